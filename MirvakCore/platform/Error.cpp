@@ -1,0 +1,25 @@
+#include "MirvakCore/platform/Error.h"
+
+#include <cstring>
+#include <utility>
+
+namespace mirvak {
+
+Error::Error(std::string description, std::optional<std::string> recoverySuggestion)
+    : description_(std::move(description)), recoverySuggestion_(std::move(recoverySuggestion)) {}
+
+namespace {
+std::string posixDescription(int code, const std::string& path, const std::string& operation) {
+    std::string text = operation.empty() ? std::string() : operation + ": ";
+    text += std::strerror(code);
+    if (!path.empty()) {
+        text += " (" + path + ")";
+    }
+    return text;
+}
+} // namespace
+
+PosixError::PosixError(int code, std::string path, std::string operation)
+    : Error(posixDescription(code, path, operation)), code_(code), path_(std::move(path)) {}
+
+} // namespace mirvak
