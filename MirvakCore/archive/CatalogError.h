@@ -1,0 +1,34 @@
+#pragma once
+
+#include "MirvakCore/platform/Error.h"
+
+#include <string>
+
+namespace mirvak {
+
+// The error of the stored documents and of the catalog database. Each case
+// carries its message, which is exactly what the user sees: the
+// description adds no prefix and no text of its own.
+class CatalogError : public Error {
+public:
+    enum class Kind {
+        invalid, // a rule on stored data or on an argument was broken
+        sqlite,  // the database library reported a failure
+    };
+
+    static CatalogError invalid(std::string message);
+    static CatalogError sqlite(std::string message);
+
+    Kind kind() const noexcept { return kind_; }
+    const std::string& message() const noexcept { return description(); }
+
+    bool isInvalid() const noexcept { return kind_ == Kind::invalid; }
+    bool isSqlite() const noexcept { return kind_ == Kind::sqlite; }
+
+private:
+    CatalogError(Kind kind, std::string message);
+
+    Kind kind_;
+};
+
+} // namespace mirvak

@@ -1,0 +1,123 @@
+#include "MirvakCore/platform/AtomicFile.h"
+
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvak {
+
+namespace {
+
+std::filesystem::path parentFolder(const std::filesystem::path& path) {
+    std::filesystem::path parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PosixError(errno, path.string(), "Write the file");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+void synchronizeFolder(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw PosixError(errno, folder.string(), "Open the folder");
+    }
+    if (::fsync(descriptor) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        throw PosixError(code, folder.string(), "Synchronize the folder");
+    }
+    ::close(descriptor);
+}
+
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    const std::filesystem::path folder = parentFolder(target);
+    // A name of its own for every write, so that concurrent writers of the
+    // same document never share a temporary file.
+    const std::filesystem::path temporary = folder / (".mirvak-" + Uuid::random().text() + ".tmp");
+    const int descriptor =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (descriptor < 0) {
+        throw PosixError(errno, temporary.string(), "Create the temporary file");
+    }
+    bool open = true;
+    try {
+        writeAll(descriptor, bytes, temporary);
+        if (::fsync(descriptor) != 0) {
+            throw PosixError(errno, temporary.string(), "Synchronize the file");
+        }
+        open = false;
+        if (::close(descriptor) != 0) {
+            throw PosixError(errno, temporary.string(), "Close the file");
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            throw PosixError(errno, target.string(), "Replace the file");
+        }
+    } catch (...) {
+        if (open) {
+            ::close(descriptor);
+        }
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    synchronizeFolder(folder);
+}
+
+void publishExclusively(const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::string_view operation) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    const int code = errno;
+    if (code != EINVAL && code != ENOSYS) {
+        throw PosixError(code, to.string(), std::string(operation));
+    }
+    // The file system cannot rename exclusively. A hard link never replaces
+    // an existing entry either, so a regular file can still be published
+    // safely; anything else cannot be and is refused rather than renamed
+    // with a plain rename.
+    struct stat status {};
+    if (::lstat(from.c_str(), &status) != 0) {
+        throw PosixError(errno, from.string(), std::string(operation));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw PosixError(code, to.string(), std::string(operation));
+    }
+    detail::publishFileByLink(from, to, operation);
+}
+
+namespace detail {
+
+void publishFileByLink(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string_view operation) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        throw PosixError(errno, to.string(), std::string(operation));
+    }
+    if (::unlink(from.c_str()) != 0) {
+        const int unlinkCode = errno;
+        // Take back the new name so that the item is not left under both.
+        ::unlink(to.c_str());
+        throw PosixError(unlinkCode, from.string(), std::string(operation));
+    }
+}
+
+} // namespace detail
+
+} // namespace mirvak

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace mirvak {
+
+// Replaces `target` with `bytes` so that a reader sees either the old file
+// or the complete new one, never a part:
+// 1. a temporary file is created in the target's folder (exclusively, with
+//    O_EXCL | O_CLOEXEC | O_NOFOLLOW, `mode` as filtered by the umask),
+// 2. the bytes are written and the file is synchronised to storage,
+// 3. it is renamed over the target (an existing file is replaced; a
+//    symbolic link at the target is replaced itself, never followed),
+// 4. the folder is synchronised so that the rename survives a crash.
+// The folder must exist. Failures throw `mirvak::PosixError`; the temporary
+// file is removed on every failure before the rename, so none is left
+// behind. A failure to synchronise the folder after the rename is reported
+// too, although the new content is then already in place.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0644);
+
+// Moves `from` to `to` only when nothing exists at `to`: a file, a link and
+// a folder (an empty one included, which a plain rename would silently
+// replace) all make the call fail with `PosixError` code EEXIST, and
+// nothing is moved. Uses renameat2 with RENAME_NOREPLACE; where the file
+// system does not support that flag, a regular file is published with
+// link + unlink instead (link never replaces either), and a folder is
+// refused with EINVAL. `operation` names the step in the error's
+// description. The caller synchronises the folders where durability
+// matters (`synchronizeFolder`).
+void publishExclusively(const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::string_view operation = "Publish the item");
+
+// fsync of a folder, so that renames and new entries in it reach storage.
+void synchronizeFolder(const std::filesystem::path& folder);
+
+namespace detail {
+// The fallback of `publishExclusively` for a regular file: link `to` to
+// `from`, then unlink `from`. Exposed so that tests can run it on file
+// systems that do support the exclusive rename.
+void publishFileByLink(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string_view operation);
+} // namespace detail
+
+} // namespace mirvak

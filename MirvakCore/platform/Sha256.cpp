@@ -1,0 +1,111 @@
+#include "MirvakCore/platform/Sha256.h"
+
+#include "MirvakCore/platform/Error.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+namespace mirvak {
+
+namespace {
+
+constexpr std::size_t chunkSize = 1048576;
+
+[[noreturn]] void throwCryptoFailure() {
+    throw Error("The SHA-256 digest could not be computed.");
+}
+
+// Closes a descriptor when the read ends, whichever way it ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~FileDescriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+} // namespace
+
+void Sha256::ContextDeleter::operator()(evp_md_ctx_st* context) const noexcept {
+    EVP_MD_CTX_free(context);
+}
+
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+        throwCryptoFailure();
+    }
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+    if (finished_) {
+        throw Error("The SHA-256 digest was already finished.");
+    }
+    if (!bytes.empty() && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) {
+        throwCryptoFailure();
+    }
+}
+
+std::string Sha256::finalHex() {
+    if (finished_) {
+        throw Error("The SHA-256 digest was already finished.");
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) {
+        throwCryptoFailure();
+    }
+    finished_ = true;
+    static constexpr char lowerHexDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int index = 0; index < length; ++index) {
+        text.push_back(lowerHexDigits[digest[index] >> 4]);
+        text.push_back(lowerHexDigits[digest[index] & 0x0F]);
+    }
+    return text;
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    Sha256 digest;
+    digest.update(bytes);
+    return digest.finalHex();
+}
+
+std::string sha256HexOfFile(const std::filesystem::path& file) {
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (descriptor.get() < 0) {
+        throw PosixError(errno, file.string(), "Open the file for its digest");
+    }
+    Sha256 digest;
+    std::vector<char> buffer(chunkSize);
+    for (;;) {
+        const ssize_t count = ::read(descriptor.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PosixError(errno, file.string(), "Read the file for its digest");
+        }
+        if (count == 0) {
+            break;
+        }
+        digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    }
+    return digest.finalHex();
+}
+
+} // namespace mirvak

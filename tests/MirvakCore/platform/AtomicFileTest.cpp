@@ -1,0 +1,266 @@
+#include "MirvakCore/platform/AtomicFile.h"
+
+#include "MirvakCore/platform/Error.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream stream(file, std::ios::binary);
+    stream << bytes;
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    test::TemporaryFolder folder;
+};
+
+TEST_F(AtomicFileTest, WritesAndReplacesLeavingNoTemporary) {
+    const fs::path target = folder.path() / "manifest.json";
+    writeFileAtomically(target, "first");
+    EXPECT_EQ(readFile(target), "first");
+    writeFileAtomically(target, std::string("second\0with nul", 15));
+    EXPECT_EQ(readFile(target), std::string("second\0with nul", 15));
+    writeFileAtomically(target, "");
+    EXPECT_EQ(readFile(target), "");
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"manifest.json"}));
+}
+
+TEST_F(AtomicFileTest, AppliesTheModeThroughTheUmask) {
+    const fs::path target = folder.path() / "secret.json";
+    writeFileAtomically(target, "x", 0600);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A symbolic link at the target is replaced, never written through.
+TEST_F(AtomicFileTest, ReplacesALinkInsteadOfFollowingIt) {
+    const fs::path outside = folder.path() / "outside.txt";
+    writeFile(outside, "keep");
+    const fs::path target = folder.path() / "document.json";
+    fs::create_symlink(outside, target);
+    writeFileAtomically(target, "new");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFile(outside), "keep");
+}
+
+struct FailedWrite {
+    std::string name;
+    std::function<fs::path(const fs::path&)> prepare; // returns the target
+    int code;
+};
+
+// Every failure is reported and leaves the folder as it was: no temporary.
+TEST_F(AtomicFileTest, FailuresLeaveNoTemporaryBehind) {
+    const std::vector<FailedWrite> cases = {
+        {"target is an empty folder",
+         [](const fs::path& base) {
+             fs::create_directory(base / "empty");
+             return base / "empty";
+         },
+         EISDIR},
+        {"target is a non-empty folder",
+         [](const fs::path& base) {
+             fs::create_directory(base / "full");
+             writeFile(base / "full" / "inside", "x");
+             return base / "full";
+         },
+         EISDIR},
+        {"folder missing", [](const fs::path& base) { return base / "missing" / "file.json"; }, ENOENT},
+    };
+    for (const auto& entry : cases) {
+        test::TemporaryFolder scratch;
+        const fs::path target = entry.prepare(scratch.path());
+        const auto before = entries(scratch.path());
+        const auto targetBefore = fs::is_directory(target) ? entries(target) : std::set<std::string>{};
+        try {
+            writeFileAtomically(target, "content");
+            ADD_FAILURE() << entry.name << ": no error";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.code(), entry.code) << entry.name;
+        }
+        EXPECT_EQ(entries(scratch.path()), before) << entry.name;
+        if (fs::is_directory(target)) {
+            EXPECT_EQ(entries(target), targetBefore) << entry.name;
+        }
+    }
+}
+
+// A write that fails half-way (here: beyond the file size limit) removes
+// the temporary file and leaves the old document untouched.
+TEST_F(AtomicFileTest, FailedWriteRemovesTheTemporary) {
+    const fs::path target = folder.path() / "document.json";
+    writeFile(target, "old");
+    struct rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = original;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int code = 0;
+    try {
+        writeFileAtomically(target, std::string(4096, 'x'));
+    } catch (const PosixError& error) {
+        code = error.code();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"document.json"}));
+}
+
+TEST_F(AtomicFileTest, FailsInAReadOnlyFolder) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    }
+    const fs::path locked = folder.path() / "locked";
+    fs::create_directory(locked);
+    writeFile(locked / "document.json", "old");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    try {
+        writeFileAtomically(locked / "document.json", "new");
+        ADD_FAILURE() << "no error";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.code(), EACCES);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(readFile(locked / "document.json"), "old");
+    EXPECT_EQ(entries(locked), (std::set<std::string>{"document.json"}));
+}
+
+struct ExistingTarget {
+    std::string name;
+    std::function<void(const fs::path&)> create;
+};
+
+// Nothing that exists at the destination is ever replaced: a plain rename
+// would silently replace an empty folder, and publishing must not.
+TEST_F(AtomicFileTest, PublishRefusesAnyExistingTarget) {
+    const std::vector<ExistingTarget> targets = {
+        {"file", [](const fs::path& to) { writeFile(to, "existing"); }},
+        {"empty folder", [](const fs::path& to) { fs::create_directory(to); }},
+        {"folder with content",
+         [](const fs::path& to) {
+             fs::create_directory(to);
+             writeFile(to / "inside", "x");
+         }},
+        {"dangling link", [](const fs::path& to) { fs::create_symlink("nowhere", to); }},
+    };
+    for (const bool sourceIsFolder : {false, true}) {
+        for (const auto& target : targets) {
+            test::TemporaryFolder scratch;
+            const fs::path from = scratch.path() / "staging";
+            if (sourceIsFolder) {
+                fs::create_directory(from);
+                writeFile(from / "marker", "staged");
+            } else {
+                writeFile(from, "staged");
+            }
+            const fs::path to = scratch.path() / "published";
+            target.create(to);
+            const bool targetWasFolder = fs::is_directory(fs::symlink_status(to));
+            try {
+                publishExclusively(from, to);
+                ADD_FAILURE() << target.name << ": replaced";
+            } catch (const PosixError& error) {
+                EXPECT_EQ(error.code(), EEXIST) << target.name;
+            }
+            EXPECT_TRUE(fs::exists(fs::symlink_status(from))) << target.name;
+            EXPECT_EQ(fs::is_directory(fs::symlink_status(to)), targetWasFolder) << target.name;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(to / "marker"))) << target.name;
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, PublishMovesFilesAndFolders) {
+    const fs::path file = folder.path() / ".staging.tmp";
+    writeFile(file, "marker");
+    publishExclusively(file, folder.path() / "marker.json");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readFile(folder.path() / "marker.json"), "marker");
+
+    const fs::path staging = folder.path() / "staging";
+    fs::create_directory(staging);
+    writeFile(staging / "a.json", "a");
+    publishExclusively(staging, folder.path() / "library");
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(readFile(folder.path() / "library" / "a.json"), "a");
+}
+
+TEST_F(AtomicFileTest, PublishReportsAMissingSource) {
+    try {
+        publishExclusively(folder.path() / "missing", folder.path() / "to", "Publish the recording library marker");
+        ADD_FAILURE() << "no error";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+        EXPECT_EQ(error.description().rfind("Publish the recording library marker", 0), 0u) << error.description();
+    }
+}
+
+// The fallback for file systems without the exclusive rename flag.
+TEST_F(AtomicFileTest, LinkFallbackPublishesFilesWithoutReplacing) {
+    const fs::path from = folder.path() / "staged";
+    const fs::path to = folder.path() / "published";
+    writeFile(from, "new");
+    writeFile(to, "existing");
+    try {
+        detail::publishFileByLink(from, to, "Publish");
+        ADD_FAILURE() << "replaced";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.code(), EEXIST);
+    }
+    EXPECT_EQ(readFile(to), "existing");
+    EXPECT_EQ(readFile(from), "new");
+
+    fs::remove(to);
+    detail::publishFileByLink(from, to, "Publish");
+    EXPECT_EQ(readFile(to), "new");
+    EXPECT_FALSE(fs::exists(from));
+}
+
+TEST_F(AtomicFileTest, SynchronizeFolderReportsAMissingFolder) {
+    EXPECT_NO_THROW(synchronizeFolder(folder.path()));
+    try {
+        synchronizeFolder(folder.path() / "missing");
+        ADD_FAILURE() << "no error";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+}
+
+} // namespace
+} // namespace mirvak
