@@ -133,6 +133,19 @@ std::optional<Date> optionalReferenceDate(const nlohmann::json& object, std::str
 // record call it first.
 void expectObject(const nlohmann::json& value);
 
+} // namespace mirvak::json
+
+namespace mirvak {
+// A UUID has one JSON form, its canonical upper-case text, so it may be
+// assigned to a JSON value directly (`object["id"] = uuid`). `Date` has
+// two forms and deliberately has no such conversion.
+inline void to_json(nlohmann::json& value, const Uuid& uuid) {
+    value = uuid.text();
+}
+} // namespace mirvak
+
+namespace mirvak::json {
+
 // ---------------------------------------------------------------------------
 // Implementation
 

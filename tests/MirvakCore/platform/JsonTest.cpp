@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,15 @@ TEST(Json, SetOptionalLeavesAbsentValuesOut) {
                                      R"("kind":"summary","maximumAttempts":2})");
 }
 
+TEST(Json, UuidsAreWrittenAsUpperCaseText) {
+    Value object = Value::object();
+    object["id"] = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    object["ids"] = std::vector<Uuid>{*Uuid::parse("00000000-0000-4000-8000-00000000000a")};
+    EXPECT_EQ(json::compact(object), R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+                                     R"("ids":["00000000-0000-4000-8000-00000000000A"]})");
+    EXPECT_EQ(json::required<std::vector<Uuid>>(object, "ids").front().text(), "00000000-0000-4000-8000-00000000000A");
+}
+
 TEST(Json, DatesHaveTwoSeparateForms) {
     EXPECT_EQ(json::iso8601(Date{1714555800.5}), Value("2024-05-01T09:30:00Z"));
     EXPECT_EQ(json::referenceDate(Date{978307260.5}), Value(60.5));
@@ -265,6 +275,14 @@ TEST(Json, StrictReading) {
          false},
         {"array with a wrong element", R"({"a":["x",2]})",
          [](const Value& o) { json::required<std::vector<std::string>>(o, "a"); }, true},
+        {"object of integers", R"({"a":{"x":1,"y":2.0}})",
+         [](const Value& o) {
+             EXPECT_EQ((json::required<std::map<std::string, std::int64_t>>(o, "a")),
+                       (std::map<std::string, std::int64_t>{{"x", 1}, {"y", 2}}));
+         },
+         false},
+        {"object with a wrong member", R"({"a":{"x":1,"y":"2"}})",
+         [](const Value& o) { json::required<std::map<std::string, std::int64_t>>(o, "a"); }, true},
         {"date with a fraction", R"({"a":"2024-05-01T09:30:00.250Z"})",
          [](const Value& o) { json::requiredDate(o, "a"); }, true},
         {"date without a zone", R"({"a":"2024-05-01T09:30:00"})",
