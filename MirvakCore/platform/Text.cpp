@@ -1,0 +1,316 @@
+#include "MirvakCore/platform/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mirvak::text {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+// Walks `text` code point by code point. An ill-formed sequence (the
+// maximal invalid subpart, as ICU and the Unicode standard define it) is
+// reported once as U+FFFD with `valid` false.
+template <class Visit>
+void forEachCodePoint(std::string_view text, Visit&& visit) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t length = text.size();
+    std::size_t index = 0;
+    while (index < length) {
+        const std::size_t begin = index;
+        UChar32 c = 0;
+        U8_NEXT(bytes, index, length, c);
+        if (c < 0) {
+            visit(replacementCharacter, begin, index, false);
+        } else {
+            visit(static_cast<char32_t>(c), begin, index, true);
+        }
+    }
+}
+
+// UTF-16 form of UTF-8 text for ICU, with the byte offset in the original
+// text of every UTF-16 unit (plus one entry for the end), so that results
+// found in UTF-16 map back to the caller's bytes even around invalid input.
+struct Utf16Text {
+    icu::UnicodeString string;
+    std::vector<std::size_t> byteOffsets;
+};
+
+Utf16Text toUtf16(std::string_view text) {
+    Utf16Text result;
+    result.byteOffsets.reserve(text.size() + 1);
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t, bool) {
+        result.string.append(static_cast<UChar32>(c));
+        result.byteOffsets.push_back(begin);
+        if (U16_LENGTH(c) == 2) {
+            // The trail surrogate has no byte of its own; it maps to the
+            // start of its code point so a range can never split it.
+            result.byteOffsets.push_back(begin);
+        }
+    });
+    result.byteOffsets.push_back(text.size());
+    return result;
+}
+
+icu::UnicodeString toUnicodeString(std::string_view text) {
+    icu::UnicodeString result;
+    forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t, bool) {
+        result.append(static_cast<UChar32>(c));
+    });
+    return result;
+}
+
+std::string toUtf8(const icu::UnicodeString& string) {
+    std::string result;
+    string.toUTF8String(result);
+    return result;
+}
+
+[[noreturn]] void icuFailure(const char* what, UErrorCode status) {
+    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+// One primary-strength collator per locale and thread: ICU collators are
+// cheap to use but not to create, and a StringSearch changes the state of
+// the collator it borrows, so threads must not share one.
+icu::RuleBasedCollator& collator(const std::string& locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>> collators;
+    auto found = collators.find(locale);
+    if (found == collators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale icuLocale = locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str());
+        std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(icuLocale, status));
+        if (U_FAILURE(status) || !created) {
+            icuFailure("Collator", status);
+        }
+        created->setStrength(icu::Collator::PRIMARY);
+        // Composed and decomposed spellings of the same text must compare
+        // equal whatever form the caller's text is in.
+        created->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+        if (U_FAILURE(status) || dynamic_cast<icu::RuleBasedCollator*>(created.get()) == nullptr) {
+            icuFailure("Collator attributes", status);
+        }
+        found = collators.emplace(locale, std::move(created)).first;
+    }
+    return *static_cast<icu::RuleBasedCollator*>(found->second.get());
+}
+
+icu::BreakIterator& characterBreaks() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !created) {
+            icuFailure("BreakIterator", status);
+        }
+        return created;
+    }();
+    return *iterator;
+}
+
+} // namespace
+
+bool isWhitespace(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) {
+        return true;
+    }
+    switch (u_charType(static_cast<UChar32>(c))) {
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLineBreak(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isControl(char32_t c) {
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+bool isIdentifierCharacter(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isIdentifierCharacterOrSeparator(char32_t c) {
+    return c == U'-' || c == U'_' || isIdentifierCharacter(c);
+}
+
+bool isNonBase(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
+
+bool isValidUtf8(std::string_view text) {
+    bool valid = true;
+    forEachCodePoint(text, [&](char32_t, std::size_t, std::size_t, bool ok) { valid = valid && ok; });
+    return valid;
+}
+
+std::u32string codePoints(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t, bool) { result.push_back(c); });
+    return result;
+}
+
+std::string sanitizedUtf8(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t, std::size_t begin, std::size_t end, bool valid) {
+        if (valid) {
+            result.append(text.substr(begin, end - begin));
+        } else {
+            result.append("\xEF\xBF\xBD");
+        }
+    });
+    return result;
+}
+
+std::string utf8(std::u32string_view codePoints) {
+    std::string result;
+    result.reserve(codePoints.size());
+    for (char32_t c : codePoints) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = replacementCharacter;
+        }
+        std::uint8_t buffer[4];
+        std::size_t length = 0;
+        // `c` is a valid scalar value here, so U8_APPEND_UNSAFE cannot fail.
+        U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(c));
+        result.append(reinterpret_cast<const char*>(buffer), length);
+    }
+    return result;
+}
+
+std::string trimmed(std::string_view text) {
+    std::size_t first = text.size();
+    std::size_t last = 0;
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end, bool valid) {
+        if (!valid || !(isWhitespace(c) || isLineBreak(c))) {
+            first = std::min(first, begin);
+            last = end;
+        }
+    });
+    if (first >= last) {
+        return {};
+    }
+    return std::string(text.substr(first, last - first));
+}
+
+std::int64_t characterCount(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    const icu::UnicodeString string = toUnicodeString(text);
+    icu::BreakIterator& breaks = characterBreaks();
+    breaks.setText(string);
+    std::int64_t count = 0;
+    breaks.first();
+    while (breaks.next() != icu::BreakIterator::DONE) {
+        ++count;
+    }
+    // Don't keep a pointer into `string` past its lifetime.
+    breaks.setText(icu::UnicodeString());
+    return count;
+}
+
+std::int64_t byteCount(std::string_view text) {
+    return static_cast<std::int64_t>(text.size());
+}
+
+bool equalsInsensitive(std::string_view a, std::string_view b, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto result = collator(locale).compare(toUnicodeString(a), toUnicodeString(b), status);
+    if (U_FAILURE(status)) {
+        icuFailure("Collator compare", status);
+    }
+    return result == UCOL_EQUAL;
+}
+
+bool containsInsensitive(std::string_view haystack, std::string_view needle, const std::string& locale) {
+    return findInsensitive(haystack, needle, 0, locale).has_value();
+}
+
+std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle, std::size_t from,
+                                         const std::string& locale) {
+    if (needle.empty() || haystack.empty() || from >= haystack.size()) {
+        return std::nullopt;
+    }
+    const Utf16Text text = toUtf16(haystack);
+    const icu::UnicodeString pattern = toUnicodeString(needle);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringSearch search(pattern, text.string, &collator(locale), nullptr, status);
+    if (status == U_ILLEGAL_ARGUMENT_ERROR) {
+        // ICU refuses a pattern that has no collation elements at all (only
+        // ignorable characters such as U+200D): nothing can match it.
+        return std::nullopt;
+    }
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    // First UTF-16 unit whose code point starts at or after `from`.
+    const auto start = std::lower_bound(text.byteOffsets.begin(), text.byteOffsets.end() - 1, from);
+    const auto startIndex = static_cast<int32_t>(start - text.byteOffsets.begin());
+    const int32_t matchIndex = search.following(startIndex, status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    if (matchIndex == USEARCH_DONE) {
+        return std::nullopt;
+    }
+    const int32_t length = search.getMatchedLength();
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    return ByteRange{text.byteOffsets[static_cast<std::size_t>(matchIndex)],
+                     text.byteOffsets[static_cast<std::size_t>(matchIndex + length)]};
+}
+
+std::string folded(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        icuFailure("Normalizer2", status);
+    }
+    icu::UnicodeString string = toUnicodeString(text);
+    string.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString decomposed = nfd->normalize(string, status);
+    if (U_FAILURE(status)) {
+        icuFailure("NFD", status);
+    }
+    icu::UnicodeString stripped;
+    for (int32_t index = 0; index < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(index);
+        if (u_charType(c) != U_NON_SPACING_MARK) {
+            stripped.append(c);
+        }
+        index += U16_LENGTH(c);
+    }
+    const icu::UnicodeString composed = nfc->normalize(stripped, status);
+    if (U_FAILURE(status)) {
+        icuFailure("NFC", status);
+    }
+    return toUtf8(composed);
+}
+
+} // namespace mirvak::text

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Unicode text rules shared by validation, search and display code. All text
+// is UTF-8 in std::string; every function here accepts invalid UTF-8 without
+// failing (an invalid sequence counts as one U+FFFD replacement character).
+namespace mirvak::text {
+
+// --- Character classes (by Unicode general category, through ICU) ---------
+
+// General categories Zs, Zl, Zp, plus U+0009..U+000D and U+0085.
+bool isWhitespace(char32_t c);
+// U+000A..U+000D, U+0085, U+2028, U+2029.
+bool isLineBreak(char32_t c);
+// General categories Cc and Cf.
+bool isControl(char32_t c);
+// General categories L, M and N (letters, marks, digits and other numbers).
+bool isIdentifierCharacter(char32_t c);
+// What an identifier may hold: an identifier character, "-" or "_".
+bool isIdentifierCharacterOrSeparator(char32_t c);
+// General category M (combining marks): characters that never start a
+// user-perceived character of their own.
+bool isNonBase(char32_t c);
+
+// --- Decoding --------------------------------------------------------------
+
+bool isValidUtf8(std::string_view text);
+// The code points of `text`; each invalid byte sequence becomes U+FFFD.
+std::u32string codePoints(std::string_view text);
+// `text` with each invalid byte sequence replaced by U+FFFD.
+std::string sanitizedUtf8(std::string_view text);
+std::string utf8(std::u32string_view codePoints);
+
+// --- Measuring and trimming --------------------------------------------------
+
+// `text` without white space and line breaks at either end. Bytes that are
+// not valid UTF-8 are never trimmed.
+std::string trimmed(std::string_view text);
+// User-perceived characters: extended grapheme clusters (ICU character
+// break iterator), so "e" + U+0301 and a family emoji each count once.
+std::int64_t characterCount(std::string_view text);
+// Length in UTF-8 bytes.
+std::int64_t byteCount(std::string_view text);
+
+// --- Case- and diacritic-insensitive comparison ------------------------------
+//
+// Comparison uses an ICU collator at primary strength: only base letters
+// count, so case ("A"/"a"), accents ("é"/"e") and other secondary or tertiary
+// differences are ignored, and expansions follow the collation rules
+// ("straße" equals "STRASSE", "Æ" equals "AE"). This is the locale-aware
+// behaviour users expect from a search field; plain case folding cannot
+// equate "ß" with "ss" in a search or ignore accents on its own.
+//
+// `locale` is an ICU locale id ("de", "sv_SE", "tr"); empty means the root
+// collation, which suits text whose language is unknown. A locale can change
+// the result: in Swedish "ö" is its own letter, not an accented "o".
+
+bool equalsInsensitive(std::string_view a, std::string_view b, const std::string& locale = {});
+// Whether `haystack` holds `needle` under the same comparison. An empty
+// needle (or one that only holds ignorable characters) matches nothing.
+bool containsInsensitive(std::string_view haystack, std::string_view needle, const std::string& locale = {});
+
+// A match as byte offsets into the searched UTF-8 text.
+struct ByteRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// The first match of `needle` in `haystack` that starts at or after byte
+// offset `from`, by the same comparison. The match covers whole
+// user-perceived characters of `haystack` where the collation allows it.
+// Offsets always refer to `haystack` as given, invalid UTF-8 included.
+std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle,
+                                         std::size_t from = 0, const std::string& locale = {});
+
+// `text` with case folded and diacritics (non-spacing marks after canonical
+// decomposition) removed, in NFC: "Résumé" becomes "resume", "Straße"
+// becomes "strasse" (full case folding). Independent of any locale, so it
+// suits stored keys; it is coarser than the comparison above in some
+// scripts, where non-spacing marks carry more than an accent.
+std::string folded(std::string_view text);
+
+} // namespace mirvak::text

@@ -1,0 +1,232 @@
+#include "MirvakCore/platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak::text {
+namespace {
+
+struct ClassCase {
+    char32_t c;
+    const char* name;
+    bool whitespace;
+    bool lineBreak;
+    bool control;
+    bool identifier;
+    bool nonBase;
+};
+
+TEST(TextClasses, Table) {
+    const std::vector<ClassCase> cases = {
+        // c        name                  ws     lb     ctl    ident  nonbase
+        {U' ', "space", true, false, false, false, false},
+        {0x09, "tab", true, false, true, false, false},
+        {0x0A, "line feed", true, true, true, false, false},
+        {0x0B, "vertical tab", true, true, true, false, false},
+        {0x0C, "form feed", true, true, true, false, false},
+        {0x0D, "carriage return", true, true, true, false, false},
+        {0x85, "next line", true, true, true, false, false},
+        {0xA0, "no-break space (Zs)", true, false, false, false, false},
+        {0x3000, "ideographic space (Zs)", true, false, false, false, false},
+        {0x2028, "line separator (Zl)", true, true, false, false, false},
+        {0x2029, "paragraph separator (Zp)", true, true, false, false, false},
+        {0x200B, "zero width space (Cf, not white space)", false, false, true, false, false},
+        {0x200D, "zero width joiner (Cf)", false, false, true, false, false},
+        {0xFEFF, "byte order mark (Cf)", false, false, true, false, false},
+        {0x00, "NUL", false, false, true, false, false},
+        {0x7F, "DEL", false, false, true, false, false},
+        {0x1F, "unit separator", false, false, true, false, false},
+        {U'a', "latin letter", false, false, false, true, false},
+        {U'Z', "capital letter", false, false, false, true, false},
+        {U'7', "digit", false, false, false, true, false},
+        {0x00BD, "vulgar fraction one half (No)", false, false, false, true, false},
+        {0x0663, "arabic-indic digit three", false, false, false, true, false},
+        {0x4E2D, "CJK ideograph", false, false, false, true, false},
+        {0x0301, "combining acute (Mn)", false, false, false, true, true},
+        {0x0903, "devanagari visarga (Mc)", false, false, false, true, true},
+        {0x20DD, "combining enclosing circle (Me)", false, false, false, true, true},
+        {U'-', "hyphen-minus", false, false, false, false, false},
+        {U'_', "low line", false, false, false, false, false},
+        {U'.', "full stop", false, false, false, false, false},
+        {0x1F600, "emoji", false, false, false, false, false},
+        {0xE000, "private use", false, false, false, false, false},
+        {0x110000, "beyond Unicode", false, false, false, false, false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(isWhitespace(item.c), item.whitespace);
+        EXPECT_EQ(isLineBreak(item.c), item.lineBreak);
+        EXPECT_EQ(isControl(item.c), item.control);
+        EXPECT_EQ(isIdentifierCharacter(item.c), item.identifier);
+        EXPECT_EQ(isNonBase(item.c), item.nonBase);
+    }
+}
+
+TEST(TextClasses, IdentifierSeparatorsAreOnlyHyphenAndLowLine) {
+    EXPECT_TRUE(isIdentifierCharacterOrSeparator(U'-'));
+    EXPECT_TRUE(isIdentifierCharacterOrSeparator(U'_'));
+    EXPECT_TRUE(isIdentifierCharacterOrSeparator(U'é'));
+    EXPECT_FALSE(isIdentifierCharacterOrSeparator(U'.'));
+    EXPECT_FALSE(isIdentifierCharacterOrSeparator(U' '));
+    EXPECT_FALSE(isIdentifierCharacterOrSeparator(0x2010)); // typographic hyphen
+}
+
+TEST(Text, Trimming) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"abc", "abc"},
+        {"  abc  ", "abc"},
+        {"\t\n\r\v\fabc\n", "abc"},
+        {"\u00A0\u3000abc\u2028\u2029\u0085", "abc"},
+        {"  a  b  ", "a  b"},
+        {" \n \t ", ""},
+        {"\u200Babc\u200B", "\u200Babc\u200B"}, // Cf is not white space
+        {" e\u0301 ", "e\u0301"},
+        {" \xFF ", "\xFF"},                        // invalid bytes are kept
+        {"\xC3 abc", "\xC3 abc"},                  // truncated sequence at the start
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(trimmed(input), expected);
+    }
+}
+
+struct CountCase {
+    const char* name;
+    std::string text;
+    std::int64_t characters;
+    std::int64_t bytes;
+};
+
+TEST(Text, CharacterAndByteCounts) {
+    const std::vector<CountCase> cases = {
+        {"empty", "", 0, 0},
+        {"ascii", "hello", 5, 5},
+        {"precomposed é", "caf\u00E9", 4, 5},
+        {"e + combining acute", "cafe\u0301", 4, 6},
+        {"two combining marks", "a\u0301\u0323", 1, 5},
+        {"family ZWJ sequence", "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 1, 25},
+        {"flag", "\U0001F1E9\U0001F1EA", 1, 8},
+        {"two flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2, 16},
+        {"skin tone", "\U0001F44D\U0001F3FD", 1, 8},
+        {"CR LF is one character", "a\r\nb", 3, 4},
+        {"hangul jamo", "\u1100\u1161\u11A8", 1, 9},
+        {"CJK", "\u4E2D\u6587", 2, 6},
+        {"invalid bytes", "a\xFF\xFE" "b", 4, 4},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(characterCount(item.text), item.characters);
+        EXPECT_EQ(byteCount(item.text), item.bytes);
+    }
+}
+
+TEST(Text, DecodingReplacesInvalidSequences) {
+    EXPECT_TRUE(isValidUtf8("caf\u00E9 \U0001F600"));
+    EXPECT_TRUE(isValidUtf8(""));
+    EXPECT_FALSE(isValidUtf8("\xC3"));              // truncated
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
+
+    EXPECT_EQ(codePoints("a\u00E9\U0001F600"), (std::u32string{U'a', 0xE9, 0x1F600}));
+    EXPECT_EQ(codePoints("a\xFF" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+    EXPECT_EQ(sanitizedUtf8("a\xFF" "b"), "a\uFFFD" "b");
+    EXPECT_EQ(utf8(std::u32string{U'a', 0xE9, 0x1F600}), "a\u00E9\U0001F600");
+    EXPECT_EQ(utf8(std::u32string{0xD800, 0x110000}), "\uFFFD\uFFFD");
+}
+
+struct CompareCase {
+    const char* a;
+    const char* b;
+    bool equal;
+    bool aContainsB;
+};
+
+TEST(Text, InsensitiveComparison) {
+    const std::vector<CompareCase> cases = {
+        {"Résumé", "resume", true, true},
+        {"RESUME", "résumé", true, true},
+        {"café", "cafe\u0301", true, true},       // composed vs combining
+        {"cafe\u0301", "CAFÉ", true, true},
+        {"STRASSE", "straße", true, true},
+        {"Æsir", "aesir", true, true},
+        {"Ångström", "angstrom", true, true},
+        {"naïve", "naive", true, true},
+        {"Team Résumé Review", "resume", false, true},
+        {"Weekly sync", "SYNC", false, true},
+        {"Große Straße", "strasse", false, true},
+        {"apple", "apples", false, false},
+        {"apple", "pear", false, false},
+        {"résumé", "", false, false},               // empty needle finds nothing
+        {"", "a", false, false},
+        {"", "", true, false},
+        {"abc", "\u200D", false, false},            // only ignorable characters
+        {"\xFF" "Caf\u00E9", "cafe", false, true}, // invalid bytes never crash
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(std::string(item.a) + " / " + item.b);
+        EXPECT_EQ(equalsInsensitive(item.a, item.b), item.equal);
+        EXPECT_EQ(equalsInsensitive(item.b, item.a), item.equal);
+        EXPECT_EQ(containsInsensitive(item.a, item.b), item.aContainsB);
+    }
+}
+
+TEST(Text, InsensitiveComparisonFollowsTheGivenLocale) {
+    // In the root collation "ö" is an accented "o"; Swedish sorts it as a
+    // letter of its own.
+    EXPECT_TRUE(equalsInsensitive("Österåker", "osteraker"));
+    EXPECT_FALSE(equalsInsensitive("Österåker", "osteraker", "sv_SE"));
+    EXPECT_TRUE(equalsInsensitive("Österåker", "ÖSTERÅKER", "sv_SE"));
+    EXPECT_TRUE(containsInsensitive("Möte i Österåker", "österåker", "sv"));
+    // An unknown locale falls back to the root rules.
+    EXPECT_TRUE(equalsInsensitive("Résumé", "resume", "zz_ZZ"));
+}
+
+TEST(Text, FindInsensitiveReportsByteRanges) {
+    const std::string text = "Ein Résumé, ein RESUME und resume\u0301.";
+    std::vector<ByteRange> found;
+    std::size_t from = 0;
+    while (auto range = findInsensitive(text, "résumé", from)) {
+        found.push_back(*range);
+        from = range->end;
+    }
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(text.substr(found[0].begin, found[0].end - found[0].begin), "Résumé");
+    EXPECT_EQ(text.substr(found[1].begin, found[1].end - found[1].begin), "RESUME");
+    // The match covers the combining mark that belongs to the last "e".
+    EXPECT_EQ(text.substr(found[2].begin, found[2].end - found[2].begin), "resume\u0301");
+}
+
+TEST(Text, FindInsensitiveMatchesRepeatWithoutOverlap) {
+    const std::string text = "aaaa";
+    auto first = findInsensitive(text, "aa");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (ByteRange{0, 2}));
+    auto second = findInsensitive(text, "AA", first->end);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, (ByteRange{2, 4}));
+    EXPECT_FALSE(findInsensitive(text, "aa", second->end));
+}
+
+TEST(Text, FindInsensitiveOffsetsReferToTheOriginalBytes) {
+    const std::string text = "\xFF\xFE \U0001F600 Caf\u00E9";
+    auto range = findInsensitive(text, "cafe");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(text.substr(range->begin, range->end - range->begin), "Caf\u00E9");
+    EXPECT_EQ(range->end, text.size());
+}
+
+TEST(Text, Folding) {
+    EXPECT_EQ(folded("Résumé"), "resume");
+    EXPECT_EQ(folded("cafe\u0301"), "cafe");
+    EXPECT_EQ(folded("Straße"), "strasse");
+    EXPECT_EQ(folded("ÅNGSTRÖM"), "angstrom");
+    EXPECT_EQ(folded("\u0301"), "");
+    EXPECT_EQ(folded("\xFF"), "\uFFFD");
+}
+
+} // namespace
+} // namespace mirvak::text
