@@ -267,9 +267,13 @@ ChildProcess::~ChildProcess() {
     closeDescriptor(stdin_);
     closeDescriptor(stdout_);
     closeDescriptor(stderr_);
-    if (pid_ > 0 && !tryWait()) {
-        kill();
-        wait();
+    try {
+        if (pid_ > 0 && !tryWait()) {
+            kill();
+            wait();
+        }
+    } catch (const PosixError&) {
+        // Already reaped elsewhere: nothing is left to clean up.
     }
 }
 
