@@ -1,0 +1,104 @@
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SQLiteStatement.h"
+#include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+
+namespace mirvak::test {
+namespace {
+
+using CatalogDatabase = CatalogFixture;
+
+std::vector<std::string> column(SQLiteDatabase& database, const std::string& sql) {
+    std::vector<std::string> values;
+    SQLiteStatement statement = database.prepare(sql);
+    while (statement.step()) {
+        values.push_back(statement.columnText(0));
+    }
+    return values;
+}
+
+TEST_F(CatalogDatabase, OpeningCreatesTheFolderAndTheSchemaInWALMode) {
+    // The fixture opened catalog.sqlite in a folder that did not exist.
+    EXPECT_TRUE(std::filesystem::is_directory(file.parent_path()));
+    EXPECT_EQ(column(*raw, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'utterances_%' "
+                           "ORDER BY name"),
+              (std::vector<std::string>{"meetings", "processing_jobs", "transcripts", "utterances"}));
+    EXPECT_EQ(column(*raw, "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index','view','trigger') AND sql "
+                           "IS NOT NULL"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(column(*raw, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    EXPECT_EQ(column(*raw, "PRAGMA user_version"), std::vector<std::string>{"1"});
+}
+
+TEST_F(CatalogDatabase, ReopeningKeepsRowsAndResetsUserVersion) {
+    std::string id = catalog->enqueue(request(), 5, 3);
+    catalog.reset();
+    raw->execute("PRAGMA user_version=7");
+    catalog = std::make_unique<Catalog>(file);
+    EXPECT_EQ(column(*raw, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    auto jobs = catalog->processingJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].id, id);
+}
+
+TEST_F(CatalogDatabase, OpeningFailuresLeaveNoConnection) {
+    std::filesystem::path notAFolder = folder.path() / "file";
+    std::ofstream(notAFolder) << "x";
+    EXPECT_THROW(Catalog(notAFolder / "catalog.sqlite"), PosixError);
+
+    std::filesystem::path garbage = folder.path() / "garbage.sqlite";
+    std::ofstream(garbage) << std::string(4096, 'g');
+    CatalogError error = catalogErrorOf([&] { Catalog broken(garbage); });
+    EXPECT_EQ(error.kind(), CatalogError::Kind::sqlite);
+    EXPECT_EQ(error.message(), "file is not a database");
+}
+
+TEST_F(CatalogDatabase, ListingSortsByCreationThenId) {
+    EXPECT_TRUE(catalog->processingJobs().empty());
+    auto record = [](const std::string& id, double createdAt) {
+        ProcessingJob job;
+        job.id = id;
+        job.request = request();
+        job.maxAttempts = 3;
+        job.createdAt = createdAt;
+        job.availableAt = createdAt;
+        return job.recordJSON();
+    };
+    putRecord("c", record("c", 10));
+    putRecord("b", record("b", 20));
+    putRecord("a", record("a", 20));
+    std::vector<std::string> ids;
+    for (const ProcessingJob& job : catalog->processingJobs()) {
+        ids.push_back(job.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"c", "a", "b"}));
+}
+
+TEST_F(CatalogDatabase, RemovingAMeetingTakesItsJobsAndRows) {
+    std::string mine = catalog->enqueue(request("M1", "mic"), 1, 3);
+    std::string mineToo = catalog->enqueue(request("M1", "app"), 1, 3);
+    std::string other = catalog->enqueue(request("M2"), 1, 3);
+    raw->execute("INSERT INTO meetings(id,title,directory,started,state) VALUES('M1','t','/d',0,'finalized')");
+    raw->execute("INSERT INTO transcripts(id,meeting_id,source_id,created,model,language,fingerprint) "
+                 "VALUES('r1','M1','mic',0,'m','en','f')");
+    raw->execute("INSERT INTO utterances(text,meeting_id,source_id,transcript_id,utterance_id,start,end) "
+                 "VALUES('hello','M1','mic','r1','u1',0,1)");
+
+    catalog->removeMeeting("M1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM meetings"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM utterances"), 0);
+    auto records = storedRecords();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records.contains(other));
+    EXPECT_FALSE(records.contains(mine) || records.contains(mineToo));
+
+    EXPECT_NO_THROW(catalog->removeMeeting("unknown"));
+    EXPECT_EQ(storedRecords().size(), 1u);
+}
+
+} // namespace
+} // namespace mirvak::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MirvakCore/archive/Catalog.h"
+#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/platform/SQLiteDatabase.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace mirvak::test {
+
+// A catalog file in a temporary folder, opened as the application does,
+// plus a second plain connection to the same file for looking at the rows
+// behind the catalog's back.
+class CatalogFixture : public ::testing::Test {
+protected:
+    CatalogFixture();
+
+    // A valid transcription request for meeting `meetingID`.
+    static ProcessingRequest request(const std::string& meetingID = "M1", const std::string& sourceID = "mic");
+
+    // The stored record text of each job, by id.
+    std::map<std::string, std::string> storedRecords();
+    ProcessingJob storedJob(const std::string& id);
+    std::int64_t count(const std::string& sql);
+    // Writes a record as stored text, bypassing the catalog.
+    void putRecord(const std::string& id, const std::string& record);
+
+    TemporaryFolder folder;
+    std::filesystem::path file;
+    std::unique_ptr<Catalog> catalog;
+    std::unique_ptr<SQLiteDatabase> raw;
+};
+
+// Runs `body` and returns the CatalogError it throws (failing the test
+// when it throws nothing or something else).
+CatalogError catalogErrorOf(const std::function<void()>& body);
+
+} // namespace mirvak::test

@@ -1,0 +1,68 @@
+// Test helper: one process working on the processing queue of a catalog
+// file, as the application and its processing workers do.
+//
+//   catalog_queue_client [--wait] <catalog> claim <now> <leaseSeconds>
+//   catalog_queue_client [--wait] <catalog> renew <id> <token> <now> <leaseSeconds>
+//   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
+//
+// With --wait the catalog is opened first, "ready" is written, and the
+// operation starts only when a line arrives on standard input, so that a
+// test can release many processes at once. The result goes to standard
+// output as one line: the claimed job's record or "none" for a claim,
+// "true" or "false" otherwise, "error: <description>" on failure (exit 1).
+#include "MirvakCore/archive/Catalog.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+int usage() {
+    std::cerr << "usage: catalog_queue_client [--wait] <catalog> claim|renew|fail …\n";
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    bool wait = !arguments.empty() && arguments.front() == "--wait";
+    if (wait) {
+        arguments.erase(arguments.begin());
+    }
+    if (arguments.size() < 2) {
+        return usage();
+    }
+    try {
+        mirvak::Catalog catalog(arguments[0]);
+        if (wait) {
+            std::cout << "ready" << std::endl;
+            std::string line;
+            std::getline(std::cin, line);
+        }
+        const std::string& command = arguments[1];
+        if (command == "claim" && arguments.size() == 4) {
+            auto job = catalog.claimJob(number(arguments[2]), number(arguments[3]));
+            std::cout << (job ? job->recordJSON() : std::string("none")) << std::endl;
+        } else if (command == "renew" && arguments.size() == 6) {
+            bool renewed = catalog.renewJob(arguments[2], arguments[3], number(arguments[4]), number(arguments[5]));
+            std::cout << (renewed ? "true" : "false") << std::endl;
+        } else if (command == "fail" && arguments.size() == 7) {
+            bool failed = catalog.failJob(arguments[2], arguments[3], arguments[6], number(arguments[4]),
+                                          number(arguments[5]));
+            std::cout << (failed ? "true" : "false") << std::endl;
+        } else {
+            return usage();
+        }
+    } catch (const mirvak::Error& error) {
+        std::cout << "error: " << error.description() << std::endl;
+        return 1;
+    }
+    return 0;
+}
