@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/CatalogText.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <cmath>
@@ -70,6 +71,14 @@ bool passesModelFilter(const ProcessingRequest& request, const std::optional<std
         return true;
     }
     return true;
+}
+
+// Details come from worker output and tool messages, which may hold bytes
+// that are not UTF-8 (a message cut inside a character, a tool's own
+// encoding); a record must be valid JSON text, so such bytes are stored as
+// U+FFFD instead of making the outcome fail.
+std::string storedFailureDetail(const std::string& detail) {
+    return prefixOfCharacters(text::sanitizedUtf8(detail), kMaximumDetailCharacters);
 }
 
 void endLease(ProcessingJob& job) {
@@ -277,7 +286,7 @@ bool Catalog::failJob(const std::string& id, const std::string& token, const std
         throw CatalogError::invalid("Invalid retry delay");
     }
     validateTime(now);
-    const std::string storedDetail = prefixOfCharacters(detail, kMaximumDetailCharacters);
+    const std::string storedDetail = storedFailureDetail(detail);
     return updateJob(id, [&](ProcessingJob& job) {
         if (!holdsLease(job, token, now)) {
             return false;
@@ -291,7 +300,7 @@ bool Catalog::failJob(const std::string& id, const std::string& token, const std
 }
 
 bool Catalog::recordCompletedJobWarning(const std::string& id, const std::string& detail) {
-    const std::string storedDetail = prefixOfCharacters(detail, kMaximumDetailCharacters);
+    const std::string storedDetail = storedFailureDetail(detail);
     return updateJob(id, [&](ProcessingJob& job) {
         if (job.state != ProcessingJobState::succeeded) {
             return false;

@@ -365,6 +365,7 @@ TEST_F(CatalogJobQueue, FailureDetailIsCutToCharactersNotBytes) {
         {std::string(5000, 'x'), std::string(4096, 'x')},
         {longFamilies, longFamilies.substr(0, family.size() * 4096)},
         {"", ""},
+        {"cut \xE2\x80", "cut \xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         auto claim = catalog->claimJob(T, 60);
