@@ -1,0 +1,33 @@
+#pragma once
+
+#include "MirvakCore/archive/SetupAccess.h"
+#include "MirvakCore/archive/SetupRequirements.h"
+
+namespace mirvak {
+
+// Joins what was asked for with what the machine allows and whether setup
+// was completed, and answers whether setup may finish and whether
+// recordings may start by hand or automatically. Whether the browser
+// extension has connected plays no part in any of the answers.
+struct SetupReadiness {
+    bool completed;
+    SetupRequirements requirements;
+    SetupAccess access;
+
+    SetupReadiness(bool completed, SetupRequirements requirements, SetupAccess access)
+        : completed(completed), requirements(requirements), access(access) {}
+
+    bool captureReady() const;
+    bool canFinish() const;
+    bool canRecordManually() const;
+    bool canRecordAutomatically() const;
+
+    bool operator==(const SetupReadiness&) const = default;
+
+private:
+    bool screenReady() const;
+    bool microphoneReady() const;
+    bool detectionReady() const;
+};
+
+} // namespace mirvak

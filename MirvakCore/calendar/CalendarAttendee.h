@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace mirvak {
+
+// One invited person of a calendar event.
+struct CalendarAttendee {
+    std::optional<std::string> name;
+    std::optional<std::string> email;
+    bool isSelf = false; // the attendee is the user
+
+    static CalendarAttendee fromJSON(const nlohmann::json& json);
+
+
+    bool operator==(const CalendarAttendee&) const = default;
+};
+
+// JSON form: name and email left out when absent; isSelf required.
+void to_json(nlohmann::json& json, const CalendarAttendee& attendee);
+
+} // namespace mirvak
