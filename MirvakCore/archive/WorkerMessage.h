@@ -34,7 +34,9 @@ struct WorkerMessage {
 
     // The message as the worker writes it: compact JSON followed by one line
     // feed, ready for a single write. JSON escapes every line feed inside a
-    // string, so the only raw line feed is the last byte.
+    // string, so the only raw line feed is the last byte. A number that is
+    // not finite (an audio level of -inf for silence, say) cannot be sent:
+    // it throws `json::EncodingError`.
     std::string line() const;
     // A line without its line feed; nothing when it is not a message.
     static std::optional<WorkerMessage> decodeLine(std::string_view line);

@@ -80,11 +80,9 @@ std::optional<std::filesystem::path> pathFromFileUrl(std::string_view text) {
     if (slash == std::string_view::npos) {
         return std::nullopt;
     }
-    std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !startsWithInsensitive(host, "localhost")) {
-        return std::nullopt;
-    }
-    if (host.size() > std::string_view("localhost").size()) {
+    const std::string_view host = rest.substr(0, slash);
+    constexpr std::string_view localhost = "localhost";
+    if (!host.empty() && !(host.size() == localhost.size() && startsWithInsensitive(host, localhost))) {
         return std::nullopt;
     }
     std::string_view encoded = rest.substr(slash);
