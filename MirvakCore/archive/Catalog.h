@@ -3,6 +3,8 @@
 #include "MirvakCore/archive/ProcessingJob.h"
 #include "MirvakCore/archive/ProcessingKind.h"
 #include "MirvakCore/archive/ProcessingRequest.h"
+#include "MirvakCore/archive/TranscriptSearchHit.h"
+#include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 
 #include <cstdint>
@@ -19,7 +21,10 @@
 
 namespace mirvak {
 
+class Archive;
 class CatalogError;
+class Meeting;
+struct TranscriptDocument;
 
 // The SQLite catalog of one library (catalog.sqlite): a queryable copy of
 // the meeting folders (meetings, transcript revisions, the utterances of
@@ -82,9 +87,62 @@ public:
     // closed". Never throws; a second call does nothing.
     void close() noexcept;
 
+    // --- Meetings and transcript revisions ----------------------------------
+
+    // Writes the meeting's row, replacing an existing one. The provider is
+    // the given one, else that of the meeting's detection evidence, else
+    // none. Throws "Meeting start date is invalid" for a start that is not
+    // a finite time.
+    void upsert(const Meeting& meeting, const std::filesystem::path& directory,
+                const std::optional<std::string>& provider = std::nullopt);
+    // Writes the meeting's row only when it has none yet, so that revisions
+    // can be indexed; an existing row stays as it is.
+    void ensureMeeting(const Meeting& meeting, const std::filesystem::path& directory);
+
+    // Catalogues a validated revision and makes its utterances the
+    // searchable text of its source (also when it is older than another
+    // catalogued revision). A revision id keeps the content it was first
+    // catalogued with: another document under the same id is refused. The
+    // meeting's row must exist.
+    void index(const TranscriptDocument& transcript);
+    // The body of `index` for callers already inside a write transaction of
+    // this catalog, such as the publish step of a processing job.
+    void indexRevision(const TranscriptDocument& transcript);
+    // Indexes a lineage of one source, root first, but only when the
+    // catalog holds no revision of that source outside it; returns whether
+    // it indexed.
+    bool indexRecoverySnapshot(const std::vector<TranscriptDocument>& lineage);
+
     // Removes a meeting's rows, its utterances and transcripts first, and
     // the processing jobs whose request names it. Unknown ids are no error.
     void removeMeeting(const std::string& id);
+
+    // SHA-256 of the validated revision's compact sorted JSON: any change of
+    // the document changes it.
+    static std::string fingerprint(const TranscriptDocument& transcript);
+
+    // --- Reconciliation with the library and search -------------------------
+
+    // Empties the meeting, transcript and utterance tables and fills them
+    // from the library (job records stay).
+    void rebuild(const Archive& archive);
+    // Brings the catalog in line with the library, re-indexing only the
+    // meetings that differ. The library is read and decoded before the
+    // write transaction begins, so other processes are kept waiting only
+    // for the comparison and the changes themselves.
+    void refresh(const Archive& archive);
+
+    // Full-text search of the current utterances: every word of the query
+    // must occur ("quoted phrases" as phrases; nothing typed acts as search
+    // syntax), letter case and diacritics ignored. Best match first, then
+    // the more recent meeting, then the earlier utterance; at most `limit`
+    // hits, the limit held within 1 to 1000.
+    std::vector<TranscriptSearchHit> search(std::string_view query, const std::optional<std::string>& provider,
+                                            const std::optional<Date>& from, const std::optional<Date>& through,
+                                            const std::optional<Date>& before, std::int64_t limit);
+    // The FTS5 expression for a query; empty when it holds no searchable
+    // term.
+    static std::string matchExpression(std::string_view query);
 
     // Every readable job in queue order: ascending createdAt, then id.
     std::vector<ProcessingJob> processingJobs(const UnreadableJobReport& report = {});
@@ -151,6 +209,11 @@ private:
     // A lease operation on one job: validation done, body decides and
     // changes the job; stored when the body returns true.
     bool updateJob(const std::string& id, const std::function<bool(ProcessingJob&)>& change);
+
+    void writeMeeting(const char* sql, const Meeting& meeting, const std::filesystem::path& directory,
+                      const std::optional<std::string>& provider);
+    void insertTranscriptRow(const TranscriptDocument& transcript, const std::string& fingerprint);
+    void insertUtterances(const TranscriptDocument& transcript, std::vector<std::int64_t>* rowids = nullptr);
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;

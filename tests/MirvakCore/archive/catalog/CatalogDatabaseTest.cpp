@@ -11,26 +11,17 @@ namespace {
 
 using CatalogDatabase = CatalogFixture;
 
-std::vector<std::string> column(SQLiteDatabase& database, const std::string& sql) {
-    std::vector<std::string> values;
-    SQLiteStatement statement = database.prepare(sql);
-    while (statement.step()) {
-        values.push_back(statement.columnText(0));
-    }
-    return values;
-}
-
 TEST_F(CatalogDatabase, OpeningCreatesTheFolderAndTheSchemaInWALMode) {
     // The fixture opened catalog.sqlite in a folder that did not exist.
     EXPECT_TRUE(std::filesystem::is_directory(file.parent_path()));
-    EXPECT_EQ(column(*raw, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'utterances_%' "
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'utterances_%' "
                            "ORDER BY name"),
               (std::vector<std::string>{"meetings", "processing_jobs", "transcripts", "utterances"}));
-    EXPECT_EQ(column(*raw, "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index','view','trigger') AND sql "
+    EXPECT_EQ(column("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index','view','trigger') AND sql "
                            "IS NOT NULL"),
               std::vector<std::string>{"0"});
-    EXPECT_EQ(column(*raw, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
-    EXPECT_EQ(column(*raw, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    EXPECT_EQ(column("PRAGMA user_version"), std::vector<std::string>{"1"});
 }
 
 TEST_F(CatalogDatabase, ReopeningKeepsRowsAndResetsUserVersion) {
@@ -38,7 +29,7 @@ TEST_F(CatalogDatabase, ReopeningKeepsRowsAndResetsUserVersion) {
     catalog.reset();
     raw->execute("PRAGMA user_version=7");
     catalog = std::make_unique<Catalog>(file);
-    EXPECT_EQ(column(*raw, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("PRAGMA user_version"), std::vector<std::string>{"1"});
     auto jobs = catalog->processingJobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].id, id);

@@ -17,6 +17,40 @@ ProcessingRequest CatalogFixture::request(const std::string& meetingID, const st
                              sourceID, "input-fingerprint", "base.en", "model-fingerprint", "en");
 }
 
+Meeting CatalogFixture::meeting(const std::string& title, double start, std::optional<MeetingProvider> provider) {
+    Meeting meeting(title, 100, {Source{"mic", "Microphone", "microphone"}});
+    meeting.startedAt = Date{start};
+    meeting.state = SessionState::finalized;
+    if (provider) {
+        meeting.detection = DetectionMetadata{"occurrence", MeetingEvidence(*provider), "automatic"};
+    }
+    return meeting;
+}
+
+TranscriptDocument CatalogFixture::revision(const std::string& id, const std::string& meetingID,
+                                            const std::string& sourceID, const std::vector<std::string>& texts,
+                                            double created, std::optional<std::string> parent) {
+    std::vector<TranscriptUtterance> utterances;
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        utterances.push_back(TranscriptUtterance{"u" + std::to_string(index + 1), static_cast<double>(index),
+                                                 static_cast<double>(index) + 0.5, texts[index], std::nullopt,
+                                                 std::nullopt});
+    }
+    TranscriptDocument document(id, meetingID, sourceID, "base.en", "en", std::move(utterances));
+    document.createdAt = Date{created};
+    document.parentVersionID = std::move(parent);
+    return document;
+}
+
+std::vector<std::string> CatalogFixture::column(const std::string& sql) {
+    std::vector<std::string> values;
+    SQLiteStatement statement = raw->prepare(sql);
+    while (statement.step()) {
+        values.push_back(statement.columnText(0));
+    }
+    return values;
+}
+
 std::map<std::string, std::string> CatalogFixture::storedRecords() {
     std::map<std::string, std::string> records;
     SQLiteStatement statement = raw->prepare("SELECT id,record FROM processing_jobs");

@@ -2,6 +2,8 @@
 
 #include "MirvakCore/archive/Catalog.h"
 #include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/archive/Meeting.h"
+#include "MirvakCore/archive/TranscriptDocument.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -11,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mirvak::test {
 
@@ -24,6 +28,18 @@ protected:
 
     // A valid transcription request for meeting `meetingID`.
     static ProcessingRequest request(const std::string& meetingID = "M1", const std::string& sourceID = "mic");
+
+    // A finished meeting started at `start` (seconds since 1970), started
+    // by detection on `provider` when one is given.
+    static Meeting meeting(const std::string& title, double start,
+                           std::optional<MeetingProvider> provider = std::nullopt);
+    // A revision of `sourceID` with one utterance per text, a second apart.
+    static TranscriptDocument revision(const std::string& id, const std::string& meetingID,
+                                       const std::string& sourceID, const std::vector<std::string>& texts,
+                                       double created, std::optional<std::string> parent = std::nullopt);
+
+    // Column 0 of every row of a query, as text.
+    std::vector<std::string> column(const std::string& sql);
 
     // The stored record text of each job, by id.
     std::map<std::string, std::string> storedRecords();

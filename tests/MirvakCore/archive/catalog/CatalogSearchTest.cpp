@@ -1,0 +1,152 @@
+#include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
+
+#include <algorithm>
+
+namespace mirvak::test {
+namespace {
+
+class CatalogSearch : public CatalogFixture {
+protected:
+    CatalogSearch()
+        : zoomCall(meeting("Zoom call", 2000, MeetingProvider::zoom)), manual(meeting("Manual", 1000)),
+          meetCall(meeting("Meet call", 3000, MeetingProvider::meet)) {
+        catalog->upsert(zoomCall, "/library/zoom");
+        catalog->upsert(manual, "/library/manual");
+        catalog->upsert(meetCall, "/library/meet");
+        catalog->index(revision("z1", zoomCall.id(), "mic",
+                                {"Please send the Résumé today", "the budget review is next week",
+                                 "review the budget again", "NEAR(x y) OR text:odd*"},
+                                10));
+        catalog->index(revision("m1", manual.id(), "mic", {"budget review notes", "nothing here"}, 10));
+        catalog->index(revision("g1", meetCall.id(), "mic", {"budget review at noon"}, 10));
+    }
+
+    // The hits as "revision:utterance".
+    std::vector<std::string> ids(std::string_view query, std::optional<std::string> provider = std::nullopt,
+                                 std::optional<Date> from = std::nullopt, std::optional<Date> through = std::nullopt,
+                                 std::optional<Date> before = std::nullopt, std::int64_t limit = 100) {
+        std::vector<std::string> result;
+        for (const TranscriptSearchHit& hit : catalog->search(query, provider, from, through, before, limit)) {
+            result.push_back(hit.id());
+        }
+        return result;
+    }
+
+    Meeting zoomCall;
+    Meeting manual;
+    Meeting meetCall;
+};
+
+TEST_F(CatalogSearch, MatchExpressionQuotesEveryTerm) {
+    struct Case {
+        std::string query;
+        std::string expression;
+    };
+    const Case cases[] = {
+        {"budget review", R"("budget" AND "review")"},
+        {R"(say "budget review" now)", R"("say" AND "budget review" AND "now")"},
+        {R"(open "budget review)", R"("open" AND "budget" AND "review")"},
+        {"text:odd* OR NEAR(a)", R"x("text:odd*" AND "OR" AND "NEAR(a)")x"},
+        {"... -- !!  \t", ""},
+        {"", ""},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC", "\"caf\xC3\xA9\" AND \"\xE6\x97\xA5\xE6\x9C\xAC\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Catalog::matchExpression(c.query), c.expression) << c.query;
+    }
+    // Only the first 2000 characters count.
+    std::string longQuery(1999, '.');
+    longQuery += " beyond";
+    EXPECT_EQ(Catalog::matchExpression(longQuery), "");
+    EXPECT_EQ(Catalog::matchExpression(std::string(1999, ' ') + "x beyond"), "\"x\"");
+}
+
+TEST_F(CatalogSearch, HitsCarryTheirMeetingAndUtterance) {
+    auto hits = catalog->search("noon", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 1u);
+    const TranscriptSearchHit& hit = hits[0];
+    EXPECT_EQ(hit.meetingID, meetCall.id());
+    EXPECT_EQ(hit.title, "Meet call");
+    EXPECT_EQ(hit.directory, std::filesystem::path("/library/meet"));
+    EXPECT_EQ(hit.transcriptID, "g1");
+    EXPECT_EQ(hit.sourceID, "mic");
+    EXPECT_EQ(hit.utteranceID, "u1");
+    EXPECT_EQ(hit.start, 0);
+    EXPECT_EQ(hit.end, 0.5);
+    EXPECT_EQ(hit.text, "budget review at noon");
+    EXPECT_EQ(hit.id(), "g1:u1");
+}
+
+TEST_F(CatalogSearch, QueriesMatchWordsAndPhrasesIgnoringCaseAndDiacritics) {
+    struct Case {
+        std::string query;
+        std::vector<std::string> hits;
+    };
+    const Case cases[] = {
+        {"resume", {"z1:u1"}},
+        {"RÉSUMÉ TODAY", {"z1:u1"}},
+        {R"("review the budget")", {"z1:u3"}},
+        {R"("the budget review")", {"z1:u2"}},
+        {R"("budget review)", {"g1:u1", "z1:u2", "z1:u3", "m1:u1"}},
+        {"text:odd*", {"z1:u4"}},
+        {"NEAR(x", {"z1:u4"}},
+        {"...", {}},
+        {"absent", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found = ids(c.query);
+        if (c.hits.size() > 1) {
+            // Equal scores are ordered by the meeting's start; bm25 decides
+            // between utterances of different lengths, so only compare sets.
+            std::sort(found.begin(), found.end());
+            std::vector<std::string> expected = c.hits;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(found, expected) << c.query;
+        } else {
+            EXPECT_EQ(found, c.hits) << c.query;
+        }
+    }
+}
+
+TEST_F(CatalogSearch, EqualScoresPutTheRecentMeetingThenTheEarlierUtteranceFirst) {
+    Meeting later = meeting("Later", 5000);
+    catalog->upsert(later, "/library/later");
+    catalog->index(revision("l1", later.id(), "mic", {"alpha", "alpha", "alpha"}, 10));
+    catalog->index(revision("e1", manual.id(), "app", {"alpha"}, 10));
+    EXPECT_EQ(ids("alpha"), (std::vector<std::string>{"l1:u1", "l1:u2", "l1:u3", "e1:u1"}));
+}
+
+TEST_F(CatalogSearch, FiltersOnProviderAndStart) {
+    std::vector<std::string> zoomHits = ids("budget", "zoom");
+    std::sort(zoomHits.begin(), zoomHits.end());
+    EXPECT_EQ(zoomHits, (std::vector<std::string>{"z1:u2", "z1:u3"}));
+    EXPECT_EQ(ids("budget", "teams"), std::vector<std::string>{});
+    // The manual meeting has no provider and never matches a provider.
+    EXPECT_EQ(ids("notes", "meet"), std::vector<std::string>{});
+
+    EXPECT_EQ(ids("noon", std::nullopt, Date{3000}), std::vector<std::string>{"g1:u1"});
+    EXPECT_EQ(ids("noon", std::nullopt, Date{3000.5}), std::vector<std::string>{});
+    EXPECT_EQ(ids("noon", std::nullopt, std::nullopt, Date{3000}), std::vector<std::string>{"g1:u1"});
+    EXPECT_EQ(ids("noon", std::nullopt, std::nullopt, std::nullopt, Date{3000}), std::vector<std::string>{});
+    EXPECT_EQ(ids("budget", std::nullopt, Date{1500}, std::nullopt, Date{2500}).size(), 2u);
+}
+
+TEST_F(CatalogSearch, LimitStaysWithinOneToAThousand) {
+    std::vector<std::string> many(1001, "repeated word");
+    catalog->index(revision("big", manual.id(), "app", many, 10));
+    EXPECT_EQ(ids("repeated", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0).size(), 1u);
+    EXPECT_EQ(ids("repeated", std::nullopt, std::nullopt, std::nullopt, std::nullopt, -5).size(), 1u);
+    EXPECT_EQ(ids("repeated", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 3).size(), 3u);
+    EXPECT_EQ(ids("repeated", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5000).size(), 1000u);
+}
+
+TEST_F(CatalogSearch, ClosedCatalogFailsOnlyWhenTheQueryHasTerms) {
+    catalog->close();
+    EXPECT_TRUE(ids(" \"\" ... ").empty());
+    CatalogError error = catalogErrorOf([&] { ids("budget"); });
+    EXPECT_EQ(error.kind(), CatalogError::Kind::sqlite);
+    EXPECT_EQ(error.message(), "Catalog is closed");
+}
+
+} // namespace
+} // namespace mirvak::test
