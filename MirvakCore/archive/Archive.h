@@ -112,6 +112,34 @@ public:
     static std::optional<std::filesystem::path> safeMediaURL(std::string_view name,
                                                              const std::filesystem::path& folder);
 
+    // The check before any change of one meeting's documents: `folder`
+    // (with "." and ".." resolved) must lie strictly inside the root and
+    // outside `.trash`, and the root and every folder from it down to
+    // `folder` must be a real folder, not a symbolic link. Refusals are
+    // CatalogError::invalid; a folder that cannot be read throws PosixError.
+    void validateMeetingFolder(const std::filesystem::path& folder) const;
+
+    // Told of the meeting after renameMeeting succeeded, with its folder:
+    // the seam through which a catalog keeps its copy of the title current.
+    // Runs after the manifest was saved, so an observer that must not fail
+    // the rename catches its own errors.
+    using RenameObserver = std::function<void(const Meeting& renamed, const std::filesystem::path& folder)>;
+
+    // Gives a finished meeting the title a user chose: validates the title
+    // (MeetingTitle), checks the folder, that its own regular manifest still
+    // holds the meeting `meetingID` with the title the caller last saw
+    // (`expectedTitle`) and that the recording is finished, then sets
+    // "title" and "titleEditedByUser" in the stored JSON object, keeping
+    // every key this version does not know, and replaces the manifest
+    // atomically unless its bytes changed meanwhile. The same title writes
+    // nothing. `checkCancellation` runs just before the write; what it
+    // throws is passed on and nothing is written. Refusals are
+    // CatalogError::invalid; file-system and decoding errors pass through.
+    Meeting renameMeeting(const std::filesystem::path& folder, std::string_view meetingID,
+                          std::string_view expectedTitle, std::string_view title,
+                          const std::function<void()>& checkCancellation = {},
+                          const RenameObserver& renamed = {}) const;
+
 private:
     std::filesystem::path root_;
 };
