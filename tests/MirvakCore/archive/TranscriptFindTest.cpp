@@ -1,5 +1,6 @@
 #include "MirvakCore/archive/TranscriptFind.h"
 #include "MirvakCore/archive/TranscriptFinder.h"
+#include "MirvakCore/archive/TranscriptPlaybackIndex.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ TEST(TranscriptFind, SearchStopsWhenCancelled) {
                                             }
                                         }),
                  CancellationError);
+}
+
+// Matching ignores case and accents in the text, but passage ids stay exact
+// everywhere: "Ü-1" and "ü-1" are two passages for find and for playback.
+TEST(TranscriptFind, FindAndPlaybackKeepAccentedIDsApart) {
+    const std::vector<TranscriptUtterance> utterances{
+        {"Ü-1", 0, 4, "ÜBER alles", std::nullopt, std::nullopt},
+        {"ü-1", 2, 6, "nothing to see", std::nullopt, std::nullopt},
+        {"u-1", 6, 9, "über den Wolken", std::nullopt, std::nullopt},
+    };
+    const auto results = TranscriptFind::search(utterances, "uber", "de", [] {});
+    EXPECT_EQ(results.passageIDs, (std::vector<std::string>{"Ü-1", "u-1"}));
+    EXPECT_EQ(results.position("ü-1"), std::nullopt);
+    EXPECT_EQ(results.next("Ü-1", false), "u-1");
+
+    const TranscriptPlaybackIndex index(utterances, [] {});
+    EXPECT_EQ(index.passageID(1), "Ü-1");
+    EXPECT_EQ(index.passageID(3), "ü-1");
+    EXPECT_EQ(index.passageID(7), "u-1");
+    // The passage playing at 7 s is the next match after the first one.
+    EXPECT_EQ(results.next(index.passageID(1), false), index.passageID(7));
 }
 
 TEST(TranscriptFindResults, NavigationWrapsAround) {
