@@ -140,6 +140,37 @@ public:
                           const std::function<void()>& checkCancellation = {},
                           const RenameObserver& renamed = {}) const;
 
+    // Moves a finished meeting's folder into `.trash/<UUID>/` with a record
+    // of its place relative to the root (`.mirvak-restore.json`), once the
+    // folder is a real folder strictly inside the library and outside the
+    // Trash, and its own manifest names `meetingID`. Returns the entry.
+    // Refusals are ArchiveTrashError::invalid; file-system and decoding
+    // errors pass through.
+    std::filesystem::path moveToTrash(const std::filesystem::path& folder, std::string_view meetingID) const;
+
+    // The Trash's entries with their meetings, newest start first. With a
+    // report callback, damaged entries (stray files, unreadable manifests,
+    // unfinished recordings) are reported and skipped; without one the
+    // first of them fails the listing. A Trash that is not a real folder of
+    // this library always fails it.
+    std::vector<Session> trashedSessions(const ReportCallback& report = {}) const;
+
+    // Moves a Trash entry back to its recorded place, or to the place its
+    // manifest names when the record is missing, and returns that folder.
+    // Refuses, leaving the entry in the Trash, when the meeting is already in
+    // the library, the path is invalid, passes through a symbolic link,
+    // leaves the library or is occupied; nothing is ever replaced.
+    std::filesystem::path restoreFromTrash(const std::filesystem::path& entry, std::string_view meetingID) const;
+
+    // Brings the folder of a capture that did not end normally into a
+    // closed state: adds every segment whose `.segment.json` record is
+    // proven by its media (size and SHA-256), turns recording or paused
+    // into incomplete with a warning and a "recovered" journal line, and
+    // leaves every other file alone. The manifest is written only when the
+    // repair changed it, so running it again changes nothing. Returns the
+    // meeting as stored.
+    Meeting recover(const std::filesystem::path& folder) const;
+
 private:
     std::filesystem::path root_;
 };
