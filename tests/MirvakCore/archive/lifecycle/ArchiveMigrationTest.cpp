@@ -1,6 +1,7 @@
 #include "MirvakCore/archive/ArchiveMigration.h"
 
 #include "MirvakCore/archive/ArchiveMigrationError.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "tests/support/TemporaryFolder.h"
@@ -9,10 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,13 +19,12 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace mirvak {
 namespace {
@@ -560,31 +558,18 @@ TEST_F(ArchiveMigrationTest, TwoProcessesStartedAtOnceEndWithOnePreparedLibrary)
     fs::path startFile = folder.path() / "start";
     const std::string helper = std::string(MIRVAK_BINARY_DIR) + "/tests/migrate-library";
 
-    std::vector<pid_t> children;
+    std::vector<std::unique_ptr<ChildProcess>> racers;
     for (int i = 0; i < 2; ++i) {
-        fs::path output = folder.path() / ("output-" + std::to_string(i));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> arguments = {helper, legacy().string(), destination().string(), hookLog.string(),
-                                              startFile.string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        children.push_back(pid);
+        ChildProcess::Options options;
+        options.executable = helper;
+        options.arguments = {legacy().string(), destination().string(), hookLog.string(), startFile.string()};
+        racers.push_back(std::make_unique<ChildProcess>(options));
     }
     writeFile(startFile, "");
 
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
-        std::string output = readFile(folder.path() / ("output-" + std::to_string(i)));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    for (auto& racer : racers) {
+        std::string output = racer->readAll();
+        EXPECT_TRUE(racer->wait().succeeded()) << output;
         EXPECT_EQ(output, "prepared " + destination().string() + "\n");
     }
 
