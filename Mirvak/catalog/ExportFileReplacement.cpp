@@ -1,0 +1,183 @@
+#include "Mirvak/catalog/ExportFileReplacement.h"
+
+#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvak {
+
+namespace {
+
+constexpr const char* destinationChangedMessage =
+    "The export destination changed while saving. Choose the file again to confirm replacement.";
+
+int knownErrno(int code) {
+    return code > 0 ? code : EIO;
+}
+
+void checkCancellation(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+}
+
+// Removes the temporary file on every way out once it exists. After the
+// final rename the name is gone and the removal does nothing; a failure to
+// remove is not worth more than the error already on its way.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryFileGuard() { ::unlink(path_.c_str()); }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+private:
+    std::filesystem::path path_;
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int value) : value_(value) {}
+    ~Descriptor() {
+        if (value_ >= 0) {
+            ::close(value_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return value_; }
+
+private:
+    int value_;
+};
+
+void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PosixError(knownErrno(errno), path.string(), "Write the export");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The content must be on the device before it replaces a file the user
+// already had; otherwise a crash right after the rename could leave an
+// empty file where their earlier export was.
+void synchronizeFile(const std::filesystem::path& path) {
+    Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (descriptor.get() < 0) {
+        throw PosixError(knownErrno(errno), path.string(), "Open the export");
+    }
+    if (::fsync(descriptor.get()) != 0) {
+        throw PosixError(knownErrno(errno), path.string(), "Synchronize the export");
+    }
+}
+
+void replace(const std::filesystem::path& destination, const ExportValidation& validate,
+             const std::function<void(const std::filesystem::path&)>& fill, const std::stop_token& stop) {
+    checkCancellation(stop);
+    if (validate) {
+        validate();
+    }
+    const std::optional<ExportFileIdentity> before = exportFileIdentity(destination);
+
+    std::filesystem::path folder = destination.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::filesystem::path temporary = folder / (".mirvak-export-" + Uuid::random().text() + ".tmp");
+    {
+        const int descriptor =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor < 0) {
+            throw PosixError(knownErrno(errno), temporary.string(), "Create the export file");
+        }
+        ::close(descriptor);
+    }
+    TemporaryFileGuard guard(temporary);
+
+    fill(temporary);
+    synchronizeFile(temporary);
+
+    checkCancellation(stop);
+    if (validate) {
+        validate();
+    }
+    const std::optional<ExportFileIdentity> after = exportFileIdentity(destination);
+    if (before != after) {
+        throw CatalogError::invalid(destinationChangedMessage);
+    }
+    checkCancellation(stop);
+
+    if (before) {
+        if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+            throw PosixError(knownErrno(errno), destination.string(), "Replace the export");
+        }
+    } else {
+        publishExclusively(temporary, destination, "Save the export");
+    }
+    // The rename is done; a folder that cannot be synchronised does not
+    // undo it, so this is best effort.
+    try {
+        synchronizeFolder(folder);
+    } catch (const PosixError&) {
+    }
+}
+
+} // namespace
+
+std::optional<ExportFileIdentity> exportFileIdentity(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw PosixError(knownErrno(errno), path.string(), "Read the export destination");
+    }
+    ExportFileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.mode = static_cast<std::uint16_t>(status.st_mode);
+    identity.size = static_cast<std::int64_t>(status.st_size);
+    identity.modificationTime = {static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                                 static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    identity.statusChangeTime = {static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                                 static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+    return identity;
+}
+
+void replaceExportFile(const std::filesystem::path& destination, const ExportValidation& validate,
+                       std::string_view data, std::stop_token stop) {
+    replace(
+        destination, validate,
+        [data](const std::filesystem::path& temporary) {
+            // The file was just created empty by this call; O_NOFOLLOW keeps
+            // a link swapped in under its name from redirecting the bytes.
+            Descriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+            if (descriptor.get() < 0) {
+                throw PosixError(knownErrno(errno), temporary.string(), "Open the export file");
+            }
+            writeAll(descriptor.get(), data, temporary);
+        },
+        stop);
+}
+
+void replaceExportFile(const std::filesystem::path& destination, const ExportValidation& validate,
+                       const ExportWriter& write, std::stop_token stop) {
+    replace(destination, validate, write, stop);
+}
+
+} // namespace mirvak
