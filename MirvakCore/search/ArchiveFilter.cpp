@@ -1,0 +1,93 @@
+#include "MirvakCore/search/ArchiveFilter.h"
+
+#include <cmath>
+#include <memory>
+
+#include <unicode/calendar.h>
+
+namespace mirvak {
+
+namespace {
+
+// Start of the day holding `date`, plus `days` whole days; none when the
+// calendar fails.
+std::optional<Date> startOfDay(const icu::Calendar& prototype, Date date, int days) {
+    if (!std::isfinite(date.secondsSince1970)) {
+        return std::nullopt;
+    }
+    std::unique_ptr<icu::Calendar> calendar(prototype.clone());
+    if (!calendar) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(date.secondsSince1970 * 1000.0, status);
+    const int32_t year = calendar->get(UCAL_YEAR, status);
+    const int32_t era = calendar->get(UCAL_ERA, status);
+    const int32_t month = calendar->get(UCAL_MONTH, status);
+    const int32_t day = calendar->get(UCAL_DATE, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    calendar->clear();
+    calendar->set(UCAL_ERA, era);
+    calendar->set(year, month, day, 0, 0, 0);
+    if (days != 0) {
+        calendar->add(UCAL_DATE, days, status);
+    }
+    const UDate start = calendar->getTime(status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return Date{start / 1000.0};
+}
+
+} // namespace
+
+ArchiveFilter ArchiveFilter::make(std::optional<MeetingProvider> provider, std::optional<Date> fromDay,
+                                  std::optional<Date> throughDay, const icu::Calendar& calendar) {
+    ArchiveFilter filter;
+    filter.provider = provider;
+    if (fromDay) {
+        filter.from = startOfDay(calendar, *fromDay, 0);
+        if (!filter.from) {
+            // A day the calendar cannot place (a non-finite date) makes the
+            // filter invalid rather than silently wider.
+            filter.from = Date{std::nan("")};
+        }
+    }
+    if (throughDay) {
+        filter.before = startOfDay(calendar, *throughDay, 1);
+    }
+    return filter;
+}
+
+bool ArchiveFilter::isValid() const {
+    if (from && !std::isfinite(from->secondsSince1970)) {
+        return false;
+    }
+    if (before && !std::isfinite(before->secondsSince1970)) {
+        return false;
+    }
+    if (from && before) {
+        return from->secondsSince1970 < before->secondsSince1970;
+    }
+    return true;
+}
+
+bool ArchiveFilter::includes(Date startedAt, std::optional<MeetingProvider> meetingProvider) const {
+    if (!isValid() || !std::isfinite(startedAt.secondsSince1970)) {
+        return false;
+    }
+    if (provider && meetingProvider != provider) {
+        return false;
+    }
+    if (from && startedAt.secondsSince1970 < from->secondsSince1970) {
+        return false;
+    }
+    if (before && !(startedAt.secondsSince1970 < before->secondsSince1970)) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace mirvak
