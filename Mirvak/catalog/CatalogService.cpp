@@ -1,0 +1,151 @@
+#include "Mirvak/catalog/CatalogService.h"
+
+#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/artifacts/MeetingNotesExport.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The path with "." and ".." resolved by text and no trailing separator.
+fs::path standardized(const fs::path& path) {
+    fs::path normal = path.lexically_normal();
+    if (normal.has_relative_path() && normal.filename().empty()) {
+        normal = normal.parent_path();
+    }
+    return normal;
+}
+
+// Every symbolic link in the path resolved, as far as the path exists.
+std::optional<fs::path> resolvedPath(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return standardized(resolved);
+}
+
+bool isFinished(SessionState state) {
+    return state == SessionState::finalized || state == SessionState::incomplete;
+}
+
+} // namespace
+
+CatalogService::CatalogService(Archive archive)
+    : archive_(std::move(archive)), url_(Archive::supportRoot(archive_.root()) / "catalog.sqlite") {}
+
+CatalogService::~CatalogService() = default;
+
+void CatalogService::Cancellation::check() const {
+    if (caller_.stop_requested() || service_.stop_requested()) {
+        throw CancellationError();
+    }
+}
+
+Catalog& CatalogService::openCatalog() {
+    if (!catalog_) {
+        catalog_.emplace(url_);
+    }
+    return *catalog_;
+}
+
+// --- Collections -------------------------------------------------------------
+
+std::future<ArchiveCollections> CatalogService::applyCollectionEdit(CollectionChange change) {
+    return perform({}, [this, change = std::move(change)](const Cancellation&) { return applyCollectionEditNow(change); });
+}
+
+ArchiveCollections CatalogService::applyCollectionEditNow(const CollectionChange& change) {
+    ArchiveCollections collections = ArchiveCollections::load(archive_.root());
+    switch (change.kind) {
+    case CollectionChange::Kind::create:
+        collections.create(change.name);
+        break;
+    case CollectionChange::Kind::rename:
+        collections.rename(change.collectionID, change.name);
+        break;
+    case CollectionChange::Kind::remove:
+        collections.remove(change.collectionID);
+        break;
+    case CollectionChange::Kind::membership: {
+        const auto sessions = archive_.sessions();
+        const bool live = std::any_of(sessions.begin(), sessions.end(), [&](const Archive::Session& session) {
+            return session.second.id() == change.meetingID;
+        });
+        if (!live) {
+            throw CatalogError::invalid("This meeting is no longer in the archive");
+        }
+        collections.setMembership(change.meetingID, change.collectionID, change.included);
+        break;
+    }
+    }
+    collections.save(archive_.root());
+    return collections;
+}
+
+// --- Live archive and exports ------------------------------------------------
+
+bool CatalogService::isInLiveArchive(const fs::path& url, const fs::path& root) {
+    const fs::path path = standardized(url);
+    const fs::path base = standardized(root);
+    auto component = path.begin();
+    for (const fs::path& rootComponent : base) {
+        if (component == path.end() || *component != rootComponent) {
+            return false;
+        }
+        ++component;
+    }
+    return component != path.end() && *component != ".trash";
+}
+
+bool CatalogService::isLiveArchiveFile(const fs::path& url, const fs::path& root) {
+    return url.is_absolute() && isInLiveArchive(url, root);
+}
+
+std::future<Meeting> CatalogService::exportableMeeting(fs::path folder, std::string meetingID) {
+    return perform({}, [this, folder = std::move(folder), meetingID = std::move(meetingID)](const Cancellation&) {
+        return exportableMeetingNow(folder, meetingID);
+    });
+}
+
+Meeting CatalogService::exportableMeetingNow(const fs::path& folder, const std::string& meetingID) const {
+    const fs::path& root = archive_.root();
+    bool live = isLiveArchiveFile(folder, root);
+    if (live) {
+        // A link on the way may lead into the Trash or out of the library.
+        const auto resolvedFolder = resolvedPath(folder);
+        const auto resolvedRoot = resolvedPath(root);
+        live = resolvedFolder && resolvedRoot && isLiveArchiveFile(*resolvedFolder, *resolvedRoot);
+    }
+    if (!live) {
+        throw CatalogError::invalid("Choose a meeting in the live archive before exporting.");
+    }
+    Meeting meeting = Archive::read(folder);
+    if (meeting.id() != meetingID) {
+        throw CatalogError::invalid("The meeting at this location has changed. Reload it before exporting.");
+    }
+    if (!isFinished(meeting.state)) {
+        throw CatalogError::invalid("Finish recording before exporting this meeting.");
+    }
+    return meeting;
+}
+
+std::future<void> CatalogService::validateExportDestination(fs::path destination) {
+    return perform({}, [this, destination = std::move(destination)](const Cancellation&) {
+        validateExportDestinationNow(destination);
+    });
+}
+
+void CatalogService::validateExportDestinationNow(const fs::path& destination) const {
+    const std::string catalog = url_.string();
+    MeetingNotesExport::validateDestination(destination, archive_.root(),
+                                            {fs::path(catalog), fs::path(catalog + "-wal"), fs::path(catalog + "-shm")});
+}
+
+} // namespace mirvak

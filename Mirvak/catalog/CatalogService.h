@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Mirvak/catalog/CollectionChange.h"
+#include "MirvakCore/archive/Archive.h"
+#include "MirvakCore/archive/Catalog.h"
+#include "MirvakCore/archive/Meeting.h"
+#include "MirvakCore/archive/ProcessingJob.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/search/ArchiveCollections.h"
+
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+// The application's single owner of one library: its meeting folders and
+// the SQLite catalog beside them. Changes to meeting folders that the
+// catalog must follow, full-text searches, and edits of per-library and
+// per-meeting documents go through it.
+//
+// Requests run one at a time, in the order they were made, on the service's
+// own executor, so two requests never touch one meeting folder or the
+// catalog connection at once; each returns a future. The catalog is opened
+// by the first request that needs it and kept; a failed opening is not
+// remembered, so the next request tries again.
+//
+// Requests that take a `std::stop_token` stop with `CancellationError` at
+// fixed points when the caller's token (or the service's shutdown) asks for
+// it. Errors are those of the archive and catalog (`CatalogError`,
+// `PosixError`, decoding errors), passed on unchanged unless a request says
+// otherwise; their descriptions are what users see.
+class CatalogService {
+public:
+    explicit CatalogService(Archive archive);
+    virtual ~CatalogService();
+    CatalogService(const CatalogService&) = delete;
+    CatalogService& operator=(const CatalogService&) = delete;
+
+    const Archive& archive() const { return archive_; }
+    // `catalog.sqlite` in the library's support folder.
+    const std::filesystem::path& url() const { return url_; }
+
+    // --- Collections -------------------------------------------------------
+
+    // Loads `collections.json`, applies the change and saves it; returns
+    // the collections as saved. A membership change for a meeting that is
+    // not among the live meetings fails with "This meeting is no longer in
+    // the archive" and saves nothing. Does not open the catalog.
+    virtual std::future<ArchiveCollections> applyCollectionEdit(CollectionChange change);
+
+    // --- Live archive and exports ------------------------------------------
+
+    // Whether `url` lies strictly below `root` and not in its ".trash",
+    // comparing standardised paths component by component; no disk access.
+    static bool isInLiveArchive(const std::filesystem::path& url, const std::filesystem::path& root);
+    // The same for an absolute local path only.
+    static bool isLiveArchiveFile(const std::filesystem::path& url, const std::filesystem::path& root);
+
+    // The folder's manifest as it is now, when the folder is a meeting of
+    // the live archive (also with symbolic links resolved), still holds the
+    // expected meeting and has finished recording. Refusals:
+    // "Choose a meeting in the live archive before exporting.", "The
+    // meeting at this location has changed. Reload it before exporting.",
+    // "Finish recording before exporting this meeting.".
+    std::future<Meeting> exportableMeeting(std::filesystem::path folder, std::string meetingID);
+    // Refuses destinations inside the library and the catalog's own files
+    // (the database and its -wal and -shm files, hard links included).
+    std::future<void> validateExportDestination(std::filesystem::path destination);
+
+    // --- Worker logs -------------------------------------------------------
+
+    // The log files of a failed processing job's attempts, sorted by name:
+    // regular files `<job id>-<UPPER-CASE UUID>.log` in its meeting's
+    // `processing/worker-logs` folder. The folder must lie in the live
+    // archive with no symbolic link from the library root down, and its
+    // manifest must still name the job's meeting. Reads only.
+    std::future<std::vector<std::filesystem::path>> workerLogURLs(ProcessingJob job, std::stop_token stop = {});
+    // The job's `worker-logs` folder after those checks.
+    std::future<std::filesystem::path> workerLogsFolder(ProcessingJob job, std::stop_token stop = {});
+
+protected:
+    // Checks the caller's token and the service's own.
+    class Cancellation {
+    public:
+        Cancellation(std::stop_token caller, std::stop_token service)
+            : caller_(std::move(caller)), service_(std::move(service)) {}
+        void check() const;
+
+    private:
+        std::stop_token caller_;
+        std::stop_token service_;
+    };
+
+    // Runs `body` on the executor; `body` takes a `const Cancellation&`.
+    template <class F>
+    auto perform(std::stop_token caller, F body) {
+        return executor_.submit([caller = std::move(caller), body = std::move(body)](std::stop_token service) mutable {
+            const Cancellation cancellation(caller, std::move(service));
+            return body(cancellation);
+        });
+    }
+
+    // On the executor only: the open catalog, opening it on first use.
+    Catalog& openCatalog();
+
+    ArchiveCollections applyCollectionEditNow(const CollectionChange& change);
+    Meeting exportableMeetingNow(const std::filesystem::path& folder, const std::string& meetingID) const;
+    void validateExportDestinationNow(const std::filesystem::path& destination) const;
+    std::vector<std::filesystem::path> workerLogURLsNow(const ProcessingJob& job,
+                                                        const Cancellation& cancellation) const;
+    std::filesystem::path workerLogsFolderNow(const ProcessingJob& job, const Cancellation& cancellation) const;
+
+private:
+    Archive archive_;
+    std::filesystem::path url_;
+    std::optional<Catalog> catalog_;
+    // Last, so that it stops and joins its thread before the state above
+    // goes away.
+    SerialExecutor executor_;
+};
+
+// Whether any UTF-8 byte of `text` is something other than 0-9 or a-f.
+bool containsNonLowercaseHexDigit(std::string_view text);
+// Whether `path` is a regular file and not a symbolic link, read afresh;
+// a read failure (a missing file included) throws `PosixError`.
+bool isRegularNonLinkFile(const std::filesystem::path& path);
+
+} // namespace mirvak
