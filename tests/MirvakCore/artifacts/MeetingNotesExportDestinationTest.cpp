@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace mirvak {
@@ -52,6 +53,7 @@ struct DestinationCase {
     const char* name;
     std::function<fs::path(const fs::path& base)> make; // base: the temporary folder
     std::optional<std::string> expected;
+    friend void PrintTo(const DestinationCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class DestinationCaseTest : public ExportDestinationTest, public ::testing::WithParamInterface<DestinationCase> {};

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace mirvak {
@@ -79,6 +80,7 @@ struct MomentLimitCase {
     const char* name;
     MomentMarker moment;
     bool valid;
+    friend void PrintTo(const MomentLimitCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class MomentLimitTest : public MomentArtifactsTest, public ::testing::WithParamInterface<MomentLimitCase> {};

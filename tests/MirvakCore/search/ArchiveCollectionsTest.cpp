@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace mirvak {
@@ -42,6 +43,7 @@ struct NameCase {
     const char* label;
     std::string name;
     std::string expectedStored; // empty: refused with the name message
+    friend void PrintTo(const NameCase& value, std::ostream* out) { *out << value.label; }
 };
 
 class CollectionNameTest : public ::testing::TestWithParam<NameCase> {};

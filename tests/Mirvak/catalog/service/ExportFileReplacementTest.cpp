@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ struct Interference {
     bool existsBefore;
     std::function<void(const fs::path& destination)> act;
     std::optional<std::string> expectedAfter; // absent: nothing at the destination
+    friend void PrintTo(const Interference& value, std::ostream* out) { *out << value.name; }
 };
 
 class DestinationChangeTest : public ExportFileReplacementTest,
