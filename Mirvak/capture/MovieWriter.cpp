@@ -121,6 +121,9 @@ public:
         if (thread_.joinable()) {
             thread_.join();
         }
+        // A finish that was asked for but cut short still reports back, so
+        // whoever waits for it is not left waiting.
+        complete();
         release();
     }
 

@@ -82,7 +82,8 @@ public:
     void endSession(MediaTime sourceTime);
     // Encodes what is queued, completes the file and syncs it to disk, then
     // calls `completion` on the writer's thread (never on the caller's).
-    // The writer must stay alive until the completion has run.
+    // Destroying the writer before then cancels the rest of the work and
+    // calls the completion from the destructor, after the thread has ended.
     void finishWriting(std::function<void()> completion);
 
     Status status() const;

@@ -1,18 +1,110 @@
 #include "Mirvak/shell/Entry.h"
 
+#include "Mirvak/capture/MediaSelfTest.h"
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace mirvak {
 
-int Entry::run(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
-    return run(arguments);
+namespace {
+
+// The process without interface or services, as test harnesses start it:
+// it waits for nothing but the request to end (SIGTERM, SIGINT or SIGHUP)
+// and then ends normally.
+int runBareEventLoop() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    int received = 0;
+    while (sigwait(&signals, &received) != 0) {
+    }
+    return 0;
 }
 
-int Entry::run(const std::vector<std::string>& arguments) {
-    (void)arguments;
-    std::fprintf(stderr, "Mirvak: the interactive application is not available yet.\n");
+// A role whose implementation is not part of this build yet.
+int unavailable(const char* role) {
+    std::fprintf(stderr, "Mirvak: %s is not available yet.\n", role);
     return 64;
+}
+
+} // namespace
+
+Entry::RunMode Entry::mode(const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& runningTests) {
+    const std::size_t count = arguments.size();
+    auto flag = [&](const char* name) { return count >= 2 && arguments[1] == name; };
+
+    if (count >= 3 && flag("--processing-helper-supervisor")) {
+        return RunMode::processingHelperSupervisor;
+    }
+    if (flag("--speech-helper")) {
+        return RunMode::speechHelper;
+    }
+    if (runningTests == "1") {
+        return RunMode::runningTests;
+    }
+    if (count == 2 && flag("--check-screen-permission")) {
+        return RunMode::screenPermissionProbe;
+    }
+    if (count == 3 && flag("--install-browser-bridge")) {
+        return RunMode::browserBridgeInstaller;
+    }
+    if (count >= 4 && flag("--native-host")) {
+        return RunMode::nativeHost;
+    }
+    if (count == 3 && flag("--processing-worker")) {
+        return RunMode::processingWorker;
+    }
+    if (count == 3 && flag("--capture-worker")) {
+        return RunMode::captureWorker;
+    }
+    if (std::find(arguments.begin(), arguments.end(), "--self-test") != arguments.end()) {
+        return RunMode::selfTest;
+    }
+    return RunMode::interactive;
+}
+
+int Entry::run(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    std::optional<std::string> runningTests;
+    if (const char* value = std::getenv(runningTestsVariable)) {
+        runningTests = value;
+    }
+    // Still a single thread here, so changing the environment is safe.
+    ::unsetenv(runningTestsVariable);
+    return run(arguments, runningTests);
+}
+
+int Entry::run(const std::vector<std::string>& arguments, const std::optional<std::string>& runningTests) {
+    switch (mode(arguments, runningTests)) {
+    case RunMode::processingHelperSupervisor:
+        return unavailable("The processing helper supervisor");
+    case RunMode::speechHelper:
+        return unavailable("The speech helper");
+    case RunMode::runningTests:
+        return runBareEventLoop();
+    case RunMode::screenPermissionProbe:
+        return unavailable("The screen permission probe");
+    case RunMode::browserBridgeInstaller:
+        return unavailable("The browser bridge installer");
+    case RunMode::nativeHost:
+        return unavailable("The native messaging host");
+    case RunMode::processingWorker:
+        return unavailable("The processing worker");
+    case RunMode::captureWorker:
+        return unavailable("The capture worker");
+    case RunMode::selfTest:
+        return MediaSelfTest::run();
+    case RunMode::interactive:
+        return unavailable("The interactive application");
+    }
+    return 1;
 }
 
 } // namespace mirvak
