@@ -94,8 +94,8 @@ public:
     // ascending order: the usual steps up to the encoder's ceiling.
     static std::vector<std::int64_t> applicableAacBitRates(std::int32_t sampleRate, std::int32_t channels);
     // Samples queued before the writer stops taking more.
-    static constexpr std::size_t videoQueueCapacity = 8;
-    static constexpr std::size_t audioQueueCapacity = 64;
+    static constexpr std::size_t videoQueueCapacity = 12;
+    static constexpr std::size_t audioQueueCapacity = 128;
 
 private:
     class Impl;

@@ -93,6 +93,9 @@ public:
     std::int64_t samplesWritten() const { return samplesWritten_; }
     // Segments finishing and not yet committed or given up.
     std::int64_t pending() const { return pending_; }
+    // False while the open segment's encoder has no room for another
+    // sample, which `append` would then drop.
+    bool isReadyForMoreMediaData() const { return !writer_ || writer_->isReadyForMoreMediaData(); }
 
     static constexpr double defaultSegmentSeconds = 30;
 

@@ -70,15 +70,18 @@ Entry::RunMode Entry::mode(const std::vector<std::string>& arguments,
     return RunMode::interactive;
 }
 
-int Entry::run(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
-    std::optional<std::string> runningTests;
-    if (const char* value = std::getenv(runningTestsVariable)) {
-        runningTests = value;
+std::optional<std::string> Entry::takeRunningTestsVariable() {
+    std::optional<std::string> value;
+    if (const char* text = std::getenv(runningTestsVariable)) {
+        value = text;
     }
-    // Still a single thread here, so changing the environment is safe.
     ::unsetenv(runningTestsVariable);
-    return run(arguments, runningTests);
+    return value;
+}
+
+int Entry::run(int argc, char** argv) {
+    std::optional<std::string> runningTests = takeRunningTestsVariable();
+    return run(std::vector<std::string>(argv, argv + argc), runningTests);
 }
 
 int Entry::run(const std::vector<std::string>& arguments, const std::optional<std::string>& runningTests) {

@@ -34,10 +34,13 @@ public:
     // a fixed number of arguments.
     static RunMode mode(const std::vector<std::string>& arguments, const std::optional<std::string>& runningTests);
 
-    // Reads MIRVAK_RUNNING_TESTS and then removes it from this process's
+    // Reads MIRVAK_RUNNING_TESTS and removes it from this process's
     // environment, so that no process started from here inherits it: a
     // worker that inherited it would take the bare test role instead of its
-    // own and never do its work.
+    // own and never do its work. Call only while the process has one thread.
+    static std::optional<std::string> takeRunningTestsVariable();
+
+    // The process entry: takes the variable, then runs the selected role.
     static int run(int argc, char** argv);
     static int run(const std::vector<std::string>& arguments, const std::optional<std::string>& runningTests);
 };

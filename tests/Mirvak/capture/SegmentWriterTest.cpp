@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace mirvak {
 namespace {
@@ -83,7 +84,18 @@ protected:
         queue->submit(std::forward<F>(work)).get();
     }
 
+    // Hands a sample over once the writer can take it, as a source that
+    // delivers in real time would: tests feed far faster than capture, and
+    // a writer that is behind drops samples by design.
     void append(const std::shared_ptr<SegmentWriter>& writer, MediaSample sample) {
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            bool ready = false;
+            onQueue([&] { ready = writer->isReadyForMoreMediaData() && writer->pending() == 0; });
+            if (ready) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         onQueue([&] { writer->append(std::move(sample)); });
     }
 
@@ -92,10 +104,14 @@ protected:
         settle();
     }
 
-    // Every finishing segment committed or given up.
+    // Every finishing segment committed or given up. Segments finishing at
+    // the same time may commit in either order; `committed` is put in
+    // timeline order.
     void settle() {
         group->wait();
         onQueue([] {});
+        std::stable_sort(committed.begin(), committed.end(),
+                         [](const Segment& a, const Segment& b) { return a.start < b.start; });
     }
 
     std::vector<std::string> filesEndingIn(const std::string& suffix) const {
