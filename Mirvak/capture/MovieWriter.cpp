@@ -273,9 +273,11 @@ private:
         codec_->color_range = AVCOL_RANGE_MPEG;
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        // A fast preset without look-ahead keeps a 720p window recording
-        // well inside one core and every frame's delay at zero.
-        av_dict_set(&options, "preset", "veryfast", 0);
+        // Without look-ahead every frame leaves the encoder at once. Of the
+        // fast presets this one keeps deblocking and arithmetic coding (what
+        // the bit rate buys) at about a third of one core for a 720p call
+        // window at 15 frames per second (bench/SegmentEncodingBench).
+        av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
         int result = avcodec_open2(codec_, encoder, &options);
         av_dict_free(&options);
