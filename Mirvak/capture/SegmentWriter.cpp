@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace mirvak {
 
@@ -38,6 +39,9 @@ SegmentWriter::SegmentWriter(Configuration c)
       queue_(std::move(c.queue)), group_(std::move(c.group)), quality_(c.quality.normalized()),
       commit_(std::move(c.commit)), formatChanged_(std::move(c.formatChanged)), fault_(std::move(c.fault)),
       health_(std::move(c.health)), uptime_(c.uptime ? std::move(c.uptime) : std::function<double()>(hostUptime)) {
+    if (!queue_) {
+        throw std::invalid_argument("A segment writer needs the queue its operations run on");
+    }
     if (!group_) {
         group_ = std::make_shared<DispatchGroup>();
     }
@@ -245,11 +249,7 @@ void SegmentWriter::finishSegment(std::optional<MediaTime> at) {
                 group->leave();
             }
         };
-        if (queue) {
-            queue->submit(std::move(settle));
-        } else {
-            settle();
-        }
+        queue->submit(std::move(settle));
     });
 }
 

@@ -48,8 +48,8 @@ public:
         Source source; // kind "video" is video; every other kind is audio
         std::filesystem::path directory;
         double hostStart = 0; // host-clock seconds at which the meeting timeline starts
-        std::shared_ptr<SerialExecutor> queue;
-        std::shared_ptr<DispatchGroup> group;
+        std::shared_ptr<SerialExecutor> queue; // required
+        std::shared_ptr<DispatchGroup> group;  // a private one when absent
         RecordingQuality quality; // used normalized
         // Adds a committed segment to the manifest; may throw.
         std::function<void(const Segment&)> commit;
