@@ -74,7 +74,7 @@ struct MediaPlane {
     std::size_t stride = 0;  // bytes from one row to the next
 };
 
-// One timed piece of captured media: a video frame or a run of audio
+// One timed unit of captured media: a video frame or a run of audio
 // frames, with its presentation time on the host uptime clock (the
 // clock of hostUptime(), CLOCK_MONOTONIC), an optional duration, its
 // format and its bytes. Capture sources produce these; segment writers,

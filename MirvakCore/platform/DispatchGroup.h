@@ -7,8 +7,8 @@
 
 namespace mirvak {
 
-// Counts pieces of work in flight so that someone can wait for all of
-// them, or be told when they are all done: `enter()` when a piece starts,
+// Counts units of work in flight so that someone can wait for all of
+// them, or be told when they are all done: `enter()` when one starts,
 // `leave()` exactly once when it ends, whatever the outcome. Segment
 // writers enter once per segment being finished; the capture engine and
 // the media self-test wait for the count to reach zero.
