@@ -55,6 +55,43 @@ Catalog& CatalogService::openCatalog() {
     return *catalog_;
 }
 
+std::string CatalogService::descriptionOf(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
+        return ours->description();
+    }
+    return error.what();
+}
+
+// --- Catalog -------------------------------------------------------------------
+
+std::future<void> CatalogService::upsert(Meeting meeting, fs::path directory) {
+    return perform({}, [this, meeting = std::move(meeting), directory = std::move(directory)](const Cancellation&) {
+        upsertNow(meeting, directory);
+    });
+}
+
+void CatalogService::upsertNow(const Meeting& meeting, const fs::path& directory) {
+    openCatalog().upsert(meeting, directory, std::nullopt);
+}
+
+std::future<std::vector<TranscriptSearchHit>> CatalogService::search(std::string query, ArchiveFilter filter) {
+    return perform({}, [this, query = std::move(query), filter = std::move(filter)](const Cancellation&) {
+        return searchNow(query, filter);
+    });
+}
+
+std::vector<TranscriptSearchHit> CatalogService::searchNow(std::string_view query, const ArchiveFilter& filter) {
+    if (!filter.isValid()) {
+        return {};
+    }
+    Catalog& catalog = openCatalog();
+    std::optional<std::string> provider;
+    if (filter.provider) {
+        provider = std::string(toString(*filter.provider));
+    }
+    return catalog.search(query, provider, filter.from, std::nullopt, filter.before, 100);
+}
+
 // --- Collections -------------------------------------------------------------
 
 std::future<ArchiveCollections> CatalogService::applyCollectionEdit(CollectionChange change) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Mirvak/catalog/CollectionChange.h"
+#include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "MirvakCore/archive/Archive.h"
 #include "MirvakCore/archive/Catalog.h"
 #include "MirvakCore/archive/Meeting.h"
 #include "MirvakCore/archive/ProcessingJob.h"
+#include "MirvakCore/archive/TranscriptDocument.h"
+#include "MirvakCore/archive/TranscriptSearchHit.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "MirvakCore/search/ArchiveFilter.h"
 
 #include <filesystem>
 #include <future>
@@ -44,6 +48,38 @@ public:
     const Archive& archive() const { return archive_; }
     // `catalog.sqlite` in the library's support folder.
     const std::filesystem::path& url() const { return url_; }
+
+    // --- Catalog ------------------------------------------------------------
+
+    // Writes the meeting's catalog row after its manifest changed (a rename,
+    // a calendar link). Fails when the catalog cannot be opened.
+    virtual std::future<void> upsert(Meeting meeting, std::filesystem::path directory);
+    // Full-text search of the transcripts, at most 100 hits, best match
+    // first. An invalid filter gives no hits without opening the catalog;
+    // an empty query gives none either.
+    virtual std::future<std::vector<TranscriptSearchHit>> search(std::string query, ArchiveFilter filter);
+
+    // --- Transcript corrections -----------------------------------------------
+
+    // Corrects one passage of the newest revision of a source: writes a new
+    // revision (a fresh id, the corrected one as parent, origin
+    // userCorrection, created now) that differs only in that passage's text
+    // and, when `replacesSpeaker`, its speaker (blank removes it; a changed
+    // speaker drops the speaker identity). Then indexes it; indexing
+    // trouble does not undo the save but becomes `indexWarning`. Refusals,
+    // before anything is written: "Finish recording before correcting its
+    // transcript", "The transcript revision is no longer available", "A
+    // newer revision is available. Open it before making this correction.",
+    // "The transcript passage is no longer available", "Use a speaker name
+    // of at most 240 characters without control characters", "The
+    // correction contains no changes".
+    virtual std::future<TranscriptCorrectionResult> saveTranscriptCorrection(
+        std::filesystem::path folder, std::string transcriptID, std::string utteranceID, std::string text,
+        std::optional<std::string> speaker, bool replacesSpeaker);
+
+    // A revision as compact JSON with sorted keys and ISO 8601 dates: two
+    // revisions are the same when these bytes are.
+    static std::string canonicalEncoding(const TranscriptDocument& document);
 
     // --- Collections -------------------------------------------------------
 
@@ -107,7 +143,16 @@ protected:
 
     // On the executor only: the open catalog, opening it on first use.
     Catalog& openCatalog();
+    // What users see of an error: the description of ours, else what().
+    static std::string descriptionOf(const std::exception& error);
 
+    void upsertNow(const Meeting& meeting, const std::filesystem::path& directory);
+    std::vector<TranscriptSearchHit> searchNow(std::string_view query, const ArchiveFilter& filter);
+    TranscriptCorrectionResult saveTranscriptCorrectionNow(const std::filesystem::path& folder,
+                                                           const std::string& transcriptID,
+                                                           const std::string& utteranceID, const std::string& text,
+                                                           const std::optional<std::string>& speaker,
+                                                           bool replacesSpeaker);
     ArchiveCollections applyCollectionEditNow(const CollectionChange& change);
     Meeting exportableMeetingNow(const std::filesystem::path& folder, const std::string& meetingID) const;
     void validateExportDestinationNow(const std::filesystem::path& destination) const;
