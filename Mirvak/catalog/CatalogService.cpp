@@ -42,8 +42,11 @@ CatalogService::CatalogService(Archive archive)
 
 CatalogService::~CatalogService() = default;
 
+CatalogService::Cancellation::Cancellation(const std::stop_token& caller, const std::stop_token& service)
+    : caller_(caller, Forward{&combined_}), service_(service, Forward{&combined_}) {}
+
 void CatalogService::Cancellation::check() const {
-    if (caller_.stop_requested() || service_.stop_requested()) {
+    if (combined_.stop_requested()) {
         throw CancellationError();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Mirvak/catalog/ArchiveOrganizationSnapshot.h"
 #include "Mirvak/catalog/CollectionChange.h"
+#include "Mirvak/catalog/MeetingRenameResult.h"
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "MirvakCore/archive/Archive.h"
 #include "MirvakCore/archive/Catalog.h"
@@ -8,6 +10,8 @@
 #include "MirvakCore/archive/ProcessingJob.h"
 #include "MirvakCore/archive/TranscriptDocument.h"
 #include "MirvakCore/archive/TranscriptSearchHit.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
+#include "Mirvak/recorder/ArchiveEntry.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "MirvakCore/search/ArchiveFilter.h"
@@ -59,6 +63,20 @@ public:
     // an empty query gives none either.
     virtual std::future<std::vector<TranscriptSearchHit>> search(std::string query, ArchiveFilter filter);
 
+    // --- Trash ---------------------------------------------------------------
+
+    // Moves the meeting's folder into the Trash and removes its catalog
+    // rows; returns the folder's place in the Trash. The catalog is opened
+    // first, so an unopenable catalog moves nothing. When the rows cannot be
+    // removed, the folder is moved back and the catalog's error thrown; if
+    // that move fails too, the meeting stays in the Trash and the error says
+    // so.
+    virtual std::future<std::filesystem::path> moveToTrash(ArchiveEntry entry);
+    // The collections and the Trash's meetings; never fails: whatever
+    // cannot be read becomes a problem text ("Collections: …", "Trash: …").
+    // Does not open the catalog.
+    virtual std::future<ArchiveOrganizationSnapshot> loadTrashAndCollections();
+
     // --- Transcript corrections -----------------------------------------------
 
     // Corrects one passage of the newest revision of a source: writes a new
@@ -80,6 +98,40 @@ public:
     // A revision as compact JSON with sorted keys and ISO 8601 dates: two
     // revisions are the same when these bytes are.
     static std::string canonicalEncoding(const TranscriptDocument& document);
+
+    // --- Subtitle export -----------------------------------------------------
+
+    // Saves the revision on screen as WebVTT at `destination`, proving before
+    // converting and again just before the file is moved into place that the
+    // revision is still exactly the one stored for this meeting and track
+    // ("The selected transcript no longer matches this meeting and track.
+    // Reload the meeting before exporting.", "The selected transcript
+    // revision changed or was removed. Reload the meeting before
+    // exporting.") and that meeting and destination are still acceptable.
+    // Any failure leaves the destination as it was.
+    std::future<void> exportSubtitles(TranscriptDocument document, ArchiveEntry entry,
+                                      std::filesystem::path destination, std::stop_token stop = {});
+    // The selection check alone, with the revision's canonical encoding.
+    std::future<void> checkSubtitleSelection(TranscriptDocument document, std::string encoded, ArchiveEntry entry,
+                                             std::stop_token stop = {});
+
+    // --- Renames and notes ----------------------------------------------------
+
+    // Renames the meeting when the folder still holds it under the title the
+    // caller saw (the archive's own refusals pass through unchanged, nothing
+    // written), then updates its catalog row; catalog trouble does not undo
+    // the rename but becomes `indexWarning`.
+    std::future<MeetingRenameResult> rename(ArchiveEntry entry, std::string title, std::stop_token stop = {});
+    // Saves the note of a marked moment: the stored marker with the draft's
+    // id gets the draft's note when its offset is still exactly the
+    // draft's ("This note's timestamp changed. Reload the meeting before
+    // editing it."); a missing marker is appended when `appendingIfMissing`
+    // and refused otherwise ("This note was removed. Copy your draft before
+    // reloading.").
+    std::future<void> saveNote(MomentMarker draft, ArchiveEntry entry, bool appendingIfMissing);
+    // The meeting's moments, when its folder still holds it ("The meeting is
+    // no longer available at this location.").
+    std::future<std::vector<MomentMarker>> loadMoments(ArchiveEntry entry);
 
     // --- Collections -------------------------------------------------------
 
@@ -120,23 +172,32 @@ public:
     std::future<std::filesystem::path> workerLogsFolder(ProcessingJob job, std::stop_token stop = {});
 
 protected:
-    // Checks the caller's token and the service's own.
+    // Stop requested by the caller's token or by the service's own
+    // (shutdown), as one token that can be handed on.
     class Cancellation {
     public:
-        Cancellation(std::stop_token caller, std::stop_token service)
-            : caller_(std::move(caller)), service_(std::move(service)) {}
+        Cancellation(const std::stop_token& caller, const std::stop_token& service);
+        Cancellation(const Cancellation&) = delete;
+        Cancellation& operator=(const Cancellation&) = delete;
+        // Throws `CancellationError` once stop was requested.
         void check() const;
+        std::stop_token token() const { return combined_.get_token(); }
 
     private:
-        std::stop_token caller_;
-        std::stop_token service_;
+        struct Forward {
+            std::stop_source* target;
+            void operator()() const { target->request_stop(); }
+        };
+        std::stop_source combined_;
+        std::stop_callback<Forward> caller_;
+        std::stop_callback<Forward> service_;
     };
 
     // Runs `body` on the executor; `body` takes a `const Cancellation&`.
     template <class F>
     auto perform(std::stop_token caller, F body) {
         return executor_.submit([caller = std::move(caller), body = std::move(body)](std::stop_token service) mutable {
-            const Cancellation cancellation(caller, std::move(service));
+            const Cancellation cancellation(caller, service);
             return body(cancellation);
         });
     }
@@ -153,6 +214,16 @@ protected:
                                                            const std::string& utteranceID, const std::string& text,
                                                            const std::optional<std::string>& speaker,
                                                            bool replacesSpeaker);
+    std::filesystem::path moveToTrashNow(const ArchiveEntry& entry);
+    ArchiveOrganizationSnapshot loadTrashAndCollectionsNow() const;
+    void exportSubtitlesNow(const TranscriptDocument& document, const ArchiveEntry& entry,
+                            const std::filesystem::path& destination, const Cancellation& cancellation) const;
+    void checkSubtitleSelectionNow(const TranscriptDocument& document, const std::string& encoded,
+                                   const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    MeetingRenameResult renameNow(const ArchiveEntry& entry, const std::string& title,
+                                  const Cancellation& cancellation);
+    void saveNoteNow(const MomentMarker& draft, const ArchiveEntry& entry, bool appendingIfMissing) const;
+    std::vector<MomentMarker> loadMomentsNow(const ArchiveEntry& entry) const;
     ArchiveCollections applyCollectionEditNow(const CollectionChange& change);
     Meeting exportableMeetingNow(const std::filesystem::path& folder, const std::string& meetingID) const;
     void validateExportDestinationNow(const std::filesystem::path& destination) const;

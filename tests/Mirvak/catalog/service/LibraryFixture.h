@@ -2,11 +2,14 @@
 
 #include "MirvakCore/archive/Archive.h"
 #include "MirvakCore/archive/Meeting.h"
+#include "MirvakCore/archive/TranscriptDocument.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,16 @@ protected:
     std::filesystem::path addMeeting(const std::string& title = "Weekly sync",
                                      SessionState state = SessionState::finalized) const;
     Meeting meetingAt(const std::filesystem::path& folder) const { return Archive::read(folder); }
+
+    // Saves a machine revision of the microphone source with the given
+    // passages' texts (0.5 s apart) and returns it as stored.
+    TranscriptDocument addRevision(const std::filesystem::path& folder, const std::string& id,
+                                   const std::vector<std::string>& texts) const;
+    // Rows of the meeting in the catalog file `catalog` (table meetings,
+    // transcripts or utterances), read through a connection of the test's
+    // own.
+    static std::int64_t catalogRows(const std::filesystem::path& catalog, const std::string& table,
+                                    const std::string& meetingID);
 
     // The whole text of a file, or an empty text when it cannot be read.
     static std::string readFile(const std::filesystem::path& file);
