@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
@@ -81,23 +82,7 @@ std::string readRegularFileAt(int directory, const fs::path& name, const fs::pat
     if (!S_ISREG(status.st_mode)) {
         throw CatalogError::invalid(unexpectedFileType);
     }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)));
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PosixError(errno, shown.string(), "Cannot read");
-        }
-        if (count == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    return content;
+    return readAllFromDescriptor(file.get(), shown.string(), "Cannot read");
 }
 
 

@@ -6,6 +6,7 @@
 #include "MirvakCore/archive/MeetingTitle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <unicode/normalizer2.h>
@@ -80,25 +81,14 @@ std::string readManifest(const fs::path& path) {
         ::close(descriptor);
         throw CatalogError::invalid(ownManifest);
     }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int code = errno;
-            ::close(descriptor);
-            throw PosixError(code, path.string(), "Read the meeting manifest");
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+    try {
+        std::string bytes = readAllFromDescriptor(descriptor, path.string(), "Read the meeting manifest");
+        ::close(descriptor);
+        return bytes;
+    } catch (...) {
+        ::close(descriptor);
+        throw;
     }
-    ::close(descriptor);
-    return bytes;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/TextValidators.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -43,25 +44,14 @@ std::string readFile(const fs::path& path) {
     if (descriptor < 0) {
         throw PosixError(errno, path.string(), "Read the transcript");
     }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int code = errno;
-            ::close(descriptor);
-            throw PosixError(code, path.string(), "Read the transcript");
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+    try {
+        std::string bytes = readAllFromDescriptor(descriptor, path.string(), "Read the transcript");
+        ::close(descriptor);
+        return bytes;
+    } catch (...) {
+        ::close(descriptor);
+        throw;
     }
-    ::close(descriptor);
-    return bytes;
 }
 
 // Creates a new file with `bytes` and makes it durable before the folder it
