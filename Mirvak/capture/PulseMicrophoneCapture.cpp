@@ -1,0 +1,216 @@
+#include "Mirvak/capture/PulseMicrophoneCapture.h"
+
+#include "Mirvak/platform/PlatformError.h"
+#include "Mirvak/platform/PulseConnection.h"
+#include "MirvakCore/platform/UptimeClock.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace mirvak {
+
+namespace {
+
+struct SourceLookup {
+    bool found = false;
+    std::optional<MicrophoneDevice> device;
+    int channels = 0;
+};
+
+// Small fragments keep the delivery steady; the engine's writer batches.
+constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
+
+} // namespace
+
+PulseMicrophoneCapture::PulseMicrophoneCapture(MicrophoneDevice device, SampleHandler samples, FailureHandler failure)
+    : device_(std::move(device)), samples_(std::move(samples)), failure_(std::move(failure)) {}
+
+PulseMicrophoneCapture::~PulseMicrophoneCapture() {
+    stop();
+}
+
+void PulseMicrophoneCapture::start() {
+    if (started_ || stopped_) {
+        return;
+    }
+    started_ = true;
+    try {
+        connection_ = std::make_unique<PulseConnection>("Mirvak", "Mirvak.microphone.samples");
+    } catch (const PlatformError& error) {
+        failure_(error.description());
+        return;
+    }
+    PulseConnection::Lock lock(*connection_);
+    pa_context* context = connection_->context();
+
+    SourceLookup lookup;
+    auto seen = [](pa_context*, const pa_source_info* source, int last, void* opaque) {
+        if (last == 0 && source != nullptr) {
+            auto* lookup = static_cast<SourceLookup*>(opaque);
+            lookup->found = true;
+            lookup->device = MicrophoneDevice::fromSource(*source);
+            lookup->channels = source->sample_spec.channels;
+        }
+    };
+    bool answered = false;
+    try {
+        answered = connection_->await(pa_context_get_source_info_by_name(context, device_.id.c_str(), seen, &lookup));
+    } catch (const PlatformError& error) {
+        failure_(error.description());
+        return;
+    }
+    if (!answered) {
+        failure_(connection_->errorText());
+        return;
+    }
+    if (!lookup.found || !lookup.device) {
+        failure_(disconnectedMessage);
+        return;
+    }
+
+    channels_ = std::clamp(lookup.channels, 1, 2);
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate), static_cast<std::uint8_t>(channels_)};
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream_ = pa_stream_new(context, "Microphone", &spec, &map);
+    if (stream_ == nullptr) {
+        failure_(connection_->errorText());
+        return;
+    }
+    pa_stream_set_state_callback(stream_, &PulseMicrophoneCapture::streamStateChanged, this);
+    pa_stream_set_read_callback(stream_, &PulseMicrophoneCapture::streamReadable, this);
+    pa_stream_set_suspended_callback(stream_, &PulseMicrophoneCapture::streamSuspended, this);
+
+    pa_buffer_attr attributes;
+    std::memset(&attributes, 0xff, sizeof attributes);
+    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentDuration, &spec));
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY |
+                                                PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    if (pa_stream_connect_record(stream_, device_.id.c_str(), &attributes, flags) < 0) {
+        releaseStream();
+        failure_(notIndependentMessage);
+        return;
+    }
+    for (;;) {
+        pa_stream_state_t state = pa_stream_get_state(stream_);
+        if (state == PA_STREAM_READY) {
+            break;
+        }
+        if (!PA_STREAM_IS_GOOD(state)) {
+            int code = connection_->errorCode();
+            releaseStream();
+            failure_(code == PA_ERR_NOENTITY ? disconnectedMessage : didNotStartMessage);
+            return;
+        }
+        connection_->wait();
+    }
+    running_ = true;
+    connection_->setLostHandler([this] {
+        fail(connection_->errorText());
+    });
+}
+
+void PulseMicrophoneCapture::stop() {
+    stopped_ = true;
+    if (!connection_) {
+        return;
+    }
+    {
+        PulseConnection::Lock lock(*connection_);
+        running_ = false;
+        releaseStream();
+    }
+    connection_->setLostHandler(nullptr);
+    connection_.reset();
+}
+
+void PulseMicrophoneCapture::releaseStream() {
+    if (stream_ == nullptr) {
+        return;
+    }
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+void PulseMicrophoneCapture::fail(const std::string& message) {
+    if (running_) {
+        failure_(message);
+    }
+}
+
+void PulseMicrophoneCapture::streamStateChanged(pa_stream* stream, void* opaque) {
+    auto* self = static_cast<PulseMicrophoneCapture*>(opaque);
+    pa_stream_state_t state = pa_stream_get_state(stream);
+    if (!PA_STREAM_IS_GOOD(state) && self->running_) {
+        int code = self->connection_->errorCode();
+        // Recording is pinned to its source, so the server ends the stream
+        // when the source goes away.
+        if (code == PA_ERR_KILLED || code == PA_ERR_NOENTITY) {
+            self->fail(disconnectedMessage);
+        } else if (code != PA_OK) {
+            self->fail(pa_strerror(code));
+        } else {
+            self->fail(stoppedUnexpectedlyMessage);
+        }
+        self->running_ = false;
+    }
+    self->connection_->signal();
+}
+
+void PulseMicrophoneCapture::streamSuspended(pa_stream* stream, void* opaque) {
+    auto* self = static_cast<PulseMicrophoneCapture*>(opaque);
+    if (pa_stream_is_suspended(stream) == 1) {
+        self->fail(interruptedMessage);
+        // Whatever arrives after the source resumes starts a new anchor.
+        self->clock_.reset();
+    }
+}
+
+void PulseMicrophoneCapture::streamReadable(pa_stream* stream, std::size_t, void* opaque) {
+    auto* self = static_cast<PulseMicrophoneCapture*>(opaque);
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(self->channels_);
+    for (;;) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
+            return;
+        }
+        auto frames = static_cast<std::int64_t>(bytes / frameBytes);
+        double now = hostUptime();
+        // The block's first frame was captured the stream's latency ago;
+        // without a latency figure yet, assume the block just completed.
+        double firstStart = now - static_cast<double>(frames) / sampleRate;
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
+            double seconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
+            firstStart = negative != 0 ? now + seconds : now - seconds;
+        }
+        AudioBuffer buffer;
+        buffer.sampleRate = sampleRate;
+        buffer.channels = self->channels_;
+        buffer.samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(self->channels_));
+        // A hole (no data) reads as silence so that the count stays true.
+        if (data != nullptr) {
+            std::memcpy(buffer.samples.data(), data, buffer.samples.size() * sizeof(float));
+        }
+        pa_stream_drop(stream);
+        if (frames == 0) {
+            continue;
+        }
+        buffer.presentationTime = self->clock_.stamp(frames, firstStart);
+        if (self->running_) {
+            self->samples_(std::move(buffer));
+        }
+    }
+}
+
+} // namespace mirvak

@@ -1,0 +1,147 @@
+#include "Mirvak/platform/PulseConnection.h"
+
+#include "Mirvak/platform/PlatformError.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace mirvak {
+
+namespace {
+
+PlatformError connectionError(int code, const std::string& what) {
+    return PlatformError(PlatformError::audioCaptureDomain, code,
+                         fmt::format("{}: {}", what, pa_strerror(code)));
+}
+
+} // namespace
+
+PulseConnection::PulseConnection(const std::string& clientName, const std::string& threadName) {
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ == nullptr) {
+        throw connectionError(PA_ERR_INTERNAL, "Cannot create the sound server event loop");
+    }
+    pa_threaded_mainloop_set_name(loop_, threadName.c_str());
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.c_str());
+    if (context_ == nullptr) {
+        pa_threaded_mainloop_free(loop_);
+        throw connectionError(PA_ERR_INTERNAL, "Cannot create a sound server client");
+    }
+    pa_context_set_state_callback(context_, &PulseConnection::contextStateChanged, this);
+    // Never start a server of our own: capture only makes sense against
+    // the one the desktop plays through.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        int code = pa_context_errno(context_);
+        pa_context_unref(context_);
+        pa_threaded_mainloop_free(loop_);
+        throw connectionError(code, "Cannot connect to the sound server");
+    }
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        pa_context_unref(context_);
+        pa_threaded_mainloop_free(loop_);
+        throw connectionError(PA_ERR_INTERNAL, "Cannot start the sound server event loop");
+    }
+    pa_threaded_mainloop_lock(loop_);
+    for (;;) {
+        pa_context_state_t state = pa_context_get_state(context_);
+        if (state == PA_CONTEXT_READY) {
+            established_ = true;
+            break;
+        }
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            int code = pa_context_errno(context_);
+            pa_threaded_mainloop_unlock(loop_);
+            pa_threaded_mainloop_stop(loop_);
+            pa_context_unref(context_);
+            pa_threaded_mainloop_free(loop_);
+            throw connectionError(code, "Cannot connect to the sound server");
+        }
+        pa_threaded_mainloop_wait(loop_);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+PulseConnection::~PulseConnection() {
+    pa_threaded_mainloop_lock(loop_);
+    lostHandler_ = nullptr;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_context_unref(context_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+PulseConnection::Lock::Lock(const PulseConnection& connection)
+    : loop_(connection.loop_), locked_(!connection.inEventThread()) {
+    if (locked_) {
+        pa_threaded_mainloop_lock(loop_);
+    }
+}
+
+PulseConnection::Lock::~Lock() {
+    if (locked_) {
+        pa_threaded_mainloop_unlock(loop_);
+    }
+}
+
+bool PulseConnection::inEventThread() const {
+    return pa_threaded_mainloop_in_thread(loop_) != 0;
+}
+
+bool PulseConnection::await(pa_operation* operation) const {
+    if (operation == nullptr) {
+        int code = pa_context_errno(context_);
+        throw connectionError(code, "The sound server refused a request");
+    }
+    pa_operation_set_state_callback(
+        operation, [](pa_operation*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        loop_);
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(loop_);
+    }
+    bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    pa_operation_unref(operation);
+    return done;
+}
+
+void PulseConnection::signal() const {
+    pa_threaded_mainloop_signal(loop_, 0);
+}
+
+void PulseConnection::wait() const {
+    pa_threaded_mainloop_wait(loop_);
+}
+
+bool PulseConnection::isReady() const {
+    return pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+int PulseConnection::errorCode() const {
+    return pa_context_errno(context_);
+}
+
+std::string PulseConnection::errorText() const {
+    return pa_strerror(pa_context_errno(context_));
+}
+
+void PulseConnection::setLostHandler(std::function<void()> handler) {
+    Lock lock(*this);
+    lostHandler_ = std::move(handler);
+}
+
+void PulseConnection::contextStateChanged(pa_context* context, void* opaque) {
+    auto* self = static_cast<PulseConnection*>(opaque);
+    pa_context_state_t state = pa_context_get_state(context);
+    if (self->established_ && !PA_CONTEXT_IS_GOOD(state) && !self->lostReported_) {
+        self->lostReported_ = true;
+        if (self->lostHandler_) {
+            self->lostHandler_();
+        }
+    }
+    pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+} // namespace mirvak

@@ -1,0 +1,123 @@
+#include "Mirvak/capture/PulseMicrophoneCapture.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace mirvak {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Collected;
+using test::SoundServer;
+using test::TestMicrophone;
+using test::TonePlayer;
+
+class PulseMicrophoneCaptureTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PulseMicrophoneCapture> makeCapture(const MicrophoneDevice& device) {
+        return std::make_unique<PulseMicrophoneCapture>(
+            device, [this](AudioBuffer buffer) { buffers.add(std::move(buffer)); },
+            [this](const std::string& message) { failures.add(message); });
+    }
+
+    double collectedSeconds() {
+        double seconds = 0;
+        for (const auto& buffer : buffers.values()) {
+            seconds += buffer.duration();
+        }
+        return seconds;
+    }
+
+    SoundServer server;
+    Collected<AudioBuffer> buffers;
+    Collected<std::string> failures;
+};
+
+TEST_F(PulseMicrophoneCaptureTest, RecordsTheMicrophoneContinuouslyOnTheHostClock) {
+    TestMicrophone microphone(server);
+    TonePlayer tone(microphone.sinkName(), 440, 0.5);
+    auto capture = makeCapture({microphone.sourceName(), microphone.description()});
+    double started = hostUptime();
+    capture->start();
+    ASSERT_TRUE(buffers.waitUntil([](const auto& seen) {
+        double seconds = 0;
+        for (const auto& buffer : seen) {
+            seconds += buffer.duration();
+        }
+        return seconds >= 2.0;
+    }));
+    capture->stop();
+    double stopped = hostUptime();
+    EXPECT_TRUE(failures.values().empty());
+
+    auto seen = buffers.values();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.front().presentationTime, started - 1.0);
+    EXPECT_LE(seen.back().presentationTime + seen.back().duration(), stopped + 0.05);
+    std::vector<float> tail;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].sampleRate, 48000);
+        EXPECT_EQ(seen[i].channels, 2);
+        if (i > 0) {
+            // Each buffer starts where the previous one ended: the times come
+            // from the sample count, not from when a callback ran.
+            double expected = seen[i - 1].presentationTime + seen[i - 1].duration();
+            EXPECT_NEAR(seen[i].presentationTime, expected, 1e-6) << "buffer " << i;
+        }
+        if (seen[i].presentationTime >= seen.front().presentationTime + 1.0) {
+            tail.insert(tail.end(), seen[i].samples.begin(), seen[i].samples.end());
+        }
+    }
+    ASSERT_FALSE(tail.empty());
+    EXPECT_NEAR(test::toneAmplitude(tail, 2, 0, 48000, 440), 0.5, 0.1);
+    EXPECT_LT(test::toneAmplitude(tail, 2, 0, 48000, 1000), 0.02);
+}
+
+TEST_F(PulseMicrophoneCaptureTest, DeviceThatIsNoMicrophoneFailsAsDisconnected) {
+    for (std::string id : {"no_such_microphone", "speakers.monitor"}) {
+        SCOPED_TRACE(id);
+        Collected<std::string> messages;
+        PulseMicrophoneCapture capture(
+            {id, id}, [this](AudioBuffer buffer) { buffers.add(std::move(buffer)); },
+            [&](const std::string& message) { messages.add(message); });
+        capture.start();
+        EXPECT_EQ(messages.values(), std::vector<std::string>{"Microphone disconnected"});
+        capture.stop();
+    }
+    EXPECT_EQ(buffers.size(), 0u);
+}
+
+TEST_F(PulseMicrophoneCaptureTest, UnpluggedWhileRecordingFailsAsDisconnected) {
+    TestMicrophone microphone(server);
+    auto capture = makeCapture({microphone.sourceName(), microphone.description()});
+    capture->start();
+    ASSERT_TRUE(buffers.waitUntil([](const auto& seen) { return !seen.empty(); }));
+    microphone.disconnect();
+    ASSERT_TRUE(failures.waitUntil([](const auto& seen) { return !seen.empty(); }));
+    EXPECT_EQ(failures.values().front(), "Microphone disconnected");
+    capture->stop();
+}
+
+TEST_F(PulseMicrophoneCaptureTest, StopEndsDeliveryForGood) {
+    TestMicrophone microphone(server);
+    auto capture = makeCapture({microphone.sourceName(), microphone.description()});
+    capture->start();
+    ASSERT_TRUE(buffers.waitUntil([](const auto& seen) { return !seen.empty(); }));
+    capture->stop();
+    capture->stop();
+    std::size_t delivered = buffers.size();
+    capture->start();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(buffers.size(), delivered);
+    EXPECT_TRUE(failures.values().empty());
+}
+
+} // namespace
+} // namespace mirvak

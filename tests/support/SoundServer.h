@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mirvak {
+class PulseConnection;
+}
+
+namespace mirvak::test {
+
+// Test access to the sound server that scripts/test starts: loads and
+// unloads modules so that each test can make devices of its own (tests run
+// in parallel against one server).
+class SoundServer {
+public:
+    SoundServer();
+    ~SoundServer();
+
+    // Loads a module and returns its index; throws on refusal.
+    std::uint32_t loadModule(const std::string& name, const std::string& arguments);
+    void unloadModule(std::uint32_t index);
+
+    // A name no other test process uses: `prefix` + "_" + pid + "_" + counter.
+    static std::string uniqueName(const std::string& prefix);
+
+private:
+    std::unique_ptr<PulseConnection> connection_;
+};
+
+// A null sink with a remapped source on its monitor: a private microphone
+// whose sound is whatever is played into the sink. Unloaded when destroyed
+// unless `disconnect()` did it before.
+class TestMicrophone {
+public:
+    explicit TestMicrophone(SoundServer& server);
+    ~TestMicrophone();
+
+    const std::string& sinkName() const { return sinkName_; }
+    const std::string& sourceName() const { return sourceName_; }
+    const std::string& description() const { return description_; }
+    // Removes the microphone (its source), as unplugging it would.
+    void disconnect();
+
+private:
+    SoundServer& server_;
+    std::string sinkName_;
+    std::string sourceName_;
+    std::string description_;
+    std::uint32_t sinkModule_;
+    std::uint32_t sourceModule_;
+    bool connected_ = true;
+};
+
+// Plays a sine tone into a sink from this process until destroyed.
+class TonePlayer {
+public:
+    TonePlayer(const std::string& sinkName, double frequency, double amplitude);
+    ~TonePlayer();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace mirvak::test

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace mirvak::test {
+
+// The amplitude of the sinusoid of `frequency` Hz in one channel of
+// interleaved samples (Goertzel's single-bin transform): about the tone's
+// peak amplitude for a pure tone, near 0 when the tone is absent.
+double toneAmplitude(const std::vector<float>& interleaved, int channels, std::size_t channel, int sampleRate,
+                     double frequency);
+
+// Root mean square of all samples.
+double rootMeanSquare(const std::vector<float>& samples);
+
+} // namespace mirvak::test
