@@ -1,0 +1,152 @@
+#include "Mirvak/capture/WindowVideoFramer.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mirvak {
+
+namespace {
+
+using Kind = WindowVideoFramer::Failure::Kind;
+
+// The content rectangle in pixels of the buffer, clipped to it.
+FrameRect contentInPixels(const WindowFrame& frame, int width, int height) {
+    FrameRect whole{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    if (!frame.contentRect) {
+        return whole;
+    }
+    if (!frame.scaleFactor || !std::isfinite(*frame.scaleFactor) || *frame.scaleFactor <= 0) {
+        throw WindowVideoFramer::Failure(Kind::invalidFrame);
+    }
+    double scale = *frame.scaleFactor;
+    FrameRect rect{frame.contentRect->x * scale, frame.contentRect->y * scale, frame.contentRect->width * scale,
+                   frame.contentRect->height * scale};
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height) ||
+        rect.width <= 0 || rect.height <= 0) {
+        throw WindowVideoFramer::Failure(Kind::invalidFrame);
+    }
+    double left = std::max(rect.x, 0.0);
+    double top = std::max(rect.y, 0.0);
+    double right = std::min(rect.x + rect.width, whole.width);
+    double bottom = std::min(rect.y + rect.height, whole.height);
+    if (right <= left || bottom <= top) {
+        throw WindowVideoFramer::Failure(Kind::invalidFrame);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+void fillBlack(PixelBuffer& buffer, int x, int y, int width, int height) {
+    for (int row = y; row < y + height; ++row) {
+        std::uint8_t* pixel = buffer.row(row) + static_cast<std::ptrdiff_t>(x) * 4;
+        for (int column = 0; column < width; ++column, pixel += 4) {
+            pixel[0] = 0;
+            pixel[1] = 0;
+            pixel[2] = 0;
+            pixel[3] = 255;
+        }
+    }
+}
+
+} // namespace
+
+const char* WindowVideoFramer::Failure::what() const noexcept {
+    switch (kind_) {
+    case Kind::invalidFrame:
+        return "invalid frame";
+    case Kind::allocationFailed:
+        return "no picture buffer available";
+    case Kind::sampleCreationFailed:
+        return "cannot create the framed sample";
+    }
+    return "framing failed";
+}
+
+WindowVideoFramer::WindowVideoFramer(int width, int height) : width_(width), height_(height) {}
+
+WindowVideoFramer::~WindowVideoFramer() {
+    sws_freeContext(scaler_);
+}
+
+WindowFrame WindowVideoFramer::frame(const WindowFrame& input) {
+    if (!input.pixels) {
+        throw Failure(Kind::invalidFrame);
+    }
+    const PixelBuffer& source = *input.pixels;
+    const int w = source.width();
+    const int h = source.height();
+    FrameRect content = contentInPixels(input, w, h);
+    if (content == FrameRect{0, 0, static_cast<double>(w), static_cast<double>(h)} && w == width_ && h == height_) {
+        return input;
+    }
+
+    if (!pool_) {
+        try {
+            pool_.emplace(width_, height_, allocationThreshold);
+        } catch (...) {
+            throw Failure(Kind::allocationFailed);
+        }
+    }
+    std::shared_ptr<PixelBuffer> canvas;
+    try {
+        canvas = pool_->take();
+    } catch (...) {
+        throw Failure(Kind::allocationFailed);
+    }
+    if (!canvas) {
+        throw Failure(Kind::allocationFailed);
+    }
+
+    // Pixels are whole: the content starts and ends on the nearest pixel
+    // edges, and so does the scaled picture on the canvas.
+    const int cropX = std::clamp(static_cast<int>(std::lround(content.x)), 0, w - 1);
+    const int cropY = std::clamp(static_cast<int>(std::lround(content.y)), 0, h - 1);
+    const int cropWidth = std::clamp(static_cast<int>(std::lround(content.x + content.width)) - cropX, 1, w - cropX);
+    const int cropHeight = std::clamp(static_cast<int>(std::lround(content.y + content.height)) - cropY, 1, h - cropY);
+    const double scale = std::min(static_cast<double>(width_) / content.width, static_cast<double>(height_) / content.height);
+    const int pictureWidth = std::clamp(static_cast<int>(std::lround(scale * content.width)), 1, width_);
+    const int pictureHeight = std::clamp(static_cast<int>(std::lround(scale * content.height)), 1, height_);
+    const int left = std::clamp(static_cast<int>(std::lround((width_ - scale * content.width) * 0.5)), 0, width_ - pictureWidth);
+    const int top = std::clamp(static_cast<int>(std::lround((height_ - scale * content.height) * 0.5)), 0, height_ - pictureHeight);
+
+    // Black bars around the picture; the picture itself is overwritten.
+    fillBlack(*canvas, 0, 0, width_, top);
+    fillBlack(*canvas, 0, top + pictureHeight, width_, height_ - top - pictureHeight);
+    fillBlack(*canvas, 0, top, left, pictureHeight);
+    fillBlack(*canvas, left + pictureWidth, top, width_ - left - pictureWidth, pictureHeight);
+
+    const std::uint8_t* from = source.row(cropY) + static_cast<std::ptrdiff_t>(cropX) * 4;
+    std::uint8_t* to = canvas->row(top) + static_cast<std::ptrdiff_t>(left) * 4;
+    if (cropWidth == pictureWidth && cropHeight == pictureHeight) {
+        for (int row = 0; row < pictureHeight; ++row) {
+            std::memcpy(to + row * canvas->stride(), from + row * source.stride(), static_cast<std::size_t>(pictureWidth) * 4);
+        }
+    } else {
+        scaler_ = sws_getCachedContext(scaler_, cropWidth, cropHeight, AV_PIX_FMT_BGRA, pictureWidth, pictureHeight,
+                                       AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND,
+                                       nullptr, nullptr, nullptr);
+        if (scaler_ == nullptr) {
+            throw Failure(Kind::sampleCreationFailed);
+        }
+        const std::uint8_t* sourcePlanes[4] = {from, nullptr, nullptr, nullptr};
+        const int sourceStrides[4] = {static_cast<int>(source.stride()), 0, 0, 0};
+        std::uint8_t* targetPlanes[4] = {to, nullptr, nullptr, nullptr};
+        const int targetStrides[4] = {static_cast<int>(canvas->stride()), 0, 0, 0};
+        if (sws_scale(scaler_, sourcePlanes, sourceStrides, 0, cropHeight, targetPlanes, targetStrides) != pictureHeight) {
+            throw Failure(Kind::sampleCreationFailed);
+        }
+    }
+
+    WindowFrame framed;
+    framed.presentationTime = input.presentationTime;
+    framed.duration = input.duration;
+    framed.status = input.status;
+    framed.pixels = std::move(canvas);
+    return framed;
+}
+
+} // namespace mirvak
