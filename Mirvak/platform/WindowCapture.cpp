@@ -1,0 +1,523 @@
+#include "Mirvak/platform/WindowCapture.h"
+
+#include "Mirvak/platform/PixelBufferPool.h"
+#include "MirvakCore/platform/UptimeClock.h"
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/res.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace mirvak {
+
+namespace {
+
+using ErrorCode = WindowCapture::ErrorCode;
+
+PlatformError captureError(ErrorCode code, std::string description) {
+    return PlatformError(PlatformError::windowCaptureDomain, static_cast<std::int64_t>(code), std::move(description));
+}
+
+template <class Reply>
+struct Freed {
+    Reply* reply;
+    explicit Freed(Reply* r) : reply(r) {}
+    ~Freed() { std::free(reply); }
+    Freed(const Freed&) = delete;
+    Freed& operator=(const Freed&) = delete;
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+bool isWaylandSession() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    return (wayland != nullptr && *wayland != '\0') || (session != nullptr && std::string_view(session) == "wayland");
+}
+
+// Connects to the X server named by DISPLAY; the caller owns the result.
+xcb_connection_t* connectToDisplay(int* screenNumber) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        if (isWaylandSession()) {
+            throw captureError(ErrorCode::noDisplay,
+                               "Window capture needs X11 or XWayland. This Wayland session offers no X display, and "
+                               "Wayland does not let one application record the windows of another.");
+        }
+        throw captureError(ErrorCode::noDisplay, "Window capture needs an X display, and none is set (DISPLAY is empty).");
+    }
+    xcb_connection_t* connection = xcb_connect(display, screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        throw captureError(ErrorCode::noDisplay, std::string("Cannot connect to the X display ") + display + ".");
+    }
+    return connection;
+}
+
+bool hasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
+    return data != nullptr && data->present != 0;
+}
+
+std::int64_t owningProcess(xcb_connection_t* connection, xcb_window_t window) {
+    // The server knows the process of a local client for sure; the window's
+    // own claim (_NET_WM_PID) is the fallback for remote clients.
+    if (hasExtension(connection, &xcb_res_id)) {
+        Freed version(xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
+        if (version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2))) {
+            xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            Freed ids(xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+            if (ids) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                        xcb_res_client_id_value_value_length(it.data) == 1) {
+                        return *xcb_res_client_id_value_value(it.data);
+                    }
+                }
+            }
+        }
+    }
+    static constexpr std::string_view name = "_NET_WM_PID";
+    Freed atom(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.data()), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        return 0;
+    }
+    Freed property(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (property && property->format == 32 && xcb_get_property_value_length(property.reply) >= 4) {
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.reply));
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<CapturableWindow> WindowCapture::describe(std::uint32_t windowID) {
+    int screen = 0;
+    xcb_connection_t* connection = connectToDisplay(&screen);
+    std::optional<CapturableWindow> result;
+    Freed attributes(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, windowID), nullptr));
+    Freed geometry(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windowID), nullptr));
+    if (attributes && geometry) {
+        result = CapturableWindow{windowID, owningProcess(connection, windowID), geometry->width, geometry->height,
+                                  attributes->map_state == XCB_MAP_STATE_VIEWABLE};
+    }
+    xcb_disconnect(connection);
+    return result;
+}
+
+struct WindowCapture::Session {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = 0;
+    xcb_window_t root = 0;
+    std::uint8_t damageEvent = 0;
+    xcb_damage_damage_t damage = 0;
+    xcb_pixmap_t pixmap = 0;
+    bool xfixes = false;
+    bool shm = false;
+    xcb_shm_seg_t segment = 0;
+    int segmentId = -1;
+    std::uint8_t* segmentMemory = nullptr;
+    std::size_t segmentSize = 0;
+
+    int width = 0;
+    int height = 0;
+    bool viewable = false;
+    bool destroyed = false;
+    bool dirty = true;
+    std::unique_ptr<PixelBufferPool> pool;
+
+    struct Pointer {
+        int x = 0; // top left of the pointer image, window coordinates
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::uint32_t serial = 0;
+        std::vector<std::uint32_t> image; // premultiplied ARGB
+        bool operator==(const Pointer& other) const {
+            return x == other.x && y == other.y && width == other.width && height == other.height && serial == other.serial;
+        }
+    };
+    std::optional<Pointer> pointer;
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopRequested = false;
+
+    ~Session() {
+        if (segmentMemory != nullptr) {
+            shmdt(segmentMemory);
+        }
+        if (connection != nullptr) {
+            xcb_disconnect(connection);
+        }
+    }
+
+    void namePixmap() {
+        if (pixmap != 0) {
+            xcb_free_pixmap(connection, pixmap);
+            pixmap = 0;
+        }
+        if (!viewable) {
+            return;
+        }
+        xcb_pixmap_t named = xcb_generate_id(connection);
+        xcb_generic_error_t* error =
+            xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, window, named));
+        if (error == nullptr) {
+            pixmap = named;
+        }
+        // Without an off-screen copy the window is read directly, which works
+        // while it is visible.
+        std::free(error);
+    }
+
+    bool ensureSegment(std::size_t bytes) {
+        if (!shm) {
+            return false;
+        }
+        if (segmentSize >= bytes) {
+            return true;
+        }
+        if (segmentMemory != nullptr) {
+            xcb_shm_detach(connection, segment);
+            shmdt(segmentMemory);
+            segmentMemory = nullptr;
+            segmentSize = 0;
+        }
+        int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) {
+            shm = false;
+            return false;
+        }
+        void* memory = shmat(id, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            shm = false;
+            return false;
+        }
+        segment = xcb_generate_id(connection);
+        xcb_generic_error_t* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
+        // Once the server holds it, the segment goes away with the last user.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error != nullptr) {
+            std::free(error);
+            shmdt(memory);
+            shm = false;
+            return false;
+        }
+        segmentMemory = static_cast<std::uint8_t*>(memory);
+        segmentSize = bytes;
+        return true;
+    }
+
+    // Copies the window's picture into `target` (opaque BGRA).
+    bool read(PixelBuffer& target) {
+        xcb_drawable_t drawable = pixmap != 0 ? pixmap : window;
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        const std::uint8_t* pixels = nullptr;
+        xcb_get_image_reply_t* plain = nullptr;
+        if (ensureSegment(rowBytes * static_cast<std::size_t>(height))) {
+            Freed reply(xcb_shm_get_image_reply(
+                connection,
+                xcb_shm_get_image(connection, drawable, 0, 0, static_cast<std::uint16_t>(width),
+                                  static_cast<std::uint16_t>(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                nullptr));
+            if (!reply) {
+                return false;
+            }
+            pixels = segmentMemory;
+        } else {
+            plain = xcb_get_image_reply(connection,
+                                        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0,
+                                                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+                                        nullptr);
+            if (plain == nullptr ||
+                static_cast<std::size_t>(xcb_get_image_data_length(plain)) < rowBytes * static_cast<std::size_t>(height)) {
+                std::free(plain);
+                return false;
+            }
+            pixels = xcb_get_image_data(plain);
+        }
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = pixels + rowBytes * static_cast<std::size_t>(y);
+            std::uint8_t* to = target.row(y);
+            std::memcpy(to, from, rowBytes);
+            // Depth-24 windows leave the fourth byte undefined, and a
+            // translucent window is recorded as if shown on black.
+            for (std::size_t x = 3; x < rowBytes; x += 4) {
+                to[x] = 255;
+            }
+        }
+        std::free(plain);
+        if (pointer) {
+            drawPointer(target);
+        }
+        return true;
+    }
+
+    void drawPointer(PixelBuffer& target) const {
+        const Pointer& p = *pointer;
+        for (int row = 0; row < p.height; ++row) {
+            int y = p.y + row;
+            if (y < 0 || y >= height) {
+                continue;
+            }
+            for (int column = 0; column < p.width; ++column) {
+                int x = p.x + column;
+                if (x < 0 || x >= width) {
+                    continue;
+                }
+                std::uint32_t argb = p.image[static_cast<std::size_t>(row) * static_cast<std::size_t>(p.width) +
+                                             static_cast<std::size_t>(column)];
+                std::uint32_t alpha = argb >> 24;
+                if (alpha == 0) {
+                    continue;
+                }
+                std::uint8_t* pixel = target.row(y) + static_cast<std::ptrdiff_t>(x) * 4;
+                // Premultiplied: result = pointer + background × (1 − alpha).
+                for (int channel = 0; channel < 3; ++channel) {
+                    std::uint32_t source = (argb >> (8 * channel)) & 0xff;
+                    pixel[channel] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                        255, source + (pixel[channel] * (255 - alpha) + 127) / 255));
+                }
+            }
+        }
+    }
+
+    // Reads the pointer; returns whether its picture on the window changed.
+    bool updatePointer() {
+        auto imageCookie = xcb_xfixes_get_cursor_image(connection);
+        auto originCookie = xcb_translate_coordinates(connection, window, root, 0, 0);
+        Freed image(xcb_xfixes_get_cursor_image_reply(connection, imageCookie, nullptr));
+        Freed origin(xcb_translate_coordinates_reply(connection, originCookie, nullptr));
+        std::optional<Pointer> now;
+        if (image && origin) {
+            Pointer p;
+            p.x = image->x - image->xhot - origin->dst_x;
+            p.y = image->y - image->yhot - origin->dst_y;
+            p.width = image->width;
+            p.height = image->height;
+            p.serial = image->cursor_serial;
+            bool overWindow = p.x < width && p.y < height && p.x + p.width > 0 && p.y + p.height > 0;
+            if (overWindow) {
+                const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(image.reply);
+                p.image.assign(pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(image.reply));
+                if (p.image.size() >= static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height)) {
+                    now = std::move(p);
+                }
+            }
+        }
+        bool changed = now.has_value() != pointer.has_value() || (now && !(*now == *pointer));
+        pointer = std::move(now);
+        return changed;
+    }
+
+    void handleEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            std::uint8_t type = event->response_type & 0x7f;
+            if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
+                dirty = true;
+                xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
+                auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                if (configure->window == window && (configure->width != width || configure->height != height)) {
+                    width = configure->width;
+                    height = configure->height;
+                    // The off-screen copy is reallocated on resize; a new
+                    // name refers to the new one.
+                    namePixmap();
+                    dirty = true;
+                }
+            } else if (type == XCB_MAP_NOTIFY) {
+                if (reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window) {
+                    viewable = true;
+                    namePixmap();
+                    dirty = true;
+                }
+            } else if (type == XCB_UNMAP_NOTIFY) {
+                if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == window) {
+                    viewable = false;
+                    namePixmap();
+                }
+            } else if (type == XCB_DESTROY_NOTIFY) {
+                if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window) {
+                    destroyed = true;
+                }
+            }
+            std::free(event);
+        }
+        xcb_flush(connection);
+    }
+};
+
+WindowCapture::WindowCapture(WindowCaptureConfiguration configuration, FrameHandler frames, StopHandler stopped)
+    : configuration_(configuration), frames_(std::move(frames)), stopped_(std::move(stopped)) {}
+
+WindowCapture::~WindowCapture() {
+    stop();
+}
+
+void WindowCapture::start() {
+    auto session = std::make_unique<Session>();
+    int screenNumber = 0;
+    session->connection = connectToDisplay(&screenNumber);
+    xcb_connection_t* c = session->connection;
+    session->window = configuration_.windowID;
+
+    if (!hasExtension(c, &xcb_composite_id) || !hasExtension(c, &xcb_damage_id)) {
+        throw captureError(ErrorCode::missingExtension,
+                           "The X server lacks the Composite or DAMAGE extension that window capture needs.");
+    }
+    Freed composite(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    Freed damage(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!composite || (composite->major_version == 0 && composite->minor_version < 2) || !damage) {
+        throw captureError(ErrorCode::missingExtension, "The X server's Composite extension is too old for window capture.");
+    }
+    session->damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    if (configuration_.showsCursor && hasExtension(c, &xcb_xfixes_id)) {
+        Freed xfixes(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+        session->xfixes = xfixes && xfixes->major_version >= 1;
+    }
+    if (hasExtension(c, &xcb_shm_id)) {
+        Freed shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+        session->shm = static_cast<bool>(shm);
+    }
+
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    Freed attributes(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, session->window), nullptr));
+    Freed geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, session->window), nullptr));
+    if (!attributes || !geometry) {
+        throw captureError(ErrorCode::windowNotFound, "The window to record does not exist.");
+    }
+    bool thirtyTwoBits = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == geometry->depth && it.data->bits_per_pixel == 32) {
+            thirtyTwoBits = true;
+        }
+    }
+    if (!thirtyTwoBits || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || geometry->depth < 24) {
+        throw captureError(ErrorCode::unsupportedFormat, "The window's pixel format cannot be recorded (it needs 24 or 32 bits per pixel).");
+    }
+    session->root = geometry->root;
+    session->width = geometry->width;
+    session->height = geometry->height;
+    session->viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+    std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_change_window_attributes_checked(c, session->window, XCB_CW_EVENT_MASK, &events));
+    if (error != nullptr) {
+        std::free(error);
+        throw captureError(ErrorCode::windowNotFound, "The window to record does not exist.");
+    }
+    // Keep an off-screen copy of the window so that it can be read while
+    // covered. Another client may already have redirected it (a compositing
+    // window manager), which serves as well.
+    std::free(xcb_request_check(c, xcb_composite_redirect_window_checked(c, session->window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    session->damage = xcb_generate_id(c);
+    error = xcb_request_check(c, xcb_damage_create_checked(c, session->damage, session->window,
+                                                            XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+    if (error != nullptr) {
+        std::free(error);
+        throw captureError(ErrorCode::windowNotFound, "The window to record does not exist.");
+    }
+    session->namePixmap();
+    xcb_flush(c);
+
+    Session* running = session.get();
+    session_ = std::move(session);
+    running->thread = std::thread([this, running] {
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(configuration_.minimumFrameInterval));
+        auto next = std::chrono::steady_clock::now();
+        const int depth = std::max(configuration_.queueDepth, 1);
+        for (;;) {
+            {
+                std::unique_lock lock(running->mutex);
+                if (running->wake.wait_until(lock, next, [running] { return running->stopRequested; })) {
+                    return;
+                }
+            }
+            next += interval;
+            auto now = std::chrono::steady_clock::now();
+            if (next < now) {
+                next = now + interval;
+            }
+
+            running->handleEvents();
+            if (xcb_connection_has_error(running->connection) != 0) {
+                stopped_(captureError(ErrorCode::connectionLost, "The connection to the X display was lost."));
+                return;
+            }
+            if (running->destroyed) {
+                stopped_(captureError(ErrorCode::windowClosed, "The recorded window was closed."));
+                return;
+            }
+            WindowFrame frame;
+            frame.presentationTime = hostUptime();
+            if (!running->viewable || running->width <= 0 || running->height <= 0) {
+                frame.status = WindowFrameStatus::suspended;
+                frames_(std::move(frame));
+                continue;
+            }
+            if (running->xfixes && running->updatePointer()) {
+                running->dirty = true;
+            }
+            if (!running->dirty) {
+                frame.status = WindowFrameStatus::idle;
+                frames_(std::move(frame));
+                continue;
+            }
+            if (!running->pool || running->pool->width() != running->width || running->pool->height() != running->height) {
+                running->pool = std::make_unique<PixelBufferPool>(running->width, running->height, depth);
+            }
+            std::shared_ptr<PixelBuffer> picture = running->pool->take();
+            // Every picture is still held downstream: skip this tick and
+            // try again on the next one.
+            if (!picture) {
+                continue;
+            }
+            running->dirty = false;
+            if (!running->read(*picture)) {
+                running->dirty = true;
+                continue;
+            }
+            frame.status = WindowFrameStatus::complete;
+            frame.pixels = std::move(picture);
+            frames_(std::move(frame));
+        }
+    });
+}
+
+void WindowCapture::stop() {
+    if (!session_) {
+        return;
+    }
+    {
+        std::lock_guard lock(session_->mutex);
+        session_->stopRequested = true;
+    }
+    session_->wake.notify_all();
+    if (session_->thread.joinable()) {
+        session_->thread.join();
+    }
+    session_.reset();
+}
+
+} // namespace mirvak

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Mirvak/platform/PlatformError.h"
+#include "Mirvak/platform/WindowFrame.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace mirvak {
+
+// A window that can be captured, as the X server describes it now.
+struct CapturableWindow {
+    std::uint32_t windowID = 0;
+    // The process that owns the window, 0 when the server cannot tell.
+    std::int64_t processID = 0;
+    int width = 0;
+    int height = 0;
+    // False while the window is not shown (minimised or withdrawn).
+    bool viewable = false;
+};
+
+struct WindowCaptureConfiguration {
+    // The X11 window id, as in the window manager's client list.
+    std::uint32_t windowID = 0;
+    double minimumFrameInterval = 1.0 / 15;
+    // How many captured pictures may be held downstream at once; while all
+    // are held, ticks produce no new picture.
+    int queueDepth = 3;
+    bool showsCursor = true;
+};
+
+// Records one window of the X server (X11, or XWayland under a Wayland
+// desktop) as a stream of frames at its native size.
+//
+// The window is read from its off-screen copy (Composite), so it is
+// recorded also while other windows cover it. On every tick of the frame
+// clock the capture reports one frame: complete with a new picture when the
+// window's content (or the pointer over it) changed, idle when nothing
+// changed, suspended while the window is not shown. When the window is
+// destroyed or the display connection breaks, the stream stops with an
+// error. Frames and the stop are reported on the capture's own thread.
+class WindowCapture {
+public:
+    enum class ErrorCode : int {
+        noDisplay = 1,
+        missingExtension = 2,
+        windowNotFound = 3,
+        windowClosed = 4,
+        connectionLost = 5,
+        unsupportedFormat = 6,
+    };
+    using FrameHandler = std::function<void(WindowFrame frame)>;
+    using StopHandler = std::function<void(const PlatformError& error)>;
+
+    // Describes the window with that id, or nothing when there is none.
+    // Throws a `PlatformError` when no X display can be reached, saying so
+    // plainly under a Wayland session without XWayland.
+    static std::optional<CapturableWindow> describe(std::uint32_t windowID);
+
+    WindowCapture(WindowCaptureConfiguration configuration, FrameHandler frames, StopHandler stopped);
+    ~WindowCapture();
+    WindowCapture(const WindowCapture&) = delete;
+    WindowCapture& operator=(const WindowCapture&) = delete;
+
+    // Connects, prepares the window and starts the frame clock. Throws a
+    // `PlatformError`; called once.
+    void start();
+    // Ends the stream; blocks until no handler runs any more. Never call it
+    // from a handler.
+    void stop();
+
+private:
+    struct Session;
+
+    WindowCaptureConfiguration configuration_;
+    FrameHandler frames_;
+    StopHandler stopped_;
+    std::unique_ptr<Session> session_;
+};
+
+} // namespace mirvak

@@ -1,0 +1,281 @@
+#include "Mirvak/capture/WindowVideoFramer.h"
+#include "Mirvak/platform/WindowCapture.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/TestArtifacts.h"
+#include "tests/support/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <cstdlib>
+#include <map>
+
+namespace mirvak {
+namespace {
+
+using test::Collected;
+using test::TestWindow;
+
+TestWindow::Options picture(int width, int height, std::string source, int frameRate) {
+    TestWindow::Options options;
+    options.width = width;
+    options.height = height;
+    options.picture = std::move(source);
+    options.frameRate = frameRate;
+    return options;
+}
+
+struct Stop {
+    std::int64_t code;
+    std::string description;
+};
+
+class WindowCaptureTest : public ::testing::Test {
+protected:
+    void record(std::uint32_t window, bool showsCursor = false) {
+        WindowCaptureConfiguration configuration;
+        configuration.windowID = window;
+        configuration.minimumFrameInterval = 1.0 / 30;
+        configuration.showsCursor = showsCursor;
+        capture = std::make_unique<WindowCapture>(
+            configuration,
+            [this](WindowFrame frame) {
+                if ((frame.pixels != nullptr) != (frame.status == WindowFrameStatus::complete)) {
+                    ++picturesOnTheWrongFrames;
+                }
+                // Hold on to one picture only, as a consumer that keeps up
+                // would: the capture lends out just a few at a time.
+                if (frame.pixels) {
+                    std::lock_guard lock(latestMutex);
+                    latest = frame;
+                    frame.pixels.reset();
+                }
+                frames.add(std::move(frame));
+            },
+            [this](const PlatformError& error) { stops.add({error.code(), error.description()}); });
+        capture->start();
+    }
+
+    // Waits for a frame of that status delivered after the first `after`
+    // frames and returns it.
+    WindowFrame awaitFrame(WindowFrameStatus status, std::size_t after = 0) {
+        auto matches = [&](const WindowFrame& frame) { return frame.status == status; };
+        bool arrived = frames.waitUntil([&](const auto& seen) {
+            return seen.size() > after && std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(after), seen.end(), matches);
+        });
+        if (!arrived) {
+            ADD_FAILURE() << "no frame of status " << static_cast<int>(status);
+            return {};
+        }
+        if (status == WindowFrameStatus::complete) {
+            std::lock_guard lock(latestMutex);
+            return latest;
+        }
+        auto seen = frames.values();
+        return *std::find_if(seen.begin() + static_cast<std::ptrdiff_t>(after), seen.end(), matches);
+    }
+
+    WindowFrame latestPicture() {
+        std::lock_guard lock(latestMutex);
+        return latest;
+    }
+
+    static std::array<std::uint8_t, 4> pixel(const PixelBuffer& buffer, int x, int y) {
+        const std::uint8_t* p = buffer.row(y) + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    static double nonBlackShare(const PixelBuffer& buffer, int left, int top, int width, int height) {
+        int nonBlack = 0;
+        int total = 0;
+        for (int y = top; y < top + height; y += 7) {
+            for (int x = left; x < left + width; x += 7) {
+                auto p = pixel(buffer, x, y);
+                nonBlack += (p[0] > 16 || p[1] > 16 || p[2] > 16) ? 1 : 0;
+                ++total;
+            }
+        }
+        return static_cast<double>(nonBlack) / total;
+    }
+
+    Collected<WindowFrame> frames;
+    std::mutex latestMutex;
+    WindowFrame latest;
+    std::atomic<int> picturesOnTheWrongFrames{0};
+    Collected<Stop> stops;
+    std::unique_ptr<WindowCapture> capture;
+};
+
+TEST_F(WindowCaptureTest, DescribesTheWindowAndItsProcess) {
+    TestWindow window({});
+    auto described = WindowCapture::describe(window.windowID());
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->windowID, window.windowID());
+    EXPECT_EQ(described->processID, window.processID());
+    EXPECT_EQ(described->width, 640);
+    EXPECT_EQ(described->height, 480);
+    EXPECT_TRUE(described->viewable);
+
+    EXPECT_FALSE(WindowCapture::describe(0x7ffffff0));
+}
+
+TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars) {
+    TestWindow window({});
+    double started = hostUptime();
+    record(window.windowID());
+    WindowFrame first = awaitFrame(WindowFrameStatus::complete);
+    ASSERT_TRUE(first.pixels);
+    EXPECT_EQ(first.pixels->width(), 640);
+    EXPECT_EQ(first.pixels->height(), 480);
+    EXPECT_GE(first.presentationTime, started);
+
+    // The picture moves, so complete frames keep coming, in time order.
+    ASSERT_TRUE(frames.waitUntil([](const auto& seen) {
+        return std::count_if(seen.begin(), seen.end(), [](const auto& f) { return f.status == WindowFrameStatus::complete; }) >= 10;
+    })) << [&] {
+        std::map<int, int> counts;
+        for (const auto& f : frames.values()) {
+            counts[static_cast<int>(f.status)]++;
+        }
+        std::string text;
+        for (auto [status, count] : counts) {
+            text += std::to_string(status) + ":" + std::to_string(count) + " ";
+        }
+        return text;
+    }();
+    capture->stop();
+    auto seen = frames.values();
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i].presentationTime, seen[i - 1].presentationTime);
+    }
+    EXPECT_LE(seen.back().presentationTime, hostUptime());
+    EXPECT_TRUE(stops.values().empty());
+
+    WindowVideoFramer framer(1280, 720);
+    WindowFrame framed = framer.frame(latestPicture());
+    const PixelBuffer& canvas = *framed.pixels;
+    test::writePng(canvas, test::testArtifact("window-framed-1280x720.png"));
+    ASSERT_EQ(canvas.width(), 1280);
+    ASSERT_EQ(canvas.height(), 720);
+    // 640 × 480 scales by 1.5 to 960 × 720, drawn from x = 160.
+    EXPECT_EQ(nonBlackShare(canvas, 0, 0, 158, 720), 0.0);
+    EXPECT_EQ(nonBlackShare(canvas, 1122, 0, 158, 720), 0.0);
+    EXPECT_GT(nonBlackShare(canvas, 162, 0, 956, 720), 0.5);
+}
+
+TEST_F(WindowCaptureTest, RecordsTheWindowWhileAnotherCoversIt) {
+    TestWindow recorded({});
+    // A colour that the test picture does not have.
+    TestWindow cover(picture(800, 600, "color=c=0x804020", 30));
+    for (auto id : {recorded.windowID(), cover.windowID()}) {
+        test::xdotool({"windowmove", "--sync", std::to_string(id), "0", "0"});
+    }
+    test::xdotool({"windowraise", std::to_string(cover.windowID())});
+    record(recorded.windowID());
+    std::size_t before = frames.size();
+    WindowFrame frame = awaitFrame(WindowFrameStatus::complete, before + 3);
+    ASSERT_TRUE(frame.pixels);
+    int covered = 0;
+    for (int y = 10; y < 480; y += 40) {
+        for (int x = 10; x < 640; x += 40) {
+            auto p = pixel(*frame.pixels, x, y);
+            covered += (std::abs(p[0] - 0x20) < 8 && std::abs(p[1] - 0x40) < 8 && std::abs(p[2] - 0x80) < 8) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(covered, 0);
+    EXPECT_GT(nonBlackShare(*frame.pixels, 0, 0, 640, 480), 0.5);
+}
+
+TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {
+    TestWindow window({});
+    record(window.windowID());
+    awaitFrame(WindowFrameStatus::complete);
+    test::xdotool({"windowunmap", "--sync", std::to_string(window.windowID())});
+    awaitFrame(WindowFrameStatus::suspended);
+    std::size_t suspendedAt = frames.size();
+    test::xdotool({"windowmap", "--sync", std::to_string(window.windowID())});
+    WindowFrame again = awaitFrame(WindowFrameStatus::complete, suspendedAt);
+    ASSERT_TRUE(again.pixels);
+    EXPECT_EQ(again.pixels->width(), 640);
+    EXPECT_TRUE(stops.values().empty());
+}
+
+TEST_F(WindowCaptureTest, AStillPictureGivesIdleFramesBetweenChanges) {
+    TestWindow window(picture(320, 240, "color=c=red", 1));
+    record(window.windowID());
+    WindowFrame complete = awaitFrame(WindowFrameStatus::complete);
+    ASSERT_TRUE(complete.pixels);
+    auto centre = pixel(*complete.pixels, 160, 120);
+    EXPECT_GT(centre[2], 200);
+    EXPECT_LT(centre[1], 50);
+    EXPECT_EQ(centre[3], 255);
+    awaitFrame(WindowFrameStatus::idle);
+    capture->stop();
+    EXPECT_EQ(picturesOnTheWrongFrames, 0);
+}
+
+TEST_F(WindowCaptureTest, DrawsThePointerWhenAsked) {
+    std::string title = test::SoundServer::uniqueName("mirvak-plain-window");
+    test::TestProcess plain({"xev", "-geometry", "300x200+40+40", "-name", title});
+    std::uint32_t id = test::findWindow(title);
+    test::xdotool({"mousemove", "1900", "1060"});
+    record(id, true);
+    WindowFrame without = awaitFrame(WindowFrameStatus::complete);
+    std::size_t before = frames.size();
+    test::xdotool({"mousemove", "--window", std::to_string(id), "150", "100"});
+    WindowFrame with = awaitFrame(WindowFrameStatus::complete, before);
+    ASSERT_TRUE(without.pixels && with.pixels);
+    int changed = 0;
+    for (int y = 80; y < 120; ++y) {
+        for (int x = 130; x < 170; ++x) {
+            changed += pixel(*without.pixels, x, y) != pixel(*with.pixels, x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 10);
+}
+
+TEST_F(WindowCaptureTest, ClosingTheWindowStopsTheStreamWithAnError) {
+    TestWindow window({});
+    record(window.windowID());
+    awaitFrame(WindowFrameStatus::complete);
+    window.close();
+    ASSERT_TRUE(stops.waitUntil([](const auto& seen) { return !seen.empty(); }));
+    EXPECT_EQ(stops.values().front().code, static_cast<std::int64_t>(WindowCapture::ErrorCode::windowClosed));
+    capture->stop();
+}
+
+TEST_F(WindowCaptureTest, AMissingWindowCannotBeRecorded) {
+    WindowCaptureConfiguration configuration;
+    configuration.windowID = 0x7ffffff0;
+    WindowCapture missing(configuration, [](WindowFrame) {}, [](const PlatformError&) {});
+    try {
+        missing.start();
+        ADD_FAILURE() << "started";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), static_cast<std::int64_t>(WindowCapture::ErrorCode::windowNotFound));
+        EXPECT_EQ(error.domain(), PlatformError::windowCaptureDomain);
+    }
+}
+
+TEST_F(WindowCaptureTest, AWaylandSessionWithoutXWaylandIsReportedPlainly) {
+    std::string display = std::getenv("DISPLAY");
+    ::unsetenv("DISPLAY");
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    try {
+        WindowCapture::describe(1);
+        ADD_FAILURE() << "described";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), static_cast<std::int64_t>(WindowCapture::ErrorCode::noDisplay));
+        EXPECT_NE(error.description().find("Wayland"), std::string::npos) << error.description();
+        EXPECT_NE(error.description().find("XWayland"), std::string::npos) << error.description();
+    }
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
+} // namespace mirvak

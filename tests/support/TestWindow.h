@@ -1,0 +1,74 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+
+// A child process started in a process group of its own, ended (the whole
+// group) when the object goes away.
+class TestProcess {
+public:
+    explicit TestProcess(const std::vector<std::string>& arguments);
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    pid_t processID() const { return pid_; }
+    // Ends the process group and waits for the child.
+    void end();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A real X11 window with a moving test picture (and, if asked, a tone)
+// shown by ffplay on the test display.
+class TestWindow {
+public:
+    struct Options {
+        int width = 640;
+        int height = 480;
+        // "testsrc" moves; "color=c=red" stands still.
+        std::string picture = "testsrc";
+        int frameRate = 30;
+        // A tone played by the window's own process.
+        std::optional<double> toneFrequency;
+        // A tone played by a child process of the window's process, as
+        // browsers play from helper processes.
+        std::optional<double> childToneFrequency;
+    };
+
+    explicit TestWindow(const Options& options);
+
+    std::uint32_t windowID() const { return window_; }
+    pid_t processID() const { return process_.processID(); }
+    // Ends the window's process, which destroys the window.
+    void close() { process_.end(); }
+
+private:
+    std::string title_;
+    TestProcess process_;
+    std::uint32_t window_ = 0;
+};
+
+// Plays a tone into the default sink from a separate ffmpeg process.
+class OtherProcessTone {
+public:
+    explicit OtherProcessTone(double frequency);
+
+private:
+    TestProcess process_;
+};
+
+// Runs xdotool with the given arguments and returns its standard output.
+std::string xdotool(const std::vector<std::string>& arguments);
+
+// Waits until a window with exactly this title exists and returns its id.
+std::uint32_t findWindow(const std::string& title);
+
+} // namespace mirvak::test
