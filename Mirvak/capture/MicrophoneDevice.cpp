@@ -1,11 +1,11 @@
 #include "Mirvak/capture/MicrophoneDevice.h"
 
-#include "Mirvak/platform/PlatformError.h"
+#include "MirvakCore/platform/DomainError.h"
 #include "Mirvak/platform/PulseConnection.h"
+#include "MirvakCore/platform/SystemLog.h"
 
 #include <pulse/pulseaudio.h>
 
-#include <cstdio>
 
 namespace mirvak {
 
@@ -33,11 +33,11 @@ std::vector<MicrophoneDevice> MicrophoneDevice::available() {
             }
         };
         if (!connection.await(pa_context_get_source_info_list(connection.context(), collect, &devices))) {
-            throw PlatformError(PlatformError::audioCaptureDomain, connection.errorCode(),
+            throw DomainError(PulseConnection::errorDomain, connection.errorCode(),
                                 "The sound server did not list its sources: " + connection.errorText());
         }
-    } catch (const PlatformError& error) {
-        std::fprintf(stderr, "Microphone discovery failed: %s\n", error.description().c_str());
+    } catch (const DomainError& error) {
+        SystemLog("MicrophoneDiscovery").error("Microphone discovery failed: " + error.description());
         return {};
     }
     return devices;

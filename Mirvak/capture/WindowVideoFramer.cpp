@@ -40,9 +40,13 @@ FrameRect contentInPixels(const WindowFrame& frame, int width, int height) {
     return {left, top, right - left, bottom - top};
 }
 
-void fillBlack(PixelBuffer& buffer, int x, int y, int width, int height) {
+// Rows start on 64-byte boundaries, which vectorised scalers and encoders
+// read at full speed.
+constexpr std::size_t rowAlignment = 64;
+
+void fillBlack(std::uint8_t* canvas, std::size_t stride, int x, int y, int width, int height) {
     for (int row = y; row < y + height; ++row) {
-        std::uint8_t* pixel = buffer.row(row) + static_cast<std::ptrdiff_t>(x) * 4;
+        std::uint8_t* pixel = canvas + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 4;
         for (int column = 0; column < width; ++column, pixel += 4) {
             pixel[0] = 0;
             pixel[1] = 0;
@@ -66,32 +70,33 @@ const char* WindowVideoFramer::Failure::what() const noexcept {
     return "framing failed";
 }
 
-WindowVideoFramer::WindowVideoFramer(int width, int height) : width_(width), height_(height) {}
+WindowVideoFramer::WindowVideoFramer(int width, int height)
+    : width_(width),
+      height_(height),
+      stride_((static_cast<std::size_t>(width) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment) {}
 
 WindowVideoFramer::~WindowVideoFramer() {
     sws_freeContext(scaler_);
 }
 
-WindowFrame WindowVideoFramer::frame(const WindowFrame& input) {
-    if (!input.pixels) {
+MediaSample WindowVideoFramer::frame(const WindowFrame& input) {
+    const MediaSample& sample = input.sample;
+    const VideoFormat* format = sample.videoFormat();
+    if (format == nullptr || format->pixelFormat != PixelFormat::bgra || !sample.dataReady ||
+        !sample.hasCompleteVideoData()) {
         throw Failure(Kind::invalidFrame);
     }
-    const PixelBuffer& source = *input.pixels;
-    const int w = source.width();
-    const int h = source.height();
+    const int w = format->width;
+    const int h = format->height;
     FrameRect content = contentInPixels(input, w, h);
     if (content == FrameRect{0, 0, static_cast<double>(w), static_cast<double>(h)} && w == width_ && h == height_) {
-        return input;
+        return sample;
     }
 
     if (!pool_) {
-        try {
-            pool_.emplace(width_, height_, allocationThreshold);
-        } catch (...) {
-            throw Failure(Kind::allocationFailed);
-        }
+        pool_.emplace(stride_ * static_cast<std::size_t>(height_), allocationThreshold);
     }
-    std::shared_ptr<PixelBuffer> canvas;
+    std::shared_ptr<std::vector<std::uint8_t>> canvas;
     try {
         canvas = pool_->take();
     } catch (...) {
@@ -114,16 +119,20 @@ WindowFrame WindowVideoFramer::frame(const WindowFrame& input) {
     const int top = std::clamp(static_cast<int>(std::lround((height_ - scale * content.height) * 0.5)), 0, height_ - pictureHeight);
 
     // Black bars around the picture; the picture itself is overwritten.
-    fillBlack(*canvas, 0, 0, width_, top);
-    fillBlack(*canvas, 0, top + pictureHeight, width_, height_ - top - pictureHeight);
-    fillBlack(*canvas, 0, top, left, pictureHeight);
-    fillBlack(*canvas, left + pictureWidth, top, width_ - left - pictureWidth, pictureHeight);
+    std::uint8_t* target = canvas->data();
+    fillBlack(target, stride_, 0, 0, width_, top);
+    fillBlack(target, stride_, 0, top + pictureHeight, width_, height_ - top - pictureHeight);
+    fillBlack(target, stride_, 0, top, left, pictureHeight);
+    fillBlack(target, stride_, left + pictureWidth, top, width_ - left - pictureWidth, pictureHeight);
 
-    const std::uint8_t* from = source.row(cropY) + static_cast<std::ptrdiff_t>(cropX) * 4;
-    std::uint8_t* to = canvas->row(top) + static_cast<std::ptrdiff_t>(left) * 4;
+    const MediaPlane& plane = sample.planes.front();
+    const std::uint8_t* from = sample.storage->data() + plane.offset + static_cast<std::size_t>(cropY) * plane.stride +
+                               static_cast<std::size_t>(cropX) * 4;
+    std::uint8_t* to = target + static_cast<std::size_t>(top) * stride_ + static_cast<std::size_t>(left) * 4;
     if (cropWidth == pictureWidth && cropHeight == pictureHeight) {
         for (int row = 0; row < pictureHeight; ++row) {
-            std::memcpy(to + row * canvas->stride(), from + row * source.stride(), static_cast<std::size_t>(pictureWidth) * 4);
+            std::memcpy(to + static_cast<std::size_t>(row) * stride_, from + static_cast<std::size_t>(row) * plane.stride,
+                        static_cast<std::size_t>(pictureWidth) * 4);
         }
     } else {
         scaler_ = sws_getCachedContext(scaler_, cropWidth, cropHeight, AV_PIX_FMT_BGRA, pictureWidth, pictureHeight,
@@ -133,19 +142,21 @@ WindowFrame WindowVideoFramer::frame(const WindowFrame& input) {
             throw Failure(Kind::sampleCreationFailed);
         }
         const std::uint8_t* sourcePlanes[4] = {from, nullptr, nullptr, nullptr};
-        const int sourceStrides[4] = {static_cast<int>(source.stride()), 0, 0, 0};
+        const int sourceStrides[4] = {static_cast<int>(plane.stride), 0, 0, 0};
         std::uint8_t* targetPlanes[4] = {to, nullptr, nullptr, nullptr};
-        const int targetStrides[4] = {static_cast<int>(canvas->stride()), 0, 0, 0};
+        const int targetStrides[4] = {static_cast<int>(stride_), 0, 0, 0};
         if (sws_scale(scaler_, sourcePlanes, sourceStrides, 0, cropHeight, targetPlanes, targetStrides) != pictureHeight) {
             throw Failure(Kind::sampleCreationFailed);
         }
     }
 
-    WindowFrame framed;
-    framed.presentationTime = input.presentationTime;
-    framed.duration = input.duration;
-    framed.status = input.status;
-    framed.pixels = std::move(canvas);
+    MediaSample framed;
+    framed.presentationTime = sample.presentationTime;
+    framed.duration = sample.duration;
+    framed.format = VideoFormat{PixelFormat::bgra, width_, height_};
+    framed.sampleCount = 1;
+    framed.planes = {MediaPlane{0, stride_}};
+    framed.storage = std::move(canvas);
     return framed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Mirvak/platform/PixelBufferPool.h"
+#include "Mirvak/capture/MediaSample.h"
+#include "Mirvak/platform/BufferPool.h"
 #include "Mirvak/platform/WindowFrame.h"
 
 #include <exception>
@@ -46,15 +47,16 @@ public:
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
 
-    // The frame to write: the same frame when its content already fills a
-    // canvas-sized picture, otherwise a new canvas picture with the same
-    // timing. Throws `Failure`.
-    WindowFrame frame(const WindowFrame& frame);
+    // The sample to write: the frame's own sample when its content already
+    // fills a canvas-sized picture, otherwise a new canvas picture with the
+    // same timing. Throws `Failure`.
+    MediaSample frame(const WindowFrame& frame);
 
 private:
     int width_;
     int height_;
-    std::optional<PixelBufferPool> pool_;
+    std::size_t stride_;
+    std::optional<BufferPool> pool_;
     SwsContext* scaler_ = nullptr;
 };
 

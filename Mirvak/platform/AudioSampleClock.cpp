@@ -1,24 +1,25 @@
 #include "Mirvak/platform/AudioSampleClock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvak {
 
-AudioSampleClock::AudioSampleClock(int sampleRate) : sampleRate_(sampleRate) {}
+AudioSampleClock::AudioSampleClock(std::int32_t sampleRate) : sampleRate_(sampleRate) {}
 
-double AudioSampleClock::stamp(std::int64_t frames, double firstStart) {
-    if (!anchor_) {
-        anchor_ = lastEnd_ ? std::max(firstStart, *lastEnd_) : firstStart;
-        framesSinceAnchor_ = 0;
+MediaTime AudioSampleClock::stamp(std::int64_t frames, double firstStart) {
+    if (!next_) {
+        auto anchor = static_cast<std::int64_t>(std::llround(firstStart * sampleRate_));
+        next_ = end_ ? std::max(anchor, *end_) : anchor;
     }
-    double start = *anchor_ + static_cast<double>(framesSinceAnchor_) / sampleRate_;
-    framesSinceAnchor_ += frames;
-    lastEnd_ = *anchor_ + static_cast<double>(framesSinceAnchor_) / sampleRate_;
+    MediaTime start = MediaTime::make(*next_, sampleRate_);
+    *next_ += frames;
+    end_ = *next_;
     return start;
 }
 
 void AudioSampleClock::reset() {
-    anchor_.reset();
+    next_.reset();
 }
 
 } // namespace mirvak

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mirvak/capture/MediaTime.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -11,30 +13,31 @@ namespace mirvak {
 // it, anchored once to the host clock, never from the moment a callback
 // happens to run: callbacks jitter by milliseconds and would make the
 // timeline stutter (later stages reject times that do not advance and warn
-// about gaps). Latency figures are only trusted once, for the anchor: on
-// virtual devices they swing by half a second while the stream settles.
+// about gaps). Times are counted in frames (timescale = sample rate), so a
+// block starts exactly where the previous one ended. Latency figures are
+// trusted only once, for the anchor: on virtual devices they swing by half
+// a second while a stream settles.
 class AudioSampleClock {
 public:
-    explicit AudioSampleClock(int sampleRate);
+    explicit AudioSampleClock(std::int32_t sampleRate);
 
     // The presentation time of the next block of `frames` frames.
-    // `firstStart` is the host uptime at which the block's first frame was
-    // captured as far as the caller can tell (now minus the stream's
-    // latency); it is used only when the clock has no anchor yet.
-    double stamp(std::int64_t frames, double firstStart);
+    // `firstStart` is the host uptime (seconds) at which the block's first
+    // frame was captured as far as the caller can tell (now minus the
+    // stream's latency); it is used only while the clock has no anchor.
+    MediaTime stamp(std::int64_t frames, double firstStart);
 
     // Forgets the anchor after the stream lost an unknown number of frames
     // (the source was suspended): the next block anchors afresh, though
     // never before the end of what was already stamped.
     void reset();
 
-    int sampleRate() const { return sampleRate_; }
+    std::int32_t sampleRate() const { return sampleRate_; }
 
 private:
-    int sampleRate_;
-    std::optional<double> anchor_;
-    std::int64_t framesSinceAnchor_ = 0;
-    std::optional<double> lastEnd_;
+    std::int32_t sampleRate_;
+    std::optional<std::int64_t> next_; // in frames of the host clock
+    std::optional<std::int64_t> end_;
 };
 
 } // namespace mirvak

@@ -1,6 +1,6 @@
 #include "Mirvak/platform/PulseConnection.h"
 
-#include "Mirvak/platform/PlatformError.h"
+#include "MirvakCore/platform/DomainError.h"
 
 #include <fmt/format.h>
 
@@ -10,8 +10,8 @@ namespace mirvak {
 
 namespace {
 
-PlatformError connectionError(int code, const std::string& what) {
-    return PlatformError(PlatformError::audioCaptureDomain, code,
+DomainError connectionError(int code, const std::string& what) {
+    return DomainError(PulseConnection::errorDomain, code,
                          fmt::format("{}: {}", what, pa_strerror(code)));
 }
 

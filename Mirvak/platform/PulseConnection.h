@@ -16,8 +16,13 @@ namespace mirvak {
 // event thread doubles as that capture's delivery thread.
 class PulseConnection {
 public:
+    // The error domain of audio capture failures. The sound-server layer
+    // reports under the domain of the platform service it stands in for, so
+    // that capture journals classify failures alike whatever the backend.
+    static constexpr const char* errorDomain = "AVFoundationErrorDomain";
+
     // Connects and waits until the server accepts the client. Throws a
-    // `PlatformError` (audio capture domain) when no server answers. The
+    // `DomainError` (of `errorDomain`) when no server answers. The
     // event thread is named `threadName` for debuggers and `ps`.
     PulseConnection(const std::string& clientName, const std::string& threadName);
     ~PulseConnection();
@@ -44,7 +49,7 @@ public:
 
     // With the lock held and off the event thread: waits until `operation`
     // has completed or was cancelled (the connection failed), then releases
-    // it. Throws a `PlatformError` when `operation` is null (the request was
+    // it. Throws a `DomainError` when `operation` is null (the request was
     // refused) and returns false when it was cancelled.
     bool await(pa_operation* operation) const;
 

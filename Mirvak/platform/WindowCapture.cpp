@@ -1,6 +1,6 @@
 #include "Mirvak/platform/WindowCapture.h"
 
-#include "Mirvak/platform/PixelBufferPool.h"
+#include "Mirvak/platform/BufferPool.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <xcb/composite.h>
@@ -28,8 +28,8 @@ namespace {
 
 using ErrorCode = WindowCapture::ErrorCode;
 
-PlatformError captureError(ErrorCode code, std::string description) {
-    return PlatformError(PlatformError::windowCaptureDomain, static_cast<std::int64_t>(code), std::move(description));
+DomainError captureError(ErrorCode code, std::string description) {
+    return DomainError(WindowCapture::errorDomain, static_cast<int>(code), std::move(description));
 }
 
 template <class Reply>
@@ -139,7 +139,9 @@ struct WindowCapture::Session {
     bool viewable = false;
     bool destroyed = false;
     bool dirty = true;
-    std::unique_ptr<PixelBufferPool> pool;
+    std::unique_ptr<BufferPool> pool;
+    std::size_t poolStride = 0;
+    int poolHeight = 0;
 
     struct Pointer {
         int x = 0; // top left of the pointer image, window coordinates
@@ -226,8 +228,9 @@ struct WindowCapture::Session {
         return true;
     }
 
-    // Copies the window's picture into `target` (opaque BGRA).
-    bool read(PixelBuffer& target) {
+    // Copies the window's picture into `target` (opaque BGRA, rows
+    // `stride` bytes apart).
+    bool read(std::uint8_t* target, std::size_t stride) {
         xcb_drawable_t drawable = pixmap != 0 ? pixmap : window;
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
         const std::uint8_t* pixels = nullptr;
@@ -256,7 +259,7 @@ struct WindowCapture::Session {
         }
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* from = pixels + rowBytes * static_cast<std::size_t>(y);
-            std::uint8_t* to = target.row(y);
+            std::uint8_t* to = target + stride * static_cast<std::size_t>(y);
             std::memcpy(to, from, rowBytes);
             // Depth-24 windows leave the fourth byte undefined, and a
             // translucent window is recorded as if shown on black.
@@ -266,12 +269,12 @@ struct WindowCapture::Session {
         }
         std::free(plain);
         if (pointer) {
-            drawPointer(target);
+            drawPointer(target, stride);
         }
         return true;
     }
 
-    void drawPointer(PixelBuffer& target) const {
+    void drawPointer(std::uint8_t* target, std::size_t stride) const {
         const Pointer& p = *pointer;
         for (int row = 0; row < p.height; ++row) {
             int y = p.y + row;
@@ -289,7 +292,7 @@ struct WindowCapture::Session {
                 if (alpha == 0) {
                     continue;
                 }
-                std::uint8_t* pixel = target.row(y) + static_cast<std::ptrdiff_t>(x) * 4;
+                std::uint8_t* pixel = target + stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4;
                 // Premultiplied: result = pointer + background × (1 − alpha).
                 for (int channel = 0; channel < 3; ++channel) {
                     std::uint32_t source = (argb >> (8 * channel)) & 0xff;
@@ -470,7 +473,7 @@ void WindowCapture::start() {
                 return;
             }
             WindowFrame frame;
-            frame.presentationTime = hostUptime();
+            frame.sample.presentationTime = MediaTime::fromHostSeconds(hostUptime());
             if (!running->viewable || running->width <= 0 || running->height <= 0) {
                 frame.status = WindowFrameStatus::suspended;
                 frames_(std::move(frame));
@@ -484,22 +487,29 @@ void WindowCapture::start() {
                 frames_(std::move(frame));
                 continue;
             }
-            if (!running->pool || running->pool->width() != running->width || running->pool->height() != running->height) {
-                running->pool = std::make_unique<PixelBufferPool>(running->width, running->height, depth);
+            // Rows start on 64-byte boundaries for the scaler and encoder.
+            const std::size_t stride = (static_cast<std::size_t>(running->width) * 4 + 63) / 64 * 64;
+            if (!running->pool || running->poolStride != stride || running->poolHeight != running->height) {
+                running->pool = std::make_unique<BufferPool>(stride * static_cast<std::size_t>(running->height), depth);
+                running->poolStride = stride;
+                running->poolHeight = running->height;
             }
-            std::shared_ptr<PixelBuffer> picture = running->pool->take();
+            std::shared_ptr<std::vector<std::uint8_t>> picture = running->pool->take();
             // Every picture is still held downstream: skip this tick and
             // try again on the next one.
             if (!picture) {
                 continue;
             }
             running->dirty = false;
-            if (!running->read(*picture)) {
+            if (!running->read(picture->data(), stride)) {
                 running->dirty = true;
                 continue;
             }
             frame.status = WindowFrameStatus::complete;
-            frame.pixels = std::move(picture);
+            frame.sample.format = VideoFormat{PixelFormat::bgra, running->width, running->height};
+            frame.sample.sampleCount = 1;
+            frame.sample.planes = {MediaPlane{0, stride}};
+            frame.sample.storage = std::move(picture);
             frames_(std::move(frame));
         }
     });

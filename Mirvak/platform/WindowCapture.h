@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/platform/PlatformError.h"
+#include "MirvakCore/platform/DomainError.h"
 #include "Mirvak/platform/WindowFrame.h"
 
 #include <cstdint>
@@ -44,6 +44,11 @@ struct WindowCaptureConfiguration {
 // error. Frames and the stop are reported on the capture's own thread.
 class WindowCapture {
 public:
+    // The error domain of window capture failures: the domain of the
+    // platform service this layer stands in for, so that capture journals
+    // classify failures alike whatever the backend.
+    static constexpr const char* errorDomain = "SCStreamErrorDomain";
+
     enum class ErrorCode : int {
         noDisplay = 1,
         missingExtension = 2,
@@ -53,10 +58,10 @@ public:
         unsupportedFormat = 6,
     };
     using FrameHandler = std::function<void(WindowFrame frame)>;
-    using StopHandler = std::function<void(const PlatformError& error)>;
+    using StopHandler = std::function<void(const DomainError& error)>;
 
     // Describes the window with that id, or nothing when there is none.
-    // Throws a `PlatformError` when no X display can be reached, saying so
+    // Throws a `DomainError` when no X display can be reached, saying so
     // plainly under a Wayland session without XWayland.
     static std::optional<CapturableWindow> describe(std::uint32_t windowID);
 
@@ -66,7 +71,7 @@ public:
     WindowCapture& operator=(const WindowCapture&) = delete;
 
     // Connects, prepares the window and starts the frame clock. Throws a
-    // `PlatformError`; called once.
+    // `DomainError`; called once.
     void start();
     // Ends the stream; blocks until no handler runs any more. Never call it
     // from a handler.

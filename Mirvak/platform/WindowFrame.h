@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Mirvak/platform/PixelBuffer.h"
+#include "Mirvak/capture/MediaSample.h"
 
-#include <memory>
 #include <optional>
 
 namespace mirvak {
@@ -13,12 +12,12 @@ enum class WindowFrameStatus : int {
     complete = 0,  // a new picture of the window
     idle = 1,      // nothing changed since the last complete frame
     blank = 2,     // nothing to show
-    suspended = 3, // the window is not mapped (minimised, hidden)
+    suspended = 3, // the window is not shown (minimised, withdrawn)
     started = 4,
     stopped = 5,
 };
 
-// A rectangle in points (for a content rectangle) or pixels.
+// A rectangle in points (a content rectangle) or pixels.
 struct FrameRect {
     double x = 0;
     double y = 0;
@@ -28,15 +27,14 @@ struct FrameRect {
     bool operator==(const FrameRect&) const = default;
 };
 
-// One frame of a window stream. Only complete frames carry pixels. Times
-// are host uptime in seconds.
+// One frame of a window stream: the sample (a BGRA picture for complete
+// frames; for the other statuses only its presentation time) and what the
+// stream tells about it.
 struct WindowFrame {
-    double presentationTime = 0;
-    std::optional<double> duration;
+    MediaSample sample;
     WindowFrameStatus status = WindowFrameStatus::complete;
-    std::shared_ptr<const PixelBuffer> pixels;
-    // Where the window's content lies in `pixels`, in points, and the
-    // pixels per point; absent when the content fills the whole buffer.
+    // Where the window's content lies in the picture, in points, and the
+    // pixels per point; absent when the content fills the whole picture.
     std::optional<FrameRect> contentRect;
     std::optional<double> scaleFactor;
 };

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Mirvak/platform/PixelBuffer.h"
+#include "Mirvak/capture/MediaSample.h"
 
 #include <filesystem>
 #include <string>
 
 namespace mirvak::test {
 
-// Writes a picture as a PNG file, for a person to look at.
-void writePng(const PixelBuffer& picture, const std::filesystem::path& file);
+// Writes a BGRA video sample as a PNG file, for a person to look at.
+void writePng(const MediaSample& picture, const std::filesystem::path& file);
 
 // Where a test keeps a file for a person to look at after the run:
 // `build/test-artifacts/<name>`. Only test programs (which know the build

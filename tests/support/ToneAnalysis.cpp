@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace mirvak::test {
@@ -23,6 +24,13 @@ double toneAmplitude(const std::vector<float>& interleaved, int channels, std::s
     }
     double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
+}
+
+std::vector<float> floatSamples(const MediaSample& sample) {
+    auto bytes = sample.data();
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
 }
 
 double rootMeanSquare(const std::vector<float>& samples) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mirvak/capture/MediaSample.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -10,6 +12,9 @@ namespace mirvak::test {
 // peak amplitude for a pure tone, near 0 when the tone is absent.
 double toneAmplitude(const std::vector<float>& interleaved, int channels, std::size_t channel, int sampleRate,
                      double frequency);
+
+// The float samples of an interleaved float32 audio sample.
+std::vector<float> floatSamples(const MediaSample& sample);
 
 // Root mean square of all samples.
 double rootMeanSquare(const std::vector<float>& samples);

@@ -19,24 +19,26 @@ constexpr Colour outside{255, 0, 0, 255};
 
 // A frame of `width` × `height` pixels: `content` inside `region` (pixels),
 // `outside` elsewhere.
+// Rows carry 12 bytes of padding, as captured pictures may.
 WindowFrame makeFrame(int width, int height, FrameRect region) {
-    auto pixels = std::make_shared<PixelBuffer>(width, height);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4 + 12;
+    std::vector<std::uint8_t> bytes(stride * static_cast<std::size_t>(height), 0x55);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             bool inside = x >= region.x && x < region.x + region.width && y >= region.y && y < region.y + region.height;
             const Colour& colour = inside ? content : outside;
-            std::copy(colour.begin(), colour.end(), pixels->row(y) + x * 4);
+            std::copy(colour.begin(), colour.end(), bytes.begin() + static_cast<std::ptrdiff_t>(stride * y + x * 4));
         }
     }
     WindowFrame frame;
-    frame.presentationTime = 1234.5;
-    frame.duration = 1.0 / 30;
-    frame.pixels = pixels;
+    frame.sample = MediaSample::bgraFrame(width, height, stride, std::move(bytes), MediaTime::make(1234567, 1000),
+                                          MediaTime::make(1, 30));
     return frame;
 }
 
-Colour at(const PixelBuffer& buffer, int x, int y) {
-    const std::uint8_t* pixel = buffer.row(y) + x * 4;
+Colour at(const MediaSample& picture, int x, int y) {
+    const std::uint8_t* pixel = picture.data().data() + picture.planes.front().offset +
+                                picture.planes.front().stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4;
     return {pixel[0], pixel[1], pixel[2], pixel[3]};
 }
 
@@ -58,14 +60,12 @@ TEST_P(WindowVideoFramerPlacement, ScalesTheContentToFitAndCentresItOnBlack) {
     input.contentRect = placement.contentRect;
     input.scaleFactor = placement.scaleFactor;
     WindowVideoFramer framer(1280, 720);
-    WindowFrame output = framer.frame(input);
+    MediaSample canvas = framer.frame(input);
 
-    ASSERT_TRUE(output.pixels);
-    const PixelBuffer& canvas = *output.pixels;
-    ASSERT_EQ(canvas.width(), 1280);
-    ASSERT_EQ(canvas.height(), 720);
-    EXPECT_EQ(output.presentationTime, input.presentationTime);
-    EXPECT_EQ(output.duration, input.duration);
+    ASSERT_TRUE(canvas.hasCompleteVideoData());
+    EXPECT_EQ(*canvas.videoFormat(), (VideoFormat{PixelFormat::bgra, 1280, 720}));
+    EXPECT_EQ(canvas.presentationTime, input.sample.presentationTime);
+    EXPECT_EQ(canvas.duration, input.sample.duration);
 
     const FrameRect& picture = placement.expectedPicture;
     int left = static_cast<int>(picture.x);
@@ -117,8 +117,8 @@ TEST(WindowVideoFramer, PassesAFullCanvasSizedFrameThroughUntouched) {
             input.contentRect = FrameRect{0, 0, 640, 360};
             input.scaleFactor = 2.0;
         }
-        WindowFrame output = framer.frame(input);
-        EXPECT_EQ(output.pixels.get(), input.pixels.get());
+        MediaSample output = framer.frame(input);
+        EXPECT_EQ(output.storage.get(), input.sample.storage.get());
     }
 }
 
@@ -129,26 +129,39 @@ TEST(WindowVideoFramer, RefusesUnusableFrames) {
         const char* name;
         std::optional<FrameRect> rect;
         std::optional<double> scale;
-        bool pixels;
+        enum class Picture { bgra, none, planar, truncated } picture = Picture::bgra;
     };
     const std::vector<Case> cases{
-        {"no pixels", std::nullopt, std::nullopt, false},
-        {"rect without scale", FrameRect{0, 0, 100, 100}, std::nullopt, true},
-        {"scale 0", FrameRect{0, 0, 100, 100}, 0.0, true},
-        {"negative scale", FrameRect{0, 0, 100, 100}, -1.0, true},
-        {"infinite scale", FrameRect{0, 0, 100, 100}, infinity, true},
-        {"NaN scale", FrameRect{0, 0, 100, 100}, nan, true},
-        {"zero width", FrameRect{0, 0, 0, 100}, 1.0, true},
-        {"zero height", FrameRect{0, 0, 100, 0}, 1.0, true},
-        {"NaN origin", FrameRect{nan, 0, 100, 100}, 1.0, true},
-        {"outside the buffer", FrameRect{700, 500, 100, 100}, 1.0, true},
+        {"no picture", std::nullopt, std::nullopt, Case::Picture::none},
+        {"planar picture", std::nullopt, std::nullopt, Case::Picture::planar},
+        {"bytes missing", std::nullopt, std::nullopt, Case::Picture::truncated},
+        {"rect without scale", FrameRect{0, 0, 100, 100}, std::nullopt},
+        {"scale 0", FrameRect{0, 0, 100, 100}, 0.0},
+        {"negative scale", FrameRect{0, 0, 100, 100}, -1.0},
+        {"infinite scale", FrameRect{0, 0, 100, 100}, infinity},
+        {"NaN scale", FrameRect{0, 0, 100, 100}, nan},
+        {"zero width", FrameRect{0, 0, 0, 100}, 1.0},
+        {"zero height", FrameRect{0, 0, 100, 0}, 1.0},
+        {"NaN origin", FrameRect{nan, 0, 100, 100}, 1.0},
+        {"outside the buffer", FrameRect{700, 500, 100, 100}, 1.0},
     };
     WindowVideoFramer framer(1280, 720);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowFrame input = makeFrame(640, 480, {0, 0, 640, 480});
-        if (!c.pixels) {
-            input.pixels.reset();
+        switch (c.picture) {
+        case Case::Picture::bgra:
+            break;
+        case Case::Picture::none:
+            input.sample = MediaSample{};
+            input.sample.presentationTime = MediaTime::make(1, 1);
+            break;
+        case Case::Picture::planar:
+            input.sample.format = VideoFormat{PixelFormat::yuv420p, 640, 480};
+            break;
+        case Case::Picture::truncated:
+            input.sample.storage = std::make_shared<const std::vector<std::uint8_t>>(100, 0);
+            break;
         }
         input.contentRect = c.rect;
         input.scaleFactor = c.scale;
@@ -164,7 +177,7 @@ TEST(WindowVideoFramer, RefusesUnusableFrames) {
 TEST(WindowVideoFramer, FailsWhileEightFramedPicturesAreHeldAndRecoversWhenOneReturns) {
     WindowVideoFramer framer(320, 240);
     WindowFrame input = makeFrame(160, 100, {0, 0, 160, 100});
-    std::vector<WindowFrame> held;
+    std::vector<MediaSample> held;
     for (int i = 0; i < WindowVideoFramer::allocationThreshold; ++i) {
         held.push_back(framer.frame(input));
     }
@@ -174,10 +187,10 @@ TEST(WindowVideoFramer, FailsWhileEightFramedPicturesAreHeldAndRecoversWhenOneRe
     } catch (const WindowVideoFramer::Failure& failure) {
         EXPECT_EQ(failure.kind(), Kind::allocationFailed);
     }
-    const PixelBuffer* returned = held.back().pixels.get();
+    const void* returned = held.back().storage.get();
     held.pop_back();
-    WindowFrame again = framer.frame(input);
-    EXPECT_EQ(again.pixels.get(), returned);
+    MediaSample again = framer.frame(input);
+    EXPECT_EQ(again.storage.get(), returned);
 }
 
 } // namespace

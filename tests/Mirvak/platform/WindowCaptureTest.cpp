@@ -30,7 +30,7 @@ TestWindow::Options picture(int width, int height, std::string source, int frame
 }
 
 struct Stop {
-    std::int64_t code;
+    int code;
     std::string description;
 };
 
@@ -44,19 +44,20 @@ protected:
         capture = std::make_unique<WindowCapture>(
             configuration,
             [this](WindowFrame frame) {
-                if ((frame.pixels != nullptr) != (frame.status == WindowFrameStatus::complete)) {
+                bool picture = frame.sample.hasCompleteVideoData();
+                if (picture != (frame.status == WindowFrameStatus::complete)) {
                     ++picturesOnTheWrongFrames;
                 }
                 // Hold on to one picture only, as a consumer that keeps up
                 // would: the capture lends out just a few at a time.
-                if (frame.pixels) {
+                if (picture) {
                     std::lock_guard lock(latestMutex);
                     latest = frame;
-                    frame.pixels.reset();
+                    frame.sample.storage.reset();
                 }
                 frames.add(std::move(frame));
             },
-            [this](const PlatformError& error) { stops.add({error.code(), error.description()}); });
+            [this](const DomainError& error) { stops.add({error.code(), error.description()}); });
         capture->start();
     }
 
@@ -84,12 +85,17 @@ protected:
         return latest;
     }
 
-    static std::array<std::uint8_t, 4> pixel(const PixelBuffer& buffer, int x, int y) {
-        const std::uint8_t* p = buffer.row(y) + x * 4;
+    static std::array<std::uint8_t, 4> pixel(const MediaSample& picture, int x, int y) {
+        const MediaPlane& plane = picture.planes.front();
+        const std::uint8_t* p = picture.data().data() + plane.offset + plane.stride * static_cast<std::size_t>(y) +
+                                static_cast<std::size_t>(x) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
 
-    static double nonBlackShare(const PixelBuffer& buffer, int left, int top, int width, int height) {
+    static int width(const MediaSample& picture) { return picture.videoFormat() ? picture.videoFormat()->width : 0; }
+    static int height(const MediaSample& picture) { return picture.videoFormat() ? picture.videoFormat()->height : 0; }
+
+    static double nonBlackShare(const MediaSample& buffer, int left, int top, int width, int height) {
         int nonBlack = 0;
         int total = 0;
         for (int y = top; y < top + height; y += 7) {
@@ -128,10 +134,9 @@ TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars
     double started = hostUptime();
     record(window.windowID());
     WindowFrame first = awaitFrame(WindowFrameStatus::complete);
-    ASSERT_TRUE(first.pixels);
-    EXPECT_EQ(first.pixels->width(), 640);
-    EXPECT_EQ(first.pixels->height(), 480);
-    EXPECT_GE(first.presentationTime, started);
+    ASSERT_TRUE(first.sample.hasCompleteVideoData());
+    EXPECT_EQ(*first.sample.videoFormat(), (VideoFormat{PixelFormat::bgra, 640, 480}));
+    EXPECT_GE(first.sample.presentationTime.seconds(), started);
 
     // The picture moves, so complete frames keep coming, in time order.
     ASSERT_TRUE(frames.waitUntil([](const auto& seen) {
@@ -150,17 +155,16 @@ TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars
     capture->stop();
     auto seen = frames.values();
     for (std::size_t i = 1; i < seen.size(); ++i) {
-        EXPECT_GT(seen[i].presentationTime, seen[i - 1].presentationTime);
+        EXPECT_GT(seen[i].sample.presentationTime, seen[i - 1].sample.presentationTime);
     }
-    EXPECT_LE(seen.back().presentationTime, hostUptime());
+    EXPECT_LE(seen.back().sample.presentationTime.seconds(), hostUptime());
     EXPECT_TRUE(stops.values().empty());
 
     WindowVideoFramer framer(1280, 720);
-    WindowFrame framed = framer.frame(latestPicture());
-    const PixelBuffer& canvas = *framed.pixels;
+    MediaSample canvas = framer.frame(latestPicture());
     test::writePng(canvas, test::testArtifact("window-framed-1280x720.png"));
-    ASSERT_EQ(canvas.width(), 1280);
-    ASSERT_EQ(canvas.height(), 720);
+    ASSERT_EQ(width(canvas), 1280);
+    ASSERT_EQ(height(canvas), 720);
     // 640 × 480 scales by 1.5 to 960 × 720, drawn from x = 160.
     EXPECT_EQ(nonBlackShare(canvas, 0, 0, 158, 720), 0.0);
     EXPECT_EQ(nonBlackShare(canvas, 1122, 0, 158, 720), 0.0);
@@ -178,16 +182,16 @@ TEST_F(WindowCaptureTest, RecordsTheWindowWhileAnotherCoversIt) {
     record(recorded.windowID());
     std::size_t before = frames.size();
     WindowFrame frame = awaitFrame(WindowFrameStatus::complete, before + 3);
-    ASSERT_TRUE(frame.pixels);
+    ASSERT_TRUE(frame.sample.hasCompleteVideoData());
     int covered = 0;
     for (int y = 10; y < 480; y += 40) {
         for (int x = 10; x < 640; x += 40) {
-            auto p = pixel(*frame.pixels, x, y);
+            auto p = pixel(frame.sample, x, y);
             covered += (std::abs(p[0] - 0x20) < 8 && std::abs(p[1] - 0x40) < 8 && std::abs(p[2] - 0x80) < 8) ? 1 : 0;
         }
     }
     EXPECT_EQ(covered, 0);
-    EXPECT_GT(nonBlackShare(*frame.pixels, 0, 0, 640, 480), 0.5);
+    EXPECT_GT(nonBlackShare(frame.sample, 0, 0, 640, 480), 0.5);
 }
 
 TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {
@@ -199,8 +203,8 @@ TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {
     std::size_t suspendedAt = frames.size();
     test::xdotool({"windowmap", "--sync", std::to_string(window.windowID())});
     WindowFrame again = awaitFrame(WindowFrameStatus::complete, suspendedAt);
-    ASSERT_TRUE(again.pixels);
-    EXPECT_EQ(again.pixels->width(), 640);
+    ASSERT_TRUE(again.sample.hasCompleteVideoData());
+    EXPECT_EQ(width(again.sample), 640);
     EXPECT_TRUE(stops.values().empty());
 }
 
@@ -208,8 +212,8 @@ TEST_F(WindowCaptureTest, AStillPictureGivesIdleFramesBetweenChanges) {
     TestWindow window(picture(320, 240, "color=c=red", 1));
     record(window.windowID());
     WindowFrame complete = awaitFrame(WindowFrameStatus::complete);
-    ASSERT_TRUE(complete.pixels);
-    auto centre = pixel(*complete.pixels, 160, 120);
+    ASSERT_TRUE(complete.sample.hasCompleteVideoData());
+    auto centre = pixel(complete.sample, 160, 120);
     EXPECT_GT(centre[2], 200);
     EXPECT_LT(centre[1], 50);
     EXPECT_EQ(centre[3], 255);
@@ -228,11 +232,11 @@ TEST_F(WindowCaptureTest, DrawsThePointerWhenAsked) {
     std::size_t before = frames.size();
     test::xdotool({"mousemove", "--window", std::to_string(id), "150", "100"});
     WindowFrame with = awaitFrame(WindowFrameStatus::complete, before);
-    ASSERT_TRUE(without.pixels && with.pixels);
+    ASSERT_TRUE(without.sample.hasCompleteVideoData() && with.sample.hasCompleteVideoData());
     int changed = 0;
     for (int y = 80; y < 120; ++y) {
         for (int x = 130; x < 170; ++x) {
-            changed += pixel(*without.pixels, x, y) != pixel(*with.pixels, x, y) ? 1 : 0;
+            changed += pixel(without.sample, x, y) != pixel(with.sample, x, y) ? 1 : 0;
         }
     }
     EXPECT_GT(changed, 10);
@@ -244,20 +248,20 @@ TEST_F(WindowCaptureTest, ClosingTheWindowStopsTheStreamWithAnError) {
     awaitFrame(WindowFrameStatus::complete);
     window.close();
     ASSERT_TRUE(stops.waitUntil([](const auto& seen) { return !seen.empty(); }));
-    EXPECT_EQ(stops.values().front().code, static_cast<std::int64_t>(WindowCapture::ErrorCode::windowClosed));
+    EXPECT_EQ(stops.values().front().code, static_cast<int>(WindowCapture::ErrorCode::windowClosed));
     capture->stop();
 }
 
 TEST_F(WindowCaptureTest, AMissingWindowCannotBeRecorded) {
     WindowCaptureConfiguration configuration;
     configuration.windowID = 0x7ffffff0;
-    WindowCapture missing(configuration, [](WindowFrame) {}, [](const PlatformError&) {});
+    WindowCapture missing(configuration, [](WindowFrame) {}, [](const DomainError&) {});
     try {
         missing.start();
         ADD_FAILURE() << "started";
-    } catch (const PlatformError& error) {
-        EXPECT_EQ(error.code(), static_cast<std::int64_t>(WindowCapture::ErrorCode::windowNotFound));
-        EXPECT_EQ(error.domain(), PlatformError::windowCaptureDomain);
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(WindowCapture::ErrorCode::windowNotFound));
+        EXPECT_EQ(error.domain(), WindowCapture::errorDomain);
     }
 }
 
@@ -268,8 +272,8 @@ TEST_F(WindowCaptureTest, AWaylandSessionWithoutXWaylandIsReportedPlainly) {
     try {
         WindowCapture::describe(1);
         ADD_FAILURE() << "described";
-    } catch (const PlatformError& error) {
-        EXPECT_EQ(error.code(), static_cast<std::int64_t>(WindowCapture::ErrorCode::noDisplay));
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(WindowCapture::ErrorCode::noDisplay));
         EXPECT_NE(error.description().find("Wayland"), std::string::npos) << error.description();
         EXPECT_NE(error.description().find("XWayland"), std::string::npos) << error.description();
     }

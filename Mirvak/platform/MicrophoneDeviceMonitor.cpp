@@ -1,6 +1,6 @@
-#include "Mirvak/capture/MicrophoneDeviceMonitor.h"
+#include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 
-#include "Mirvak/platform/PlatformError.h"
+#include "MirvakCore/platform/DomainError.h"
 #include "Mirvak/platform/PulseConnection.h"
 
 #include <pulse/pulseaudio.h>
@@ -23,7 +23,7 @@ MicrophoneDeviceMonitor::MicrophoneDeviceMonitor(Handler handler)
     // Subscribe before listing, so that no source can appear unseen in
     // between; a source seen twice is known by its index.
     if (!connection_->await(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr))) {
-        throw PlatformError(PlatformError::audioCaptureDomain, connection_->errorCode(),
+        throw DomainError(PulseConnection::errorDomain, connection_->errorCode(),
                             "Cannot follow the sound server's sources: " + connection_->errorText());
     }
     auto collect = [](pa_context*, const pa_source_info* source, int last, void* self) {
@@ -34,7 +34,7 @@ MicrophoneDeviceMonitor::MicrophoneDeviceMonitor(Handler handler)
         }
     };
     if (!connection_->await(pa_context_get_source_info_list(context, collect, this))) {
-        throw PlatformError(PlatformError::audioCaptureDomain, connection_->errorCode(),
+        throw DomainError(PulseConnection::errorDomain, connection_->errorCode(),
                             "The sound server did not list its sources: " + connection_->errorText());
     }
 }

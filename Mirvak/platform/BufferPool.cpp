@@ -1,12 +1,12 @@
-#include "Mirvak/platform/PixelBufferPool.h"
+#include "Mirvak/platform/BufferPool.h"
 
 namespace mirvak {
 
-PixelBufferPool::PixelBufferPool(int width, int height, int allocationThreshold)
-    : width_(width), height_(height), allocationThreshold_(allocationThreshold), shared_(std::make_shared<Shared>()) {}
+BufferPool::BufferPool(std::size_t byteCount, int allocationThreshold)
+    : byteCount_(byteCount), allocationThreshold_(allocationThreshold), shared_(std::make_shared<Shared>()) {}
 
-std::shared_ptr<PixelBuffer> PixelBufferPool::take() {
-    std::unique_ptr<PixelBuffer> buffer;
+std::shared_ptr<std::vector<std::uint8_t>> BufferPool::take() {
+    std::unique_ptr<std::vector<std::uint8_t>> buffer;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->outstanding >= allocationThreshold_) {
@@ -20,7 +20,7 @@ std::shared_ptr<PixelBuffer> PixelBufferPool::take() {
     }
     if (!buffer) {
         try {
-            buffer = std::make_unique<PixelBuffer>(width_, height_);
+            buffer = std::make_unique<std::vector<std::uint8_t>>(byteCount_);
         } catch (...) {
             std::lock_guard lock(shared_->mutex);
             --shared_->outstanding;
@@ -28,8 +28,8 @@ std::shared_ptr<PixelBuffer> PixelBufferPool::take() {
         }
     }
     std::weak_ptr<Shared> home = shared_;
-    return std::shared_ptr<PixelBuffer>(buffer.release(), [home](PixelBuffer* returned) {
-        std::unique_ptr<PixelBuffer> owned(returned);
+    return std::shared_ptr<std::vector<std::uint8_t>>(buffer.release(), [home](std::vector<std::uint8_t>* returned) {
+        std::unique_ptr<std::vector<std::uint8_t>> owned(returned);
         if (auto shared = home.lock()) {
             std::lock_guard lock(shared->mutex);
             --shared->outstanding;
@@ -38,7 +38,7 @@ std::shared_ptr<PixelBuffer> PixelBufferPool::take() {
     });
 }
 
-int PixelBufferPool::outstanding() const {
+int BufferPool::outstanding() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->outstanding;
 }

@@ -1,5 +1,5 @@
 #include "Mirvak/capture/MicrophoneDevice.h"
-#include "Mirvak/capture/MicrophoneDeviceMonitor.h"
+#include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/SoundServer.h"
 

@@ -1,6 +1,6 @@
-#include "Mirvak/capture/PulseMicrophoneCapture.h"
+#include "Mirvak/platform/PulseMicrophoneCapture.h"
 
-#include "Mirvak/platform/PlatformError.h"
+#include "MirvakCore/platform/DomainError.h"
 #include "Mirvak/platform/PulseConnection.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -40,7 +40,7 @@ void PulseMicrophoneCapture::start() {
     started_ = true;
     try {
         connection_ = std::make_unique<PulseConnection>("Mirvak", "Mirvak.microphone.samples");
-    } catch (const PlatformError& error) {
+    } catch (const DomainError& error) {
         failure_(error.description());
         return;
     }
@@ -59,7 +59,7 @@ void PulseMicrophoneCapture::start() {
     bool answered = false;
     try {
         answered = connection_->await(pa_context_get_source_info_by_name(context, device_.id.c_str(), seen, &lookup));
-    } catch (const PlatformError& error) {
+    } catch (const DomainError& error) {
         failure_(error.description());
         return;
     }
@@ -179,11 +179,11 @@ void PulseMicrophoneCapture::streamReadable(pa_stream* stream, std::size_t, void
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(self->channels_);
     for (;;) {
         const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
+        std::size_t available = 0;
+        if (pa_stream_peek(stream, &data, &available) < 0 || available == 0) {
             return;
         }
-        auto frames = static_cast<std::int64_t>(bytes / frameBytes);
+        auto frames = static_cast<std::int64_t>(available / frameBytes);
         double now = hostUptime();
         // The block's first frame was captured the stream's latency ago;
         // without a latency figure yet, assume the block just completed.
@@ -194,21 +194,20 @@ void PulseMicrophoneCapture::streamReadable(pa_stream* stream, std::size_t, void
             double seconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
             firstStart = negative != 0 ? now + seconds : now - seconds;
         }
-        AudioBuffer buffer;
-        buffer.sampleRate = sampleRate;
-        buffer.channels = self->channels_;
-        buffer.samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(self->channels_));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(frames) * frameBytes);
         // A hole (no data) reads as silence so that the count stays true.
         if (data != nullptr) {
-            std::memcpy(buffer.samples.data(), data, buffer.samples.size() * sizeof(float));
+            std::memcpy(bytes.data(), data, bytes.size());
         }
         pa_stream_drop(stream);
         if (frames == 0) {
             continue;
         }
-        buffer.presentationTime = self->clock_.stamp(frames, firstStart);
+        MediaTime start = self->clock_.stamp(frames, firstStart);
         if (self->running_) {
-            self->samples_(std::move(buffer));
+            self->samples_(MediaSample::audio(
+                AudioFormat::linearPCM(AudioFormat::SampleType::float32, static_cast<std::uint32_t>(self->channels_), sampleRate),
+                frames, std::move(bytes), start));
         }
     }
 }

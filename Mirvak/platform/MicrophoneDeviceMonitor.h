@@ -25,7 +25,7 @@ public:
     enum class Change { connected, disconnected };
     using Handler = std::function<void(Change change, const MicrophoneDevice& device)>;
 
-    // Throws a `PlatformError` when no sound server answers.
+    // Throws a `DomainError` when no sound server answers.
     explicit MicrophoneDeviceMonitor(Handler handler);
     ~MicrophoneDeviceMonitor();
     MicrophoneDeviceMonitor(const MicrophoneDeviceMonitor&) = delete;

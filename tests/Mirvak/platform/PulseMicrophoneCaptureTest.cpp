@@ -1,4 +1,4 @@
-#include "Mirvak/capture/PulseMicrophoneCapture.h"
+#include "Mirvak/platform/PulseMicrophoneCapture.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/SoundServer.h"
@@ -23,20 +23,12 @@ class PulseMicrophoneCaptureTest : public ::testing::Test {
 protected:
     std::unique_ptr<PulseMicrophoneCapture> makeCapture(const MicrophoneDevice& device) {
         return std::make_unique<PulseMicrophoneCapture>(
-            device, [this](AudioBuffer buffer) { buffers.add(std::move(buffer)); },
+            device, [this](MediaSample sample) { buffers.add(std::move(sample)); },
             [this](const std::string& message) { failures.add(message); });
     }
 
-    double collectedSeconds() {
-        double seconds = 0;
-        for (const auto& buffer : buffers.values()) {
-            seconds += buffer.duration();
-        }
-        return seconds;
-    }
-
     SoundServer server;
-    Collected<AudioBuffer> buffers;
+    Collected<MediaSample> buffers;
     Collected<std::string> failures;
 };
 
@@ -49,7 +41,7 @@ TEST_F(PulseMicrophoneCaptureTest, RecordsTheMicrophoneContinuouslyOnTheHostCloc
     ASSERT_TRUE(buffers.waitUntil([](const auto& seen) {
         double seconds = 0;
         for (const auto& buffer : seen) {
-            seconds += buffer.duration();
+            seconds += buffer.duration.seconds();
         }
         return seconds >= 2.0;
     }));
@@ -59,20 +51,22 @@ TEST_F(PulseMicrophoneCaptureTest, RecordsTheMicrophoneContinuouslyOnTheHostCloc
 
     auto seen = buffers.values();
     ASSERT_FALSE(seen.empty());
-    EXPECT_GE(seen.front().presentationTime, started - 1.0);
-    EXPECT_LE(seen.back().presentationTime + seen.back().duration(), stopped + 0.05);
+    EXPECT_GE(seen.front().presentationTime.seconds(), started - 1.0);
+    EXPECT_LE((seen.back().presentationTime + seen.back().duration).seconds(), stopped + 0.05);
     std::vector<float> tail;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].sampleRate, 48000);
-        EXPECT_EQ(seen[i].channels, 2);
+        const AudioFormat* format = seen[i].audioFormat();
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(*format, AudioFormat::linearPCM(AudioFormat::SampleType::float32, 2, 48000));
+        EXPECT_EQ(seen[i].audioByteCount(), seen[i].data().size());
         if (i > 0) {
-            // Each buffer starts where the previous one ended: the times come
-            // from the sample count, not from when a callback ran.
-            double expected = seen[i - 1].presentationTime + seen[i - 1].duration();
-            EXPECT_NEAR(seen[i].presentationTime, expected, 1e-6) << "buffer " << i;
+            // Each buffer starts exactly where the previous one ended: the
+            // times come from the sample count, not from when a callback ran.
+            EXPECT_EQ(seen[i].presentationTime, seen[i - 1].presentationTime + seen[i - 1].duration) << "buffer " << i;
         }
-        if (seen[i].presentationTime >= seen.front().presentationTime + 1.0) {
-            tail.insert(tail.end(), seen[i].samples.begin(), seen[i].samples.end());
+        if (seen[i].presentationTime.seconds() >= seen.front().presentationTime.seconds() + 1.0) {
+            auto samples = test::floatSamples(seen[i]);
+            tail.insert(tail.end(), samples.begin(), samples.end());
         }
     }
     ASSERT_FALSE(tail.empty());
@@ -85,7 +79,7 @@ TEST_F(PulseMicrophoneCaptureTest, DeviceThatIsNoMicrophoneFailsAsDisconnected) 
         SCOPED_TRACE(id);
         Collected<std::string> messages;
         PulseMicrophoneCapture capture(
-            {id, id}, [this](AudioBuffer buffer) { buffers.add(std::move(buffer)); },
+            {id, id}, [this](MediaSample sample) { buffers.add(std::move(sample)); },
             [&](const std::string& message) { messages.add(message); });
         capture.start();
         EXPECT_EQ(messages.values(), std::vector<std::string>{"Microphone disconnected"});

@@ -2,7 +2,7 @@
 
 #include "Mirvak/capture/MicrophoneCaptureSession.h"
 #include "Mirvak/capture/MicrophoneDevice.h"
-#include "Mirvak/platform/AudioBuffer.h"
+#include "Mirvak/capture/MediaSample.h"
 #include "Mirvak/platform/AudioSampleClock.h"
 
 #include <functional>
@@ -15,9 +15,9 @@ namespace mirvak {
 
 class PulseConnection;
 
-// Records one microphone (a sound-server source) as 48 kHz float samples
-// with the source's channel count (one or two), stamped on the host uptime
-// clock.
+// Records one microphone (a sound-server source) as 48 kHz interleaved
+// float samples with the source's channel count (one or two), stamped on
+// the host uptime clock.
 //
 // `samples` is called on the capture's own delivery thread
 // ("Mirvak.microphone.samples"). `failure` is called with one of the texts
@@ -28,7 +28,7 @@ class PulseConnection;
 // recording some other input.
 class PulseMicrophoneCapture final : public MicrophoneCaptureSession {
 public:
-    using SampleHandler = std::function<void(AudioBuffer buffer)>;
+    using SampleHandler = std::function<void(MediaSample sample)>;
     using FailureHandler = std::function<void(const std::string& message)>;
 
     static constexpr int sampleRate = 48000;
