@@ -3,6 +3,7 @@
 #include "tests/support/SoundServer.h"
 
 #include <fmt/format.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -132,13 +136,61 @@ TestWindow::TestWindow(const Options& options)
     window_ = findWindow(title_);
 }
 
-std::uint32_t findWindow(const std::string& title) {
-    std::string found = xdotool({"search", "--sync", "--name", "^" + title + "$"});
-    auto window = static_cast<std::uint32_t>(std::strtoul(found.c_str(), nullptr, 10));
-    if (window == 0) {
-        throw std::runtime_error("the test window " + title + " did not appear");
+namespace {
+
+std::string windowTitle(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t nameAtom, xcb_atom_t type) {
+    // Windows come and go while tests run in parallel: a window that is
+    // gone by now just gives no reply.
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, nameAtom, type, 0, 256), nullptr);
+    std::string title;
+    if (reply != nullptr) {
+        title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
     }
-    return window;
+    return title;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.c_str()), nullptr);
+    xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+}
+
+} // namespace
+
+std::uint32_t findWindow(const std::string& title) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        throw std::runtime_error("no X display");
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_atom_t clients = atom(connection, "_NET_CLIENT_LIST");
+    xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
+    xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto* list = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, clients, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        std::vector<xcb_window_t> windows;
+        if (list != nullptr) {
+            auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+            windows.assign(ids, ids + xcb_get_property_value_length(list) / 4);
+            std::free(list);
+        }
+        for (xcb_window_t window : windows) {
+            if (windowTitle(connection, window, netName, utf8) == title ||
+                windowTitle(connection, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING) == title) {
+                xcb_disconnect(connection);
+                return window;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    xcb_disconnect(connection);
+    throw std::runtime_error("the test window " + title + " did not appear");
 }
 
 OtherProcessTone::OtherProcessTone(double frequency)

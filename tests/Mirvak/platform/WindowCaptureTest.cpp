@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <cstdlib>
@@ -78,6 +79,24 @@ protected:
         }
         auto seen = frames.values();
         return *std::find_if(seen.begin() + static_cast<std::ptrdiff_t>(after), seen.end(), matches);
+    }
+
+    // Waits until a picture satisfying `shows` arrives (windows show black
+    // until their program has drawn) and returns it.
+    WindowFrame awaitPicture(const std::function<bool(const MediaSample&)>& shows) {
+        WindowFrame found;
+        bool arrived = frames.waitUntil([&](const auto&) {
+            std::lock_guard lock(latestMutex);
+            if (latest.sample.hasCompleteVideoData() && shows(latest.sample)) {
+                found = latest;
+                return true;
+            }
+            return false;
+        });
+        if (!arrived) {
+            ADD_FAILURE() << "the expected picture did not arrive";
+        }
+        return found;
     }
 
     WindowFrame latestPicture() {
@@ -152,6 +171,7 @@ TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars
         }
         return text;
     }();
+    WindowFrame shown = awaitPicture([](const MediaSample& picture) { return nonBlackShare(picture, 0, 0, 640, 480) > 0.5; });
     capture->stop();
     auto seen = frames.values();
     for (std::size_t i = 1; i < seen.size(); ++i) {
@@ -161,7 +181,7 @@ TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars
     EXPECT_TRUE(stops.values().empty());
 
     WindowVideoFramer framer(1280, 720);
-    MediaSample canvas = framer.frame(latestPicture());
+    MediaSample canvas = framer.frame(shown);
     test::writePng(canvas, test::testArtifact("window-framed-1280x720.png"));
     ASSERT_EQ(width(canvas), 1280);
     ASSERT_EQ(height(canvas), 720);
@@ -180,8 +200,7 @@ TEST_F(WindowCaptureTest, RecordsTheWindowWhileAnotherCoversIt) {
     }
     test::xdotool({"windowraise", std::to_string(cover.windowID())});
     record(recorded.windowID());
-    std::size_t before = frames.size();
-    WindowFrame frame = awaitFrame(WindowFrameStatus::complete, before + 3);
+    WindowFrame frame = awaitPicture([](const MediaSample& picture) { return nonBlackShare(picture, 0, 0, 640, 480) > 0.5; });
     ASSERT_TRUE(frame.sample.hasCompleteVideoData());
     int covered = 0;
     for (int y = 10; y < 480; y += 40) {
@@ -191,7 +210,6 @@ TEST_F(WindowCaptureTest, RecordsTheWindowWhileAnotherCoversIt) {
         }
     }
     EXPECT_EQ(covered, 0);
-    EXPECT_GT(nonBlackShare(frame.sample, 0, 0, 640, 480), 0.5);
 }
 
 TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {
@@ -211,13 +229,12 @@ TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {
 TEST_F(WindowCaptureTest, AStillPictureGivesIdleFramesBetweenChanges) {
     TestWindow window(picture(320, 240, "color=c=red", 1));
     record(window.windowID());
-    WindowFrame complete = awaitFrame(WindowFrameStatus::complete);
+    WindowFrame complete = awaitPicture([](const MediaSample& picture) { return pixel(picture, 160, 120)[2] > 200; });
     ASSERT_TRUE(complete.sample.hasCompleteVideoData());
     auto centre = pixel(complete.sample, 160, 120);
-    EXPECT_GT(centre[2], 200);
     EXPECT_LT(centre[1], 50);
     EXPECT_EQ(centre[3], 255);
-    awaitFrame(WindowFrameStatus::idle);
+    awaitFrame(WindowFrameStatus::idle, frames.size());
     capture->stop();
     EXPECT_EQ(picturesOnTheWrongFrames, 0);
 }
@@ -229,14 +246,22 @@ TEST_F(WindowCaptureTest, DrawsThePointerWhenAsked) {
     test::xdotool({"mousemove", "1900", "1060"});
     record(id, true);
     WindowFrame without = awaitFrame(WindowFrameStatus::complete);
-    std::size_t before = frames.size();
-    test::xdotool({"mousemove", "--window", std::to_string(id), "150", "100"});
-    WindowFrame with = awaitFrame(WindowFrameStatus::complete, before);
-    ASSERT_TRUE(without.sample.hasCompleteVideoData() && with.sample.hasCompleteVideoData());
+    ASSERT_TRUE(without.sample.hasCompleteVideoData());
+    // The pointer's picture is that of the topmost window under it; windows
+    // of tests running alongside may cover this one for a moment, so the
+    // window is raised and the pointer moved again until it shows.
     int changed = 0;
-    for (int y = 80; y < 120; ++y) {
-        for (int x = 130; x < 170; ++x) {
-            changed += pixel(without.sample, x, y) != pixel(with.sample, x, y) ? 1 : 0;
+    for (int attempt = 0; attempt < 10 && changed <= 10; ++attempt) {
+        test::xdotool({"windowraise", std::to_string(id)});
+        std::size_t before = frames.size();
+        test::xdotool({"mousemove", "--window", std::to_string(id), std::to_string(150 + attempt), "100"});
+        WindowFrame with = awaitFrame(WindowFrameStatus::complete, before);
+        ASSERT_TRUE(with.sample.hasCompleteVideoData());
+        changed = 0;
+        for (int y = 80; y < 120; ++y) {
+            for (int x = 130; x < 180; ++x) {
+                changed += pixel(without.sample, x, y) != pixel(with.sample, x, y) ? 1 : 0;
+            }
         }
     }
     EXPECT_GT(changed, 10);
