@@ -229,11 +229,13 @@ TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {
 TEST_F(WindowCaptureTest, AStillPictureGivesIdleFramesBetweenChanges) {
     TestWindow window(picture(320, 240, "color=c=red", 1));
     record(window.windowID());
-    WindowFrame complete = awaitPicture([](const MediaSample& picture) { return pixel(picture, 160, 120)[2] > 200; });
+    // Until the player has drawn, the window may show black or white.
+    WindowFrame complete = awaitPicture([](const MediaSample& picture) {
+        auto centre = pixel(picture, 160, 120);
+        return centre[2] > 200 && centre[1] < 50 && centre[0] < 50;
+    });
     ASSERT_TRUE(complete.sample.hasCompleteVideoData());
-    auto centre = pixel(complete.sample, 160, 120);
-    EXPECT_LT(centre[1], 50);
-    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(pixel(complete.sample, 160, 120)[3], 255);
     awaitFrame(WindowFrameStatus::idle, frames.size());
     capture->stop();
     EXPECT_EQ(picturesOnTheWrongFrames, 0);
