@@ -94,6 +94,10 @@ void SQLiteDatabase::execute(std::string_view sql) {
     }
 }
 
+std::int64_t SQLiteDatabase::totalChanges() const noexcept {
+    return connection_ != nullptr ? static_cast<std::int64_t>(sqlite3_total_changes64(connection_)) : 0;
+}
+
 bool SQLiteDatabase::inTransaction() const noexcept {
     return connection_ != nullptr && sqlite3_get_autocommit(connection_) == 0;
 }

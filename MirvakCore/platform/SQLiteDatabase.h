@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/SQLiteStatement.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ public:
     // Prepares and runs one statement to its end, reading no rows.
     void execute(std::string_view sql);
 
+    // Rows inserted, updated or deleted through this connection since it
+    // was opened (sqlite3_total_changes64).
+    std::int64_t totalChanges() const noexcept;
     // True while a transaction begun on this connection is open.
     bool inTransaction() const noexcept;
     std::string errorMessage() const;

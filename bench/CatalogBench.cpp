@@ -1,0 +1,215 @@
+// The catalog at library scale: 10,000 meetings with one 100-utterance
+// revision each (1,000,000 utterance rows drawn from a fixed vocabulary).
+//
+//   build/bench/CatalogBench [--benchmark_filter=…]
+//
+// The library and its catalog are generated once per run in a temporary
+// folder (set MIRVAK_BENCH_FOLDER to place it elsewhere) and removed at
+// the end. Figures of interest: the median of a two-word search, a refresh
+// of the unchanged library, and claim and renew throughput of the job
+// queue.
+#include "MirvakCore/archive/Archive.h"
+#include "MirvakCore/archive/Catalog.h"
+#include "MirvakCore/archive/Meeting.h"
+#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/TranscriptDocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+namespace mirvak {
+namespace {
+
+constexpr int kMeetings = 10'000;
+constexpr int kUtterancesPerMeeting = 100;
+constexpr int kVocabularySize = 2'000;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Pronounceable words made from fixed syllables, the same on every run.
+std::vector<std::string> makeVocabulary() {
+    const char* onsets[] = {"b", "d", "f", "g", "k", "l", "m", "n", "p", "r", "s", "t", "v", "z", "ch", "st"};
+    const char* vowels[] = {"a", "e", "i", "o", "u", "ai", "ou", "é"};
+    std::vector<std::string> words;
+    std::mt19937 random(7);
+    while (words.size() < kVocabularySize) {
+        std::string word;
+        int syllables = 1 + static_cast<int>(random() % 3);
+        for (int s = 0; s < syllables; ++s) {
+            word += onsets[random() % std::size(onsets)];
+            word += vowels[random() % std::size(vowels)];
+        }
+        if (std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// Word frequencies fall off as in natural text (Zipf, exponent 1).
+class WordSource {
+public:
+    explicit WordSource(const std::vector<std::string>& vocabulary) : vocabulary_(vocabulary) {
+        std::vector<double> weights;
+        for (std::size_t rank = 1; rank <= vocabulary.size(); ++rank) {
+            weights.push_back(1.0 / static_cast<double>(rank));
+        }
+        distribution_ = std::discrete_distribution<std::size_t>(weights.begin(), weights.end());
+    }
+    const std::string& next(std::mt19937& random) { return vocabulary_[distribution_(random)]; }
+
+private:
+    const std::vector<std::string>& vocabulary_;
+    std::discrete_distribution<std::size_t> distribution_;
+};
+
+struct Library {
+    std::filesystem::path folder;
+    std::unique_ptr<Archive> archive;
+    std::unique_ptr<Catalog> catalog;
+    std::vector<std::string> vocabulary = makeVocabulary();
+
+    Library() {
+        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
+        std::string pattern = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+                              "mirvak-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        folder = pattern;
+        archive = std::make_unique<Archive>(folder / "library");
+
+        auto start = Clock::now();
+        std::atomic<int> next{0};
+        std::vector<std::jthread> workers;
+        for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w) {
+            workers.emplace_back([&] {
+                WordSource words(vocabulary);
+                for (int index = next++; index < kMeetings; index = next++) {
+                    std::mt19937 random(static_cast<unsigned>(index));
+                    Meeting meeting("Meeting " + std::to_string(index), 0, {Source{"mic", "Microphone", "microphone"}});
+                    meeting.startedAt = Date{1'700'000'000.0 + index * 3600.0};
+                    meeting.state = SessionState::finalized;
+                    std::filesystem::path meetingFolder = archive->create(meeting);
+                    std::vector<TranscriptUtterance> utterances;
+                    for (int u = 0; u < kUtterancesPerMeeting; ++u) {
+                        std::string text;
+                        int length = 6 + static_cast<int>(random() % 10);
+                        for (int w = 0; w < length; ++w) {
+                            text += (w ? " " : "") + words.next(random);
+                        }
+                        utterances.push_back({"u" + std::to_string(u), u * 4.0, u * 4.0 + 3.5, text, std::nullopt,
+                                              std::nullopt});
+                    }
+                    TranscriptDocument document("r" + std::to_string(index), meeting.id(), "mic", "base.en", "en",
+                                                std::move(utterances));
+                    TranscriptArtifacts::save(document, meetingFolder);
+                }
+            });
+        }
+        workers.clear();
+        std::cerr << "library of " << kMeetings << " meetings written in " << secondsSince(start) << " s\n";
+
+        catalog = std::make_unique<Catalog>(folder / "catalog.sqlite");
+        start = Clock::now();
+        catalog->rebuild(*archive);
+        std::cerr << "catalog rebuilt from it in " << secondsSince(start) << " s\n";
+    }
+
+    ~Library() {
+        catalog.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+Library& library() {
+    static Library instance;
+    return instance;
+}
+
+void BM_SearchTwoWords(benchmark::State& state) {
+    Library& lib = library();
+    WordSource words(lib.vocabulary);
+    std::mt19937 random(11);
+    std::vector<double> milliseconds;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        std::string query = words.next(random) + " " + words.next(random);
+        auto start = Clock::now();
+        auto result = lib.catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 100);
+        double elapsed = secondsSince(start);
+        state.SetIterationTime(elapsed);
+        milliseconds.push_back(elapsed * 1000);
+        hits += result.size();
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p90_ms"] = milliseconds[milliseconds.size() * 9 / 10];
+    state.counters["hits_per_query"] = static_cast<double>(hits) / static_cast<double>(milliseconds.size());
+}
+BENCHMARK(BM_SearchTwoWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+void BM_RefreshUnchangedLibrary(benchmark::State& state) {
+    Library& lib = library();
+    for (auto _ : state) {
+        lib.catalog->refresh(*lib.archive);
+    }
+}
+BENCHMARK(BM_RefreshUnchangedLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A queue of `range(0)` jobs in a catalog of its own; each iteration claims
+// the oldest runnable job and returns it.
+void BM_ClaimAndReturn(benchmark::State& state) {
+    Library& lib = library();
+    Catalog catalog(lib.folder / ("queue-" + std::to_string(state.range(0)) + ".sqlite"));
+    for (int index = 0; index < state.range(0); ++index) {
+        ProcessingRequest request(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M", "mic",
+                                  "input", "base.en", "model", "en");
+        catalog.enqueue(request, 1000 + index, 3);
+    }
+    double now = 2000;
+    for (auto _ : state) {
+        auto job = catalog.claimJob(now, 60);
+        catalog.returnJob(job->id, *job->leaseToken, now);
+        now += 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ClaimAndReturn)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_Renew(benchmark::State& state) {
+    Library& lib = library();
+    Catalog catalog(lib.folder / ("renew-" + std::to_string(state.range(0)) + ".sqlite"));
+    for (int index = 0; index < state.range(0); ++index) {
+        ProcessingRequest request(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M", "mic",
+                                  "input", "base.en", "model", "en");
+        catalog.enqueue(request, 1000 + index, 3);
+    }
+    auto job = catalog.claimJob(2000, 60);
+    double now = 2000;
+    for (auto _ : state) {
+        if (!catalog.renewJob(job->id, *job->leaseToken, now, 60)) {
+            state.SkipWithError("lease lost");
+            break;
+        }
+        now += 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Renew)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mirvak

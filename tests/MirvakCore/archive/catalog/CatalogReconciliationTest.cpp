@@ -1,0 +1,285 @@
+#include "MirvakCore/archive/Archive.h"
+#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
+#include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace mirvak::test {
+namespace {
+
+class CatalogReconciliation : public CatalogFixture {
+protected:
+    CatalogReconciliation() : archive(folder.path() / "library") {}
+
+    // A meeting folder in the library, with its revisions saved.
+    std::filesystem::path add(const Meeting& meeting, const std::vector<TranscriptDocument>& revisions = {}) {
+        std::filesystem::path meetingFolder = archive.create(meeting);
+        for (const TranscriptDocument& document : revisions) {
+            TranscriptArtifacts::save(document, meetingFolder);
+        }
+        return meetingFolder;
+    }
+
+    // Everything the library feeds into the catalog, rowids included, so
+    // that a rewritten row shows even when its values are the same.
+    std::vector<std::string> snapshot() {
+        std::vector<std::string> rows;
+        for (const char* sql : {
+                 "SELECT 'm'||rowid||' '||id||' '||title||' '||directory||' '||started||' '||ifnull(provider,'-')||' '||"
+                 "state FROM meetings ORDER BY id",
+                 "SELECT 't'||rowid||' '||id||' '||meeting_id||' '||fingerprint FROM transcripts ORDER BY id",
+                 "SELECT 'u'||rowid||' '||transcript_id||' '||utterance_id||' '||text FROM utterances ORDER BY rowid",
+             }) {
+            for (std::string& row : column(sql)) {
+                rows.push_back(std::move(row));
+            }
+        }
+        return rows;
+    }
+
+    std::vector<std::string> texts() {
+        return column("SELECT transcript_id||':'||text FROM utterances ORDER BY transcript_id,CAST(start AS REAL)");
+    }
+
+    Archive archive;
+};
+
+TEST_F(CatalogReconciliation, RefreshCataloguesEachSourcesLastRevision) {
+    Meeting standup = meeting("Standup", 1000);
+    Meeting review = meeting("Review", 2000, MeetingProvider::teams);
+    add(standup, {revision("s1", standup.id(), "mic", {"morning plans"}, 10),
+                  revision("s2", standup.id(), "mic", {"corrected plans"}, 20, "s1"),
+                  revision("a1", standup.id(), "app", {"shared screen"}, 10)});
+    std::filesystem::path reviewFolder = add(review, {revision("r1", review.id(), "mic", {"quarterly numbers"}, 10)});
+
+    catalog->refresh(archive);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM meetings"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts"), 4);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a1:shared screen", "r1:quarterly numbers", "s2:corrected plans"}));
+    auto hits = catalog->search("numbers", "teams", std::nullopt, std::nullopt, std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].directory, reviewFolder);
+    EXPECT_EQ(hits[0].title, "Review");
+}
+
+TEST_F(CatalogReconciliation, RefreshOfAnUnchangedLibraryWritesNothing) {
+    Meeting standup = meeting("Standup", 1000, MeetingProvider::meet);
+    add(standup, {revision("s1", standup.id(), "mic", {"one", "two"}, 10)});
+    add(meeting("Empty", 500));
+    catalog->refresh(archive);
+    const std::vector<std::string> before = snapshot();
+    ASSERT_EQ(before.size(), 2u + 1u + 2u);
+    catalog->refresh(archive);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(CatalogReconciliation, RefreshFollowsChangedFolders) {
+    Meeting standup = meeting("Standup", 1000);
+    Meeting gone = meeting("Gone", 2000);
+    std::filesystem::path standupFolder = add(standup, {revision("s1", standup.id(), "mic", {"first"}, 10),
+                                                        revision("s2", standup.id(), "mic", {"second"}, 20, "s1")});
+    std::filesystem::path goneFolder = add(gone, {revision("g1", gone.id(), "mic", {"bye"}, 10)});
+    std::string job = catalog->enqueue(request(gone.id()), 1, 3);
+    catalog->refresh(archive);
+    ASSERT_EQ(texts(), (std::vector<std::string>{"g1:bye", "s2:second"}));
+
+    // A revision folder that nothing names as parent is deleted, the title
+    // is edited, and one meeting folder disappears.
+    std::filesystem::remove_all(standupFolder / "transcripts" / "s2");
+    Archive::save(standup.withTitle("Daily"), standupFolder);
+    std::filesystem::remove_all(goneFolder);
+    catalog->refresh(archive);
+
+    EXPECT_EQ(texts(), std::vector<std::string>{"s1:first"});
+    EXPECT_EQ(column("SELECT id FROM transcripts"), std::vector<std::string>{"s1"});
+    EXPECT_EQ(column("SELECT title FROM meetings"), std::vector<std::string>{"Daily"});
+    // Job records are never touched by reconciliation.
+    EXPECT_TRUE(storedRecords().contains(job));
+}
+
+TEST_F(CatalogReconciliation, FailuresLeaveTheCatalogAsItWas) {
+    Meeting standup = meeting("Standup", 1000);
+    Meeting other = meeting("Other", 2000);
+    std::filesystem::path standupFolder = add(standup, {revision("s1", standup.id(), "mic", {"kept"}, 10)});
+    std::filesystem::path otherFolder = add(other);
+    catalog->refresh(archive);
+    const std::vector<std::string> before = snapshot();
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::function<void()> repair;
+        std::optional<std::string> message; // a CatalogError's text, else another error
+    };
+    const Case cases[] = {
+        {"stray file among revisions",
+         [&] { std::ofstream(standupFolder / "transcripts" / "stray") << "x"; },
+         [&] { std::filesystem::remove(standupFolder / "transcripts" / "stray"); }, std::nullopt},
+        {"revision of another meeting",
+         [&] { TranscriptArtifacts::save(revision("x1", standup.id(), "mic", {"foreign"}, 10), otherFolder); },
+         [&] { std::filesystem::remove_all(otherFolder / "transcripts"); }, "Transcript belongs to another meeting"},
+        {"revision id reused with other content",
+         [&] {
+             std::filesystem::remove_all(standupFolder / "transcripts" / "s1");
+             TranscriptArtifacts::save(revision("s1", standup.id(), "mic", {"rewritten"}, 10), standupFolder);
+         },
+         [&] {
+             std::filesystem::remove_all(standupFolder / "transcripts" / "s1");
+             TranscriptArtifacts::save(revision("s1", standup.id(), "mic", {"kept"}, 10), standupFolder);
+         },
+         "An immutable transcript revision ID was reused with different content"},
+    };
+    for (const Case& c : cases) {
+        c.damage();
+        for (bool rebuilding : {false, true}) {
+            if (rebuilding && c.message && c.message->starts_with("An immutable")) {
+                continue; // a rebuild forgets the old content first
+            }
+            try {
+                rebuilding ? catalog->rebuild(archive) : catalog->refresh(archive);
+                ADD_FAILURE() << c.name << " did not fail";
+            } catch (const CatalogError& error) {
+                EXPECT_EQ(std::optional(error.message()), c.message) << c.name;
+            } catch (const Error& error) {
+                EXPECT_FALSE(c.message) << c.name << ": " << error.description();
+            }
+            EXPECT_EQ(snapshot(), before) << c.name << (rebuilding ? " (rebuild)" : " (refresh)");
+        }
+        c.repair();
+    }
+    catalog->refresh(archive);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(CatalogReconciliation, RebuildStartsAfreshButKeepsJobs) {
+    Meeting standup = meeting("Standup", 1000);
+    add(standup, {revision("s1", standup.id(), "mic", {"first"}, 10),
+                  revision("s2", standup.id(), "mic", {"second"}, 20, "s1")});
+    Meeting stale = meeting("Stale", 50);
+    catalog->upsert(stale, "/nowhere");
+    catalog->index(revision("old", stale.id(), "mic", {"old text"}, 10));
+    std::string job = catalog->enqueue(request(stale.id()), 1, 3);
+
+    catalog->rebuild(archive);
+    EXPECT_EQ(column("SELECT title FROM meetings"), std::vector<std::string>{"Standup"});
+    EXPECT_EQ(column("SELECT id FROM transcripts ORDER BY id"), (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_EQ(texts(), std::vector<std::string>{"s2:second"});
+    EXPECT_TRUE(storedRecords().contains(job));
+
+    // What a rebuild makes, a refresh finds unchanged.
+    const std::vector<std::string> rebuilt = snapshot();
+    catalog->refresh(archive);
+    EXPECT_EQ(snapshot(), rebuilt);
+}
+
+// Holds a refresh in its reading of the library for as long as `meanwhile`
+// runs: the revision document `held` is a named pipe, fed only afterwards.
+// Returns false when the reader no longer blocks on a pipe.
+class HeldRefresh : public CatalogReconciliation {
+protected:
+    bool refreshWhileReading(const std::filesystem::path& meetingFolder, const TranscriptDocument& held,
+                             const std::function<void()>& meanwhile) {
+        std::filesystem::path revisionFolder = meetingFolder / "transcripts" / held.id;
+        std::filesystem::create_directories(revisionFolder);
+        std::filesystem::path pipe = revisionFolder / "transcript.json";
+        EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+        std::future<void> refreshing = std::async(std::launch::async, [&] { catalog->refresh(archive); });
+        int writer = -1;
+        while (writer < 0 && refreshing.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout) {
+            writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        // Closing the pipe ends the reading on every path out of here.
+        struct Closer {
+            int& fd;
+            ~Closer() {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        } closer{writer};
+        if (writer < 0) {
+            refreshing.get();
+            return false;
+        }
+        meanwhile();
+        std::string text = json::pretty(nlohmann::json(held));
+        EXPECT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+        EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(writer);
+        writer = -1;
+        refreshing.get();
+        // The pipe gives way to the revision as it is normally stored.
+        std::filesystem::remove_all(revisionFolder);
+        TranscriptArtifacts::save(held, meetingFolder);
+        return true;
+    }
+};
+
+// Reading a large library takes long; while it is read, other processes
+// must still get the write lock, or a worker's lease renewal times out.
+TEST_F(HeldRefresh, LibraryIsReadBeforeTheWriteLockIsTaken) {
+    Meeting standup = meeting("Standup", 1000);
+    std::filesystem::path standupFolder = add(standup);
+    std::string job = catalog->enqueue(request(standup.id()), 1000, 3);
+
+    bool held = refreshWhileReading(standupFolder, revision("s1", standup.id(), "mic", {"through the pipe"}, 10), [&] {
+        // Another process claims a job while the library is being read.
+        ChildProcess::Options options;
+        options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
+        options.arguments = {file.string(), "claim", "1000", "60"};
+        ChildProcess client(options);
+        std::string line = client.readLine().value_or("");
+        EXPECT_TRUE(client.wait().succeeded()) << line;
+        ASSERT_FALSE(line.starts_with("error")) << line;
+        EXPECT_EQ(ProcessingJob::decodeRecord(line).id, job);
+    });
+    if (!held) {
+        GTEST_SKIP() << "the revision reader no longer blocks on a named pipe";
+    }
+    EXPECT_EQ(texts(), std::vector<std::string>{"s1:through the pipe"});
+}
+
+// What the refresh read of the catalog before its transaction may be out of
+// date by the time it writes; changes made meanwhile, through another
+// connection or through the same one, are not overlooked.
+TEST_F(HeldRefresh, ChangesMadeWhileReadingAreSeen) {
+    Meeting standup = meeting("Standup", 1000);
+    Meeting review = meeting("Review", 2000);
+    add(standup, {revision("s1", standup.id(), "mic", {"standing"}, 10)});
+    std::filesystem::path reviewFolder = add(review);
+    catalog->refresh(archive);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    int round = 0;
+    const Case cases[] = {
+        {"another connection", [&] { Catalog(file).removeMeeting(standup.id()); }},
+        {"this catalog", [&] { catalog->removeMeeting(standup.id()); }},
+    };
+    for (const Case& c : cases) {
+        ++round;
+        TranscriptDocument held = revision("r" + std::to_string(round), review.id(), "mic", {"held"}, round);
+        if (!refreshWhileReading(reviewFolder, held, c.change)) {
+            GTEST_SKIP() << "the revision reader no longer blocks on a named pipe";
+        }
+        EXPECT_EQ(column("SELECT title FROM meetings ORDER BY title"), (std::vector<std::string>{"Review", "Standup"}))
+            << c.name;
+        EXPECT_EQ(column("SELECT text FROM utterances WHERE transcript_id='s1'"), std::vector<std::string>{"standing"})
+            << c.name;
+    }
+}
+
+} // namespace
+} // namespace mirvak::test
