@@ -140,14 +140,22 @@ Library& library() {
     return instance;
 }
 
+// Two query words drawn either uniformly from the vocabulary (argument 0:
+// someone looking for a topic) or as often as they occur in the text
+// (argument 1: the very common words come up often and match hundreds of
+// thousands of utterances, every one of which is scored).
 void BM_SearchTwoWords(benchmark::State& state) {
     Library& lib = library();
-    WordSource words(lib.vocabulary);
+    WordSource frequent(lib.vocabulary);
+    std::uniform_int_distribution<std::size_t> uniform(0, lib.vocabulary.size() - 1);
+    auto word = [&](std::mt19937& random) -> const std::string& {
+        return state.range(0) == 0 ? lib.vocabulary[uniform(random)] : frequent.next(random);
+    };
     std::mt19937 random(11);
     std::vector<double> milliseconds;
     std::size_t hits = 0;
     for (auto _ : state) {
-        std::string query = words.next(random) + " " + words.next(random);
+        std::string query = word(random) + " " + word(random);
         auto start = Clock::now();
         auto result = lib.catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 100);
         double elapsed = secondsSince(start);
@@ -160,7 +168,7 @@ void BM_SearchTwoWords(benchmark::State& state) {
     state.counters["p90_ms"] = milliseconds[milliseconds.size() * 9 / 10];
     state.counters["hits_per_query"] = static_cast<double>(hits) / static_cast<double>(milliseconds.size());
 }
-BENCHMARK(BM_SearchTwoWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_SearchTwoWords)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 
 void BM_RefreshUnchangedLibrary(benchmark::State& state) {
     Library& lib = library();
