@@ -67,6 +67,14 @@ std::string CatalogService::descriptionOf(const std::exception& error) {
 
 // --- Catalog -------------------------------------------------------------------
 
+std::future<void> CatalogService::refresh() {
+    return perform({}, [this](const Cancellation&) { refreshNow(); });
+}
+
+void CatalogService::refreshNow() {
+    openCatalog().refresh(archive_);
+}
+
 std::future<void> CatalogService::upsert(Meeting meeting, fs::path directory) {
     return perform({}, [this, meeting = std::move(meeting), directory = std::move(directory)](const Cancellation&) {
         upsertNow(meeting, directory);

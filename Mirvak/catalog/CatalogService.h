@@ -55,6 +55,9 @@ public:
 
     // --- Catalog ------------------------------------------------------------
 
+    // Reconciles the catalog with the meeting folders. Fails when the
+    // catalog cannot be opened.
+    virtual std::future<void> refresh();
     // Writes the meeting's catalog row after its manifest changed (a rename,
     // a calendar link). Fails when the catalog cannot be opened.
     virtual std::future<void> upsert(Meeting meeting, std::filesystem::path directory);
@@ -72,6 +75,11 @@ public:
     // that move fails too, the meeting stays in the Trash and the error says
     // so.
     virtual std::future<std::filesystem::path> moveToTrash(ArchiveEntry entry);
+    // Moves a meeting of the Trash list back into the library and rebuilds
+    // the whole catalog from the folders. Fails only when the folder cannot
+    // be restored; catalog trouble becomes the returned warning ("Meeting
+    // restored. Search indexing needs attention: …").
+    virtual std::future<std::optional<std::string>> restoreFromTrash(ArchiveEntry entry);
     // The collections and the Trash's meetings; never fails: whatever
     // cannot be read becomes a problem text ("Collections: …", "Trash: …").
     // Does not open the catalog.
@@ -207,6 +215,8 @@ protected:
     // What users see of an error: the description of ours, else what().
     static std::string descriptionOf(const std::exception& error);
 
+    void refreshNow();
+    std::optional<std::string> restoreFromTrashNow(const ArchiveEntry& entry);
     void upsertNow(const Meeting& meeting, const std::filesystem::path& directory);
     std::vector<TranscriptSearchHit> searchNow(std::string_view query, const ArchiveFilter& filter);
     TranscriptCorrectionResult saveTranscriptCorrectionNow(const std::filesystem::path& folder,

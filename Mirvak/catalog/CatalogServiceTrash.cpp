@@ -39,6 +39,20 @@ fs::path CatalogService::moveToTrashNow(const ArchiveEntry& entry) {
     return trashed;
 }
 
+std::future<std::optional<std::string>> CatalogService::restoreFromTrash(ArchiveEntry entry) {
+    return perform({}, [this, entry = std::move(entry)](const Cancellation&) { return restoreFromTrashNow(entry); });
+}
+
+std::optional<std::string> CatalogService::restoreFromTrashNow(const ArchiveEntry& entry) {
+    archive_.restoreFromTrash(entry.directory, entry.meeting.id());
+    try {
+        openCatalog().rebuild(archive_);
+    } catch (const std::exception& error) {
+        return "Meeting restored. Search indexing needs attention: " + descriptionOf(error);
+    }
+    return std::nullopt;
+}
+
 std::future<ArchiveOrganizationSnapshot> CatalogService::loadTrashAndCollections() {
     return perform({}, [this](const Cancellation&) { return loadTrashAndCollectionsNow(); });
 }

@@ -64,6 +64,57 @@ TEST_F(TrashTest, MovesTheFolderAndRemovesTheMeetingsCatalogRows) {
               "This meeting is no longer in the archive");
 }
 
+TEST_F(TrashTest, RestoreBringsTheFolderAndItsCatalogRowsBack) {
+    service.moveToTrash(entry()).get();
+    const ArchiveOrganizationSnapshot snapshot = service.loadTrashAndCollections().get();
+    ASSERT_EQ(snapshot.trash.size(), 1u);
+
+    EXPECT_EQ(service.restoreFromTrash(snapshot.trash[0]).get(), std::nullopt);
+    EXPECT_EQ(meetingAt(folder).id(), meetingID);
+    EXPECT_TRUE(service.loadTrashAndCollections().get().trash.empty());
+    EXPECT_EQ(rows("meetings"), 1);
+    EXPECT_EQ(rows("transcripts"), 2);
+    EXPECT_EQ(rows("utterances"), 2);
+    const auto hits = service.search("approved", {}).get();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].directory, folder);
+}
+
+TEST_F(TrashTest, ARestoreWhoseRebuildFailsStandsWithAWarning) {
+    service.moveToTrash(entry()).get();
+    const ArchiveEntry trashed = service.loadTrashAndCollections().get().trash.at(0);
+    CatalogService fresh{archive()};
+    fs::rename(fresh.url(), base() / "moved.sqlite");
+    fs::create_directory(fresh.url());
+
+    const std::optional<std::string> warning = fresh.restoreFromTrash(trashed).get();
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_EQ(warning->rfind("Meeting restored. Search indexing needs attention: ", 0), 0u) << *warning;
+    EXPECT_EQ(meetingAt(folder).id(), meetingID);
+}
+
+TEST_F(TrashTest, ARestoreTheArchiveRefusesChangesNothing) {
+    service.moveToTrash(entry()).get();
+    const ArchiveEntry trashed = service.loadTrashAndCollections().get().trash.at(0);
+    const ArchiveEntry wrongID(trashed.directory, meetingAt(addMeeting("Other")));
+    EXPECT_THROW(service.restoreFromTrash(wrongID).get(), Error);
+    EXPECT_EQ(service.loadTrashAndCollections().get().trash.size(), 1u);
+    EXPECT_EQ(rows("meetings"), 0);
+}
+
+TEST_F(TrashTest, RefreshFollowsTheFoldersAndFailsWithoutACatalog) {
+    const fs::path added = addMeeting("Added on disk");
+    addRevision(added, "R2", {"unexpected visitor"});
+    EXPECT_TRUE(service.search("visitor", {}).get().empty());
+    service.refresh().get();
+    EXPECT_EQ(service.search("visitor", {}).get().size(), 1u);
+
+    CatalogService fresh{archive()};
+    fs::rename(fresh.url(), base() / "moved.sqlite");
+    fs::create_directory(fresh.url());
+    EXPECT_THROW(fresh.refresh().get(), CatalogError);
+}
+
 TEST_F(TrashTest, AnUnopenableCatalogMovesNothing) {
     CatalogService fresh{archive()};
     fs::rename(fresh.url(), base() / "moved.sqlite");
