@@ -86,8 +86,8 @@ fs::path CatalogService::workerLogsFolderNow(const ProcessingJob& job, const Can
     if (!root.is_absolute() || path.empty() || path.front() != '/') {
         throw CatalogError::invalid(notInLiveArchive);
     }
-    for (const fs::path& piece : fs::path(path)) {
-        if (piece == "." || piece == "..") {
+    for (const fs::path& component : fs::path(path)) {
+        if (component == "." || component == "..") {
             throw CatalogError::invalid(notInLiveArchive);
         }
     }

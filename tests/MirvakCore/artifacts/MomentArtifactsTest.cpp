@@ -22,10 +22,10 @@ const std::string invalidMoment = "Invalid moment. Titles can have up to 200 cha
 const std::string invalidFile = "The moments file is invalid or belongs to another meeting.";
 const std::string outside = "The moments file must remain inside its meeting folder.";
 
-std::string repeated(const std::string& piece, int count) {
+std::string repeated(const std::string& fragment, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += piece;
+        text += fragment;
     }
     return text;
 }

@@ -31,10 +31,10 @@ std::string messageOf(const std::function<void()>& body) {
     return "";
 }
 
-std::string repeated(const std::string& piece, int count) {
+std::string repeated(const std::string& fragment, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += piece;
+        text += fragment;
     }
     return text;
 }

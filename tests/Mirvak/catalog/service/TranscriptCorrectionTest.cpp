@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string repeated(const std::string& piece, int count) {
+std::string repeated(const std::string& fragment, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += piece;
+        text += fragment;
     }
     return text;
 }

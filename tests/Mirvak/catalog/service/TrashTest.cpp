@@ -156,9 +156,10 @@ TEST_F(LockedCatalogTrashTest, WhenTheFolderCannotGoBackTheMeetingStaysInTheTras
     lock();
     auto trash = service.moveToTrash(shown);
     // While the service waits for the lock, something takes the old place.
-    while (fs::exists(folder)) {
+    for (int wait = 0; fs::exists(folder) && wait < 60'000; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_FALSE(fs::exists(folder)) << "the folder never left for the Trash";
     fs::create_directory(folder);
     const std::string message = catalogMessage([&] { trash.get(); });
     EXPECT_EQ(message.rfind("The meeting files are preserved in Mirvak\u2019s Trash, but search cleanup failed and the "
