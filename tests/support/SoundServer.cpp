@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -31,6 +33,40 @@ std::uint32_t SoundServer::loadModule(const std::string& name, const std::string
 void SoundServer::unloadModule(std::uint32_t index) {
     PulseConnection::Lock lock(*connection_);
     connection_->await(pa_context_unload_module(connection_->context(), index, nullptr, nullptr));
+}
+
+std::uint32_t SoundServer::playbackStreamNamed(const std::string& name) {
+    struct Search {
+        std::string name;
+        std::uint32_t index = PA_INVALID_INDEX;
+    } search{name};
+    for (int attempt = 0; attempt < 200 && search.index == PA_INVALID_INDEX; ++attempt) {
+        {
+            PulseConnection::Lock lock(*connection_);
+            connection_->await(pa_context_get_sink_input_info_list(
+                connection_->context(),
+                [](pa_context*, const pa_sink_input_info* info, int last, void* opaque) {
+                    auto* search = static_cast<Search*>(opaque);
+                    const char* media = last == 0 && info != nullptr ? pa_proplist_gets(info->proplist, PA_PROP_MEDIA_NAME) : nullptr;
+                    if (media != nullptr && search->name == media) {
+                        search->index = info->index;
+                    }
+                },
+                &search));
+        }
+        if (search.index == PA_INVALID_INDEX) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (search.index == PA_INVALID_INDEX) {
+        throw std::runtime_error("no playback stream named " + name);
+    }
+    return search.index;
+}
+
+void SoundServer::movePlaybackStream(std::uint32_t index, const std::string& sinkName) {
+    PulseConnection::Lock lock(*connection_);
+    connection_->await(pa_context_move_sink_input_by_name(connection_->context(), index, sinkName.c_str(), nullptr, nullptr));
 }
 
 std::string SoundServer::uniqueName(const std::string& prefix) {

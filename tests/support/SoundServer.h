@@ -22,6 +22,12 @@ public:
     std::uint32_t loadModule(const std::string& name, const std::string& arguments);
     void unloadModule(std::uint32_t index);
 
+    // The index of the playback stream with this media name (pacat's
+    // --stream-name), waiting for it to appear; throws when it does not.
+    std::uint32_t playbackStreamNamed(const std::string& name);
+    // Moves a playback stream to another sink, as a user can at any time.
+    void movePlaybackStream(std::uint32_t index, const std::string& sinkName);
+
     // A name no other test process uses: `prefix` + "_" + pid + "_" + counter.
     static std::string uniqueName(const std::string& prefix);
 

@@ -125,10 +125,7 @@ TestWindow::TestWindow(const Options& options)
           }
           // The shell starts the tone as its child, then becomes the player:
           // the window's process is the tone's parent.
-          std::string script = fmt::format(
-              "ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i sine=frequency={}:sample_rate=48000 "
-              "-f pulse child-tone & exec \"$@\"",
-              *options.childToneFrequency);
+          std::string script = tonePipeline(*options.childToneFrequency) + " & exec \"$@\"";
           std::vector<std::string> shell{"sh", "-c", script, "sh"};
           shell.insert(shell.end(), player.begin(), player.end());
           return shell;
@@ -193,8 +190,15 @@ std::uint32_t findWindow(const std::string& title) {
     throw std::runtime_error("the test window " + title + " did not appear");
 }
 
-OtherProcessTone::OtherProcessTone(double frequency)
-    : process_({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                fmt::format("sine=frequency={}:sample_rate=48000", frequency), "-f", "pulse", "other-tone"}) {}
+std::string tonePipeline(double frequency, std::optional<double> seconds, const std::string& streamName) {
+    // ffmpeg's own sound output buffers two seconds before it plays and
+    // drops what is left when it ends; pacat plays at once and drains.
+    return fmt::format("ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "
+                       "sine=frequency={}:sample_rate=48000{} -f f32le -ac 1 - | "
+                       "pacat --latency-msec=20 --format=float32le --rate=48000 --channels=1 --raw --stream-name={}",
+                       frequency, seconds ? fmt::format(":duration={}", *seconds) : std::string(), streamName);
+}
+
+OtherProcessTone::OtherProcessTone(double frequency) : process_({"sh", "-c", tonePipeline(frequency)}) {}
 
 } // namespace mirvak::test

@@ -56,7 +56,13 @@ private:
     std::uint32_t window_ = 0;
 };
 
-// Plays a tone into the default sink from a separate ffmpeg process.
+// A shell command that plays a sine tone into the default sink with low
+// latency (ffmpeg generates it, pacat plays it and drains it at the end),
+// for `seconds` seconds or without end.
+std::string tonePipeline(double frequency, std::optional<double> seconds = std::nullopt,
+                         const std::string& streamName = "tone");
+
+// Plays a tone into the default sink from a separate process tree.
 class OtherProcessTone {
 public:
     explicit OtherProcessTone(double frequency);

@@ -1,0 +1,175 @@
+#include "Mirvak/platform/ApplicationAudioCapture.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/TestWindow.h"
+#include "tests/support/ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace mirvak {
+namespace {
+
+using test::Collected;
+
+class ApplicationAudioCaptureTest : public ::testing::Test {
+protected:
+    void record(pid_t process) {
+        capture = std::make_unique<ApplicationAudioCapture>(
+            process, [this](MediaSample sample) { blocks.add(std::move(sample)); },
+            [this](const DomainError& error) { stops.add(error.description()); });
+        capture->start();
+    }
+
+    // Waits until `seconds` of audio arrived.
+    std::vector<MediaSample> collect(double seconds) {
+        auto enough = [seconds](const std::vector<MediaSample>& seen) {
+            return static_cast<double>(seen.size()) * ApplicationAudioCapture::blockFrames /
+                       ApplicationAudioCapture::sampleRate >=
+                   seconds;
+        };
+        EXPECT_TRUE(blocks.waitUntil(enough));
+        return blocks.values();
+    }
+
+    // The left channel's samples of the blocks whose time lies in
+    // [from, to) seconds after the first block.
+    static std::vector<float> between(const std::vector<MediaSample>& seen, double from, double to) {
+        std::vector<float> samples;
+        double start = seen.front().presentationTime.seconds();
+        for (const auto& block : seen) {
+            double at = block.presentationTime.seconds() - start;
+            if (at >= from && at < to) {
+                auto values = test::floatSamples(block);
+                samples.insert(samples.end(), values.begin(), values.end());
+            }
+        }
+        return samples;
+    }
+
+    static double tone(const std::vector<float>& samples, double frequency) {
+        return test::toneAmplitude(samples, 2, 0, ApplicationAudioCapture::sampleRate, frequency);
+    }
+
+    Collected<MediaSample> blocks;
+    Collected<std::string> stops;
+    std::unique_ptr<ApplicationAudioCapture> capture;
+};
+
+TEST_F(ApplicationAudioCaptureTest, RecordsWhatTheWindowsProcessTreePlaysAndNothingElse) {
+    // The window's process plays 440 Hz, its child 660 Hz; an unrelated
+    // process plays 1000 Hz and this process 1500 Hz on the same output.
+    test::OtherProcessTone other(1000);
+    test::TonePlayer own("speakers", 1500, 0.5);
+    test::TestWindow::Options options;
+    options.toneFrequency = 440;
+    options.childToneFrequency = 660;
+    test::TestWindow window(options);
+    record(window.processID());
+    auto seen = collect(4.0);
+    capture->stop();
+    EXPECT_TRUE(stops.values().empty());
+
+    // Give every player time to start, then look at two seconds.
+    std::vector<float> late = between(seen, 1.5, 3.5);
+    ASSERT_GT(late.size(), 48000u);
+    // The test tones play at an eighth of full scale.
+    EXPECT_GT(tone(late, 440), 0.06);
+    EXPECT_LT(tone(late, 440), 0.2);
+    EXPECT_GT(tone(late, 660), 0.06);
+    EXPECT_LT(tone(late, 1000), 0.005);
+    EXPECT_LT(tone(late, 1500), 0.005);
+}
+
+TEST_F(ApplicationAudioCaptureTest, IsAContinuousClockDrivenStreamThatCarriesSilence) {
+    // A process that plays nothing.
+    test::TestProcess quiet({"sleep", "30"});
+    double started = hostUptime();
+    record(quiet.processID());
+    auto seen = collect(1.0);
+    capture->stop();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NEAR(seen.front().presentationTime.seconds(), started, 0.05);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].sampleCount, ApplicationAudioCapture::blockFrames);
+        EXPECT_EQ(*seen[i].audioFormat(), AudioFormat::linearPCM(AudioFormat::SampleType::float32, 2, 48000));
+        EXPECT_EQ(test::rootMeanSquare(test::floatSamples(seen[i])), 0.0);
+        if (i > 0) {
+            EXPECT_EQ(seen[i].presentationTime, seen[i - 1].presentationTime + seen[i - 1].duration);
+        }
+    }
+}
+
+TEST_F(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
+    // The process tree starts playing after a second, from a child of its
+    // shell, and stops a second and a half later; the capture runs
+    // throughout.
+    test::TestProcess player({"sh", "-c", "sleep 1; " + test::tonePipeline(440, 1.5)});
+    record(player.processID());
+    auto seen = collect(5.0);
+    capture->stop();
+
+    // Where the tone is, in tenths of a second: silence first, then one
+    // stretch of tone as long as it played, then silence again.
+    std::string profile;
+    for (double t = 0; t + 0.1 <= 5.0; t += 0.1) {
+        double level = tone(between(seen, t, t + 0.1), 440);
+        profile += level > 0.06 ? '#' : level < 0.005 ? '.' : '~';
+    }
+    SCOPED_TRACE(profile);
+    std::size_t first = profile.find('#');
+    std::size_t last = profile.rfind('#');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_GE(first, 8u);
+    EXPECT_EQ(profile.substr(0, first - 1), std::string(first - 1, '.'));
+    EXPECT_EQ(profile.substr(first, last - first + 1), std::string(last - first + 1, '#'));
+    EXPECT_NEAR(static_cast<double>(last - first + 1), 15, 2);
+    EXPECT_LT(last + 3, profile.size());
+    EXPECT_EQ(profile.substr(last + 2), std::string(profile.size() - last - 2, '.'));
+}
+
+TEST_F(ApplicationAudioCaptureTest, KeepsRecordingAStreamMovedToAnotherOutput) {
+    test::SoundServer server;
+    std::string headphones = test::SoundServer::uniqueName("headphones");
+    std::uint32_t module = server.loadModule("module-null-sink", "sink_name=" + headphones);
+    std::string name = test::SoundServer::uniqueName("moving-tone");
+    test::TestProcess player({"sh", "-c", test::tonePipeline(440, std::nullopt, name)});
+    std::uint32_t stream = server.playbackStreamNamed(name);
+    record(player.processID());
+    collect(1.0);
+    server.movePlaybackStream(stream, headphones);
+    auto seen = collect(3.5);
+    capture->stop();
+    server.unloadModule(module);
+    EXPECT_GT(tone(between(seen, 2.3, 3.3), 440), 0.06);
+}
+
+TEST_F(ApplicationAudioCaptureTest, WithoutASoundServerStartFails) {
+    std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/mirvak-test/native", 1);
+    ApplicationAudioCapture missing(::getpid(), [](MediaSample) {}, [](const DomainError&) {});
+    try {
+        missing.start();
+        ADD_FAILURE() << "started";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.domain(), "AVFoundationErrorDomain");
+    }
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+}
+
+TEST(ApplicationAudioCaptureProcessTree, TellsDescendantsFromOthers) {
+    test::TestProcess child({"sleep", "30"});
+    EXPECT_TRUE(ApplicationAudioCapture::isSameOrDescendant(::getpid(), ::getpid()));
+    EXPECT_TRUE(ApplicationAudioCapture::isSameOrDescendant(child.processID(), ::getpid()));
+    EXPECT_TRUE(ApplicationAudioCapture::isSameOrDescendant(::getpid(), ::getppid()));
+    EXPECT_FALSE(ApplicationAudioCapture::isSameOrDescendant(::getpid(), child.processID()));
+    EXPECT_FALSE(ApplicationAudioCapture::isSameOrDescendant(::getppid(), ::getpid()));
+    EXPECT_FALSE(ApplicationAudioCapture::isSameOrDescendant(999999999, ::getpid()));
+}
+
+} // namespace
+} // namespace mirvak
