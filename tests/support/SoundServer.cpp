@@ -36,10 +36,15 @@ void SoundServer::unloadModule(std::uint32_t index) {
 }
 
 std::uint32_t SoundServer::playbackStreamNamed(const std::string& name) {
+    return awaitPlaybackStream(PA_PROP_MEDIA_NAME, name);
+}
+
+std::uint32_t SoundServer::awaitPlaybackStream(const std::string& key, const std::string& value) {
     struct Search {
-        std::string name;
+        std::string key;
+        std::string value;
         std::uint32_t index = PA_INVALID_INDEX;
-    } search{name};
+    } search{key, value};
     for (int attempt = 0; attempt < 200 && search.index == PA_INVALID_INDEX; ++attempt) {
         {
             PulseConnection::Lock lock(*connection_);
@@ -47,8 +52,9 @@ std::uint32_t SoundServer::playbackStreamNamed(const std::string& name) {
                 connection_->context(),
                 [](pa_context*, const pa_sink_input_info* info, int last, void* opaque) {
                     auto* search = static_cast<Search*>(opaque);
-                    const char* media = last == 0 && info != nullptr ? pa_proplist_gets(info->proplist, PA_PROP_MEDIA_NAME) : nullptr;
-                    if (media != nullptr && search->name == media) {
+                    const char* found =
+                        last == 0 && info != nullptr ? pa_proplist_gets(info->proplist, search->key.c_str()) : nullptr;
+                    if (found != nullptr && search->value == found) {
                         search->index = info->index;
                     }
                 },
@@ -59,7 +65,7 @@ std::uint32_t SoundServer::playbackStreamNamed(const std::string& name) {
         }
     }
     if (search.index == PA_INVALID_INDEX) {
-        throw std::runtime_error("no playback stream named " + name);
+        throw std::runtime_error("no playback stream with " + key + " = " + value);
     }
     return search.index;
 }

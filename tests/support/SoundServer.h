@@ -22,8 +22,10 @@ public:
     std::uint32_t loadModule(const std::string& name, const std::string& arguments);
     void unloadModule(std::uint32_t index);
 
-    // The index of the playback stream with this media name (pacat's
-    // --stream-name), waiting for it to appear; throws when it does not.
+    // The index of a playback stream whose property `key` has `value`,
+    // waiting for it to appear; throws when it does not.
+    std::uint32_t awaitPlaybackStream(const std::string& key, const std::string& value);
+    // ... whose media name (pacat's --stream-name) is `name`.
     std::uint32_t playbackStreamNamed(const std::string& name);
     // Moves a playback stream to another sink, as a user can at any time.
     void movePlaybackStream(std::uint32_t index, const std::string& sinkName);

@@ -125,7 +125,8 @@ TestWindow::TestWindow(const Options& options)
           }
           // The shell starts the tone as its child, then becomes the player:
           // the window's process is the tone's parent.
-          std::string script = tonePipeline(*options.childToneFrequency) + " & exec \"$@\"";
+          std::string script =
+              tonePipeline(*options.childToneFrequency, std::nullopt, title_ + "-child-tone") + " & exec \"$@\"";
           std::vector<std::string> shell{"sh", "-c", script, "sh"};
           shell.insert(shell.end(), player.begin(), player.end());
           return shell;
@@ -199,6 +200,8 @@ std::string tonePipeline(double frequency, std::optional<double> seconds, const 
                        frequency, seconds ? fmt::format(":duration={}", *seconds) : std::string(), streamName);
 }
 
-OtherProcessTone::OtherProcessTone(double frequency) : process_({"sh", "-c", tonePipeline(frequency)}) {}
+OtherProcessTone::OtherProcessTone(double frequency)
+    : streamName_(SoundServer::uniqueName("other-tone")),
+      process_({"sh", "-c", tonePipeline(frequency, std::nullopt, streamName_)}) {}
 
 } // namespace mirvak::test

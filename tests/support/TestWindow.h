@@ -47,6 +47,8 @@ public:
 
     std::uint32_t windowID() const { return window_; }
     pid_t processID() const { return process_.processID(); }
+    // The media name of the child's tone stream.
+    std::string childToneStreamName() const { return title_ + "-child-tone"; }
     // Ends the window's process, which destroys the window.
     void close() { process_.end(); }
 
@@ -66,8 +68,10 @@ std::string tonePipeline(double frequency, std::optional<double> seconds = std::
 class OtherProcessTone {
 public:
     explicit OtherProcessTone(double frequency);
+    const std::string& streamName() const { return streamName_; }
 
 private:
+    std::string streamName_;
     TestProcess process_;
 };
 

@@ -69,13 +69,17 @@ TEST_F(ApplicationAudioCaptureTest, RecordsWhatTheWindowsProcessTreePlaysAndNoth
     options.toneFrequency = 440;
     options.childToneFrequency = 660;
     test::TestWindow window(options);
+    // Record once everything plays.
+    test::SoundServer server;
+    server.playbackStreamNamed(other.streamName());
+    server.playbackStreamNamed(window.childToneStreamName());
+    server.awaitPlaybackStream("application.process.id", std::to_string(window.processID()));
     record(window.processID());
-    auto seen = collect(4.0);
+    auto seen = collect(3.5);
     capture->stop();
     EXPECT_TRUE(stops.values().empty());
 
-    // Give every player time to start, then look at two seconds.
-    std::vector<float> late = between(seen, 1.5, 3.5);
+    std::vector<float> late = between(seen, 1.0, 3.0);
     ASSERT_GT(late.size(), 48000u);
     // The test tones play at an eighth of full scale.
     EXPECT_GT(tone(late, 440), 0.06);
