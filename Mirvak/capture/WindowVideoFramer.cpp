@@ -1,12 +1,17 @@
 #include "Mirvak/capture/WindowVideoFramer.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace mirvak {
 
@@ -54,6 +59,34 @@ void fillBlack(std::uint8_t* canvas, std::size_t stride, int x, int y, int width
             pixel[3] = 255;
         }
     }
+}
+
+// Scaling a full-size window takes tens of milliseconds on one core; the
+// scaler shares the work among a few threads of its own.
+int scalerThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// An AVFrame over pixels we own: the scaler reads and writes them in place.
+std::unique_ptr<AVFrame, FrameDeleter> wrap(std::uint8_t* data, std::size_t stride, int width, int height) {
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    if (!frame) {
+        return frame;
+    }
+    frame->width = width;
+    frame->height = height;
+    frame->format = AV_PIX_FMT_BGRA;
+    frame->data[0] = data;
+    frame->linesize[0] = static_cast<int>(stride);
+    frame->buf[0] = av_buffer_create(data, stride * static_cast<std::size_t>(height), [](void*, std::uint8_t*) {}, nullptr, 0);
+    if (frame->buf[0] == nullptr) {
+        frame.reset();
+    }
+    return frame;
 }
 
 } // namespace
@@ -135,17 +168,26 @@ MediaSample WindowVideoFramer::frame(const WindowFrame& input) {
                         static_cast<std::size_t>(pictureWidth) * 4);
         }
     } else {
-        scaler_ = sws_getCachedContext(scaler_, cropWidth, cropHeight, AV_PIX_FMT_BGRA, pictureWidth, pictureHeight,
-                                       AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND,
-                                       nullptr, nullptr, nullptr);
-        if (scaler_ == nullptr) {
-            throw Failure(Kind::sampleCreationFailed);
+        if (scaler_ == nullptr || scalerSize_ != std::array<int, 4>{cropWidth, cropHeight, pictureWidth, pictureHeight}) {
+            sws_freeContext(scaler_);
+            scaler_ = sws_alloc_context();
+            scalerSize_ = {cropWidth, cropHeight, pictureWidth, pictureHeight};
+            if (scaler_ == nullptr || av_opt_set_int(scaler_, "srcw", cropWidth, 0) < 0 ||
+                av_opt_set_int(scaler_, "srch", cropHeight, 0) < 0 ||
+                av_opt_set_int(scaler_, "src_format", AV_PIX_FMT_BGRA, 0) < 0 ||
+                av_opt_set_int(scaler_, "dstw", pictureWidth, 0) < 0 || av_opt_set_int(scaler_, "dsth", pictureHeight, 0) < 0 ||
+                av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_BGRA, 0) < 0 ||
+                av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0) < 0 ||
+                av_opt_set_int(scaler_, "threads", scalerThreads(), 0) < 0 || sws_init_context(scaler_, nullptr, nullptr) < 0) {
+                sws_freeContext(scaler_);
+                scaler_ = nullptr;
+                throw Failure(Kind::sampleCreationFailed);
+            }
         }
-        const std::uint8_t* sourcePlanes[4] = {from, nullptr, nullptr, nullptr};
-        const int sourceStrides[4] = {static_cast<int>(plane.stride), 0, 0, 0};
-        std::uint8_t* targetPlanes[4] = {to, nullptr, nullptr, nullptr};
-        const int targetStrides[4] = {static_cast<int>(stride_), 0, 0, 0};
-        if (sws_scale(scaler_, sourcePlanes, sourceStrides, 0, cropHeight, targetPlanes, targetStrides) != pictureHeight) {
+        // The source is only read; the frame wrapper wants a mutable pointer.
+        auto source = wrap(const_cast<std::uint8_t*>(from), plane.stride, cropWidth, cropHeight);
+        auto picture = wrap(to, stride_, pictureWidth, pictureHeight);
+        if (!source || !picture || sws_scale_frame(scaler_, picture.get(), source.get()) < 0) {
             throw Failure(Kind::sampleCreationFailed);
         }
     }

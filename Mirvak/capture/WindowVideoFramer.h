@@ -4,6 +4,7 @@
 #include "Mirvak/platform/BufferPool.h"
 #include "Mirvak/platform/WindowFrame.h"
 
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -58,6 +59,7 @@ private:
     std::size_t stride_;
     std::optional<BufferPool> pool_;
     SwsContext* scaler_ = nullptr;
+    std::array<int, 4> scalerSize_{};
 };
 
 } // namespace mirvak
