@@ -2,34 +2,15 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
+#include "MirvakCore/platform/PathComponents.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace mirvak {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The path with "." and ".." resolved by text and no trailing separator.
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    if (normal.has_relative_path() && normal.filename().empty()) {
-        normal = normal.parent_path();
-    }
-    return normal;
-}
-
-// Every symbolic link in the path resolved, as far as the path exists.
-std::optional<fs::path> resolvedPath(const fs::path& path) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return standardized(resolved);
-}
 
 bool isFinished(SessionState state) {
     return state == SessionState::finalized || state == SessionState::incomplete;
@@ -140,16 +121,8 @@ ArchiveCollections CatalogService::applyCollectionEditNow(const CollectionChange
 // --- Live archive and exports ------------------------------------------------
 
 bool CatalogService::isInLiveArchive(const fs::path& url, const fs::path& root) {
-    const fs::path path = standardized(url);
-    const fs::path base = standardized(root);
-    auto component = path.begin();
-    for (const fs::path& rootComponent : base) {
-        if (component == path.end() || *component != rootComponent) {
-            return false;
-        }
-        ++component;
-    }
-    return component != path.end() && *component != ".trash";
+    const std::optional<fs::path> first = firstComponentBelow(standardizedPath(url), standardizedPath(root));
+    return first && *first != ".trash";
 }
 
 bool CatalogService::isLiveArchiveFile(const fs::path& url, const fs::path& root) {

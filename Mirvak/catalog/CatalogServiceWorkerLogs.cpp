@@ -8,6 +8,7 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <algorithm>
@@ -27,14 +28,6 @@ constexpr const char* outsideOrTrashed = "The processing job is outside the live
 constexpr const char* linkedFolders =
     "The meeting and processing log folders cannot be symbolic links or non-directory files.";
 constexpr const char* noLogsRemain = "No worker logs remain for this processing job.";
-
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    if (normal.has_relative_path() && normal.filename().empty()) {
-        normal = normal.parent_path();
-    }
-    return normal;
-}
 
 // lstat of a folder on the way down; a missing one is reported through
 // `missing` when given, any other failure throws the system error.
@@ -91,8 +84,8 @@ fs::path CatalogService::workerLogsFolderNow(const ProcessingJob& job, const Can
             throw CatalogError::invalid(notInLiveArchive);
         }
     }
-    const fs::path base = standardized(root);
-    const fs::path meeting = standardized(fs::path(path));
+    const fs::path base = standardizedPath(root);
+    const fs::path meeting = standardizedPath(fs::path(path));
     if (!isInLiveArchive(meeting, base)) {
         throw CatalogError::invalid(outsideOrTrashed);
     }

@@ -5,6 +5,7 @@
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -22,37 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    if (normal.has_relative_path() && normal.filename().empty()) {
-        normal = normal.parent_path();
-    }
-    return normal;
-}
+fs::path resolved(const fs::path& path) { return resolvedPath(path).value_or(standardizedPath(path)); }
 
-fs::path resolved(const fs::path& path) {
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(path, error);
-    return error ? standardized(path) : standardized(canonical);
-}
-
-// Whether `path` has every component of `root` and at least one more.
-bool strictlyBelow(const fs::path& path, const fs::path& root, fs::path::iterator* firstBelow = nullptr) {
-    auto component = path.begin();
-    for (const fs::path& rootComponent : root) {
-        if (component == path.end() || *component != rootComponent) {
-            return false;
-        }
-        ++component;
-    }
-    if (component == path.end()) {
-        return false;
-    }
-    if (firstBelow) {
-        *firstBelow = component;
-    }
-    return true;
-}
 
 bool validOffset(double offset) {
     return std::isfinite(offset) && offset >= 0 && offset <= PlaybackPositionService::offsetLimit;
@@ -111,8 +83,8 @@ std::optional<std::string> readBounded(const fs::path& file) {
 } // namespace
 
 PlaybackPositionService::PlaybackPositionService(fs::path archiveRoot, std::optional<fs::path> storageURL)
-    : archiveRoot_(standardized(archiveRoot)),
-      storageURL_(standardized(storageURL ? *storageURL
+    : archiveRoot_(standardizedPath(archiveRoot)),
+      storageURL_(standardizedPath(storageURL ? *storageURL
                                           : Archive::supportRoot(archiveRoot) / "playback-positions.json")) {}
 
 std::future<std::optional<PlaybackPosition>> PlaybackPositionService::position(ArchiveEntry entry) {
@@ -148,9 +120,8 @@ std::optional<std::string> PlaybackPositionService::key(const ArchiveEntry& entr
     if (!archiveRoot_.is_absolute() || !entry.directory.is_absolute()) {
         return std::nullopt;
     }
-    fs::path::iterator firstBelow;
-    const fs::path directory = standardized(entry.directory);
-    if (!strictlyBelow(directory, archiveRoot_, &firstBelow) || *firstBelow == ".trash") {
+    const std::optional<fs::path> firstBelow = firstComponentBelow(standardizedPath(entry.directory), archiveRoot_);
+    if (!firstBelow || *firstBelow == ".trash") {
         return std::nullopt;
     }
     const Meeting& meeting = entry.meeting;
@@ -159,7 +130,7 @@ std::optional<std::string> PlaybackPositionService::key(const ArchiveEntry& entr
         (meeting.state != SessionState::finalized && meeting.state != SessionState::incomplete)) {
         return std::nullopt;
     }
-    std::string identity = standardized(root ? *root : archiveRoot_).string();
+    std::string identity = standardizedPath(root ? *root : archiveRoot_).string();
     identity.push_back('\0');
     identity += meeting.id();
     identity.push_back('\0');
@@ -186,8 +157,10 @@ void PlaybackPositionService::validateStorageLocation() const {
     if (!storageURL_.is_absolute() || !archiveRoot_.is_absolute()) {
         invalid("Playback preferences require a local storage location.");
     }
-    if (strictlyBelow(storageURL_, archiveRoot_) || storageURL_ == archiveRoot_ ||
-        strictlyBelow(resolved(storageURL_), resolved(archiveRoot_))) {
+    const auto inside = [](const fs::path& path, const fs::path& root) {
+        return path == root || firstComponentBelow(path, root).has_value();
+    };
+    if (inside(storageURL_, archiveRoot_) || inside(resolved(storageURL_), resolved(archiveRoot_))) {
         invalid("Playback preferences must be stored outside the recording archive.");
     }
 }
@@ -248,7 +221,7 @@ std::optional<PlaybackPosition> PlaybackPositionService::positionNow(const Archi
     const std::vector<Record> records = loadRecords(stop);
     checkCancellation(stop);
     std::optional<std::string> legacy;
-    if (archiveRoot_ == standardized(Archive::defaultRoot())) {
+    if (archiveRoot_ == standardizedPath(Archive::defaultRoot())) {
         legacy = key(entry, Archive::legacyRoot());
     }
     for (const std::optional<std::string>& wanted : {primary, legacy}) {

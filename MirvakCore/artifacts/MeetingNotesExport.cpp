@@ -1,9 +1,9 @@
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 
 #include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/platform/PathComponents.h"
 
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
@@ -14,35 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path with "." and ".." resolved by text and no trailing separator.
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    if (normal.has_relative_path() && normal.filename().empty()) {
-        normal = normal.parent_path();
-    }
-    return normal;
-}
-
 // Symbolic links resolved as far as the path exists; the part that does not
 // exist yet stays as written.
-fs::path resolved(const fs::path& path) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    if (error) {
-        return standardized(path);
-    }
-    return standardized(resolved);
-}
+fs::path resolved(const fs::path& path) { return resolvedPath(path).value_or(standardizedPath(path)); }
 
+// The prefix itself or anything below it.
 bool beginsWith(const fs::path& path, const fs::path& prefix) {
-    auto candidate = path.begin();
-    for (const fs::path& component : prefix) {
-        if (candidate == path.end() || *candidate != component) {
-            return false;
-        }
-        ++candidate;
-    }
-    return true;
+    return path == prefix || firstComponentBelow(path, prefix).has_value();
 }
 
 std::optional<std::pair<dev_t, ino_t>> identity(const fs::path& path) {
@@ -60,8 +38,8 @@ void MeetingNotesExport::validateDestination(const fs::path& destination, const 
     if (destination.empty() || root.empty() || !destination.is_absolute() || !root.is_absolute()) {
         throw CatalogError::invalid("Choose a local file for the export.");
     }
-    const fs::path plainDestination = standardized(destination);
-    const fs::path plainRoot = standardized(root);
+    const fs::path plainDestination = standardizedPath(destination);
+    const fs::path plainRoot = standardizedPath(root);
     const fs::path resolvedDestination = resolved(destination);
     const fs::path resolvedRoot = resolved(root);
     if (beginsWith(plainDestination, plainRoot) || beginsWith(resolvedDestination, resolvedRoot)) {
@@ -79,7 +57,7 @@ void MeetingNotesExport::validateDestination(const fs::path& destination, const 
 
     const auto destinationIdentity = identity(plainDestination);
     for (const fs::path& file : protectedFiles) {
-        if (plainDestination == standardized(file) || resolvedDestination == resolved(file) ||
+        if (plainDestination == standardizedPath(file) || resolvedDestination == resolved(file) ||
             (destinationIdentity && destinationIdentity == identity(file))) {
             throw CatalogError::invalid("Choose another export file. This location contains Mirvak\u2019s working data.");
         }
