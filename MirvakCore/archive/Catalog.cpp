@@ -82,6 +82,22 @@ SQLiteDatabase& Catalog::connection() {
     return *database_;
 }
 
+std::optional<std::string> Catalog::lastText(std::string_view sql, const std::vector<Value>& values) {
+    std::lock_guard guard(lock_);
+    SQLiteDatabase& database = connection();
+    std::optional<std::string> last;
+    try {
+        SQLiteStatement statement = database.prepare(sql);
+        bind(values, statement);
+        while (statement.step()) {
+            last = statement.columnText(0);
+        }
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description());
+    }
+    return last;
+}
+
 void Catalog::bind(const std::vector<Value>& values, SQLiteStatement& statement) {
     try {
         for (std::size_t index = 0; index < values.size(); ++index) {
@@ -178,14 +194,10 @@ Catalog::JobTable Catalog::readJobs() {
     return table;
 }
 
-namespace {
-
-CatalogError unreadableJobError(const std::string& id, const std::string& reason) {
+CatalogError Catalog::unreadableJobError(const std::string& id, const std::string& reason) {
     return CatalogError::invalid(
         fmt::format("The record of processing job {} cannot be read and was left as stored: {}", id, reason));
 }
-
-} // namespace
 
 void Catalog::reportUnreadable(const JobTable& table, const UnreadableJobReport& report) {
     for (const auto& [id, reason] : table.unreadable) {

@@ -197,6 +197,11 @@ private:
     };
 
     SQLiteDatabase& connection();
+    // Column 0 of the last row the query yields, a NULL read as empty text;
+    // none when it yields no row.
+    std::optional<std::string> lastText(std::string_view sql, const std::vector<Value>& values);
+    // The error that stands for a job record that cannot be read.
+    static CatalogError unreadableJobError(const std::string& id, const std::string& reason);
     // Runs `body` under the lock inside "BEGIN IMMEDIATE" … "COMMIT",
     // rolling back when it or the commit throws.
     void inWriteTransaction(const std::function<void(SQLiteDatabase&)>& body);

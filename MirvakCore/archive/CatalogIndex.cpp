@@ -62,16 +62,8 @@ std::string Catalog::fingerprint(const TranscriptDocument& transcript) {
 }
 
 void Catalog::insertTranscriptRow(const TranscriptDocument& transcript, const std::string& fingerprint) {
-    std::optional<std::string> catalogued;
-    try {
-        SQLiteStatement statement = connection().prepare("SELECT fingerprint FROM transcripts WHERE id=?");
-        bind({Value::text(transcript.id)}, statement);
-        while (statement.step()) {
-            catalogued = statement.columnText(0);
-        }
-    } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
-    }
+    const std::optional<std::string> catalogued =
+        lastText("SELECT fingerprint FROM transcripts WHERE id=?", {Value::text(transcript.id)});
     if (catalogued && *catalogued != fingerprint) {
         throw CatalogError::invalid("An immutable transcript revision ID was reused with different content");
     }

@@ -100,16 +100,8 @@ void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSO
         // refreshed: the same identity means the same request.
         return;
     }
-    std::optional<std::string> record;
-    try {
-        SQLiteStatement statement = connection().prepare("SELECT record FROM processing_jobs WHERE id=?");
-        bind({Value::text(job.id)}, statement);
-        while (statement.step()) {
-            record = statement.columnText(0);
-        }
-    } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
-    }
+    const std::optional<std::string> record =
+        lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(job.id)});
     if (!record) {
         return;
     }
@@ -117,8 +109,7 @@ void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSO
     try {
         stored = ProcessingJob::decodeRecord(*record);
     } catch (const Error& error) {
-        throw CatalogError::invalid(
-            "The record of processing job " + job.id + " cannot be read and was left as stored: " + error.description());
+        throw unreadableJobError(job.id, error.description());
     }
     if (stored.request.identityRequest().canonicalJSON() != identityJSON) {
         throw CatalogError::invalid("Processing job identity changed");

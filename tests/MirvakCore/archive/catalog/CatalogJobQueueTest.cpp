@@ -484,6 +484,19 @@ TEST_F(CatalogJobQueue, UnreadableRecordDoesNotStopTheQueue) {
     auto records = storedRecords();
     EXPECT_EQ(records.size(), 1u);
     EXPECT_EQ(records[broken], brokenRecord);
+
+    // Relocated work must read its job back: an unreadable one is refused
+    // with the same error and stays as stored.
+    ProcessingRequest moved = request();
+    moved.identityDirectory = moved.directory;
+    moved.directory = "/library/moved";
+    putRecord(id, brokenRecord);
+    error = catalogErrorOf([&] { catalog->enqueue(moved, T, 3); });
+    EXPECT_EQ(error.kind(), CatalogError::Kind::invalid);
+    EXPECT_EQ(error.message().rfind("The record of processing job " + id + " cannot be read and was left as stored: ", 0),
+              0u)
+        << error.message();
+    EXPECT_EQ(storedRecords()[id], brokenRecord);
 }
 
 TEST_F(CatalogJobQueue, ClosedCatalogRefusesQueueWork) {
