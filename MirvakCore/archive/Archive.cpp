@@ -2,8 +2,10 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/StandardizedPath.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
 
@@ -34,57 +36,17 @@ constexpr const char* journalName = "events.jsonl";
 constexpr const char* unexpectedFileType = "A saved artifact has an unexpected file type or symbolic link.";
 constexpr const char* outsideArchive = "The meeting must be inside the archive and outside Trash.";
 
-// Closes a descriptor when it goes out of scope; errors on close are of no
-// use to anyone at that point.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) {
-                ::close(fd_);
-            }
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // Reads a whole regular file below `directory` (AT_FDCWD for a path). The
 // last component is never followed when it is a symbolic link, and a FIFO
 // or device is refused before it is read, so a planted entry can neither
 // redirect nor stall a reader.
 std::string readRegularFileAt(int directory, const fs::path& name, const fs::path& shown) {
-    Descriptor file(::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    std::optional<FileDescriptor> file = openRegularFile(directory, name, O_RDONLY, shown.string(), "Cannot read");
     if (!file) {
-        if (errno == ELOOP) {
-            throw CatalogError::invalid(unexpectedFileType);
-        }
-        throw PosixError(errno, shown.string(), "Cannot open");
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        throw PosixError(errno, shown.string(), "Cannot read");
-    }
-    if (!S_ISREG(status.st_mode)) {
         throw CatalogError::invalid(unexpectedFileType);
     }
-    return readAllFromDescriptor(file.get(), shown.string(), "Cannot read");
+    return readAllFromDescriptor(file->get(), shown.string(), "Cannot read");
 }
-
 
 std::time_t wholeSeconds(const Date& date) {
     if (!std::isfinite(date.secondsSince1970) ||
@@ -92,17 +54,6 @@ std::time_t wholeSeconds(const Date& date) {
         throw CatalogError::invalid("The meeting's start time cannot name a folder.");
     }
     return static_cast<std::time_t>(std::floor(date.secondsSince1970));
-}
-
-// Removes "." and ".." and any final separator, so that two spellings of one
-// location compare equal.
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    std::string text = normal.string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return fs::path(text);
 }
 
 std::string createdDetail(const Meeting& meeting) {
@@ -119,11 +70,11 @@ std::string createdDetail(const Meeting& meeting) {
 
 // Opens (creating when missing) one folder below an open folder, refusing a
 // symbolic link in its place.
-Descriptor openOrMakeFolder(int parent, const std::string& name, const fs::path& shown) {
+FileDescriptor openOrMakeFolder(int parent, const std::string& name, const fs::path& shown) {
     if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
         throw PosixError(errno, shown.string(), "Cannot create folder");
     }
-    Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         const int code = errno;
         struct stat status {};
@@ -159,7 +110,7 @@ struct Walk {
     }
 
     // Returns false once the walk has to stop.
-    bool visit(Descriptor folder, const fs::path& path, bool isRoot) {
+    bool visit(FileDescriptor folder, const fs::path& path, bool isRoot) {
         std::vector<std::string> names;
         {
             int listing = ::dup(folder.get());
@@ -220,7 +171,7 @@ struct Walk {
             if (!S_ISDIR(status.st_mode)) {
                 continue; // media, documents and symbolic links are passed over
             }
-            Descriptor child(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor child(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child) {
                 if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
                     continue; // replaced since it was examined
@@ -259,8 +210,8 @@ const fs::path& Archive::defaultRoot() {
 }
 
 fs::path Archive::supportRoot(const fs::path& root) {
-    const fs::path standard = standardized(root);
-    if (standard == standardized(defaultRoot()) || standard == standardized(legacyRoot())) {
+    const fs::path standard = standardizedPath(root);
+    if (standard == standardizedPath(defaultRoot()) || standard == standardizedPath(legacyRoot())) {
         return applicationSupportRoot();
     }
     return standard.parent_path();
@@ -294,7 +245,7 @@ fs::path Archive::create(const Meeting& meeting) const {
     if (error) {
         throw PosixError(error.value(), root_.string(), "Cannot create folder");
     }
-    Descriptor current(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor current(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current) {
         throw PosixError(errno, root_.string(), "Cannot open folder");
     }
@@ -338,24 +289,14 @@ void Archive::event(std::string_view kind, std::string_view detail, const fs::pa
     // append at the same moment; O_NOFOLLOW keeps a planted link from
     // redirecting the journal; O_NONBLOCK keeps a planted FIFO from
     // stalling the caller.
-    Descriptor journal(
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+    std::optional<FileDescriptor> journal =
+        openRegularFile(AT_FDCWD, file, O_WRONLY | O_APPEND | O_CREAT, file.string(), "Cannot open journal", 0644);
     if (!journal) {
-        if (errno == ELOOP) {
-            throw CatalogError::invalid(unexpectedFileType);
-        }
-        throw PosixError(errno, file.string(), "Cannot open journal");
-    }
-    struct stat status {};
-    if (::fstat(journal.get(), &status) != 0) {
-        throw PosixError(errno, file.string(), "Cannot read journal");
-    }
-    if (!S_ISREG(status.st_mode)) {
         throw CatalogError::invalid(unexpectedFileType);
     }
     std::string_view pending = text;
     while (!pending.empty()) {
-        ssize_t written = ::write(journal.get(), pending.data(), pending.size());
+        ssize_t written = ::write(journal->get(), pending.data(), pending.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -364,7 +305,7 @@ void Archive::event(std::string_view kind, std::string_view detail, const fs::pa
         }
         pending.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::fsync(journal.get()) != 0) {
+    if (::fsync(journal->get()) != 0) {
         throw PosixError(errno, file.string(), "Cannot synchronise journal");
     }
 }
@@ -398,7 +339,7 @@ std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) co
     if (!S_ISDIR(status.st_mode)) {
         throw PosixError(ENOTDIR, root_.string(), "Cannot read library");
     }
-    Descriptor rootFolder(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor rootFolder(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFolder) {
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
@@ -435,7 +376,7 @@ std::optional<fs::path> Archive::safeMediaURL(std::string_view name, const fs::p
     if (error) {
         return std::nullopt;
     }
-    if (standardized(resolvedCandidate.parent_path()) != standardized(resolvedFolder)) {
+    if (standardizedPath(resolvedCandidate.parent_path()) != standardizedPath(resolvedFolder)) {
         return std::nullopt;
     }
     return candidate;

@@ -3,8 +3,10 @@
 #include "MirvakCore/archive/ArchiveMigrationError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/StandardizedPath.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -96,34 +98,6 @@ void checkCancellation(const std::stop_token& token) {
 }
 
 // --- file descriptors -------------------------------------------------------
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
 
 int openNoFollow(const fs::path& path, int flags, mode_t mode = 0) {
     int fd;
@@ -292,29 +266,18 @@ std::vector<std::string> listFolder(const fs::path& folder) {
 
 // fsync of a folder, with the action texts of a migration.
 void synchronizeLibraryFolder(const fs::path& folder) {
-    Descriptor fd(openNoFollow(folder, O_RDONLY | O_DIRECTORY));
+    FileDescriptor fd(openNoFollow(folder, O_RDONLY | O_DIRECTORY));
     if (fd.get() < 0) {
         throwPosix("Open a recording library folder", folder);
     }
     synchronize(fd.get(), folder, "Synchronize a recording library folder");
 }
 
-fs::path standardized(const fs::path& path) {
-    if (path.empty()) {
-        return path;
-    }
-    std::string text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // The lock across processes. Every way out of a run unlocks and closes.
 class MigrationLock {
 public:
     MigrationLock(const fs::path& path, const std::stop_token& token) {
-        fd_ = Descriptor(openNoFollow(path, O_RDWR | O_CREAT | O_NONBLOCK, 0600));
+        fd_ = FileDescriptor(openNoFollow(path, O_RDWR | O_CREAT | O_NONBLOCK, 0600));
         if (fd_.get() < 0) {
             throwPosix("Open the recording library migration lock", path);
         }
@@ -340,7 +303,7 @@ public:
     }
 
 private:
-    Descriptor fd_;
+    FileDescriptor fd_;
     bool locked_ = false;
 };
 
@@ -427,7 +390,7 @@ void Run::validateRoots() const {
             resolved = p;
         }
         std::vector<std::string> components;
-        for (const auto& part : standardized(resolved)) {
+        for (const auto& part : standardizedPath(resolved)) {
             if (!part.empty()) {
                 components.push_back(part.string());
             }
@@ -553,7 +516,7 @@ void Run::scan(const fs::path& url, const std::string& relativePath, ScanMap& in
         refuse(messageItemChanged);
     }
     if (before->isRegularFile()) {
-        Descriptor fd(openNoFollow(url, O_RDONLY | O_NONBLOCK));
+        FileDescriptor fd(openNoFollow(url, O_RDONLY | O_NONBLOCK));
         if (fd.get() < 0) {
             throwPosix("Read an original recording library file", url);
         }
@@ -607,14 +570,14 @@ void Run::copyEntries(const ScanMap& scanMap, const fs::path& from, const fs::pa
             }
             continue;
         }
-        Descriptor input(openNoFollow(source, O_RDONLY | O_NONBLOCK));
+        FileDescriptor input(openNoFollow(source, O_RDONLY | O_NONBLOCK));
         if (input.get() < 0) {
             throwPosix("Read an original recording for copying", source);
         }
         if (attributesOfOpenFile(input.get(), source) != entry.attributes) {
             refuse(messageItemChanged);
         }
-        Descriptor output(openNoFollow(target, O_WRONLY | O_CREAT | O_EXCL, 0600));
+        FileDescriptor output(openNoFollow(target, O_WRONLY | O_CREAT | O_EXCL, 0600));
         if (output.get() < 0) {
             throwPosix("Create a recording copy", target);
         }
@@ -689,7 +652,7 @@ bool Run::isPreparedLibrary(bool verifyingLegacy) {
     if (!attributes->isRegularFile() || attributes->size > markerLimit) {
         refuse(messageNotPrepared(destination_));
     }
-    Descriptor fd(openNoFollow(markerPath, O_RDONLY | O_NONBLOCK));
+    FileDescriptor fd(openNoFollow(markerPath, O_RDONLY | O_NONBLOCK));
     if (fd.get() < 0) {
         throwPosix("Read the recording library marker", markerPath);
     }
@@ -750,7 +713,7 @@ void Run::writeMarker(const fs::path& folder, bool includingLegacyRoot,
     std::string bytes = json::compact(marker, json::SlashStyle::escaped);
 
     fs::path temporary = folder / (".mirvak-marker-" + Uuid::random().text());
-    Descriptor fd(openNoFollow(temporary, O_WRONLY | O_CREAT | O_EXCL, 0600));
+    FileDescriptor fd(openNoFollow(temporary, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (fd.get() < 0) {
         throwPosix("Create the recording library marker", temporary);
     }
@@ -781,7 +744,7 @@ void Run::synchronizeTree(const fs::path& folder) {
         if (S_ISDIR(status.st_mode)) {
             synchronizeTree(item);
         } else if (S_ISREG(status.st_mode)) {
-            Descriptor fd(openNoFollow(item, O_RDONLY | O_NONBLOCK));
+            FileDescriptor fd(openNoFollow(item, O_RDONLY | O_NONBLOCK));
             if (fd.get() < 0) {
                 throwPosix("Open a prepared recording for synchronization", item);
             }
@@ -797,8 +760,8 @@ void Run::synchronizeTree(const fs::path& folder) {
 
 ArchiveMigration::ArchiveMigration(fs::path legacyRoot, fs::path destination,
                                    PrepareStagedArchive prepareStagedArchive)
-    : legacyRoot_(standardized(legacyRoot)),
-      destination_(standardized(destination)),
+    : legacyRoot_(standardizedPath(legacyRoot)),
+      destination_(standardizedPath(destination)),
       prepareStagedArchive_(std::move(prepareStagedArchive)) {}
 
 fs::path ArchiveMigration::prepare(std::stop_token cancellation) const {

@@ -6,6 +6,7 @@
 #include "MirvakCore/archive/MeetingTitle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Json.h"
 
@@ -64,31 +65,12 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 // The manifest's bytes, read without following a link that replaced it
 // after it was checked.
 std::string readManifest(const fs::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0) {
-        if (errno == ELOOP) {
-            throw CatalogError::invalid(ownManifest);
-        }
-        throw PosixError(errno, path.string(), "Read the meeting manifest");
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        throw PosixError(code, path.string(), "Read the meeting manifest");
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
+    std::optional<FileDescriptor> file =
+        openRegularFile(AT_FDCWD, path, O_RDONLY, path.string(), "Read the meeting manifest");
+    if (!file) {
         throw CatalogError::invalid(ownManifest);
     }
-    try {
-        std::string bytes = readAllFromDescriptor(descriptor, path.string(), "Read the meeting manifest");
-        ::close(descriptor);
-        return bytes;
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
+    return readAllFromDescriptor(file->get(), path.string(), "Read the meeting manifest");
 }
 
 } // namespace

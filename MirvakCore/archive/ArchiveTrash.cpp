@@ -11,6 +11,7 @@
 
 #include "MirvakCore/archive/ArchiveTrashError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/StandardizedPath.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <sys/stat.h>
@@ -32,14 +33,6 @@ constexpr const char* restoreRecordName = ".mirvak-restore.json";
 
 [[noreturn]] void refuse(const std::string& message) { throw ArchiveTrashError::invalid(message); }
 
-fs::path standardized(const fs::path& path) {
-    std::string text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return fs::path(text);
-}
-
 // The location with every symbolic link resolved; the part that does not
 // exist yet is kept as written.
 fs::path resolved(const fs::path& path) {
@@ -48,7 +41,7 @@ fs::path resolved(const fs::path& path) {
     if (error) {
         throw PosixError(error.value(), path.string(), "Cannot resolve");
     }
-    return standardized(result);
+    return standardizedPath(result);
 }
 
 std::vector<std::string> components(const fs::path& path) {
@@ -112,7 +105,7 @@ void checkTrashFolder(const fs::path& trash, const fs::path& resolvedRoot, const
 
 // Checks one Trash entry and returns its meeting.
 Meeting checkEntry(const fs::path& entry, const fs::path& trash) {
-    if (!entry.is_absolute() || standardized(entry).parent_path() != standardized(trash)) {
+    if (!entry.is_absolute() || standardizedPath(entry).parent_path() != standardizedPath(trash)) {
         refuse("Choose a meeting in Mirvak\u2019s Trash.");
     }
     const char* damaged = "The Trash entry must have its own valid meeting folder and manifest.";
@@ -161,8 +154,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 fs::path Archive::moveToTrash(const fs::path& folder, std::string_view meetingID) const {
     const char* outside = "The meeting must be inside the archive and outside Trash.";
-    const fs::path standardRoot = standardized(root_);
-    const fs::path standardFolder = standardized(folder);
+    const fs::path standardRoot = standardizedPath(root_);
+    const fs::path standardFolder = standardizedPath(folder);
     if (!standardRoot.is_absolute() || !standardFolder.is_absolute() ||
         !insideLibraryOutsideTrash(standardFolder, standardRoot)) {
         refuse(outside);
@@ -224,11 +217,11 @@ fs::path Archive::moveToTrash(const fs::path& folder, std::string_view meetingID
 }
 
 std::vector<Archive::Session> Archive::trashedSessions(const ReportCallback& report) const {
-    const fs::path trash = standardized(root_) / trashName;
+    const fs::path trash = standardizedPath(root_) / trashName;
     if (!statusOf(trash)) {
         return {};
     }
-    checkTrashFolder(trash, resolved(standardized(root_)), "Trash must be a folder inside this archive.");
+    checkTrashFolder(trash, resolved(standardizedPath(root_)), "Trash must be a folder inside this archive.");
 
     std::vector<fs::path> entries;
     std::error_code error;
@@ -257,7 +250,7 @@ std::vector<Archive::Session> Archive::trashedSessions(const ReportCallback& rep
 }
 
 fs::path Archive::restoreFromTrash(const fs::path& entry, std::string_view meetingID) const {
-    const fs::path standardRoot = standardized(root_);
+    const fs::path standardRoot = standardizedPath(root_);
     const fs::path resolvedRoot = resolved(standardRoot);
     const fs::path trash = standardRoot / trashName;
     checkTrashFolder(trash, resolvedRoot, "Trash must be a folder inside this archive.");
@@ -306,7 +299,7 @@ fs::path Archive::restoreFromTrash(const fs::path& entry, std::string_view meeti
         }
     }
 
-    const fs::path target = standardized(location);
+    const fs::path target = standardizedPath(location);
     const auto rootParts = components(resolvedRoot);
     const auto targetParts = components(resolved(target));
     const bool staysInside = targetParts.size() > rootParts.size() &&
@@ -319,7 +312,7 @@ fs::path Archive::restoreFromTrash(const fs::path& entry, std::string_view meeti
     makeFolders(target.parent_path());
     // Exclusive: a folder that appeared at the target meanwhile is never
     // replaced, and the entry stays in the Trash.
-    publishExclusively(standardized(entry), target, "Cannot restore the meeting from Trash");
+    publishExclusively(standardizedPath(entry), target, "Cannot restore the meeting from Trash");
     return target;
 }
 

@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/TextValidators.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
@@ -40,18 +41,11 @@ fs::path transcriptsFolder(const fs::path& meetingFolder) {
 }
 
 std::string readFile(const fs::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         throw PosixError(errno, path.string(), "Read the transcript");
     }
-    try {
-        std::string bytes = readAllFromDescriptor(descriptor, path.string(), "Read the transcript");
-        ::close(descriptor);
-        return bytes;
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
+    return readAllFromDescriptor(file.get(), path.string(), "Read the transcript");
 }
 
 // Creates a new file with `bytes` and makes it durable before the folder it

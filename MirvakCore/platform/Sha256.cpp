@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/Sha256.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <vector>
@@ -18,23 +19,6 @@ constexpr std::size_t chunkSize = 1048576;
 [[noreturn]] void throwCryptoFailure() {
     throw Error("The SHA-256 digest could not be computed.");
 }
-
-// Closes a descriptor when the read ends, whichever way it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 } // namespace
 
@@ -87,7 +71,7 @@ std::string sha256Hex(std::string_view bytes) {
 
 std::string sha256HexOfFile(const std::filesystem::path& file) {
     FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (descriptor.get() < 0) {
+    if (!descriptor) {
         throw PosixError(errno, file.string(), "Open the file for its digest");
     }
     Sha256 digest;
