@@ -32,11 +32,11 @@ bool SetupReadiness::canFinish() const {
 }
 
 bool SetupReadiness::canRecordManually() const {
-    return completed && captureReady();
+    return completed_ && captureReady();
 }
 
 bool SetupReadiness::canRecordAutomatically() const {
-    return completed && canFinish();
+    return completed_ && canFinish();
 }
 
 } // namespace mirvak

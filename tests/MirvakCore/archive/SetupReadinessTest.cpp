@@ -82,6 +82,7 @@ TEST(SetupReadiness, Rules) {
 
 TEST(SetupReadiness, MutableAccessFactsUpdateInPlace) {
     SetupReadiness readiness(true, SetupRequirements(), access(true, true, true, true, false));
+    EXPECT_TRUE(readiness.completed()); // fixed at construction, only read
     EXPECT_FALSE(readiness.captureReady());
     readiness.access.selectedMicrophoneAvailable = true;
     EXPECT_TRUE(readiness.captureReady());
