@@ -219,6 +219,10 @@ private:
                       const std::optional<std::string>& provider);
     void insertTranscriptRow(const TranscriptDocument& transcript, const std::string& fingerprint);
     void insertUtterances(const TranscriptDocument& transcript, std::vector<std::int64_t>* rowids = nullptr);
+    // The transcript row, and the utterances too when `utteranceRowids` says
+    // where their rowids go.
+    void insertRevision(const TranscriptDocument& transcript, const std::string& fingerprint,
+                        std::vector<std::int64_t>* utteranceRowids);
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;

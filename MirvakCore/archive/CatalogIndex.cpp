@@ -102,6 +102,14 @@ void Catalog::insertUtterances(const TranscriptDocument& transcript, std::vector
     }
 }
 
+void Catalog::insertRevision(const TranscriptDocument& transcript, const std::string& fingerprint,
+                             std::vector<std::int64_t>* utteranceRowids) {
+    insertTranscriptRow(transcript, fingerprint);
+    if (utteranceRowids != nullptr) {
+        insertUtterances(transcript, utteranceRowids);
+    }
+}
+
 void Catalog::indexRevision(const TranscriptDocument& transcript) {
     std::lock_guard guard(lock_);
     const std::string print = fingerprint(transcript);

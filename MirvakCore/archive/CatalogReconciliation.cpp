@@ -187,6 +187,19 @@ private:
     std::optional<SQLiteStatement> deleteRow_;
 };
 
+// Where the utterances of revision `index` go: only the last revision of a
+// source keeps utterances (earlier ones would be written and deleted
+// again), and they replace the rows the source had. No place for the others.
+std::vector<std::int64_t>* freshUtteranceRows(const LibraryMeeting& entry, std::size_t index, UtteranceRows& rows,
+                                              SQLiteDatabase& database) {
+    if (!entry.latestOfSource[index]) {
+        return nullptr;
+    }
+    const TranscriptDocument& revision = entry.revisions[index];
+    rows.removeSource(database, revision.meetingID, revision.sourceID);
+    return &rows.rowsOf(revision.meetingID, revision.sourceID);
+}
+
 // A catalogued meeting row, to leave rows alone that already say what the
 // manifest says.
 struct MeetingRow {
@@ -291,14 +304,8 @@ void Catalog::rebuild(const Archive& archive) {
                     if (entry.problemIndex == index) {
                         std::rethrow_exception(entry.problem);
                     }
-                    const TranscriptDocument& revision = entry.revisions[index];
-                    insertTranscriptRow(revision, entry.fingerprints[index]);
-                    // Only the last revision of a source keeps utterances;
-                    // earlier ones would be written and deleted again.
-                    if (entry.latestOfSource[index]) {
-                        rows.removeSource(database, revision.meetingID, revision.sourceID);
-                        insertUtterances(revision, &rows.rowsOf(revision.meetingID, revision.sourceID));
-                    }
+                    insertRevision(entry.revisions[index], entry.fingerprints[index],
+                                   freshUtteranceRows(entry, index, rows, database));
                 }
             }
         } catch (const SQLiteError& error) {
@@ -385,12 +392,8 @@ void Catalog::refresh(const Archive& archive) {
                 rows.removeMeeting(database, id);
                 execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
                 for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
-                    const TranscriptDocument& revision = entry.revisions[index];
-                    insertTranscriptRow(revision, entry.fingerprints[index]);
-                    if (entry.latestOfSource[index]) {
-                        rows.removeSource(database, revision.meetingID, revision.sourceID);
-                        insertUtterances(revision, &rows.rowsOf(revision.meetingID, revision.sourceID));
-                    }
+                    insertRevision(entry.revisions[index], entry.fingerprints[index],
+                                   freshUtteranceRows(entry, index, rows, database));
                 }
             }
         } catch (const SQLiteError& error) {
