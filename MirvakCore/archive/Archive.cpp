@@ -5,7 +5,7 @@
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Sha256.h"
-#include "MirvakCore/platform/StandardizedPath.h"
+#include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
 

@@ -6,7 +6,7 @@
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
-#include "MirvakCore/platform/StandardizedPath.h"
+#include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <nlohmann/json.hpp>

@@ -11,7 +11,7 @@
 
 #include "MirvakCore/archive/ArchiveTrashError.h"
 #include "MirvakCore/platform/AtomicFile.h"
-#include "MirvakCore/platform/StandardizedPath.h"
+#include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <sys/stat.h>
