@@ -1,0 +1,193 @@
+#include "Mirvak/processing/ProcessingControl.h"
+
+#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/archive/CharacterBoundaries.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Text.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace mirvak {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // a full disk loses log text, never the run
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+// Copies the child's standard output into the log until the child closes it.
+void copyOutput(int from, int to) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return;
+        }
+        writeAll(to, buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string logTail(const std::filesystem::path& log) {
+    std::ifstream file(log, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    const std::string text = contents.str();
+    if (!file || !text::isValidUtf8(text)) {
+        return "No diagnostic output";
+    }
+    const auto boundaries = characterBoundaries(text);
+    const std::size_t characters = boundaries.size() - 1;
+    const std::size_t keep = std::min<std::size_t>(2000, characters);
+    return text.substr(boundaries[characters - keep]);
+}
+
+} // namespace
+
+ProcessingInterrupted::ProcessingInterrupted() : Error("Processing stopped; work remains queued") {}
+
+std::shared_ptr<ProcessingControl> ProcessingControl::make() {
+    return std::shared_ptr<ProcessingControl>(new ProcessingControl());
+}
+
+void ProcessingControl::waitWhilePaused() {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) {
+        throw ProcessingInterrupted();
+    }
+}
+
+bool ProcessingControl::isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+void ProcessingControl::requestStop(ChildProcess& child) {
+    child.sendSignal(SIGCONT);
+    child.terminate();
+}
+
+void ProcessingControl::scheduleKill(const std::shared_ptr<ChildProcess>& child) {
+    std::weak_ptr<ProcessingControl> weakControl = weak_from_this();
+    std::weak_ptr<ChildProcess> weakChild = child;
+    std::thread([weakControl, weakChild] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(killDelay));
+        auto control = weakControl.lock();
+        auto child = weakChild.lock();
+        if (!control || !child) {
+            return;
+        }
+        std::lock_guard lock(control->mutex_);
+        if (control->children_.count(child) != 0 && !child->tryWait()) {
+            child->kill();
+        }
+    }).detach();
+}
+
+void ProcessingControl::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    for (const auto& child : children_) {
+        if (!child->tryWait()) {
+            requestStop(*child);
+            scheduleKill(child);
+        }
+    }
+}
+
+void ProcessingControl::run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& log, double shutdownGrace) {
+    waitWhilePaused();
+    std::shared_ptr<ChildProcess> child;
+    std::unique_ptr<Descriptor> logFile;
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_) {
+            throw ProcessingInterrupted();
+        }
+        logFile = std::make_unique<Descriptor>(
+            ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (logFile->get() < 0) {
+            throw PosixError(errno, log.string(), "Cannot create log");
+        }
+        ChildProcess::Options options;
+        options.executable = executable;
+        options.arguments = arguments;
+        options.standardInput = ChildProcess::Stream::null;
+        options.standardOutput = ChildProcess::Stream::pipe;
+        options.standardErrorFile = log;
+        child = std::make_shared<ChildProcess>(std::move(options));
+        children_.insert(child);
+    }
+
+    // The plain body: the child's work ends when it exits.
+    copyOutput(child->standardOutputDescriptor(), logFile->get());
+    ExitStatus status = child->wait();
+
+    // Shutdown check: the child has exited after the plain body, so the
+    // grace is only spent when it somehow still runs.
+    const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, shutdownGrace));
+    bool lingering = !child->tryWait().has_value();
+    while (lingering && std::chrono::steady_clock::now() < graceEnd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lingering = !child->tryWait().has_value();
+    }
+    if (lingering) {
+        child->kill();
+        child->wait();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        children_.erase(child);
+    }
+    logFile.reset();
+    if (lingering) {
+        throw CatalogError::invalid("Helper did not shut down after completing its work");
+    }
+
+    waitWhilePaused();
+    if (status.succeeded()) {
+        return;
+    }
+    const int number = status.code ? *status.code : status.signal.value_or(1);
+    throw CatalogError::invalid(executable.filename().string() + " exited " + std::to_string(number) + ": " +
+                                logTail(log));
+}
+
+} // namespace mirvak

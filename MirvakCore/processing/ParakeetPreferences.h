@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mirvak {
+
+// Where the user's Parakeet runtime lives: a Python runtime and a model
+// manifest installed by the user, run with the worker script shipped with
+// the application ("parakeet_transcribe.py" among its resources).
+struct ParakeetPreferences {
+    std::string pythonPath;
+    std::string modelPath;
+    bool liveEnabled = true;
+
+    // The default runtime below the application-support folder:
+    // <support>/Parakeet/venv/bin/python and
+    // <support>/Parakeet/model/parakeet-model.json, live transcript on.
+    ParakeetPreferences();
+
+    // The shipped worker script, absent when the application lacks it.
+    static std::optional<std::filesystem::path> scriptURL();
+
+    // Throws `CatalogError` (invalid) with the one message "Install Parakeet
+    // with script/setup_parakeet.py, then select its Python runtime and
+    // model manifest." unless the runtime is an executable at an absolute
+    // path, the manifest is a readable "parakeet-model.json" at an absolute
+    // path, and the worker script is present.
+    void validate() const;
+
+    bool operator==(const ParakeetPreferences&) const = default;
+};
+
+} // namespace mirvak

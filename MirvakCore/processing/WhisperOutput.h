@@ -1,0 +1,36 @@
+#pragma once
+
+#include "MirvakCore/archive/TranscriptUtterance.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+// A whisper-style transcription result (the JSON the speech helper and the
+// whisper command-line tool write) read for one stretch of recorded audio
+// and placed on the meeting's timeline.
+//
+// The document: {"result": {"language": text}, "transcription": [{"offsets":
+// {"from": ms, "to": ms}, "text": text}, ...]}, every key required, other
+// keys ignored; offsets are milliseconds from the start of the audio.
+struct WhisperOutput {
+    std::string language;
+    std::vector<TranscriptUtterance> utterances;
+
+    // Reads `data` for the audio of `segmentID` that starts at `start` and
+    // lasts `duration` seconds of meeting time. Utterance ids are the
+    // segment id, "-" and the span's index; blank spans are skipped; a span
+    // ending after the audio is cut at its end. Throws `CatalogError`
+    // (invalid) with "Invalid transcription segment", "Invalid Whisper
+    // output" or "Whisper returned timestamps outside the committed
+    // segment", or a `json::DecodingError`; nothing is returned in part.
+    static WhisperOutput parse(std::string_view data, std::string_view segmentID, double start, double duration);
+
+    static constexpr std::size_t maximumBytes = 32'000'000;
+    static constexpr std::size_t maximumSpans = 100'000;
+    static constexpr std::size_t maximumTextBytes = 1'048'576;
+};
+
+} // namespace mirvak
