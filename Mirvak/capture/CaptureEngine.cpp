@@ -1,7 +1,7 @@
 #include "Mirvak/capture/CaptureEngine.h"
 
 #include "Mirvak/capture/CaptureEngineSupport.h"
-#include "Mirvak/capture/CaptureLifecycle.h"
+#include "Mirvak/capture/CaptureLifecycleJournal.h"
 #include "Mirvak/capture/LiveTranscriptionCapture.h"
 #include "MirvakCore/archive/Archive.h"
 #include "MirvakCore/platform/DomainError.h"

@@ -2,7 +2,7 @@
 
 #include "Mirvak/capture/CaptureEngine.h"
 #include "Mirvak/capture/CaptureEngineSupport.h"
-#include "Mirvak/capture/CaptureLifecycle.h"
+#include "Mirvak/capture/CaptureLifecycleJournal.h"
 #include "MirvakCore/archive/Archive.h"
 #include "MirvakCore/archive/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"

@@ -96,12 +96,13 @@ LiveTranscriptionCapture::LiveTranscriptionCapture(double hostStart, Send send)
       send_(std::move(send)) {}
 
 std::shared_ptr<LiveTranscriptionCapture> LiveTranscriptionCapture::make(LiveTranscriptionConfiguration configuration,
-                                                                          double hostStart, Send send) {
+                                                                          double hostStart, Send send,
+                                                                          ApplicationBundle bundle) {
     std::shared_ptr<LiveTranscriptionCapture> capture(new LiveTranscriptionCapture(hostStart, std::move(send)));
     std::weak_ptr<LiveTranscriptionCapture> weak = capture;
-    capture->queue_->submit([weak, configuration = std::move(configuration)] {
+    capture->queue_->submit([weak, configuration = std::move(configuration), bundle = std::move(bundle)] {
         if (auto self = weak.lock()) {
-            self->start(configuration);
+            self->start(configuration, bundle);
         }
     });
     return capture;
@@ -114,7 +115,8 @@ LiveTranscriptionCapture::~LiveTranscriptionCapture() {
     releaseExecutor(queue_);
 }
 
-void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& configuration) {
+void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& configuration,
+                                     const ApplicationBundle& bundle) {
     if (stopped_) {
         return;
     }
@@ -125,16 +127,15 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
             ParakeetPreferences preferences;
             preferences.pythonPath = configuration.pythonPath;
             preferences.modelPath = configuration.modelPath;
-            preferences.validate();
+            preferences.validate(bundle);
             executable = preferences.pythonPath;
-            arguments = {ParakeetPreferences::scriptURL()->string(), "--model", preferences.modelPath, "--watch",
-                         root_.string()};
+            arguments = {ParakeetPreferences::scriptURL(bundle)->string(), "--model", preferences.modelPath,
+                         "--watch", root_.string()};
         } else {
-            const auto own = ApplicationBundle::executable();
-            if (!own) {
+            if (!bundle.executable) {
                 throw CatalogError::invalid("Mirvak executable unavailable");
             }
-            executable = *own;
+            executable = *bundle.executable;
             arguments = {"--speech-helper", "--watch", root_.string()};
         }
         fs::create_directories(root_);

@@ -4,6 +4,7 @@
 #include "Mirvak/capture/MediaSample.h"
 #include "MirvakCore/archive/WorkerMessage.h"
 #include "MirvakCore/llm/LiveTranscriptionConfiguration.h"
+#include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
 #include <cstdint>
@@ -61,9 +62,12 @@ public:
     static constexpr double pollInterval = 0.5;
 
     // Chooses the helper from the configuration and starts it, on the
-    // queue; returns at once.
+    // queue; returns at once. The on-device engine's helper is the bundle's
+    // executable in its speech-helper mode; the Parakeet runtime runs the
+    // bundle's worker script.
     static std::shared_ptr<LiveTranscriptionCapture> make(LiveTranscriptionConfiguration configuration,
-                                                          double hostStart, Send send);
+                                                          double hostStart, Send send,
+                                                          ApplicationBundle bundle = ApplicationBundle::running());
     ~LiveTranscriptionCapture();
     LiveTranscriptionCapture(const LiveTranscriptionCapture&) = delete;
     LiveTranscriptionCapture& operator=(const LiveTranscriptionCapture&) = delete;
@@ -95,7 +99,7 @@ private:
 
     LiveTranscriptionCapture(double hostStart, Send send);
 
-    void start(const LiveTranscriptionConfiguration& configuration);
+    void start(const LiveTranscriptionConfiguration& configuration, const ApplicationBundle& bundle);
     void write(const MediaSample& sample, const std::string& sourceID);
     void flush(const std::string& sourceID);
     void poll();

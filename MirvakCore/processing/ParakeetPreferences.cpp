@@ -19,17 +19,17 @@ ParakeetPreferences::ParakeetPreferences() {
     modelPath = folder + "/model/parakeet-model.json";
 }
 
-std::optional<std::filesystem::path> ParakeetPreferences::scriptURL() {
-    return ApplicationBundle::resource("parakeet_transcribe.py");
+std::optional<std::filesystem::path> ParakeetPreferences::scriptURL(const ApplicationBundle& bundle) {
+    return bundle.resource("parakeet_transcribe.py");
 }
 
-void ParakeetPreferences::validate() const {
+void ParakeetPreferences::validate(const ApplicationBundle& bundle) const {
     std::error_code error;
     const bool ready = pythonPath.starts_with("/") && std::filesystem::is_regular_file(pythonPath, error) &&
                        ::access(pythonPath.c_str(), X_OK) == 0 &&
                        modelPath.starts_with("/") &&
                        std::filesystem::path(modelPath).filename() == "parakeet-model.json" &&
-                       ::access(modelPath.c_str(), R_OK) == 0 && scriptURL().has_value();
+                       ::access(modelPath.c_str(), R_OK) == 0 && scriptURL(bundle).has_value();
     if (!ready) {
         throw CatalogError::invalid(notReadyMessage);
     }

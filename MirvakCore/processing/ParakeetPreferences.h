@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/platform/ApplicationBundle.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,14 +22,14 @@ struct ParakeetPreferences {
     ParakeetPreferences();
 
     // The shipped worker script, absent when the application lacks it.
-    static std::optional<std::filesystem::path> scriptURL();
+    static std::optional<std::filesystem::path> scriptURL(const ApplicationBundle& bundle = ApplicationBundle::running());
 
     // Throws `CatalogError` (invalid) with the one message "Install Parakeet
     // with script/setup_parakeet.py, then select its Python runtime and
     // model manifest." unless the runtime is an executable at an absolute
     // path, the manifest is a readable "parakeet-model.json" at an absolute
     // path, and the worker script is present.
-    void validate() const;
+    void validate(const ApplicationBundle& bundle = ApplicationBundle::running()) const;
 
     bool operator==(const ParakeetPreferences&) const = default;
 };
