@@ -1,5 +1,6 @@
 #include "Mirvak/shell/Entry.h"
 
+#include "Mirvak/capture/CaptureWorker.h"
 #include "Mirvak/capture/MediaSelfTest.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
     case RunMode::processingWorker:
         return unavailable("The processing worker");
     case RunMode::captureWorker:
-        return unavailable("The capture worker");
+        runCaptureWorker(arguments[2]);
     case RunMode::selfTest:
         return MediaSelfTest::run();
     case RunMode::interactive:
