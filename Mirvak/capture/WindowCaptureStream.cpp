@@ -1,5 +1,6 @@
 #include "Mirvak/capture/WindowCaptureStream.h"
 
+#include "Mirvak/platform/ApplicationAudioCapture.h"
 #include "Mirvak/platform/WindowCapture.h"
 
 namespace mirvak {
@@ -93,6 +94,27 @@ void WindowCaptureStream::startCapture() {
             }
         });
     video_->start();
+    if (audio_) {
+        audioCapture_ = std::make_unique<ApplicationAudioCapture>(
+            static_cast<pid_t>(window_.processID),
+            [weak](MediaSample sample) {
+                auto shared = weak.lock();
+                if (shared && shared->handlers.audio) {
+                    shared->handlers.audio(std::move(sample));
+                }
+            },
+            [weak](const DomainError& error) {
+                if (auto shared = weak.lock()) {
+                    shared->stoppedWithError(error);
+                }
+            });
+        try {
+            audioCapture_->start();
+        } catch (...) {
+            video_->stop();
+            throw;
+        }
+    }
 }
 
 void WindowCaptureStream::stopCapture() {
@@ -104,6 +126,9 @@ void WindowCaptureStream::stopCapture() {
     {
         std::lock_guard ended(shared_->mutex);
         shared_->ended = true;
+    }
+    if (audioCapture_) {
+        audioCapture_->stop();
     }
     if (video_) {
         video_->stop();

@@ -7,11 +7,14 @@
 
 namespace mirvak {
 
+class ApplicationAudioCapture;
 class WindowCapture;
 
 // The window stream of the X server: a window's frames (at the window's
 // own size; the engine's framer fits them onto the canvas) and, when asked
-// for, the audio its application plays.
+// for, the audio its application plays (the sound-server streams of the
+// window's process and its descendants, mixed into one continuous 48 kHz
+// stereo stream that carries silence while the application is quiet).
 class WindowCaptureStreamProvider final : public CaptureStreamProvider {
 public:
     std::optional<ShareableWindow> window(std::uint32_t windowID) override;
@@ -43,6 +46,7 @@ private:
     std::mutex lifecycle_;
     bool stopped_ = false;
     std::unique_ptr<WindowCapture> video_;
+    std::unique_ptr<ApplicationAudioCapture> audioCapture_;
 };
 
 } // namespace mirvak

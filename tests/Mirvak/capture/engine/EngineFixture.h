@@ -2,6 +2,7 @@
 
 #include "Mirvak/capture/CaptureEngine.h"
 #include "MirvakCore/archive/Archive.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -58,33 +59,6 @@ struct CaptureEngineProbe {
 };
 
 namespace test {
-
-// Values that callbacks deliver on other threads, with a bounded wait.
-template <class Value>
-class Collected {
-public:
-    void add(Value value) {
-        {
-            std::lock_guard lock(mutex_);
-            values_.push_back(std::move(value));
-        }
-        changed_.notify_all();
-    }
-    bool waitUntil(const std::function<bool(const std::vector<Value>&)>& done,
-                   std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return done(values_); });
-    }
-    std::vector<Value> values() const {
-        std::lock_guard lock(mutex_);
-        return values_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Value> values_;
-};
 
 // A stream the test drives by hand.
 class FakeStream {
