@@ -551,9 +551,13 @@ TEST_F(EngineTest, DiagnosticsBeforeAnyVideo) {
     CaptureEngineProbe::writeDiagnostics(*engine, "probe");
     EXPECT_THAT(eventDetails("video_frames"),
                 Contains("complete=0; idle=0; blank=0; suspended=0; started=0; stopped=0; unknown=0; reason=probe"));
+    // The health timer writes diagnostics of its own; take the probe's.
     const auto health = eventDetails("capture_health");
-    ASSERT_FALSE(health.empty());
-    const std::string text = health.back();
+    const auto probe = std::find_if(health.begin(), health.end(), [](const std::string& text) {
+        return text.starts_with("{\"reason\":\"probe\"");
+    });
+    ASSERT_NE(probe, health.end());
+    const std::string text = *probe;
     EXPECT_THAT(text, testing::StartsWith("{\"reason\":\"probe\",\"schemaVersion\":1,\"sourceCallbacks\":{},\"tracks\":[{"));
     EXPECT_THAT(text, HasSubstr("\"videoFormat\":{},\"videoStatuses\":{}}"));
     const auto document = json::parse(text);

@@ -145,7 +145,11 @@ protected:
 
     // A meeting of the window's video and audio, and (in per-device mode)
     // one microphone of its own on the test sound server.
-    void prepare(bool withMicrophone = true) {
+    //
+    // The sound server takes 64 clients at most, and the audio tests of
+    // the whole suite share it; each test here keeps to the connections it
+    // needs (a recording worker alone holds one to three).
+    void prepare(bool withMicrophone = false) {
         fs::create_directories(meetingFolder);
         Meeting meeting("Weekly sync", hostUptime(),
                         {Source{"meeting_view", "Meeting window", "video"},
@@ -155,17 +159,24 @@ protected:
         request.directory = meetingFolder;
         request.windowID = window ? std::optional<std::uint32_t>(window->windowID()) : std::nullopt;
         if (withMicrophone) {
-            microphone = std::make_unique<TestMicrophone>(sound);
-            tone = std::make_unique<TonePlayer>(microphone->sinkName(), 660, 0.3);
+            sound = std::make_unique<SoundServer>();
+            microphone = std::make_unique<TestMicrophone>(*sound);
             request.microphoneIDs = {microphone->sourceName()};
         }
     }
 
-    void openWindow() {
+    // Without a tone of its own the application's audio is recorded as
+    // the silence it plays. The window's picture moves at the recording's
+    // rate; small pictures keep the load of the suite, which shares the
+    // machine with timing-sensitive audio tests, down.
+    void openWindow(bool withTone = false, int width = 640, int height = 360) {
         TestWindow::Options options;
-        options.width = 1280;
-        options.height = 720;
-        options.toneFrequency = 440;
+        options.width = width;
+        options.height = height;
+        options.frameRate = 15;
+        if (withTone) {
+            options.toneFrequency = 440;
+        }
         window = std::make_unique<TestWindow>(options);
     }
 
@@ -217,16 +228,15 @@ protected:
 
     TemporaryFolder folder;
     fs::path meetingFolder;
-    SoundServer sound;
+    std::unique_ptr<SoundServer> sound;
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<TestMicrophone> microphone;
-    std::unique_ptr<TonePlayer> tone;
     CaptureRequest request;
 };
 
 TEST_F(CaptureWorkerTest, RecordsThirtyFiveSecondsAndFinalizesOnStop) {
-    openWindow();
-    prepare();
+    openWindow(true, 1280, 720);
+    prepare(true);
     auto worker = launch();
     ASSERT_TRUE(worker->waitFor("started"));
     std::this_thread::sleep_for(std::chrono::seconds(35));
@@ -342,7 +352,7 @@ TEST_F(CaptureWorkerTest, ClosedInputEndsIncompleteAndALiveHelperThatCrashesLeav
 
 TEST_F(CaptureWorkerTest, LiveTranscriptComesFromTheSpeechHelper) {
     openWindow();
-    prepare(false);
+    prepare();
     // The worker's bundle: the executable with the worker script beside it.
     const fs::path bundle = folder.path() / "bundle";
     fs::create_directories(bundle / "resources");
@@ -373,7 +383,7 @@ TEST_F(CaptureWorkerTest, LiveTranscriptComesFromTheSpeechHelper) {
 
 TEST_F(CaptureWorkerTest, ClosingTheWindowEndsIncompleteAndKeepsWhatWasRecorded) {
     openWindow();
-    prepare();
+    prepare(true);
     auto worker = launch();
     ASSERT_TRUE(worker->waitFor("started"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -397,7 +407,7 @@ TEST_F(CaptureWorkerTest, ClosingTheWindowEndsIncompleteAndKeepsWhatWasRecorded)
 }
 
 TEST_F(CaptureWorkerTest, WindowThatDoesNotExistIsRefused) {
-    prepare(false);
+    prepare();
     request.windowID = 0x7ffffff0;
     auto worker = launch();
     const auto status = worker->wait();
@@ -468,7 +478,7 @@ TEST_F(SmallVolumeTest, RefusesToStartWithLessThanAGigabyteFree) {
         return;
     }
     openWindow();
-    prepare(false);
+    prepare();
     auto worker = launch();
     const auto status = worker->wait();
     ASSERT_TRUE(status);

@@ -15,6 +15,14 @@ using testing::Not;
 const MicrophoneDevice usb{"alsa_input.usb-headset", "USB Headset"};
 const MicrophoneDevice builtIn{"alsa_input.pci-builtin", "Built-in Microphone"};
 
+// Microphone sessions stop on their handle's own thread, soon after.
+bool stops(const std::shared_ptr<FakeMicrophone>& session) {
+    for (int attempt = 0; attempt < 1000 && !session->stopped; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return session->stopped;
+}
+
 std::size_t count(const std::vector<std::string>& texts, const std::string& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
@@ -171,7 +179,7 @@ TEST_F(SingleSourceTest, SwitchingKeepsTheSourceAndDropsTheOldDevicesSamples) {
     settle();
     select(builtIn.id);
     EXPECT_THAT(eventDetails("microphone_selected"), ElementsAre(builtIn.id));
-    EXPECT_TRUE(old->stopped);
+    EXPECT_TRUE(stops(old));
     ASSERT_TRUE(microphones.session(builtIn.id));
     // A late sample of the old device carries a stale registration.
     old->samples(audioBuffer(audioFrameAt(hostStart + 1.2), 960, 1));
@@ -192,7 +200,7 @@ TEST_F(SingleSourceTest, SwitchingKeepsTheSourceAndDropsTheOldDevicesSamples) {
 TEST_F(SingleSourceTest, TurningTheMicrophoneOffKeepsTheSourceQuiet) {
     select(std::nullopt);
     EXPECT_THAT(eventDetails("microphone_selected"), ElementsAre("off"));
-    EXPECT_TRUE(microphones.session(usb.id)->stopped);
+    EXPECT_TRUE(stops(microphones.session(usb.id)));
     EXPECT_THAT(sources(), Contains(Source{"mic/primary", "Microphone", "microphone"}));
     CaptureEngineProbe::tick(*engine);
     EXPECT_THAT(warnings(), IsEmpty());
