@@ -19,6 +19,9 @@
 #include <fmt/format.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <fstream>
@@ -138,8 +141,12 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
             executable = *bundle.executable;
             arguments = {"--speech-helper", "--watch", root_.string()};
         }
-        fs::create_directories(root_);
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace);
+        // Private from the first moment, and never a folder (or link) that
+        // someone else put there under the same name.
+        fs::create_directories(root_.parent_path());
+        if (::mkdir(root_.c_str(), 0700) != 0) {
+            throw PosixError(errno, root_.string(), "Cannot create the live transcript folder");
+        }
     } catch (const std::exception& error) {
         log().error(std::string("Live transcription cannot start: ") + error.what());
         becomeUnavailable();
