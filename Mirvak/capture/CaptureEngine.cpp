@@ -33,7 +33,10 @@ CaptureEngine::CaptureEngine(CaptureRequest request, Send send, Done done, Captu
       group_(std::make_shared<DispatchGroup>()),
       discovery_(std::make_shared<SerialExecutor>()),
       send_(std::move(send)),
-      done_(std::move(done)) {}
+      done_(std::move(done)) {
+    nameQueue(*queue_, "Mirvak.writer");
+    nameQueue(*discovery_, "Mirvak.microphone.discovery");
+}
 
 std::shared_ptr<CaptureEngine> CaptureEngine::make(CaptureRequest request, Send send, Done done,
                                                    CaptureBackends backends) {

@@ -1,9 +1,12 @@
 #include "Mirvak/capture/CaptureEngineSupport.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/SystemLog.h"
 
 #include <fmt/format.h>
+
+#include <pthread.h>
 
 #include <cmath>
 
@@ -22,6 +25,10 @@ std::string shortestDecimal(double value) {
         text += ".0";
     }
     return text;
+}
+
+void nameQueue(SerialExecutor& queue, const char* label) {
+    queue.submit([name = std::string(label).substr(0, 15)] { ::pthread_setname_np(::pthread_self(), name.c_str()); });
 }
 
 SystemLog& captureLog() {

@@ -5,6 +5,7 @@
 
 namespace mirvak {
 
+class SerialExecutor;
 class SystemLog;
 
 // Small pieces the capture engine's parts share.
@@ -16,6 +17,10 @@ std::string describe(const std::exception& error);
 // The shortest decimal text that reads back as the same double, always
 // with a fractional part: 0.0, 12.5, 0.06666666666666667.
 std::string shortestDecimal(double value);
+
+// Names the thread of a serial queue after its label ("Mirvak.writer"; the
+// system keeps the first 15 bytes), for debuggers, `top -H` and profiles.
+void nameQueue(SerialExecutor& queue, const char* label);
 
 // The capture worker's system log ("Capture").
 SystemLog& captureLog();

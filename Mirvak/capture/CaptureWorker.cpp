@@ -52,7 +52,11 @@ WorkerState& state() {
 
 // "Mirvak.ipc": every standard-output write, in submission order.
 SerialExecutor& workerIPCQueue() {
-    static auto* queue = new SerialExecutor();
+    static auto* queue = [] {
+        auto* created = new SerialExecutor();
+        nameQueue(*created, "Mirvak.ipc");
+        return created;
+    }();
     return *queue;
 }
 

@@ -1,5 +1,6 @@
 #include "Mirvak/capture/LiveTranscriptionCapture.h"
 
+#include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/processing/ProcessingControl.h"
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/archive/CharacterBoundaries.h"
@@ -96,7 +97,9 @@ LiveTranscriptionCapture::LiveTranscriptionCapture(double hostStart, Send send)
       control_(ProcessingControl::make()),
       root_(fs::temp_directory_path() / ("mirvak-live-" + Uuid::random().text())),
       hostStart_(hostStart),
-      send_(std::move(send)) {}
+      send_(std::move(send)) {
+    nameQueue(*queue_, "Mirvak.live-preview");
+}
 
 std::shared_ptr<LiveTranscriptionCapture> LiveTranscriptionCapture::make(LiveTranscriptionConfiguration configuration,
                                                                           double hostStart, Send send,
