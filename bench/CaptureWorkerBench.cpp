@@ -132,11 +132,16 @@ private:
 };
 
 std::string capture(const std::vector<std::string>& arguments) {
-    const fs::path out = fs::temp_directory_path() / "mirvak-bench-capture.out";
+    const fs::path out = fs::temp_directory_path() / ("mirvak-bench-" + std::to_string(::getpid()) + ".out");
     Process process(arguments, out, "/dev/null");
     process.wait();
-    std::ifstream file(out);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    std::string text;
+    {
+        std::ifstream file(out);
+        text.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    fs::remove(out);
+    return text;
 }
 
 // The moving window with its tone, and the microphone, shared by both
