@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ public:
     pid_t processID() const { return pid_; }
     // Ends the process group and waits for the child.
     void end();
+    // Waits until the child exits by itself; false if it still runs after
+    // `bound`.
+    bool waitForExit(std::chrono::milliseconds bound);
 
 private:
     pid_t pid_ = -1;

@@ -71,6 +71,25 @@ protected:
         return result;
     }
 
+    // How many seconds of the tone of `frequency` were heard between `from`
+    // and `to`: a tenth of a second that carries the tone for part of its
+    // length shows that part of the full level.
+    static double heardSeconds(const std::vector<MediaSample>& seen, double frequency, double from, double to) {
+        double heard = 0;
+        for (double t = from; t + 0.1 <= to + 1e-9; t += 0.1) {
+            // The test tones play at an eighth of full scale.
+            heard += std::min(tone(between(seen, t, t + 0.1), frequency) / 0.125, 1.0) * 0.1;
+        }
+        return heard;
+    }
+
+    static double recordedSeconds(const std::vector<MediaSample>& seen) {
+        return static_cast<double>(seen.size()) * ApplicationAudioCapture::blockFrames /
+               ApplicationAudioCapture::sampleRate;
+    }
+
+    double recordedSeconds() const { return recordedSeconds(blocks.values()); }
+
     Collected<MediaSample> blocks;
     Collected<std::string> stops;
     std::unique_ptr<ApplicationAudioCapture> capture;
@@ -129,23 +148,30 @@ TEST_F(ApplicationAudioCaptureTest, IsAContinuousClockDrivenStreamThatCarriesSil
 
 TEST_F(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
     // The process tree starts playing after a second, from a child of its
-    // shell, and stops a second and a half later; the capture runs
-    // throughout.
-    test::TestProcess player({"sh", "-c", "sleep 1; " + test::tonePipeline(440, 1.5)});
+    // shell, and stops three seconds later; the capture runs throughout.
+    test::TestProcess player({"sh", "-c", "sleep 1; " + test::tonePipeline(440, 3.0)});
     record(player.processID());
-    auto seen = collect(5.0);
+    // However late a busy machine lets the player start, its stream is gone
+    // once it exited: record until then and a second and a half beyond.
+    ASSERT_TRUE(player.waitForExit(std::chrono::seconds(60)));
+    auto seen = collect(recordedSeconds() + 1.5);
     capture->stop();
 
     // Silence first, the tone for about as long as it played, then silence.
-    std::string shown = profile(seen, 440, 0.0, 5.0);
+    const double length = recordedSeconds(seen);
+    std::string shown = profile(seen, 440, 0.0, length);
     SCOPED_TRACE(shown);
     std::size_t first = shown.find('#');
     std::size_t last = shown.rfind('#');
     ASSERT_NE(first, std::string::npos);
     EXPECT_GE(first, 8u);
     EXPECT_EQ(shown.substr(0, first - 1), std::string(first - 1, '.'));
-    EXPECT_GE(std::count(shown.begin(), shown.end(), '#'), 10);
-    EXPECT_LE(std::count(shown.begin(), shown.end(), '#'), 17);
+    // A starved player leaves holes in its tone and plays the rest later,
+    // so the tone is measured by how much of it was heard, not by which
+    // tenths of a second carry it: most of its three seconds, never more.
+    double heard = heardSeconds(seen, 440, 0.0, length);
+    EXPECT_GE(heard, 2.0);
+    EXPECT_LE(heard, 3.4);
     EXPECT_LT(last + 3, shown.size());
     EXPECT_EQ(shown.substr(last + 2), std::string(shown.size() - last - 2, '.'));
 }

@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -213,6 +214,11 @@ void EngineTest::feedStream(double from, double seconds, bool video, bool audio)
     ASSERT_TRUE(stream);
     const int frames = static_cast<int>(std::lround(seconds * 15));
     std::int64_t nextAudio = audioFrameAt(hostStart + from);
+    // Media arrives at the pace a real capture delivers it: fed faster, the
+    // encoders fall behind on a busy machine and the engine rightly drops
+    // samples and reports backpressure, which is not what these tests are
+    // about.
+    const auto feedStart = std::chrono::steady_clock::now();
     for (int index = 0; index < frames; ++index) {
         const double time = hostStart + from + index / 15.0;
         if (video) {
@@ -225,7 +231,7 @@ void EngineTest::feedStream(double from, double seconds, bool video, bool audio)
                 nextAudio += 1024;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(6));
+        std::this_thread::sleep_until(feedStart + std::chrono::microseconds(std::lround((index + 1) * 1e6 / 15)));
     }
 }
 
