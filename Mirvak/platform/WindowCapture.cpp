@@ -14,6 +14,7 @@
 #include <sys/shm.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -102,6 +103,29 @@ std::int64_t owningProcess(xcb_connection_t* connection, xcb_window_t window) {
         return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.reply));
     }
     return 0;
+}
+
+// Copies `count` BGRA pixels with their alpha set to opaque, in one pass:
+// a copy followed by a second pass over the alpha bytes reads every frame
+// twice, which at 15 frames a second of a 720p window is most of what
+// taking a picture costs. Four pixels go at a time as one vector.
+void copyOpaque(const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
+    using Pixels = std::uint32_t __attribute__((vector_size(16)));
+    // Alpha is the fourth byte of a pixel in memory.
+    constexpr std::uint32_t opaque = std::endian::native == std::endian::little ? 0xff000000u : 0x000000ffu;
+    std::size_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Pixels four;
+        std::memcpy(&four, from + x * 4, sizeof four);
+        four |= opaque;
+        std::memcpy(to + x * 4, &four, sizeof four);
+    }
+    for (; x < count; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, from + x * 4, sizeof pixel);
+        pixel |= opaque;
+        std::memcpy(to + x * 4, &pixel, sizeof pixel);
+    }
 }
 
 } // namespace
@@ -257,15 +281,12 @@ struct WindowCapture::Session {
             }
             pixels = xcb_get_image_data(plain);
         }
+        // Depth-24 windows leave the fourth byte undefined, and a
+        // translucent window is recorded as if shown on black: every pixel
+        // is made opaque on its way out of the server's image.
         for (int y = 0; y < height; ++y) {
-            const std::uint8_t* from = pixels + rowBytes * static_cast<std::size_t>(y);
-            std::uint8_t* to = target + stride * static_cast<std::size_t>(y);
-            std::memcpy(to, from, rowBytes);
-            // Depth-24 windows leave the fourth byte undefined, and a
-            // translucent window is recorded as if shown on black.
-            for (std::size_t x = 3; x < rowBytes; x += 4) {
-                to[x] = 255;
-            }
+            copyOpaque(pixels + rowBytes * static_cast<std::size_t>(y), target + stride * static_cast<std::size_t>(y),
+                       static_cast<std::size_t>(width));
         }
         std::free(plain);
         if (pointer) {
