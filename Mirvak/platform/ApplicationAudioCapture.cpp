@@ -93,14 +93,7 @@ struct ApplicationAudioCapture::Input {
                 return;
             }
             auto frames = static_cast<std::int64_t>(available / frameBytes);
-            double now = hostUptime();
-            double firstStart = now - static_cast<double>(frames) / sampleRate;
-            pa_usec_t latency = 0;
-            int negative = 0;
-            if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
-                double seconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
-                firstStart = negative != 0 ? now + seconds : now - seconds;
-            }
+            double firstStart = pulseBlockCaptureStart(stream, frames, sampleRate);
             // Anchored once; the stream's own count places everything
             // after. A stream that fell behind the mixer (its data would
             // only be dropped as late) starts over at the present.

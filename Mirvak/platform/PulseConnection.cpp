@@ -1,6 +1,7 @@
 #include "Mirvak/platform/PulseConnection.h"
 
 #include "MirvakCore/platform/DomainError.h"
+#include "MirvakCore/platform/UptimeClock.h"
 
 #include <fmt/format.h>
 
@@ -142,6 +143,17 @@ void PulseConnection::contextStateChanged(pa_context* context, void* opaque) {
         }
     }
     pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+double pulseBlockCaptureStart(pa_stream* stream, std::int64_t frames, double sampleRate) {
+    const double now = hostUptime();
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
+        const double seconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
+        return negative != 0 ? now + seconds : now - seconds;
+    }
+    return now - static_cast<double>(frames) / sampleRate;
 }
 
 } // namespace mirvak

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -78,5 +79,11 @@ private:
     bool lostReported_ = false;
     std::function<void()> lostHandler_;
 };
+
+// Host uptime at which the first frame of a block just read from a
+// recording stream was captured: now minus the stream's latency, or, while
+// the server has no latency figure yet, the moment the block began if it
+// just completed. `frames` frames at `sampleRate` make up the block.
+double pulseBlockCaptureStart(pa_stream* stream, std::int64_t frames, double sampleRate);
 
 } // namespace mirvak

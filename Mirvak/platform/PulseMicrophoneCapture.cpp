@@ -184,16 +184,7 @@ void PulseMicrophoneCapture::streamReadable(pa_stream* stream, std::size_t, void
             return;
         }
         auto frames = static_cast<std::int64_t>(available / frameBytes);
-        double now = hostUptime();
-        // The block's first frame was captured the stream's latency ago;
-        // without a latency figure yet, assume the block just completed.
-        double firstStart = now - static_cast<double>(frames) / sampleRate;
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
-            double seconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
-            firstStart = negative != 0 ? now + seconds : now - seconds;
-        }
+        double firstStart = pulseBlockCaptureStart(stream, frames, sampleRate);
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(frames) * frameBytes);
         // A hole (no data) reads as silence so that the count stays true.
         if (data != nullptr) {

@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -63,29 +64,7 @@ Meeting meetingAt(const std::string& id, const std::string& startedAt, const std
                               {"warnings", nlohmann::json::array()}});
 }
 
-// Points the machine's zone at another value for one scope; libc and ICU
-// both read TZ afresh.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using test::ScopedTimeZone;
 
 constexpr const char* meetingID = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
 

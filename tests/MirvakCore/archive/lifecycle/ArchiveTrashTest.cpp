@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/RecordingDashboardStatistics.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/MirvakCore/archive/lifecycle/LibraryFixtures.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,28 +38,7 @@ std::string trashMessage(Call&& call) {
     return "(no ArchiveTrashError)";
 }
 
-// Runs with the machine's time zone set to `zone`, then puts it back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* current = std::getenv("TZ")) {
-            previous_ = current;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using test::ScopedTimeZone;
 
 // A library of its own in a temporary folder.
 struct Library {
