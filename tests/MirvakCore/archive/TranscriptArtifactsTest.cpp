@@ -2,6 +2,7 @@
 #include "MirvakCore/archive/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,10 @@
 namespace mirvak {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream stream(path, std::ios::binary);
-    stream << bytes;
-}
 
 TranscriptDocument revision(std::string id, double createdAt, std::optional<std::string> parent = std::nullopt,
                             std::string sourceID = "microphone") {

@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/AtomicFile.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,10 @@
 namespace mirvak {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
-void writeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream stream(file, std::ios::binary);
-    stream << bytes;
-}
 
 std::set<std::string> entries(const fs::path& folder) {
     std::set<std::string> names;

@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/Sha256.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace mirvak {
 namespace {
+
+using test::writeFile;
 
 // The digest as the system's own sha256sum computes it.
 std::string sha256sum(const std::filesystem::path& file) {
@@ -28,11 +31,6 @@ std::string sha256sum(const std::filesystem::path& file) {
     }
     ::pclose(pipe);
     return output.substr(0, output.find(' '));
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream stream(file, std::ios::binary);
-    stream << bytes;
 }
 
 TEST(Sha256, KnownDigestsOfBytes) {

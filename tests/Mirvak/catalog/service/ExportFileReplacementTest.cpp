@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,13 @@
 namespace mirvak {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 namespace fs = std::filesystem;
 
 const std::string changedMessage =
     "The export destination changed while saving. Choose the file again to confirm replacement.";
-
-std::string readFile(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
-void writeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << bytes;
-}
 
 std::set<std::string> entries(const fs::path& folder) {
     std::set<std::string> names;

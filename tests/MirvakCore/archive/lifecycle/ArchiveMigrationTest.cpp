@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@
 namespace mirvak {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 namespace fs = std::filesystem;
 
 const std::string notPreparedSuffix =
@@ -37,20 +41,6 @@ const std::string changedAfterCopy =
     "The previous recording library changed after it was copied to Videos. An older Mirvak copy may have "
     "saved recordings there. Both libraries are preserved; check the older app and its library before "
     "continuing.";
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct stat lstatOf(const fs::path& path) {
     struct stat status {};

@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/Meeting.h"
 #include "MirvakCore/archive/Segment.h"
 #include "MirvakCore/platform/Date.h"
+#include "tests/support/FileContents.h"
 
 #include <sys/types.h>
 
@@ -13,8 +14,6 @@
 
 namespace mirvak::test {
 
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Inode and modification time: whether a file was replaced or rewritten.
 struct FileIdentity {
