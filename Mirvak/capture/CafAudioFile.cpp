@@ -1,5 +1,6 @@
 #include "Mirvak/capture/CafAudioFile.h"
 
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <fcntl.h>
@@ -92,18 +93,8 @@ CafAudioFile::~CafAudioFile() {
 }
 
 void CafAudioFile::write(const void* bytes, std::size_t count) {
-    const auto* pointer = static_cast<const std::uint8_t*>(bytes);
-    while (count > 0) {
-        const ssize_t written = ::write(fd_, pointer, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PosixError(errno, path_.string(), "Cannot write audio file");
-        }
-        pointer += written;
-        count -= static_cast<std::size_t>(written);
-    }
+    writeAllToDescriptor(fd_, std::string_view(static_cast<const char*>(bytes), count), path_.string(),
+                         "Cannot write audio file");
 }
 
 void CafAudioFile::append(const MediaSample& sample) {

@@ -2,7 +2,9 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <cerrno>
@@ -44,40 +46,11 @@ private:
     std::filesystem::path path_;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor() {
-        if (value_ >= 0) {
-            ::close(value_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-
-private:
-    int value_;
-};
-
-void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PosixError(knownErrno(errno), path.string(), "Write the export");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // The content must be on the device before it replaces a file the user
 // already had; otherwise a crash right after the rename could leave an
 // empty file where their earlier export was.
 void synchronizeFile(const std::filesystem::path& path) {
-    Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (descriptor.get() < 0) {
         throw PosixError(knownErrno(errno), path.string(), "Open the export");
     }
@@ -166,11 +139,11 @@ void replaceExportFile(const std::filesystem::path& destination, const ExportVal
         [data](const std::filesystem::path& temporary) {
             // The file was just created empty by this call; O_NOFOLLOW keeps
             // a link swapped in under its name from redirecting the bytes.
-            Descriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+            FileDescriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
             if (descriptor.get() < 0) {
                 throw PosixError(knownErrno(errno), temporary.string(), "Open the export file");
             }
-            writeAll(descriptor.get(), data, temporary);
+            writeAllToDescriptor(descriptor.get(), data, temporary.string(), "Write the export");
         },
         stop);
 }

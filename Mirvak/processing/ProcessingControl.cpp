@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/archive/CharacterBoundaries.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <fcntl.h>
@@ -18,22 +19,6 @@
 namespace mirvak {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void writeAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -135,15 +120,15 @@ void ProcessingControl::run(const std::filesystem::path& executable, const std::
                             const std::filesystem::path& log, double shutdownGrace) {
     waitWhilePaused();
     std::shared_ptr<ChildProcess> child;
-    std::unique_ptr<Descriptor> logFile;
+    FileDescriptor logFile;
     {
         std::lock_guard lock(mutex_);
         if (cancelled_) {
             throw ProcessingInterrupted();
         }
-        logFile = std::make_unique<Descriptor>(
+        logFile = FileDescriptor(
             ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (logFile->get() < 0) {
+        if (!logFile) {
             throw PosixError(errno, log.string(), "Cannot create log");
         }
         ChildProcess::Options options;
@@ -157,7 +142,7 @@ void ProcessingControl::run(const std::filesystem::path& executable, const std::
     }
 
     // The plain body: the child's work ends when it exits.
-    copyOutput(child->standardOutputDescriptor(), logFile->get());
+    copyOutput(child->standardOutputDescriptor(), logFile.get());
     ExitStatus status = child->wait();
 
     // Shutdown check: the child has exited after the plain body, so the

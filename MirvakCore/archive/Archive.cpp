@@ -2,10 +2,10 @@
 
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/FileDescriptor.h"
-#include "MirvakCore/platform/FileRead.h"
-#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/PathComponents.h"
+#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
 

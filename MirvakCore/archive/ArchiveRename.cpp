@@ -5,9 +5,9 @@
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/archive/MeetingTitle.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
-#include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <unicode/normalizer2.h>

@@ -4,9 +4,9 @@
 #include "MirvakCore/archive/CatalogError.h"
 #include "MirvakCore/archive/TextValidators.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
-#include "MirvakCore/platform/FileRead.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -55,18 +55,11 @@ void writeNewFile(const fs::path& path, std::string_view bytes) {
     if (descriptor < 0) {
         throw PosixError(errno, path.string(), "Write the subtitles");
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int code = errno;
-            ::close(descriptor);
-            throw PosixError(code, path.string(), "Write the subtitles");
-        }
-        written += static_cast<std::size_t>(count);
+    try {
+        writeAllToDescriptor(descriptor, bytes, path.string(), "Write the subtitles");
+    } catch (...) {
+        ::close(descriptor);
+        throw;
     }
     if (::fsync(descriptor) != 0) {
         const int code = errno;

@@ -1,5 +1,6 @@
 #include "MirvakCore/platform/AtomicFile.h"
 
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Uuid.h"
 
@@ -17,19 +18,6 @@ namespace {
 std::filesystem::path parentFolder(const std::filesystem::path& path) {
     std::filesystem::path parent = path.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
-void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PosixError(errno, path.string(), "Write the file");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 } // namespace
@@ -59,7 +47,7 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
     }
     bool open = true;
     try {
-        writeAll(descriptor, bytes, temporary);
+        writeAllToDescriptor(descriptor, bytes, temporary.string(), "Write the file");
         if (::fsync(descriptor) != 0) {
             throw PosixError(errno, temporary.string(), "Synchronize the file");
         }

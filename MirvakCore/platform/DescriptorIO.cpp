@@ -1,4 +1,4 @@
-#include "MirvakCore/platform/FileRead.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 
 #include "MirvakCore/platform/Error.h"
 
@@ -23,6 +23,20 @@ std::string readAllFromDescriptor(int descriptor, const std::string& shownPath, 
             return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void writeAllToDescriptor(int descriptor, std::string_view bytes, const std::string& shownPath,
+                          const std::string& operation) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PosixError(errno, shownPath, operation);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
