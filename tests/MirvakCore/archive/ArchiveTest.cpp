@@ -3,13 +3,13 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
+#include "tests/support/MediaProbe.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -27,6 +27,8 @@
 
 namespace mirvak {
 namespace {
+
+using test::sha256sum;
 
 namespace fs = std::filesystem;
 
@@ -307,18 +309,6 @@ TEST(ArchiveJournal, ConcurrentAppendsFromSeveralProcessesStayWhole) {
         ++perProcess[detail[0] - 'a'];
     }
     EXPECT_EQ(perProcess, std::vector<int>(processes, eventsEach));
-}
-
-std::string sha256sum(const fs::path& file) {
-    const std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    char buffer[256] = {};
-    std::string output = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
-    ::pclose(pipe);
-    return output.substr(0, 64);
 }
 
 TEST(ArchiveHash, MatchesSha256sum) {

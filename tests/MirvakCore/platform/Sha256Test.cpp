@@ -2,12 +2,12 @@
 
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/MediaProbe.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,23 +15,8 @@
 namespace mirvak {
 namespace {
 
+using test::sha256sum;
 using test::writeFile;
-
-// The digest as the system's own sha256sum computes it.
-std::string sha256sum(const std::filesystem::path& file) {
-    const std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    char buffer[256] = {};
-    std::string output;
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    ::pclose(pipe);
-    return output.substr(0, output.find(' '));
-}
 
 TEST(Sha256, KnownDigestsOfBytes) {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

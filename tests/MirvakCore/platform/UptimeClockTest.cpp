@@ -1,9 +1,9 @@
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstdio>
 #include <string>
 
 namespace mirvak {
@@ -13,13 +13,13 @@ namespace {
 // are compared with the application's readings.
 TEST(UptimeClock, AgreesWithAnotherProcess) {
     double before = hostUptime();
-    FILE* pipe = popen("cat /proc/uptime", "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[128] = {};
-    ASSERT_NE(fgets(buffer, sizeof buffer, pipe), nullptr);
-    pclose(pipe);
+    ChildProcess::Options options;
+    options.executable = "cat";
+    options.arguments = {"/proc/uptime"};
+    ChildProcess::Output output = ChildProcess::run(options);
+    ASSERT_TRUE(output.status.succeeded());
     double after = hostUptime();
-    double other = std::strtod(buffer, nullptr);
+    double other = std::strtod(output.standardOutput.c_str(), nullptr);
     // /proc/uptime is CLOCK_BOOTTIME with 10 ms resolution; it can only be
     // ahead of CLOCK_MONOTONIC (by suspended time), never behind.
     EXPECT_GE(other + 0.02, before);
