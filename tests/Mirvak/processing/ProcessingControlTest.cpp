@@ -1,6 +1,7 @@
 #include "Mirvak/processing/ProcessingControl.h"
 
 #include "MirvakCore/archive/CatalogError.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -14,12 +15,9 @@
 namespace mirvak {
 namespace {
 
-namespace fs = std::filesystem;
+using test::readFile;
 
-std::string readText(const fs::path& file) {
-    std::ifstream input(file);
-    return std::string(std::istreambuf_iterator<char>(input), {});
-}
+namespace fs = std::filesystem;
 
 class ProcessingControlTest : public testing::Test {
 protected:
@@ -31,7 +29,7 @@ protected:
 TEST_F(ProcessingControlTest, BothOutputStreamsGoToAFreshLog) {
     std::ofstream(log) << "old text\n";
     control->run("/bin/sh", {"-c", "echo out; echo err >&2"}, log);
-    const std::string text = readText(log);
+    const std::string text = readFile(log);
     EXPECT_THAT(text, testing::HasSubstr("out\n"));
     EXPECT_THAT(text, testing::HasSubstr("err\n"));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("old text")));

@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
@@ -28,16 +29,10 @@
 namespace mirvak {
 namespace {
 
+using test::readFile;
 using test::sha256sum;
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << stream.rdbuf();
-    return buffer.str();
-}
 
 void writeText(const fs::path& file, const std::string& text) {
     std::ofstream stream(file, std::ios::binary);
@@ -46,7 +41,7 @@ void writeText(const fs::path& file, const std::string& text) {
 
 std::vector<std::string> lines(const fs::path& file) {
     std::vector<std::string> result;
-    std::istringstream stream(readText(file));
+    std::istringstream stream(readFile(file));
     for (std::string line; std::getline(stream, line);) {
         result.push_back(line);
     }
@@ -195,7 +190,7 @@ TEST(ArchiveCreate, SecondCreateReusesTheFolder) {
     meeting.warnings.push_back("Second write");
     EXPECT_EQ(archive.create(meeting), folder);
     EXPECT_EQ(Archive::read(folder).warnings, std::vector<std::string>{"Second write"});
-    EXPECT_EQ(readText(folder / "keep.txt"), "kept");
+    EXPECT_EQ(readFile(folder / "keep.txt"), "kept");
     EXPECT_EQ(lines(folder / "events.jsonl").size(), 2u);
 }
 
@@ -230,7 +225,7 @@ TEST(ArchiveJournal, LinesCarryExactlyFourKeysInOrder) {
     Archive::event("discontinuity", "", temporary.path());
     const double after = hostUptime();
 
-    const std::string text = readText(temporary.path() / "events.jsonl");
+    const std::string text = readFile(temporary.path() / "events.jsonl");
     const std::regex shape(R"(\{"detail":"[^\n]*","kind":"[a-z_]+","uptime":[0-9.e+-]+,"utc":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"\}\n)"
                            R"(\{"detail":"","kind":"discontinuity","uptime":[0-9.e+-]+,"utc":"[0-9TZ:-]{20}"\}\n)");
     EXPECT_TRUE(std::regex_match(text, shape)) << text;
@@ -262,7 +257,7 @@ TEST(ArchiveJournal, RefusesAJournalThatIsALinkOrAPipe) {
     writeText(temporary.path() / "victim", "untouched");
     fs::create_symlink(temporary.path() / "victim", meeting / "events.jsonl");
     EXPECT_THROW(Archive::event("created", "", meeting), CatalogError);
-    EXPECT_EQ(readText(temporary.path() / "victim"), "untouched");
+    EXPECT_EQ(readFile(temporary.path() / "victim"), "untouched");
 
     const fs::path other = temporary.path() / "other";
     fs::create_directories(other);

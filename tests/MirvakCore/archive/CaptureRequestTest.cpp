@@ -1,6 +1,7 @@
 #include "MirvakCore/archive/Archive.h"
 #include "MirvakCore/archive/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@
 namespace mirvak {
 namespace {
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << stream.rdbuf();
-    return buffer.str();
-}
+using test::readFile;
 
 TEST(CaptureRequest, BareRequestWritesOnlyFolderAndMicrophones) {
     const CaptureRequest request("/home/ana/Videos/Mirvak/2024/05/01/20240501T093000Z_X", std::nullopt, {},
@@ -59,7 +55,7 @@ TEST(CaptureRequest, FileRoundTripWithUnusualFolderName) {
     const auto file = folder / "capture-request.json";
     Archive::encode(request, file);
 
-    const std::string text = readText(file);
+    const std::string text = readFile(file);
     EXPECT_NE(text.find("R%C3%A9union%20d%E2%80%99%C3%A9quipe%20%E4%BC%9A%E8%AE%AE%20%231%20100%25\\/\""),
               std::string::npos)
         << text;

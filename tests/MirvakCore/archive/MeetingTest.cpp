@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@
 namespace mirvak {
 namespace {
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << stream.rdbuf();
-    return buffer.str();
-}
+using test::readFile;
 
 // A manifest as another process would have written it: every key present,
 // nested records included.
@@ -121,7 +117,7 @@ TEST(Meeting, NewManifestWithoutOptionalKeysMatchesGoldenFile) {
                                  "  \"title\" : \"Weekly sync\",\n"
                                  "  \"warnings\" : []\n"
                                  "}";
-    EXPECT_EQ(readText(folder.path() / "manifest.json"), expected);
+    EXPECT_EQ(readFile(folder.path() / "manifest.json"), expected);
 
     const Meeting read = Archive::read(folder.path());
     EXPECT_EQ(read.startedAt, Date{1714555800}) << "the fraction is dropped, not rounded";
@@ -294,7 +290,7 @@ TEST(Meeting, SegmentSidecarDecodesToTheManifestEntry) {
     const auto sidecar = folder.path() / "0E1C6B5D-2C55-4C5B-8E0B-9B1D0A0C1D2E.segment.json";
     Archive::encode(segment, sidecar);
 
-    const nlohmann::json stored = json::parse(readText(sidecar));
+    const nlohmann::json stored = json::parse(readFile(sidecar));
     EXPECT_EQ(stored.size(), 7u) << "exactly the seven keys";
     EXPECT_EQ(Archive::decode<Segment>(sidecar), segment);
 }

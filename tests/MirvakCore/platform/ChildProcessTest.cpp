@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -19,18 +20,13 @@
 namespace mirvak {
 namespace {
 
+using test::readFile;
+
 ChildProcess::Options shell(std::string script) {
     ChildProcess::Options options;
     options.executable = "/bin/sh";
     options.arguments = {"-c", std::move(script)};
     return options;
-}
-
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return buffer.str();
 }
 
 TEST(ChildProcess, ReportsExitCodes) {
@@ -194,14 +190,14 @@ TEST(ChildProcess, AppendsStandardErrorToAFile) {
         EXPECT_EQ(child.readAll(), "out\n");
         EXPECT_TRUE(child.wait().succeeded());
     }
-    EXPECT_EQ(contents(log), "earlier\none\ntwo\n");
+    EXPECT_EQ(readFile(log), "earlier\none\ntwo\n");
 
     const auto link = folder.path() / "link.log";
     std::filesystem::create_symlink(log, link);
     auto options = shell("echo three >&2");
     options.standardErrorFile = link;
     EXPECT_THROW(ChildProcess child(std::move(options)), PosixError);
-    EXPECT_EQ(contents(log), "earlier\none\ntwo\n");
+    EXPECT_EQ(readFile(log), "earlier\none\ntwo\n");
 }
 
 TEST(ChildProcess, StartFailuresThrow) {

@@ -11,6 +11,7 @@
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TemporaryFolder.h"
@@ -35,11 +36,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
-
-std::string readText(const fs::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), {});
-}
 
 std::vector<nlohmann::json> jsonLines(const fs::path& file) {
     std::vector<nlohmann::json> lines;
@@ -201,7 +197,7 @@ protected:
             EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(file)), segment.bytes) << segment.file;
             EXPECT_EQ(sha256sum(file), segment.sha256) << segment.file;
             const std::string stem = segment.file.substr(0, segment.file.size() - 4);
-            EXPECT_EQ(Segment::fromJSON(json::parse(readText(meetingFolder / (stem + ".segment.json")))), segment);
+            EXPECT_EQ(Segment::fromJSON(json::parse(readFile(meetingFolder / (stem + ".segment.json")))), segment);
         }
     }
 
