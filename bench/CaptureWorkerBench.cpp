@@ -20,9 +20,9 @@
 // refused by the hand-off or the encoder for the worker, reported as
 // dropped by ffmpeg, plus frames missing against 15 a second).
 
-#include "MirvakCore/archive/Archive.h"
-#include "MirvakCore/archive/CaptureRequest.h"
-#include "MirvakCore/archive/Meeting.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"

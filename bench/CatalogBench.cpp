@@ -8,11 +8,11 @@
 // the end. Figures of interest: the median of a two-word search, a refresh
 // of the unchanged library, and claim and renew throughput of the job
 // queue.
-#include "MirvakCore/archive/Archive.h"
-#include "MirvakCore/archive/Catalog.h"
-#include "MirvakCore/archive/Meeting.h"
-#include "MirvakCore/archive/TranscriptArtifacts.h"
-#include "MirvakCore/archive/TranscriptDocument.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <benchmark/benchmark.h>
 

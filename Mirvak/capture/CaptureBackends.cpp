@@ -1,8 +1,9 @@
 #include "Mirvak/capture/CaptureEngine.h"
 
 #include "Mirvak/capture/WindowCaptureStream.h"
+#include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 #include "Mirvak/platform/PulseMicrophoneCapture.h"
-#include "MirvakCore/archive/Archive.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 namespace mirvak {
@@ -10,7 +11,7 @@ namespace mirvak {
 CaptureBackends CaptureBackends::system() {
     CaptureBackends backends;
     backends.streams = std::make_shared<WindowCaptureStreamProvider>();
-    backends.availableMicrophones = [] { return MicrophoneDevice::available(); };
+    backends.availableMicrophones = [] { return MicrophoneDeviceMonitor::available(); };
     backends.observeMicrophones = [](MicrophoneChangeHandler handler) -> std::shared_ptr<void> {
         return std::make_shared<MicrophoneDeviceMonitor>(std::move(handler));
     };

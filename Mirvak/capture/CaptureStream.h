@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/capture/MediaSample.h"
+#include "Mirvak/media/MediaSample.h"
 #include "Mirvak/platform/WindowFrame.h"
 
 #include <cstdint>

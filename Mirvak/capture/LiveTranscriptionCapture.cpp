@@ -2,8 +2,8 @@
 
 #include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/processing/ProcessingControl.h"
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/CharacterBoundaries.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/ExecutorRelease.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Mirvak/capture/CafAudioFile.h"
-#include "Mirvak/capture/MediaSample.h"
-#include "MirvakCore/archive/WorkerMessage.h"
-#include "MirvakCore/llm/LiveTranscriptionConfiguration.h"
+#include "Mirvak/media/MediaSample.h"
+#include "MirvakCore/archive/library/WorkerMessage.h"
+#include "MirvakCore/archive/library/LiveTranscriptionConfiguration.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/capture/MicrophoneCaptureSession.h"
+#include "Mirvak/media/MicrophoneCaptureSession.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
 #include <memory>

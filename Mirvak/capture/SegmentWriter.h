@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Mirvak/capture/MediaSample.h"
-#include "Mirvak/capture/MediaTime.h"
+#include "Mirvak/media/MediaSample.h"
+#include "Mirvak/media/MediaTime.h"
 #include "Mirvak/capture/MovieWriter.h"
-#include "MirvakCore/archive/RecordingQuality.h"
-#include "MirvakCore/archive/Segment.h"
-#include "MirvakCore/archive/Source.h"
-#include "MirvakCore/archive/TrackHealth.h"
+#include "MirvakCore/archive/library/RecordingQuality.h"
+#include "MirvakCore/archive/library/Segment.h"
+#include "MirvakCore/archive/library/Source.h"
+#include "MirvakCore/archive/library/TrackHealth.h"
 #include "MirvakCore/platform/DispatchGroup.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 

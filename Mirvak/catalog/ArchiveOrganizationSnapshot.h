@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/recorder/ArchiveEntry.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 
 #include <string>

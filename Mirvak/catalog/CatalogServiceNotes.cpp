@@ -3,7 +3,7 @@
 
 #include "Mirvak/catalog/CatalogService.h"
 
-#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 
 #include <algorithm>

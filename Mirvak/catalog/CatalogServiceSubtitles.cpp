@@ -6,8 +6,8 @@
 #include "Mirvak/catalog/CatalogService.h"
 
 #include "Mirvak/catalog/ExportFileReplacement.h"
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include "Mirvak/catalog/CatalogService.h"
 
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"

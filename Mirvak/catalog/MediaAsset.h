@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/capture/MediaTime.h"
+#include "Mirvak/media/MediaTime.h"
 
 #include <filesystem>
 #include <string>

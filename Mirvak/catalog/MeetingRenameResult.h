@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/recorder/ArchiveEntry.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mirvak/catalog/MediaAsset.h"
-#include "Mirvak/capture/MediaTime.h"
-#include "Mirvak/recorder/ArchiveEntry.h"
+#include "Mirvak/media/MediaTime.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/PlaybackPosition.h"
-#include "Mirvak/recorder/ArchiveEntry.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
 
 #include <future>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "Mirvak/catalog/PlaybackPosition.h"
 #include "Mirvak/catalog/PlaybackPositionPersistence.h"
-#include "Mirvak/recorder/ArchiveEntry.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
 #include <filesystem>

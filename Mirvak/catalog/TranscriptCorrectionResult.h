@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/TranscriptDocument.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <optional>
 #include <string>

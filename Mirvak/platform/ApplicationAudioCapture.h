@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/capture/MediaSample.h"
+#include "Mirvak/media/MediaSample.h"
 #include "MirvakCore/platform/DomainError.h"
 
 #include <sys/types.h>

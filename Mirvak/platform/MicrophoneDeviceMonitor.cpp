@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/DomainError.h"
 #include "Mirvak/platform/PulseConnection.h"
+#include "MirvakCore/platform/SystemLog.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -28,7 +29,7 @@ MicrophoneDeviceMonitor::MicrophoneDeviceMonitor(Handler handler)
     }
     auto collect = [](pa_context*, const pa_source_info* source, int last, void* self) {
         if (last == 0 && source != nullptr) {
-            if (auto device = MicrophoneDevice::fromSource(*source)) {
+            if (auto device = deviceFromSource(*source)) {
                 static_cast<MicrophoneDeviceMonitor*>(self)->known_[source->index] = std::move(*device);
             }
         }
@@ -81,7 +82,7 @@ void MicrophoneDeviceMonitor::sourceEvent(pa_context* context, int type, std::ui
 }
 
 void MicrophoneDeviceMonitor::sourceSeen(const pa_source_info& source) {
-    auto device = MicrophoneDevice::fromSource(source);
+    auto device = deviceFromSource(source);
     if (!device) {
         sourceRemoved(source.index);
         return;
@@ -101,6 +102,40 @@ void MicrophoneDeviceMonitor::sourceRemoved(std::uint32_t index) {
     MicrophoneDevice device = std::move(found->second);
     known_.erase(found);
     handler_(Change::disconnected, device);
+}
+
+std::optional<MicrophoneDevice> MicrophoneDeviceMonitor::deviceFromSource(const pa_source_info& source) {
+    if (source.monitor_of_sink != PA_INVALID_INDEX || source.name == nullptr) {
+        return std::nullopt;
+    }
+    if (source.active_port != nullptr && source.active_port->available == PA_PORT_AVAILABLE_NO) {
+        return std::nullopt;
+    }
+    std::string name = source.description != nullptr && *source.description != '\0' ? source.description : source.name;
+    return MicrophoneDevice{source.name, std::move(name)};
+}
+
+std::vector<MicrophoneDevice> MicrophoneDeviceMonitor::available() {
+    std::vector<MicrophoneDevice> devices;
+    try {
+        PulseConnection connection("Mirvak", "Mirvak.microphone.discovery");
+        PulseConnection::Lock lock(connection);
+        auto collect = [](pa_context*, const pa_source_info* source, int last, void* list) {
+            if (last == 0 && source != nullptr) {
+                if (auto device = deviceFromSource(*source)) {
+                    static_cast<std::vector<MicrophoneDevice>*>(list)->push_back(std::move(*device));
+                }
+            }
+        };
+        if (!connection.await(pa_context_get_source_info_list(connection.context(), collect, &devices))) {
+            throw DomainError(PulseConnection::errorDomain, connection.errorCode(),
+                                "The sound server did not list its sources: " + connection.errorText());
+        }
+    } catch (const DomainError& error) {
+        SystemLog("MicrophoneDiscovery").error("Microphone discovery failed: " + error.description());
+        return {};
+    }
+    return devices;
 }
 
 } // namespace mirvak

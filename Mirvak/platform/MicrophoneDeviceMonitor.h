@@ -1,11 +1,13 @@
 #pragma once
 
-#include "Mirvak/capture/MicrophoneDevice.h"
+#include "Mirvak/media/MicrophoneDevice.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct pa_context;
 struct pa_source_info;
@@ -16,7 +18,7 @@ class PulseConnection;
 
 // Tells when microphones are connected and disconnected, from the sound
 // server's source events. Devices present when the monitor starts are not
-// reported; list them with `MicrophoneDevice::available()`.
+// reported; list them with `available()`.
 //
 // The handler runs on the monitor's own event thread and must return
 // quickly; it may not destroy the monitor.
@@ -30,6 +32,14 @@ public:
     ~MicrophoneDeviceMonitor();
     MicrophoneDeviceMonitor(const MicrophoneDeviceMonitor&) = delete;
     MicrophoneDeviceMonitor& operator=(const MicrophoneDeviceMonitor&) = delete;
+
+    // The microphones connected now, in the server's order. Empty when
+    // there is none, and when no sound server answers (logged).
+    static std::vector<MicrophoneDevice> available();
+
+    // The device a source stands for, or nothing for monitors of outputs
+    // and for sources whose active port is unplugged.
+    static std::optional<MicrophoneDevice> deviceFromSource(const pa_source_info& source);
 
 private:
     static void sourceEvent(pa_context* context, int type, std::uint32_t index, void* self);

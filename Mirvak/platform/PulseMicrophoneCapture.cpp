@@ -1,6 +1,7 @@
 #include "Mirvak/platform/PulseMicrophoneCapture.h"
 
 #include "MirvakCore/platform/DomainError.h"
+#include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 #include "Mirvak/platform/PulseConnection.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -52,7 +53,7 @@ void PulseMicrophoneCapture::start() {
         if (last == 0 && source != nullptr) {
             auto* lookup = static_cast<SourceLookup*>(opaque);
             lookup->found = true;
-            lookup->device = MicrophoneDevice::fromSource(*source);
+            lookup->device = MicrophoneDeviceMonitor::deviceFromSource(*source);
             lookup->channels = source->sample_spec.channels;
         }
     };

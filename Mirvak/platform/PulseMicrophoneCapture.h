@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Mirvak/capture/MicrophoneCaptureSession.h"
-#include "Mirvak/capture/MicrophoneDevice.h"
-#include "Mirvak/capture/MediaSample.h"
+#include "Mirvak/media/MicrophoneCaptureSession.h"
+#include "Mirvak/media/MicrophoneDevice.h"
+#include "Mirvak/media/MediaSample.h"
 #include "Mirvak/platform/AudioSampleClock.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Mirvak/processing/ProcessingControl.h"
 
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/CharacterBoundaries.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"

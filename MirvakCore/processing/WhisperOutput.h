@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/TranscriptUtterance.h"
+#include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
 
 #include <string>
 #include <string_view>

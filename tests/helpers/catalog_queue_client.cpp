@@ -10,7 +10,7 @@
 // test can release many processes at once. The result goes to standard
 // output as one line: the claimed job's record or "none" for a claim,
 // "true" or "false" otherwise, "error: <description>" on failure (exit 1).
-#include "MirvakCore/archive/Catalog.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/PlaybackComposition.h"
 
-#include "Mirvak/capture/MovieWriter.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -15,42 +15,22 @@ namespace {
 
 using Type = MediaAsset::MediaType;
 
-// Writes a one-track movie of `seconds` of black video (15 frames per
-// second) or silence.
+// Writes a one-track QuickTime movie of `seconds` of black H.264 video
+// (15 frames per second) or AAC silence, encoded by the ffmpeg tool as our
+// segment writer would.
 void writeMovie(const std::filesystem::path& file, Type type, double seconds) {
-    MovieWriter writer(file);
-    const MediaTime start = MediaTime::make(0, 48000);
-    const MediaTime end = MediaTime::fromSeconds(seconds, 48000);
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    const std::string length = std::to_string(seconds);
     if (type == Type::video) {
-        auto frame = [](MediaTime at) {
-            return MediaSample::bgraFrame(32, 18, 128, std::vector<std::uint8_t>(128 * 18), at, MediaTime::make(1, 15));
-        };
-        ASSERT_TRUE(writer.addInput(MovieWriter::VideoSettings{32, 18, 500000, 30, 15}, frame(start).format));
-        ASSERT_TRUE(writer.startWriting());
-        writer.startSession(start);
-        for (MediaTime at = start; at < end; at = at + MediaTime::make(1, 15)) {
-            while (!writer.isReadyForMoreMediaData()) {
-                std::this_thread::yield();
-            }
-            ASSERT_TRUE(writer.append(frame(at)));
-        }
+        options.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=32x18:r=15:d=" + length,
+                             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", file.string()};
     } else {
-        const AudioFormat format = AudioFormat::linearPCM(AudioFormat::SampleType::signed16, 1, 48000);
-        ASSERT_TRUE(writer.addInput(MovieWriter::AudioSettings{48000, 1, std::nullopt}, format));
-        ASSERT_TRUE(writer.startWriting());
-        writer.startSession(start);
-        for (MediaTime at = start; at < end; at = at + MediaTime::make(480, 48000)) {
-            while (!writer.isReadyForMoreMediaData()) {
-                std::this_thread::yield();
-            }
-            ASSERT_TRUE(writer.append(MediaSample::audio(format, 480, std::vector<std::uint8_t>(960), at)));
-        }
+        options.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i",
+                             "anullsrc=r=48000:cl=mono", "-t", length, "-c:a", "aac", "-f", "mov", file.string()};
     }
-    writer.endSession(end);
-    std::promise<void> done;
-    writer.finishWriting([&] { done.set_value(); });
-    done.get_future().wait();
-    ASSERT_EQ(writer.status(), MovieWriter::Status::completed) << writer.error().value_or("");
+    ChildProcess::Output output = ChildProcess::run(options);
+    ASSERT_TRUE(output.status.succeeded()) << output.standardError;
 }
 
 MediaTime seconds(double value) { return MediaTime::fromSeconds(value, PlaybackComposition::timescale); }

@@ -1,9 +1,9 @@
 #include "Mirvak/platform/ApplicationAudioCapture.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/SoundServer.h"
-#include "tests/support/TestWindow.h"
-#include "tests/support/ToneAnalysis.h"
+#include "tests/support/app/SoundServer.h"
+#include "tests/support/app/TestWindow.h"
+#include "tests/support/app/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 

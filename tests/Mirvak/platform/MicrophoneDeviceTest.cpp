@@ -1,7 +1,7 @@
-#include "Mirvak/capture/MicrophoneDevice.h"
+#include "Mirvak/media/MicrophoneDevice.h"
 #include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/SoundServer.h"
+#include "tests/support/app/SoundServer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ bool isMonitorName(const std::string& id) {
 }
 
 TEST(MicrophoneDevice, ListsTheTestMicrophoneAndNoMonitor) {
-    auto devices = MicrophoneDevice::available();
+    auto devices = MicrophoneDeviceMonitor::available();
     auto found = std::find_if(devices.begin(), devices.end(), [](const auto& device) { return device.id == "test_mic"; });
     ASSERT_NE(found, devices.end());
     EXPECT_EQ(found->name, "Test-Microphone");

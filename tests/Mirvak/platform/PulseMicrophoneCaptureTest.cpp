@@ -1,8 +1,8 @@
 #include "Mirvak/platform/PulseMicrophoneCapture.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/SoundServer.h"
-#include "tests/support/ToneAnalysis.h"
+#include "tests/support/app/SoundServer.h"
+#include "tests/support/app/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 

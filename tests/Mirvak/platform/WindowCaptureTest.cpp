@@ -1,10 +1,9 @@
-#include "Mirvak/capture/WindowVideoFramer.h"
 #include "Mirvak/platform/WindowCapture.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/SoundServer.h"
-#include "tests/support/TestArtifacts.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/app/SoundServer.h"
+#include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +147,7 @@ TEST_F(WindowCaptureTest, DescribesTheWindowAndItsProcess) {
     EXPECT_FALSE(WindowCapture::describe(0x7ffffff0));
 }
 
-TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars) {
+TEST_F(WindowCaptureTest, CapturesA640By480WindowInTimeOrder) {
     TestWindow window({});
     double started = hostUptime();
     record(window.windowID());
@@ -180,15 +179,10 @@ TEST_F(WindowCaptureTest, FramesA640By480WindowOntoA1280By720CanvasWithBlackBars
     EXPECT_LE(seen.back().sample.presentationTime.seconds(), hostUptime());
     EXPECT_TRUE(stops.values().empty());
 
-    WindowVideoFramer framer(1280, 720);
-    MediaSample canvas = framer.frame(shown);
-    test::writePng(canvas, test::testArtifact("window-framed-1280x720.png"));
-    ASSERT_EQ(width(canvas), 1280);
-    ASSERT_EQ(height(canvas), 720);
-    // 640 × 480 scales by 1.5 to 960 × 720, drawn from x = 160.
-    EXPECT_EQ(nonBlackShare(canvas, 0, 0, 158, 720), 0.0);
-    EXPECT_EQ(nonBlackShare(canvas, 1122, 0, 158, 720), 0.0);
-    EXPECT_GT(nonBlackShare(canvas, 162, 0, 956, 720), 0.5);
+    // Placing the picture on the recording canvas is the framer's job
+    // (WindowVideoFramerTest); here the window's own picture is kept.
+    test::writePng(shown.sample, test::testArtifact("window-captured-640x480.png"));
+    EXPECT_EQ(*shown.sample.videoFormat(), (VideoFormat{PixelFormat::bgra, 640, 480}));
 }
 
 TEST_F(WindowCaptureTest, RecordsTheWindowWhileAnotherCoversIt) {

@@ -1,6 +1,6 @@
 #include "Mirvak/processing/ProcessingControl.h"
 
-#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 

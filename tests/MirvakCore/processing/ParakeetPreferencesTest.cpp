@@ -1,7 +1,7 @@
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ParakeetPreferences.h"
 
-#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

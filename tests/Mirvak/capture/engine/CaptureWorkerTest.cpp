@@ -3,9 +3,9 @@
 // application's sound and a microphone of the test sound server, driven
 // through its standard input and read through its standard output.
 
-#include "MirvakCore/archive/Archive.h"
-#include "MirvakCore/archive/CaptureRequest.h"
-#include "MirvakCore/archive/MessageDecoder.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/MessageDecoder.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
@@ -13,9 +13,9 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
-#include "tests/support/SoundServer.h"
+#include "tests/support/app/SoundServer.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/app/TestWindow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/CatalogService.h"
 
-#include "MirvakCore/archive/CatalogError.h"
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 
 #include <gtest/gtest.h>

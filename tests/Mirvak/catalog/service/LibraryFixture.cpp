@@ -1,7 +1,7 @@
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 
 #include <cmath>

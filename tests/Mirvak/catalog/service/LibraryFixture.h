@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MirvakCore/archive/Archive.h"
-#include "MirvakCore/archive/Meeting.h"
-#include "MirvakCore/archive/TranscriptDocument.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <filesystem>

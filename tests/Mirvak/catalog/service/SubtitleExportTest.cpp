@@ -1,7 +1,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/CatalogService.h"
 
-#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 

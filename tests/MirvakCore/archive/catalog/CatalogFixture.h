@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MirvakCore/archive/Catalog.h"
-#include "MirvakCore/archive/CatalogError.h"
-#include "MirvakCore/archive/Meeting.h"
-#include "MirvakCore/archive/TranscriptDocument.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "tests/support/TemporaryFolder.h"
 

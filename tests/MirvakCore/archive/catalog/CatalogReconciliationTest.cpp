@@ -1,5 +1,5 @@
-#include "MirvakCore/archive/Archive.h"
-#include "MirvakCore/archive/TranscriptArtifacts.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"

@@ -1,5 +1,5 @@
-#include "MirvakCore/archive/ProcessingJob.h"
-#include "MirvakCore/archive/ProcessingRequest.h"
+#include "MirvakCore/archive/catalog/ProcessingJob.h"
+#include "MirvakCore/archive/catalog/ProcessingRequest.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Sha256.h"
 

@@ -1,0 +1,232 @@
+#include "MirvakCore/archive/catalog/Catalog.h"
+
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SQLiteError.h"
+#include "MirvakCore/platform/SQLiteTransaction.h"
+#include "MirvakCore/platform/SystemLog.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace mirvak {
+
+namespace {
+
+// Run at every opening, in this order. The schema is never migrated: an
+// existing table is used as it stands, and user_version is written but
+// never read.
+constexpr const char* kOpeningStatements[] = {
+    "PRAGMA journal_mode=WAL",
+    "PRAGMA foreign_keys=ON",
+    "PRAGMA synchronous=FULL",
+    "CREATE TABLE IF NOT EXISTS meetings(id TEXT PRIMARY KEY, title TEXT NOT NULL, directory TEXT NOT NULL, started "
+    "REAL NOT NULL, provider TEXT, state TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS transcripts(id TEXT PRIMARY KEY, meeting_id TEXT NOT NULL REFERENCES meetings(id), "
+    "source_id TEXT NOT NULL, created REAL NOT NULL, parent_id TEXT, model TEXT NOT NULL, language TEXT NOT NULL, "
+    "fingerprint TEXT NOT NULL)",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS utterances USING fts5(text, meeting_id UNINDEXED, source_id UNINDEXED, "
+    "transcript_id UNINDEXED, utterance_id UNINDEXED, start UNINDEXED, end UNINDEXED, tokenize='unicode61 "
+    "remove_diacritics 2')",
+    "CREATE TABLE IF NOT EXISTS processing_jobs(id TEXT PRIMARY KEY, record TEXT NOT NULL)",
+    "PRAGMA user_version=1",
+};
+
+constexpr auto kBusyTimeout = std::chrono::milliseconds(3000);
+
+CatalogError closedError() { return CatalogError::sqlite("Catalog is closed"); }
+
+} // namespace
+
+Catalog::Catalog(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            throw PosixError(error.value(), folder.string(), "Creating the catalog folder failed");
+        }
+    }
+    try {
+        database_.emplace(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description().empty() ? "Unable to open catalog" : error.description());
+    }
+    try {
+        database_->setBusyTimeout(kBusyTimeout);
+        for (const char* statement : kOpeningStatements) {
+            database_->execute(statement);
+        }
+    } catch (const SQLiteError& error) {
+        std::lock_guard guard(lock_);
+        database_.reset();
+        throw CatalogError::sqlite(error.description());
+    }
+}
+
+Catalog::~Catalog() { close(); }
+
+void Catalog::close() noexcept {
+    std::lock_guard guard(lock_);
+    database_.reset();
+}
+
+SQLiteDatabase& Catalog::connection() {
+    if (!database_) {
+        throw closedError();
+    }
+    return *database_;
+}
+
+std::optional<std::string> Catalog::lastText(std::string_view sql, const std::vector<Value>& values) {
+    std::lock_guard guard(lock_);
+    SQLiteDatabase& database = connection();
+    std::optional<std::string> last;
+    try {
+        SQLiteStatement statement = database.prepare(sql);
+        bind(values, statement);
+        while (statement.step()) {
+            last = statement.columnText(0);
+        }
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description());
+    }
+    return last;
+}
+
+void Catalog::bind(const std::vector<Value>& values, SQLiteStatement& statement) {
+    try {
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            int parameter = static_cast<int>(index) + 1;
+            std::visit(
+                [&](const auto& value) {
+                    using T = std::decay_t<decltype(value)>;
+                    if constexpr (std::is_same_v<T, std::string>) {
+                        statement.bindText(parameter, value);
+                    } else if constexpr (std::is_same_v<T, double>) {
+                        statement.bindDouble(parameter, value);
+                    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                        statement.bindInt64(parameter, value);
+                    } else {
+                        statement.bindNull(parameter);
+                    }
+                },
+                values[index].payload);
+        }
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description());
+    }
+}
+
+void Catalog::execute(std::string_view sql, const std::vector<Value>& values) {
+    std::lock_guard guard(lock_);
+    SQLiteDatabase& database = connection();
+    try {
+        SQLiteStatement statement = database.prepare(sql);
+        bind(values, statement);
+        while (statement.step()) {
+        }
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description());
+    }
+}
+
+void Catalog::inWriteTransaction(const std::function<void(SQLiteDatabase&)>& body) {
+    std::lock_guard guard(lock_);
+    SQLiteDatabase& database = connection();
+    try {
+        SQLiteTransaction transaction(database, SQLiteTransaction::Mode::immediate);
+        body(database);
+        transaction.commit();
+    } catch (const SQLiteError& error) {
+        // The transaction has been rolled back by now (its destructor ran
+        // while the error left the block).
+        throw CatalogError::sqlite(error.description());
+    }
+}
+
+void Catalog::removeMeeting(const std::string& id) {
+    inWriteTransaction([&](SQLiteDatabase&) {
+        JobTable table = readJobs();
+        reportUnreadable(table, {});
+        for (const ProcessingJob& job : table.jobs) {
+            if (job.request.meetingID == id) {
+                execute("DELETE FROM processing_jobs WHERE id=?", {Value::text(job.id)});
+            }
+        }
+        execute("DELETE FROM utterances WHERE meeting_id=?", {Value::text(id)});
+        execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
+        execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});
+    });
+}
+
+Catalog::JobTable Catalog::readJobs() {
+    std::lock_guard guard(lock_);
+    SQLiteDatabase& database = connection();
+    std::vector<std::pair<std::string, std::string>> rows;
+    try {
+        SQLiteStatement statement = database.prepare("SELECT id,record FROM processing_jobs");
+        while (statement.step()) {
+            rows.emplace_back(statement.columnText(0), statement.columnText(1));
+        }
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description());
+    }
+    JobTable table;
+    table.jobs.reserve(rows.size());
+    for (auto& [rowID, record] : rows) {
+        try {
+            table.jobs.push_back(ProcessingJob::decodeRecord(record));
+        } catch (const Error& error) {
+            table.unreadable.emplace(rowID, error.description());
+        }
+    }
+    std::stable_sort(table.jobs.begin(), table.jobs.end(), [](const ProcessingJob& a, const ProcessingJob& b) {
+        if (a.createdAt != b.createdAt) {
+            return a.createdAt < b.createdAt;
+        }
+        return a.id < b.id;
+    });
+    return table;
+}
+
+CatalogError Catalog::unreadableJobError(const std::string& id, const std::string& reason) {
+    return CatalogError::invalid(
+        fmt::format("The record of processing job {} cannot be read and was left as stored: {}", id, reason));
+}
+
+void Catalog::reportUnreadable(const JobTable& table, const UnreadableJobReport& report) {
+    for (const auto& [id, reason] : table.unreadable) {
+        CatalogError error = unreadableJobError(id, reason);
+        if (report) {
+            report(id, error);
+        } else if (reportedUnreadableJobs_.insert(id).second) {
+            SystemLog("Catalog").error(error.description());
+        }
+    }
+}
+
+ProcessingJob* Catalog::findJob(JobTable& table, const std::string& id) {
+    for (ProcessingJob& job : table.jobs) {
+        if (job.id == id) {
+            return &job;
+        }
+    }
+    if (auto unreadable = table.unreadable.find(id); unreadable != table.unreadable.end()) {
+        throw unreadableJobError(id, unreadable->second);
+    }
+    return nullptr;
+}
+
+std::vector<ProcessingJob> Catalog::processingJobs(const UnreadableJobReport& report) {
+    std::lock_guard guard(lock_);
+    JobTable table = readJobs();
+    reportUnreadable(table, report);
+    return std::move(table.jobs);
+}
+
+} // namespace mirvak

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "MirvakCore/archive/catalog/ProcessingJob.h"
+#include "MirvakCore/archive/catalog/ProcessingKind.h"
+#include "MirvakCore/archive/catalog/ProcessingRequest.h"
+#include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
+#include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/SQLiteDatabase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace mirvak {
+
+class Archive;
+class CatalogError;
+class Meeting;
+struct TranscriptDocument;
+
+// The SQLite catalog of one library (catalog.sqlite): a queryable copy of
+// the meeting folders (meetings, transcript revisions, the utterances of
+// each source's current revision in a full-text index) and the durable
+// queue of processing jobs.
+//
+// Each process that needs the catalog opens its own `Catalog` on the same
+// file; the application, its processing repository and its processing
+// workers do so at the same time. The file runs in write-ahead-log mode,
+// every connection waits up to 3 seconds for a busy database, and every
+// write runs in a "BEGIN IMMEDIATE" transaction, so writers of different
+// processes never interleave. Within a process one recursive lock
+// serialises the operations on the connection; operations call one another
+// while holding it.
+//
+// Every operation throws `CatalogError`: `invalid` for refused input,
+// `sqlite` with SQLite's own message for database failures ("Catalog is
+// closed" once closed). Whatever fails inside a write transaction leaves
+// nothing of it behind.
+//
+// The job queue never reads a clock: every operation takes the current
+// time (seconds since 1970) as `now` from its caller.
+//
+// Unreadable job records. A record that does not decode as a
+// `ProcessingJob` is kept byte for byte as stored and never rewritten. It
+// does not stop the queue: listings and claims pass over it (claims treat
+// it as belonging to no one and never lease it), and it is reported, once
+// per catalog object, as a `CatalogError::invalid` naming the job id: to
+// the caller's report callback of `processingJobs`, or else to the system
+// log. An operation aimed at that job by its id (renew, return, complete,
+// publish, fail, warning, retry, or an enqueue that must read it back)
+// throws that same error rather than guessing at its content. Removing a
+// meeting leaves such records in place, since nothing readable ties them
+// to a meeting.
+class Catalog {
+public:
+    // A value bound to one "?" parameter of a statement. Text is bound with
+    // its byte length, so it is stored whole even when it holds U+0000.
+    struct Value {
+        std::variant<std::string, double, std::int64_t, std::monostate> payload;
+
+        static Value text(std::string text) { return Value{std::move(text)}; }
+        static Value number(double number) { return Value{number}; }
+        static Value integer(std::int64_t integer) { return Value{integer}; }
+        static Value null() { return Value{std::monostate{}}; }
+    };
+
+    // Called with the id of each job whose record cannot be read and the
+    // error that describes it.
+    using UnreadableJobReport = std::function<void(const std::string& jobID, const CatalogError& error)>;
+
+    // Opens (creating the file and its folder when missing) and prepares
+    // the schema. A failure leaves no connection open.
+    explicit Catalog(const std::filesystem::path& file);
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    // Closes the connection; later operations fail with "Catalog is
+    // closed". Never throws; a second call does nothing.
+    void close() noexcept;
+
+    // --- Meetings and transcript revisions ----------------------------------
+
+    // Writes the meeting's row, replacing an existing one. The provider is
+    // the given one, else that of the meeting's detection evidence, else
+    // none. Throws "Meeting start date is invalid" for a start that is not
+    // a finite time.
+    void upsert(const Meeting& meeting, const std::filesystem::path& directory,
+                const std::optional<std::string>& provider = std::nullopt);
+    // Writes the meeting's row only when it has none yet, so that revisions
+    // can be indexed; an existing row stays as it is.
+    void ensureMeeting(const Meeting& meeting, const std::filesystem::path& directory);
+
+    // Catalogues a validated revision and makes its utterances the
+    // searchable text of its source (also when it is older than another
+    // catalogued revision). A revision id keeps the content it was first
+    // catalogued with: another document under the same id is refused. The
+    // meeting's row must exist.
+    void index(const TranscriptDocument& transcript);
+    // The body of `index` for callers already inside a write transaction of
+    // this catalog, such as the publish step of a processing job.
+    void indexRevision(const TranscriptDocument& transcript);
+    // Indexes a lineage of one source, root first, but only when the
+    // catalog holds no revision of that source outside it; returns whether
+    // it indexed.
+    bool indexRecoverySnapshot(const std::vector<TranscriptDocument>& lineage);
+
+    // Removes a meeting's rows, its utterances and transcripts first, and
+    // the processing jobs whose request names it. Unknown ids are no error.
+    void removeMeeting(const std::string& id);
+
+    // SHA-256 of the validated revision's compact sorted JSON: any change of
+    // the document changes it.
+    static std::string fingerprint(const TranscriptDocument& transcript);
+
+    // --- Reconciliation with the library and search -------------------------
+
+    // Empties the meeting, transcript and utterance tables and fills them
+    // from the library (job records stay).
+    void rebuild(const Archive& archive);
+    // Brings the catalog in line with the library, re-indexing only the
+    // meetings that differ. The library is read and decoded before the
+    // write transaction begins, so other processes are kept waiting only
+    // for the comparison and the changes themselves.
+    void refresh(const Archive& archive);
+
+    // Full-text search of the current utterances: every word of the query
+    // must occur ("quoted phrases" as phrases; nothing typed acts as search
+    // syntax), letter case and diacritics ignored. Best match first, then
+    // the more recent meeting, then the earlier utterance; at most `limit`
+    // hits, the limit held within 1 to 1000.
+    std::vector<TranscriptSearchHit> search(std::string_view query, const std::optional<std::string>& provider,
+                                            const std::optional<Date>& from, const std::optional<Date>& through,
+                                            const std::optional<Date>& before, std::int64_t limit);
+    // The FTS5 expression for a query; empty when it holds no searchable
+    // term.
+    static std::string matchExpression(std::string_view query);
+
+    // Every readable job in queue order: ascending createdAt, then id.
+    std::vector<ProcessingJob> processingJobs(const UnreadableJobReport& report = {});
+
+    // --- Job queue ----------------------------------------------------------
+
+    // Puts the work in the queue and returns its job id; the same identity
+    // always gives the same id and at most one row. `maxAttempts` is the
+    // caller's limit, used when the request carries none.
+    std::string enqueue(const ProcessingRequest& request, double now, std::int64_t maxAttempts);
+
+    // Leases the oldest runnable job that passes the filters (absent filter:
+    // no restriction; an empty set admits nothing), failing exhausted jobs
+    // met on the way. Returns the job as stored after the claim.
+    std::optional<ProcessingJob> claimJob(double now, double leaseSeconds,
+                                          const std::optional<std::set<std::string>>& eligibleJobIDs = std::nullopt,
+                                          const std::optional<std::set<ProcessingKind>>& kinds = std::nullopt,
+                                          const std::optional<std::string>& summaryModelFingerprint = std::nullopt,
+                                          const std::optional<std::string>& transcriptionModel = std::nullopt,
+                                          const std::optional<std::string>& transcriptionModelFingerprint = std::nullopt,
+                                          const std::optional<std::string>& transcriptionLanguage = std::nullopt);
+
+    // The operations below return false, changing nothing, when no job has
+    // the id or the caller does not hold its lease (token differs, or `now`
+    // is not before leaseUntil). A worker treats false as a lost lease.
+    bool renewJob(const std::string& id, const std::string& token, double now, double leaseSeconds);
+    bool returnJob(const std::string& id, const std::string& token, double now);
+    bool completeJob(const std::string& id, const std::string& token, double now);
+    // Runs `publish` inside the write transaction that marks the job
+    // succeeded, after the lease check; when it throws, everything rolls
+    // back, the job keeps its lease and the error passes through. The step
+    // may run statements on this catalog (they join the transaction) but
+    // must not begin a transaction of its own.
+    bool publishJob(const std::string& id, const std::string& token, double now,
+                    const std::function<void()>& publish);
+    bool failJob(const std::string& id, const std::string& token, const std::string& detail, double now,
+                 double retryAfter);
+    bool recordCompletedJobWarning(const std::string& id, const std::string& detail);
+    bool retryJob(const std::string& id, double now);
+
+    // --- Shared with the rest of the catalog's own code ---------------------
+
+    // Runs one statement to its end, discarding rows.
+    void execute(std::string_view sql, const std::vector<Value>& values = {});
+    // Binds value i to parameter i + 1.
+    static void bind(const std::vector<Value>& values, SQLiteStatement& statement);
+
+private:
+    struct JobTable {
+        std::vector<ProcessingJob> jobs;        // in queue order
+        std::map<std::string, std::string> unreadable; // row id → reader's message
+    };
+
+    SQLiteDatabase& connection();
+    // Column 0 of the last row the query yields, a NULL read as empty text;
+    // none when it yields no row.
+    std::optional<std::string> lastText(std::string_view sql, const std::vector<Value>& values);
+    // The error that stands for a job record that cannot be read.
+    static CatalogError unreadableJobError(const std::string& id, const std::string& reason);
+    // Runs `body` under the lock inside "BEGIN IMMEDIATE" … "COMMIT",
+    // rolling back when it or the commit throws.
+    void inWriteTransaction(const std::function<void(SQLiteDatabase&)>& body);
+    JobTable readJobs();
+    void reportUnreadable(const JobTable& table, const UnreadableJobReport& report);
+    // The job with the id, or none; throws for an unreadable record.
+    ProcessingJob* findJob(JobTable& table, const std::string& id);
+    void storeJob(const ProcessingJob& job);
+    void insertJob(const ProcessingJob& job, const std::string& identityJSON);
+    // A lease operation on one job: validation done, body decides and
+    // changes the job; stored when the body returns true.
+    bool updateJob(const std::string& id, const std::function<bool(ProcessingJob&)>& change);
+
+    void writeMeeting(const char* sql, const Meeting& meeting, const std::filesystem::path& directory,
+                      const std::optional<std::string>& provider);
+    void insertTranscriptRow(const TranscriptDocument& transcript, const std::string& fingerprint);
+    void insertUtterances(const TranscriptDocument& transcript, std::vector<std::int64_t>* rowids = nullptr);
+    // The transcript row, and the utterances too when `utteranceRowids` says
+    // where their rowids go.
+    void insertRevision(const TranscriptDocument& transcript, const std::string& fingerprint,
+                        std::vector<std::int64_t>* utteranceRowids);
+
+    std::recursive_mutex lock_;
+    std::optional<SQLiteDatabase> database_;
+    std::set<std::string> reportedUnreadableJobs_;
+};
+
+} // namespace mirvak

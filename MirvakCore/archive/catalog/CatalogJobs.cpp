@@ -1,0 +1,318 @@
+// The processing job queue of `Catalog`: enqueue, leases and outcomes.
+#include "MirvakCore/archive/catalog/Catalog.h"
+
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/catalog/CatalogText.h"
+#include "MirvakCore/platform/SQLiteError.h"
+#include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <cmath>
+
+namespace mirvak {
+
+namespace {
+
+constexpr std::size_t kMaximumRequestBytes = 65536;
+constexpr std::size_t kMaximumDetailCharacters = 4096;
+constexpr double kMaximumLeaseSeconds = 3600;
+constexpr double kMaximumRetryDelay = 86400;
+constexpr std::int64_t kMaximumAttemptLimit = 10;
+
+constexpr const char* kRecoveryNote = "Previous worker lease expired; recovering interrupted work";
+constexpr const char* kRetryLimitNote = "Worker lease expired; retry limit reached";
+
+void validateLease(double now, double leaseSeconds) {
+    if (!std::isfinite(now) || !std::isfinite(leaseSeconds) || leaseSeconds < 1 || leaseSeconds > kMaximumLeaseSeconds) {
+        throw CatalogError::invalid("Invalid worker lease duration");
+    }
+}
+
+void validateTime(double now) {
+    if (!std::isfinite(now)) {
+        throw CatalogError::invalid("Invalid job time");
+    }
+}
+
+// The caller holds the lease with `token` at `now`. A running job without
+// leaseUntil counts as expired, so nobody holds it.
+bool holdsLease(const ProcessingJob& job, const std::string& token, double now) {
+    return job.state == ProcessingJobState::running && job.leaseToken && *job.leaseToken == token && job.leaseUntil &&
+           now < *job.leaseUntil;
+}
+
+bool isRunnable(const ProcessingJob& job, double now) {
+    switch (job.state) {
+    case ProcessingJobState::queued:
+        return job.availableAt <= now;
+    case ProcessingJobState::running:
+        return !job.leaseUntil || *job.leaseUntil <= now;
+    case ProcessingJobState::succeeded:
+    case ProcessingJobState::failed:
+        return false;
+    }
+    return false;
+}
+
+bool passesModelFilter(const ProcessingRequest& request, const std::optional<std::string>& summaryModelFingerprint,
+                       const std::optional<std::string>& transcriptionModel,
+                       const std::optional<std::string>& transcriptionModelFingerprint,
+                       const std::optional<std::string>& transcriptionLanguage) {
+    switch (request.kind) {
+    case ProcessingKind::summary:
+        return !summaryModelFingerprint || request.modelFingerprint == *summaryModelFingerprint;
+    case ProcessingKind::transcription:
+        return (!transcriptionModel || request.model == *transcriptionModel) &&
+               (!transcriptionModelFingerprint || request.modelFingerprint == *transcriptionModelFingerprint) &&
+               (!transcriptionLanguage || request.language == *transcriptionLanguage);
+    case ProcessingKind::diarization:
+    case ProcessingKind::sentiment:
+        return true;
+    }
+    return true;
+}
+
+// Details come from worker output and tool messages, which may hold bytes
+// that are not UTF-8 (a message cut inside a character, a tool's own
+// encoding); a record must be valid JSON text, so such bytes are stored as
+// U+FFFD instead of making the outcome fail.
+std::string storedFailureDetail(const std::string& detail) {
+    return prefixOfCharacters(text::sanitizedUtf8(detail), kMaximumDetailCharacters);
+}
+
+void endLease(ProcessingJob& job) {
+    job.leaseToken.reset();
+    job.leaseUntil.reset();
+}
+
+} // namespace
+
+void Catalog::storeJob(const ProcessingJob& job) {
+    execute("UPDATE processing_jobs SET record=? WHERE id=?", {Value::text(job.recordJSON()), Value::text(job.id)});
+}
+
+void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSON) {
+    execute("INSERT INTO processing_jobs(id,record) VALUES(?,?) ON CONFLICT(id) DO NOTHING",
+            {Value::text(job.id), Value::text(job.recordJSON())});
+    if (!job.request.identityDirectory) {
+        // Without an identity location the stored request is never
+        // refreshed: the same identity means the same request.
+        return;
+    }
+    const std::optional<std::string> record =
+        lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(job.id)});
+    if (!record) {
+        return;
+    }
+    ProcessingJob stored;
+    try {
+        stored = ProcessingJob::decodeRecord(*record);
+    } catch (const Error& error) {
+        throw unreadableJobError(job.id, error.description());
+    }
+    if (stored.request.identityRequest().canonicalJSON() != identityJSON) {
+        throw CatalogError::invalid("Processing job identity changed");
+    }
+    if (stored.request != job.request) {
+        stored.request = job.request;
+        storeJob(stored);
+    }
+}
+
+std::string Catalog::enqueue(const ProcessingRequest& request, double now, std::int64_t maxAttempts) {
+    const std::int64_t limit = request.maximumAttempts.value_or(maxAttempts);
+    if (!std::isfinite(now) || limit < 1 || limit > kMaximumAttemptLimit || request.meetingID.empty() ||
+        request.sourceID.empty() || request.inputFingerprint.empty() || request.model.empty() ||
+        request.modelFingerprint.empty() || !request.directory.starts_with('/')) {
+        throw CatalogError::invalid("Invalid processing request");
+    }
+    if (request.identityDirectory &&
+        (!request.identityDirectory->starts_with('/') || request.identityDirectory->find('\0') != std::string::npos)) {
+        throw CatalogError::invalid("Invalid processing identity location");
+    }
+    const std::string identity = request.identityRequest().canonicalJSON();
+    if (identity.size() > kMaximumRequestBytes || request.canonicalJSON().size() > kMaximumRequestBytes) {
+        throw CatalogError::invalid("Processing request is too large");
+    }
+
+    ProcessingJob job;
+    job.id = sha256Hex(identity);
+    job.request = request;
+    job.state = ProcessingJobState::queued;
+    job.attempts = 0;
+    job.maxAttempts = limit;
+    job.createdAt = now;
+    job.availableAt = now;
+
+    inWriteTransaction([&](SQLiteDatabase&) { insertJob(job, identity); });
+    return job.id;
+}
+
+std::optional<ProcessingJob> Catalog::claimJob(double now, double leaseSeconds,
+                                               const std::optional<std::set<std::string>>& eligibleJobIDs,
+                                               const std::optional<std::set<ProcessingKind>>& kinds,
+                                               const std::optional<std::string>& summaryModelFingerprint,
+                                               const std::optional<std::string>& transcriptionModel,
+                                               const std::optional<std::string>& transcriptionModelFingerprint,
+                                               const std::optional<std::string>& transcriptionLanguage) {
+    validateLease(now, leaseSeconds);
+    std::optional<ProcessingJob> claimed;
+    inWriteTransaction([&](SQLiteDatabase&) {
+        claimed.reset();
+        JobTable table = readJobs();
+        reportUnreadable(table, {});
+        for (ProcessingJob& job : table.jobs) {
+            if (eligibleJobIDs && !eligibleJobIDs->contains(job.id)) {
+                continue;
+            }
+            if (kinds && !kinds->contains(job.request.kind)) {
+                continue;
+            }
+            if (!passesModelFilter(job.request, summaryModelFingerprint, transcriptionModel,
+                                   transcriptionModelFingerprint, transcriptionLanguage)) {
+                continue;
+            }
+            if (!isRunnable(job, now)) {
+                continue;
+            }
+            if (job.attempts >= job.maxAttempts) {
+                job.state = ProcessingJobState::failed;
+                endLease(job);
+                if (!job.lastError) {
+                    job.lastError = kRetryLimitNote;
+                }
+                storeJob(job);
+                continue;
+            }
+            if (job.state == ProcessingJobState::running) {
+                job.lastError = kRecoveryNote;
+            }
+            job.state = ProcessingJobState::running;
+            job.attempts += 1;
+            job.leaseToken = Uuid::random().text();
+            job.leaseUntil = now + leaseSeconds;
+            storeJob(job);
+            claimed = job;
+            return;
+        }
+    });
+    return claimed;
+}
+
+bool Catalog::updateJob(const std::string& id, const std::function<bool(ProcessingJob&)>& change) {
+    bool changed = false;
+    inWriteTransaction([&](SQLiteDatabase&) {
+        changed = false;
+        JobTable table = readJobs();
+        reportUnreadable(table, {});
+        ProcessingJob* job = findJob(table, id);
+        if (job == nullptr || !change(*job)) {
+            return;
+        }
+        storeJob(*job);
+        changed = true;
+    });
+    return changed;
+}
+
+bool Catalog::renewJob(const std::string& id, const std::string& token, double now, double leaseSeconds) {
+    validateLease(now, leaseSeconds);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (!holdsLease(job, token, now)) {
+            return false;
+        }
+        job.leaseUntil = now + leaseSeconds;
+        return true;
+    });
+}
+
+bool Catalog::returnJob(const std::string& id, const std::string& token, double now) {
+    validateTime(now);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (!holdsLease(job, token, now)) {
+            return false;
+        }
+        job.state = ProcessingJobState::queued;
+        job.attempts = std::max<std::int64_t>(job.attempts - 1, 0);
+        job.availableAt = now;
+        endLease(job);
+        return true;
+    });
+}
+
+bool Catalog::completeJob(const std::string& id, const std::string& token, double now) {
+    validateTime(now);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (!holdsLease(job, token, now)) {
+            return false;
+        }
+        job.state = ProcessingJobState::succeeded;
+        endLease(job);
+        job.lastError.reset();
+        return true;
+    });
+}
+
+bool Catalog::publishJob(const std::string& id, const std::string& token, double now,
+                         const std::function<void()>& publish) {
+    validateTime(now);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (!holdsLease(job, token, now)) {
+            return false;
+        }
+        if (publish) {
+            publish();
+        }
+        job.state = ProcessingJobState::succeeded;
+        endLease(job);
+        job.lastError.reset();
+        return true;
+    });
+}
+
+bool Catalog::failJob(const std::string& id, const std::string& token, const std::string& detail, double now,
+                      double retryAfter) {
+    if (!std::isfinite(retryAfter) || retryAfter < 0 || retryAfter > kMaximumRetryDelay) {
+        throw CatalogError::invalid("Invalid retry delay");
+    }
+    validateTime(now);
+    const std::string storedDetail = storedFailureDetail(detail);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (!holdsLease(job, token, now)) {
+            return false;
+        }
+        job.state = job.attempts < job.maxAttempts ? ProcessingJobState::queued : ProcessingJobState::failed;
+        job.availableAt = now + retryAfter;
+        endLease(job);
+        job.lastError = storedDetail;
+        return true;
+    });
+}
+
+bool Catalog::recordCompletedJobWarning(const std::string& id, const std::string& detail) {
+    const std::string storedDetail = storedFailureDetail(detail);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (job.state != ProcessingJobState::succeeded) {
+            return false;
+        }
+        job.lastError = storedDetail;
+        return true;
+    });
+}
+
+bool Catalog::retryJob(const std::string& id, double now) {
+    validateTime(now);
+    return updateJob(id, [&](ProcessingJob& job) {
+        if (job.state != ProcessingJobState::failed) {
+            return false;
+        }
+        job.state = ProcessingJobState::queued;
+        job.attempts = 0;
+        job.availableAt = now;
+        endLease(job);
+        return true;
+    });
+}
+
+} // namespace mirvak

@@ -1,0 +1,405 @@
+// Rebuild and refresh of `Catalog` from the library's meeting folders.
+//
+// Both read and decode the whole library, every revision fingerprinted,
+// before they begin their write transaction: on a large library that
+// reading takes long, and holding SQLite's write lock meanwhile would keep
+// every other process (a processing worker renewing its lease among them)
+// waiting past its busy timeout. A refresh also reads what the catalog
+// holds in a plain read snapshot first; inside the write transaction it
+// reads it again only when another connection has committed since, and
+// then changes only what differs.
+#include "MirvakCore/archive/catalog/Catalog.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/SQLiteError.h"
+#include "MirvakCore/platform/SQLiteTransaction.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <future>
+#include <thread>
+
+namespace mirvak {
+
+namespace {
+
+// One meeting folder of the library as read before the transaction.
+struct LibraryMeeting {
+    std::filesystem::path folder;
+    std::optional<Meeting> meeting;
+    std::vector<TranscriptDocument> revisions; // lineage order
+    std::vector<std::string> fingerprints;     // one per revision
+    // The first revision that cannot be catalogued (it belongs to another
+    // meeting, or its fingerprint failed) and its error, raised at the
+    // point where the catalog work reaches it.
+    std::optional<std::size_t> problemIndex;
+    std::exception_ptr problem;
+    std::exception_ptr readError;
+    // Revision id → fingerprint, and the utterance count of each source's
+    // last revision when it has utterances: compared with the catalog.
+    std::map<std::string, std::string> fingerprintByRevision;
+    std::map<std::string, std::int64_t> utteranceCounts;
+    // Whether each revision is the last of its source in lineage order.
+    std::vector<bool> latestOfSource;
+};
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+    const std::size_t workers =
+        std::min<std::size_t>(count, std::max<std::size_t>(1, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t index = next++; index < count; index = next++) {
+            body(index);
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (std::size_t worker = 1; worker < workers; ++worker) {
+        threads.emplace_back(run);
+    }
+    run();
+}
+
+void readMeeting(LibraryMeeting& entry) {
+    try {
+        entry.revisions = TranscriptArtifacts::loadAll(entry.folder);
+    } catch (...) {
+        entry.readError = std::current_exception();
+        return;
+    }
+    const std::string& meetingID = entry.meeting->id();
+    std::map<std::string, std::size_t> latest;
+    entry.fingerprints.resize(entry.revisions.size());
+    for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
+        const TranscriptDocument& revision = entry.revisions[index];
+        try {
+            if (revision.meetingID != meetingID) {
+                throw CatalogError::invalid("Transcript belongs to another meeting");
+            }
+            entry.fingerprints[index] = Catalog::fingerprint(revision);
+        } catch (...) {
+            entry.problemIndex = index;
+            entry.problem = std::current_exception();
+            break;
+        }
+        entry.fingerprintByRevision[revision.id] = entry.fingerprints[index];
+        latest[revision.sourceID] = index;
+    }
+    entry.latestOfSource.assign(entry.revisions.size(), false);
+    for (const auto& [source, index] : latest) {
+        entry.latestOfSource[index] = true;
+        if (!entry.revisions[index].utterances.empty()) {
+            entry.utteranceCounts[entry.revisions[index].id] =
+                static_cast<std::int64_t>(entry.revisions[index].utterances.size());
+        }
+    }
+}
+
+// Every meeting of the library with its revisions, in the library's order.
+// The first error of reading, in that order, is thrown.
+std::vector<LibraryMeeting> readLibrary(const Archive& archive) {
+    std::vector<Archive::Session> sessions = archive.sessions();
+    std::vector<LibraryMeeting> library(sessions.size());
+    for (std::size_t index = 0; index < sessions.size(); ++index) {
+        library[index].folder = std::move(sessions[index].first);
+        library[index].meeting.emplace(std::move(sessions[index].second));
+    }
+    parallelFor(library.size(), [&](std::size_t index) { readMeeting(library[index]); });
+    for (const LibraryMeeting& entry : library) {
+        if (entry.readError) {
+            std::rethrow_exception(entry.readError);
+        }
+    }
+    return library;
+}
+
+// Where each source's utterance rows are, by rowid: FTS5 cannot look rows
+// up by its unindexed columns, so deleting "the rows of this meeting" with
+// a WHERE clause scans the whole table. Found with one scan, then kept up
+// to date, so that re-indexing many meetings costs one scan, not one each.
+class UtteranceRows {
+public:
+    void load(SQLiteDatabase& database) {
+        if (loaded_) {
+            return;
+        }
+        SQLiteStatement statement = database.prepare("SELECT rowid,meeting_id,source_id FROM utterances");
+        while (statement.step()) {
+            rows_[statement.columnText(1)][statement.columnText(2)].push_back(statement.columnInt64(0));
+        }
+        loaded_ = true;
+    }
+    // For a table known to be empty.
+    void markEmpty() { loaded_ = true; }
+
+    void removeMeeting(SQLiteDatabase& database, const std::string& meetingID) {
+        load(database);
+        auto found = rows_.find(meetingID);
+        if (found == rows_.end()) {
+            return;
+        }
+        for (auto& [source, rowids] : found->second) {
+            remove(database, rowids);
+        }
+        rows_.erase(found);
+    }
+
+    void removeSource(SQLiteDatabase& database, const std::string& meetingID, const std::string& sourceID) {
+        load(database);
+        auto meeting = rows_.find(meetingID);
+        if (meeting == rows_.end()) {
+            return;
+        }
+        auto source = meeting->second.find(sourceID);
+        if (source == meeting->second.end()) {
+            return;
+        }
+        remove(database, source->second);
+        meeting->second.erase(source);
+    }
+
+    std::vector<std::int64_t>& rowsOf(const std::string& meetingID, const std::string& sourceID) {
+        return rows_[meetingID][sourceID];
+    }
+
+private:
+    void remove(SQLiteDatabase& database, const std::vector<std::int64_t>& rowids) {
+        if (rowids.empty()) {
+            return;
+        }
+        if (!deleteRow_) {
+            deleteRow_.emplace(database.prepare("DELETE FROM utterances WHERE rowid=?"));
+        }
+        for (std::int64_t rowid : rowids) {
+            deleteRow_->bindInt64(1, rowid);
+            deleteRow_->step();
+            deleteRow_->reset();
+        }
+    }
+
+    bool loaded_ = false;
+    std::map<std::string, std::map<std::string, std::vector<std::int64_t>>> rows_;
+    std::optional<SQLiteStatement> deleteRow_;
+};
+
+// Where the utterances of revision `index` go: only the last revision of a
+// source keeps utterances (earlier ones would be written and deleted
+// again), and they replace the rows the source had. No place for the others.
+std::vector<std::int64_t>* freshUtteranceRows(const LibraryMeeting& entry, std::size_t index, UtteranceRows& rows,
+                                              SQLiteDatabase& database) {
+    if (!entry.latestOfSource[index]) {
+        return nullptr;
+    }
+    const TranscriptDocument& revision = entry.revisions[index];
+    rows.removeSource(database, revision.meetingID, revision.sourceID);
+    return &rows.rowsOf(revision.meetingID, revision.sourceID);
+}
+
+// A catalogued meeting row, to leave rows alone that already say what the
+// manifest says.
+struct MeetingRow {
+    std::string title;
+    std::string directory;
+    double started = 0;
+    std::optional<std::string> provider;
+    std::string state;
+    bool operator==(const MeetingRow&) const = default;
+};
+
+MeetingRow rowOf(const LibraryMeeting& entry) {
+    const Meeting& meeting = *entry.meeting;
+    MeetingRow row{meeting.title(), entry.folder.string(), meeting.startedAt.secondsSince1970, std::nullopt,
+                   std::string(toString(meeting.state))};
+    if (meeting.detection) {
+        row.provider = std::string(toString(meeting.detection->evidence.provider));
+    }
+    return row;
+}
+
+// What the catalog holds of the library, compared with what was read from
+// the folders: B (meeting → revision → fingerprint), D (meeting → revision
+// → number of utterance rows) and the meeting rows. Read in one snapshot,
+// outside the write transaction when nothing has changed since.
+struct CatalogState {
+    std::map<std::string, std::map<std::string, std::string>> fingerprints;
+    std::map<std::string, std::map<std::string, std::int64_t>> utteranceCounts;
+    std::vector<std::string> meetingIDs;
+    std::map<std::string, MeetingRow> meetingRows;
+    // SQLite's data version of the snapshot, which changes when another
+    // connection commits, and the count of this connection's own changes.
+    std::int64_t dataVersion = 0;
+    std::int64_t ownChanges = 0;
+};
+
+std::int64_t dataVersion(SQLiteDatabase& database) {
+    SQLiteStatement statement = database.prepare("PRAGMA data_version");
+    statement.step();
+    return statement.columnInt64(0);
+}
+
+CatalogState readCatalogState(SQLiteDatabase& database) {
+    CatalogState state;
+    {
+        SQLiteStatement statement = database.prepare("SELECT meeting_id,id,fingerprint FROM transcripts");
+        while (statement.step()) {
+            state.fingerprints[statement.columnText(0)][statement.columnText(1)] = statement.columnText(2);
+        }
+    }
+    // After the first read, so that it describes this snapshot.
+    state.dataVersion = dataVersion(database);
+    {
+        // Counted here rather than with GROUP BY, which sorts every row.
+        // Rows of one revision usually lie together, so a run of them is
+        // counted without looking its revision up for each row.
+        SQLiteStatement statement = database.prepare("SELECT meeting_id,transcript_id FROM utterances");
+        std::string meeting;
+        std::string revision;
+        std::int64_t* counter = nullptr;
+        while (statement.step()) {
+            std::string rowMeeting = statement.columnText(0);
+            std::string rowRevision = statement.columnText(1);
+            if (counter == nullptr || rowMeeting != meeting || rowRevision != revision) {
+                meeting = std::move(rowMeeting);
+                revision = std::move(rowRevision);
+                counter = &state.utteranceCounts[meeting][revision];
+            }
+            ++*counter;
+        }
+    }
+    {
+        SQLiteStatement statement = database.prepare("SELECT id,title,directory,started,provider,state FROM meetings");
+        while (statement.step()) {
+            std::string id = statement.columnText(0);
+            MeetingRow row{statement.columnText(1), statement.columnText(2), statement.columnDouble(3), std::nullopt,
+                           statement.columnText(5)};
+            if (!statement.columnIsNull(4)) {
+                row.provider = statement.columnText(4);
+            }
+            state.meetingIDs.push_back(id);
+            state.meetingRows.emplace(std::move(id), std::move(row));
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+void Catalog::rebuild(const Archive& archive) {
+    const std::vector<LibraryMeeting> library = readLibrary(archive);
+    inWriteTransaction([&](SQLiteDatabase& database) {
+        try {
+            execute("DELETE FROM utterances");
+            execute("DELETE FROM transcripts");
+            execute("DELETE FROM meetings");
+            UtteranceRows rows;
+            rows.markEmpty();
+            for (const LibraryMeeting& entry : library) {
+                upsert(*entry.meeting, entry.folder);
+                for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
+                    if (entry.problemIndex == index) {
+                        std::rethrow_exception(entry.problem);
+                    }
+                    insertRevision(entry.revisions[index], entry.fingerprints[index],
+                                   freshUtteranceRows(entry, index, rows, database));
+                }
+            }
+        } catch (const SQLiteError& error) {
+            throw CatalogError::sqlite(error.description());
+        }
+    });
+}
+
+void Catalog::refresh(const Archive& archive) {
+    // The catalog's side is read in a plain read snapshot while the library
+    // is read; neither holds SQLite's write lock.
+    std::future<CatalogState> reading = std::async(std::launch::async, [&] {
+        std::lock_guard guard(lock_);
+        try {
+            SQLiteDatabase& database = connection();
+            SQLiteTransaction snapshot(database, SQLiteTransaction::Mode::deferred);
+            CatalogState state = readCatalogState(database);
+            state.ownChanges = database.totalChanges();
+            snapshot.commit();
+            return state;
+        } catch (const SQLiteError& error) {
+            throw CatalogError::sqlite(error.description());
+        }
+    });
+    const std::vector<LibraryMeeting> library = readLibrary(archive);
+    CatalogState state = reading.get();
+
+    inWriteTransaction([&](SQLiteDatabase& database) {
+        try {
+            if (dataVersion(database) != state.dataVersion || database.totalChanges() != state.ownChanges) {
+                // The catalog changed since it was read, through another
+                // connection or through this one: read it again, now under
+                // the write lock.
+                state = readCatalogState(database);
+            }
+            auto& catalogued = state.fingerprints;
+            auto& counted = state.utteranceCounts;
+            auto& meetingRows = state.meetingRows;
+
+            UtteranceRows rows;
+            std::set<std::string> archiveIDs;
+            for (const LibraryMeeting& entry : library) {
+                archiveIDs.insert(entry.meeting->id());
+            }
+            for (const std::string& id : state.meetingIDs) {
+                if (!archiveIDs.contains(id)) {
+                    rows.removeMeeting(database, id);
+                    execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
+                    execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});
+                }
+            }
+
+            const std::map<std::string, std::string> noRevisions;
+            const std::map<std::string, std::int64_t> noCounts;
+            for (const LibraryMeeting& entry : library) {
+                if (entry.problem) {
+                    std::rethrow_exception(entry.problem);
+                }
+                const std::string& id = entry.meeting->id();
+                // Titles, folders, states and providers follow the
+                // manifests; a row that already says the same is left as it
+                // is rather than rewritten.
+                MeetingRow wanted = rowOf(entry);
+                auto existing = meetingRows.find(id);
+                if (!std::isfinite(wanted.started) || existing == meetingRows.end() || !(existing->second == wanted)) {
+                    upsert(*entry.meeting, entry.folder);
+                    meetingRows[id] = wanted;
+                }
+
+                auto knownRevisions = catalogued.find(id);
+                auto knownCounts = counted.find(id);
+                const auto& before = knownRevisions != catalogued.end() ? knownRevisions->second : noRevisions;
+                const auto& beforeCounts = knownCounts != counted.end() ? knownCounts->second : noCounts;
+                if (entry.fingerprintByRevision == before && entry.utteranceCounts == beforeCounts) {
+                    continue;
+                }
+                for (const auto& [revisionID, print] : entry.fingerprintByRevision) {
+                    auto known = before.find(revisionID);
+                    if (known != before.end() && known->second != print) {
+                        throw CatalogError::invalid(
+                            "An immutable transcript revision ID was reused with different content");
+                    }
+                }
+                rows.removeMeeting(database, id);
+                execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
+                for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
+                    insertRevision(entry.revisions[index], entry.fingerprints[index],
+                                   freshUtteranceRows(entry, index, rows, database));
+                }
+            }
+        } catch (const SQLiteError& error) {
+            throw CatalogError::sqlite(error.description());
+        }
+    });
+}
+
+} // namespace mirvak

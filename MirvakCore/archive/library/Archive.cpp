@@ -1,0 +1,385 @@
+#include "MirvakCore/archive/library/Archive.h"
+
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/PathComponents.h"
+#include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "MirvakCore/platform/XdgPaths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <limits>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* manifestName = "manifest.json";
+constexpr const char* journalName = "events.jsonl";
+constexpr const char* unexpectedFileType = "A saved artifact has an unexpected file type or symbolic link.";
+constexpr const char* outsideArchive = "The meeting must be inside the archive and outside Trash.";
+
+// Reads a whole regular file below `directory` (AT_FDCWD for a path). The
+// last component is never followed when it is a symbolic link, and a FIFO
+// or device is refused before it is read, so a planted entry can neither
+// redirect nor stall a reader.
+std::string readRegularFileAt(int directory, const fs::path& name, const fs::path& shown) {
+    std::optional<FileDescriptor> file = openRegularFile(directory, name, O_RDONLY, shown.string(), "Cannot read");
+    if (!file) {
+        throw CatalogError::invalid(unexpectedFileType);
+    }
+    return readAllFromDescriptor(file->get(), shown.string(), "Cannot read");
+}
+
+std::time_t wholeSeconds(const Date& date) {
+    if (!std::isfinite(date.secondsSince1970) ||
+        std::abs(date.secondsSince1970) > static_cast<double>(std::numeric_limits<std::int32_t>::max()) * 1000) {
+        throw CatalogError::invalid("The meeting's start time cannot name a folder.");
+    }
+    return static_cast<std::time_t>(std::floor(date.secondsSince1970));
+}
+
+std::string createdDetail(const Meeting& meeting) {
+    const std::string mode = meeting.detection ? "Automatic" : "Manual";
+    const RecordingQuality q = meeting.quality.value_or(RecordingQuality::standard()).normalized();
+    const std::string video = q.recordsVideo ? fmt::format("SDR H.264 up to {}p/{}fps; {} bps video target",
+                                                           height(q.resolution), q.frameRate, q.videoBitrate)
+                                             : std::string("audio only");
+    const std::string audio = q.audioBitrate ? fmt::format("{} bps AAC target per track", *q.audioBitrate)
+                                             : std::string("automatic AAC bitrate");
+    return mode + " capture; " + video + "; " + audio +
+           "; 30s segments; app audio may mix browser tabs; selected microphone";
+}
+
+// Opens (creating when missing) one folder below an open folder, refusing a
+// symbolic link in its place.
+FileDescriptor openOrMakeFolder(int parent, const std::string& name, const fs::path& shown) {
+    if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+        throw PosixError(errno, shown.string(), "Cannot create folder");
+    }
+    FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        const int code = errno;
+        struct stat status {};
+        // With O_DIRECTORY a link reports ENOTDIR rather than ELOOP.
+        if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)) {
+            throw CatalogError::invalid(outsideArchive);
+        }
+        throw PosixError(code, shown.string(), "Cannot open folder");
+    }
+    return folder;
+}
+
+struct Walk {
+    const Archive::ReportCallback& report;
+    std::vector<Archive::Session> sessions;
+    std::exception_ptr failure;
+
+    // Hands a problem to the report callback, or remembers it and asks the
+    // walk to stop. Returns whether the walk may go on.
+    bool problem(const fs::path& location, const std::exception_ptr& error, bool isRoot) {
+        if (report && !isRoot) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Error& known) {
+                report(location, known);
+            } catch (const std::exception& other) {
+                report(location, Error(other.what()));
+            }
+            return true;
+        }
+        failure = error;
+        return false;
+    }
+
+    // Returns false once the walk has to stop.
+    bool visit(FileDescriptor folder, const fs::path& path, bool isRoot) {
+        std::vector<std::string> names;
+        {
+            int listing = ::dup(folder.get());
+            DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
+            if (directory == nullptr) {
+                int code = errno;
+                if (listing >= 0) {
+                    ::close(listing);
+                }
+                return problem(path, std::make_exception_ptr(PosixError(code, path.string(), "Cannot list")), isRoot);
+            }
+            std::unique_ptr<DIR, int (*)(DIR*)> closer(directory, ::closedir);
+            for (;;) {
+                errno = 0;
+                dirent* entry = ::readdir(directory);
+                if (entry == nullptr) {
+                    if (errno != 0) {
+                        return problem(path, std::make_exception_ptr(PosixError(errno, path.string(), "Cannot list")),
+                                       isRoot);
+                    }
+                    break;
+                }
+                std::string name = entry->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(std::move(name));
+                }
+            }
+        }
+        // A fixed order keeps listings of equal start times reproducible.
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (isRoot && name == ".trash") {
+                continue;
+            }
+            const fs::path location = path / name;
+            if (name == manifestName) {
+                try {
+                    const std::string text = readRegularFileAt(folder.get(), name, location);
+                    sessions.emplace_back(path, Meeting::fromJSON(json::parse(text)));
+                } catch (...) {
+                    if (!problem(location, std::current_exception(), false)) {
+                        return false;
+                    }
+                }
+                continue;
+            }
+            struct stat status {};
+            if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) {
+                    continue; // gone since the listing
+                }
+                if (!problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot read")),
+                             false)) {
+                    return false;
+                }
+                continue;
+            }
+            if (!S_ISDIR(status.st_mode)) {
+                continue; // media, documents and symbolic links are passed over
+            }
+            FileDescriptor child(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!child) {
+                if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+                    continue; // replaced since it was examined
+                }
+                if (!problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot open")),
+                             false)) {
+                    return false;
+                }
+                continue;
+            }
+            if (!visit(std::move(child), location, false)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+Archive::Archive(fs::path root) : root_(std::move(root)) {}
+
+const fs::path& Archive::applicationSupportRoot() {
+    static const fs::path location = xdg::applicationSupport();
+    return location;
+}
+
+const fs::path& Archive::legacyRoot() {
+    static const fs::path location = applicationSupportRoot() / "Archive";
+    return location;
+}
+
+const fs::path& Archive::defaultRoot() {
+    static const fs::path location = xdg::videosFolder() / "Mirvak";
+    return location;
+}
+
+fs::path Archive::supportRoot(const fs::path& root) {
+    const fs::path standard = standardizedPath(root);
+    if (standard == standardizedPath(defaultRoot()) || standard == standardizedPath(legacyRoot())) {
+        return applicationSupportRoot();
+    }
+    return standard.parent_path();
+}
+
+fs::path Archive::relativeMeetingFolder(const Meeting& meeting) {
+    const std::string& id = meeting.id();
+    if (id.empty() || id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
+        throw CatalogError::invalid(outsideArchive);
+    }
+    const std::time_t seconds = wholeSeconds(meeting.startedAt);
+    // The machine's zone as it is now: TZ may have changed since the
+    // process started.
+    ::tzset();
+    std::tm local{};
+    std::tm utc{};
+    if (::localtime_r(&seconds, &local) == nullptr || ::gmtime_r(&seconds, &utc) == nullptr) {
+        throw CatalogError::invalid("The meeting's start time cannot name a folder.");
+    }
+    const std::string day =
+        fmt::format("{:04}/{:02}/{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const std::string stamp = fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                                          utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return fs::path(day) / (stamp + "_" + id);
+}
+
+fs::path Archive::create(const Meeting& meeting) const {
+    const fs::path relative = relativeMeetingFolder(meeting);
+    std::error_code error;
+    fs::create_directories(root_, error);
+    if (error) {
+        throw PosixError(error.value(), root_.string(), "Cannot create folder");
+    }
+    FileDescriptor current(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current) {
+        throw PosixError(errno, root_.string(), "Cannot open folder");
+    }
+    fs::path folder = root_;
+    for (const fs::path& component : relative) {
+        folder /= component;
+        current = openOrMakeFolder(current.get(), component.string(), folder);
+    }
+    save(meeting, folder);
+    event("created", createdDetail(meeting), folder);
+    return folder;
+}
+
+Meeting Archive::read(const fs::path& folder) {
+    return Meeting::fromJSON(decodeJson(folder / manifestName));
+}
+
+void Archive::save(const Meeting& meeting, const fs::path& folder) {
+    encodeJson(meeting.toJSON(), folder / manifestName);
+}
+
+void Archive::encodeJson(const nlohmann::json& value, const fs::path& file) {
+    writeFileAtomically(file, json::pretty(value));
+}
+
+nlohmann::json Archive::decodeJson(const fs::path& file) {
+    return json::parse(readRegularFileAt(AT_FDCWD, file, file));
+}
+
+void Archive::event(std::string_view kind, std::string_view detail, const fs::path& folder) {
+    nlohmann::json line = nlohmann::json::object();
+    line["detail"] = std::string(detail);
+    line["kind"] = std::string(kind);
+    line["uptime"] = hostUptime();
+    line["utc"] = Date::now().iso8601();
+    std::string text = json::compact(line, json::SlashStyle::escaped);
+    text.push_back('\n');
+
+    const fs::path file = folder / journalName;
+    // O_APPEND makes each write land at the end even when other processes
+    // append at the same moment; O_NOFOLLOW keeps a planted link from
+    // redirecting the journal; O_NONBLOCK keeps a planted FIFO from
+    // stalling the caller.
+    std::optional<FileDescriptor> journal =
+        openRegularFile(AT_FDCWD, file, O_WRONLY | O_APPEND | O_CREAT, file.string(), "Cannot open journal", 0644);
+    if (!journal) {
+        throw CatalogError::invalid(unexpectedFileType);
+    }
+    std::string_view pending = text;
+    while (!pending.empty()) {
+        ssize_t written = ::write(journal->get(), pending.data(), pending.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PosixError(errno, file.string(), "Cannot write journal");
+        }
+        pending.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::fsync(journal->get()) != 0) {
+        throw PosixError(errno, file.string(), "Cannot synchronise journal");
+    }
+}
+
+std::string Archive::hash(const fs::path& file) {
+    return sha256HexOfFile(file);
+}
+
+std::int64_t Archive::availableBytes(const fs::path& location) {
+    struct statvfs volume {};
+    if (::statvfs(location.c_str(), &volume) != 0) {
+        throw PosixError(errno, location.string(), "Cannot read volume attributes");
+    }
+    const auto blockSize = static_cast<unsigned long long>(volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize);
+    const auto blocks = static_cast<unsigned long long>(volume.f_bavail);
+    const auto maximum = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
+    if (blockSize != 0 && blocks > maximum / blockSize) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<std::int64_t>(blocks * blockSize);
+}
+
+std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) const {
+    struct stat status {};
+    if (::stat(root_.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        throw PosixError(errno, root_.string(), "Cannot read library");
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        throw PosixError(ENOTDIR, root_.string(), "Cannot read library");
+    }
+    FileDescriptor rootFolder(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFolder) {
+        throw PosixError(errno, root_.string(), "Cannot read library");
+    }
+    Walk walk{report, {}, nullptr};
+    walk.visit(std::move(rootFolder), root_, true);
+    if (walk.failure) {
+        std::rethrow_exception(walk.failure);
+    }
+    std::stable_sort(walk.sessions.begin(), walk.sessions.end(),
+                     [](const Session& a, const Session& b) { return a.second.startedAt > b.second.startedAt; });
+    return std::move(walk.sessions);
+}
+
+std::optional<fs::path> Archive::safeMediaURL(std::string_view name, const fs::path& folder) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) !=
+                                                              std::string_view::npos) {
+        return std::nullopt;
+    }
+    const fs::path candidate = folder / fs::path(std::string(name));
+    struct stat status {};
+    if (::lstat(candidate.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            return std::nullopt;
+        }
+    } else if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const fs::path resolvedCandidate = fs::weakly_canonical(candidate, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const fs::path resolvedFolder = fs::weakly_canonical(folder, error);
+    if (error) {
+        return std::nullopt;
+    }
+    if (standardizedPath(resolvedCandidate.parent_path()) != standardizedPath(resolvedFolder)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+} // namespace mirvak

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace mirvak {
+
+// One library of meetings, named by its root folder, with the basic
+// operations on its meeting folders: naming and creating them, reading and
+// writing manifests, the one writing rule of stored JSON documents, the
+// per-meeting event journal, media digests, free space, the walk that lists
+// the library and the safe location of a media file named by a record.
+//
+// Layout below the root:
+//   <yyyy>/<MM>/<dd>/<yyyyMMdd'T'HHmmss'Z'>_<meeting id>/   one meeting
+//       manifest.json, events.jsonl, <UUID>.mov, <UUID>.segment.json, …
+//   .trash/                                                 never listed
+// Day folders use the machine's time zone when the folder is made, the
+// stamp always UTC; both Gregorian with ASCII digits whatever the locale.
+//
+// All operations are synchronous, take no lock and may run on any thread;
+// several processes write one meeting folder at once, which the atomic
+// manifest replacement and whole-line journal appends make safe. Symbolic
+// links are never followed where the last component of a document, the
+// journal or a media file is concerned.
+class Archive {
+public:
+    explicit Archive(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path trashRoot() const { return root_ / ".trash"; }
+
+    // Fixed for the life of the process once first asked for.
+    static const std::filesystem::path& applicationSupportRoot(); // $XDG_DATA_HOME/Mirvak
+    static const std::filesystem::path& legacyRoot();             // applicationSupportRoot/Archive
+    static const std::filesystem::path& defaultRoot();            // <XDG videos folder>/Mirvak
+
+    // Where a library keeps its support files (the catalog among them): the
+    // application-support folder for the default and legacy roots, the
+    // root's parent folder for any other library.
+    static std::filesystem::path supportRoot(const std::filesystem::path& root);
+
+    // The meeting's folder below any root: "yyyy/MM/dd/<stamp>_<id>".
+    // Throws `CatalogError` for an id that would name another place.
+    static std::filesystem::path relativeMeetingFolder(const Meeting& meeting);
+
+    // Creates the meeting's folder with every missing parent (an existing
+    // folder is reused), writes its manifest and journals "created".
+    // Whatever was made stays when a later step fails. Refuses day folders
+    // that are symbolic links, since they could place the meeting outside
+    // the library.
+    std::filesystem::path create(const Meeting& meeting) const;
+
+    static Meeting read(const std::filesystem::path& folder);
+    static void save(const Meeting& meeting, const std::filesystem::path& folder);
+
+    // The writing rule of stored documents: pretty-printed JSON with sorted
+    // keys, ISO 8601 dates, replacing the file atomically. The folder must
+    // exist.
+    template <class T>
+    static void encode(const T& value, const std::filesystem::path& file) {
+        encodeJson(nlohmann::json(value), file);
+    }
+    static void encodeJson(const nlohmann::json& value, const std::filesystem::path& file);
+
+    // The matching reading rule. Throws `PosixError` for read failures,
+    // `CatalogError` when the file is a symbolic link or not a regular file,
+    // and `json::DecodingError` for text that does not decode.
+    template <class T>
+    static T decode(const std::filesystem::path& file) {
+        return json::decode<T>(decodeJson(file));
+    }
+    static nlohmann::json decodeJson(const std::filesystem::path& file);
+
+    // Appends one line to the folder's `events.jsonl`: compact JSON with
+    // exactly the keys detail, kind, uptime and utc, written whole in one
+    // append and synchronised to the device before returning. Never
+    // creates the folder.
+    static void event(std::string_view kind, std::string_view detail, const std::filesystem::path& folder);
+
+    // SHA-256 of a file as 64 lower-case hexadecimal digits.
+    static std::string hash(const std::filesystem::path& file);
+
+    // Free bytes of the volume holding the location.
+    static std::int64_t availableBytes(const std::filesystem::path& location);
+
+    using ReportCallback = std::function<void(const std::filesystem::path& location, const Error& error)>;
+    using Session = std::pair<std::filesystem::path, Meeting>;
+
+    // Every folder below the root, at any depth and outside `.trash`, that
+    // holds a `manifest.json`, with its meeting, newest start first (equal
+    // starts keep the walk's order). A missing root is an empty library.
+    // With a report callback, unreadable manifests and folders are reported
+    // and skipped; without one the first of them fails the whole listing.
+    std::vector<Session> sessions(const ReportCallback& report = {}) const;
+
+    // The location of a media file a stored record names, when the name is a
+    // plain file name of this folder and not a symbolic link; nothing
+    // otherwise. The file need not exist.
+    static std::optional<std::filesystem::path> safeMediaURL(std::string_view name,
+                                                             const std::filesystem::path& folder);
+
+    // The check before any change of one meeting's documents: `folder`
+    // (with "." and ".." resolved) must lie strictly inside the root and
+    // outside `.trash`, and the root and every folder from it down to
+    // `folder` must be a real folder, not a symbolic link. Refusals are
+    // CatalogError::invalid; a folder that cannot be read throws PosixError.
+    void validateMeetingFolder(const std::filesystem::path& folder) const;
+
+    // Told of the meeting after renameMeeting succeeded, with its folder:
+    // the seam through which a catalog keeps its copy of the title current.
+    // Runs after the manifest was saved, so an observer that must not fail
+    // the rename catches its own errors.
+    using RenameObserver = std::function<void(const Meeting& renamed, const std::filesystem::path& folder)>;
+
+    // Gives a finished meeting the title a user chose: validates the title
+    // (MeetingTitle), checks the folder, that its own regular manifest still
+    // holds the meeting `meetingID` with the title the caller last saw
+    // (`expectedTitle`) and that the recording is finished, then sets
+    // "title" and "titleEditedByUser" in the stored JSON object, keeping
+    // every key this version does not know, and replaces the manifest
+    // atomically unless its bytes changed meanwhile. The same title writes
+    // nothing. `checkCancellation` runs just before the write; what it
+    // throws is passed on and nothing is written. Refusals are
+    // CatalogError::invalid; file-system and decoding errors pass through.
+    Meeting renameMeeting(const std::filesystem::path& folder, std::string_view meetingID,
+                          std::string_view expectedTitle, std::string_view title,
+                          const std::function<void()>& checkCancellation = {},
+                          const RenameObserver& renamed = {}) const;
+
+    // Moves a finished meeting's folder into `.trash/<UUID>/` with a record
+    // of its place relative to the root (`.mirvak-restore.json`), once the
+    // folder is a real folder strictly inside the library and outside the
+    // Trash, and its own manifest names `meetingID`. Returns the entry.
+    // Refusals are ArchiveTrashError::invalid; file-system and decoding
+    // errors pass through.
+    std::filesystem::path moveToTrash(const std::filesystem::path& folder, std::string_view meetingID) const;
+
+    // The Trash's entries with their meetings, newest start first. With a
+    // report callback, damaged entries (stray files, unreadable manifests,
+    // unfinished recordings) are reported and skipped; without one the
+    // first of them fails the listing. A Trash that is not a real folder of
+    // this library always fails it.
+    std::vector<Session> trashedSessions(const ReportCallback& report = {}) const;
+
+    // Moves a Trash entry back to its recorded place, or to the place its
+    // manifest names when the record is missing, and returns that folder.
+    // Refuses, leaving the entry in the Trash, when the meeting is already in
+    // the library, the path is invalid, passes through a symbolic link,
+    // leaves the library or is occupied; nothing is ever replaced.
+    std::filesystem::path restoreFromTrash(const std::filesystem::path& entry, std::string_view meetingID) const;
+
+    // Brings the folder of a capture that did not end normally into a
+    // closed state: adds every segment whose `.segment.json` record is
+    // proven by its media (size and SHA-256), turns recording or paused
+    // into incomplete with a warning and a "recovered" journal line, and
+    // leaves every other file alone. The manifest is written only when the
+    // repair changed it, so running it again changes nothing. Returns the
+    // meeting as stored.
+    Meeting recover(const std::filesystem::path& folder) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace mirvak

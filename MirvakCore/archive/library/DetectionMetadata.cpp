@@ -1,0 +1,25 @@
+#include "MirvakCore/archive/library/DetectionMetadata.h"
+
+#include "MirvakCore/platform/Json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace mirvak {
+
+void to_json(nlohmann::json& json, const DetectionMetadata& metadata) {
+    json = nlohmann::json::object();
+    json["occurrenceID"] = metadata.occurrenceID;
+    json["evidence"] = metadata.evidence;
+    json["startMode"] = metadata.startMode;
+}
+
+DetectionMetadata DetectionMetadata::fromJSON(const nlohmann::json& json) {
+    json::expectObject(json);
+    DetectionMetadata metadata;
+    metadata.occurrenceID = json::required<std::string>(json, "occurrenceID");
+    metadata.evidence = json::required<MeetingEvidence>(json, "evidence");
+    metadata.startMode = json::required<std::string>(json, "startMode");
+    return metadata;
+}
+
+} // namespace mirvak

@@ -1,0 +1,391 @@
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/TextValidators.h"
+#include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <fmt/format.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t maximumIDCharacters = 128;
+constexpr double latestTime = 315'576'000; // ten years of 365.25 days
+constexpr std::string_view documentName = "transcript.json";
+constexpr std::string_view webVTTName = "transcript.vtt";
+
+fs::path transcriptsFolder(const fs::path& meetingFolder) {
+    return meetingFolder / "transcripts";
+}
+
+std::string readFile(const fs::path& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        throw PosixError(errno, path.string(), "Read the transcript");
+    }
+    return readAllFromDescriptor(file.get(), path.string(), "Read the transcript");
+}
+
+// Creates a new file with `bytes` and makes it durable before the folder it
+// sits in is published.
+void writeNewFile(const fs::path& path, std::string_view bytes) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0) {
+        throw PosixError(errno, path.string(), "Write the subtitles");
+    }
+    try {
+        writeAllToDescriptor(descriptor, bytes, path.string(), "Write the subtitles");
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    if (::fsync(descriptor) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        throw PosixError(code, path.string(), "Write the subtitles");
+    }
+    if (::close(descriptor) != 0) {
+        throw PosixError(errno, path.string(), "Write the subtitles");
+    }
+}
+
+TranscriptDocument readDocument(const fs::path& path) {
+    auto document = TranscriptDocument::fromJSON(json::parse(readFile(path)));
+    document.validate();
+    return document;
+}
+
+bool isRevisionID(std::string_view id) {
+    return !id.empty() && text::characterCount(id) <= maximumIDCharacters && !containsNonIdentifierCharacter(id);
+}
+
+// Orders revisions so that each comes after its parent, otherwise keeping
+// the (createdAt, id) order of `sorted`.
+class LineageOrder {
+public:
+    explicit LineageOrder(const std::vector<TranscriptDocument>& sorted) : sorted_(sorted) {
+        for (const auto& document : sorted_) {
+            byID_.emplace(document.id, &document);
+        }
+    }
+
+    std::vector<TranscriptDocument> run() {
+        for (const auto& document : sorted_) {
+            visit(document);
+        }
+        return std::move(result_);
+    }
+
+private:
+    // Walks up from `document` to the first finished ancestor (or the
+    // root), then appends that chain from the top down. Iterative, so that a
+    // long chain of corrections cannot exhaust the stack.
+    void visit(const TranscriptDocument& document) {
+        std::vector<const TranscriptDocument*> chain;
+        const TranscriptDocument* current = &document;
+        while (!finished_.contains(current->id)) {
+            if (!inProgress_.insert(current->id).second) {
+                throw CatalogError::invalid("Transcript correction lineage contains a cycle");
+            }
+            chain.push_back(current);
+            if (!current->parentVersionID) {
+                break;
+            }
+            const auto parent = byID_.find(*current->parentVersionID);
+            if (parent == byID_.end() || parent->second->meetingID != current->meetingID ||
+                parent->second->sourceID != current->sourceID) {
+                throw CatalogError::invalid("Transcript correction parent is missing or belongs to another source");
+            }
+            current = parent->second;
+        }
+        for (auto next = chain.rbegin(); next != chain.rend(); ++next) {
+            inProgress_.erase((*next)->id);
+            finished_.insert((*next)->id);
+            result_.push_back(**next);
+        }
+    }
+
+    const std::vector<TranscriptDocument>& sorted_;
+    std::map<std::string, const TranscriptDocument*> byID_;
+    std::set<std::string> finished_;
+    std::set<std::string> inProgress_;
+    std::vector<TranscriptDocument> result_;
+};
+
+std::string escaped(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char byte : text) {
+        switch (byte) {
+        case '&':
+            result += "&amp;";
+            break;
+        case '<':
+            result += "&lt;";
+            break;
+        case '>':
+            result += "&gt;";
+            break;
+        default:
+            result += byte;
+        }
+    }
+    return result;
+}
+
+// Calls `visit` with each scalar and the bytes that hold it; an invalid
+// byte sequence comes as U+FFFD with its own bytes, which are kept.
+template <class Visit>
+void forEachScalar(std::string_view text, Visit&& visit) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        const int32_t begin = offset;
+        UChar32 scalar = 0;
+        U8_NEXT(bytes, offset, length, scalar);
+        visit(scalar < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(scalar),
+              text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(offset - begin)));
+    }
+}
+
+std::string cueBody(std::string_view text) {
+    std::string escapedText = escaped(text);
+    // Lines end at every line-break character, "\r\n" counting as one; blank
+    // lines would end the cue early, so they are dropped.
+    std::string normalized;
+    normalized.reserve(escapedText.size());
+    for (std::size_t i = 0; i < escapedText.size(); ++i) {
+        if (escapedText[i] == '\r') {
+            normalized += '\n';
+            if (i + 1 < escapedText.size() && escapedText[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            normalized += escapedText[i];
+        }
+    }
+    std::vector<std::string> lines(1);
+    forEachScalar(normalized, [&](char32_t scalar, std::string_view bytes) {
+        if (text::isLineBreak(scalar)) {
+            lines.emplace_back();
+        } else {
+            lines.back() += bytes;
+        }
+    });
+    std::string body;
+    for (const auto& line : lines) {
+        if (line.empty()) {
+            continue;
+        }
+        if (!body.empty()) {
+            body += '\n';
+        }
+        body += line;
+    }
+    return body;
+}
+
+std::int64_t cueMilliseconds(double seconds) {
+    if (!(std::isfinite(seconds) && seconds > 0)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::min(seconds, latestTime) * 1000);
+}
+
+} // namespace
+
+bool TranscriptArtifacts::entryExists(const fs::path& path, EntryType type) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw PosixError(errno, path.string(), "Check the transcript artifact");
+    }
+    const bool expected = type == EntryType::directory ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
+    if (!expected) {
+        throw CatalogError::invalid("Transcript artifact has an unexpected file type or symbolic link");
+    }
+    return true;
+}
+
+void TranscriptArtifacts::save(const TranscriptDocument& document, const fs::path& meetingFolder) {
+    document.validate();
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        throw PosixError(error.value(), folder.string(), "Create the transcripts folder");
+    }
+    const fs::path revision = folder / document.id;
+    struct stat status {};
+    if (::lstat(revision.c_str(), &status) == 0) {
+        throw CatalogError::invalid("Transcript revision already exists");
+    }
+    if (errno != ENOENT) {
+        throw PosixError(errno, revision.string(), "Check the transcript revision");
+    }
+    const fs::path staging = folder / (".staging-" + Uuid::random().text());
+    if (::mkdir(staging.c_str(), 0755) != 0) {
+        throw PosixError(errno, staging.string(), "Create the transcript staging folder");
+    }
+    // Whatever happens from here on, the staging folder goes; after the
+    // rename it no longer exists and there is nothing to remove.
+    struct RemoveStaging {
+        const fs::path& path;
+        ~RemoveStaging() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeStaging{staging};
+
+    Archive::encode(document, staging / documentName);
+    writeNewFile(staging / webVTTName, vtt(document));
+    synchronizeFolder(staging);
+    publishExclusively(staging, revision, "Publish the transcript revision");
+    synchronizeFolder(folder);
+}
+
+std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& meetingFolder) {
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 && errno == ENOENT) {
+        return {};
+    }
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        throw PosixError(errno, folder.string(), "List the transcript revisions");
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (!name.empty() && name.front() != '.') {
+            names.push_back(std::move(name));
+        }
+        errno = 0;
+    }
+    const int listingError = errno;
+    ::closedir(directory);
+    if (listingError != 0) {
+        throw PosixError(listingError, folder.string(), "List the transcript revisions");
+    }
+
+    std::vector<TranscriptDocument> documents;
+    for (const auto& name : names) {
+        const fs::path entry = folder / name;
+        // An entry whose kind cannot be read is taken as a folder; reading
+        // its document then reports the problem.
+        if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            continue;
+        }
+        auto document = readDocument(entry / documentName);
+        if (document.id != name) {
+            throw CatalogError::invalid("Transcript directory does not match revision ID");
+        }
+        documents.push_back(std::move(document));
+    }
+    std::stable_sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
+        if (a.createdAt.secondsSince1970 != b.createdAt.secondsSince1970) {
+            return a.createdAt.secondsSince1970 < b.createdAt.secondsSince1970;
+        }
+        return a.id < b.id;
+    });
+    return LineageOrder(documents).run();
+}
+
+std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_view id,
+                                                                    const fs::path& meetingFolder) {
+    if (!isRevisionID(id) || meetingFolder.empty()) {
+        throw CatalogError::invalid("Invalid transcript revision location");
+    }
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    if (!entryExists(folder, EntryType::directory)) {
+        return std::nullopt;
+    }
+    const fs::path revision = folder / std::string(id);
+    if (!entryExists(revision, EntryType::directory)) {
+        return std::nullopt;
+    }
+    const fs::path documentPath = revision / documentName;
+    if (!entryExists(documentPath, EntryType::regularFile)) {
+        throw CatalogError::invalid("Published transcript revision is missing its document");
+    }
+    auto document = readDocument(documentPath);
+    if (document.id != id) {
+        throw CatalogError::invalid("Transcript directory does not match revision ID");
+    }
+    return document;
+}
+
+std::string TranscriptArtifacts::vtt(const TranscriptDocument& document) {
+    return vtt(document, [] {});
+}
+
+std::string TranscriptArtifacts::vtt(const TranscriptDocument& document,
+                                     const std::function<void()>& checkCancellation) {
+    std::string result = "WEBVTT\n\n";
+    for (std::size_t index = 0; index < document.utterances.size(); ++index) {
+        checkCancellation();
+        if (index > 0) {
+            result += '\n';
+        }
+        result += webVTTCue(index, document.utterances[index]);
+    }
+    return result;
+}
+
+std::string TranscriptArtifacts::webVTTCue(std::size_t index, const TranscriptUtterance& utterance) {
+    const std::int64_t start = cueMilliseconds(utterance.start);
+    const std::int64_t end = std::max(cueMilliseconds(utterance.end), start + 1);
+    std::string body = cueBody(utterance.text);
+    if (utterance.speaker) {
+        if (auto label = webVTTSpeakerLabel(*utterance.speaker); !label.empty()) {
+            body = "<v " + label + ">" + body + "</v>";
+        }
+    }
+    return fmt::format("{}\n{} --> {}\n{}\n", index + 1, webVTTTimestamp(start), webVTTTimestamp(end), body);
+}
+
+std::string TranscriptArtifacts::webVTTSpeakerLabel(std::string_view speaker) {
+    std::string cleaned;
+    cleaned.reserve(speaker.size());
+    forEachScalar(speaker, [&](char32_t scalar, std::string_view bytes) {
+        if (text::isLineBreak(scalar)) {
+            cleaned += ' ';
+        } else if (!text::isControl(scalar)) {
+            cleaned += bytes;
+        }
+    });
+    return escaped(text::trimmed(cleaned));
+}
+
+std::string TranscriptArtifacts::webVTTTimestamp(std::int64_t milliseconds) {
+    return fmt::format("{:02}:{:02}:{:02}.{:03}", milliseconds / 3'600'000, milliseconds / 60'000 % 60,
+                       milliseconds / 1000 % 60, milliseconds % 1000);
+}
+
+} // namespace mirvak

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+// Transcript revisions on disk. Every revision of every source of a meeting
+// lives in its own folder `transcripts/<revision id>/` inside the meeting
+// folder, holding `transcript.json` (the document) and `transcript.vtt` (its
+// WebVTT rendering). A revision folder is written once under a staging name
+// (`transcripts/.staging-<UUID>/`) and published with a rename that never
+// replaces anything; it is never rewritten afterwards. Other code reaches
+// revisions only through these functions, never by building the paths.
+struct TranscriptArtifacts {
+    enum class EntryType {
+        directory,
+        regularFile,
+    };
+
+    // Validates the document and publishes it as a new revision folder.
+    // Throws CatalogError::invalid "Transcript revision already exists" when
+    // the revision's folder exists; validation and file-system errors pass
+    // through. No staging folder is left behind, whether it succeeds or
+    // fails, and a failure leaves no revision folder.
+    static void save(const TranscriptDocument& document, const std::filesystem::path& meetingFolder);
+
+    // Every revision of the meeting, validated, each after its parent and
+    // otherwise by creation time and id. No `transcripts/` folder gives an
+    // empty list; entries whose names begin with "." and symbolic links are
+    // skipped; anything else that is not a valid revision fails the whole
+    // listing, as does a missing or foreign parent or a lineage cycle.
+    static std::vector<TranscriptDocument> loadAll(const std::filesystem::path& meetingFolder);
+
+    // One revision, validated, or no value when its folder does not exist.
+    // Refuses a revision id that is not an identifier, and symbolic links
+    // anywhere on the way. The lineage is not checked.
+    static std::optional<TranscriptDocument> loadRevision(std::string_view id,
+                                                          const std::filesystem::path& meetingFolder);
+
+    // Whether an entry exists at `path` without following a final symbolic
+    // link: false when there is none, true when it has the expected type;
+    // another type (a link included) throws CatalogError::invalid, another
+    // failure of lstat throws PosixError.
+    static bool entryExists(const std::filesystem::path& path, EntryType type);
+
+    // The WebVTT rendering: "WEBVTT\n\n" and one cue per utterance.
+    static std::string vtt(const TranscriptDocument& document);
+    // The same, calling `checkCancellation` before each cue; what it throws
+    // is passed on and no text is returned.
+    static std::string vtt(const TranscriptDocument& document, const std::function<void()>& checkCancellation);
+
+    // One cue, `index` counted from 0: its number, the time line and the
+    // escaped body (in a voice span when the utterance has a speaker), each
+    // ending in a line feed.
+    static std::string webVTTCue(std::size_t index, const TranscriptUtterance& utterance);
+    // The speaker name as a voice label: line breaks as spaces, other
+    // control characters removed, trimmed and escaped.
+    static std::string webVTTSpeakerLabel(std::string_view speaker);
+    // "HH:MM:SS.mmm", with as many hour digits as needed.
+    static std::string webVTTTimestamp(std::int64_t milliseconds);
+};
+
+} // namespace mirvak

@@ -1,0 +1,222 @@
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/platform/Json.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream stream(file, std::ios::binary);
+    stream << text;
+}
+
+Meeting meetingAt(const std::string& id, const std::string& startedAt) {
+    return Meeting::fromJSON({{"schemaVersion", 1},
+                              {"id", id},
+                              {"title", "Meeting " + id},
+                              {"startedAt", startedAt},
+                              {"timezone", "UTC"},
+                              {"hostStart", 0},
+                              {"state", "finalized"},
+                              {"sources", nlohmann::json::array()},
+                              {"segments", nlohmann::json::array()},
+                              {"warnings", nlohmann::json::array()}});
+}
+
+fs::path place(const fs::path& folder, const Meeting& meeting) {
+    fs::create_directories(folder);
+    Archive::save(meeting, folder);
+    return folder;
+}
+
+struct Report {
+    fs::path location;
+    std::string description;
+};
+
+class ArchiveLibrary : public ::testing::Test {
+protected:
+    test::TemporaryFolder temporary;
+    fs::path root = temporary.path() / "Library";
+    Archive archive{root};
+
+    std::vector<Archive::Session> listWithReports(std::vector<Report>& reports) const {
+        return archive.sessions([&](const fs::path& location, const Error& error) {
+            reports.push_back({location, error.description()});
+        });
+    }
+
+    static std::vector<std::string> ids(const std::vector<Archive::Session>& sessions) {
+        std::vector<std::string> result;
+        for (const auto& [folder, meeting] : sessions) {
+            result.push_back(meeting.id());
+        }
+        return result;
+    }
+};
+
+TEST_F(ArchiveLibrary, MissingRootIsAnEmptyLibrary) {
+    EXPECT_TRUE(archive.sessions().empty());
+}
+
+TEST_F(ArchiveLibrary, RootThatIsAFileFails) {
+    writeText(root, "not a library");
+    try {
+        archive.sessions([](const fs::path&, const Error&) {});
+        FAIL() << "expected an error";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.path(), root.string());
+    }
+}
+
+TEST_F(ArchiveLibrary, ListsEveryManifestOutsideTrashNewestFirst) {
+    const fs::path early = place(root / "2024/03/04/20240304T090000Z_A", meetingAt("A", "2024-03-04T09:00:00Z"));
+    place(root / "2024/03/05/20240305T090000Z_B", meetingAt("B", "2024-03-05T09:00:00Z"));
+    place(root / "imported/deeper/still", meetingAt("C", "2024-01-01T00:00:00Z"));
+    place(root, meetingAt("D", "2024-03-06T09:00:00Z"));
+    place(root / ".trash/1B4E28BA-2FA1-11D2-883F-0016D3CCA427", meetingAt("T", "2025-01-01T00:00:00Z"));
+    place(root / "2024/.trash/x", meetingAt("N", "2023-01-01T00:00:00Z")); // only the root's Trash is skipped
+    writeText(early / "0E1C.mov", "media");
+    writeText(early / "events.jsonl", "{}\n");
+
+    const auto sessions = archive.sessions();
+    EXPECT_EQ(ids(sessions), (std::vector<std::string>{"D", "B", "A", "C", "N"}));
+    EXPECT_EQ(sessions[0].first, root) << "a manifest in the root lists the root as its folder";
+    EXPECT_EQ(sessions[2].first, early);
+}
+
+TEST_F(ArchiveLibrary, EqualStartsKeepTheWalkOrder) {
+    for (const char* name : {"a", "b", "c"}) {
+        place(root / name, meetingAt(std::string("same-") + name, "2024-03-05T09:00:00Z"));
+    }
+    place(root / "d", meetingAt("later", "2024-03-05T09:00:01Z"));
+    EXPECT_EQ(ids(archive.sessions()), (std::vector<std::string>{"later", "same-a", "same-b", "same-c"}));
+}
+
+TEST_F(ArchiveLibrary, DamagedManifestIsReportedOrFailsTheListing) {
+    place(root / "2024/03/04/a", meetingAt("A", "2024-03-04T09:00:00Z"));
+    place(root / "2024/03/05/b", meetingAt("B", "2024-03-05T09:00:00Z"));
+    fs::create_directories(root / "2024/03/05/damaged");
+    writeText(root / "2024/03/05/damaged/manifest.json", R"({"schemaVersion":1,"id":"X"})");
+    fs::create_directories(root / "2024/03/06/truncated");
+    writeText(root / "2024/03/06/truncated/manifest.json", R"({"schemaVersion":1,"id":)");
+
+    std::vector<Report> reports;
+    EXPECT_EQ(ids(listWithReports(reports)), (std::vector<std::string>{"B", "A"}));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].location, root / "2024/03/05/damaged/manifest.json");
+    EXPECT_EQ(reports[1].location, root / "2024/03/06/truncated/manifest.json");
+
+    EXPECT_THROW(archive.sessions(), json::DecodingError);
+}
+
+TEST_F(ArchiveLibrary, LinksAreNeitherEnteredNorRead) {
+    place(root / "real", meetingAt("R", "2024-03-04T09:00:00Z"));
+    const fs::path outside = place(temporary.path() / "Outside/meeting", meetingAt("O", "2024-03-05T09:00:00Z"));
+    fs::create_directory_symlink(temporary.path() / "Outside", root / "linked-folder");
+    fs::create_directories(root / "linked-manifest");
+    fs::create_symlink(outside / "manifest.json", root / "linked-manifest/manifest.json");
+
+    std::vector<Report> reports;
+    EXPECT_EQ(ids(listWithReports(reports)), std::vector<std::string>{"R"});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].location, root / "linked-manifest/manifest.json");
+    EXPECT_EQ(reports[0].description, "A saved artifact has an unexpected file type or symbolic link.");
+}
+
+TEST_F(ArchiveLibrary, PlantedPipeDoesNotStallTheWalk) {
+    place(root / "real", meetingAt("R", "2024-03-04T09:00:00Z"));
+    fs::create_directories(root / "pipe");
+    ASSERT_EQ(::mkfifo((root / "pipe/manifest.json").c_str(), 0600), 0);
+    std::vector<Report> reports;
+    EXPECT_EQ(ids(listWithReports(reports)), std::vector<std::string>{"R"});
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ArchiveLibrary, UnreadableFolderIsReportedOrFailsTheListing) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not restrict the superuser";
+    }
+    place(root / "readable", meetingAt("R", "2024-03-04T09:00:00Z"));
+    const fs::path locked = root / "locked";
+    place(locked / "inner", meetingAt("L", "2024-03-05T09:00:00Z"));
+    fs::permissions(locked, fs::perms::none);
+
+    std::vector<Report> reports;
+    const auto sessions = listWithReports(reports);
+    std::optional<int> strictCode;
+    try {
+        archive.sessions();
+    } catch (const PosixError& error) {
+        strictCode = error.code();
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+
+    EXPECT_EQ(ids(sessions), std::vector<std::string>{"R"});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].location, locked);
+    EXPECT_EQ(strictCode, EACCES);
+}
+
+TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {
+    const fs::path outside = place(temporary.path() / "Outside", meetingAt("O", "2024-03-05T09:00:00Z"));
+    fs::create_directories(root / "m");
+    fs::create_symlink(outside / "manifest.json", root / "m/manifest.json");
+    EXPECT_THROW(Archive::read(root / "m"), CatalogError);
+    EXPECT_EQ(Archive::read(outside).id(), "O");
+}
+
+struct MediaCase {
+    std::string name;
+    bool safe;
+};
+
+TEST(ArchiveMedia, SafeMediaLocations) {
+    test::TemporaryFolder temporary;
+    const fs::path folder = temporary.path() / "meeting";
+    fs::create_directories(folder);
+    writeText(folder / "present.mov", "media");
+    writeText(temporary.path() / "outside.mov", "media");
+    fs::create_symlink(temporary.path() / "outside.mov", folder / "leaving.mov");
+    fs::create_symlink(folder / "present.mov", folder / "staying.mov");
+
+    const std::vector<MediaCase> cases = {
+        {"present.mov", true},
+        {"0E1C6B5D-2C55-4C5B-8E0B-9B1D0A0C1D2E.mov", true}, // need not exist
+        {".hidden.mov", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../outside.mov", false},
+        {"sub/x.mov", false},
+        {"/etc/passwd", false},
+        {"back\\slash.mov", false},
+        {std::string("nul\0.mov", 8), false},
+        {"leaving.mov", false},
+        {"staying.mov", false}, // a link is refused even when it stays inside
+    };
+    for (const auto& entry : cases) {
+        const auto location = Archive::safeMediaURL(entry.name, folder);
+        EXPECT_EQ(location.has_value(), entry.safe) << entry.name;
+        if (location) {
+            EXPECT_EQ(*location, folder / entry.name);
+        }
+    }
+}
+
+} // namespace
+} // namespace mirvak

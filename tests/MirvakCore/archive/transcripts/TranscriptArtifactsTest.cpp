@@ -1,0 +1,356 @@
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Json.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+namespace fs = std::filesystem;
+
+TranscriptDocument revision(std::string id, double createdAt, std::optional<std::string> parent = std::nullopt,
+                            std::string sourceID = "microphone") {
+    TranscriptDocument document(std::move(id), "meeting-1", std::move(sourceID), "engine", "en",
+                                {{"u1", 0, 2, "Café au lait", "Zoë", std::nullopt}});
+    document.createdAt = Date{createdAt};
+    document.parentVersionID = std::move(parent);
+    if (document.parentVersionID) {
+        document.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
+    }
+    return document;
+}
+
+std::string invalidMessage(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CatalogError& error) {
+        return error.message();
+    }
+    return "(no error)";
+}
+
+class TranscriptArtifactsTest : public testing::Test {
+protected:
+    fs::path meeting() const { return folder.path() / "2024" / "meeting"; }
+    fs::path transcripts() const { return meeting() / "transcripts"; }
+
+    // Names in transcripts/ that begin with ".staging-".
+    std::vector<std::string> stagingLeftovers() const {
+        std::vector<std::string> names;
+        if (fs::exists(transcripts())) {
+            for (const auto& entry : fs::directory_iterator(transcripts())) {
+                if (entry.path().filename().string().starts_with(".staging-")) {
+                    names.push_back(entry.path().filename().string());
+                }
+            }
+        }
+        return names;
+    }
+
+    std::vector<std::string> idsOf(const std::vector<TranscriptDocument>& documents) {
+        std::vector<std::string> ids;
+        for (const auto& document : documents) {
+            ids.push_back(document.id);
+        }
+        return ids;
+    }
+
+    test::TemporaryFolder folder;
+};
+
+TEST_F(TranscriptArtifactsTest, SavePublishesDocumentAndSubtitlesThatLoadBack) {
+    auto document = revision("rev-1", 1'700'000'000);
+    TranscriptArtifacts::save(document, meeting());
+
+    const fs::path published = transcripts() / "rev-1";
+    EXPECT_EQ(TranscriptDocument::fromJSON(json::parse(readFile(published / "transcript.json"))), document);
+    EXPECT_EQ(readFile(published / "transcript.vtt"), TranscriptArtifacts::vtt(document));
+    EXPECT_EQ(TranscriptArtifacts::loadRevision("rev-1", meeting()), document);
+    EXPECT_EQ(TranscriptArtifacts::loadAll(meeting()), std::vector{document});
+    EXPECT_TRUE(stagingLeftovers().empty());
+}
+
+TEST_F(TranscriptArtifactsTest, PublishedRevisionIsNeverReplaced) {
+    TranscriptArtifacts::save(revision("rev-1", 100), meeting());
+    const std::string original = readFile(transcripts() / "rev-1" / "transcript.json");
+
+    auto other = revision("rev-1", 200);
+    other.utterances[0].text = "Something else";
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::save(other, meeting()); }),
+              "Transcript revision already exists");
+    EXPECT_EQ(readFile(transcripts() / "rev-1" / "transcript.json"), original);
+    EXPECT_TRUE(stagingLeftovers().empty());
+
+    // An empty folder or a stray file under the id counts as taken too.
+    fs::create_directories(transcripts() / "rev-2");
+    writeFile(transcripts() / "rev-3", "");
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::save(revision("rev-2", 1), meeting()); }),
+              "Transcript revision already exists");
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::save(revision("rev-3", 1), meeting()); }),
+              "Transcript revision already exists");
+    EXPECT_TRUE(fs::is_empty(transcripts() / "rev-2"));
+}
+
+TEST_F(TranscriptArtifactsTest, FailedSaveLeavesNeitherStagingNorRevision) {
+    // Valid, but its creation year cannot be written as ISO 8601 text, so
+    // the save fails while the staging folder is being filled.
+    auto unwritable = revision("rev-1", 1e12);
+    EXPECT_THROW(TranscriptArtifacts::save(unwritable, meeting()), Error);
+    EXPECT_FALSE(fs::exists(transcripts() / "rev-1"));
+    EXPECT_TRUE(stagingLeftovers().empty());
+
+    // Text that is not UTF-8 cannot be written as JSON either.
+    auto notUTF8 = revision("rev-2", 100);
+    notUTF8.utterances[0].text = "caf\xE9";
+    EXPECT_THROW(TranscriptArtifacts::save(notUTF8, meeting()), Error);
+    EXPECT_FALSE(fs::exists(transcripts() / "rev-2"));
+    EXPECT_TRUE(stagingLeftovers().empty());
+
+    auto invalid = revision("rev-3", 100);
+    invalid.utterances.clear();
+    invalid.model = "";
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::save(invalid, meeting()); }),
+              "Invalid transcript metadata");
+    EXPECT_FALSE(fs::exists(transcripts() / "rev-3"));
+    EXPECT_TRUE(stagingLeftovers().empty());
+    EXPECT_TRUE(TranscriptArtifacts::loadAll(meeting()).empty());
+}
+
+TEST_F(TranscriptArtifactsTest, ListingWithoutTranscriptsIsEmpty) {
+    EXPECT_TRUE(TranscriptArtifacts::loadAll(meeting()).empty());
+    EXPECT_EQ(TranscriptArtifacts::loadRevision("rev-1", meeting()), std::nullopt);
+}
+
+TEST_F(TranscriptArtifactsTest, ListingPutsEachRevisionAfterItsParent) {
+    // A correction whose clock ran behind its parent's, a correction of that
+    // correction, and a revision of another source in between.
+    TranscriptArtifacts::save(revision("machine", 100), meeting());
+    TranscriptArtifacts::save(revision("fix-1", 50, "machine"), meeting());
+    TranscriptArtifacts::save(revision("fix-2", 60, "fix-1"), meeting());
+    TranscriptArtifacts::save(revision("app", 75, std::nullopt, "application"), meeting());
+    TranscriptArtifacts::save(revision("b-same-time", 75, std::nullopt, "application"), meeting());
+    TranscriptArtifacts::save(revision("a-same-time", 75, std::nullopt, "application"), meeting());
+
+    EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())),
+              (std::vector<std::string>{"machine", "fix-1", "fix-2", "a-same-time", "app", "b-same-time"}));
+}
+
+TEST_F(TranscriptArtifactsTest, ListingSkipsStagingFoldersAndLinks) {
+    TranscriptArtifacts::save(revision("rev-1", 100), meeting());
+    fs::create_directories(transcripts() / ".staging-LEFT-BY-A-CRASH");
+    writeFile(transcripts() / ".staging-LEFT-BY-A-CRASH" / "transcript.json", "{");
+    fs::create_directory_symlink(transcripts() / "rev-1", transcripts() / "alias");
+    EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), std::vector<std::string>{"rev-1"});
+}
+
+struct BrokenListingCase {
+    std::string name;
+    std::function<void(const fs::path& transcripts)> arrange;
+    std::string expected; // empty: an error that is not CatalogError
+};
+
+class TranscriptArtifactsBrokenListing : public TranscriptArtifactsTest,
+                                         public testing::WithParamInterface<BrokenListingCase> {};
+
+TEST_P(TranscriptArtifactsBrokenListing, FailsTheWholeListing) {
+    TranscriptArtifacts::save(revision("good", 1), meeting());
+    GetParam().arrange(transcripts());
+    try {
+        TranscriptArtifacts::loadAll(meeting());
+        FAIL() << "the listing succeeded";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.message(), GetParam().expected);
+    } catch (const Error& error) {
+        EXPECT_EQ(GetParam().expected, "") << error.description();
+    }
+}
+
+void saveRenamed(const fs::path& transcripts, const TranscriptDocument& document, const std::string& folderName) {
+    fs::create_directories(transcripts / folderName);
+    writeFile(transcripts / folderName / "transcript.json", json::pretty(document));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranscriptArtifactsBrokenListing,
+    testing::Values(
+        BrokenListingCase{"FolderNamedAfterAnotherID",
+                          [](const fs::path& t) { saveRenamed(t, revision("inside", 2), "outside"); },
+                          "Transcript directory does not match revision ID"},
+        BrokenListingCase{"MissingParent",
+                          [](const fs::path& t) { TranscriptArtifacts::save(revision("fix", 2, "gone"), t.parent_path()); },
+                          "Transcript correction parent is missing or belongs to another source"},
+        BrokenListingCase{"ParentOfAnotherSource",
+                          [](const fs::path& t) {
+                              TranscriptArtifacts::save(revision("fix", 2, "good", "application"), t.parent_path());
+                          },
+                          "Transcript correction parent is missing or belongs to another source"},
+        BrokenListingCase{"ParentOfAnotherMeeting",
+                          [](const fs::path& t) {
+                              auto stranger = revision("stranger", 2);
+                              stranger.meetingID = "meeting-2";
+                              TranscriptArtifacts::save(stranger, t.parent_path());
+                              TranscriptArtifacts::save(revision("fix", 3, "stranger"), t.parent_path());
+                          },
+                          "Transcript correction parent is missing or belongs to another source"},
+        BrokenListingCase{"TwoRevisionsNamingEachOther",
+                          [](const fs::path& t) {
+                              TranscriptArtifacts::save(revision("a", 2, "b"), t.parent_path());
+                              TranscriptArtifacts::save(revision("b", 3, "a"), t.parent_path());
+                          },
+                          "Transcript correction lineage contains a cycle"},
+        BrokenListingCase{"RevisionNamingItself",
+                          [](const fs::path& t) { TranscriptArtifacts::save(revision("self", 2, "self"), t.parent_path()); },
+                          "Transcript correction lineage contains a cycle"},
+        BrokenListingCase{"InvalidStoredRevision",
+                          [](const fs::path& t) {
+                              auto bad = revision("bad", 2);
+                              bad.schemaVersion = 2;
+                              saveRenamed(t, bad, "bad");
+                          },
+                          "Invalid transcript metadata"},
+        BrokenListingCase{"StoredTextWithNUL",
+                          [](const fs::path& t) {
+                              auto bad = revision("bad", 2);
+                              bad.utterances[0].text = std::string("a\0b", 3);
+                              saveRenamed(t, bad, "bad");
+                          },
+                          "Invalid, duplicate or unordered transcript utterance"},
+        BrokenListingCase{"StrayFile", [](const fs::path& t) { writeFile(t / "notes.txt", "hello"); }, ""},
+        BrokenListingCase{"UnreadableJSON",
+                          [](const fs::path& t) {
+                              fs::create_directories(t / "torn");
+                              writeFile(t / "torn" / "transcript.json", "{\"schemaVersion\": 1,");
+                          },
+                          ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TranscriptArtifactsTest, ListingFollowsALinkedTranscriptsFolderButLoadingOneRevisionDoesNot) {
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    TranscriptArtifacts::save(revision("rev-1", 1), elsewhere);
+    fs::create_directories(meeting());
+    fs::create_directory_symlink(elsewhere / "transcripts", transcripts());
+
+    EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), std::vector<std::string>{"rev-1"});
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("rev-1", meeting()); }),
+              "Transcript artifact has an unexpected file type or symbolic link");
+}
+
+TEST_F(TranscriptArtifactsTest, LoadingOneRevisionChecksItsLocation) {
+    TranscriptArtifacts::save(revision("rev-1", 1), meeting());
+    for (const char* id : {"", "../rev-1", "rev.1", "a/b", "."}) {
+        EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision(id, meeting()); }),
+                  "Invalid transcript revision location")
+            << id;
+    }
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision(std::string(129, 'r'), meeting()); }),
+              "Invalid transcript revision location");
+    EXPECT_EQ(TranscriptArtifacts::loadRevision("unknown", meeting()), std::nullopt);
+
+    fs::create_directories(transcripts() / "empty");
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("empty", meeting()); }),
+              "Published transcript revision is missing its document");
+
+    fs::create_directories(transcripts() / "linked");
+    fs::create_symlink(transcripts() / "rev-1" / "transcript.json", transcripts() / "linked" / "transcript.json");
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("linked", meeting()); }),
+              "Transcript artifact has an unexpected file type or symbolic link");
+
+    fs::create_directory_symlink(transcripts() / "rev-1", transcripts() / "alias");
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("alias", meeting()); }),
+              "Transcript artifact has an unexpected file type or symbolic link");
+
+    saveRenamed(transcripts(), revision("inside", 2), "outside");
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("outside", meeting()); }),
+              "Transcript directory does not match revision ID");
+}
+
+TEST_F(TranscriptArtifactsTest, EntryTestTellsMissingFromWrongTypeFromUnreadable) {
+    fs::create_directories(meeting());
+    writeFile(meeting() / "file", "x");
+    EXPECT_FALSE(TranscriptArtifacts::entryExists(meeting() / "absent", TranscriptArtifacts::EntryType::directory));
+    EXPECT_TRUE(TranscriptArtifacts::entryExists(meeting(), TranscriptArtifacts::EntryType::directory));
+    EXPECT_TRUE(TranscriptArtifacts::entryExists(meeting() / "file", TranscriptArtifacts::EntryType::regularFile));
+    EXPECT_EQ(invalidMessage([&] {
+                  TranscriptArtifacts::entryExists(meeting() / "file", TranscriptArtifacts::EntryType::directory);
+              }),
+              "Transcript artifact has an unexpected file type or symbolic link");
+    try {
+        TranscriptArtifacts::entryExists(meeting() / "file" / "below", TranscriptArtifacts::EntryType::regularFile);
+        FAIL() << "a path below a file was accepted";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.code(), ENOTDIR);
+        EXPECT_EQ(error.path(), (meeting() / "file" / "below").string());
+    }
+}
+
+// --- WebVTT ------------------------------------------------------------------
+
+TEST(TranscriptWebVTT, MatchesTheGoldenFile) {
+    // Rendering does not validate, so this document may hold what a stored
+    // revision never could: speakers with control characters, times out of
+    // order or not finite.
+    TranscriptDocument document("golden", "m", "s", "engine", "en",
+                                {
+                                    {"1", 0, 1, "a < b & c > d", "Ada & <Bob>", std::nullopt},
+                                    {"2", 1, 1.0004, "First line\r\n\r\nSecond line\u2028Third", "Grace\nHopper\t",
+                                     "speaker-id-is-not-written"},
+                                    {"3", 3723.25, 3725.5, "x --> y", "\a\u200B", std::nullopt},
+                                    {"4", 360000.5, 360000.5, "Tom & Jerry", std::nullopt, std::nullopt},
+                                    {"5", -5, std::nan(""), "spaced\r\rout\rend", std::nullopt, std::nullopt},
+                                });
+    std::ifstream golden(fs::path(MIRVAK_SOURCE_DIR) / "tests/MirvakCore/archive/transcripts/golden/transcript.vtt",
+                         std::ios::binary);
+    ASSERT_TRUE(golden) << "golden file missing";
+    std::ostringstream expected;
+    expected << golden.rdbuf();
+    EXPECT_EQ(TranscriptArtifacts::vtt(document), expected.str());
+}
+
+TEST(TranscriptWebVTT, EmptyDocumentIsOnlyTheHeader) {
+    EXPECT_EQ(TranscriptArtifacts::vtt(TranscriptDocument("r", "m", "s", "e", "en", {})), "WEBVTT\n\n");
+}
+
+TEST(TranscriptWebVTT, TimestampsAndCappedTimes) {
+    EXPECT_EQ(TranscriptArtifacts::webVTTTimestamp(3'723'004), "01:02:03.004");
+    EXPECT_EQ(TranscriptArtifacts::webVTTTimestamp(0), "00:00:00.000");
+    EXPECT_EQ(TranscriptArtifacts::webVTTTimestamp(315'576'000'000), "87660:00:00.000");
+    const TranscriptUtterance beyond{"u", 1e12, std::numeric_limits<double>::infinity(), "far", {}, {}};
+    EXPECT_EQ(TranscriptArtifacts::webVTTCue(41, beyond), "42\n87660:00:00.000 --> 87660:00:00.001\nfar\n");
+}
+
+TEST(TranscriptWebVTT, SpeakerLabels) {
+    EXPECT_EQ(TranscriptArtifacts::webVTTSpeakerLabel(" North\u2028Star "), "North Star");
+    EXPECT_EQ(TranscriptArtifacts::webVTTSpeakerLabel("\x01\u200E"), "");
+    EXPECT_EQ(TranscriptArtifacts::webVTTSpeakerLabel("R&D <lead>"), "R&amp;D &lt;lead&gt;");
+}
+
+TEST(TranscriptWebVTT, CancellationAbandonsTheRendering) {
+    TranscriptDocument document("r", "m", "s", "e", "en", {{"u1", 0, 1, "one", {}, {}}, {"u2", 1, 2, "two", {}, {}}});
+    int checks = 0;
+    EXPECT_THROW(TranscriptArtifacts::vtt(document,
+                                          [&] {
+                                              if (++checks == 2) {
+                                                  throw CancellationError();
+                                              }
+                                          }),
+                 CancellationError);
+    EXPECT_EQ(checks, 2);
+}
+
+} // namespace
+} // namespace mirvak
