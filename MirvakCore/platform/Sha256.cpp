@@ -1,12 +1,10 @@
 #include "MirvakCore/platform/Sha256.h"
 
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <vector>
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -69,20 +67,16 @@ std::string sha256Hex(std::string_view bytes) {
     return digest.finalHex();
 }
 
-std::string sha256HexOfFile(const std::filesystem::path& file) {
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!descriptor) {
-        throw PosixError(errno, file.string(), "Open the file for its digest");
-    }
+std::string sha256HexOfDescriptor(int descriptor, const std::string& shownPath) {
     Sha256 digest;
     std::vector<char> buffer(chunkSize);
     for (;;) {
-        const ssize_t count = ::read(descriptor.get(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw PosixError(errno, file.string(), "Read the file for its digest");
+            throw PosixError(errno, shownPath, "Read the file for its digest");
         }
         if (count == 0) {
             break;

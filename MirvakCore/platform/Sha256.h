@@ -13,11 +13,11 @@ namespace mirvak {
 // hexadecimal digits, two per byte in digest order.
 std::string sha256Hex(std::string_view bytes);
 
-// Digest of a file's content, read in 1 MiB chunks so that media files of
-// any size take constant memory. The file is opened with O_NOFOLLOW: a
-// symbolic link is refused rather than followed. Open and read failures
-// throw `mirvak::PosixError`.
-std::string sha256HexOfFile(const std::filesystem::path& file);
+// Digest of everything left in an open descriptor, read in 1 MiB chunks
+// so that media files of any size take constant memory. Read failures
+// throw `mirvak::PosixError` naming `shownPath`. The caller opens the file
+// (for files in a library: `openRegularFile`) and closes it.
+std::string sha256HexOfDescriptor(int descriptor, const std::string& shownPath);
 
 // An incremental digest, for data that arrives in pieces.
 class Sha256 {

@@ -1,7 +1,9 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/XdgPaths.h"
 
@@ -12,9 +14,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 namespace mirvak {
@@ -27,21 +27,30 @@ struct Loaded {
     nlohmann::json values = nlohmann::json::object();
 };
 
+// Reads the settings file. Only a regular file is read: a symbolic link,
+// FIFO or device in its place is unreadable, like a file that cannot be
+// opened or read, or text that is not a JSON object. Opening never blocks,
+// so a FIFO planted there cannot stall every settings read and write.
 Loaded load(const std::filesystem::path& file) {
     Loaded result;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        return result;
+    try {
+        const std::optional<FileDescriptor> opened =
+            openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the settings");
+        if (opened) {
+            nlohmann::json parsed = json::parse(readAllFromDescriptor(opened->get(), file.string(), "Read the settings"));
+            if (parsed.is_object()) {
+                result.contents = Contents::object;
+                result.values = std::move(parsed);
+                return result;
+            }
+        }
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT) {
+            return result;
+        }
+    } catch (const json::DecodingError&) {
     }
-    std::stringstream buffer;
-    buffer << stream.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) {
-        result.contents = Contents::object;
-        result.values = std::move(parsed);
-    } else {
-        result.contents = Contents::unreadable;
-    }
+    result.contents = Contents::unreadable;
     return result;
 }
 
@@ -50,24 +59,19 @@ Loaded load(const std::filesystem::path& file) {
 class FolderLock {
 public:
     explicit FolderLock(const std::filesystem::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) {
+        : folder_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (!folder_) {
             throw PosixError(errno, folder.string(), "open");
         }
-        while (::flock(fd_, LOCK_EX) != 0) {
+        while (::flock(folder_.get(), LOCK_EX) != 0) {
             if (errno != EINTR) {
-                const int error = errno;
-                ::close(fd_);
-                throw PosixError(error, folder.string(), "flock");
+                throw PosixError(errno, folder.string(), "flock");
             }
         }
     }
-    ~FolderLock() { ::close(fd_); }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int fd_;
+    FileDescriptor folder_;
 };
 
 } // namespace
@@ -207,8 +211,10 @@ void UserDefaults::setStringArray(std::string_view key, const std::vector<std::s
 }
 
 void UserDefaults::setData(std::string_view key, std::string_view text) {
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
+    nlohmann::json parsed;
+    try {
+        parsed = json::parse(text);
+    } catch (const json::DecodingError&) {
         throw json::DecodingError("The data is not valid JSON.");
     }
     change(key, std::move(parsed));

@@ -27,8 +27,10 @@ namespace mirvak {
 // Every write reads the file afresh, changes the one key and replaces the
 // file atomically, under a lock on its folder, so that processes sharing the
 // file never lose each other's changes; reads pick up changes made by other
-// processes. A file that is not a JSON object reads as empty; before the
-// first write replaces it, it is kept beside it as "<name>.unreadable".
+// processes. A file that cannot be read as a JSON object reads as empty;
+// before the first write replaces it, it is kept beside it as
+// "<name>.unreadable". That includes anything that is not a regular file
+// (a symbolic link, a FIFO, a device), which is never opened through.
 // Failed writes throw (PosixError, json::EncodingError) and change nothing.
 // Safe to use from several threads.
 class UserDefaults {

@@ -311,7 +311,11 @@ void Archive::event(std::string_view kind, std::string_view detail, const fs::pa
 }
 
 std::string Archive::hash(const fs::path& file) {
-    return sha256HexOfFile(file);
+    std::optional<FileDescriptor> opened = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Cannot read");
+    if (!opened) {
+        throw CatalogError::invalid(unexpectedFileType);
+    }
+    return sha256HexOfDescriptor(opened->get(), file.string());
 }
 
 std::int64_t Archive::availableBytes(const fs::path& location) {

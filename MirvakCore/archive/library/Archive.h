@@ -90,7 +90,9 @@ public:
     // creates the folder.
     static void event(std::string_view kind, std::string_view detail, const std::filesystem::path& folder);
 
-    // SHA-256 of a file as 64 lower-case hexadecimal digits.
+    // SHA-256 of a file as 64 lower-case hexadecimal digits. Only a regular
+    // file is read: a symbolic link, FIFO or device is refused at once with
+    // `CatalogError`; open and read failures throw `PosixError`.
     static std::string hash(const std::filesystem::path& file);
 
     // Free bytes of the volume holding the location.

@@ -40,12 +40,19 @@ fs::path transcriptsFolder(const fs::path& meetingFolder) {
     return meetingFolder / "transcripts";
 }
 
-std::string readFile(const fs::path& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+constexpr const char* unexpectedEntry = "Transcript artifact has an unexpected file type or symbolic link";
+
+// Reads the revision document `name` below the open folder `directory`
+// (AT_FDCWD for a path). A symbolic link, FIFO or device in its place is
+// refused at once: it could lead the read out of the library, or stall it
+// and every caller queued behind it.
+std::string readFileAt(int directory, const fs::path& name, const fs::path& shown) {
+    const std::optional<FileDescriptor> file =
+        openRegularFile(directory, name, O_RDONLY, shown.string(), "Read the transcript");
     if (!file) {
-        throw PosixError(errno, path.string(), "Read the transcript");
+        throw CatalogError::invalid(unexpectedEntry);
     }
-    return readAllFromDescriptor(file.get(), path.string(), "Read the transcript");
+    return readAllFromDescriptor(file->get(), shown.string(), "Read the transcript");
 }
 
 // Creates a new file with `bytes` and makes it durable before the folder it
@@ -71,8 +78,8 @@ void writeNewFile(const fs::path& path, std::string_view bytes) {
     }
 }
 
-TranscriptDocument readDocument(const fs::path& path) {
-    auto document = TranscriptDocument::fromJSON(json::parse(readFile(path)));
+TranscriptDocument readDocumentAt(int directory, const fs::path& name, const fs::path& shown) {
+    auto document = TranscriptDocument::fromJSON(json::parse(readFileAt(directory, name, shown)));
     document.validate();
     return document;
 }
@@ -227,7 +234,7 @@ bool TranscriptArtifacts::entryExists(const fs::path& path, EntryType type) {
     }
     const bool expected = type == EntryType::directory ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
     if (!expected) {
-        throw CatalogError::invalid("Transcript artifact has an unexpected file type or symbolic link");
+        throw CatalogError::invalid(unexpectedEntry);
     }
     return true;
 }
@@ -302,7 +309,7 @@ std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& mee
         if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
             continue;
         }
-        auto document = readDocument(entry / documentName);
+        auto document = readDocumentAt(AT_FDCWD, entry / documentName, entry / documentName);
         if (document.id != name) {
             throw CatalogError::invalid("Transcript directory does not match revision ID");
         }
@@ -334,7 +341,7 @@ std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_
     if (!entryExists(documentPath, EntryType::regularFile)) {
         throw CatalogError::invalid("Published transcript revision is missing its document");
     }
-    auto document = readDocument(documentPath);
+    auto document = readDocumentAt(AT_FDCWD, documentPath, documentPath);
     if (document.id != id) {
         throw CatalogError::invalid("Transcript directory does not match revision ID");
     }

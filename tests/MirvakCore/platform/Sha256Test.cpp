@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/Sha256.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
 #include "tests/support/TemporaryFolder.h"
@@ -8,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace mirvak {
 namespace {
@@ -38,7 +40,9 @@ TEST(Sha256, FileDigestMatchesSha256sum) {
         writeFile(file, bytes);
         const std::string expected = sha256sum(file);
         ASSERT_EQ(expected.size(), 64u);
-        EXPECT_EQ(sha256HexOfFile(file), expected) << size;
+        const FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(sha256HexOfDescriptor(opened.get(), file.string()), expected) << size;
         EXPECT_EQ(sha256Hex(bytes), expected) << size;
     }
 }
@@ -52,33 +56,17 @@ TEST(Sha256, IncrementalEqualsWhole) {
     EXPECT_THROW(digest.update("more"), Error);
 }
 
-TEST(Sha256, FileErrors) {
+TEST(Sha256, ReadErrorNamesTheFile) {
     test::TemporaryFolder folder;
-    const auto missing = folder.path() / "missing.bin";
+    const auto file = folder.path() / "write-only.bin";
+    const FileDescriptor writeOnly(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(writeOnly);
     try {
-        (void)sha256HexOfFile(missing);
-        FAIL() << "a missing file was digested";
+        (void)sha256HexOfDescriptor(writeOnly.get(), file.string());
+        FAIL() << "a descriptor that cannot be read was digested";
     } catch (const PosixError& error) {
-        EXPECT_EQ(error.code(), ENOENT);
-        EXPECT_EQ(error.path(), missing.string());
-    }
-
-    const auto real = folder.path() / "real.bin";
-    writeFile(real, "content");
-    const auto link = folder.path() / "link.bin";
-    std::filesystem::create_symlink(real, link);
-    try {
-        (void)sha256HexOfFile(link);
-        FAIL() << "a symbolic link was followed";
-    } catch (const PosixError& error) {
-        EXPECT_EQ(error.code(), ELOOP);
-    }
-
-    try {
-        (void)sha256HexOfFile(folder.path());
-        FAIL() << "a folder was digested";
-    } catch (const PosixError& error) {
-        EXPECT_EQ(error.code(), EISDIR);
+        EXPECT_EQ(error.code(), EBADF);
+        EXPECT_EQ(error.path(), file.string());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include "MirvakCore/platform/Json.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -194,6 +197,48 @@ TEST_F(UserDefaultsTest, AnUnreadableFileReadsAsEmptyAndIsKeptAside) {
         std::stringstream kept;
         kept << aside.rdbuf();
         EXPECT_EQ(kept.str(), broken);
+    }
+}
+
+// Only a regular file is read. Anything else in its place reads as empty at
+// once (a FIFO used to stall every read and write of the settings) and is
+// moved aside untouched by the next write. Columns: the entry planted at
+// the file's place, and what must still be true of the entry kept aside.
+TEST_F(UserDefaultsTest, AnEntryThatIsNotARegularFileIsUnreadableAndNeverOpenedThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& file)> plant;
+        std::function<bool(const std::filesystem::path& aside)> keptAside;
+    };
+    const std::filesystem::path elsewhere = folder.path() / "elsewhere.json";
+    const Case cases[] = {
+        {"FIFO", [](const auto& at) { test::makeNamedPipe(at); },
+         [](const auto& aside) { return std::filesystem::is_fifo(std::filesystem::symlink_status(aside)); }},
+        {"symbolic link",
+         [&](const auto& at) {
+             std::ofstream(elsewhere) << "{\"linked\" : true}";
+             std::filesystem::create_symlink(elsewhere, at);
+         },
+         [&](const auto& aside) {
+             return std::filesystem::is_symlink(aside) && test::readFile(elsewhere) == "{\"linked\" : true}";
+         }},
+        {"folder", [](const auto& at) { std::filesystem::create_directory(at); },
+         [](const auto& aside) { return std::filesystem::is_directory(std::filesystem::symlink_status(aside)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file().parent_path());
+        std::filesystem::create_directories(file().parent_path());
+        c.plant(file());
+        EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(file(), [&] {
+            UserDefaults defaults(file());
+            EXPECT_FALSE(defaults.contains("linked"));
+            defaults.setBoolean("fresh", true);
+        }));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file())));
+        EXPECT_EQ(UserDefaults(file()).boolean("fresh"), true);
+        EXPECT_FALSE(UserDefaults(file()).contains("linked"));
+        EXPECT_TRUE(c.keptAside(file().string() + ".unreadable"));
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/MediaProbe.h"
 
 #include <gmock/gmock.h>
 
@@ -255,7 +255,7 @@ TEST_F(EngineTest, RecordingStoppedAsFinalizedCommitsEverySource) {
     EXPECT_THAT(meeting.warnings, IsEmpty());
     ASSERT_EQ(meeting.segments.size(), 2u);
     for (const Segment& segment : meeting.segments) {
-        EXPECT_EQ(sha256HexOfFile(folder.path() / segment.file), segment.sha256);
+        EXPECT_EQ(test::sha256sum(folder.path() / segment.file), segment.sha256);
         const std::string sidecar = segment.file.substr(0, segment.file.size() - 4) + ".segment.json";
         EXPECT_EQ(Segment::fromJSON(json::parse([&] {
                       std::ifstream file(folder.path() / sidecar);

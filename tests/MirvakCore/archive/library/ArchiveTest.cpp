@@ -5,6 +5,7 @@
 #include "MirvakCore/platform/XdgPaths.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -324,6 +326,49 @@ TEST(ArchiveHash, MatchesSha256sum) {
     EXPECT_EQ(Archive::hash(temporary.path() / "empty"),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_THROW(Archive::hash(temporary.path() / "missing"), PosixError);
+}
+
+// A media digest reads only a regular file: a link could lead the read out
+// of the library and a FIFO or device would stall it (and the recovery or
+// self-test waiting on it). Each is refused at once.
+TEST(ArchiveHash, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    test::TemporaryFolder temporary;
+    writeText(temporary.path() / "real.mov", "media");
+    // Columns: the kind, and how to make one (returning where it is).
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& at)> make;
+    };
+    const Case cases[] = {
+        {"symbolic link",
+         [&](const fs::path& at) {
+             fs::create_symlink(temporary.path() / "real.mov", at);
+             return at;
+         }},
+        {"FIFO",
+         [](const fs::path& at) {
+             test::makeNamedPipe(at);
+             return at;
+         }},
+        {"folder",
+         [](const fs::path& at) {
+             fs::create_directory(at);
+             return at;
+         }},
+        {"device", [](const fs::path&) { return fs::path("/dev/null"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path planted = c.make(temporary.path() / (std::string(c.name) + ".mov"));
+        EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(planted, [&] {
+            try {
+                (void)Archive::hash(planted);
+                ADD_FAILURE() << "digested";
+            } catch (const CatalogError& error) {
+                EXPECT_EQ(error.message(), "A saved artifact has an unexpected file type or symbolic link.");
+            }
+        }));
+    }
 }
 
 TEST(ArchiveVolume, AvailableBytes) {

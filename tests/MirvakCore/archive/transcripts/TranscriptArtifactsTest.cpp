@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,22 @@ TEST_F(TranscriptArtifactsTest, ListingFollowsALinkedTranscriptsFolderButLoading
     EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), std::vector<std::string>{"rev-1"});
     EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("rev-1", meeting()); }),
               "Transcript artifact has an unexpected file type or symbolic link");
+}
+
+// A FIFO in place of a revision's document used to stall the listing, and
+// with it every catalog refresh and request queued behind one. Both readers
+// refuse it at once, like any other entry that is not a regular file.
+TEST_F(TranscriptArtifactsTest, ADocumentThatIsAFIFOIsRefusedWithoutBlocking) {
+    TranscriptArtifacts::save(revision("good", 1), meeting());
+    fs::create_directories(transcripts() / "piped");
+    const fs::path pipe = transcripts() / "piped" / "transcript.json";
+    test::makeNamedPipe(pipe);
+    EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(pipe, [&] {
+        EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadAll(meeting()); }),
+                  "Transcript artifact has an unexpected file type or symbolic link");
+        EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("piped", meeting()); }),
+                  "Transcript artifact has an unexpected file type or symbolic link");
+    }));
 }
 
 TEST_F(TranscriptArtifactsTest, LoadingOneRevisionChecksItsLocation) {
