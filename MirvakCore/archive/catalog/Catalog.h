@@ -131,6 +131,11 @@ public:
     // write transaction begins, so other processes are kept waiting only
     // for the comparison and the changes themselves.
     void refresh(const Archive& archive);
+    // The same, calling `beforeWriting` (on the calling thread) once the
+    // library and the catalog have been read and before the write
+    // transaction begins, so that a caller can act in between; what it
+    // throws ends the refresh before anything is written.
+    void refresh(const Archive& archive, const std::function<void()>& beforeWriting);
 
     // Full-text search of the current utterances: every word of the query
     // must occur ("quoted phrases" as phrases; nothing typed acts as search

@@ -315,6 +315,10 @@ void Catalog::rebuild(const Archive& archive) {
 }
 
 void Catalog::refresh(const Archive& archive) {
+    refresh(archive, {});
+}
+
+void Catalog::refresh(const Archive& archive, const std::function<void()>& beforeWriting) {
     // The catalog's side is read in a plain read snapshot while the library
     // is read; neither holds SQLite's write lock.
     std::future<CatalogState> reading = std::async(std::launch::async, [&] {
@@ -332,6 +336,9 @@ void Catalog::refresh(const Archive& archive) {
     });
     const std::vector<LibraryMeeting> library = readLibrary(archive);
     CatalogState state = reading.get();
+    if (beforeWriting) {
+        beforeWriting();
+    }
 
     inWriteTransaction([&](SQLiteDatabase& database) {
         try {

@@ -3,15 +3,10 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
+#include "tests/support/NamedPipe.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <fstream>
-#include <future>
-#include <thread>
+#include <functional>
 
 namespace mirvak::test {
 namespace {
@@ -181,47 +176,40 @@ TEST_F(CatalogReconciliation, RebuildStartsAfreshButKeepsJobs) {
     EXPECT_EQ(snapshot(), rebuilt);
 }
 
-// Holds a refresh in its reading of the library for as long as `meanwhile`
-// runs: the revision document `held` is a named pipe, fed only afterwards.
-// Returns false when the reader no longer blocks on a pipe.
+// A FIFO planted in place of a revision's document fails the refresh at
+// once with the file-type error, before the catalog is touched, instead of
+// stalling it (and every catalog request queued behind it) for ever.
+TEST_F(CatalogReconciliation, ARevisionDocumentThatIsAFIFOFailsTheRefreshAtOnce) {
+    Meeting standup = meeting("Standup", 1000);
+    std::filesystem::path standupFolder = add(standup, {revision("s1", standup.id(), "mic", {"kept"}, 10)});
+    catalog->refresh(archive);
+    const std::vector<std::string> before = snapshot();
+
+    std::filesystem::create_directories(standupFolder / "transcripts" / "s2");
+    const std::filesystem::path pipe = standupFolder / "transcripts" / "s2" / "transcript.json";
+    test::makeNamedPipe(pipe);
+    EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(pipe, [&] {
+        try {
+            catalog->refresh(archive);
+            ADD_FAILURE() << "the refresh succeeded";
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.message(), "Transcript artifact has an unexpected file type or symbolic link");
+        }
+    }));
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Holds a refresh between its reading of the library and the catalog and
+// its write transaction for as long as `meanwhile` runs.
 class HeldRefresh : public CatalogReconciliation {
 protected:
-    bool refreshWhileReading(const std::filesystem::path& meetingFolder, const TranscriptDocument& held,
-                             const std::function<void()>& meanwhile) {
-        std::filesystem::path revisionFolder = meetingFolder / "transcripts" / held.id;
-        std::filesystem::create_directories(revisionFolder);
-        std::filesystem::path pipe = revisionFolder / "transcript.json";
-        EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-
-        std::future<void> refreshing = std::async(std::launch::async, [&] { catalog->refresh(archive); });
-        int writer = -1;
-        while (writer < 0 && refreshing.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout) {
-            writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        }
-        // Closing the pipe ends the reading on every path out of here.
-        struct Closer {
-            int& fd;
-            ~Closer() {
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-            }
-        } closer{writer};
-        if (writer < 0) {
-            refreshing.get();
-            return false;
-        }
-        meanwhile();
-        std::string text = json::pretty(nlohmann::json(held));
-        EXPECT_EQ(::fcntl(writer, F_SETFL, 0), 0);
-        EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(writer);
-        writer = -1;
-        refreshing.get();
-        // The pipe gives way to the revision as it is normally stored.
-        std::filesystem::remove_all(revisionFolder);
-        TranscriptArtifacts::save(held, meetingFolder);
-        return true;
+    void refreshHolding(const std::function<void()>& meanwhile) {
+        bool held = false;
+        catalog->refresh(archive, [&] {
+            held = true;
+            meanwhile();
+        });
+        EXPECT_TRUE(held);
     }
 };
 
@@ -229,11 +217,11 @@ protected:
 // must still get the write lock, or a worker's lease renewal times out.
 TEST_F(HeldRefresh, LibraryIsReadBeforeTheWriteLockIsTaken) {
     Meeting standup = meeting("Standup", 1000);
-    std::filesystem::path standupFolder = add(standup);
+    add(standup, {revision("s1", standup.id(), "mic", {"read before the lock"}, 10)});
     std::string job = catalog->enqueue(request(standup.id()), 1000, 3);
 
-    bool held = refreshWhileReading(standupFolder, revision("s1", standup.id(), "mic", {"through the pipe"}, 10), [&] {
-        // Another process claims a job while the library is being read.
+    refreshHolding([&] {
+        // Another process claims a job once the library has been read.
         ChildProcess::Options options;
         options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
         options.arguments = {file.string(), "claim", "1000", "60"};
@@ -243,10 +231,7 @@ TEST_F(HeldRefresh, LibraryIsReadBeforeTheWriteLockIsTaken) {
         ASSERT_FALSE(line.starts_with("error")) << line;
         EXPECT_EQ(ProcessingJob::decodeRecord(line).id, job);
     });
-    if (!held) {
-        GTEST_SKIP() << "the revision reader no longer blocks on a named pipe";
-    }
-    EXPECT_EQ(texts(), std::vector<std::string>{"s1:through the pipe"});
+    EXPECT_EQ(texts(), std::vector<std::string>{"s1:read before the lock"});
 }
 
 // What the refresh read of the catalog before its transaction may be out of
@@ -270,10 +255,9 @@ TEST_F(HeldRefresh, ChangesMadeWhileReadingAreSeen) {
     };
     for (const Case& c : cases) {
         ++round;
-        TranscriptDocument held = revision("r" + std::to_string(round), review.id(), "mic", {"held"}, round);
-        if (!refreshWhileReading(reviewFolder, held, c.change)) {
-            GTEST_SKIP() << "the revision reader no longer blocks on a named pipe";
-        }
+        TranscriptArtifacts::save(revision("r" + std::to_string(round), review.id(), "mic", {"held"}, round),
+                                  reviewFolder);
+        refreshHolding(c.change);
         EXPECT_EQ(column("SELECT title FROM meetings ORDER BY title"), (std::vector<std::string>{"Review", "Standup"}))
             << c.name;
         EXPECT_EQ(column("SELECT text FROM utterances WHERE transcript_id='s1'"), std::vector<std::string>{"standing"})
