@@ -126,9 +126,21 @@ void newLine(std::string& out, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
+// Refuses a container at `depth` (the root's members are at depth 1) when
+// it would nest deeper than the limit.
+void checkNesting(int depth) {
+    if (static_cast<std::size_t>(depth) + 1 > maximumNestingDepth) {
+        throw EncodingError("A value nested deeper than " + std::to_string(maximumNestingDepth) +
+                            " levels cannot be written as JSON.");
+    }
+}
+
 template <class Json>
 void write(const Json& value, std::string& out, Layout layout, SlashStyle slashes, int depth) {
     using Type = nlohmann::json::value_t;
+    if (value.is_structured()) {
+        checkNesting(depth);
+    }
     switch (value.type()) {
     case Type::null:
         out += "null";
@@ -255,7 +267,54 @@ std::string compactOrdered(const nlohmann::ordered_json& value, SlashStyle slash
     return out;
 }
 
+namespace {
+
+// Whether JSON text nests arrays and objects deeper than `limit`, judged by
+// its brackets outside strings before anything is parsed. Exact for
+// well-formed text; text that is not well-formed fails the parse anyway.
+bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char character = text[index];
+        if (inString) {
+            if (character == '\\') {
+                ++index;
+            } else if (character == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (character) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit) {
+                return true;
+            }
+            break;
+        case ']':
+        case '}':
+            if (depth > 0) {
+                --depth;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 nlohmann::json parse(std::string_view text) {
+    if (nestsDeeperThan(text, maximumNestingDepth)) {
+        throw DecodingError("The given data was not valid JSON: arrays and objects are nested deeper than " +
+                            std::to_string(maximumNestingDepth) + " levels.");
+    }
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {

@@ -36,9 +36,10 @@
 // characters below U+0020 use \b \f \n \r \t or \u00xx, everything else
 // (non-ASCII included) is written as UTF-8. Integers are written in decimal;
 // other numbers in the shortest form that reads back to the same double.
-// A number that is not finite, a string or key that is not valid UTF-8, or
-// binary data throws `EncodingError`: nothing is ever written as `null` in
-// place of a value that cannot be represented.
+// A number that is not finite, a string or key that is not valid UTF-8,
+// binary data, or nesting deeper than `maximumNestingDepth` throws
+// `EncodingError`: nothing is ever written as `null` in place of a value
+// that cannot be represented.
 //
 // Reading. `required<T>` and `optional<T>` read one member of an object.
 // A missing required key, a value of the wrong type, or a number read as an
@@ -92,8 +93,17 @@ std::string pretty(const nlohmann::json& value, SlashStyle slashes = SlashStyle:
 std::string compact(const nlohmann::json& value, SlashStyle slashes = SlashStyle::escaped);
 std::string compactOrdered(const nlohmann::ordered_json& value, SlashStyle slashes = SlashStyle::escaped);
 
+// The deepest nesting of arrays and objects a document may have. Reading
+// and writing values recurses once per level, so a deeper document (a few
+// hundred kilobytes of brackets suffice) would exhaust the stack of every
+// code path that copies, writes or destroys it; no document of this system
+// comes anywhere near the limit.
+inline constexpr std::size_t maximumNestingDepth = 512;
+
 // Parses JSON text (UTF-8, no comments, nothing after the value). Malformed
-// text throws `DecodingError`.
+// text, and text nesting arrays and objects deeper than
+// `maximumNestingDepth`, throws `DecodingError`. Every reader of JSON text
+// goes through here.
 nlohmann::json parse(std::string_view text);
 
 // Writing dates and identifiers as JSON values.
