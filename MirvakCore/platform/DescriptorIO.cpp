@@ -3,7 +3,10 @@
 #include "MirvakCore/platform/Error.h"
 
 #include <cerrno>
+#include <memory>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace mirvak {
@@ -37,6 +40,38 @@ void writeAllToDescriptor(int descriptor, std::string_view bytes, const std::str
             throw PosixError(errno, shownPath, operation);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::vector<std::string> folderEntryNames(int directory, const std::string& shownPath, const std::string& operation) {
+    // A duplicate, since closedir closes the descriptor it was given. It
+    // shares the folder's position, so the listing starts from the top.
+    const int listing = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0) {
+        throw PosixError(errno, shownPath, operation);
+    }
+    DIR* opened = ::fdopendir(listing);
+    if (opened == nullptr) {
+        const int code = errno;
+        ::close(listing);
+        throw PosixError(code, shownPath, operation);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opened, ::closedir);
+    ::rewinddir(opened);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(opened);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw PosixError(errno, shownPath, operation);
+            }
+            return names;
+        }
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvak {
 
@@ -14,5 +15,11 @@ std::string readAllFromDescriptor(int descriptor, const std::string& shownPath, 
 // failed write throws `PosixError` naming `shownPath` and `operation`.
 void writeAllToDescriptor(int descriptor, std::string_view bytes, const std::string& shownPath,
                           const std::string& operation);
+
+// The names of the entries of an open folder, "." and ".." left out, in the
+// order the file system lists them. The folder's descriptor stays open (the
+// listing reads through a duplicate, from the top). A failure throws
+// `PosixError` naming `shownPath` and `operation`.
+std::vector<std::string> folderEntryNames(int directory, const std::string& shownPath, const std::string& operation);
 
 } // namespace mirvak

@@ -20,7 +20,6 @@
 #include <map>
 #include <set>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +74,26 @@ void writeNewFile(const fs::path& path, std::string_view bytes) {
     }
     if (::close(descriptor) != 0) {
         throw PosixError(errno, path.string(), "Write the subtitles");
+    }
+}
+
+// Opens the folder `name` below the open folder `parent` without following
+// a symbolic link. No value when nothing is there; a link or an entry of
+// another kind is refused with the artifact file-type error.
+std::optional<FileDescriptor> openFolderAt(int parent, const fs::path& name, const fs::path& shown,
+                                           const std::string& operation) {
+    FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder) {
+        return folder;
+    }
+    switch (errno) {
+    case ENOENT:
+        return std::nullopt;
+    case ELOOP:   // a link
+    case ENOTDIR: // not a folder (with O_DIRECTORY a link reports this too)
+        throw CatalogError::invalid(unexpectedEntry);
+    default:
+        throw PosixError(errno, shown.string(), operation);
     }
 }
 
@@ -241,22 +260,37 @@ bool TranscriptArtifacts::entryExists(const fs::path& path, EntryType type) {
 
 void TranscriptArtifacts::save(const TranscriptDocument& document, const fs::path& meetingFolder) {
     document.validate();
-    const fs::path folder = transcriptsFolder(meetingFolder);
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(meetingFolder, error);
     if (error) {
-        throw PosixError(error.value(), folder.string(), "Create the transcripts folder");
+        throw PosixError(error.value(), meetingFolder.string(), "Create the transcripts folder");
+    }
+    // Below the meeting folder nothing is followed: a linked `transcripts`
+    // would publish the revision outside the library.
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    const FileDescriptor meeting(::open(meetingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!meeting) {
+        throw PosixError(errno, meetingFolder.string(), "Create the transcripts folder");
+    }
+    if (::mkdirat(meeting.get(), "transcripts", 0755) != 0 && errno != EEXIST) {
+        throw PosixError(errno, folder.string(), "Create the transcripts folder");
+    }
+    const std::optional<FileDescriptor> transcripts =
+        openFolderAt(meeting.get(), "transcripts", folder, "Create the transcripts folder");
+    if (!transcripts) {
+        throw PosixError(ENOENT, folder.string(), "Create the transcripts folder");
     }
     const fs::path revision = folder / document.id;
     struct stat status {};
-    if (::lstat(revision.c_str(), &status) == 0) {
+    if (::fstatat(transcripts->get(), document.id.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         throw CatalogError::invalid("Transcript revision already exists");
     }
     if (errno != ENOENT) {
         throw PosixError(errno, revision.string(), "Check the transcript revision");
     }
-    const fs::path staging = folder / (".staging-" + Uuid::random().text());
-    if (::mkdir(staging.c_str(), 0755) != 0) {
+    const std::string stagingName = ".staging-" + Uuid::random().text();
+    const fs::path staging = folder / stagingName;
+    if (::mkdirat(transcripts->get(), stagingName.c_str(), 0755) != 0) {
         throw PosixError(errno, staging.string(), "Create the transcript staging folder");
     }
     // Whatever happens from here on, the staging folder goes; after the
@@ -269,6 +303,9 @@ void TranscriptArtifacts::save(const TranscriptDocument& document, const fs::pat
         }
     } removeStaging{staging};
 
+    // The staging folder has a name nobody can guess and was made inside the
+    // folder just checked, so writing and publishing by path reach that
+    // folder or fail.
     Archive::encode(document, staging / documentName);
     writeNewFile(staging / webVTTName, vtt(document));
     synchronizeFolder(staging);
@@ -278,38 +315,49 @@ void TranscriptArtifacts::save(const TranscriptDocument& document, const fs::pat
 
 std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& meetingFolder) {
     const fs::path folder = transcriptsFolder(meetingFolder);
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0 && errno == ENOENT) {
-        return {};
-    }
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr) {
+    const FileDescriptor meeting(::open(meetingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!meeting) {
+        if (errno == ENOENT) {
+            return {};
+        }
         throw PosixError(errno, folder.string(), "List the transcript revisions");
     }
+    // Below the meeting folder nothing is followed: neither a linked
+    // `transcripts` folder nor a linked document is read.
+    std::optional<FileDescriptor> transcripts =
+        openFolderAt(meeting.get(), "transcripts", folder, "List the transcript revisions");
+    if (!transcripts) {
+        return {};
+    }
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        std::string name = entry->d_name;
-        if (!name.empty() && name.front() != '.') {
+    for (std::string& name : folderEntryNames(transcripts->get(), folder.string(), "List the transcript revisions")) {
+        if (!name.starts_with('.')) {
             names.push_back(std::move(name));
         }
-        errno = 0;
-    }
-    const int listingError = errno;
-    ::closedir(directory);
-    if (listingError != 0) {
-        throw PosixError(listingError, folder.string(), "List the transcript revisions");
     }
 
     std::vector<TranscriptDocument> documents;
     for (const auto& name : names) {
         const fs::path entry = folder / name;
+        const fs::path documentPath = entry / documentName;
         // An entry whose kind cannot be read is taken as a folder; reading
         // its document then reports the problem.
-        if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-            continue;
+        struct stat status {};
+        if (::fstatat(transcripts->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(status.st_mode)) {
+                continue;
+            }
+            if (!S_ISDIR(status.st_mode)) {
+                // A stray file: its "document" cannot be read.
+                throw PosixError(ENOTDIR, documentPath.string(), "Read the transcript");
+            }
         }
-        auto document = readDocumentAt(AT_FDCWD, entry / documentName, entry / documentName);
+        const std::optional<FileDescriptor> revision =
+            openFolderAt(transcripts->get(), name, entry, "Read the transcript");
+        if (!revision) {
+            throw PosixError(ENOENT, documentPath.string(), "Read the transcript");
+        }
+        auto document = readDocumentAt(revision->get(), std::string(documentName), documentPath);
         if (document.id != name) {
             throw CatalogError::invalid("Transcript directory does not match revision ID");
         }

@@ -240,15 +240,55 @@ INSTANTIATE_TEST_SUITE_P(
                           ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(TranscriptArtifactsTest, ListingFollowsALinkedTranscriptsFolderButLoadingOneRevisionDoesNot) {
+// Nothing below the meeting folder is followed: a linked `transcripts`
+// folder would take a save out of the library and let a listing read
+// revisions from elsewhere, a linked document would be read from anywhere.
+// Columns: the link planted, the operation, and the refusal; the folder the
+// link leads to must stay as it was.
+TEST_F(TranscriptArtifactsTest, NoOperationFollowsALinkBelowTheMeetingFolder) {
     const fs::path elsewhere = folder.path() / "elsewhere";
     TranscriptArtifacts::save(revision("rev-1", 1), elsewhere);
-    fs::create_directories(meeting());
-    fs::create_directory_symlink(elsewhere / "transcripts", transcripts());
+    const fs::path outside = elsewhere / "transcripts";
+    const std::string outsideDocument = readFile(outside / "rev-1" / "transcript.json");
 
-    EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), std::vector<std::string>{"rev-1"});
-    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::loadRevision("rev-1", meeting()); }),
-              "Transcript artifact has an unexpected file type or symbolic link");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::function<void()> operation;
+    };
+    const Case cases[] = {
+        {"save into a linked transcripts folder", [&] { fs::create_directory_symlink(outside, transcripts()); },
+         [&] { TranscriptArtifacts::save(revision("rev-2", 2), meeting()); }},
+        {"list a linked transcripts folder", [&] { fs::create_directory_symlink(outside, transcripts()); },
+         [&] { TranscriptArtifacts::loadAll(meeting()); }},
+        {"load from a linked transcripts folder", [&] { fs::create_directory_symlink(outside, transcripts()); },
+         [&] { TranscriptArtifacts::loadRevision("rev-1", meeting()); }},
+        {"list a revision whose document is a link",
+         [&] {
+             fs::create_directories(transcripts() / "rev-1");
+             fs::create_symlink(outside / "rev-1" / "transcript.json", transcripts() / "rev-1" / "transcript.json");
+         },
+         [&] { TranscriptArtifacts::loadAll(meeting()); }},
+        {"load a revision whose document is a link",
+         [&] {
+             fs::create_directories(transcripts() / "rev-1");
+             fs::create_symlink(outside / "rev-1" / "transcript.json", transcripts() / "rev-1" / "transcript.json");
+         },
+         [&] { TranscriptArtifacts::loadRevision("rev-1", meeting()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(meeting());
+        fs::create_directories(meeting());
+        c.plant();
+        EXPECT_EQ(invalidMessage(c.operation), "Transcript artifact has an unexpected file type or symbolic link");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"rev-1"});
+        EXPECT_EQ(readFile(outside / "rev-1" / "transcript.json"), outsideDocument);
+    }
 }
 
 // A FIFO in place of a revision's document used to stall the listing, and
