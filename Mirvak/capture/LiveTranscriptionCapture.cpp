@@ -2,8 +2,8 @@
 
 #include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/processing/ProcessingControl.h"
+#include "MirvakCore/archive/catalog/CatalogText.h"
 #include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/ExecutorRelease.h"
@@ -34,16 +34,6 @@ namespace mirvak {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first `count` user-perceived characters of `text`.
-std::string prefixCharacters(const std::string& text, std::size_t count) {
-    const auto boundaries = characterBoundaries(text);
-    const std::size_t characters = boundaries.size() - 1;
-    if (characters <= count) {
-        return text;
-    }
-    return text.substr(0, boundaries[count]);
-}
 
 // The whole file when it holds at most `limit` bytes.
 std::optional<std::string> readSmallFile(const fs::path& file, std::uintmax_t limit) {
@@ -294,7 +284,7 @@ void LiveTranscriptionCapture::poll() {
         try {
             const nlohmann::json document = json::parse(*progress);
             json::expectObject(document);
-            publish(prefixCharacters(json::required<std::string>(document, "detail"), 200));
+            publish(prefixOfCharacters(json::required<std::string>(document, "detail"), 200));
         } catch (const std::exception&) {
             // A progress line that does not decode is not shown.
         }
@@ -356,7 +346,7 @@ bool LiveTranscriptionCapture::deliver(const std::string& name) {
         }
         if (!text.empty()) {
             WorkerMessage message("liveTranscript", std::string(listeningStatus));
-            message.liveTranscript = LiveTranscriptUpdate{id, entry.source, start, end, prefixCharacters(text, 8000)};
+            message.liveTranscript = LiveTranscriptUpdate{id, entry.source, start, end, prefixOfCharacters(text, 8000)};
             send_(message);
         }
     } catch (const std::exception& failure) {

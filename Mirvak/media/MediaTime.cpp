@@ -3,6 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
 
 namespace mirvak {
 
@@ -15,18 +20,15 @@ constexpr Wide int64Min = std::numeric_limits<std::int64_t>::min();
 
 bool fits(Wide v) { return v >= int64Min && v <= int64Max; }
 
-// value × to / from, rounded to nearest with halves away from zero.
-Wide rescale(Wide value, Wide to, Wide from) {
-    Wide scaled = value * to;
-    Wide quotient = scaled / from;
-    Wide remainder = scaled % from;
-    if (remainder != 0) {
-        Wide twice = (remainder < 0 ? -remainder : remainder) * 2;
-        if (twice >= from) {
-            quotient += scaled < 0 ? -1 : 1;
-        }
+// value × to / from, rounded to nearest with halves away from zero; no
+// value when the result does not fit in 64 bits (FFmpeg reports that as
+// INT64_MIN).
+std::optional<std::int64_t> rescale(std::int64_t value, std::int32_t to, std::int32_t from) {
+    const std::int64_t scaled = av_rescale_rnd(value, to, from, AV_ROUND_NEAR_INF);
+    if (scaled == std::numeric_limits<std::int64_t>::min()) {
+        return std::nullopt;
     }
-    return quotient;
+    return scaled;
 }
 
 std::int32_t commonTimescale(std::int32_t a, std::int32_t b) {
@@ -45,9 +47,12 @@ MediaTime combine(MediaTime a, MediaTime b, int sign) {
         return MediaTime::invalid();
     }
     std::int32_t scale = commonTimescale(a.timescale, b.timescale);
-    Wide left = rescale(a.value, scale, a.timescale);
-    Wide right = rescale(b.value, scale, b.timescale);
-    Wide sum = sign > 0 ? left + right : left - right;
+    const std::optional<std::int64_t> left = rescale(a.value, scale, a.timescale);
+    const std::optional<std::int64_t> right = rescale(b.value, scale, b.timescale);
+    if (!left || !right) {
+        return MediaTime::invalid();
+    }
+    const Wide sum = sign > 0 ? Wide(*left) + *right : Wide(*left) - *right;
     if (!fits(sum)) {
         return MediaTime::invalid();
     }
@@ -82,11 +87,11 @@ MediaTime MediaTime::convertedTo(std::int32_t newTimescale) const {
     if (newTimescale == timescale) {
         return *this;
     }
-    Wide converted = rescale(value, newTimescale, timescale);
-    if (!fits(converted)) {
+    const std::optional<std::int64_t> converted = rescale(value, newTimescale, timescale);
+    if (!converted) {
         return invalid();
     }
-    return MediaTime{static_cast<std::int64_t>(converted), newTimescale};
+    return MediaTime{*converted, newTimescale};
 }
 
 MediaTime operator+(MediaTime a, MediaTime b) { return combine(a, b, 1); }

@@ -12,44 +12,7 @@ namespace mirvak {
 
 namespace {
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and
-// back (H. Hinnant's civil calendar algorithms).
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-Civil civilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned shifted = (5 * dayOfYear + 2) / 153;
-    const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
-    const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
-    const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day};
-}
-
-bool isLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-unsigned daysInMonth(std::int64_t year, unsigned month) {
-    static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
-}
+namespace chrono = std::chrono;
 
 // 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the years four digits hold.
 constexpr double earliestWritable = -62167219200.0;
@@ -86,17 +49,15 @@ std::string Date::iso8601() const {
     if (whole < earliestWritable || whole > latestWritable) {
         throw Error(fmt::format("The date {} lies outside the years 0000 to 9999.", secondsSince1970));
     }
-    const auto seconds = static_cast<std::int64_t>(whole);
-    // Floor division, so that times before 1970 fall into the right day.
-    std::int64_t days = seconds / 86400;
-    std::int64_t secondOfDay = seconds % 86400;
-    if (secondOfDay < 0) {
-        secondOfDay += 86400;
-        days -= 1;
-    }
-    const Civil civil = civilFromDays(days);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", civil.year, civil.month, civil.day,
-                       secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
+    // Proleptic Gregorian calendar; floor to the day, so that times before
+    // 1970 fall into the right one.
+    const chrono::sys_seconds instant{chrono::seconds{static_cast<std::int64_t>(whole)}};
+    const chrono::sys_days day = chrono::floor<chrono::days>(instant);
+    const chrono::year_month_day civil{day};
+    const chrono::hh_mm_ss<chrono::seconds> time{instant - day};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(civil.year()),
+                       static_cast<unsigned>(civil.month()), static_cast<unsigned>(civil.day()),
+                       time.hours().count(), time.minutes().count(), time.seconds().count());
 }
 
 std::optional<Date> Date::tryParseISO8601(std::string_view text) {
@@ -107,8 +68,8 @@ std::optional<Date> Date::tryParseISO8601(std::string_view text) {
         !readDigits(text, 17, 2, second)) {
         return std::nullopt;
     }
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59) {
+    const chrono::year_month_day date{chrono::year{static_cast<int>(year)}, chrono::month{month}, chrono::day{day}};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) {
         return std::nullopt;
     }
     std::int64_t offsetSeconds = 0;
@@ -129,9 +90,9 @@ std::optional<Date> Date::tryParseISO8601(std::string_view text) {
         // A fraction of a second, a missing zone or trailing text.
         return std::nullopt;
     }
-    const std::int64_t local = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 +
-                               std::int64_t{minute} * 60 + std::int64_t{second};
-    return Date{static_cast<double>(local - offsetSeconds)};
+    const chrono::sys_seconds local = chrono::sys_days{date} + chrono::hours{hour} + chrono::minutes{minute} +
+                                      chrono::seconds{second};
+    return Date{static_cast<double>(local.time_since_epoch().count() - offsetSeconds)};
 }
 
 Date Date::parseISO8601(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "MirvakCore/platform/Json.h"
 
+#include "MirvakCore/platform/Text.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -12,55 +14,16 @@ enum class Layout {
     compact,
 };
 
-// Length of the well-formed UTF-8 sequence starting at `index`, or 0 when
-// the bytes there are not one (overlong forms, surrogates and code points
-// above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t index) {
-    const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[index + offset]); };
-    const unsigned char lead = byte(0);
-    const std::size_t remaining = text.size() - index;
-    const auto isContinuation = [](unsigned char value) { return (value & 0xC0) == 0x80; };
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return remaining >= 2 && isContinuation(byte(1)) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (remaining < 3 || !isContinuation(byte(1)) || !isContinuation(byte(2))) {
-            return 0;
-        }
-        if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F)) {
-            return 0;
-        }
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (remaining < 4 || !isContinuation(byte(1)) || !isContinuation(byte(2)) || !isContinuation(byte(3))) {
-            return 0;
-        }
-        if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) {
-            return 0;
-        }
-        return 4;
-    }
-    return 0;
-}
-
 void writeString(std::string_view text, std::string& out, SlashStyle slashes) {
     static constexpr char hexDigits[] = "0123456789abcdef";
+    if (!text::isValidUtf8(text)) {
+        throw EncodingError("A string to be written as JSON is not valid UTF-8.");
+    }
     out.push_back('"');
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const char character = text[index];
+    for (const char character : text) {
         const auto code = static_cast<unsigned char>(character);
         if (code >= 0x80) {
-            const std::size_t length = utf8SequenceLength(text, index);
-            if (length == 0) {
-                throw EncodingError("A string to be written as JSON is not valid UTF-8.");
-            }
-            out.append(text.substr(index, length));
-            index += length;
+            out.push_back(character);
             continue;
         }
         switch (character) {
@@ -97,7 +60,6 @@ void writeString(std::string_view text, std::string& out, SlashStyle slashes) {
                 out.push_back(character);
             }
         }
-        ++index;
     }
     out.push_back('"');
 }

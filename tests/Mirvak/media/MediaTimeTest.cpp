@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace mirvak {
 namespace {
@@ -63,6 +64,40 @@ TEST(MediaTime, ConversionRoundsHalvesAwayFromZero) {
     EXPECT_EQ(MediaTime::make(-1, 2).convertedTo(1).value, -1);
     EXPECT_EQ(MediaTime::make(1, 3).convertedTo(60000).value, 20000);
     EXPECT_EQ(MediaTime::fromSeconds(2.8, 60000).value, 168000);
+}
+
+// Conversions across the timescales capture and playback use, near zero,
+// around halves and near the 64-bit limits, match the exact rational
+// result rounded half away from zero, or are invalid exactly when that
+// result does not fit.
+TEST(MediaTime, ConversionMatchesTheExactRoundedQuotient) {
+    using Wide = __int128;
+    const std::int32_t timescales[] = {1, 2, 3, 15, 600, 1000, 44100, 48000, 90000, MediaTime::hostTimescale};
+    const std::int64_t values[] = {0, 1, -1, 2, -2, 7, -7, 1599, -1599, 3'600'000'000'001, -3'600'000'000'001,
+                                   std::numeric_limits<std::int64_t>::max(),
+                                   std::numeric_limits<std::int64_t>::max() / 48000,
+                                   -(std::numeric_limits<std::int64_t>::max() / 600)};
+    for (std::int32_t from : timescales) {
+        for (std::int32_t to : timescales) {
+            for (std::int64_t value : values) {
+                SCOPED_TRACE(std::to_string(value) + "/" + std::to_string(from) + " → " + std::to_string(to));
+                const Wide scaled = Wide(value) * to;
+                Wide quotient = scaled / from;
+                const Wide remainder = scaled % from;
+                if ((remainder < 0 ? -remainder : remainder) * 2 >= from && remainder != 0) {
+                    quotient += scaled < 0 ? -1 : 1;
+                }
+                const bool fits = quotient >= std::numeric_limits<std::int64_t>::min() &&
+                                  quotient <= std::numeric_limits<std::int64_t>::max();
+                const MediaTime converted = MediaTime::make(value, from).convertedTo(to);
+                ASSERT_EQ(converted.isNumeric(), fits);
+                if (fits) {
+                    EXPECT_EQ(converted.value, static_cast<std::int64_t>(quotient));
+                    EXPECT_EQ(converted.timescale, to);
+                }
+            }
+        }
+    }
 }
 
 TEST(MediaTime, MinimumPrefersTheValidTime) {
