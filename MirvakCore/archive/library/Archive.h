@@ -71,7 +71,13 @@ public:
     // exist.
     template <class T>
     static void encode(const T& value, const std::filesystem::path& file) {
-        encodeJson(nlohmann::json(value), file);
+        // Filled in once it exists: when a to_json throws part way, what it
+        // made so far goes with `encoded`. Constructing the JSON value from
+        // `value` directly would leak it, since that constructor never
+        // finishes and its object is never destroyed.
+        nlohmann::json encoded;
+        nlohmann::adl_serializer<T>::to_json(encoded, value);
+        encodeJson(encoded, file);
     }
     static void encodeJson(const nlohmann::json& value, const std::filesystem::path& file);
 

@@ -1,5 +1,6 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/XdgPaths.h"
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,6 +308,31 @@ TEST(ArchiveJournal, ConcurrentAppendsFromSeveralProcessesStayWhole) {
         ++perProcess[detail[0] - 'a'];
     }
     EXPECT_EQ(perProcess, std::vector<int>(processes, eventsEach));
+}
+
+// Bytes the allocator has handed out and not taken back.
+std::size_t bytesInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A document whose encoding fails part way (its creation time cannot be
+// written) used to leak what its encoding had built so far, once per
+// attempt: here a megabyte each time.
+TEST(ArchiveEncode, AFailedEncodingFreesWhatItBuilt) {
+    test::TemporaryFolder temporary;
+    TranscriptDocument document("rev-1", "meeting-1", "microphone", std::string(1 << 20, 'm'), "en", {});
+    document.createdAt = Date{1e12};
+    const auto attempt = [&] {
+        EXPECT_THROW(Archive::encode(document, temporary.path() / "transcript.json"), json::EncodingError);
+    };
+    attempt(); // the first attempt may set up what later ones reuse
+    const std::size_t before = bytesInUse();
+    for (int round = 0; round < 32; ++round) {
+        attempt();
+    }
+    EXPECT_LT(bytesInUse(), before + (8 << 20));
+    EXPECT_FALSE(fs::exists(temporary.path() / "transcript.json"));
 }
 
 TEST(ArchiveHash, MatchesSha256sum) {
