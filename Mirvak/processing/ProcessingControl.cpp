@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -12,30 +13,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace mirvak {
 
 namespace {
 
-void writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return; // a full disk loses log text, never the run
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
-
 // Copies the child's standard output into the log until the child closes it.
-void copyOutput(int from, int to) {
+// A failed write (a full disk) loses log text, never the run.
+void copyOutput(int from, int to, const std::filesystem::path& log) {
     char buffer[16384];
     for (;;) {
         const ssize_t count = ::read(from, buffer, sizeof buffer);
@@ -45,16 +33,27 @@ void copyOutput(int from, int to) {
         if (count <= 0) {
             return;
         }
-        writeAll(to, buffer, static_cast<std::size_t>(count));
+        try {
+            writeAllToDescriptor(to, std::string_view(buffer, static_cast<std::size_t>(count)), log.string(),
+                                 "Write the log");
+        } catch (const PosixError&) {
+        }
     }
 }
 
 std::string logTail(const std::filesystem::path& log) {
-    std::ifstream file(log, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    const std::string text = contents.str();
-    if (!file || !text::isValidUtf8(text)) {
+    std::string text;
+    try {
+        const std::optional<FileDescriptor> file =
+            openRegularFile(AT_FDCWD, log, O_RDONLY, log.string(), "Read the log");
+        if (!file) {
+            return "No diagnostic output";
+        }
+        text = readAllFromDescriptor(file->get(), log.string(), "Read the log");
+    } catch (const PosixError&) {
+        return "No diagnostic output";
+    }
+    if (!text::isValidUtf8(text)) {
         return "No diagnostic output";
     }
     const auto boundaries = characterBoundaries(text);
@@ -126,11 +125,12 @@ void ProcessingControl::run(const std::filesystem::path& executable, const std::
         if (cancelled_) {
             throw ProcessingInterrupted();
         }
-        logFile = FileDescriptor(
-            ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (!logFile) {
-            throw PosixError(errno, log.string(), "Cannot create log");
+        std::optional<FileDescriptor> opened =
+            openRegularFile(AT_FDCWD, log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, log.string(), "Cannot create log", 0644);
+        if (!opened) {
+            throw CatalogError::invalid("A saved artifact has an unexpected file type or symbolic link.");
         }
+        logFile = std::move(*opened);
         ChildProcess::Options options;
         options.executable = executable;
         options.arguments = arguments;
@@ -142,7 +142,7 @@ void ProcessingControl::run(const std::filesystem::path& executable, const std::
     }
 
     // The plain body: the child's work ends when it exits.
-    copyOutput(child->standardOutputDescriptor(), logFile.get());
+    copyOutput(child->standardOutputDescriptor(), logFile.get(), log);
     ExitStatus status = child->wait();
 
     // Shutdown check: the child has exited after the plain body, so the

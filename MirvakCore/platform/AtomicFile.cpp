@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <cerrno>
@@ -23,16 +24,13 @@ std::filesystem::path parentFolder(const std::filesystem::path& path) {
 } // namespace
 
 void synchronizeFolder(const std::filesystem::path& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor) {
         throw PosixError(errno, folder.string(), "Open the folder");
     }
-    if (::fsync(descriptor) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        throw PosixError(code, folder.string(), "Synchronize the folder");
+    if (::fsync(descriptor.get()) != 0) {
+        throw PosixError(errno, folder.string(), "Synchronize the folder");
     }
-    ::close(descriptor);
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
@@ -40,28 +38,21 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
     // A name of its own for every write, so that concurrent writers of the
     // same document never share a temporary file.
     const std::filesystem::path temporary = folder / (".mirvak-" + Uuid::random().text() + ".tmp");
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (descriptor < 0) {
+    FileDescriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!descriptor) {
         throw PosixError(errno, temporary.string(), "Create the temporary file");
     }
-    bool open = true;
     try {
-        writeAllToDescriptor(descriptor, bytes, temporary.string(), "Write the file");
-        if (::fsync(descriptor) != 0) {
+        writeAllToDescriptor(descriptor.get(), bytes, temporary.string(), "Write the file");
+        if (::fsync(descriptor.get()) != 0) {
             throw PosixError(errno, temporary.string(), "Synchronize the file");
         }
-        open = false;
-        if (::close(descriptor) != 0) {
-            throw PosixError(errno, temporary.string(), "Close the file");
-        }
+        descriptor.close(temporary.string(), "Close the file");
         if (::rename(temporary.c_str(), target.c_str()) != 0) {
             throw PosixError(errno, target.string(), "Replace the file");
         }
     } catch (...) {
-        if (open) {
-            ::close(descriptor);
-        }
+        descriptor.reset();
         ::unlink(temporary.c_str());
         throw;
     }

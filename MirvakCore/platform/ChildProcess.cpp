@@ -1,5 +1,6 @@
 #include "MirvakCore/platform/ChildProcess.h"
 
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <fcntl.h>
@@ -29,22 +30,20 @@ void ignoreBrokenPipeSignal() {
 // Our ends of the pipes must not land on 0, 1 or 2 (possible when this
 // process runs with a standard stream closed): dup2 onto the same number
 // would leave the close-on-exec flag set and the child without the stream.
-int aboveStandardStreams(int fd) {
-    if (fd > STDERR_FILENO) {
+FileDescriptor aboveStandardStreams(FileDescriptor fd) {
+    if (fd.get() > STDERR_FILENO) {
         return fd;
     }
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int error = errno;
-    ::close(fd);
-    if (moved < 0) {
-        throw PosixError(error, {}, "fcntl");
+    FileDescriptor moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!moved) {
+        throw PosixError(errno, {}, "fcntl");
     }
     return moved;
 }
 
 struct Pipe {
-    int read = -1;
-    int write = -1;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 Pipe makePipe() {
@@ -52,39 +51,11 @@ Pipe makePipe() {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw PosixError(errno, {}, "pipe2");
     }
-    Pipe result;
-    result.read = fds[0];
-    result.write = fds[1];
-    try {
-        result.read = aboveStandardStreams(result.read);
-        result.write = aboveStandardStreams(result.write);
-    } catch (...) {
-        if (result.read > STDERR_FILENO) {
-            ::close(result.read);
-        }
-        if (result.write > STDERR_FILENO) {
-            ::close(result.write);
-        }
-        throw;
-    }
+    Pipe result{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+    result.read = aboveStandardStreams(std::move(result.read));
+    result.write = aboveStandardStreams(std::move(result.write));
     return result;
 }
-
-// Closes descriptors on every path out of the constructor.
-struct DescriptorGuard {
-    std::vector<int> fds;
-    ~DescriptorGuard() {
-        for (int fd : fds) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    int add(int fd) {
-        fds.push_back(fd);
-        return fd;
-    }
-};
 
 struct FileActions {
     posix_spawn_file_actions_t actions;
@@ -181,18 +152,21 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
         throw PosixError(ENOENT, {}, "posix_spawn");
     }
 
-    DescriptorGuard parentEnds;
-    DescriptorGuard childEnds;
+    // The child's ends are closed here on every path out of the
+    // constructor; ours belong to the members, which close them when the
+    // constructor fails.
+    std::vector<FileDescriptor> childEnds;
     FileActions files;
 
-    auto connect = [&](Stream stream, int target, int& ours) {
+    auto connect = [&](Stream stream, int target, FileDescriptor& ours) {
         switch (stream) {
         case Stream::pipe: {
-            const Pipe pipe = makePipe();
+            Pipe pipe = makePipe();
             const bool childReads = target == STDIN_FILENO;
-            ours = parentEnds.add(childReads ? pipe.write : pipe.read);
-            const int theirs = childEnds.add(childReads ? pipe.read : pipe.write);
-            files.check(::posix_spawn_file_actions_adddup2(&files.actions, theirs, target), "posix_spawn dup2");
+            ours = std::move(childReads ? pipe.write : pipe.read);
+            childEnds.push_back(std::move(childReads ? pipe.read : pipe.write));
+            files.check(::posix_spawn_file_actions_adddup2(&files.actions, childEnds.back().get(), target),
+                        "posix_spawn dup2");
             break;
         }
         case Stream::null:
@@ -207,13 +181,13 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
     connect(options.standardInput, STDIN_FILENO, stdin_);
     connect(options.standardOutput, STDOUT_FILENO, stdout_);
     if (options.standardErrorFile) {
-        const int log = ::open(options.standardErrorFile->c_str(),
-                               O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (log < 0) {
+        FileDescriptor log(::open(options.standardErrorFile->c_str(),
+                                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+        if (!log) {
             throw PosixError(errno, options.standardErrorFile->string(), "open");
         }
-        childEnds.add(aboveStandardStreams(log));
-        files.check(::posix_spawn_file_actions_adddup2(&files.actions, childEnds.fds.back(), STDERR_FILENO),
+        childEnds.push_back(aboveStandardStreams(std::move(log)));
+        files.check(::posix_spawn_file_actions_adddup2(&files.actions, childEnds.back().get(), STDERR_FILENO),
                     "posix_spawn dup2");
     } else {
         connect(options.standardError, STDERR_FILENO, stderr_);
@@ -252,7 +226,6 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
                                  : ::posix_spawn(&pid, executable_.c_str(), &files.actions, &attributes.attributes,
                                                  argv.data(), envp.data());
     if (error != 0) {
-        stdin_ = stdout_ = stderr_ = -1; // closed by parentEnds
         std::string where = executable_.string();
         if (options.workingDirectory) {
             where += " in " + options.workingDirectory->string();
@@ -260,13 +233,13 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
         throw PosixError(error, where, "posix_spawn");
     }
     pid_ = pid;
-    parentEnds.fds.clear(); // ours to keep now
 }
 
 ChildProcess::~ChildProcess() {
-    closeDescriptor(stdin_);
-    closeDescriptor(stdout_);
-    closeDescriptor(stderr_);
+    // Closed first, so that a child waiting on its input sees its end.
+    stdin_.reset();
+    stdout_.reset();
+    stderr_.reset();
     try {
         if (pid_ > 0 && !tryWait()) {
             kill();
@@ -277,31 +250,15 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-void ChildProcess::closeDescriptor(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 void ChildProcess::writeToStandardInput(std::string_view bytes) {
-    if (stdin_ < 0) {
+    if (!stdin_) {
         throw PosixError(EBADF, executable_.string(), "write to standard input");
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(stdin_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PosixError(errno, executable_.string(), "write to standard input");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    writeAllToDescriptor(stdin_.get(), bytes, executable_.string(), "write to standard input");
 }
 
 void ChildProcess::closeStandardInput() {
-    closeDescriptor(stdin_);
+    stdin_.reset();
 }
 
 std::optional<std::string> ChildProcess::readLine(std::size_t maximumLength) {
@@ -321,21 +278,21 @@ std::optional<std::string> ChildProcess::readLine(std::size_t maximumLength) {
         if (searched > maximumLength) {
             throw Error("The child process wrote a line longer than " + std::to_string(maximumLength) + " bytes.");
         }
-        if (outputEnded_ || stdout_ < 0) {
+        if (outputEnded_ || !stdout_) {
             if (outputBuffer_.empty()) {
                 return std::nullopt;
             }
             return std::exchange(outputBuffer_, {});
         }
-        if (!readSome(stdout_, outputBuffer_)) {
+        if (!readSome(stdout_.get(), outputBuffer_)) {
             outputEnded_ = true;
         }
     }
 }
 
 std::string ChildProcess::readAll() {
-    if (stdout_ >= 0) {
-        while (!outputEnded_ && readSome(stdout_, outputBuffer_)) {
+    if (stdout_) {
+        while (!outputEnded_ && readSome(stdout_.get(), outputBuffer_)) {
         }
         outputEnded_ = true;
     }
@@ -344,8 +301,8 @@ std::string ChildProcess::readAll() {
 
 std::string ChildProcess::readAllStandardError() {
     std::string result;
-    if (stderr_ >= 0) {
-        while (readSome(stderr_, result)) {
+    if (stderr_) {
+        while (readSome(stderr_.get(), result)) {
         }
     }
     return result;
@@ -424,15 +381,15 @@ ChildProcess::Output ChildProcess::run(Options options, std::string_view input) 
     if (input.empty()) {
         child.closeStandardInput();
     } else {
-        ::fcntl(child.stdin_, F_SETFL, ::fcntl(child.stdin_, F_GETFL) | O_NONBLOCK);
+        ::fcntl(child.stdin_.get(), F_SETFL, ::fcntl(child.stdin_.get(), F_GETFL) | O_NONBLOCK);
     }
-    ::fcntl(child.stdout_, F_SETFL, ::fcntl(child.stdout_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(child.stderr_, F_SETFL, ::fcntl(child.stderr_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(child.stdout_.get(), F_SETFL, ::fcntl(child.stdout_.get(), F_GETFL) | O_NONBLOCK);
+    ::fcntl(child.stderr_.get(), F_SETFL, ::fcntl(child.stderr_.get(), F_GETFL) | O_NONBLOCK);
 
     Output output;
     // Feed input and drain both outputs together, so that a child blocked on
     // a full output pipe can never deadlock with us blocked on its input.
-    while (child.stdout_ >= 0 || child.stderr_ >= 0 || child.stdin_ >= 0) {
+    while (child.stdout_ || child.stderr_ || child.stdin_) {
         std::array<pollfd, 3> fds {};
         nfds_t count = 0;
         auto watch = [&](int fd, short events) {
@@ -440,9 +397,9 @@ ChildProcess::Output ChildProcess::run(Options options, std::string_view input) 
                 fds[count++] = pollfd{fd, events, 0};
             }
         };
-        watch(child.stdin_, POLLOUT);
-        watch(child.stdout_, POLLIN);
-        watch(child.stderr_, POLLIN);
+        watch(child.stdin_.get(), POLLOUT);
+        watch(child.stdout_.get(), POLLIN);
+        watch(child.stderr_.get(), POLLIN);
         if (::poll(fds.data(), count, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -454,8 +411,8 @@ ChildProcess::Output ChildProcess::run(Options options, std::string_view input) 
             if (entry.revents == 0) {
                 continue;
             }
-            if (entry.fd == child.stdin_) {
-                const ssize_t written = ::write(child.stdin_, input.data(), input.size());
+            if (entry.fd == child.stdin_.get()) {
+                const ssize_t written = ::write(child.stdin_.get(), input.data(), input.size());
                 if (written >= 0) {
                     input.remove_prefix(static_cast<std::size_t>(written));
                 } else if (errno != EINTR && errno != EAGAIN) {
@@ -464,13 +421,13 @@ ChildProcess::Output ChildProcess::run(Options options, std::string_view input) 
                 if (input.empty()) {
                     child.closeStandardInput();
                 }
-            } else if (entry.fd == child.stdout_) {
-                if (!readSome(child.stdout_, output.standardOutput)) {
-                    child.closeDescriptor(child.stdout_);
+            } else if (entry.fd == child.stdout_.get()) {
+                if (!readSome(child.stdout_.get(), output.standardOutput)) {
+                    child.stdout_.reset();
                 }
-            } else if (entry.fd == child.stderr_) {
-                if (!readSome(child.stderr_, output.standardError)) {
-                    child.closeDescriptor(child.stderr_);
+            } else if (entry.fd == child.stderr_.get()) {
+                if (!readSome(child.stderr_.get(), output.standardError)) {
+                    child.stderr_.reset();
                 }
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/platform/FileDescriptor.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -93,8 +95,8 @@ public:
     // Descriptors of our ends of the pipes (-1 when not a pipe or closed), for
     // callers that wait on several sources with poll. Don't mix reading them
     // directly with readLine().
-    int standardOutputDescriptor() const { return stdout_; }
-    int standardErrorDescriptor() const { return stderr_; }
+    int standardOutputDescriptor() const { return stdout_.get(); }
+    int standardErrorDescriptor() const { return stderr_.get(); }
 
     // Waits for the child to end and reaps it; later calls return the same.
     ExitStatus wait();
@@ -121,14 +123,13 @@ public:
     static Output run(Options options, std::string_view input = {});
 
 private:
-    void closeDescriptor(int& fd);
     std::optional<ExitStatus> reap(bool block);
 
     std::filesystem::path executable_;
     pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
-    int stderr_ = -1;
+    FileDescriptor stdin_;
+    FileDescriptor stdout_;
+    FileDescriptor stderr_;
     std::string outputBuffer_;
     bool outputEnded_ = false;
 

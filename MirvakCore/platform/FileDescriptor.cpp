@@ -33,6 +33,15 @@ void FileDescriptor::reset() noexcept {
     }
 }
 
+void FileDescriptor::close(const std::string& shownPath, const std::string& operation) {
+    if (descriptor_ < 0) {
+        return;
+    }
+    if (::close(std::exchange(descriptor_, -1)) != 0) {
+        throw PosixError(errno, shownPath, operation);
+    }
+}
+
 std::optional<FileDescriptor> openRegularFile(int directory, const std::filesystem::path& name, int flags,
                                               const std::string& shownPath, const std::string& operation,
                                               mode_t mode) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -23,8 +24,15 @@ public:
 
     int get() const noexcept { return descriptor_; }
     explicit operator bool() const noexcept { return descriptor_ >= 0; }
-    // Closes the descriptor now.
+    // Closes the descriptor now, ignoring a failure.
     void reset() noexcept;
+    // Closes the descriptor now and reports a failure, for a writer whose
+    // data is only safe once the close succeeded: throws `PosixError`
+    // naming `shownPath` and `operation` (the descriptor is gone either way).
+    void close(const std::string& shownPath, const std::string& operation);
+    // Gives up ownership: returns the descriptor, which the caller must
+    // close, and leaves this object empty.
+    [[nodiscard]] int release() noexcept { return std::exchange(descriptor_, -1); }
 
 private:
     int descriptor_ = -1;

@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/ArchiveMigrationError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
@@ -11,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -120,20 +120,6 @@ std::size_t readSome(int fd, std::vector<char>& buffer, std::size_t limit, const
     }
 }
 
-void writeAll(int fd, const char* data, std::size_t size, const fs::path& path) {
-    while (size > 0) {
-        ssize_t count = ::write(fd, data, size);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwPosix(path);
-        }
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-}
-
 void synchronize(int fd, const fs::path& path, const char* action = nullptr) {
     if (::fsync(fd) != 0) {
         if (action != nullptr) {
@@ -232,36 +218,11 @@ std::map<std::string, Content> contentOf(const ScanMap& scan) {
 
 // Names of one folder, hidden ones included, in the file system's order.
 std::vector<std::string> listFolder(const fs::path& folder) {
-    int fd = openNoFollow(folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
+    const FileDescriptor fd(openNoFollow(folder, O_RDONLY | O_DIRECTORY));
+    if (!fd) {
         throwPosix(folder);
     }
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        int code = errno;
-        ::close(fd);
-        throw PosixError(code, folder.string());
-    }
-    struct CloseStream {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, CloseStream> guard(stream);
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        dirent* entry = ::readdir(stream);
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throwPosix(folder);
-            }
-            break;
-        }
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(std::move(name));
-        }
-    }
-    return names;
+    return folderEntryNames(fd.get(), folder.string(), {});
 }
 
 // fsync of a folder, with the action texts of a migration.
@@ -587,7 +548,7 @@ void Run::copyEntries(const ScanMap& scanMap, const fs::path& from, const fs::pa
                 break;
             }
             check();
-            writeAll(output.get(), buffer.data(), count, target);
+            writeAllToDescriptor(output.get(), std::string_view(buffer.data(), count), target.string(), {});
         }
         synchronize(output.get(), target);
         if (attributesOfOpenFile(input.get(), source) != entry.attributes ||
@@ -722,7 +683,7 @@ void Run::writeMarker(const fs::path& folder, bool includingLegacyRoot,
         ~RemoveTemporary() { ::unlink(path.c_str()); }
     } removeTemporary{temporary};
 
-    writeAll(fd.get(), bytes.data(), bytes.size(), temporary);
+    writeAllToDescriptor(fd.get(), bytes, temporary.string(), {});
     synchronize(fd.get(), temporary);
     // Never replaces a marker that is already there.
     publishExclusively(temporary, folder / markerName, "Publish the recording library marker");

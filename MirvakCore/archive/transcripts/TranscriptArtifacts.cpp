@@ -57,24 +57,15 @@ std::string readFileAt(int directory, const fs::path& name, const fs::path& show
 // Creates a new file with `bytes` and makes it durable before the folder it
 // sits in is published.
 void writeNewFile(const fs::path& path, std::string_view bytes) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (descriptor < 0) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!file) {
         throw PosixError(errno, path.string(), "Write the subtitles");
     }
-    try {
-        writeAllToDescriptor(descriptor, bytes, path.string(), "Write the subtitles");
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
-    if (::fsync(descriptor) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        throw PosixError(code, path.string(), "Write the subtitles");
-    }
-    if (::close(descriptor) != 0) {
+    writeAllToDescriptor(file.get(), bytes, path.string(), "Write the subtitles");
+    if (::fsync(file.get()) != 0) {
         throw PosixError(errno, path.string(), "Write the subtitles");
     }
+    file.close(path.string(), "Write the subtitles");
 }
 
 // Opens the folder `name` below the open folder `parent` without following
