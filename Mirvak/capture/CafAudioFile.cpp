@@ -45,8 +45,8 @@ CafAudioFile::CafAudioFile(std::filesystem::path path, const AudioFormat& format
     if (!usable) {
         throw Error("The audio format cannot be stored in a CAF file.");
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) {
+    fd_ = FileDescriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_) {
         throw PosixError(errno, path_.string(), "Cannot create audio file");
     }
 
@@ -75,13 +75,7 @@ CafAudioFile::CafAudioFile(std::filesystem::path path, const AudioFormat& format
     putType(header, "data");
     putBig(header, ~std::uint64_t{0}, 8); // size unknown until closed
     putBig(header, 0, 4);                 // edit count
-    try {
-        write(header.data(), header.size());
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
+    write(header.data(), header.size());
 }
 
 CafAudioFile::~CafAudioFile() {
@@ -93,12 +87,12 @@ CafAudioFile::~CafAudioFile() {
 }
 
 void CafAudioFile::write(const void* bytes, std::size_t count) {
-    writeAllToDescriptor(fd_, std::string_view(static_cast<const char*>(bytes), count), path_.string(),
+    writeAllToDescriptor(fd_.get(), std::string_view(static_cast<const char*>(bytes), count), path_.string(),
                          "Cannot write audio file");
 }
 
 void CafAudioFile::append(const MediaSample& sample) {
-    if (fd_ < 0) {
+    if (!fd_) {
         throw Error("The audio file is closed.");
     }
     const AudioFormat* format = sample.audioFormat();
@@ -131,18 +125,14 @@ void CafAudioFile::append(const MediaSample& sample) {
 }
 
 void CafAudioFile::close() {
-    if (fd_ < 0) {
+    if (!fd_) {
         return;
     }
     std::vector<std::uint8_t> size;
     putBig(size, dataBytes_ + 4, 8); // the edit count belongs to the chunk
-    const int fd = fd_;
-    fd_ = -1;
-    const bool ok = ::pwrite(fd, size.data(), size.size(), dataSizeOffset) == static_cast<ssize_t>(size.size());
-    const int error = errno;
-    ::close(fd);
-    if (!ok) {
-        throw PosixError(error, path_.string(), "Cannot write audio file");
+    const FileDescriptor file = std::move(fd_);
+    if (::pwrite(file.get(), size.data(), size.size(), dataSizeOffset) != static_cast<ssize_t>(size.size())) {
+        throw PosixError(errno, path_.string(), "Cannot write audio file");
     }
 }
 

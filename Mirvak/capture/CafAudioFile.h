@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/media/MediaSample.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +41,7 @@ private:
 
     std::filesystem::path path_;
     AudioFormat format_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::int64_t frames_ = 0;
     std::uint64_t dataBytes_ = 0;
 };

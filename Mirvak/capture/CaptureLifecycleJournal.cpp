@@ -1,19 +1,23 @@
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
 
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace mirvak {
@@ -32,30 +36,24 @@ const SystemLog& journalLog() {
 
 // Appends `line` to the file; returns 0 or the errno of the failure.
 int append(const std::filesystem::path& file, std::string_view line) {
-    // Never through a symbolic link: the journal lives in the meeting
-    // folder, and a link planted there must not redirect our writes.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    // Only a regular file, never through a symbolic link and never blocking
+    // on a FIFO: the journal lives in the meeting folder, and an entry
+    // planted there must neither redirect nor stall our writes.
+    std::optional<FileDescriptor> journal;
+    try {
+        journal = openRegularFile(AT_FDCWD, file, O_WRONLY | O_CREAT | O_APPEND, file.string(), {}, 0600);
+        if (!journal) {
+            struct stat status {};
+            return ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+        }
+        writeAllToDescriptor(journal->get(), line, file.string(), {});
+    } catch (const PosixError& error) {
+        return error.code();
+    }
+    if (::fsync(journal->get()) != 0) {
         return errno;
     }
-    int failure = 0;
-    std::size_t written = 0;
-    while (written < line.size()) {
-        ssize_t count = ::write(fd, line.data() + written, line.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            failure = count < 0 ? errno : EIO;
-            break;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (failure == 0 && ::fsync(fd) != 0) {
-        failure = errno;
-    }
-    ::close(fd);
-    return failure;
+    return 0;
 }
 
 } // namespace

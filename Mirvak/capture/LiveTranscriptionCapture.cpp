@@ -6,7 +6,9 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/ExecutorRelease.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/RepeatingTimer.h"
 #include "MirvakCore/platform/SystemLog.h"
@@ -19,14 +21,13 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace mirvak {
@@ -37,21 +38,17 @@ namespace {
 
 // The whole file when it holds at most `limit` bytes.
 std::optional<std::string> readSmallFile(const fs::path& file, std::uintmax_t limit) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size > limit) {
+    try {
+        const std::optional<FileDescriptor> opened =
+            openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the transcription output");
+        struct stat status {};
+        if (!opened || ::fstat(opened->get(), &status) != 0 || static_cast<std::uintmax_t>(status.st_size) > limit) {
+            return std::nullopt;
+        }
+        return readAllFromDescriptor(opened->get(), file.string(), "Read the transcription output");
+    } catch (const PosixError&) {
         return std::nullopt;
     }
-    std::ifstream input(file, std::ios::binary);
-    if (!input) {
-        return std::nullopt;
-    }
-    std::ostringstream contents;
-    contents << input.rdbuf();
-    if (!input && !input.eof()) {
-        return std::nullopt;
-    }
-    return contents.str();
 }
 
 struct Preview {

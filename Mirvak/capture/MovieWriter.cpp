@@ -1,6 +1,8 @@
 #include "Mirvak/capture/MovieWriter.h"
 
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -103,8 +105,8 @@ class MovieWriter::Impl {
 public:
     explicit Impl(std::filesystem::path output) : output_(std::move(output)) {
         quietenLibraryLog();
-        fd_ = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd_ < 0) {
+        fd_ = FileDescriptor(::open(output_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (!fd_) {
             throw PosixError(errno, output_.string(), "Cannot create the movie file");
         }
     }
@@ -371,24 +373,19 @@ private:
     }
 
     static int writeToFile(void* opaque, std::uint8_t* buffer, int size) {
-        int fd = *static_cast<int*>(opaque);
-        int left = size;
-        while (left > 0) {
-            ssize_t written = ::write(fd, buffer, static_cast<std::size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return AVERROR(errno);
-            }
-            buffer += written;
-            left -= static_cast<int>(written);
+        const auto& file = *static_cast<const FileDescriptor*>(opaque);
+        try {
+            writeAllToDescriptor(file.get(),
+                                 std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size)),
+                                 {}, {});
+        } catch (const PosixError& error) {
+            return AVERROR(error.code());
         }
         return size;
     }
 
     static std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
-        int fd = *static_cast<int*>(opaque);
+        const int fd = static_cast<const FileDescriptor*>(opaque)->get();
         if (whence == AVSEEK_SIZE) {
             struct stat info {};
             return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
@@ -727,11 +724,10 @@ private:
         }
         // A committed segment is listed in the manifest; its bytes must be
         // on disk before the name that commits it is.
-        if (::fsync(fd_) != 0 && !failed()) {
+        if (::fsync(fd_.get()) != 0 && !failed()) {
             fail(fmt::format("Cannot save the movie file: {}", std::strerror(errno)));
         }
-        ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
         std::lock_guard lock(mutex_);
         if (status_ == Status::writing) {
             status_ = Status::completed;
@@ -824,14 +820,11 @@ private:
             av_freep(&io_->buffer);
             avio_context_free(&io_);
         }
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        fd_.reset();
     }
 
     std::filesystem::path output_;
-    int fd_ = -1;
+    FileDescriptor fd_;
 
     // Set up before writing starts, then used by the writer's thread only.
     AVCodecContext* codec_ = nullptr;

@@ -73,12 +73,11 @@ void replace(const std::filesystem::path& destination, const ExportValidation& v
     }
     const std::filesystem::path temporary = folder / (".mirvak-export-" + Uuid::random().text() + ".tmp");
     {
-        const int descriptor =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (descriptor < 0) {
+        const FileDescriptor created(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!created) {
             throw PosixError(knownErrno(errno), temporary.string(), "Create the export file");
         }
-        ::close(descriptor);
     }
     TemporaryFileGuard guard(temporary);
 

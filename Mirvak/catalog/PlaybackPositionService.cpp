@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Sha256.h"
@@ -49,35 +50,32 @@ void checkCancellation(const std::stop_token& stop) {
 }
 
 // The whole file, read without following a link and never more than the
-// limit allows; nothing when it turns out larger.
+// limit allows; nothing when it turns out larger. Anything but a regular
+// file in its place is refused with the message for that case.
 std::optional<std::string> readBounded(const fs::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0) {
-        throw PosixError(errno, file.string(), "Read playback positions");
+    const std::optional<FileDescriptor> opened =
+        openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read playback positions");
+    if (!opened) {
+        invalid("Playback preferences must be stored in a regular file.");
     }
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        const ssize_t count = ::read(opened->get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int code = errno;
-            ::close(descriptor);
-            throw PosixError(code, file.string(), "Read playback positions");
+            throw PosixError(errno, file.string(), "Read playback positions");
         }
         if (count == 0) {
-            break;
+            return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
         if (bytes.size() > PlaybackPositionService::fileSizeLimit) {
-            ::close(descriptor);
             return std::nullopt;
         }
     }
-    ::close(descriptor);
-    return bytes;
 }
 
 } // namespace

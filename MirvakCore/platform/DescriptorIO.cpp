@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/DescriptorIO.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <memory>
@@ -46,16 +47,16 @@ void writeAllToDescriptor(int descriptor, std::string_view bytes, const std::str
 std::vector<std::string> folderEntryNames(int directory, const std::string& shownPath, const std::string& operation) {
     // A duplicate, since closedir closes the descriptor it was given. It
     // shares the folder's position, so the listing starts from the top.
-    const int listing = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) {
+    FileDescriptor listing(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
+    if (!listing) {
         throw PosixError(errno, shownPath, operation);
     }
-    DIR* opened = ::fdopendir(listing);
+    DIR* opened = ::fdopendir(listing.get());
     if (opened == nullptr) {
-        const int code = errno;
-        ::close(listing);
-        throw PosixError(code, shownPath, operation);
+        throw PosixError(errno, shownPath, operation);
     }
+    // From here on closedir closes the duplicate.
+    (void)listing.release();
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opened, ::closedir);
     ::rewinddir(opened);
     std::vector<std::string> names;

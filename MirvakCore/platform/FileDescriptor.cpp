@@ -47,7 +47,9 @@ std::optional<FileDescriptor> openRegularFile(int directory, const std::filesyst
                                               mode_t mode) {
     FileDescriptor file(::openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode));
     if (!file) {
-        if (errno == ELOOP) {
+        // ELOOP: a symbolic link. ENXIO: a FIFO opened for writing while
+        // nobody reads it, or a socket; neither is a regular file.
+        if (errno == ELOOP || errno == ENXIO) {
             return std::nullopt;
         }
         throw PosixError(errno, shownPath, operation);

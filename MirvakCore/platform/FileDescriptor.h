@@ -41,8 +41,9 @@ private:
 // Opens the regular file `name` below the open folder `directory` (AT_FDCWD
 // for a path) with `flags`, never following a final symbolic link, and
 // with O_NONBLOCK so that a FIFO planted in its place cannot stall the
-// caller. No value when the item is a symbolic link or not a regular file:
-// the caller refuses it in its own words. Other failures throw PosixError
+// caller. No value when the item is a symbolic link or not a regular file
+// (a FIFO that nobody reads, refused by the open itself, included): the
+// caller refuses it in its own words. Other failures throw PosixError
 // naming `shownPath` and `operation`.
 std::optional<FileDescriptor> openRegularFile(int directory, const std::filesystem::path& name, int flags,
                                               const std::string& shownPath, const std::string& operation,

@@ -1,5 +1,8 @@
 #include "MirvakCore/platform/SystemLog.h"
 
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/Error.h"
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -100,16 +103,10 @@ void SystemLog::write(Level level, std::string_view message) const {
     line.push_back('\n');
 
     std::lock_guard lock(writeLock());
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return; // nowhere left to report a failing log
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
+    try {
+        writeAllToDescriptor(fd_, line, {}, {});
+    } catch (const PosixError&) {
+        // Nowhere left to report a failing log.
     }
 }
 

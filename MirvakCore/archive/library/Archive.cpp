@@ -294,17 +294,7 @@ void Archive::event(std::string_view kind, std::string_view detail, const fs::pa
     if (!journal) {
         throw CatalogError::invalid(unexpectedFileType);
     }
-    std::string_view pending = text;
-    while (!pending.empty()) {
-        ssize_t written = ::write(journal->get(), pending.data(), pending.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw PosixError(errno, file.string(), "Cannot write journal");
-        }
-        pending.remove_prefix(static_cast<std::size_t>(written));
-    }
+    writeAllToDescriptor(journal->get(), text, file.string(), "Cannot write journal");
     if (::fsync(journal->get()) != 0) {
         throw PosixError(errno, file.string(), "Cannot synchronise journal");
     }

@@ -5,6 +5,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -198,16 +199,23 @@ TEST_F(CaptureLifecycleJournalTest, AFolderThatCannotTakeTheRecordIsReportedNotT
     fs::path elsewhere = folder.path() / "elsewhere";
     fs::create_directory(folder.path() / "meeting");
     fs::create_symlink(elsewhere, folder.path() / "meeting" / "recorder-events.jsonl");
+    // Nor does a FIFO stall the recorder: opening one used to wait for a
+    // reader for ever.
+    fs::create_directory(folder.path() / "piped");
+    test::makeNamedPipe(folder.path() / "piped" / "recorder-events.jsonl");
     struct Case {
         const char* name;
         fs::path directory;
         int code;
     };
     for (const Case& c : {Case{"missing folder", folder.path() / "missing", ENOENT},
-                          Case{"journal is a link", folder.path() / "meeting", ELOOP}}) {
+                          Case{"journal is a link", folder.path() / "meeting", ELOOP},
+                          Case{"journal is a FIFO", folder.path() / "piped", EINVAL}}) {
         SCOPED_TRACE(c.name);
         CapturedStandardError log(folder.path() / "stderr");
-        recordCaptureLifecycle("stop_requested", CaptureLifecycleProducer::recorder, {}, c.directory);
+        EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(c.directory / "recorder-events.jsonl", [&] {
+            recordCaptureLifecycle("stop_requested", CaptureLifecycleProducer::recorder, {}, c.directory);
+        }));
         std::string text = log.text();
         EXPECT_NE(text.find("stop_requested"), std::string::npos) << text;
         EXPECT_NE(text.find("error local.mirvak.recorder[CaptureLifecycle] Lifecycle journal write failed: code=" +

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -50,6 +52,38 @@ TEST_F(ProcessingControlTest, LogThatIsNotTextGivesNoDiagnosticOutput) {
         FAIL() << "succeeded";
     } catch (const CatalogError& error) {
         EXPECT_EQ(error.message(), "sh exited 2: No diagnostic output");
+    }
+}
+
+// The log lives in the library: a link in its place is not followed and a
+// FIFO does not stall the run (opening one for writing used to wait for a
+// reader for ever). Both are refused before the tool starts.
+TEST_F(ProcessingControlTest, ALogThatIsNotARegularFileIsRefusedAtOnce) {
+    const fs::path elsewhere = folder.path() / "elsewhere.log";
+    std::ofstream(elsewhere) << "kept\n";
+    const fs::path started = folder.path() / "started";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(elsewhere, log); }},
+        {"FIFO", [&] { test::makeNamedPipe(log); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        c.plant();
+        EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(log, [&] {
+            try {
+                control->run("/bin/sh", {"-c", "touch \"$0\"", started.string()}, log);
+                ADD_FAILURE() << "the run succeeded";
+            } catch (const CatalogError& error) {
+                EXPECT_EQ(error.message(), "A saved artifact has an unexpected file type or symbolic link.");
+            }
+        }));
+        EXPECT_FALSE(fs::exists(started));
+        EXPECT_EQ(readFile(elsewhere), "kept\n");
     }
 }
 
