@@ -90,7 +90,15 @@ void CaptureEngine::initialize() {
         committedBytes_ += segment.bytes;
     }
     if (options_.transcription && request_.liveTranscription) {
-        liveTranscription_ = LiveTranscriptionCapture::make(*request_.liveTranscription, meeting_->hostStart, send_);
+        // Best effort: a live transcript that cannot even be set up ends
+        // itself with its own status line, and the recording goes on.
+        try {
+            liveTranscription_ =
+                LiveTranscriptionCapture::make(*request_.liveTranscription, meeting_->hostStart, send_);
+        } catch (const std::exception& error) {
+            captureLog().error("Live transcription cannot start: " + describe(error));
+            send_(WorkerMessage("liveStatus", std::string(LiveTranscriptionCapture::unavailableStatus)));
+        }
     }
     for (const auto& source : meeting_->sources) {
         writers_[source.id] = makeWriter(source);

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace mirvak {
 
@@ -25,6 +26,16 @@ std::string shortestDecimal(double value) {
         text += ".0";
     }
     return text;
+}
+
+std::filesystem::path temporaryFolder() {
+    if (const char* variable = std::getenv("TMPDIR"); variable != nullptr && *variable != '\0') {
+        std::error_code error;
+        if (std::filesystem::is_directory(variable, error)) {
+            return variable;
+        }
+    }
+    return "/tmp";
 }
 
 void nameQueue(SerialExecutor& queue, const char* label) {

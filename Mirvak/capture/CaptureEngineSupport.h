@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace mirvak {
@@ -21,6 +22,12 @@ std::string shortestDecimal(double value);
 // Names the thread of a serial queue after its label ("Mirvak.writer"; the
 // system keeps the first 15 bytes), for debuggers, `top -H` and profiles.
 void nameQueue(SerialExecutor& queue, const char* label);
+
+// The user's temporary folder: $TMPDIR when it names an existing folder,
+// else /tmp, as the C library's temporary-file functions choose. Never
+// throws; whether the folder is usable shows only when something is made
+// in it.
+std::filesystem::path temporaryFolder();
 
 // The capture worker's system log ("Capture").
 SystemLog& captureLog();

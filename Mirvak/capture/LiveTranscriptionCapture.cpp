@@ -82,7 +82,7 @@ SystemLog& log() {
 LiveTranscriptionCapture::LiveTranscriptionCapture(double hostStart, Send send)
     : queue_(std::make_shared<SerialExecutor>()),
       control_(ProcessingControl::make()),
-      root_(fs::temp_directory_path() / ("mirvak-live-" + Uuid::random().text())),
+      root_(temporaryFolder() / ("mirvak-live-" + Uuid::random().text())),
       hostStart_(hostStart),
       send_(std::move(send)) {
     nameQueue(*queue_, "Mirvak.live-preview");

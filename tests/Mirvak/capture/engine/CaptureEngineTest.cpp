@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/MediaProbe.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gmock/gmock.h>
 
@@ -19,6 +20,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+
+namespace fs = std::filesystem;
 
 RecordingOptions optionsOf(bool video, bool microphone, bool applicationAudio, bool transcription) {
     RecordingOptions options;
@@ -238,6 +241,25 @@ TEST_F(EngineTest, StopBeforeTheStartLeavesTheStreamUnmade) {
     const Meeting meeting = manifest();
     EXPECT_EQ(meeting.state, SessionState::incomplete);
     EXPECT_THAT(meeting.warnings, Contains("No committed samples for Meeting window"));
+}
+
+TEST_F(EngineTest, LiveTranscriptWithoutATemporaryFolderLeavesTheRecordingAlone) {
+    prepare({view(), applicationAudio()});
+    const fs::path model = folder.path() / "model" / "parakeet-model.json";
+    fs::create_directories(model.parent_path());
+    std::ofstream(model) << R"({"mode":"silent"})";
+    request.liveTranscription = LiveTranscriptionConfiguration{
+        (fs::path(MIRVAK_BINARY_DIR) / "tests" / "live-speech-helper").string(), model.string()};
+    ScopedEnvironment environment;
+    environment.set("TMPDIR", (folder.path() / "missing").string());
+    ASSERT_NO_THROW(startEngine());
+    feedStream(0.1, 1.0);
+    engine->requestStop(SessionState::finalized);
+    ASSERT_TRUE(waitForDone());
+    const Meeting meeting = manifest();
+    EXPECT_EQ(meeting.state, SessionState::finalized) << testing::PrintToString(meeting.warnings);
+    EXPECT_EQ(meeting.segments.size(), 2u);
+    EXPECT_THAT(messages("error"), IsEmpty());
 }
 
 // --- Recording and finalisation ------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/capture/engine/EngineFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -267,6 +268,53 @@ TEST_F(LiveTranscriptionTest, StopEndsTheHelperAndRemovesTheSpool) {
     stop();
     EXPECT_FALSE(fs::exists(root));
 }
+
+// Where the spool folder goes. Columns: $TMPDIR (absent: unset; "<own>": a
+// folder of the test), the folder the spool must be made in, and whether
+// the helper must come up. A folder nothing can be made in ends the live
+// transcript alone, with its one status.
+struct SpoolPlaceCase {
+    std::string name;
+    std::optional<std::string> tmpdir;
+    std::string parent;
+    bool listens = true;
+};
+
+void PrintTo(const SpoolPlaceCase& row, std::ostream* out) { *out << row.name; }
+
+class SpoolPlaceTest : public LiveTranscriptionTest, public testing::WithParamInterface<SpoolPlaceCase> {};
+
+TEST_P(SpoolPlaceTest, SpoolGoesToTheTemporaryFolderElseTmp) {
+    const auto& param = GetParam();
+    const fs::path own = folder.path() / "tmp";
+    fs::create_directories(own);
+    const auto resolve = [&](const std::string& text) { return text == "<own>" ? own.string() : text; };
+    ScopedEnvironment environment;
+    if (param.tmpdir) {
+        environment.set("TMPDIR", resolve(*param.tmpdir));
+    } else {
+        environment.unset("TMPDIR");
+    }
+    ASSERT_NO_THROW(start({{"mode", "silent"}}));
+    EXPECT_EQ(capture->root().parent_path(), fs::path(resolve(param.parent)));
+    EXPECT_THAT(capture->root().filename().string(), testing::StartsWith("mirvak-live-"));
+    if (param.listens) {
+        ASSERT_TRUE(waitForStatus(LiveTranscriptionCapture::listeningStatus));
+        EXPECT_TRUE(fs::is_directory(capture->root()));
+    } else {
+        ASSERT_TRUE(waitForStatus(LiveTranscriptionCapture::unavailableStatus));
+        EXPECT_THAT(statuses(), ElementsAre(LiveTranscriptionCapture::unavailableStatus));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoolPlaceTest,
+    testing::Values(SpoolPlaceCase{"NamedFolder", "<own>", "<own>"},
+                    SpoolPlaceCase{"MissingFolder", "/missing-mirvak-temporary-folder", "/tmp"},
+                    SpoolPlaceCase{"Empty", "", "/tmp"},
+                    SpoolPlaceCase{"Unset", std::nullopt, "/tmp"},
+                    SpoolPlaceCase{"NothingCanBeMadeThere", "/proc", "/proc", false}),
+    [](const testing::TestParamInfo<SpoolPlaceCase>& info) { return info.param.name; });
 
 TEST_F(LiveTranscriptionTest, MissingWorkerScriptMakesParakeetUnavailable) {
     fs::remove(folder.path() / "bundle" / "resources" / "parakeet_transcribe.py");
