@@ -1,6 +1,7 @@
 #include "Mirvak/capture/MediaSelfTest.h"
 
 #include "Mirvak/media/MediaSample.h"
+#include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/capture/SegmentWriter.h"
 #include "Mirvak/catalog/MediaAsset.h"
 #include "Mirvak/catalog/PlaybackComposition.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -94,10 +96,11 @@ int MediaSelfTest::run() { return run(Options{}); }
 
 int MediaSelfTest::run(const Options& options) {
     std::ostream& output = options.output != nullptr ? *options.output : std::cout;
-    const std::filesystem::path base =
-        options.temporaryFolder.empty() ? std::filesystem::temp_directory_path() : options.temporaryFolder;
-    const std::filesystem::path artifacts = base / ("Mirvak-selftest-" + Uuid::random().text());
-    {
+    std::filesystem::path artifacts;
+    try {
+        const std::filesystem::path base =
+            options.temporaryFolder.empty() ? temporaryFolder() : options.temporaryFolder;
+        artifacts = base / ("Mirvak-selftest-" + Uuid::random().text());
         std::error_code error;
         std::filesystem::create_directories(artifacts, error);
         if (error) {
@@ -105,7 +108,27 @@ int MediaSelfTest::run(const Options& options) {
                    << std::endl;
             return 1;
         }
+    } catch (const std::exception& error) {
+        output << describe(error) << std::endl;
+        return 1;
+    } catch (...) {
+        output << "Cannot create the self-test folder" << std::endl;
+        return 1;
     }
+    // A verdict whatever goes wrong: the process's status must say so, and
+    // the artifacts stay for inspection.
+    try {
+        return runIn(artifacts, options, output);
+    } catch (const std::exception& error) {
+        output << "FAIL: " << describe(error) << ". Artifacts: " << artifacts.string() << std::endl;
+        return 1;
+    } catch (...) {
+        output << "FAIL: unknown error. Artifacts: " << artifacts.string() << std::endl;
+        return 1;
+    }
+}
+
+int MediaSelfTest::runIn(const std::filesystem::path& artifacts, const Options& options, std::ostream& output) {
 
     auto queue = std::make_shared<SerialExecutor>();
     auto group = std::make_shared<DispatchGroup>();
@@ -133,10 +156,16 @@ int MediaSelfTest::run(const Options& options) {
         (*writer)->setSegmentSeconds(1.0);
     }
 
+    // The first verdict counts; a failing feed and a late check may both
+    // try to give one.
     std::promise<int> verdict;
+    std::once_flag given;
+    auto give = [&](int status) { std::call_once(given, [&] { verdict.set_value(status); }); };
     auto fail = [&](const std::string& text) {
-        output << "FAIL: " << text << ". Artifacts: " << artifacts.string() << std::endl;
-        verdict.set_value(1);
+        std::call_once(given, [&] {
+            output << "FAIL: " << text << ". Artifacts: " << artifacts.string() << std::endl;
+            verdict.set_value(1);
+        });
     };
 
     auto verify = [&] {
@@ -172,7 +201,10 @@ int MediaSelfTest::run(const Options& options) {
                                   duration)
                    << std::endl;
         } catch (const std::exception& error) {
-            fail(error.what());
+            fail(describe(error));
+            return;
+        } catch (...) {
+            fail("unknown error");
             return;
         }
         std::error_code removal;
@@ -181,29 +213,35 @@ int MediaSelfTest::run(const Options& options) {
             fail(PosixError(removal.value(), artifacts.string(), "Cannot remove the self-test folder").description());
             return;
         }
-        verdict.set_value(0);
+        give(0);
     };
 
     std::thread feed([&] {
-        for (int i = 0; i < frameCount; ++i) {
-            MediaSample frame = syntheticFrame(i);
+        try {
+            for (int i = 0; i < frameCount; ++i) {
+                MediaSample frame = syntheticFrame(i);
+                queue
+                    ->submit([&, i, frame = std::move(frame)]() mutable {
+                        video->append(std::move(frame));
+                        remote->append(syntheticSilence(4'809'600 + 3200LL * i)); // i/15 + 100.2 s
+                        mic->append(syntheticSilence(4'819'200 + 3200LL * i));    // i/15 + 100.4 s
+                    })
+                    .get();
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
             queue
-                ->submit([&, i, frame = std::move(frame)]() mutable {
-                    video->append(std::move(frame));
-                    remote->append(syntheticSilence(4'809'600 + 3200LL * i)); // i/15 + 100.2 s
-                    mic->append(syntheticSilence(4'819'200 + 3200LL * i));    // i/15 + 100.4 s
+                ->submit([&] {
+                    video->finishSegment();
+                    remote->finishSegment();
+                    mic->finishSegment();
                 })
                 .get();
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            group->notify([&] { queue->submit(verify); });
+        } catch (const std::exception& error) {
+            fail(describe(error));
+        } catch (...) {
+            fail("unknown error");
         }
-        queue
-            ->submit([&] {
-                video->finishSegment();
-                remote->finishSegment();
-                mic->finishSegment();
-            })
-            .get();
-        group->notify([&] { queue->submit(verify); });
     });
 
     int status = verdict.get_future().get();

@@ -36,7 +36,7 @@ public:
 
     struct Options {
         // Where the artifacts folder is made; the user's temporary folder
-        // when empty.
+        // ($TMPDIR, else /tmp) when empty.
         std::filesystem::path temporaryFolder;
         // Where the verdict goes; standard output when null.
         std::ostream* output = nullptr;
@@ -54,6 +54,10 @@ public:
 
     // A text quoted and escaped as the verdicts show texts: "a\"b".
     static std::string quoted(std::string_view text);
+
+private:
+    // Feeds, checks and gives the verdict in an artifacts folder that exists.
+    static int runIn(const std::filesystem::path& artifacts, const Options& options, std::ostream& output);
 };
 
 } // namespace mirvak

@@ -1,5 +1,7 @@
 #include "Mirvak/capture/MediaSelfTest.h"
 
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -135,6 +137,43 @@ TEST_F(MediaSelfTestTest, UncreatableFolderPrintsTheErrorAlone) {
     EXPECT_THAT(output.str(), StartsWith("Cannot create the self-test folder: "));
     EXPECT_EQ(output.str().find("FAIL"), std::string::npos);
 }
+
+// `Mirvak --self-test` as a user runs it, with $TMPDIR set. Columns: the
+// variable, the exit status, how standard output starts. Whatever happens,
+// the process gives one verdict line and a status; it never dies on an
+// uncaught error.
+struct TemporaryFolderCase {
+    std::string name;
+    std::string tmpdir;
+    int status;
+    std::string output;
+};
+
+void PrintTo(const TemporaryFolderCase& row, std::ostream* out) { *out << row.name; }
+
+class SelfTestTemporaryFolderTest : public testing::TestWithParam<TemporaryFolderCase> {};
+
+TEST_P(SelfTestTemporaryFolderTest, GivesAVerdictWhateverTheTemporaryFolder) {
+    const auto& param = GetParam();
+    ChildProcess::Options options;
+    options.executable = MIRVAK_EXECUTABLE;
+    options.arguments = {"--self-test"};
+    test::ScopedEnvironment environment; // inherited by the child
+    environment.set("TMPDIR", param.tmpdir);
+    const ChildProcess::Output output = ChildProcess::run(options);
+    EXPECT_FALSE(output.status.signal) << output.standardError;
+    EXPECT_EQ(output.status.code, param.status) << output.standardOutput << output.standardError;
+    EXPECT_THAT(output.standardOutput, StartsWith(param.output));
+    EXPECT_EQ(std::count(output.standardOutput.begin(), output.standardOutput.end(), '\n'), 1)
+        << output.standardOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfTestTemporaryFolderTest,
+    testing::Values(TemporaryFolderCase{"MissingFolderFallsBackToTmp", "/missing-mirvak-temporary-folder", 0,
+                                        passLine},
+                    TemporaryFolderCase{"NothingCanBeMadeThere", "/proc", 1, "Cannot create the self-test folder: "}),
+    [](const testing::TestParamInfo<TemporaryFolderCase>& info) { return info.param.name; });
 
 TEST(MediaSelfTestQuoting, EscapesLikeTheVerdictsShowTexts) {
     EXPECT_EQ(MediaSelfTest::quoted("plain"), "\"plain\"");
