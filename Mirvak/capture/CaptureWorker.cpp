@@ -3,6 +3,7 @@
 #include "Mirvak/capture/CaptureEngine.h"
 #include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
+#include "Mirvak/capture/InputLineReader.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
@@ -121,42 +122,12 @@ void finishCaptureWorker(const fs::path& directory) {
     exitWorker(0);
 }
 
-// One line of standard input without its line end; absent at the end.
-class LineReader {
-public:
-    std::optional<std::string> next() {
-        for (;;) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') {
-                    line.pop_back();
-                }
-                return line;
-            }
-            if (ended_) {
-                return std::nullopt; // an unfinished last line is not a command
-            }
-            char chunk[4096];
-            const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                ended_ = true;
-                continue;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(count));
-        }
-    }
-
-private:
-    std::string buffer_;
-    bool ended_ = false;
-};
-
 void readWorkerCommands(const std::shared_ptr<CaptureEngine>& engine) {
-    LineReader reader;
+    // No command is anywhere near this long; a longer line is skipped whole
+    // and leaves one record.
+    InputLineReader reader(STDIN_FILENO, InputLineReader::defaultLimit, [] {
+        record("worker_command_too_long", {{"limitBytes", std::to_string(InputLineReader::defaultLimit)}});
+    });
     while (const auto line = reader.next()) {
         std::optional<std::string> kind;
         std::optional<std::string> deviceID;

@@ -15,7 +15,8 @@ class CaptureEngine;
 //
 // Standard input carries commands, one a line: "pause", "stop" or a JSON
 // microphone command {"kind": "microphone", "deviceID": ...}; the end of
-// input stops the recording as incomplete. Standard output carries one
+// input stops the recording as incomplete. A line longer than 64 KiB is
+// skipped whole. Standard output carries one
 // compact JSON worker message a line ("started", "health", "error",
 // "liveStatus", "liveTranscript", "stopped" last). Standard error is the
 // worker's log. The process ends with status 0 once the engine has
@@ -25,7 +26,8 @@ class CaptureEngine;
 // Lifecycle records (producer "worker-runtime") go to the meeting folder's
 // `worker-runtime-events.jsonl`: worker_runtime_started,
 // capture_start_completed, worker_start_failed, worker_command_received,
-// parent_input_pipe_closed, parent_output_pipe_failed, worker_finished.
+// worker_command_too_long, parent_input_pipe_closed,
+// parent_output_pipe_failed, worker_finished.
 
 // The run mode's entry; never returns.
 [[noreturn]] void runCaptureWorker(const std::string& requestPath);

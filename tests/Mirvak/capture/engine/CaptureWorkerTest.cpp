@@ -111,6 +111,19 @@ public:
             },
             bound);
     }
+    // Until a health report shows media written for every source, so that
+    // a stop from now on has something to commit.
+    bool waitForMedia(std::chrono::seconds bound = std::chrono::seconds(60)) {
+        return messages.waitUntil(
+            [](const auto& all) {
+                return std::any_of(all.begin(), all.end(), [](const WorkerMessage& m) {
+                    return m.kind == "health" && m.health && !m.health->empty() &&
+                           std::all_of(m.health->begin(), m.health->end(),
+                                       [](const TrackHealth& h) { return h.writtenThrough > 0; });
+                });
+            },
+            bound);
+    }
     std::vector<std::string> kinds() const {
         std::vector<std::string> result;
         for (const auto& message : messages.values()) {
@@ -443,6 +456,31 @@ TEST_F(CaptureWorkerTest, UnreadableRequestExitsWithOneError) {
         EXPECT_THAT(worker.of("error").front().detail.value_or(""), Not(IsEmpty())) << item.name;
     }
     EXPECT_TRUE(fs::is_empty(meetingFolder));
+}
+
+TEST_F(CaptureWorkerTest, OverlongInputLineIsSkippedAndJournalledOnce) {
+    openWindow();
+    prepare();
+    auto worker = launch();
+    ASSERT_TRUE(worker->waitFor("started"));
+    ASSERT_TRUE(worker->waitForMedia());
+    // Far beyond any command, ending in what would be one.
+    worker->send(std::string(1 << 20, 'x') + "stop");
+    worker->send("stop");
+    const auto status = worker->wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(Archive::read(meetingFolder).state, SessionState::finalized);
+    const auto journal = jsonLines(meetingFolder / "worker-runtime-events.jsonl");
+    std::vector<nlohmann::json> skipped;
+    std::copy_if(journal.begin(), journal.end(), std::back_inserter(skipped),
+                 [](const auto& r) { return r["kind"] == "worker_command_too_long"; });
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0]["fields"]["limitBytes"], "65536");
+    const auto command = std::find_if(journal.begin(), journal.end(),
+                                      [](const auto& r) { return r["kind"] == "worker_command_received"; });
+    ASSERT_NE(command, journal.end());
+    EXPECT_EQ((*command)["fields"]["command"], "stop");
 }
 
 // A library on a small file system of its own.
