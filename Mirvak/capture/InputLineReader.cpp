@@ -54,7 +54,15 @@ std::optional<std::string> InputLineReader::next() {
             dropOverlongLine();
         }
         if (ended_) {
-            return std::nullopt; // an unfinished last line is not a command
+            if (pending() == 0) {
+                return std::nullopt;
+            }
+            // The last line, without a line feed of its own.
+            std::string line = buffer_.substr(begin_);
+            buffer_.clear();
+            begin_ = 0;
+            scanned_ = 0;
+            return line;
         }
         if (!read()) {
             ended_ = true;

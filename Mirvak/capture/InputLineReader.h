@@ -12,8 +12,8 @@ namespace mirvak {
 // sends.
 //
 // A line ends at a line feed; a carriage return right before it is removed
-// too. At the end of input, bytes after the last line feed are dropped.
-// Each byte is looked at once: a search for
+// too. At the end of input, bytes after the last line feed are one more
+// line, returned like any other. Each byte is looked at once: a search for
 // the line end covers only what arrived since the last search, so a long
 // line costs linear time. A line longer than `limit` bytes is never kept:
 // its bytes are dropped as they arrive, up to and including its line feed,

@@ -85,6 +85,7 @@ public:
     }
 
     void send(const std::string& line) { process_->writeToStandardInput(line + "\n"); }
+    void sendBytes(std::string_view bytes) { process_->writeToStandardInput(bytes); }
     void closeInput() { process_->closeStandardInput(); }
     pid_t pid() const { return process_->pid(); }
     void kill() { process_->kill(); }
@@ -456,6 +457,23 @@ TEST_F(CaptureWorkerTest, UnreadableRequestExitsWithOneError) {
         EXPECT_THAT(worker.of("error").front().detail.value_or(""), Not(IsEmpty())) << item.name;
     }
     EXPECT_TRUE(fs::is_empty(meetingFolder));
+}
+
+TEST_F(CaptureWorkerTest, StopWithoutALineFeedAtTheEndOfInputFinalizes) {
+    openWindow();
+    prepare();
+    auto worker = launch();
+    ASSERT_TRUE(worker->waitFor("started"));
+    ASSERT_TRUE(worker->waitForMedia());
+    worker->sendBytes("stop");
+    worker->closeInput();
+    const auto status = worker->wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(Archive::read(meetingFolder).state, SessionState::finalized);
+    const auto kinds = journalKinds();
+    EXPECT_THAT(kinds, Contains("worker_command_received"));
+    EXPECT_THAT(kinds, Not(Contains("parent_input_pipe_closed")));
 }
 
 TEST_F(CaptureWorkerTest, OverlongInputLineIsSkippedAndJournalledOnce) {
