@@ -9,6 +9,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/SystemLog.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -76,6 +77,31 @@ void drainWorkerMessages() {
     // Nothing is buffered: messages and logs are written straight to
     // their descriptors.
     ::_exit(status);
+}
+
+// The message with every text made valid UTF-8. Texts come from outside
+// (a request path, a device name, a helper's transcript) and a single bad
+// byte would make the whole line unencodable; the parent gets the message
+// with U+FFFD in place of the bad bytes instead.
+WorkerMessage withValidText(WorkerMessage message) {
+    message.kind = text::sanitizedUtf8(message.kind);
+    if (message.detail) {
+        message.detail = text::sanitizedUtf8(*message.detail);
+    }
+    if (message.health) {
+        for (TrackHealth& health : *message.health) {
+            health.id = text::sanitizedUtf8(health.id);
+            if (health.error) {
+                health.error = text::sanitizedUtf8(*health.error);
+            }
+        }
+    }
+    if (message.liveTranscript) {
+        message.liveTranscript->id = text::sanitizedUtf8(message.liveTranscript->id);
+        message.liveTranscript->sourceID = text::sanitizedUtf8(message.liveTranscript->sourceID);
+        message.liveTranscript->text = text::sanitizedUtf8(message.liveTranscript->text);
+    }
+    return message;
 }
 
 void writeWorkerMessage(const WorkerMessage& message) {
@@ -234,7 +260,7 @@ void startCaptureWorker(const std::string& requestPath) {
 } // namespace
 
 void sendWorkerMessage(const WorkerMessage& message) {
-    workerIPCQueue().submit([message] { writeWorkerMessage(message); });
+    workerIPCQueue().submit([message = withValidText(message)] { writeWorkerMessage(message); });
 }
 
 void runCaptureWorker(const std::string& requestPath) {

@@ -459,6 +459,17 @@ TEST_F(CaptureWorkerTest, UnreadableRequestExitsWithOneError) {
     EXPECT_TRUE(fs::is_empty(meetingFolder));
 }
 
+TEST_F(CaptureWorkerTest, RequestPathThatIsNotUtf8StillGetsItsError) {
+    const fs::path file = folder.path() / "request-\xff\xfe.json"; // missing
+    WorkerRun worker(MIRVAK_EXECUTABLE, file, folder.path() / "worker.log");
+    const auto status = worker.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 1);
+    ASSERT_EQ(worker.kinds(), std::vector<std::string>{"error"});
+    // The bad bytes arrive as replacement characters.
+    EXPECT_THAT(worker.of("error").front().detail.value_or(""), HasSubstr("request-\uFFFD\uFFFD.json"));
+}
+
 TEST_F(CaptureWorkerTest, StopWithoutALineFeedAtTheEndOfInputFinalizes) {
     openWindow();
     prepare();
