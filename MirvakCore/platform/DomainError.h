@@ -15,11 +15,12 @@ class DomainError : public Error {
 public:
     // The system's own domain.
     static constexpr const char* mirvak = "Mirvak";
-    // Failures to read a file the caller named.
-    static constexpr const char* fileRead = "FileRead";
+    // Failures to read a file the caller named. Domain and codes are the
+    // platform's file errors, which diagnostics keep by number.
+    static constexpr const char* fileRead = "NSCocoaErrorDomain";
     enum FileReadCode : int {
-        fileReadInvalidFileName = 1,  // the name does not denote a usable file
-        fileReadCorruptFile = 2,      // the file does not hold what it should
+        fileReadInvalidFileName = 258, // the name does not denote a usable file
+        fileReadCorruptFile = 259,     // the file does not hold what it should
     };
 
     DomainError(std::string domain, int code, std::optional<std::string> description = std::nullopt);

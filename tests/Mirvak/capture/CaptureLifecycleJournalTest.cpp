@@ -242,7 +242,8 @@ TEST(LifecycleErrorFields, NamesPlatformDomainsAndCallsTheRestOther) {
          "-3801"},
         {"audio capture", std::make_exception_ptr(DomainError("AVFoundationErrorDomain", 5)), "AVFoundationErrorDomain", "5"},
         {"the application's own", std::make_exception_ptr(DomainError(DomainError::mirvak, 2)), "other", "2"},
-        {"file read", std::make_exception_ptr(DomainError::corruptFile()), "other", "2"},
+        {"corrupt file", std::make_exception_ptr(DomainError::corruptFile()), "NSCocoaErrorDomain", "259"},
+        {"invalid file name", std::make_exception_ptr(DomainError::invalidFileName()), "NSCocoaErrorDomain", "258"},
         {"plain exception", std::make_exception_ptr(std::runtime_error("x")), "other", "0"},
     };
     for (const Case& c : cases) {

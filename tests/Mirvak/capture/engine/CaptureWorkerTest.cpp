@@ -436,6 +436,26 @@ TEST_F(CaptureWorkerTest, WindowThatDoesNotExistIsRefused) {
     EXPECT_EQ((*failed)["fields"]["errorCode"], "2");
 }
 
+TEST_F(CaptureWorkerTest, OptionsThatDisagreeWithTheManifestAreJournalledAsACorruptFile) {
+    prepare();
+    RecordingOptions options; // the manifest has no recording options
+    options.video = true;
+    options.applicationAudio = true;
+    request.recordingOptions = options;
+    auto worker = launch();
+    const auto status = worker->wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 1);
+    ASSERT_EQ(worker->kinds(), std::vector<std::string>{"error"});
+    EXPECT_EQ(worker->of("error").front().detail,
+              "The file couldn’t be opened because it isn’t in the correct format.");
+    const auto journal = jsonLines(meetingFolder / "worker-runtime-events.jsonl");
+    const auto failed = std::find_if(journal.begin(), journal.end(),
+                                     [](const auto& r) { return r["kind"] == "worker_start_failed"; });
+    ASSERT_NE(failed, journal.end());
+    EXPECT_EQ((*failed)["fields"], (nlohmann::json{{"errorCode", "259"}, {"errorDomain", "NSCocoaErrorDomain"}}));
+}
+
 TEST_F(CaptureWorkerTest, UnreadableRequestExitsWithOneError) {
     fs::create_directories(meetingFolder);
     struct Case {
