@@ -189,7 +189,17 @@ private:
     void applyMicrophoneDevices(const std::vector<MicrophoneDevice>& devices);
     void ensureMicrophoneSource(const std::string& id, const std::string& name);
     void switchMicrophone(std::optional<std::string> deviceID, const std::vector<MicrophoneDevice>& devices);
-    void retireMicrophone(std::shared_ptr<MicrophoneCaptureHandle> handle);
+    // Stops a registration's session and keeps its registration open for
+    // what the microphone captured before `cutoff` (host seconds) and still
+    // delivers while stopping; then runs `closed` on the writer queue and
+    // lets through the samples of the source's next registration that
+    // waited meanwhile. The engine's group is held until then.
+    void closeMicrophone(std::shared_ptr<MicrophoneCaptureHandle> handle, const std::string& sourceID, double cutoff,
+                         std::function<void(CaptureEngine&)> closed);
+    void microphoneClosed(const std::optional<Uuid>& epoch, const std::string& sourceID);
+    bool isClosingMicrophone(const std::string& sourceID) const;
+    void writeMicrophoneSample(MediaSample sample, const std::string& sourceID, const Uuid& epoch);
+    void appendMicrophoneSample(MediaSample sample, const std::string& sourceID);
 
     // Health tick.
     void healthTick();
@@ -213,6 +223,16 @@ private:
     std::vector<std::shared_ptr<MicrophoneCaptureHandle>> retiredMicrophones_;
     std::optional<std::string> selectedMicrophoneID_;
     std::map<std::string, Uuid> microphoneEpochs_;
+    // Registrations being stopped: source id and the host time from which
+    // their samples no longer count.
+    struct ClosingMicrophone {
+        std::string sourceID;
+        double cutoff = 0;
+    };
+    std::map<Uuid, ClosingMicrophone> closingMicrophones_;
+    // Samples of a source's current registration that arrived while an
+    // earlier registration of the source was still delivering, in order.
+    std::map<std::string, std::vector<std::pair<Uuid, MediaSample>>> heldMicrophoneSamples_;
     std::vector<std::shared_ptr<void>> microphoneObservers_;
     std::shared_ptr<SerialExecutor> discovery_;
     std::map<std::string, double> sourceStarted_;

@@ -196,12 +196,12 @@ void CaptureEngine::microphoneDisconnected(const std::string& uniqueID) {
     auto handle = found->second;
     microphones_.erase(found);
     const std::string sourceID = singleSourceMode() ? *request_.microphoneSourceID : "mic/" + uniqueID;
-    microphoneEpochs_.erase(sourceID);
-    retireMicrophone(std::move(handle));
-    if (auto writer = writers_.find(sourceID); writer != writers_.end()) {
-        writer->second->finishSegment();
-        writer->second->reportFault(disconnectedFault);
-    }
+    closeMicrophone(std::move(handle), sourceID, backends_.uptime(), [sourceID](CaptureEngine& engine) {
+        if (auto writer = engine.writers_.find(sourceID); writer != engine.writers_.end()) {
+            writer->second->finishSegment();
+            writer->second->reportFault(disconnectedFault);
+        }
+    });
 }
 
 void CaptureEngine::ensureMicrophoneSource(const std::string& id, const std::string& name) {
@@ -229,14 +229,23 @@ void CaptureEngine::switchMicrophone(std::optional<std::string> deviceID, const 
     }
     const std::string sourceID = *request_.microphoneSourceID;
     if (deviceID != selectedMicrophoneID_) {
-        microphoneEpochs_.erase(sourceID);
+        // The old device's samples from before this moment still belong to
+        // the source; the writer moves on to the next device once the old
+        // one has delivered them.
+        const auto beginEpoch = [sourceID](CaptureEngine& engine) {
+            if (auto writer = engine.writers_.find(sourceID); writer != engine.writers_.end()) {
+                writer->second->beginMicrophoneEpoch();
+            }
+        };
+        if (microphones_.empty()) {
+            microphoneEpochs_.erase(sourceID);
+            beginEpoch(*this);
+        }
+        const double switchedAt = backends_.uptime();
         for (auto& [id, handle] : microphones_) {
-            retireMicrophone(handle);
+            closeMicrophone(handle, sourceID, switchedAt, beginEpoch);
         }
         microphones_.clear();
-        if (auto writer = writers_.find(sourceID); writer != writers_.end()) {
-            writer->second->beginMicrophoneEpoch();
-        }
         staleSources_.erase(sourceID);
         sourceStarted_[sourceID] = backends_.uptime();
         selectedMicrophoneID_ = deviceID;
@@ -249,10 +258,58 @@ void CaptureEngine::switchMicrophone(std::optional<std::string> deviceID, const 
     applyMicrophoneDevices(devices);
 }
 
-void CaptureEngine::retireMicrophone(std::shared_ptr<MicrophoneCaptureHandle> handle) {
-    handle->stop();
+void CaptureEngine::closeMicrophone(std::shared_ptr<MicrophoneCaptureHandle> handle, const std::string& sourceID,
+                                    double cutoff, std::function<void(CaptureEngine&)> closed) {
+    std::optional<Uuid> epoch;
+    if (const auto current = microphoneEpochs_.find(sourceID); current != microphoneEpochs_.end()) {
+        epoch = current->second;
+        microphoneEpochs_.erase(current);
+        closingMicrophones_[*epoch] = ClosingMicrophone{sourceID, cutoff};
+    }
+    group_->enter();
+    // The session stops on its handle's thread, which must not hold the
+    // engine: its last reference would end the handle from its own thread.
+    std::weak_ptr<CaptureEngine> weak = weak_from_this();
+    handle->stop([weak, queue = queue_, group = group_, epoch, sourceID, closed = std::move(closed)] {
+        queue->submit([weak, group, epoch, sourceID, closed] {
+            if (auto self = weak.lock()) {
+                if (closed) {
+                    closed(*self);
+                }
+                self->microphoneClosed(epoch, sourceID);
+            }
+            group->leave();
+        });
+    });
     // Kept until its session has stopped, so that no thread waits for it here.
     retiredMicrophones_.push_back(std::move(handle));
+}
+
+void CaptureEngine::microphoneClosed(const std::optional<Uuid>& epoch, const std::string& sourceID) {
+    if (epoch) {
+        closingMicrophones_.erase(*epoch);
+    }
+    if (isClosingMicrophone(sourceID)) {
+        return;
+    }
+    auto held = heldMicrophoneSamples_.extract(sourceID);
+    if (!held.empty()) {
+        for (auto& [heldEpoch, sample] : held.mapped()) {
+            writeMicrophoneSample(std::move(sample), sourceID, heldEpoch);
+        }
+    }
+    if (stopping_) {
+        // The stop left this source's last segment open for what came in
+        // until now.
+        if (auto writer = writers_.find(sourceID); writer != writers_.end()) {
+            writer->second->finishSegment();
+        }
+    }
+}
+
+bool CaptureEngine::isClosingMicrophone(const std::string& sourceID) const {
+    return std::any_of(closingMicrophones_.begin(), closingMicrophones_.end(),
+                       [&](const auto& entry) { return entry.second.sourceID == sourceID; });
 }
 
 } // namespace mirvak

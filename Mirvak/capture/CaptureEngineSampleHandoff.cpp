@@ -103,14 +103,14 @@ void CaptureEngine::handOffSample(Media media, const std::string& sourceID, bool
 
 void CaptureEngine::writeHandedOffSample(Media& media, const std::string& sourceID, bool microphone,
                                          const std::optional<Uuid>& epoch) {
-    if (stopping_) {
+    if (epoch) {
+        if (auto* sample = std::get_if<MediaSample>(&media)) {
+            writeMicrophoneSample(std::move(*sample), sourceID, *epoch);
+        }
         return;
     }
-    if (epoch) {
-        const auto current = microphoneEpochs_.find(sourceID);
-        if (current == microphoneEpochs_.end() || !(current->second == *epoch)) {
-            return;
-        }
+    if (stopping_) {
+        return;
     }
     const auto writer = writers_.find(sourceID);
     const auto writerFor = [&]() -> SegmentWriter* { return writer == writers_.end() ? nullptr : writer->second.get(); };
@@ -146,12 +146,8 @@ void CaptureEngine::writeHandedOffSample(Media& media, const std::string& source
     if (sample == nullptr) {
         return;
     }
-    if (microphone && (sample->sampleCount <= 0 || !sample->presentationTime.isNumeric())) {
-        // Microphone buffers arrive stamped on the host clock already;
-        // one without usable timing cannot be placed on the timeline.
-        if (auto* target = writerFor()) {
-            target->reportFault("Microphone sample timing unavailable");
-        }
+    if (microphone) {
+        appendMicrophoneSample(std::move(*sample), sourceID);
         return;
     }
     if (liveTranscription_) {
@@ -159,6 +155,45 @@ void CaptureEngine::writeHandedOffSample(Media& media, const std::string& source
     }
     if (auto* target = writerFor()) {
         target->append(std::move(*sample));
+    }
+}
+
+void CaptureEngine::writeMicrophoneSample(MediaSample sample, const std::string& sourceID, const Uuid& epoch) {
+    const auto current = microphoneEpochs_.find(sourceID);
+    if (current != microphoneEpochs_.end() && current->second == epoch) {
+        if (isClosingMicrophone(sourceID)) {
+            // The previous device is still delivering what it captured
+            // before the switch; this device's samples follow once it is done.
+            heldMicrophoneSamples_[sourceID].emplace_back(epoch, std::move(sample));
+            return;
+        }
+    } else {
+        // A registration being closed: only what was captured before.
+        const auto closing = closingMicrophones_.find(epoch);
+        if (closing == closingMicrophones_.end() || !sample.presentationTime.isNumeric() ||
+            !(sample.presentationTime.seconds() < closing->second.cutoff)) {
+            return;
+        }
+    }
+    appendMicrophoneSample(std::move(sample), sourceID);
+}
+
+void CaptureEngine::appendMicrophoneSample(MediaSample sample, const std::string& sourceID) {
+    const auto writer = writers_.find(sourceID);
+    SegmentWriter* target = writer == writers_.end() ? nullptr : writer->second.get();
+    if (sample.sampleCount <= 0 || !sample.presentationTime.isNumeric()) {
+        // Microphone buffers arrive stamped on the host clock already;
+        // one without usable timing cannot be placed on the timeline.
+        if (target != nullptr) {
+            target->reportFault("Microphone sample timing unavailable");
+        }
+        return;
+    }
+    if (liveTranscription_) {
+        liveTranscription_->append(sample, sourceID);
+    }
+    if (target != nullptr) {
+        target->append(std::move(sample));
     }
 }
 

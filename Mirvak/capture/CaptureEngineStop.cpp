@@ -46,15 +46,18 @@ void CaptureEngine::performStop(SessionState target) {
         liveTranscription_.reset();
     }
     microphoneObservers_.clear();
-    microphoneEpochs_.clear();
+    // What the microphones captured before the stop is still on its way;
+    // their sources' last segments end once it has arrived.
     for (auto& [id, handle] : microphones_) {
-        handle->stop();
-        retiredMicrophones_.push_back(handle);
+        closeMicrophone(handle, singleSourceMode() ? *request_.microphoneSourceID : "mic/" + id, stopUptime, {});
     }
     microphones_.clear();
+    microphoneEpochs_.clear();
     stopStream();
     for (auto& [id, writer] : writers_) {
-        writer->finishSegment();
+        if (!isClosingMicrophone(id)) {
+            writer->finishSegment();
+        }
     }
     std::weak_ptr<CaptureEngine> weak = weak_from_this();
     group_->notify([weak, target, stopUptime] {

@@ -25,15 +25,19 @@ void MicrophoneCaptureHandle::start() {
     });
 }
 
-void MicrophoneCaptureHandle::stop() {
+void MicrophoneCaptureHandle::stop(std::function<void()> stopped) {
+    bool first = false;
     {
         std::lock_guard guard(lock_);
-        if (stopped_) {
-            return;
-        }
+        first = !stopped_;
         stopped_ = true;
     }
-    lifecycle_.submit([this] { session_->stop(); });
+    if (first) {
+        lifecycle_.submit([this] { session_->stop(); });
+    }
+    if (stopped) {
+        lifecycle_.submit(std::move(stopped)); // after the stop queued above or earlier
+    }
 }
 
 } // namespace mirvak

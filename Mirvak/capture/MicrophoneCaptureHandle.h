@@ -3,6 +3,7 @@
 #include "Mirvak/media/MicrophoneCaptureSession.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -22,7 +23,10 @@ public:
     MicrophoneCaptureHandle& operator=(const MicrophoneCaptureHandle&) = delete;
 
     void start();
-    void stop();
+    // `stopped`, when given, runs on the lifecycle thread once the session
+    // has stopped (and delivered its last samples), also when the stop had
+    // been asked for before.
+    void stop(std::function<void()> stopped = {});
 
     const std::shared_ptr<MicrophoneCaptureSession>& session() const { return session_; }
 

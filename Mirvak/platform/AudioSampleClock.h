@@ -33,6 +33,9 @@ public:
     void reset();
 
     std::int32_t sampleRate() const { return sampleRate_; }
+    // Where the last stamped block ended, in frames of the host clock;
+    // absent before the first block.
+    std::optional<std::int64_t> end() const { return end_; }
 
 private:
     std::int32_t sampleRate_;

@@ -8,6 +8,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -116,17 +117,46 @@ void PulseMicrophoneCapture::start() {
 }
 
 void PulseMicrophoneCapture::stop() {
+    // Taken first: what was captured before this moment is part of the
+    // recording, even if the server has not handed it over yet.
+    const double stoppedAt = hostUptime();
     stopped_ = true;
     if (!connection_) {
         return;
     }
     {
         PulseConnection::Lock lock(*connection_);
+        drain(stoppedAt);
         running_ = false;
         releaseStream();
     }
     connection_->setLostHandler(nullptr);
     connection_.reset();
+}
+
+void PulseMicrophoneCapture::drain(double until) {
+    cutoff_ = static_cast<std::int64_t>(std::llround(until * sampleRate));
+    if (stream_ == nullptr || !running_) {
+        return;
+    }
+    // Woken by every delivery (the read callback signals while a cutoff is
+    // set) and, at the latest, by this timer.
+    pa_context* context = connection_->context();
+    pa_time_event* deadline = pa_context_rttime_new(
+        context, pa_rtclock_now() + static_cast<pa_usec_t>(drainLimit * PA_USEC_PER_SEC),
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* connection) {
+            static_cast<PulseConnection*>(connection)->signal();
+        },
+        connection_.get());
+    const double giveUpAt = hostUptime() + drainLimit;
+    while (running_ && stream_ != nullptr && pa_stream_is_suspended(stream_) != 1 &&
+           clock_.end().value_or(0) < *cutoff_ && hostUptime() < giveUpAt) {
+        connection_->wait();
+    }
+    if (deadline != nullptr) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_->loop());
+        api->time_free(deadline);
+    }
 }
 
 void PulseMicrophoneCapture::releaseStream() {
@@ -196,7 +226,14 @@ void PulseMicrophoneCapture::streamReadable(pa_stream* stream, std::size_t, void
             continue;
         }
         MediaTime start = self->clock_.stamp(frames, firstStart);
-        if (self->running_) {
+        if (self->cutoff_) {
+            // Stopping: only what was captured before the stop.
+            const std::int64_t kept = std::clamp<std::int64_t>(*self->cutoff_ - start.value, 0, frames);
+            frames = kept;
+            bytes.resize(static_cast<std::size_t>(kept) * frameBytes);
+            self->connection_->signal();
+        }
+        if (self->running_ && frames > 0) {
             self->samples_(MediaSample::audio(
                 AudioFormat::linearPCM(AudioFormat::SampleType::float32, static_cast<std::uint32_t>(self->channels_), sampleRate),
                 frames, std::move(bytes), start));

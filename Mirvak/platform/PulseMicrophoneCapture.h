@@ -6,7 +6,9 @@
 #include "Mirvak/platform/AudioSampleClock.h"
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct pa_stream;
@@ -42,11 +44,19 @@ public:
     PulseMicrophoneCapture(MicrophoneDevice device, SampleHandler samples, FailureHandler failure);
     ~PulseMicrophoneCapture() override;
 
+    // At most this long past the stop, the capture waits for audio the
+    // microphone captured before it.
+    static constexpr double drainLimit = 1.0;
+
     // Blocks until the microphone records or has failed. Does nothing once
     // stopped, and nothing the second time.
     void start() override;
-    // Blocks until no callback runs any more. Never call it from `samples`
-    // or `failure`.
+    // Delivers what the microphone captured before this call and is still
+    // on its way (in the sound server's buffers, which hold as much as the
+    // source's latency), waiting up to `drainLimit` for it; nothing
+    // captured from this moment on is delivered, the last buffer is cut
+    // there. Then blocks until no callback runs any more. Never call it
+    // from `samples` or `failure`.
     void stop() override;
 
     const MicrophoneDevice& device() const { return device_; }
@@ -56,6 +66,7 @@ private:
     static void streamReadable(pa_stream* stream, std::size_t bytes, void* self);
     static void streamSuspended(pa_stream* stream, void* self);
     void fail(const std::string& message);
+    void drain(double until);
     void releaseStream();
 
     MicrophoneDevice device_;
@@ -69,6 +80,8 @@ private:
     bool stopped_ = false;
     // Guarded by the connection's loop lock.
     bool running_ = false;
+    // Host uptime in frames from which nothing is delivered (set by stop).
+    std::optional<std::int64_t> cutoff_;
 };
 
 } // namespace mirvak

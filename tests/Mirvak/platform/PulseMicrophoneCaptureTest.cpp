@@ -74,6 +74,35 @@ TEST_F(PulseMicrophoneCaptureTest, RecordsTheMicrophoneContinuouslyOnTheHostCloc
     EXPECT_LT(test::toneAmplitude(tail, 2, 0, 48000, 1000), 0.02);
 }
 
+// The sound server holds as much audio as the source's latency (over half
+// a second for the test microphone) before handing it over; a stop must
+// not throw that away.
+TEST_F(PulseMicrophoneCaptureTest, StopDeliversWhatWasCapturedBeforeIt) {
+    TestMicrophone microphone(server);
+    TonePlayer tone(microphone.sinkName(), 440, 0.5);
+    auto capture = makeCapture({microphone.sourceName(), microphone.description()});
+    capture->start();
+    ASSERT_TRUE(buffers.waitUntil([](const auto& seen) {
+        double seconds = 0;
+        for (const auto& buffer : seen) {
+            seconds += buffer.duration.seconds();
+        }
+        return seconds >= 1.0;
+    }));
+    const double stopping = hostUptime();
+    capture->stop();
+    const double stopped = hostUptime();
+    const auto seen = buffers.values();
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        ASSERT_EQ(seen[i].presentationTime, seen[i - 1].presentationTime + seen[i - 1].duration) << "buffer " << i;
+    }
+    const double end = (seen.back().presentationTime + seen.back().duration).seconds();
+    EXPECT_GE(end, stopping - 0.1) << "lost before the stop: " << stopping - end << " s";
+    EXPECT_LE(end, stopped) << "delivered from after the stop";
+    EXPECT_TRUE(failures.values().empty());
+}
+
 TEST_F(PulseMicrophoneCaptureTest, DeviceThatIsNoMicrophoneFailsAsDisconnected) {
     for (std::string id : {"no_such_microphone", "speakers.monitor"}) {
         SCOPED_TRACE(id);

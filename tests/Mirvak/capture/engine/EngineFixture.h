@@ -53,6 +53,12 @@ struct CaptureEngineProbe {
         onQueue(engine, [&](CaptureEngine& self) { health = self.writers_.at(sourceID)->health(); });
         return health;
     }
+    // Microphone registrations still being stopped.
+    static std::size_t closingMicrophones(CaptureEngine& engine) {
+        std::size_t count = 0;
+        onQueue(engine, [&](CaptureEngine& self) { count = self.closingMicrophones_.size(); });
+        return count;
+    }
     static void writeDiagnostics(CaptureEngine& engine, const std::string& reason) {
         onQueue(engine, [&](CaptureEngine& self) { self.writeDiagnostics(reason); });
     }
@@ -96,9 +102,17 @@ public:
     CaptureBackends::MicrophoneFailureHandler failure;
     std::atomic<bool> started = false;
     std::atomic<bool> stopped = false;
+    // Runs inside stop(), before it returns: what a real device still has
+    // on its way when asked to stop. Set before the stop is requested.
+    std::function<void(FakeMicrophone&)> draining;
 
     void start() override { started = true; }
-    void stop() override { stopped = true; }
+    void stop() override {
+        if (draining) {
+            draining(*this);
+        }
+        stopped = true;
+    }
 };
 
 // The microphones of the machine, as the test sets them.

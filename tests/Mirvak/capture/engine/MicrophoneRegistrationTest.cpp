@@ -40,10 +40,15 @@ class MicrophoneTest : public EngineTest {
 protected:
     void settle() {
         // Discovery and notifications hop from the discovery queue to the
-        // writer queue; one round trip over both lets them land.
+        // writer queue; one round trip over both lets them land. A stopped
+        // registration closes once its session's stop came back from the
+        // session's own thread.
         for (int round = 0; round < 2; ++round) {
             engine->discovery()->submit([] {}).get();
             CaptureEngineProbe::onQueue(*engine, [](CaptureEngine&) {});
+        }
+        for (int attempt = 0; attempt < 2000 && CaptureEngineProbe::closingMicrophones(*engine) > 0; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     void select(std::optional<std::string> deviceID) {
@@ -231,6 +236,80 @@ TEST_F(SingleSourceTest, MicrophoneFailuresOfTheCurrentRegistrationBecomeWarning
     session->failure("Microphone capture stopped unexpectedly"); // an old registration's
     settle();
     EXPECT_THAT(warnings(), Not(Contains("Microphone: Microphone capture stopped unexpectedly")));
+}
+
+// A device asked to stop still delivers what it captured before; that
+// audio belongs to the recording. The host clock is moved by hand so that
+// the moment of the switch or stop sits between known samples.
+class MicrophoneDrainTest : public MicrophoneTest {
+protected:
+    void SetUp() override {
+        prepare({view(), applicationAudio()}, withMicrophone());
+        request.microphoneSourceID = "mic/primary";
+        request.microphoneIDs = {usb.id};
+        microphones.set({usb, builtIn});
+        clock->set(hostStart);
+        backends.uptime = [clock = clock] { return (*clock)(); };
+        startEngine();
+        settle();
+    }
+    // The microphone segments' spans in meeting seconds, in time order.
+    std::vector<std::pair<double, double>> microphoneSpans() const {
+        std::vector<std::pair<double, double>> spans;
+        for (const Segment& segment : manifest().segments) {
+            if (segment.sourceID == "mic/primary") {
+                spans.emplace_back(segment.start, segment.start + segment.duration);
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        return spans;
+    }
+    // While stopping, the device hands over 20 ms captured at `before`
+    // (meeting seconds) and 20 ms captured at `after`.
+    static void drainsAt(FakeMicrophone& session, double start, double before, double after) {
+        session.draining = [start, before, after](FakeMicrophone& self) {
+            self.samples(audioBuffer(audioFrameAt(start + before), 960, 1));
+            self.samples(audioBuffer(audioFrameAt(start + after), 960, 1));
+        };
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(0);
+};
+
+TEST_F(MicrophoneDrainTest, SwitchKeepsWhatTheOldDeviceCapturedBeforeIt) {
+    auto old = microphones.session(usb.id);
+    ASSERT_TRUE(old);
+    feedMicrophone(usb.id, 0.1, 1.0); // 0.1 – 1.1
+    settle();
+    drainsAt(*old, hostStart, 1.1, 1.2);
+    clock->set(hostStart + 1.15); // the switch: between the two
+    select(builtIn.id);
+    ASSERT_TRUE(microphones.session(builtIn.id));
+    feedMicrophone(builtIn.id, 1.2, 0.5);
+    clock->set(hostStart + 1.8);
+    engine->requestStop(SessionState::paused);
+    ASSERT_TRUE(waitForDone());
+    const auto spans = microphoneSpans();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(spans[0].first, 0.1, 1e-3);
+    EXPECT_NEAR(spans[0].second, 1.12, 1e-3); // the old device's last 20 ms are kept
+    EXPECT_NEAR(spans[1].first, 1.2, 1e-3);   // and what it captured after the switch is not
+    EXPECT_NEAR(spans[1].second, 1.7, 1e-3);
+}
+
+TEST_F(MicrophoneDrainTest, StopKeepsWhatTheDeviceCapturedBeforeIt) {
+    auto session = microphones.session(usb.id);
+    ASSERT_TRUE(session);
+    feedMicrophone(usb.id, 0.1, 1.0); // 0.1 – 1.1
+    settle();
+    drainsAt(*session, hostStart, 1.1, 1.2);
+    clock->set(hostStart + 1.15);
+    engine->requestStop(SessionState::paused);
+    ASSERT_TRUE(waitForDone());
+    const auto spans = microphoneSpans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(spans[0].first, 0.1, 1e-3);
+    EXPECT_NEAR(spans[0].second, 1.12, 1e-3);
 }
 
 TEST_F(MicrophoneTest, ExpectedMicrophoneThatWasNeverSelectedIsExempt) {
