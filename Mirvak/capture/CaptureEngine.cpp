@@ -26,8 +26,10 @@ void CaptureEngine::onQueue(std::function<void(CaptureEngine&)> work) {
     });
 }
 
-CaptureEngine::CaptureEngine(CaptureRequest request, Send send, Done done, CaptureBackends backends)
+CaptureEngine::CaptureEngine(CaptureRequest request, Send send, Done done, CaptureBackends backends,
+                             double segmentSeconds)
     : request_(std::move(request)),
+      segmentSeconds_(segmentSeconds),
       backends_(std::move(backends)),
       queue_(std::make_shared<SerialExecutor>()),
       group_(std::make_shared<DispatchGroup>()),
@@ -39,9 +41,9 @@ CaptureEngine::CaptureEngine(CaptureRequest request, Send send, Done done, Captu
 }
 
 std::shared_ptr<CaptureEngine> CaptureEngine::make(CaptureRequest request, Send send, Done done,
-                                                   CaptureBackends backends) {
-    std::shared_ptr<CaptureEngine> engine(
-        new CaptureEngine(std::move(request), std::move(send), std::move(done), std::move(backends)));
+                                                   CaptureBackends backends, double segmentSeconds) {
+    std::shared_ptr<CaptureEngine> engine(new CaptureEngine(std::move(request), std::move(send), std::move(done),
+                                                            std::move(backends), segmentSeconds));
     engine->initialize();
     return engine;
 }
@@ -161,7 +163,7 @@ std::shared_ptr<SegmentWriter> CaptureEngine::makeWriter(const Source& source) {
     configuration.health = health;
     configuration.uptime = backends_.uptime;
     auto writer = SegmentWriter::make(std::move(configuration));
-    writer->setSegmentSeconds(segmentSeconds);
+    writer->setSegmentSeconds(segmentSeconds_);
     return writer;
 }
 

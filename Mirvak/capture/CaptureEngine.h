@@ -94,7 +94,8 @@ public:
         "No microphone input is available; application audio continues recording";
 
     static constexpr int handoffSlots = 48;
-    static constexpr double segmentSeconds = 30;
+    // Seconds of media per segment file in the product.
+    static constexpr double defaultSegmentSeconds = 30;
     static constexpr std::int64_t requiredFreeBytes = 1'073'741'824;
     static constexpr std::int64_t reserveBytes = 268'435'456;
     static constexpr double staleAfter = 5.0;
@@ -105,9 +106,11 @@ public:
     // per source. Throws the manifest's read error, or the corrupt-file
     // error when the request's recording options and the manifest disagree.
     // `send` and `done` may be called on any of the engine's threads; `done`
-    // is called exactly once, after the manifest was finalised.
+    // is called exactly once, after the manifest was finalised. Every
+    // source's segments are `segmentSeconds` long (the last one shorter).
     static std::shared_ptr<CaptureEngine> make(CaptureRequest request, Send send, Done done,
-                                               CaptureBackends backends = CaptureBackends::system());
+                                               CaptureBackends backends = CaptureBackends::system(),
+                                               double segmentSeconds = defaultSegmentSeconds);
     ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;
     CaptureEngine& operator=(const CaptureEngine&) = delete;
@@ -139,7 +142,7 @@ private:
     // A sample on its way from a source to its writer.
     using Media = std::variant<WindowFrame, MediaSample>;
 
-    CaptureEngine(CaptureRequest request, Send send, Done done, CaptureBackends backends);
+    CaptureEngine(CaptureRequest request, Send send, Done done, CaptureBackends backends, double segmentSeconds);
 
     // Creation and start.
     void initialize();
@@ -209,6 +212,7 @@ private:
     void onQueue(std::function<void(CaptureEngine&)> work);
 
     const CaptureRequest request_;
+    const double segmentSeconds_;
     RecordingQuality quality_;
     RecordingOptions options_;
     CaptureBackends backends_;

@@ -215,7 +215,7 @@ CaptureRequest readRequest(const std::string& requestPath) {
     return CaptureRequest::fromJSON(json::parse(contents.str()));
 }
 
-void startCaptureWorker(const std::string& requestPath) {
+void startCaptureWorker(const std::string& requestPath, double segmentSeconds) {
     CaptureRequest request;
     try {
         request = readRequest(requestPath);
@@ -239,7 +239,9 @@ void startCaptureWorker(const std::string& requestPath) {
     std::shared_ptr<CaptureEngine> engine;
     try {
         const fs::path directory = request.directory;
-        engine = CaptureEngine::make(request, sendWorkerMessage, [directory] { finishCaptureWorker(directory); });
+        engine = CaptureEngine::make(
+            request, sendWorkerMessage, [directory] { finishCaptureWorker(directory); }, CaptureBackends::system(),
+            segmentSeconds);
     } catch (const std::exception& error) {
         startFailedWithoutEngine(error);
     }
@@ -264,9 +266,13 @@ void sendWorkerMessage(const WorkerMessage& message) {
 }
 
 void runCaptureWorker(const std::string& requestPath) {
+    runCaptureWorker(requestPath, CaptureEngine::defaultSegmentSeconds);
+}
+
+void runCaptureWorker(const std::string& requestPath, double segmentSeconds) {
     // Writing to a parent that has gone away must fail, not kill us.
     ::signal(SIGPIPE, SIG_IGN);
-    startCaptureWorker(requestPath);
+    startCaptureWorker(requestPath, segmentSeconds);
     // The engine's queues and the command reader keep working; the process
     // ends through one of the exits above.
     for (;;) {

@@ -31,6 +31,8 @@ class CaptureEngine;
 
 // The run mode's entry; never returns.
 [[noreturn]] void runCaptureWorker(const std::string& requestPath);
+// The same with segments of another length than the product's 30 seconds.
+[[noreturn]] void runCaptureWorker(const std::string& requestPath, double segmentSeconds);
 
 // Queues one message for standard output; returns at once, any thread.
 // Messages are written whole, one line each, in call order.

@@ -310,10 +310,11 @@ TEST_F(EngineTest, RecordingStoppedAsFinalizedCommitsEverySource) {
     EXPECT_THAT(frames.back(), testing::StartsWith("complete=30; idle=0;"));
 }
 
-TEST_F(EngineTest, MediaRotatesEveryThirtySeconds) {
+TEST_F(EngineTest, MediaRotatesAtTheSegmentLength) {
     prepare({view(), applicationAudio()});
+    segmentSeconds = 1.5;
     startEngine();
-    feedStream(0.1, 31.5);
+    feedStream(0.1, 3.5);
     engine->requestStop(SessionState::finalized);
     ASSERT_TRUE(waitForDone());
     const Meeting meeting = manifest();
@@ -325,9 +326,21 @@ TEST_F(EngineTest, MediaRotatesEveryThirtySeconds) {
                 segments.push_back(segment);
             }
         }
-        ASSERT_EQ(segments.size(), 2u) << id;
-        EXPECT_NEAR(segments[0].duration, 30.0, 0.1) << id;
-        EXPECT_NEAR(segments[1].start, segments[0].start + segments[0].duration, 1e-6) << id;
+        ASSERT_EQ(segments.size(), 3u) << id;
+        for (std::size_t index = 0; index < 2; ++index) {
+            EXPECT_NEAR(segments[index].duration, 1.5, 0.1) << id << " " << index;
+            EXPECT_NEAR(segments[index + 1].start, segments[index].start + segments[index].duration, 1e-6) << id;
+        }
+    }
+}
+
+TEST_F(EngineTest, ProductSegmentsAreThirtySecondsLong) {
+    prepare({view(), applicationAudio()});
+    // Made as the worker makes it, without a length of its own.
+    engine = CaptureEngine::make(
+        request, [this](const WorkerMessage& message) { sent.add(message); }, [this] { doneCount += 1; }, backends);
+    for (const auto& id : CaptureEngineProbe::writerIDs(*engine)) {
+        EXPECT_EQ(CaptureEngineProbe::segmentSeconds(*engine, id), 30.0) << id;
     }
 }
 

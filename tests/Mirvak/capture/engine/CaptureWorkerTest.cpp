@@ -3,6 +3,7 @@
 // application's sound and a microphone of the test sound server, driven
 // through its standard input and read through its standard output.
 
+#include "Mirvak/capture/CaptureWorker.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/MessageDecoder.h"
@@ -13,6 +14,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/SoundServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestWindow.h"
@@ -51,10 +53,12 @@ std::vector<nlohmann::json> jsonLines(const fs::path& file) {
 // through the recorder's decoder, its standard error in a log file.
 class WorkerRun {
 public:
-    WorkerRun(const fs::path& executable, const fs::path& request, const fs::path& log) {
+    WorkerRun(const fs::path& executable, const fs::path& request, const fs::path& log)
+        : WorkerRun(executable, {"--capture-worker", request.string()}, log) {}
+    WorkerRun(const fs::path& executable, std::vector<std::string> arguments, const fs::path& log) {
         ChildProcess::Options options;
         options.executable = executable;
-        options.arguments = {"--capture-worker", request.string()};
+        options.arguments = std::move(arguments);
         options.standardInput = ChildProcess::Stream::pipe;
         options.standardOutput = ChildProcess::Stream::pipe;
         options.standardErrorFile = log;
@@ -149,6 +153,17 @@ private:
     std::thread reader_;
 };
 
+constexpr double shortSegmentSeconds = 2.0;
+constexpr const char* shortSegmentRequestVariable = "MIRVAK_TEST_SHORT_SEGMENT_REQUEST";
+
+// Not a test: the worker of `launchWithShortSegments()`, run in a child
+// process of this program. It never returns; the worker ends the process.
+TEST(ShortSegmentWorker, DISABLED_Run) {
+    const char* request = std::getenv(shortSegmentRequestVariable);
+    ASSERT_NE(request, nullptr) << "started by launchWithShortSegments() only";
+    runCaptureWorker(request, shortSegmentSeconds);
+}
+
 class CaptureWorkerTest : public testing::Test {
 protected:
     CaptureWorkerTest() : meetingFolder(folder.path() / "library" / "meeting") {}
@@ -200,6 +215,20 @@ protected:
         return std::make_unique<WorkerRun>(executable, writeRequest(), meetingFolder / "worker.log");
     }
 
+    // The worker runtime writing segments of `shortSegmentSeconds`, for
+    // tests that need segments to rotate or commit: this test program again,
+    // running only ShortSegmentWorker.DISABLED_Run. What the test framework
+    // prints on standard output first is no message and is skipped by the
+    // decoder like any other such line.
+    std::unique_ptr<WorkerRun> launchWithShortSegments() {
+        ScopedEnvironment environment; // read by the child at its start
+        environment.set(shortSegmentRequestVariable, writeRequest().string());
+        return std::make_unique<WorkerRun>(
+            fs::read_symlink("/proc/self/exe"),
+            std::vector<std::string>{"--gtest_filter=ShortSegmentWorker.DISABLED_Run", "--gtest_also_run_disabled_tests"},
+            meetingFolder / "worker.log");
+    }
+
     std::string microphoneSource() const { return "mic/" + microphone->sourceName(); }
 
     // Every segment of the manifest: its file and its sidecar agree with
@@ -244,12 +273,20 @@ protected:
     CaptureRequest request;
 };
 
-TEST_F(CaptureWorkerTest, RecordsThirtyFiveSecondsAndFinalizesOnStop) {
+TEST_F(CaptureWorkerTest, RecordsRotatingSegmentsAndFinalizesOnStop) {
     openWindow(true, 1280, 720);
     prepare(true);
-    auto worker = launch();
+    auto worker = launchWithShortSegments();
     ASSERT_TRUE(worker->waitFor("started"));
-    std::this_thread::sleep_for(std::chrono::seconds(35));
+    // Until every source has rotated once (the manifest is replaced whole,
+    // so reading it at each health report is safe).
+    ASSERT_TRUE(worker->messages.waitUntil(
+        [&](const auto&) {
+            const Meeting meeting = Archive::read(meetingFolder);
+            return segmentsOf(meeting, "meeting_view") >= 2 && segmentsOf(meeting, "application_audio") >= 2 &&
+                   segmentsOf(meeting, microphoneSource()) >= 2;
+        },
+        std::chrono::seconds(60)));
     worker->send("stop");
     const auto status = worker->wait();
     ASSERT_TRUE(status);
@@ -263,7 +300,7 @@ TEST_F(CaptureWorkerTest, RecordsThirtyFiveSecondsAndFinalizesOnStop) {
     EXPECT_GE(segmentsOf(meeting, microphoneSource()), 2u);
     expectSegmentsVerify(meeting);
     for (const Segment& segment : meeting.segments) {
-        EXPECT_LE(segment.duration, 30.5) << segment.file;
+        EXPECT_LE(segment.duration, shortSegmentSeconds + 0.5) << segment.file;
     }
 
     // The pictures are the window's, on the 1080p canvas at its own size.
@@ -292,7 +329,7 @@ TEST_F(CaptureWorkerTest, RecordsThirtyFiveSecondsAndFinalizesOnStop) {
     ASSERT_GE(kinds.size(), 3u);
     EXPECT_EQ(kinds.front(), "started");
     EXPECT_EQ(kinds.back(), "stopped");
-    EXPECT_GE(worker->of("health").size(), 30u);
+    EXPECT_GE(worker->of("health").size(), 2u);
     for (std::size_t index = 1; index + 1 < kinds.size(); ++index) {
         EXPECT_EQ(kinds[index], "health") << index;
     }
@@ -609,17 +646,20 @@ TEST_F(SmallVolumeTest, StopsAtTheDiskReserveAndKeepsCommittedSegments) {
 TEST_F(CaptureWorkerTest, KilledWorkerLeavesAFolderThatRecoveryRepairs) {
     openWindow();
     prepare();
-    auto worker = launch();
+    auto worker = launchWithShortSegments();
     ASSERT_TRUE(worker->waitFor("started"));
-    // Past the first rotation, so that segments were committed before the end.
+    // Past the first rotation, so that segments were committed before the
+    // end, and half a second into the next ones, which stay partial.
     ASSERT_TRUE(worker->messages.waitUntil(
         [](const auto& all) {
             return std::any_of(all.begin(), all.end(), [](const WorkerMessage& m) {
-                return m.kind == "health" && m.committedBytes.value_or(0) > 0;
+                return m.kind == "health" && m.committedBytes.value_or(0) > 0 && m.health &&
+                       std::all_of(m.health->begin(), m.health->end(), [](const TrackHealth& h) {
+                           return h.committedThrough > 0 && h.writtenThrough - h.committedThrough >= 0.5;
+                       });
             });
         },
         std::chrono::seconds(60)));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     const Meeting before = Archive::read(meetingFolder);
     ASSERT_FALSE(before.segments.empty());
     worker->kill();

@@ -198,7 +198,8 @@ void EngineTest::prepare(std::vector<Source> sources, std::optional<RecordingOpt
 
 std::shared_ptr<CaptureEngine> EngineTest::makeEngine() {
     engine = CaptureEngine::make(
-        request, [this](const WorkerMessage& message) { sent.add(message); }, [this] { doneCount += 1; }, backends);
+        request, [this](const WorkerMessage& message) { sent.add(message); }, [this] { doneCount += 1; }, backends,
+        segmentSeconds);
     return engine;
 }
 

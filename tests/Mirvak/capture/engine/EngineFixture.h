@@ -48,6 +48,11 @@ struct CaptureEngineProbe {
         });
         return ids;
     }
+    static double segmentSeconds(CaptureEngine& engine, const std::string& sourceID) {
+        double seconds = 0;
+        onQueue(engine, [&](CaptureEngine& self) { seconds = self.writers_.at(sourceID)->segmentSeconds(); });
+        return seconds;
+    }
     static TrackHealth health(CaptureEngine& engine, const std::string& sourceID) {
         TrackHealth health;
         onQueue(engine, [&](CaptureEngine& self) { health = self.writers_.at(sourceID)->health(); });
@@ -202,6 +207,8 @@ protected:
     FakeMicrophones microphones;
     std::atomic<std::int64_t> freeBytes = std::int64_t{50} * 1024 * 1024 * 1024;
     std::atomic<bool> freeSpaceFails = false;
+    // The product's length; rotation tests choose a short one.
+    double segmentSeconds = CaptureEngine::defaultSegmentSeconds;
     Collected<WorkerMessage> sent;
     std::atomic<int> doneCount = 0;
     std::shared_ptr<CaptureEngine> engine;
