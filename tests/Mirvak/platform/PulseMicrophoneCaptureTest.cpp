@@ -13,7 +13,6 @@
 namespace mirvak {
 namespace {
 
-using namespace std::chrono_literals;
 using test::Collected;
 using test::SoundServer;
 using test::TestMicrophone;
@@ -137,7 +136,21 @@ TEST_F(PulseMicrophoneCaptureTest, StopEndsDeliveryForGood) {
     capture->stop();
     std::size_t delivered = buffers.size();
     capture->start();
-    std::this_thread::sleep_for(300ms);
+    // A second capture of the same microphone hears half a second of it
+    // meanwhile; the stopped one must not.
+    Collected<MediaSample> heard;
+    PulseMicrophoneCapture witness(
+        {microphone.sourceName(), microphone.description()},
+        [&](MediaSample sample) { heard.add(std::move(sample)); }, [](const std::string&) {});
+    witness.start();
+    ASSERT_TRUE(heard.waitUntil([](const auto& seen) {
+        double seconds = 0;
+        for (const auto& buffer : seen) {
+            seconds += buffer.duration.seconds();
+        }
+        return seconds >= 0.5;
+    }));
+    witness.stop();
     EXPECT_EQ(buffers.size(), delivered);
     EXPECT_TRUE(failures.values().empty());
 }

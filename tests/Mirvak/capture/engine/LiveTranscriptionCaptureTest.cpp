@@ -124,6 +124,33 @@ protected:
         }
         return result;
     }
+    // Chunks still being filled: "<UUID>.caf", where a submitted chunk is
+    // named after its request ("00000001-<UUID>.caf").
+    std::size_t openChunks() const {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(capture->root())) {
+            const std::string name = entry.path().filename().string();
+            const bool submitted = name.size() > 9 && name[8] == '-' &&
+                                   std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isdigit(c); });
+            if (name.ends_with(".caf") && !submitted) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    // Everything offered so far has been written once a buffer of a source
+    // of its own, offered now, has opened its chunk.
+    bool writtenSoFar() {
+        const std::size_t before = openChunks();
+        offer(0.5, 1, 6000, "sentinel-" + std::to_string(++sentinels));
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (openChunks() > before) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     bool waitForRequests(std::size_t count) {
         for (int attempt = 0; attempt < 1000; ++attempt) {
             if (requests().size() >= count) {
@@ -139,6 +166,7 @@ protected:
     LiveTranscriptionConfiguration configuration;
     std::shared_ptr<LiveTranscriptionCapture> capture;
     Collected<WorkerMessage> sent;
+    int sentinels = 0;
 };
 
 TEST_F(LiveTranscriptionTest, ChunksOfFourSecondsComeBackAsProvisionalTranscripts) {
@@ -202,7 +230,7 @@ TEST_F(LiveTranscriptionTest, ShortChunksAndAFullQueueAreSkipped) {
     offer(5.0, 4);
     offer(6.0, 4);
     ASSERT_TRUE(waitForRequests(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(writtenSoFar());
     EXPECT_EQ(requests().size(), 3u);
 }
 
@@ -212,10 +240,12 @@ TEST_F(LiveTranscriptionTest, ProgressTextIsCutToTwoHundredCharacters) {
 }
 
 TEST_F(LiveTranscriptionTest, OversizedProgressIsIgnored) {
-    start({{"mode", "silent"}, {"readyAfter", 30}, {"status", "large"}, {"statusBytes", 5000}});
-    ASSERT_TRUE(waitForStatus(LiveTranscriptionCapture::loadingStatus));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_THAT(statuses(), ElementsAre(LiveTranscriptionCapture::loadingStatus));
+    // The progress file is there from the helper's start; the polls before
+    // it becomes ready (every half second) must pass it over.
+    start({{"mode", "silent"}, {"readyAfter", 1.2}, {"status", "large"}, {"statusBytes", 5000}});
+    ASSERT_TRUE(waitForStatus(LiveTranscriptionCapture::listeningStatus));
+    EXPECT_THAT(statuses(),
+                ElementsAre(LiveTranscriptionCapture::loadingStatus, LiveTranscriptionCapture::listeningStatus));
 }
 
 TEST_F(LiveTranscriptionTest, PreviewWindowsCarryTheirOwnIdentity) {
@@ -241,15 +271,16 @@ TEST_P(LiveFailureTest, AnyFailureEndsTheLiveTranscriptWithOneStatus) {
     start(GetParam().behaviour, GetParam().usable ? helper.string() : std::string("live-speech-helper"));
     offer(1.0, 40);
     ASSERT_TRUE(waitForStatus(LiveTranscriptionCapture::unavailableStatus, std::chrono::seconds(30)));
-    offer(6.0, 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_THAT(transcripts(), IsEmpty());
-    EXPECT_EQ(statuses().back(), LiveTranscriptionCapture::unavailableStatus);
     // The spool folder goes once the helper has ended.
     for (int attempt = 0; attempt < 200 && fs::exists(capture->root()); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_FALSE(fs::exists(capture->root()));
+    offer(6.0, 40);
+    // The stop completes after everything offered before it.
+    stop();
+    EXPECT_THAT(transcripts(), IsEmpty());
+    EXPECT_EQ(statuses().back(), LiveTranscriptionCapture::unavailableStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
