@@ -1,13 +1,19 @@
 #include "Mirvak/capture/SegmentWriter.h"
 
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/MediaProbe.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <bit>
+#include <csignal>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -86,11 +92,18 @@ protected:
 
     // Hands a sample over once the writer can take it, as a source that
     // delivers in real time would: tests feed far faster than capture, and
-    // a writer that is behind drops samples by design.
+    // a writer that is behind drops samples by design. A segment whose
+    // movie failed never becomes ready; the sample goes in at once and
+    // meets the failure.
     void append(const std::shared_ptr<SegmentWriter>& writer, MediaSample sample) {
         for (int attempt = 0; attempt < 10000; ++attempt) {
             bool ready = false;
-            onQueue([&] { ready = writer->isReadyForMoreMediaData() && writer->pending() == 0; });
+            onQueue([&] {
+                const nlohmann::json diagnostics = writer->diagnostics();
+                const bool failed = diagnostics.contains("writerStatus") &&
+                                    diagnostics["writerStatus"] == static_cast<int>(MovieWriter::Status::failed);
+                ready = failed || (writer->isReadyForMoreMediaData() && writer->pending() == 0);
+            });
             if (ready) {
                 break;
             }
@@ -487,6 +500,72 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          "Mic: Unsupported source format"}),
     [](const testing::TestParamInfo<StartFailureCase>& info) { return std::string(info.param.name); });
+
+// A disk that fills up while a segment is being written, made real with a
+// file size limit: writes beyond it fail with EFBIG (SIGXFSZ, which would
+// end the process, is ignored). The limit is set in a child process, which
+// runs the case below; the case after it checks that the child passed.
+constexpr const char* fileSizeLimitVariable = "MIRVAK_TEST_FILE_SIZE_LIMIT";
+
+// Frame i of a run whose pictures are noise, so that each one costs
+// kilobytes once encoded.
+MediaSample noisyFrame(int i) {
+    std::vector<std::uint8_t> pixels(160 * 90 * 4);
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
+    for (auto& byte : pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<std::uint8_t>(state);
+    }
+    return MediaSample::bgraFrame(160, 90, 160 * 4, std::move(pixels), MediaTime::make(1500 + i, 15),
+                                  MediaTime::make(1, 15));
+}
+
+TEST_F(SegmentWriterTest, DISABLED_FullDiskInThisProcess) {
+    const char* limitText = std::getenv(fileSizeLimitVariable);
+    ASSERT_NE(limitText, nullptr) << "run by SegmentWriterFullDisk only";
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit limited = original;
+    limited.rlim_cur = std::stoull(limitText);
+    ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    auto writer = makeWriter(camera);
+    int next = 0;
+    for (; next < 300 && faults.empty(); ++next) {
+        append(writer, noisyFrame(next));
+    }
+    finish(writer);
+    EXPECT_THAT(faults, testing::Contains(testing::HasSubstr("File too large")));
+    EXPECT_THAT(committed, IsEmpty());
+    // The unfinished file keeps its temporary name and no record.
+    EXPECT_EQ(filesEndingIn(".partial.mov").size(), 1u);
+    EXPECT_THAT(filesEndingIn(".segment.json"), IsEmpty());
+    EXPECT_EQ(filesEndingIn(".mov").size(), 1u); // the partial one only
+
+    // Space again: the next segment is written and committed as usual.
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0);
+    for (int i = 0; i < 15; ++i) {
+        append(writer, frame(next + 100 + i));
+    }
+    finish(writer);
+    ASSERT_EQ(committed.size(), 1u);
+    expectCommitted(committed[0]);
+}
+
+TEST(SegmentWriterFullDisk, WriteFailingMidSegmentLeavesAnUnlistedPartialFileAndWritingGoesOn) {
+    test::ScopedEnvironment environment; // inherited by the child
+    environment.set(fileSizeLimitVariable, "65536");
+    ChildProcess::Options options;
+    options.executable = std::filesystem::read_symlink("/proc/self/exe");
+    options.arguments = {"--gtest_filter=SegmentWriterTest.DISABLED_FullDiskInThisProcess",
+                         "--gtest_also_run_disabled_tests"};
+    const ChildProcess::Output output = ChildProcess::run(options);
+    EXPECT_EQ(output.status.code, 0) << output.standardOutput << output.standardError;
+    EXPECT_THAT(output.standardOutput, testing::HasSubstr("[  PASSED  ] 1 test."));
+}
 
 TEST_F(SegmentWriterTest, FailedCommitKeepsTheFilesAndCountsNothing) {
     commitHook = [](const Segment&) { throw Error("The manifest could not be saved."); };
