@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace mirvak {
@@ -71,6 +72,53 @@ TEST_F(PulseMicrophoneCaptureTest, RecordsTheMicrophoneContinuouslyOnTheHostCloc
     ASSERT_FALSE(tail.empty());
     EXPECT_NEAR(test::toneAmplitude(tail, 2, 0, 48000, 440), 0.5, 0.1);
     EXPECT_LT(test::toneAmplitude(tail, 2, 0, 48000, 1000), 0.02);
+}
+
+// A microphone records what it hears from the moment it is registered.
+// The test microphone hears what is played into a null sink, which on its
+// own renders two seconds ahead and so passes nothing new on for that
+// long; a quiet stream with a short buffer keeps it live, as a real
+// microphone is.
+TEST_F(PulseMicrophoneCaptureTest, SoundFromTheRegistrationOnIsRecordedFromItsFirstHundredMilliseconds) {
+    TestMicrophone microphone(server);
+    TonePlayer live(microphone.sinkName(), 440, 0.0, 0.02);
+    ASSERT_TRUE(server.awaitSinkLatencyBelow(microphone.sinkName(), 0.05));
+    auto capture = makeCapture({microphone.sourceName(), microphone.description()});
+    const double registered = hostUptime();
+    capture->start();
+    TonePlayer tone(microphone.sinkName(), 440, 0.5, 0.02);
+    const double sounding = hostUptime();
+    ASSERT_TRUE(buffers.waitUntil([](const auto& seen) {
+        double seconds = 0;
+        for (const auto& buffer : seen) {
+            seconds += buffer.duration.seconds();
+        }
+        return seconds >= 1.0;
+    }));
+    capture->stop();
+
+    const auto seen = buffers.values();
+    ASSERT_FALSE(seen.empty());
+    const double first = seen.front().presentationTime.seconds();
+    EXPECT_LE(first, registered + 0.1) << "nothing recorded for " << first - registered << " s";
+    // The tone's onset: the first 20 ms that carry it.
+    std::vector<float> samples;
+    for (const auto& buffer : seen) {
+        const auto floats = test::floatSamples(buffer);
+        samples.insert(samples.end(), floats.begin(), floats.end());
+    }
+    const auto channels = static_cast<std::size_t>(seen.front().audioFormat()->channelsPerFrame);
+    const std::size_t window = 960 * channels;
+    std::optional<double> onset;
+    for (std::size_t at = 0; at + window <= samples.size() && !onset; at += window) {
+        const std::vector<float> part(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                      samples.begin() + static_cast<std::ptrdiff_t>(at + window));
+        if (test::toneAmplitude(part, static_cast<int>(channels), 0, 48000, 440) > 0.2) {
+            onset = first + static_cast<double>(at / channels) / 48000;
+        }
+    }
+    ASSERT_TRUE(onset) << "the tone was not recorded";
+    EXPECT_LE(*onset, sounding + 0.1) << "the tone's first " << *onset - sounding << " s are missing";
 }
 
 // The sound server holds as much audio as the source's latency (over half

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -75,6 +77,28 @@ void SoundServer::movePlaybackStream(std::uint32_t index, const std::string& sin
     connection_->await(pa_context_move_sink_input_by_name(connection_->context(), index, sinkName.c_str(), nullptr, nullptr));
 }
 
+bool SoundServer::awaitSinkLatencyBelow(const std::string& sinkName, double seconds) {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        std::optional<pa_usec_t> latency;
+        {
+            PulseConnection::Lock lock(*connection_);
+            connection_->await(pa_context_get_sink_info_by_name(
+                connection_->context(), sinkName.c_str(),
+                [](pa_context*, const pa_sink_info* info, int last, void* opaque) {
+                    if (last == 0 && info != nullptr) {
+                        *static_cast<std::optional<pa_usec_t>*>(opaque) = info->latency;
+                    }
+                },
+                &latency));
+        }
+        if (latency && static_cast<double>(*latency) / PA_USEC_PER_SEC < seconds) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 std::string SoundServer::uniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
     return prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -112,7 +136,8 @@ struct TonePlayer::State {
     std::int64_t frame = 0;
 };
 
-TonePlayer::TonePlayer(const std::string& sinkName, double frequency, double amplitude) : state_(std::make_unique<State>()) {
+TonePlayer::TonePlayer(const std::string& sinkName, double frequency, double amplitude, std::optional<double> latency)
+    : state_(std::make_unique<State>()) {
     state_->connection = std::make_unique<PulseConnection>("Mirvak tests", "test.tone");
     state_->frequency = frequency;
     state_->amplitude = amplitude;
@@ -134,7 +159,16 @@ TonePlayer::TonePlayer(const std::string& sinkName, double frequency, double amp
     pa_stream_set_state_callback(
         state_->stream, [](pa_stream*, void* connection) { static_cast<PulseConnection*>(connection)->signal(); },
         state_->connection.get());
-    if (pa_stream_connect_playback(state_->stream, sinkName.c_str(), nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+    pa_buffer_attr attributes;
+    std::memset(&attributes, 0xff, sizeof attributes);
+    pa_stream_flags_t flags = PA_STREAM_NOFLAGS;
+    if (latency) {
+        attributes.tlength = static_cast<std::uint32_t>(
+            pa_usec_to_bytes(static_cast<pa_usec_t>(*latency * PA_USEC_PER_SEC), &spec));
+        flags = PA_STREAM_ADJUST_LATENCY;
+    }
+    if (pa_stream_connect_playback(state_->stream, sinkName.c_str(), latency ? &attributes : nullptr, flags, nullptr,
+                                   nullptr) < 0) {
         throw std::runtime_error("cannot play into " + sinkName);
     }
     while (pa_stream_get_state(state_->stream) != PA_STREAM_READY) {

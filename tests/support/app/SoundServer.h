@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mirvak {
@@ -29,6 +30,9 @@ public:
     std::uint32_t playbackStreamNamed(const std::string& name);
     // Moves a playback stream to another sink, as a user can at any time.
     void movePlaybackStream(std::uint32_t index, const std::string& sinkName);
+    // Waits until a sink has rendered less than `seconds` ahead of its
+    // clock; false when it does not within a few seconds.
+    bool awaitSinkLatencyBelow(const std::string& sinkName, double seconds);
 
     // A name no other test process uses: `prefix` + "_" + pid + "_" + counter.
     static std::string uniqueName(const std::string& prefix);
@@ -61,10 +65,13 @@ private:
     bool connected_ = true;
 };
 
-// Plays a sine tone into a sink from this process until destroyed.
+// Plays a sine tone into a sink from this process until destroyed. With a
+// `latency` (seconds) the stream asks the server for a buffer that short,
+// which makes the sink render no further ahead.
 class TonePlayer {
 public:
-    TonePlayer(const std::string& sinkName, double frequency, double amplitude);
+    TonePlayer(const std::string& sinkName, double frequency, double amplitude,
+               std::optional<double> latency = std::nullopt);
     ~TonePlayer();
 
 private:
