@@ -127,5 +127,20 @@ TEST(MicrophoneCaptureHandle, DestructionStopsAStartedSession) {
     EXPECT_EQ(session->calls(), (Calls{"start", "stop"}));
 }
 
+TEST(MicrophoneCaptureHandle, StoppedCallbackFollowsTheSessionsStopEveryTime) {
+    auto session = std::make_shared<RecordingSession>();
+    MicrophoneCaptureHandle handle(session);
+    handle.start();
+    session->awaitCalls(1);
+    std::promise<Calls> first;
+    handle.stop([&] { first.set_value(session->calls()); });
+    EXPECT_EQ(first.get_future().get(), (Calls{"start", "stop"}));
+    // Asked again: the session is not stopped twice, and the callback still
+    // comes, after that one stop.
+    std::promise<Calls> second;
+    handle.stop([&] { second.set_value(session->calls()); });
+    EXPECT_EQ(second.get_future().get(), (Calls{"start", "stop"}));
+}
+
 } // namespace
 } // namespace mirvak
