@@ -1,0 +1,61 @@
+#pragma once
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CalendarEvent.h"
+#include "MirvakCore/archive/library/Meeting.h"
+
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+// The calendars as the recorder uses them to link finished meetings to
+// events: whether any calendar is on, a refresh of the cached events, the
+// candidate events of a meeting, whether event titles replace meeting
+// titles, the link written into a manifest, and a problem to show. This
+// base has every calendar off and caches nothing; the calendar subsystem
+// extends it. GUI thread only, except `setCalendarEvent`, which runs on a
+// background executor.
+class CalendarCoordinator {
+public:
+    virtual ~CalendarCoordinator() = default;
+
+    // The system calendar is on.
+    virtual bool appleEnabled() const { return false; }
+    // Remote calendar accounts are connected.
+    virtual bool hasAccounts() const { return false; }
+    virtual bool useEventTitles() const { return false; }
+
+    // Brings the cached events up to date; concurrent callers share one
+    // refresh. The future is ready when it has finished.
+    virtual std::shared_future<void> refresh() {
+        std::promise<void> done;
+        done.set_value();
+        return done.get_future().share();
+    }
+    // The cached events that overlap the meeting, neither all-day nor
+    // declined.
+    virtual std::vector<CalendarEvent> candidateEvents(const Meeting& meeting) const {
+        (void)meeting;
+        return {};
+    }
+
+    // Writes the event link into the manifest of a finished meeting in
+    // `folder` and returns the meeting as stored. Throws CatalogError (an
+    // unfinished recording, a meeting that changed) or the file system's
+    // errors, leaving the manifest as it was. May run off the GUI thread.
+    virtual Meeting setCalendarEvent(const Archive& archive, const std::filesystem::path& folder,
+                                     const std::string& meetingID, const CalendarEvent& event, bool automatic,
+                                     const std::optional<std::string>& expectedTitle, bool useEventTitle);
+
+    const std::optional<std::string>& problem() const { return problem_; }
+    virtual void setProblem(std::optional<std::string> problem) { problem_ = std::move(problem); }
+
+private:
+    std::optional<std::string> problem_;
+};
+
+} // namespace mirvak

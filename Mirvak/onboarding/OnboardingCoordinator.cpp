@@ -1,0 +1,163 @@
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace mirvak {
+
+OnboardingCoordinator::OnboardingCoordinator(OnboardingConfiguration configuration, Persist persist,
+                                             AccessProbe probe)
+    : configuration_(std::move(configuration)), persist_(std::move(persist)),
+      probe_(probe ? std::move(probe) : AccessProbe(&DesktopAccess::probe)) {
+    refreshAccess();
+}
+
+std::unique_ptr<OnboardingCoordinator> OnboardingCoordinator::standard(std::shared_ptr<UserDefaults> defaults,
+                                                                       AccessProbe probe) {
+    auto configuration = OnboardingConfiguration::load(*defaults);
+    Persist persist = [defaults](const OnboardingConfiguration& changed) {
+        try {
+            OnboardingConfiguration::save(changed, *defaults);
+        } catch (const std::exception&) {
+            // A failed save keeps the previous value; the configuration in
+            // memory still holds the change for this session.
+        }
+    };
+    return std::make_unique<OnboardingCoordinator>(std::move(configuration), std::move(persist), std::move(probe));
+}
+
+void OnboardingCoordinator::setConfiguration(OnboardingConfiguration configuration) {
+    configuration_ = std::move(configuration);
+    if (persist_) {
+        persist_(configuration_);
+    }
+    notifyChanged();
+}
+
+void OnboardingCoordinator::refreshAccess() {
+    const DesktopAccess measured = probe_();
+    microphones_.clear();
+    for (const MicrophoneDevice& device : measured.microphones) {
+        microphones_.push_back({device.id, device.name});
+    }
+    systemMicrophoneID_ = measured.defaultMicrophoneID;
+    // Nothing on this desktop asks for permission: a reachable display
+    // with Composite is screen access, and its window list needs none, so
+    // accessibility counts as granted. Sources count as verified with
+    // screen access until a setup test reports otherwise.
+    access_ = SetupAccess(measured.screenCapture, measured.screenCapture, true, measured.soundServer,
+                          !selectedMicrophone().empty(), access_.browserConnected);
+}
+
+std::vector<MicrophoneChoice> OnboardingCoordinator::selectedMicrophone() const {
+    const std::optional<std::string> wanted =
+        configuration_.microphoneMode == MicrophoneMode::selectedDevice ? configuration_.microphoneID
+                                                                         : systemMicrophoneID_;
+    std::vector<MicrophoneChoice> result;
+    if (!wanted) {
+        return result;
+    }
+    std::copy_if(microphones_.begin(), microphones_.end(), std::back_inserter(result),
+                 [&](const MicrophoneChoice& choice) { return choice.id == *wanted; });
+    return result;
+}
+
+MicrophoneSelection OnboardingCoordinator::microphoneSelection() const {
+    if (!configuration_.requirements.includeMicrophone) {
+        return MicrophoneSelection::off();
+    }
+    if (configuration_.microphoneMode == MicrophoneMode::selectedDevice && configuration_.microphoneID) {
+        return MicrophoneSelection::device(*configuration_.microphoneID);
+    }
+    return MicrophoneSelection::systemDefault();
+}
+
+void OnboardingCoordinator::selectMicrophone(const MicrophoneSelection& selection) {
+    configuration_.requirements.includeMicrophone = selection.kind != MicrophoneSelection::Kind::off;
+    switch (selection.kind) {
+    case MicrophoneSelection::Kind::systemDefault:
+        configuration_.microphoneMode = MicrophoneMode::systemDefault;
+        configuration_.microphoneID.reset();
+        break;
+    case MicrophoneSelection::Kind::device:
+        configuration_.microphoneMode = MicrophoneMode::selectedDevice;
+        configuration_.microphoneID = selection.deviceID;
+        break;
+    case MicrophoneSelection::Kind::off:
+        break;
+    }
+    if (persist_) {
+        persist_(configuration_);
+    }
+    refreshAccess();
+    notifyChanged();
+}
+
+SetupReadiness OnboardingCoordinator::setupSnapshot() const {
+    return SetupReadiness(configuration_.completed, configuration_.requirements, access_);
+}
+
+SetupReadiness OnboardingCoordinator::readiness(const std::optional<std::set<std::string>>& microphoneIDs,
+                                                const RecordingOptions& options) const {
+    SetupRequirements requirements = configuration_.requirements;
+    requirements.includeMicrophone = options.microphone && (!microphoneIDs || !microphoneIDs->empty());
+    requirements.includeScreenCapture = options.video || options.applicationAudio;
+    SetupAccess access = access_;
+    access.selectedMicrophoneAvailable = microphoneIDs ? !microphoneIDs->empty() : !selectedMicrophone().empty();
+    return SetupReadiness(configuration_.completed, requirements, access);
+}
+
+bool OnboardingCoordinator::allowsRecording(bool strict, const std::optional<std::set<std::string>>& microphoneIDs,
+                                            const RecordingOptions& options) {
+    refreshAccess();
+    notifyChanged();
+    const SetupReadiness ready = readiness(microphoneIDs, options);
+    if (!strict) {
+        return ready.canRecordManually();
+    }
+    return ready.canRecordAutomatically() && !isPresented_;
+}
+
+std::string OnboardingCoordinator::statusMessage() const {
+    const SetupRequirements& requirements = configuration_.requirements;
+    if (requirements.includeScreenCapture.value_or(true) && !(access_.screenCapture() && access_.sourcesVerified())) {
+        return "Screen & System Audio Recording access must be verified.";
+    }
+    if (requirements.includeMicrophone && !access_.microphoneAuthorized()) {
+        return "Microphone permission is required to record your voice.";
+    }
+    if (requirements.includeMicrophone && !access_.selectedMicrophoneAvailable) {
+        if (configuration_.microphoneMode == MicrophoneMode::selectedDevice) {
+            return "Reconnect your selected microphone, choose another input, or choose No Microphone.";
+        }
+        return "Choose an available microphone or No Microphone.";
+    }
+    if ((requirements.nativeMeetings || requirements.browserMeetings) && !access_.accessibility()) {
+        return "Accessibility access is required for meeting detection.";
+    }
+    if (configuration_.completed) {
+        return "Recording setup verified.";
+    }
+    return "Access verified. Finish setup to enable recording.";
+}
+
+void OnboardingCoordinator::present() {
+    isPresented_ = true;
+    notifyChanged();
+}
+
+void OnboardingCoordinator::dismiss() {
+    isPresented_ = false;
+    notifyChanged();
+}
+
+void OnboardingCoordinator::notifyChanged() {
+    if (changed) {
+        changed();
+    }
+}
+
+} // namespace mirvak

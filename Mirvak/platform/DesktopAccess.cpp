@@ -1,0 +1,90 @@
+#include "Mirvak/platform/DesktopAccess.h"
+
+#include "Mirvak/platform/MicrophoneDeviceMonitor.h"
+#include "Mirvak/platform/PulseConnection.h"
+
+#include <xcb/composite.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+namespace mirvak {
+namespace {
+
+bool displayOffersComposite() {
+    // Without DISPLAY, xcb would fail anyway; checking first keeps a pure
+    // Wayland session from trying a default display.
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (connection == nullptr) {
+        return false;
+    }
+    bool offered = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_composite_id);
+        offered = extension != nullptr && extension->present != 0;
+    }
+    xcb_disconnect(connection);
+    return offered;
+}
+
+struct ServerDefaults {
+    bool answered = false;
+    std::optional<std::string> defaultSource;
+};
+
+ServerDefaults soundServerDefaults() {
+    ServerDefaults result;
+    try {
+        PulseConnection connection("Mirvak access check", "mirvak-access");
+        result.answered = true;
+        PulseConnection::Lock lock(connection);
+        struct Reply {
+            const PulseConnection* connection;
+            std::optional<std::string> source;
+        } reply{&connection, std::nullopt};
+        pa_operation* operation = pa_context_get_server_info(
+            connection.context(),
+            [](pa_context*, const pa_server_info* info, void* data) {
+                auto* reply = static_cast<Reply*>(data);
+                if (info != nullptr && info->default_source_name != nullptr) {
+                    reply->source = info->default_source_name;
+                }
+                reply->connection->signal();
+            },
+            &reply);
+        if (connection.await(operation)) {
+            result.defaultSource = reply.source;
+        }
+    } catch (const std::exception&) {
+        // No server: no microphone access, no default.
+    }
+    return result;
+}
+
+} // namespace
+
+DesktopAccess DesktopAccess::probe() {
+    DesktopAccess access;
+    access.screenCapture = displayOffersComposite();
+    const ServerDefaults server = soundServerDefaults();
+    access.soundServer = server.answered;
+    if (access.soundServer) {
+        access.microphones = MicrophoneDeviceMonitor::available();
+    }
+    // The default source counts only when it is one of the microphones (a
+    // monitor of an output can be the default too).
+    if (server.defaultSource
+        && std::any_of(access.microphones.begin(), access.microphones.end(),
+                       [&](const MicrophoneDevice& device) { return device.id == *server.defaultSource; })) {
+        access.defaultMicrophoneID = server.defaultSource;
+    }
+    return access;
+}
+
+} // namespace mirvak
