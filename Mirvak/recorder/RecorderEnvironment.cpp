@@ -1,0 +1,109 @@
+#include "Mirvak/recorder/RecorderEnvironment.h"
+
+#include "Mirvak/assistant/LiveAssistantSession.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/calendar/MeetingBriefModel.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/platform/DesktopAccess.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
+#include "Mirvak/search/SavedNoteSearchService.h"
+#include "Mirvak/search/SemanticSearchModel.h"
+#include "Mirvak/search/SpotlightCoordinator.h"
+#include "MirvakCore/calendar/CalendarMatcher.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <system_error>
+
+namespace mirvak {
+namespace {
+
+std::filesystem::path ownExecutable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+} // namespace
+
+RecorderEnvironment RecorderEnvironment::completed() const {
+    RecorderEnvironment result = *this;
+    if (!result.defaults) {
+        result.defaults = std::make_shared<UserDefaults>();
+    }
+    if (!result.uptime) {
+        result.uptime = &hostUptime;
+    }
+    if (result.workerExecutable.empty()) {
+        result.workerExecutable = ownExecutable();
+    }
+    if (result.applicationSupportRoot.empty()) {
+        result.applicationSupportRoot = Archive::applicationSupportRoot();
+    }
+    if (!result.captureAccessCheck) {
+        result.captureAccessCheck = [] { return DesktopAccess::probe().screenCapture; };
+    }
+    if (!result.makeOnboarding) {
+        result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {
+            return std::shared_ptr<OnboardingCoordinator>(OnboardingCoordinator::standard(std::move(defaults), probe));
+        };
+    }
+    if (!result.makeDetection) {
+        result.makeDetection = [](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
+            return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
+        };
+    }
+    if (!result.makeProcessing) {
+        result.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
+    }
+    if (!result.makeCalendars) {
+        result.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
+    }
+    if (!result.calendarMatcher) {
+        result.calendarMatcher = std::make_shared<CalendarMatcher>();
+    }
+    if (!result.makeSpotlight) {
+        result.makeSpotlight = [](const Archive&) { return std::make_shared<SpotlightCoordinator>(); };
+    }
+    if (!result.makeSavedNoteSearch) {
+        result.makeSavedNoteSearch = [](const std::filesystem::path& root) {
+            return std::make_shared<SavedNoteSearchService>(root);
+        };
+    }
+    if (!result.makeUpdater) {
+        result.makeUpdater = [] { return std::make_shared<MirvakUpdater>(); };
+    }
+    if (!result.trackerNotifier) {
+        result.trackerNotifier = std::make_shared<TrackerNotifier>();
+    }
+    if (!result.makeCloudUploads) {
+        result.makeCloudUploads = [](const std::filesystem::path&) {
+            return std::make_shared<CloudUploadCoordinator>();
+        };
+    }
+    if (!result.makeSemanticSearch) {
+        result.makeSemanticSearch = [](const std::filesystem::path&) {
+            return std::make_shared<SemanticSearchModel>();
+        };
+    }
+    if (!result.makeExplore) {
+        result.makeExplore = [] { return std::make_shared<ExploreModel>(); };
+    }
+    if (!result.makeLiveAssistant) {
+        result.makeLiveAssistant = [](RecorderStore&) { return std::make_shared<LiveAssistantSession>(); };
+    }
+    if (!result.makeLiveInsights) {
+        result.makeLiveInsights = [](RecorderStore&) { return std::make_shared<LiveInsightsSession>(); };
+    }
+    if (!result.makeBriefs) {
+        result.makeBriefs = [] { return std::make_shared<MeetingBriefModel>(); };
+    }
+    return result;
+}
+
+} // namespace mirvak

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/detection/DetectionPreferences.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace mirvak {
+
+class CalendarCoordinator;
+class CalendarMatcher;
+class CloudUploadCoordinator;
+class DetectionCoordinator;
+class DetectionJournal;
+class ExploreModel;
+class LiveAssistantSession;
+class LiveInsightsSession;
+class MeetingBriefModel;
+class MirvakUpdater;
+class ProcessingCoordinator;
+class RecorderStore;
+class SavedNoteSearchService;
+class SemanticSearchModel;
+class SpotlightCoordinator;
+class TrackerNotifier;
+class UserDefaults;
+
+// Everything the recorder takes from its surroundings, chosen by whoever
+// builds it: the settings file, the clocks and probes, the executable it
+// starts as its capture worker, and how the neighbouring subsystems'
+// coordinators are made. A member left empty takes the application's
+// standard choice (`completed()`); tests fill in their own.
+struct RecorderEnvironment {
+    // The user's settings; the standard defaults file when empty.
+    std::shared_ptr<UserDefaults> defaults;
+    // Host uptime in seconds; hostUptime() when empty.
+    std::function<double()> uptime;
+    // The program started with "--capture-worker"; this process's own
+    // executable when empty.
+    std::filesystem::path workerExecutable;
+    // Where the detection journal lives ("Detection/Journal" below it);
+    // Archive::applicationSupportRoot() when empty.
+    std::filesystem::path applicationSupportRoot;
+
+    // Whether window capture is possible now (no prompt); the desktop probe
+    // when empty.
+    std::function<bool()> captureAccessCheck;
+    // What the setup measures about the desktop; DesktopAccess::probe when
+    // empty.
+    OnboardingCoordinator::AccessProbe accessProbe;
+
+    // Neighbours made at construction.
+    std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;
+    std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>)>
+        makeDetection;
+    std::function<std::shared_ptr<ProcessingCoordinator>()> makeProcessing;
+    std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
+    std::shared_ptr<CalendarMatcher> calendarMatcher;
+    std::function<std::shared_ptr<SpotlightCoordinator>(const Archive&)> makeSpotlight;
+    std::function<std::shared_ptr<SavedNoteSearchService>(const std::filesystem::path& root)> makeSavedNoteSearch;
+    std::function<std::shared_ptr<MirvakUpdater>()> makeUpdater;
+    std::shared_ptr<TrackerNotifier> trackerNotifier;
+
+    // Neighbours made on first use.
+    std::function<std::shared_ptr<CloudUploadCoordinator>(const std::filesystem::path& root)> makeCloudUploads;
+    std::function<std::shared_ptr<SemanticSearchModel>(const std::filesystem::path& root)> makeSemanticSearch;
+    std::function<std::shared_ptr<ExploreModel>()> makeExplore;
+    std::function<std::shared_ptr<LiveAssistantSession>(RecorderStore&)> makeLiveAssistant;
+    std::function<std::shared_ptr<LiveInsightsSession>(RecorderStore&)> makeLiveInsights;
+    std::function<std::shared_ptr<MeetingBriefModel>()> makeBriefs;
+
+    // This environment with every empty member set to the standard choice.
+    RecorderEnvironment completed() const;
+};
+
+} // namespace mirvak

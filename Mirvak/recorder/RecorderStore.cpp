@@ -1,0 +1,521 @@
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/assistant/LiveAssistantSession.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/calendar/MeetingBriefModel.h"
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/PlaybackPositionService.h"
+#include "Mirvak/catalog/PlaybackPositionStore.h"
+#include "Mirvak/catalog/PostRecordingRequestPersisting.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/detection/DetectionJournal.h"
+#include "Mirvak/detection/DetectionRecording.h"
+#include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
+#include "Mirvak/search/SavedNoteSearchService.h"
+#include "Mirvak/search/SemanticSearchModel.h"
+#include "Mirvak/search/SpotlightCoordinator.h"
+#include "Mirvak/settings/LoginItemController.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/SystemLog.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace mirvak {
+namespace {
+
+constexpr std::string_view qualityKey = "capture.recordingQuality";
+constexpr std::string_view approvedMicsKey = "capture.approvedMics";
+constexpr std::string_view primaryMicKey = "capture.primaryMic";
+constexpr std::string_view micNamesKey = "capture.micNames";
+constexpr std::string_view widgetTitlesKey = "widgets.showMeetingTitles";
+
+const SystemLog& settingsLog() {
+    static const SystemLog log("RecorderSettings");
+    return log;
+}
+
+// Settings are saved as a side effect of a field write, which cannot fail
+// towards the view that made it; a failed save is logged and the value
+// stays in memory for this session.
+template <class F>
+void saveSetting(std::string_view key, F save) {
+    try {
+        save();
+    } catch (const std::exception& error) {
+        settingsLog().error(std::string("Setting ") + std::string(key) + " could not be saved: " + error.what());
+    }
+}
+
+RecordingQuality loadRecordingQuality(const UserDefaults& defaults) {
+    if (const auto stored = defaults.data(qualityKey)) {
+        try {
+            return RecordingQuality::fromJSON(json::parse(*stored)).normalized();
+        } catch (const std::exception&) {
+            // Unreadable: the default quality.
+        }
+    }
+    return RecordingQuality();
+}
+
+// The names under "capture.micNames" when every value is text; otherwise
+// none at all, since a damaged map cannot be trusted entry by entry.
+std::map<std::string, std::string> loadMicrophoneNames(const UserDefaults& defaults) {
+    std::map<std::string, std::string> names;
+    const auto stored = defaults.data(micNamesKey);
+    if (!stored) {
+        return names;
+    }
+    try {
+        const nlohmann::json value = json::parse(*stored);
+        if (!value.is_object()) {
+            return {};
+        }
+        for (const auto& [id, name] : value.items()) {
+            if (!name.is_string()) {
+                return {};
+            }
+            names.emplace(id, name.get<std::string>());
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return names;
+}
+
+// Detection's view of the store, through which it holds the store weakly.
+class DetectionLink : public DetectionRecording {
+public:
+    explicit DetectionLink(RecorderStore* store) : store_(store) {}
+    std::optional<std::filesystem::path> activeDirectory() const override {
+        return store_ ? store_->activeDirectory() : std::nullopt;
+    }
+    std::optional<std::string> currentDetectionID() const override {
+        return store_ ? store_->currentDetectionID() : std::nullopt;
+    }
+
+private:
+    QPointer<RecorderStore> store_;
+};
+
+} // namespace
+
+RecorderStore::RecorderStore(Archive archive, std::shared_ptr<OnboardingCoordinator> onboarding,
+                             std::shared_ptr<LoginItemController> loginItem,
+                             std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests, QObject* parent)
+    : RecorderStore(std::move(archive), RecorderEnvironment(), std::move(onboarding), std::move(loginItem),
+                    std::move(postRecordingRequests), parent) {}
+
+RecorderStore::RecorderStore(Archive archive, RecorderEnvironment environment,
+                             std::shared_ptr<OnboardingCoordinator> onboarding,
+                             std::shared_ptr<LoginItemController> loginItem,
+                             std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests, QObject* parent)
+    : QObject(parent), environment_(environment.completed()), archive_(std::move(archive)),
+      calendarWrites_(std::make_unique<SerialExecutor>()) {
+    construct(std::move(onboarding), std::move(loginItem), std::move(postRecordingRequests));
+}
+
+RecorderStore::~RecorderStore() = default;
+
+void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
+                              std::shared_ptr<LoginItemController> loginItem,
+                              std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests) {
+    UserDefaults& settings = *environment_.defaults;
+    // The fields' own initial values cover the capture choices, the live
+    // status and the archive list; what follows is the order in which the
+    // stored settings and the owned services come in.
+    recordingQuality_ = loadRecordingQuality(settings);
+    updates_ = environment_.makeUpdater();
+    widgetShowMeetingTitles_ = settings.boolean(widgetTitlesKey).value_or(false);
+    momentShortcut_ = MomentShortcut::load(settings);
+    captureAccessCheck_ = environment_.captureAccessCheck;
+
+    loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
+    const bool onboardingGiven = onboarding != nullptr;
+    onboarding_ = onboardingGiven ? std::move(onboarding) : environment_.makeOnboarding(environment_.defaults);
+
+    const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
+    calendars_ = environment_.makeCalendars(supportRoot);
+    catalogService_ = std::make_shared<CatalogService>(archive_);
+    postRecordingRequests_ = std::move(postRecordingRequests);
+    playbackPositionStore_ = std::make_unique<PlaybackPositionStore>(std::make_shared<PlaybackPositionService>(
+        archive_.root(), supportRoot / "playback-positions.json"));
+    savedNoteSearchService_ = environment_.makeSavedNoteSearch(archive_.root());
+    spotlight_ = environment_.makeSpotlight(archive_);
+
+    loadMicrophoneChoices();
+    reloadArchive(true);
+    setUpDetection();
+    installOnboardingCallbacks();
+    if (onboardingGiven) {
+        setAppliedSetup(onboarding_->configuration());
+    }
+    applySetup();
+    if (detection_) {
+        QPointer<RecorderStore> self(this);
+        detection_->openManualSetup = [self] {
+            if (self) {
+                self->openManualSetup();
+            }
+        };
+    }
+    setUpProcessing();
+}
+
+void RecorderStore::loadMicrophoneChoices() {
+    const UserDefaults& settings = *environment_.defaults;
+    const auto approved = settings.stringArray(approvedMicsKey).value_or(std::vector<std::string>());
+    setSelectedMics(std::set<std::string>(approved.begin(), approved.end()));
+    setPrimaryMic(settings.string(primaryMicKey).value_or(""));
+    setMicrophoneNames(loadMicrophoneNames(settings));
+}
+
+void RecorderStore::setUpDetection() {
+    const DetectionPreferences preferences = DetectionCoordinator::loadPreferences(*environment_.defaults);
+    auto journal = std::make_shared<DetectionJournal>(environment_.applicationSupportRoot / "Detection" / "Journal");
+    std::shared_ptr<DetectionCoordinator> coordinator = environment_.makeDetection(preferences, journal);
+    if (!coordinator) {
+        return;
+    }
+    detectionLink_ = std::make_shared<DetectionLink>(this);
+    coordinator->setRecorder(detectionLink_);
+    // The journal may fail on its own queue; the coordinator records the
+    // failure on the GUI thread, and only while it still exists.
+    std::weak_ptr<DetectionCoordinator> weakCoordinator = coordinator;
+    journal->failure = [weakCoordinator](const std::string& message) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            application,
+            [weakCoordinator, message] {
+                if (auto coordinator = weakCoordinator.lock()) {
+                    coordinator->journalFailed(message);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    detection_ = std::move(coordinator);
+}
+
+void RecorderStore::installOnboardingCallbacks() {
+    QPointer<RecorderStore> self(this);
+    onboarding_->guidePresentationChanged = [] {
+        // The permission guide panel belongs to the views; nothing to do
+        // in the model yet.
+    };
+    onboarding_->finished = [self] {
+        if (self) {
+            self->setAppliedSetup(std::nullopt);
+        }
+    };
+    onboarding_->changed = [self] {
+        if (self) {
+            self->applySetup();
+        }
+    };
+    onboarding_->diagnostic = [self](const std::string& name, const std::string& value) {
+        if (self && self->detection_) {
+            self->detection_->setDiagnostic(name, value);
+        }
+    };
+}
+
+void RecorderStore::setUpProcessing() {
+    processing_ = environment_.makeProcessing();
+    if (!processing_) {
+        return;
+    }
+    QPointer<RecorderStore> self(this);
+    processing_->completed = [self] {
+        if (self) {
+            self->reloadArchive(false);
+        }
+    };
+    processing_->processingSettled = [self](const std::set<std::string>& meetingIDs) {
+        if (self) {
+            self->processingSettled(meetingIDs);
+        }
+    };
+}
+
+void RecorderStore::openManualSetup() {
+    if (isRecording()) {
+        return;
+    }
+    setSelection(std::nullopt);
+    setArchivePresented(false);
+    setAllowsSetupPresentation(true);
+    const SetupReadiness snapshot = onboarding_->setupSnapshot();
+    const bool screenReady = !snapshot.requirements.includeScreenCapture.value_or(true)
+                             || (snapshot.access.screenCapture() && snapshot.access.sourcesVerified());
+    const bool microphoneReady = !snapshot.requirements.includeMicrophone
+                                 || (snapshot.access.microphoneAuthorized()
+                                     && snapshot.access.selectedMicrophoneAvailable);
+    if (!(snapshot.completed() && screenReady && microphoneReady)) {
+        onboarding_->present();
+        return;
+    }
+    // The window list is refreshed by the setup view; the model only
+    // forgets the chosen window, after the events already queued.
+    QPointer<RecorderStore> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) {
+                self->setWindowID(std::nullopt);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void RecorderStore::processingSettled(const std::set<std::string>& meetingIDs) {
+    std::vector<ArchiveEntry> settled;
+    for (const ArchiveEntry& entry : entries_) {
+        if (meetingIDs.contains(entry.id())) {
+            settled.push_back(entry);
+        }
+    }
+    cloudUploads().enqueueCompleted(std::move(settled));
+    environment_.trackerNotifier->noteProcessedMeetings(meetingIDs);
+}
+
+// --- Lazily created services ----------------------------------------------------
+
+CloudUploadCoordinator& RecorderStore::cloudUploads() {
+    if (!cloudUploads_) {
+        cloudUploads_ = environment_.makeCloudUploads(archive_.root());
+    }
+    return *cloudUploads_;
+}
+
+SemanticSearchModel& RecorderStore::semanticSearch() {
+    if (!semanticSearch_) {
+        semanticSearch_ = environment_.makeSemanticSearch(archive_.root());
+    }
+    return *semanticSearch_;
+}
+
+ExploreModel& RecorderStore::explore() {
+    if (!explore_) {
+        explore_ = environment_.makeExplore();
+    }
+    return *explore_;
+}
+
+LiveAssistantSession& RecorderStore::liveAssistant() {
+    if (!liveAssistant_) {
+        liveAssistant_ = environment_.makeLiveAssistant(*this);
+    }
+    return *liveAssistant_;
+}
+
+LiveInsightsSession& RecorderStore::liveInsights() {
+    if (!liveInsights_) {
+        liveInsights_ = environment_.makeLiveInsights(*this);
+    }
+    return *liveInsights_;
+}
+
+MeetingBriefModel& RecorderStore::briefs() {
+    if (!briefs_) {
+        briefs_ = environment_.makeBriefs();
+    }
+    return *briefs_;
+}
+
+// --- Derived values ----------------------------------------------------------------
+
+bool RecorderStore::isRecording() const {
+    return process_ != nullptr || isPaused_ || startReservation_.has_value();
+}
+
+std::optional<std::set<std::string>> RecorderStore::activeMicrophoneIDs() const {
+    if (process_ != nullptr || isPaused_) {
+        return selectedMics_;
+    }
+    return std::nullopt;
+}
+
+void RecorderStore::updateCaptureBusy() {
+    if (processing_) {
+        processing_->setCaptureBusy(isRecording());
+    }
+}
+
+// --- Setters with side effects ---------------------------------------------------------
+
+void RecorderStore::setRecordingQuality(RecordingQuality quality) {
+    write(recordingQuality_, std::move(quality), [this] {
+        saveSetting(qualityKey, [this] {
+            environment_.defaults->setData(qualityKey, json::compact(nlohmann::json(recordingQuality_)));
+        });
+    });
+}
+
+void RecorderStore::setSelectedMics(std::set<std::string> ids) {
+    write(selectedMics_, std::move(ids), [this] {
+        // A set iterates in ascending order: the stored list is sorted.
+        saveSetting(approvedMicsKey, [this] {
+            environment_.defaults->setStringArray(approvedMicsKey,
+                                                  std::vector<std::string>(selectedMics_.begin(), selectedMics_.end()));
+        });
+    });
+}
+
+void RecorderStore::setPrimaryMic(std::string id) {
+    write(primaryMic_, std::move(id), [this] {
+        saveSetting(primaryMicKey, [this] { environment_.defaults->setString(primaryMicKey, primaryMic_); });
+    });
+}
+
+void RecorderStore::setWidgetShowMeetingTitles(bool shows) {
+    write(widgetShowMeetingTitles_, shows, [this] {
+        saveSetting(widgetTitlesKey,
+                    [this] { environment_.defaults->setBoolean(widgetTitlesKey, widgetShowMeetingTitles_); });
+    });
+}
+
+void RecorderStore::setProcess(std::shared_ptr<ChildProcess> process) {
+    write(process_, std::move(process), [this] { updateCaptureBusy(); });
+}
+
+void RecorderStore::setStartReservation(std::optional<Uuid> reservation) {
+    write(startReservation_, std::move(reservation), [this] { updateCaptureBusy(); });
+}
+
+void RecorderStore::setIsPaused(bool paused) {
+    write(isPaused_, paused, [this] { updateCaptureBusy(); });
+}
+
+void RecorderStore::setSearch(std::string text) {
+    write(search_, std::move(text), [this] { scheduleSearch(true); });
+}
+
+void RecorderStore::setArchiveProvider(std::optional<MeetingProvider> provider) {
+    write(archiveProvider_, provider, [this] { scheduleSearch(true); });
+}
+
+void RecorderStore::setArchiveDatesEnabled(bool enabled) {
+    write(archiveDatesEnabled_, enabled, [this] { scheduleSearch(true); });
+}
+
+void RecorderStore::setArchiveFrom(Date date) {
+    write(archiveFrom_, date, [this] { scheduleSearch(true); });
+}
+
+void RecorderStore::setArchiveThrough(Date date) {
+    write(archiveThrough_, date, [this] { scheduleSearch(true); });
+}
+
+void RecorderStore::setSelection(std::optional<std::string> meetingID) {
+    write(selection_, std::move(meetingID), [this] { applySelectionRule(); });
+}
+
+void RecorderStore::applySelectionRule() {
+    if (reviewSequence_ && reviewSequence_->currentID != selection_) {
+        setReviewSequence(std::nullopt);
+    }
+    if (selection_) {
+        setArchivePresented(false);
+    }
+    if (momentReviewRequest_ && momentReviewRequest_->meetingID != selection_) {
+        setMomentReviewRequest(std::nullopt);
+    }
+}
+
+void RecorderStore::showArchive() {
+    setSelection(std::nullopt);
+    setPlaybackRequest(std::nullopt);
+    setArchivePresented(true);
+}
+
+// --- Plain setters ----------------------------------------------------------------------
+
+void RecorderStore::setActiveRecordingOptions(std::optional<RecordingOptions> options) {
+    write(activeRecordingOptions_, options);
+}
+void RecorderStore::setWindows(std::vector<WindowChoice> windows) { write(windows_, std::move(windows)); }
+void RecorderStore::setWindowID(std::optional<std::uint32_t> windowID) { write(windowID_, windowID); }
+void RecorderStore::setMicrophones(std::vector<MicrophoneChoice> microphones) {
+    write(microphones_, std::move(microphones));
+}
+void RecorderStore::setMicrophoneNames(std::map<std::string, std::string> names) {
+    write(microphoneNames_, std::move(names));
+}
+void RecorderStore::setTitle(std::string title) { write(title_, std::move(title)); }
+void RecorderStore::setLoadingSources(bool loading) { write(loadingSources_, loading); }
+void RecorderStore::setShowsStartShortcutHint(bool shows) { write(showsStartShortcutHint_, shows); }
+void RecorderStore::setAllowsSetupPresentation(bool allows) { write(allowsSetupPresentation_, allows); }
+void RecorderStore::setAppliedSetup(std::optional<OnboardingConfiguration> setup) {
+    write(appliedSetup_, std::move(setup));
+}
+void RecorderStore::setIsSetupTest(bool isSetupTest) { write(isSetupTest_, isSetupTest); }
+void RecorderStore::setLastSetupTestID(std::optional<std::string> id) { write(lastSetupTestID_, std::move(id)); }
+void RecorderStore::setActiveDirectory(std::optional<std::filesystem::path> directory) {
+    write(activeDirectory_, std::move(directory));
+}
+void RecorderStore::setCurrentDetectionID(std::optional<std::string> id) {
+    write(currentDetectionID_, std::move(id));
+}
+void RecorderStore::setWorkerGeneration(Uuid generation) { write(workerGeneration_, std::move(generation)); }
+void RecorderStore::setRequestedStop(bool requested) { write(requestedStop_, requested); }
+void RecorderStore::setRequestedStopReason(std::optional<std::string> reason) {
+    write(requestedStopReason_, std::move(reason));
+}
+void RecorderStore::setWorkerError(std::optional<std::string> error) { write(workerError_, std::move(error)); }
+void RecorderStore::setLastMessage(Date date) { write(lastMessage_, date); }
+void RecorderStore::setStartupTime(Date date) { write(startupTime_, date); }
+void RecorderStore::setWorkerUnresponsive(bool unresponsive) { write(workerUnresponsive_, unresponsive); }
+void RecorderStore::setSpeakerWorkerStarted(bool started) { write(speakerWorkerStarted_, started); }
+void RecorderStore::setCaptureAccessCheck(std::function<bool()> check) {
+    writeAlways(captureAccessCheck_, std::move(check));
+}
+void RecorderStore::setPhase(std::string phase) { write(phase_, std::move(phase)); }
+void RecorderStore::setProblem(std::optional<MirvakProblem> problem) { write(problem_, std::move(problem)); }
+void RecorderStore::setHealth(std::vector<TrackHealth> health) { writeAlways(health_, std::move(health)); }
+void RecorderStore::setCommittedRecordingBytes(std::int64_t bytes) { write(committedRecordingBytes_, bytes); }
+void RecorderStore::setLiveTranscriptStatus(std::string status) { write(liveTranscriptStatus_, std::move(status)); }
+void RecorderStore::setLiveTranscriptDirectory(std::optional<std::filesystem::path> directory) {
+    write(liveTranscriptDirectory_, std::move(directory));
+}
+void RecorderStore::setCatalogProblem(std::optional<std::string> problem) {
+    write(catalogProblem_, std::move(problem));
+}
+void RecorderStore::setArchiveSection(ArchiveSection section) { write(archiveSection_, std::move(section)); }
+void RecorderStore::setSearchHits(std::vector<TranscriptSearchHit> hits) {
+    writeAlways(searchHits_, std::move(hits));
+}
+void RecorderStore::setArchivePresented(bool presented) { write(archivePresented_, presented); }
+void RecorderStore::setReviewSequence(std::optional<ReviewMeetingSequence> sequence) {
+    write(reviewSequence_, std::move(sequence));
+}
+void RecorderStore::setPlaybackRequest(std::optional<PlaybackRequest> request) {
+    write(playbackRequest_, std::move(request));
+}
+void RecorderStore::setMomentReviewRequest(std::optional<MomentReviewRequest> request) {
+    write(momentReviewRequest_, std::move(request));
+}
+void RecorderStore::setMomentShortcut(MomentShortcut shortcut) { write(momentShortcut_, std::move(shortcut)); }
+void RecorderStore::setIsQuitting(bool quitting) { write(isQuitting_, quitting); }
+void RecorderStore::setWidgetProblem(std::optional<std::string> problem) {
+    write(widgetProblem_, std::move(problem));
+}
+
+} // namespace mirvak

@@ -1,0 +1,479 @@
+#pragma once
+
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/ArchiveOrganizationSnapshot.h"
+#include "Mirvak/catalog/PlaybackRequest.h"
+#include "Mirvak/onboarding/MicrophoneChoice.h"
+#include "Mirvak/onboarding/OnboardingConfiguration.h"
+#include "Mirvak/onboarding/WindowChoice.h"
+#include "Mirvak/recorder/ArchiveSection.h"
+#include "Mirvak/recorder/MirvakProblem.h"
+#include "Mirvak/recorder/MomentReviewRequest.h"
+#include "Mirvak/recorder/MomentShortcut.h"
+#include "Mirvak/recorder/RecorderEnvironment.h"
+#include "Mirvak/recorder/ReviewMeetingSequence.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/RecordingOptions.h"
+#include "MirvakCore/archive/library/RecordingQuality.h"
+#include "MirvakCore/archive/library/TrackHealth.h"
+#include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace mirvak {
+
+class CalendarCoordinator;
+class CalendarMatcher;
+class CatalogService;
+class ChildProcess;
+class CloudUploadCoordinator;
+class DetectionCoordinator;
+class DetectionRecording;
+class ExploreModel;
+class LiveAssistantSession;
+class LiveInsightsSession;
+class LoginItemController;
+class MeetingBriefModel;
+class MirvakUpdater;
+class OnboardingCoordinator;
+class PlaybackPositionStore;
+class PostRecordingRequestPersisting;
+class ProcessingCoordinator;
+class SavedNoteSearchService;
+class SemanticSearchModel;
+class SpotlightCoordinator;
+class SerialExecutor;
+class TrackerNotifier;
+class UserDefaults;
+
+// The application's central recording state: what is about to be recorded
+// and how, the recording in progress, the archive as the views list it,
+// and the coordinators of the other subsystems, which it owns.
+//
+// Threading: a GUI-thread object. Every field is read and written on the
+// GUI thread. Services that run elsewhere (the catalog service, the
+// calendars' link writer) return futures; their results come back as
+// queued calls (continueOnGuiThread) that find the store gone harmlessly.
+//
+// Notification: one signal, `changed()`. A write emits it only when the new
+// value differs from the stored one; lists the views redraw wholesale
+// (entries, health, search hits, the organisation and the pending rows)
+// and function values always notify. A side effect attached to a field
+// (saving a setting, rescheduling the search, telling processing whether a
+// capture is busy, the selection rule) runs on every write, also a silent
+// one.
+class RecorderStore : public QObject {
+    Q_OBJECT
+
+public:
+    // The library start-up's constructor: only `archive` is required; an
+    // absent coordinator is made here. The standard environment.
+    explicit RecorderStore(Archive archive, std::shared_ptr<OnboardingCoordinator> onboarding = {},
+                           std::shared_ptr<LoginItemController> loginItem = {},
+                           std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests = {},
+                           QObject* parent = nullptr);
+    // The same with the surroundings chosen by the caller.
+    RecorderStore(Archive archive, RecorderEnvironment environment,
+                  std::shared_ptr<OnboardingCoordinator> onboarding = {},
+                  std::shared_ptr<LoginItemController> loginItem = {},
+                  std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests = {},
+                  QObject* parent = nullptr);
+    ~RecorderStore() override;
+
+    // --- Capture choices and settings --------------------------------------
+    const RecordingQuality& recordingQuality() const { return recordingQuality_; }
+    void setRecordingQuality(RecordingQuality quality); // saved on every write
+    const std::optional<RecordingOptions>& activeRecordingOptions() const { return activeRecordingOptions_; }
+    void setActiveRecordingOptions(std::optional<RecordingOptions> options);
+    const std::vector<WindowChoice>& windows() const { return windows_; }
+    void setWindows(std::vector<WindowChoice> windows);
+    const std::optional<std::uint32_t>& windowID() const { return windowID_; }
+    void setWindowID(std::optional<std::uint32_t> windowID);
+    const std::vector<MicrophoneChoice>& microphones() const { return microphones_; }
+    void setMicrophones(std::vector<MicrophoneChoice> microphones);
+    const std::set<std::string>& selectedMics() const { return selectedMics_; }
+    void setSelectedMics(std::set<std::string> ids); // saved, sorted, on every write
+    const std::string& primaryMic() const { return primaryMic_; }
+    void setPrimaryMic(std::string id); // saved on every write
+    const std::map<std::string, std::string>& microphoneNames() const { return microphoneNames_; }
+    void setMicrophoneNames(std::map<std::string, std::string> names);
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    bool loadingSources() const { return loadingSources_; }
+    void setLoadingSources(bool loading);
+    bool showsStartShortcutHint() const { return showsStartShortcutHint_; }
+    void setShowsStartShortcutHint(bool shows);
+
+    // --- Setup and onboarding ----------------------------------------------
+    bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
+    void setAllowsSetupPresentation(bool allows);
+    const std::optional<OnboardingConfiguration>& appliedSetup() const { return appliedSetup_; }
+    void setAppliedSetup(std::optional<OnboardingConfiguration> setup);
+    bool isSetupTest() const { return isSetupTest_; }
+    void setIsSetupTest(bool isSetupTest);
+    const std::optional<std::string>& lastSetupTestID() const { return lastSetupTestID_; }
+    void setLastSetupTestID(std::optional<std::string> id);
+
+    // --- Recording control and worker supervision --------------------------
+    const std::shared_ptr<ChildProcess>& process() const { return process_; }
+    void setProcess(std::shared_ptr<ChildProcess> process); // updates captureBusy
+    const std::optional<Uuid>& startReservation() const { return startReservation_; }
+    void setStartReservation(std::optional<Uuid> reservation); // updates captureBusy
+    bool isPaused() const { return isPaused_; }
+    void setIsPaused(bool paused); // updates captureBusy
+    const std::optional<std::filesystem::path>& activeDirectory() const { return activeDirectory_; }
+    void setActiveDirectory(std::optional<std::filesystem::path> directory);
+    const std::optional<std::string>& currentDetectionID() const { return currentDetectionID_; }
+    void setCurrentDetectionID(std::optional<std::string> id);
+    const Uuid& workerGeneration() const { return workerGeneration_; }
+    void setWorkerGeneration(Uuid generation);
+    bool requestedStop() const { return requestedStop_; }
+    void setRequestedStop(bool requested);
+    const std::optional<std::string>& requestedStopReason() const { return requestedStopReason_; }
+    void setRequestedStopReason(std::optional<std::string> reason);
+    const std::optional<std::string>& workerError() const { return workerError_; }
+    void setWorkerError(std::optional<std::string> error);
+    const Date& lastMessage() const { return lastMessage_; }
+    void setLastMessage(Date date);
+    const Date& startupTime() const { return startupTime_; }
+    void setStartupTime(Date date);
+    bool workerUnresponsive() const { return workerUnresponsive_; }
+    void setWorkerUnresponsive(bool unresponsive);
+    bool speakerWorkerStarted() const { return speakerWorkerStarted_; }
+    void setSpeakerWorkerStarted(bool started);
+    // Whether window capture is allowed now, without asking anybody.
+    const std::function<bool()>& captureAccessCheck() const { return captureAccessCheck_; }
+    void setCaptureAccessCheck(std::function<bool()> check); // always notifies
+
+    // --- Live status of the recording ----------------------------------------
+    const std::string& phase() const { return phase_; }
+    void setPhase(std::string phase);
+    const std::optional<MirvakProblem>& problem() const { return problem_; }
+    void setProblem(std::optional<MirvakProblem> problem);
+    const std::vector<TrackHealth>& health() const { return health_; }
+    void setHealth(std::vector<TrackHealth> health); // always notifies
+    std::int64_t committedRecordingBytes() const { return committedRecordingBytes_; }
+    void setCommittedRecordingBytes(std::int64_t bytes);
+    const std::string& liveTranscriptStatus() const { return liveTranscriptStatus_; }
+    void setLiveTranscriptStatus(std::string status);
+    const std::optional<std::filesystem::path>& liveTranscriptDirectory() const { return liveTranscriptDirectory_; }
+    void setLiveTranscriptDirectory(std::optional<std::filesystem::path> directory);
+
+    // --- Archive list and organisation ---------------------------------------
+    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    std::int64_t archiveRevision() const { return archiveRevision_; }
+    std::int64_t archiveTitleRevision() const { return archiveTitleRevision_; }
+    const std::vector<std::string>& archiveProblems() const { return archiveProblems_; }
+    const std::optional<std::string>& catalogProblem() const { return catalogProblem_; }
+    void setCatalogProblem(std::optional<std::string> problem);
+    const ArchiveSection& archiveSection() const { return archiveSection_; }
+    void setArchiveSection(ArchiveSection section);
+    const ArchiveOrganizationSnapshot& organization() const { return organization_; }
+    bool organizationLoading() const { return organizationLoading_; }
+    bool organizationLoaded() const { return organizationLoaded_; }
+    std::int64_t organizationRevision() const { return organizationRevision_; }
+    bool collectionMutationPending() const { return collectionMutationPending_; }
+    const std::optional<ArchiveEntry>& pendingNewCollectionEntry() const { return pendingNewCollectionEntry_; }
+    const std::optional<std::string>& restoringMeetingID() const { return restoringMeetingID_; }
+    const std::optional<ArchiveEntry>& pendingTrashEntry() const { return pendingTrashEntry_; }
+    bool isTrashingMeeting() const { return isTrashingMeeting_; }
+    const std::optional<ArchiveEntry>& pendingRenameEntry() const { return pendingRenameEntry_; }
+    bool isRenamingMeeting() const { return isRenamingMeeting_; }
+
+    // --- Search and filters (every write reschedules the search) -------------
+    const std::string& search() const { return search_; }
+    void setSearch(std::string text);
+    const std::optional<MeetingProvider>& archiveProvider() const { return archiveProvider_; }
+    void setArchiveProvider(std::optional<MeetingProvider> provider);
+    bool archiveDatesEnabled() const { return archiveDatesEnabled_; }
+    void setArchiveDatesEnabled(bool enabled);
+    const Date& archiveFrom() const { return archiveFrom_; }
+    void setArchiveFrom(Date date);
+    const Date& archiveThrough() const { return archiveThrough_; }
+    void setArchiveThrough(Date date);
+    const std::vector<TranscriptSearchHit>& searchHits() const { return searchHits_; }
+    void setSearchHits(std::vector<TranscriptSearchHit> hits); // always notifies
+
+    // --- Review navigation ---------------------------------------------------
+    bool archivePresented() const { return archivePresented_; }
+    void setArchivePresented(bool presented);
+    const std::optional<std::string>& selection() const { return selection_; }
+    // Runs the selection rule: a review sequence or moment review request
+    // for another meeting is dropped; selecting a meeting leaves the
+    // archive browser.
+    void setSelection(std::optional<std::string> meetingID);
+    const std::optional<ReviewMeetingSequence>& reviewSequence() const { return reviewSequence_; }
+    void setReviewSequence(std::optional<ReviewMeetingSequence> sequence);
+    const std::optional<PlaybackRequest>& playbackRequest() const { return playbackRequest_; }
+    void setPlaybackRequest(std::optional<PlaybackRequest> request);
+    const std::optional<MomentReviewRequest>& momentReviewRequest() const { return momentReviewRequest_; }
+    void setMomentReviewRequest(std::optional<MomentReviewRequest> request);
+    // Leaves the review: no selection, no pending playback, the archive
+    // browser in front.
+    void showArchive();
+
+    // --- Moments and notes ---------------------------------------------------
+    std::int64_t momentsRevision() const { return momentsRevision_; }
+    std::int64_t pendingMomentWrites() const { return pendingMomentWrites_; }
+    const std::optional<MomentMarker>& lastMarkedMoment() const { return lastMarkedMoment_; }
+    const std::optional<std::string>& momentProblem() const { return momentProblem_; }
+    const MomentShortcut& momentShortcut() const { return momentShortcut_; }
+    void setMomentShortcut(MomentShortcut shortcut);
+    // Registers a new shortcut with the desktop; installed by the shell.
+    std::function<void(const MomentShortcut&)> applyMomentShortcut;
+
+    // --- Application state and widgets --------------------------------------
+    bool isQuitting() const { return isQuitting_; }
+    void setIsQuitting(bool quitting);
+    bool widgetShowMeetingTitles() const { return widgetShowMeetingTitles_; }
+    void setWidgetShowMeetingTitles(bool shows); // saved on every write
+    const std::optional<std::string>& widgetProblem() const { return widgetProblem_; }
+    void setWidgetProblem(std::optional<std::string> problem);
+
+    // --- Owned services and coordinators ---------------------------------------
+    const Archive& archive() const { return archive_; }
+    CatalogService& catalogService() const { return *catalogService_; }
+    const std::shared_ptr<PostRecordingRequestPersisting>& postRecordingRequests() const {
+        return postRecordingRequests_;
+    }
+    PlaybackPositionStore& playbackPositionStore() const { return *playbackPositionStore_; }
+    SavedNoteSearchService& savedNoteSearchService() const { return *savedNoteSearchService_; }
+    SpotlightCoordinator& spotlight() const { return *spotlight_; }
+    MirvakUpdater& updates() const { return *updates_; }
+    CalendarCoordinator& calendars() const { return *calendars_; }
+    LoginItemController& loginItem() const { return *loginItem_; }
+    OnboardingCoordinator& onboarding() const { return *onboarding_; }
+    // Present after construction; callers still check.
+    DetectionCoordinator* detection() const { return detection_.get(); }
+    ProcessingCoordinator* processing() const { return processing_.get(); }
+    UserDefaults& defaults() const { return *environment_.defaults; }
+    const RecorderEnvironment& environment() const { return environment_; }
+
+    // Made on first use and kept for the store's life.
+    CloudUploadCoordinator& cloudUploads();
+    SemanticSearchModel& semanticSearch();
+    ExploreModel& explore();
+    LiveAssistantSession& liveAssistant();
+    LiveInsightsSession& liveInsights();
+    MeetingBriefModel& briefs();
+
+    // --- Derived values --------------------------------------------------------
+    // A capture worker runs, or the recording is paused, or a start holds
+    // its reservation.
+    bool isRecording() const;
+    // The microphones of the recording while a worker runs or it is paused.
+    std::optional<std::set<std::string>> activeMicrophoneIDs() const;
+
+    // --- Recording options and start checks -----------------------------------
+    // Derived afresh on every read from the quality, the setup
+    // configuration and, for transcription not chosen in the setup, the
+    // processing settings.
+    RecordingOptions recordingOptions() const;
+    // Stores video in the quality (saved) and the rest in the setup
+    // configuration (persisted there).
+    void setRecordingOptions(const RecordingOptions& options);
+    bool isReadyToRecord(const RecordingOptions& options) const;
+    // The first reason the options cannot be recorded now, in the order the
+    // setup view shows them; nothing when they can.
+    std::optional<std::string> recordingSetupProblem(const RecordingOptions& options) const;
+    // Brings the approved and primary microphones and their names in line
+    // with the options (or, without options, with the setup).
+    void resolveRecordingInputs(const std::optional<RecordingOptions>& options);
+    // The first manifest of a new recording, after resolveRecordingInputs;
+    // also makes `options` the active options.
+    Meeting newRecordingManifest(std::string title, const RecordingOptions& options);
+    // Takes a fresh start reservation and returns it.
+    Uuid reserveStart();
+    // Clears the reservation only while it is still `reservation`.
+    void releaseStartReservation(const std::optional<Uuid>& reservation);
+
+    // --- Archive listing --------------------------------------------------------
+    // Re-reads the whole library into `entries`; with `recovering`, first
+    // repairs interrupted recordings (only the construction's load does).
+    void reloadArchive(bool recovering);
+    // Links a finished meeting to its calendar event and replaces its row.
+    void enrichWithCalendar(const std::filesystem::path& directory);
+    // Starts a transcript search for the current text and filters and,
+    // with the flag, refreshes the saved-note search.
+    void scheduleSearch(bool refreshingSavedNotes);
+    // Loads the collections and the Trash.
+    void loadOrganization();
+
+    // --- Setup synchronisation with detection ----------------------------------
+    void applySetup();
+    void applyDetectionPreferences(const DetectionPreferences& preferences);
+
+signals:
+    void changed();
+    // A search was (re)scheduled; `refreshingSavedNotes` says whether the
+    // saved-note search restarts too.
+    void searchScheduled(bool refreshingSavedNotes);
+
+private:
+    // The one way fields are written: stores `value`, runs `effect` (on
+    // every write, also a silent one) and emits changed() when the value
+    // differed.
+    template <class T, class Effect>
+    void write(T& field, std::type_identity_t<T> value, Effect&& effect) {
+        const bool differs = !(field == value);
+        field = std::move(value);
+        effect();
+        if (differs) {
+            emit changed();
+        }
+    }
+    template <class T>
+    void write(T& field, std::type_identity_t<T> value) {
+        write(field, std::move(value), [] {});
+    }
+    // The same for fields whose every write notifies: lists redrawn
+    // wholesale, rows and function values.
+    template <class T>
+    void writeAlways(T& field, std::type_identity_t<T> value) {
+        field = std::move(value);
+        emit changed();
+    }
+
+    void construct(std::shared_ptr<OnboardingCoordinator> onboarding, std::shared_ptr<LoginItemController> loginItem,
+                   std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests);
+    void loadMicrophoneChoices();
+    void setUpDetection();
+    void installOnboardingCallbacks();
+    void setUpProcessing();
+    void updateCaptureBusy();
+    void applySelectionRule();
+    void openManualSetup();
+    void processingSettled(const std::set<std::string>& meetingIDs);
+    void refreshCatalog();
+    void refreshSavedNoteSearch();
+    void replaceEntries(std::vector<ArchiveEntry> entries);
+    void setArchiveProblems(std::vector<std::string> problems);
+    void calendarLinkWritten(const std::string& meetingID, ArchiveEntry row);
+    bool processingEnabled() const;
+
+    RecorderEnvironment environment_;
+    Archive archive_;
+
+    RecordingQuality recordingQuality_;
+    std::optional<RecordingOptions> activeRecordingOptions_;
+    std::vector<WindowChoice> windows_;
+    std::optional<std::uint32_t> windowID_;
+    std::vector<MicrophoneChoice> microphones_;
+    std::set<std::string> selectedMics_;
+    std::string primaryMic_;
+    std::map<std::string, std::string> microphoneNames_;
+    std::string title_;
+    bool loadingSources_ = false;
+    bool showsStartShortcutHint_ = false;
+
+    bool allowsSetupPresentation_ = true;
+    std::optional<OnboardingConfiguration> appliedSetup_;
+    bool isSetupTest_ = false;
+    std::optional<std::string> lastSetupTestID_;
+
+    std::shared_ptr<ChildProcess> process_;
+    std::optional<Uuid> startReservation_;
+    bool isPaused_ = false;
+    std::optional<std::filesystem::path> activeDirectory_;
+    std::optional<std::string> currentDetectionID_;
+    Uuid workerGeneration_ = Uuid::random();
+    bool requestedStop_ = false;
+    std::optional<std::string> requestedStopReason_;
+    std::optional<std::string> workerError_;
+    Date lastMessage_ = Date::now();
+    Date startupTime_ = lastMessage_;
+    bool workerUnresponsive_ = false;
+    bool speakerWorkerStarted_ = false;
+    std::function<bool()> captureAccessCheck_;
+
+    std::string phase_ = "Ready";
+    std::optional<MirvakProblem> problem_;
+    std::vector<TrackHealth> health_;
+    std::int64_t committedRecordingBytes_ = 0;
+    std::string liveTranscriptStatus_ = "Live transcription is off";
+    std::optional<std::filesystem::path> liveTranscriptDirectory_;
+
+    std::vector<ArchiveEntry> entries_;
+    std::int64_t archiveRevision_ = 0;
+    std::int64_t archiveTitleRevision_ = 0;
+    std::vector<std::string> archiveProblems_;
+    std::optional<std::string> catalogProblem_;
+    ArchiveSection archiveSection_;
+    ArchiveOrganizationSnapshot organization_;
+    bool organizationLoading_ = false;
+    bool organizationLoaded_ = false;
+    std::int64_t organizationRevision_ = 0;
+    bool collectionMutationPending_ = false;
+    std::optional<ArchiveEntry> pendingNewCollectionEntry_;
+    std::optional<std::string> restoringMeetingID_;
+    std::optional<ArchiveEntry> pendingTrashEntry_;
+    bool isTrashingMeeting_ = false;
+    std::optional<ArchiveEntry> pendingRenameEntry_;
+    bool isRenamingMeeting_ = false;
+
+    std::string search_;
+    std::optional<MeetingProvider> archiveProvider_;
+    bool archiveDatesEnabled_ = false;
+    Date archiveFrom_ = lastMessage_;
+    Date archiveThrough_ = lastMessage_;
+    std::vector<TranscriptSearchHit> searchHits_;
+
+    bool archivePresented_ = true;
+    std::optional<std::string> selection_;
+    std::optional<ReviewMeetingSequence> reviewSequence_;
+    std::optional<PlaybackRequest> playbackRequest_;
+    std::optional<MomentReviewRequest> momentReviewRequest_;
+
+    std::int64_t momentsRevision_ = 0;
+    std::int64_t pendingMomentWrites_ = 0;
+    std::optional<MomentMarker> lastMarkedMoment_;
+    std::optional<std::string> momentProblem_;
+    MomentShortcut momentShortcut_;
+
+    bool isQuitting_ = false;
+    bool widgetShowMeetingTitles_ = false;
+    std::optional<std::string> widgetProblem_;
+
+    std::shared_ptr<MirvakUpdater> updates_;
+    std::shared_ptr<LoginItemController> loginItem_;
+    std::shared_ptr<OnboardingCoordinator> onboarding_;
+    std::shared_ptr<CalendarCoordinator> calendars_;
+    std::shared_ptr<CatalogService> catalogService_;
+    std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests_;
+    std::unique_ptr<PlaybackPositionStore> playbackPositionStore_;
+    std::shared_ptr<SavedNoteSearchService> savedNoteSearchService_;
+    std::shared_ptr<SpotlightCoordinator> spotlight_;
+    std::shared_ptr<DetectionCoordinator> detection_;
+    // What detection holds of this store, weakly: it goes when the store
+    // goes.
+    std::shared_ptr<DetectionRecording> detectionLink_;
+    std::shared_ptr<ProcessingCoordinator> processing_;
+
+    std::shared_ptr<CloudUploadCoordinator> cloudUploads_;
+    std::shared_ptr<SemanticSearchModel> semanticSearch_;
+    std::shared_ptr<ExploreModel> explore_;
+    std::shared_ptr<LiveAssistantSession> liveAssistant_;
+    std::shared_ptr<LiveInsightsSession> liveInsights_;
+    std::shared_ptr<MeetingBriefModel> briefs_;
+
+    // Runs the calendar link writes, which must not block the GUI thread.
+    std::unique_ptr<SerialExecutor> calendarWrites_;
+};
+
+} // namespace mirvak

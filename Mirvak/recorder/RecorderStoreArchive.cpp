@@ -1,0 +1,211 @@
+// The archive as the views list it: reloads (with the repair of interrupted
+// recordings at start), the catalog refresh after them, the organisation,
+// and the calendar links of finished meetings.
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/ContinueOnGuiThread.h"
+#include "MirvakCore/calendar/CalendarMatcher.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <unordered_set>
+#include <utility>
+
+namespace mirvak {
+namespace {
+
+// What users see of an error: the description of ours, else what().
+std::string describe(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
+        return ours->description();
+    }
+    return error.what();
+}
+
+} // namespace
+
+void RecorderStore::reloadArchive(bool recovering) {
+    if (processing_) {
+        processing_->scheduleScan();
+    }
+    std::vector<std::string> problems;
+    std::vector<Archive::Session> sessions;
+    try {
+        sessions = archive_.sessions([&problems](const std::filesystem::path& folder, const Error& error) {
+            problems.push_back("Meeting could not be read at " + folder.string() + ": " + error.description()
+                               + ". Original files have been kept.");
+        });
+    } catch (const std::exception& error) {
+        problems.push_back("Archive could not be read: " + describe(error)
+                           + ". Previously loaded meetings have been kept.");
+        setArchiveProblems(std::move(problems));
+        return;
+    }
+
+    write(archiveRevision_, archiveRevision_ + 1);
+    std::vector<ArchiveEntry> rows;
+    rows.reserve(sessions.size());
+    for (auto& [folder, meeting] : sessions) {
+        if (recovering) {
+            try {
+                meeting = archive_.recover(folder);
+            } catch (const std::exception& error) {
+                problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error)
+                                   + ". The saved meeting and original media remain available.");
+            }
+        }
+        rows.emplace_back(folder, std::move(meeting));
+    }
+    replaceEntries(std::move(rows));
+
+    std::unordered_set<std::string> listed;
+    listed.reserve(entries_.size());
+    for (const ArchiveEntry& entry : entries_) {
+        listed.insert(entry.id());
+    }
+    std::vector<TranscriptSearchHit> hits;
+    for (const TranscriptSearchHit& hit : searchHits_) {
+        if (listed.contains(hit.meetingID)) {
+            hits.push_back(hit);
+        }
+    }
+    if (hits.size() != searchHits_.size()) {
+        setSearchHits(std::move(hits));
+    }
+    if (!isRecording() && selection_ && !listed.contains(*selection_)) {
+        showArchive();
+    }
+    loadOrganization();
+    refreshSavedNoteSearch();
+    refreshCatalog();
+    setArchiveProblems(std::move(problems));
+}
+
+void RecorderStore::replaceEntries(std::vector<ArchiveEntry> entries) {
+    writeAlways(entries_, std::move(entries));
+}
+
+void RecorderStore::setArchiveProblems(std::vector<std::string> problems) {
+    write(archiveProblems_, std::move(problems));
+}
+
+void RecorderStore::refreshCatalog() {
+    continueOnGuiThread(this, catalogService_->refresh(), [this](std::future<void> done) {
+        try {
+            done.get();
+        } catch (const std::exception& error) {
+            setCatalogProblem("Search index unavailable: " + describe(error)
+                              + ". Original recordings remain available.");
+            return;
+        }
+        setCatalogProblem(std::nullopt);
+        scheduleSearch(false);
+    });
+}
+
+void RecorderStore::scheduleSearch(bool refreshingSavedNotes) {
+    // The transcript search and the saved-note search run from the search
+    // views' models, which listen for this.
+    emit searchScheduled(refreshingSavedNotes);
+}
+
+void RecorderStore::refreshSavedNoteSearch() {
+    // Restarting the saved-note search is the same request with its flag.
+    emit searchScheduled(true);
+}
+
+void RecorderStore::loadOrganization() {
+    const std::int64_t revision = organizationRevision_ + 1;
+    write(organizationRevision_, revision);
+    write(organizationLoading_, true);
+    continueOnGuiThread(this, catalogService_->loadTrashAndCollections(),
+                        [this, revision](std::future<ArchiveOrganizationSnapshot> loaded) {
+                            if (revision != organizationRevision_) {
+                                return; // a newer load or a collection change took over
+                            }
+                            ArchiveOrganizationSnapshot snapshot;
+                            try {
+                                snapshot = loaded.get();
+                            } catch (const std::exception& error) {
+                                snapshot.problems.push_back("Collections: " + describe(error));
+                            }
+                            writeAlways(organization_, std::move(snapshot));
+                            write(organizationLoading_, false);
+                            write(organizationLoaded_, true);
+                        });
+}
+
+void RecorderStore::enrichWithCalendar(const std::filesystem::path& directory) {
+    if (!calendars_->appleEnabled() && !calendars_->hasAccounts()) {
+        return;
+    }
+    const auto row = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const ArchiveEntry& entry) { return entry.directory == directory; });
+    if (row == entries_.end() || !isStopped(row->meeting.state)) {
+        return;
+    }
+    const ArchiveEntry carried = *row;
+    std::shared_future<void> refreshed = calendars_->refresh();
+    continueOnGuiThread(
+        this, std::async(std::launch::deferred, [refreshed] { refreshed.get(); }),
+        [this, carried](std::future<void> done) {
+            try {
+                done.get();
+            } catch (const std::exception&) {
+                // A failed refresh leaves the cached events, which may
+                // still match.
+            }
+            if (isQuitting_ || activeDirectory_ == carried.directory) {
+                return;
+            }
+            const auto match =
+                environment_.calendarMatcher->match(carried.meeting, calendars_->candidateEvents(carried.meeting));
+            if (!match) {
+                return;
+            }
+            const bool useEventTitle = calendars_->useEventTitles();
+            auto calendars = calendars_;
+            auto catalog = catalogService_;
+            Archive archive = archive_;
+            auto written = calendarWrites_->submit([calendars, catalog, archive, carried, event = match->event,
+                                                    useEventTitle] {
+                Meeting linked = calendars->setCalendarEvent(archive, carried.directory, carried.id(), event, true,
+                                                             carried.meeting.title(), useEventTitle);
+                try {
+                    catalog->upsert(linked, carried.directory).get();
+                } catch (const std::exception&) {
+                    // The link is stored; the catalog catches up at the
+                    // next refresh.
+                }
+                return ArchiveEntry(carried.directory, std::move(linked));
+            });
+            continueOnGuiThread(this, std::move(written), [this, carried](std::future<ArchiveEntry> result) {
+                try {
+                    calendarLinkWritten(carried.id(), result.get());
+                } catch (const std::exception& error) {
+                    calendars_->setProblem("Calendar enrichment: " + describe(error));
+                }
+            });
+        });
+}
+
+void RecorderStore::calendarLinkWritten(const std::string& meetingID, ArchiveEntry row) {
+    auto current = std::find_if(entries_.begin(), entries_.end(),
+                                [&](const ArchiveEntry& entry) { return entry.id() == meetingID; });
+    if (current == entries_.end()) {
+        return;
+    }
+    std::vector<ArchiveEntry> rows = entries_;
+    rows[static_cast<std::size_t>(current - entries_.begin())] = std::move(row);
+    write(archiveRevision_, archiveRevision_ + 1);
+    replaceEntries(std::move(rows));
+    scheduleSearch(true);
+}
+
+} // namespace mirvak
