@@ -28,6 +28,12 @@ std::string describe(const std::exception& error) {
     return error.what();
 }
 
+// The archive reports an unreadable manifest by the manifest's own path;
+// users are told about the meeting folder.
+std::filesystem::path reportedFolder(const std::filesystem::path& location) {
+    return location.filename() == "manifest.json" ? location.parent_path() : location;
+}
+
 } // namespace
 
 void RecorderStore::reloadArchive(bool recovering) {
@@ -38,7 +44,8 @@ void RecorderStore::reloadArchive(bool recovering) {
     std::vector<Archive::Session> sessions;
     try {
         sessions = archive_.sessions([&problems](const std::filesystem::path& folder, const Error& error) {
-            problems.push_back("Meeting could not be read at " + folder.string() + ": " + error.description()
+            problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": "
+                               + error.description()
                                + ". Original files have been kept.");
         });
     } catch (const std::exception& error) {

@@ -1,0 +1,86 @@
+#include "tests/Mirvak/recorder/RecorderFixture.h"
+
+#include "MirvakCore/archive/library/CatalogError.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+
+namespace mirvak::test {
+
+Meeting ScriptedCalendars::setCalendarEvent(const Archive&, const std::filesystem::path& folder,
+                                            const std::string& meetingID, const CalendarEvent& event, bool automatic,
+                                            const std::optional<std::string>&, bool) {
+    if (refusal) {
+        throw CatalogError::invalid(*refusal);
+    }
+    Meeting meeting = Archive::read(folder);
+    EXPECT_EQ(meeting.id(), meetingID);
+    EXPECT_TRUE(automatic);
+    meeting.calendarEvent = event;
+    meeting.calendarLinkReviewed = false;
+    Archive::save(meeting, folder);
+    return meeting;
+}
+
+RecorderFixture::RecorderFixture() : defaults(std::make_shared<UserDefaults>(defaultsFile())) {
+    desktop.screenCapture = true;
+    desktop.soundServer = true;
+    desktop.microphones = {{"mic-a", "Desk microphone"}, {"mic-b", "Headset"}};
+    desktop.defaultMicrophoneID = "mic-a";
+}
+
+std::filesystem::path RecorderFixture::addMeeting(const std::string& title, SessionState state, double startOffset) {
+    Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+    meeting.startedAt = Date{meeting.startedAt.secondsSince1970 + startOffset};
+    meeting.state = state;
+    std::filesystem::create_directories(libraryRoot());
+    return Archive(libraryRoot()).create(meeting);
+}
+
+RecorderEnvironment RecorderFixture::environment() {
+    RecorderEnvironment environment;
+    environment.defaults = defaults;
+    environment.uptime = [this] { return uptime; };
+    environment.applicationSupportRoot = folder.path() / "support";
+    environment.captureAccessCheck = [] { return true; };
+    environment.accessProbe = [this] { return desktop; };
+    environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
+        detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal));
+        return detection;
+    };
+    environment.makeProcessing = [this] { return processing; };
+    environment.makeCalendars = [this](const std::filesystem::path&) { return calendars; };
+    environment.calendarMatcher = std::make_shared<FirstEventMatcher>();
+    environment.makeCloudUploads = [this](const std::filesystem::path&) {
+        ++cloudCreations;
+        return cloud;
+    };
+    environment.trackerNotifier = tracker;
+    return environment;
+}
+
+std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<OnboardingCoordinator> onboarding) {
+    return std::make_unique<RecorderStore>(Archive(libraryRoot()), environment(), std::move(onboarding));
+}
+
+void RecorderFixture::countChanges(RecorderStore& store) {
+    changes = 0;
+    searches.clear();
+    QObject::connect(&store, &RecorderStore::changed, [this] { ++changes; });
+    QObject::connect(&store, &RecorderStore::searchScheduled, [this](bool refreshing) { searches.push_back(refreshing); });
+}
+
+bool RecorderFixture::processEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+} // namespace mirvak::test

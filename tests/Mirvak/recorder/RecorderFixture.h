@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
+#include "MirvakCore/calendar/CalendarMatcher.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+
+// Processing that records every captureBusy write and queue scan.
+class RecordingProcessing : public ProcessingCoordinator {
+public:
+    void setCaptureBusy(bool busy) override {
+        ProcessingCoordinator::setCaptureBusy(busy);
+        captureBusyWrites.push_back(busy);
+    }
+    void scheduleScan() override { ++scans; }
+    std::vector<bool> captureBusyWrites;
+    int scans = 0;
+};
+
+// Detection that records what the recorder applies and reports.
+class RecordingDetection : public DetectionCoordinator {
+public:
+    using DetectionCoordinator::DetectionCoordinator;
+    void apply(DetectionPreferences preferences) override {
+        applied.push_back(preferences);
+        DetectionCoordinator::apply(std::move(preferences));
+    }
+    void setReadiness(bool allowed, std::string reason) override {
+        readiness.emplace_back(allowed, reason);
+        DetectionCoordinator::setReadiness(allowed, std::move(reason));
+    }
+    std::vector<DetectionPreferences> applied;
+    std::vector<std::pair<bool, std::string>> readiness;
+};
+
+// Calendars with scripted events; the link is written into the manifest as
+// given, or refused with `refusal`.
+class ScriptedCalendars : public CalendarCoordinator {
+public:
+    bool appleEnabled() const override { return enabled; }
+    std::shared_future<void> refresh() override {
+        ++refreshes;
+        return CalendarCoordinator::refresh();
+    }
+    std::vector<CalendarEvent> candidateEvents(const Meeting&) const override { return events; }
+    Meeting setCalendarEvent(const Archive& archive, const std::filesystem::path& folder, const std::string& meetingID,
+                             const CalendarEvent& event, bool automatic,
+                             const std::optional<std::string>& expectedTitle, bool useEventTitle) override;
+
+    bool enabled = true;
+    std::vector<CalendarEvent> events;
+    std::optional<std::string> refusal;
+    int refreshes = 0;
+};
+
+// Takes the first candidate.
+class FirstEventMatcher : public CalendarMatcher {
+public:
+    std::optional<CalendarMatch> match(const Meeting&, const std::vector<CalendarEvent>& events) const override {
+        if (events.empty()) {
+            return std::nullopt;
+        }
+        return CalendarMatch{events.front(), 1.0};
+    }
+};
+
+class RecordingCloud : public CloudUploadCoordinator {
+public:
+    void enqueueCompleted(std::vector<ArchiveEntry> entries) override { batches.push_back(std::move(entries)); }
+    std::vector<std::vector<ArchiveEntry>> batches;
+};
+
+class RecordingTrackerNotifier : public TrackerNotifier {
+public:
+    void noteProcessedMeetings(const std::set<std::string>& ids) override { notes.push_back(ids); }
+    std::vector<std::set<std::string>> notes;
+};
+
+// A library, a settings file and the recorder's neighbours in one temporary
+// folder. The library is "<folder>/Library", so its support files
+// (catalog.sqlite) are in the folder itself.
+class RecorderFixture : public testing::Test {
+protected:
+    RecorderFixture();
+
+    std::filesystem::path libraryRoot() const { return folder.path() / "Library"; }
+    std::filesystem::path defaultsFile() const { return folder.path() / "defaults.json"; }
+    std::filesystem::path catalogFile() const { return folder.path() / "catalog.sqlite"; }
+
+    // A finished (or other-state) meeting written into the library.
+    std::filesystem::path addMeeting(const std::string& title, SessionState state, double startOffset = 0);
+
+    RecorderEnvironment environment();
+    std::unique_ptr<RecorderStore> makeStore(std::shared_ptr<OnboardingCoordinator> onboarding = {});
+    // Counts the store's changed() signals from now on.
+    void countChanges(RecorderStore& store);
+
+    // Serves queued calls until `done` holds; false when it never did
+    // within a generous bound (a fault, not a speed claim).
+    static bool processEventsUntil(const std::function<bool()>& done);
+
+    TemporaryFolder folder;
+    std::shared_ptr<UserDefaults> defaults;
+    DesktopAccess desktop;
+    std::shared_ptr<RecordingProcessing> processing = std::make_shared<RecordingProcessing>();
+    std::shared_ptr<RecordingDetection> detection;
+    std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
+    std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
+    std::shared_ptr<RecordingTrackerNotifier> tracker = std::make_shared<RecordingTrackerNotifier>();
+    int cloudCreations = 0;
+    double uptime = 1234.5;
+    int changes = 0;
+    std::vector<bool> searches; // the flag of every searchScheduled
+};
+
+} // namespace mirvak::test

@@ -1,0 +1,252 @@
+#include "tests/Mirvak/recorder/RecorderFixture.h"
+
+#include "MirvakCore/platform/Error.h"
+#include "tests/support/FileContents.h"
+
+#include <algorithm>
+
+namespace mirvak::test {
+namespace {
+
+class RecorderArchive : public RecorderFixture {
+protected:
+    static int countLines(const std::string& text, const std::string& needle) {
+        int count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    static std::string readFailure(const std::filesystem::path& folder) {
+        try {
+            Archive::read(folder);
+        } catch (const Error& error) {
+            return error.description();
+        }
+        return "read unexpectedly";
+    }
+};
+
+TEST_F(RecorderArchive, InterruptedRecordingsAreRepairedOnceAndHealthyManifestsStayByteIdentical) {
+    const auto interrupted = addMeeting("Interrupted", SessionState::recording, 0);
+    const auto paused = addMeeting("Paused", SessionState::paused, -60);
+    const auto finished = addMeeting("Finished", SessionState::finalized, -120);
+    const std::string finishedBytes = readFile(finished / "manifest.json");
+    const std::string finishedJournal = readFile(finished / "events.jsonl");
+
+    auto store = makeStore();
+    ASSERT_EQ(store->entries().size(), 3u);
+    EXPECT_EQ(store->entries()[0].directory, interrupted); // newest first
+    EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
+    EXPECT_EQ(store->entries()[1].meeting.state, SessionState::incomplete);
+    EXPECT_EQ(Archive::read(paused).state, SessionState::incomplete);
+    EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 1);
+    EXPECT_EQ(readFile(finished / "manifest.json"), finishedBytes);
+    EXPECT_EQ(readFile(finished / "events.jsonl"), finishedJournal);
+    EXPECT_TRUE(store->archiveProblems().empty());
+
+    store->reloadArchive(false);
+    auto again = makeStore(); // a second start finds nothing left to repair
+    EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 1);
+    EXPECT_EQ(readFile(finished / "manifest.json"), finishedBytes);
+}
+
+TEST_F(RecorderArchive, LaterReloadsDoNotRepair) {
+    auto store = makeStore();
+    const auto interrupted = addMeeting("Interrupted later", SessionState::recording);
+    store->reloadArchive(false);
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].meeting.state, SessionState::recording);
+    EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 0);
+}
+
+TEST_F(RecorderArchive, AnUnreadableManifestCostsOnlyItsFolder) {
+    addMeeting("Readable", SessionState::finalized);
+    const auto broken = addMeeting("Broken", SessionState::finalized, -10);
+    writeFile(broken / "manifest.json", "{\"schemaVersion\": 1}");
+    const std::string expected = "Meeting could not be read at " + broken.string() + ": " + readFailure(broken)
+                                 + ". Original files have been kept.";
+
+    auto store = makeStore();
+    countChanges(*store);
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->archiveProblems(), std::vector<std::string>{expected});
+
+    // The same problem again does not notify for the problem list; the
+    // rows and the revision always do.
+    store->reloadArchive(false);
+    EXPECT_EQ(store->archiveProblems(), std::vector<std::string>{expected});
+}
+
+TEST_F(RecorderArchive, AnUnreadableLibraryKeepsTheRowsTheHitsAndTheRevision) {
+    const auto kept = addMeeting("Kept", SessionState::finalized);
+    const auto broken = addMeeting("Broken", SessionState::finalized, -10);
+    writeFile(broken / "manifest.json", "not json");
+    auto store = makeStore();
+    const std::string folderProblem = store->archiveProblems().at(0);
+    const std::string keptID = store->entries().at(0).id();
+    TranscriptSearchHit hit;
+    hit.meetingID = keptID;
+    store->setSearchHits({hit});
+    const auto revision = store->archiveRevision();
+
+    std::filesystem::rename(libraryRoot(), folder.path() / "Moved");
+    writeFile(libraryRoot(), "a file where the library was");
+    std::string libraryError;
+    try {
+        Archive(libraryRoot()).sessions();
+    } catch (const Error& error) {
+        libraryError = error.description();
+    }
+    ASSERT_FALSE(libraryError.empty());
+
+    store->reloadArchive(false);
+    EXPECT_EQ(store->archiveProblems(),
+              std::vector<std::string>{"Archive could not be read: " + libraryError
+                                       + ". Previously loaded meetings have been kept."});
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].directory, kept);
+    EXPECT_EQ(store->archiveRevision(), revision);
+    EXPECT_EQ(store->searchHits().size(), 1u);
+    EXPECT_NE(folderProblem, store->archiveProblems().at(0));
+}
+
+TEST_F(RecorderArchive, AVanishedSelectionIsLeftAndHitsArePruned) {
+    const auto stays = addMeeting("Stays", SessionState::finalized);
+    const auto goes = addMeeting("Goes", SessionState::finalized, -10);
+    auto store = makeStore();
+    const std::string staysID = store->entries().at(0).id();
+    const std::string goesID = store->entries().at(1).id();
+    TranscriptSearchHit first;
+    first.meetingID = goesID;
+    first.text = "one";
+    TranscriptSearchHit second;
+    second.meetingID = staysID;
+    second.text = "two";
+    store->setSearchHits({first, second});
+    store->setSelection(goesID);
+    store->setPlaybackRequest(PlaybackRequest::make(goesID, "microphone", 3));
+    ASSERT_FALSE(store->archivePresented());
+
+    std::filesystem::remove_all(goes);
+    store->reloadArchive(false);
+    EXPECT_EQ(store->selection(), std::nullopt);
+    EXPECT_EQ(store->playbackRequest(), std::nullopt);
+    EXPECT_TRUE(store->archivePresented());
+    ASSERT_EQ(store->searchHits().size(), 1u);
+    EXPECT_EQ(store->searchHits()[0].text, "two");
+    (void)stays;
+}
+
+TEST_F(RecorderArchive, ASelectionSurvivesWhileRecording) {
+    const auto goes = addMeeting("Goes", SessionState::finalized);
+    auto store = makeStore();
+    store->setSelection(store->entries().at(0).id());
+    store->reserveStart();
+    std::filesystem::remove_all(goes);
+    store->reloadArchive(false);
+    EXPECT_TRUE(store->selection().has_value());
+}
+
+TEST_F(RecorderArchive, AnEmptyLibraryRaisesTheRevision) {
+    auto store = makeStore();
+    const auto revision = store->archiveRevision();
+    store->reloadArchive(false);
+    EXPECT_EQ(store->archiveRevision(), revision + 1);
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_GT(processing->scans, 0);
+}
+
+TEST_F(RecorderArchive, AnUnusableCatalogIsReportedAndClearedByALaterRefresh) {
+    addMeeting("Listed anyway", SessionState::finalized);
+    std::filesystem::create_directories(catalogFile());
+    auto store = makeStore();
+    EXPECT_EQ(store->entries().size(), 1u);
+    ASSERT_TRUE(processEventsUntil([&] { return store->catalogProblem().has_value(); }));
+    const std::string problem = *store->catalogProblem();
+    EXPECT_TRUE(problem.starts_with("Search index unavailable: ")) << problem;
+    EXPECT_TRUE(problem.ends_with(". Original recordings remain available.")) << problem;
+
+    std::filesystem::remove_all(catalogFile());
+    countChanges(*store);
+    store->reloadArchive(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !store->catalogProblem().has_value(); }));
+    EXPECT_TRUE(std::filesystem::is_regular_file(catalogFile()));
+    // Cleared, then the transcript search rescheduled without restarting
+    // the saved-note search a second time.
+    ASSERT_TRUE(processEventsUntil([&] { return std::count(searches.begin(), searches.end(), false) == 1; }));
+}
+
+TEST_F(RecorderArchive, TheOrganisationIsLoadedAfterAReload) {
+    auto store = makeStore();
+    ASSERT_TRUE(processEventsUntil([&] { return store->organizationLoaded(); }));
+    EXPECT_FALSE(store->organizationLoading());
+    EXPECT_TRUE(store->organization().trash.empty());
+}
+
+// Calendar enrichment.
+class CalendarEnrichment : public RecorderArchive {
+protected:
+    // Whole seconds: manifests store dates that way.
+    CalendarEvent event() const {
+        CalendarEvent result;
+        result.id = "event-1";
+        result.title = "Planning";
+        result.start = Date{1'800'000'000};
+        result.end = Date{1'800'001'800};
+        return result;
+    }
+};
+
+TEST_F(CalendarEnrichment, DoesNothingWithCalendarsOffOrForARecordingInProgress) {
+    const auto finished = addMeeting("Finished", SessionState::finalized);
+    const auto recording = addMeeting("Still recording", SessionState::finalized, -10);
+    auto store = makeStore();
+    calendars->events = {event()};
+
+    calendars->enabled = false;
+    store->enrichWithCalendar(finished);
+    EXPECT_EQ(calendars->refreshes, 0);
+
+    calendars->enabled = true;
+    Meeting meeting = Archive::read(recording);
+    meeting.state = SessionState::paused;
+    Archive::save(meeting, recording);
+    store->reloadArchive(false);
+    store->enrichWithCalendar(recording);
+    store->enrichWithCalendar(folder.path() / "not-listed");
+    EXPECT_EQ(calendars->refreshes, 0);
+}
+
+TEST_F(CalendarEnrichment, AMatchReplacesTheRow) {
+    const auto finished = addMeeting("Finished", SessionState::finalized);
+    auto store = makeStore();
+    calendars->events = {event()};
+    const auto revision = store->archiveRevision();
+    countChanges(*store);
+
+    store->enrichWithCalendar(finished);
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveRevision() == revision + 1; }));
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].meeting.calendarEvent, event());
+    EXPECT_EQ(Archive::read(finished).calendarEvent, event());
+    EXPECT_FALSE(searches.empty());
+    EXPECT_EQ(searches.back(), true);
+}
+
+TEST_F(CalendarEnrichment, AFailedWriteBecomesTheCalendarsProblem) {
+    const auto finished = addMeeting("Finished", SessionState::finalized);
+    auto store = makeStore();
+    calendars->events = {event()};
+    calendars->refusal = "The meeting changed. Reload it and try again.";
+    const auto revision = store->archiveRevision();
+
+    store->enrichWithCalendar(finished);
+    ASSERT_TRUE(processEventsUntil([&] { return calendars->problem().has_value(); }));
+    EXPECT_EQ(calendars->problem(), "Calendar enrichment: The meeting changed. Reload it and try again.");
+    EXPECT_EQ(store->archiveRevision(), revision);
+    EXPECT_TRUE(store->archiveProblems().empty());
+}
+
+} // namespace
+} // namespace mirvak::test
