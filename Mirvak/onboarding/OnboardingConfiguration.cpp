@@ -18,7 +18,7 @@ constexpr std::array<std::pair<std::string_view, MicrophoneMode>, 3> microphoneM
 }};
 
 // The current names first; the older names only ever read.
-constexpr std::array<std::pair<std::string_view, OnboardingStep>, 10> steps{{
+constexpr std::array<std::pair<std::string_view, OnboardingStep>, 11> steps{{
     {"welcome", OnboardingStep::welcome},
     {"preferences", OnboardingStep::preferences},
     {"permissions", OnboardingStep::permissions},
@@ -29,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, OnboardingStep>, 10> steps{{
     {"screen", OnboardingStep::permissions},
     {"microphone", OnboardingStep::permissions},
     {"accessibility", OnboardingStep::permissions},
+    {"browser", OnboardingStep::review},
 }};
 
 constexpr std::array<std::pair<std::string_view, SetupPermission>, 3> permissions{{

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <nlohmann/json.hpp>
 
 namespace mirvak::test {
@@ -82,6 +84,7 @@ struct ConsoleProblemCase {
     std::vector<std::string> flags;
     std::string options;
     nlohmann::json problem;
+    friend void PrintTo(const ConsoleProblemCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class RecorderConsoleProblems : public RecorderConsole, public testing::WithParamInterface<ConsoleProblemCase> {};

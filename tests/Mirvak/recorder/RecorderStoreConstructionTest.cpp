@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+
 namespace mirvak::test {
 namespace {
 
@@ -21,6 +23,7 @@ struct ConstructionCase {
     Names microphoneNames;
     MomentShortcut shortcut;
     bool widgetTitles;
+    friend void PrintTo(const ConstructionCase& value, std::ostream* out) { *out << value.name; }
 };
 
 MomentShortcut shortcut(std::string key, bool command, bool control, bool option, bool shift) {

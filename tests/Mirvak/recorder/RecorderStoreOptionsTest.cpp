@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+
 namespace mirvak::test {
 namespace {
 
@@ -61,6 +63,7 @@ struct ProblemCase {
     bool microphonesPresent;
     bool completed;
     std::optional<std::string> message;
+    friend void PrintTo(const ProblemCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class RecordingSetupProblem : public RecorderOptions, public testing::WithParamInterface<ProblemCase> {};
@@ -109,6 +112,7 @@ struct InputCase {
     std::string primaryBefore;
     std::set<std::string> approved;
     std::string primaryAfter;
+    friend void PrintTo(const InputCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class InputResolution : public RecorderOptions, public testing::WithParamInterface<InputCase> {};

@@ -2,6 +2,8 @@
 
 #include "MirvakCore/platform/ChildProcess.h"
 
+#include <ostream>
+
 namespace mirvak::test {
 namespace {
 
@@ -41,6 +43,7 @@ struct BusyCase {
     std::function<void(RecorderStore&)> write;
     bool recordingAfterwards;
     int notifications;
+    friend void PrintTo(const BusyCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class CaptureBusyWrites : public RecorderRules, public testing::WithParamInterface<BusyCase> {};
@@ -126,6 +129,7 @@ struct SelectionCase {
     bool sequenceKept;
     bool requestKept;
     bool presentedAfter;
+    friend void PrintTo(const SelectionCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class SelectionRule : public RecorderRules, public testing::WithParamInterface<SelectionCase> {};
