@@ -16,4 +16,11 @@ void runWaiter(std::function<void()> wait) {
     pool->start(std::move(wait));
 }
 
+QObject* guiThreadRelay() {
+    // Made by the first continuation, on the GUI thread, and never
+    // destroyed.
+    static QObject* relay = new QObject();
+    return relay;
+}
+
 } // namespace mirvak::detail

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +15,10 @@ namespace detail {
 // Runs `wait` on a thread of a pool kept for waiting on futures, so that
 // waits never take the threads that do the work.
 void runWaiter(std::function<void()> wait);
+// An object of the calling (GUI) thread that lives as long as the process:
+// continuations are posted to it, so a waiter never posts to an object
+// that is being destroyed, not even while the application shuts down.
+QObject* guiThreadRelay();
 } // namespace detail
 
 // Waits for `future` off the GUI thread, then calls `then` with the ready
@@ -26,16 +29,13 @@ void runWaiter(std::function<void()> wait);
 template <class T, class Then>
 void continueOnGuiThread(QObject* context, std::future<T> future, Then then) {
     QPointer<QObject> guard(context);
+    QObject* relay = detail::guiThreadRelay();
     auto shared = std::make_shared<std::future<T>>(std::move(future));
     auto continuation = std::make_shared<Then>(std::move(then));
-    detail::runWaiter([guard, shared, continuation]() mutable {
+    detail::runWaiter([relay, guard, shared, continuation]() mutable {
         shared->wait();
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application == nullptr) {
-            return;
-        }
         QMetaObject::invokeMethod(
-            application,
+            relay,
             [guard, shared, continuation]() {
                 if (guard.isNull()) {
                     return;

@@ -15,6 +15,7 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
@@ -27,7 +28,6 @@
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -197,13 +197,10 @@ void RecorderStore::setUpDetection() {
     // The journal may fail on its own queue; the coordinator records the
     // failure on the GUI thread, and only while it still exists.
     std::weak_ptr<DetectionCoordinator> weakCoordinator = coordinator;
-    journal->failure = [weakCoordinator](const std::string& message) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application == nullptr) {
-            return;
-        }
+    QObject* relay = detail::guiThreadRelay();
+    journal->failure = [relay, weakCoordinator](const std::string& message) {
         QMetaObject::invokeMethod(
-            application,
+            relay,
             [weakCoordinator, message] {
                 if (auto coordinator = weakCoordinator.lock()) {
                     coordinator->journalFailed(message);

@@ -111,9 +111,12 @@ protected:
     // Counts the store's changed() signals from now on.
     void countChanges(RecorderStore& store);
 
+public:
     // Serves queued calls until `done` holds; false when it never did
     // within a generous bound (a fault, not a speed claim).
     static bool processEventsUntil(const std::function<bool()>& done);
+
+protected:
 
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
