@@ -48,6 +48,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     if (!result.captureAccessCheck) {
         result.captureAccessCheck = [] { return DesktopAccess::probe().screenCapture; };
     }
+    if (!result.microphoneAuthorized) {
+        result.microphoneAuthorized = [] { return DesktopAccess::probe().soundServer; };
+    }
     if (!result.makeOnboarding) {
         result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {
             return std::shared_ptr<OnboardingCoordinator>(OnboardingCoordinator::standard(std::move(defaults), probe));

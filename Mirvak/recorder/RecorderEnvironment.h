@@ -48,6 +48,9 @@ struct RecorderEnvironment {
     // Whether window capture is possible now (no prompt); the desktop probe
     // when empty.
     std::function<bool()> captureAccessCheck;
+    // Whether microphones may be recorded now (no prompt): the sound
+    // server answers. The desktop probe when empty.
+    std::function<bool()> microphoneAuthorized;
     // What the setup measures about the desktop; DesktopAccess::probe when
     // empty.
     OnboardingCoordinator::AccessProbe accessProbe;

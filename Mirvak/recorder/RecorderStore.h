@@ -298,6 +298,11 @@ public:
     // The first manifest of a new recording, after resolveRecordingInputs;
     // also makes `options` the active options.
     Meeting newRecordingManifest(std::string title, const RecordingOptions& options);
+    // The probes an automatic start makes before it reserves, since it does
+    // not trust the setup's stored access alone: window capture when the
+    // options need the window, microphone access when they record one.
+    // Asks nobody.
+    bool permitsAutomaticStart(const RecordingOptions& options) const;
     // Takes a fresh start reservation and returns it.
     Uuid reserveStart();
     // Clears the reservation only while it is still `reservation`.

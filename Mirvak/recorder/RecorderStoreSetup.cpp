@@ -132,6 +132,16 @@ Meeting RecorderStore::newRecordingManifest(std::string title, const RecordingOp
     return meeting;
 }
 
+bool RecorderStore::permitsAutomaticStart(const RecordingOptions& options) const {
+    if (options.requiresWindow() && !(captureAccessCheck_ && captureAccessCheck_())) {
+        return false;
+    }
+    if (options.microphone && !environment_.microphoneAuthorized()) {
+        return false;
+    }
+    return true;
+}
+
 Uuid RecorderStore::reserveStart() {
     Uuid reservation = Uuid::random();
     setStartReservation(reservation);

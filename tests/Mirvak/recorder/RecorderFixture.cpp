@@ -44,7 +44,8 @@ RecorderEnvironment RecorderFixture::environment() {
     environment.defaults = defaults;
     environment.uptime = [this] { return uptime; };
     environment.applicationSupportRoot = folder.path() / "support";
-    environment.captureAccessCheck = [] { return true; };
+    environment.captureAccessCheck = [this] { return desktop.screenCapture; };
+    environment.microphoneAuthorized = [this] { return desktop.soundServer; };
     environment.accessProbe = [this] { return desktop; };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
         detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal));

@@ -104,6 +104,37 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt}),
     [](const testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
+// The probes of an automatic start. Columns: name, the options, window
+// capture possible, sound server answering, permitted.
+struct ProbeCase {
+    const char* name;
+    RecordingOptions options;
+    bool screen;
+    bool soundServer;
+    bool permitted;
+    friend void PrintTo(const ProbeCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class AutomaticStartProbes : public RecorderOptions, public testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(AutomaticStartProbes, AskTheDesktopNow) {
+    const ProbeCase& c = GetParam();
+    auto store = makeStore();
+    // Measured now, not when the setup last looked.
+    desktop.screenCapture = c.screen;
+    desktop.soundServer = c.soundServer;
+    EXPECT_EQ(store->permitsAutomaticStart(c.options), c.permitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutomaticStartProbes,
+    testing::Values(ProbeCase{"everythingAllowed", options(true, true, true, true), true, true, true},
+                    ProbeCase{"noWindowCapture", options(false, false, true, false), false, true, false},
+                    ProbeCase{"microphoneOnlyNeedsNoWindow", options(false, true, false, false), false, true, true},
+                    ProbeCase{"noMicrophoneAccess", options(true, true, false, false), true, false, false},
+                    ProbeCase{"videoOnlyNeedsNoMicrophone", options(true, false, false, false), true, false, true}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
 // Input resolution. Columns: name, the setup's microphone choice, the
 // primary microphone before, then the approved set and primary afterwards.
 struct InputCase {
