@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <optional>
@@ -12,11 +13,10 @@ namespace mirvak {
 // id, so a problem made again is shown again; two problems are equal only
 // when all four fields are.
 struct MirvakProblem {
-    enum class Permission { screen, microphone, accessibility };
     // The one recovery action: open the desktop's settings for a
     // permission.
     struct Recovery {
-        Permission openSettings = Permission::screen;
+        SetupPermission openSettings = SetupPermission::screen;
         bool operator==(const Recovery&) const = default;
     };
 

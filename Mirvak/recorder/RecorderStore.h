@@ -249,6 +249,7 @@ public:
     // --- Owned services and coordinators ---------------------------------------
     const Archive& archive() const { return archive_; }
     CatalogService& catalogService() const { return *catalogService_; }
+    // The store a caller supplied; empty when the catalog service serves.
     const std::shared_ptr<PostRecordingRequestPersisting>& postRecordingRequests() const {
         return postRecordingRequests_;
     }
@@ -326,9 +327,12 @@ public:
 
 signals:
     void changed();
-    // A search was (re)scheduled; `refreshingSavedNotes` says whether the
-    // saved-note search restarts too.
+    // The transcript search is to run again for the current text and
+    // filters; `refreshingSavedNotes` says whether the saved-note search
+    // restarts too.
     void searchScheduled(bool refreshingSavedNotes);
+    // The saved-note search is to run again over the new rows.
+    void savedNoteSearchRequested();
 
 private:
     // The one way fields are written: stores `value`, runs `effect` (on

@@ -122,10 +122,7 @@ void RecorderStore::scheduleSearch(bool refreshingSavedNotes) {
     emit searchScheduled(refreshingSavedNotes);
 }
 
-void RecorderStore::refreshSavedNoteSearch() {
-    // Restarting the saved-note search is the same request with its flag.
-    emit searchScheduled(true);
-}
+void RecorderStore::refreshSavedNoteSearch() { emit savedNoteSearchRequested(); }
 
 void RecorderStore::loadOrganization() {
     const std::int64_t revision = organizationRevision_ + 1;

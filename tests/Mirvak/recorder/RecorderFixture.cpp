@@ -69,6 +69,8 @@ std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<Onboar
 void RecorderFixture::countChanges(RecorderStore& store) {
     changes = 0;
     searches.clear();
+    savedNoteRequests = 0;
+    QObject::connect(&store, &RecorderStore::savedNoteSearchRequested, [this] { ++savedNoteRequests; });
     QObject::connect(&store, &RecorderStore::changed, [this] { ++changes; });
     QObject::connect(&store, &RecorderStore::searchScheduled, [this](bool refreshing) { searches.push_back(refreshing); });
 }

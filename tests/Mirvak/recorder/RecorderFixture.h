@@ -130,6 +130,7 @@ protected:
     double uptime = 1234.5;
     int changes = 0;
     std::vector<bool> searches; // the flag of every searchScheduled
+    int savedNoteRequests = 0;
 };
 
 } // namespace mirvak::test

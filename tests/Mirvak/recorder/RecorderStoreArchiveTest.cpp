@@ -100,7 +100,9 @@ TEST_F(RecorderArchive, AnUnreadableLibraryKeepsTheRowsTheHitsAndTheRevision) {
     }
     ASSERT_FALSE(libraryError.empty());
 
+    countChanges(*store);
     store->reloadArchive(false);
+    EXPECT_EQ(savedNoteRequests, 0); // nothing new to search
     EXPECT_EQ(store->archiveProblems(),
               std::vector<std::string>{"Archive could not be read: " + libraryError
                                        + ". Previously loaded meetings have been kept."});
@@ -150,8 +152,10 @@ TEST_F(RecorderArchive, ASelectionSurvivesWhileRecording) {
 
 TEST_F(RecorderArchive, AnEmptyLibraryRaisesTheRevision) {
     auto store = makeStore();
+    countChanges(*store);
     const auto revision = store->archiveRevision();
     store->reloadArchive(false);
+    EXPECT_EQ(savedNoteRequests, 1);
     EXPECT_EQ(store->archiveRevision(), revision + 1);
     EXPECT_TRUE(store->entries().empty());
     EXPECT_GT(processing->scans, 0);

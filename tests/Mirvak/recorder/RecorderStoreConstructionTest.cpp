@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include <ostream>
 
 namespace mirvak::test {
@@ -170,6 +172,15 @@ TEST_F(RecorderStartup, CallbacksDoNothingOnceTheStoreIsGone) {
     EXPECT_TRUE(cloud->batches.empty());
     EXPECT_TRUE(tracker->notes.empty());
     EXPECT_EQ(detection->recorder().lock(), nullptr);
+}
+
+TEST_F(RecorderStartup, JournalFailuresReachDetectionOnTheGuiThread) {
+    auto store = makeStore();
+    std::thread journalQueue([this] { detection->journal()->failure("Detection journal is full"); });
+    journalQueue.join();
+    ASSERT_TRUE(processEventsUntil([&] { return detection->journalProblem().has_value(); }));
+    EXPECT_EQ(detection->journalProblem(), "Detection journal is full");
+    EXPECT_EQ(detection->journal()->folder(), folder.path() / "support" / "Detection" / "Journal");
 }
 
 TEST_F(RecorderStartup, ProcessingCompletionReloadsTheArchive) {
