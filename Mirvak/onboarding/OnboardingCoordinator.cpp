@@ -1,5 +1,6 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <algorithm>
@@ -21,9 +22,10 @@ std::unique_ptr<OnboardingCoordinator> OnboardingCoordinator::standard(std::shar
     Persist persist = [defaults](const OnboardingConfiguration& changed) {
         try {
             OnboardingConfiguration::save(changed, *defaults);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A failed save keeps the previous value; the configuration in
             // memory still holds the change for this session.
+            SystemLog("Onboarding").error(std::string("Setup could not be saved: ") + error.what());
         }
     };
     return std::make_unique<OnboardingCoordinator>(std::move(configuration), std::move(persist), std::move(probe));

@@ -69,6 +69,17 @@ ServerDefaults soundServerDefaults() {
 
 } // namespace
 
+bool DesktopAccess::screenCaptureAvailable() { return displayOffersComposite(); }
+
+bool DesktopAccess::soundServerAnswers() {
+    try {
+        PulseConnection connection("Mirvak access check", "mirvak-access");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 DesktopAccess DesktopAccess::probe() {
     DesktopAccess access;
     access.screenCapture = displayOffersComposite();

@@ -27,6 +27,9 @@ struct DesktopAccess {
     // Measures everything afresh; never fails. Connects to the display and
     // the sound server once each and closes both before returning.
     static DesktopAccess probe();
+    // The first two facts alone, each with one connection.
+    static bool screenCaptureAvailable();
+    static bool soundServerAnswers();
 };
 
 } // namespace mirvak

@@ -46,10 +46,10 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.applicationSupportRoot = Archive::applicationSupportRoot();
     }
     if (!result.captureAccessCheck) {
-        result.captureAccessCheck = [] { return DesktopAccess::probe().screenCapture; };
+        result.captureAccessCheck = &DesktopAccess::screenCaptureAvailable;
     }
     if (!result.microphoneAuthorized) {
-        result.microphoneAuthorized = [] { return DesktopAccess::probe().soundServer; };
+        result.microphoneAuthorized = &DesktopAccess::soundServerAnswers;
     }
     if (!result.makeOnboarding) {
         result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {

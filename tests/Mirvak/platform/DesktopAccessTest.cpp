@@ -19,12 +19,15 @@ TEST(DesktopAccess, MeasuresTheDisplayAndTheSoundServer) {
     EXPECT_TRUE(std::any_of(access.microphones.begin(), access.microphones.end(),
                             [](const MicrophoneDevice& device) { return device.id == "test_mic"; }));
     EXPECT_EQ(access.defaultMicrophoneID, "test_mic");
+    EXPECT_TRUE(DesktopAccess::screenCaptureAvailable());
+    EXPECT_TRUE(DesktopAccess::soundServerAnswers());
 }
 
 TEST(DesktopAccess, NoDisplayMeansNoScreenCapture) {
     test::ScopedEnvironment environment;
     environment.unset("DISPLAY");
     EXPECT_FALSE(DesktopAccess::probe().screenCapture);
+    EXPECT_FALSE(DesktopAccess::screenCaptureAvailable());
 }
 
 TEST(DesktopAccess, NoSoundServerMeansNoMicrophones) {
@@ -34,6 +37,7 @@ TEST(DesktopAccess, NoSoundServerMeansNoMicrophones) {
     EXPECT_FALSE(access.soundServer);
     EXPECT_TRUE(access.microphones.empty());
     EXPECT_EQ(access.defaultMicrophoneID, std::nullopt);
+    EXPECT_FALSE(DesktopAccess::soundServerAnswers());
 }
 
 } // namespace
