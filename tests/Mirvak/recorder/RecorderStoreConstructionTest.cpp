@@ -117,6 +117,19 @@ TEST_F(RecorderStartup, MicrophonesOffEmptyTheApprovedSetAndThePrimaryMicrophone
     EXPECT_EQ(reread.string("capture.primaryMic"), "");
 }
 
+TEST_F(RecorderStartup, EmptySettingsWithoutMicrophonesWriteBackEmptyChoices) {
+    desktop.microphones.clear();
+    desktop.defaultMicrophoneID.reset();
+    auto store = makeStore();
+    EXPECT_TRUE(store->selectedMics().empty());
+    EXPECT_EQ(store->primaryMic(), "");
+    EXPECT_TRUE(store->microphoneNames().empty());
+    UserDefaults reread(defaultsFile());
+    EXPECT_EQ(reread.stringArray("capture.approvedMics"), std::vector<std::string>{});
+    EXPECT_EQ(reread.string("capture.primaryMic"), "");
+    EXPECT_FALSE(reread.contains("capture.micNames")); // names stay in memory
+}
+
 TEST_F(RecorderStartup, ApprovedMicrophonesAreStoredSorted) {
     auto store = makeStore();
     store->setSelectedMics({"zz", "mic-b", "aa"});
