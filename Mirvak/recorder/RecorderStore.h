@@ -293,6 +293,10 @@ public:
     // The first reason the options cannot be recorded now, in the order the
     // setup view shows them; nothing when they can.
     std::optional<std::string> recordingSetupProblem(const RecordingOptions& options) const;
+    // What a start refused by the setup's readiness tells the user: the
+    // setup problem of the options, or, when none applies, the setup's
+    // status line.
+    std::string startRefusalMessage(const RecordingOptions& options) const;
     // Brings the approved and primary microphones and their names in line
     // with the options (or, without options, with the setup).
     void resolveRecordingInputs(const std::optional<RecordingOptions>& options);

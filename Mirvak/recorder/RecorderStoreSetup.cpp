@@ -86,6 +86,13 @@ std::optional<std::string> RecorderStore::recordingSetupProblem(const RecordingO
     return std::nullopt;
 }
 
+std::string RecorderStore::startRefusalMessage(const RecordingOptions& options) const {
+    if (auto problem = recordingSetupProblem(options)) {
+        return *problem;
+    }
+    return onboarding_->statusMessage();
+}
+
 void RecorderStore::resolveRecordingInputs(const std::optional<RecordingOptions>& options) {
     const bool microphone =
         options ? options->microphone : onboarding_->configuration().requirements.includeMicrophone;

@@ -82,6 +82,9 @@ TEST_P(RecordingSetupProblem, NamesTheFirstThingToFix) {
     }
     EXPECT_EQ(store->recordingSetupProblem(c.options), c.message);
     EXPECT_EQ(store->isReadyToRecord(c.options), !c.message.has_value());
+    // With no problem of its own, a refused start shows the setup's
+    // status line.
+    EXPECT_EQ(store->startRefusalMessage(c.options), c.message.value_or(store->onboarding().statusMessage()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
