@@ -488,6 +488,13 @@ void RecorderStore::setPhase(std::string phase) { write(phase_, std::move(phase)
 void RecorderStore::setProblem(std::optional<MirvakProblem> problem) { write(problem_, std::move(problem)); }
 void RecorderStore::setHealth(std::vector<TrackHealth> health) { writeAlways(health_, std::move(health)); }
 void RecorderStore::setCommittedRecordingBytes(std::int64_t bytes) { write(committedRecordingBytes_, bytes); }
+void RecorderStore::setLiveTranscript(LiveTranscriptHistory history) {
+    writeAlways(liveTranscript_, std::move(history));
+}
+void RecorderStore::appendLiveTranscript(const LiveTranscriptUpdate& update) {
+    liveTranscript_.append(update);
+    emit changed();
+}
 void RecorderStore::setLiveTranscriptStatus(std::string status) { write(liveTranscriptStatus_, std::move(status)); }
 void RecorderStore::setLiveTranscriptDirectory(std::optional<std::filesystem::path> directory) {
     write(liveTranscriptDirectory_, std::move(directory));

@@ -20,6 +20,7 @@
 #include "MirvakCore/archive/library/TrackHealth.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/llm/LiveTranscriptHistory.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Uuid.h"
 
@@ -170,6 +171,10 @@ public:
     void setHealth(std::vector<TrackHealth> health); // always notifies
     std::int64_t committedRecordingBytes() const { return committedRecordingBytes_; }
     void setCommittedRecordingBytes(std::int64_t bytes);
+    const LiveTranscriptHistory& liveTranscript() const { return liveTranscript_; }
+    void setLiveTranscript(LiveTranscriptHistory history); // always notifies
+    // Adds or revises one row; always notifies.
+    void appendLiveTranscript(const LiveTranscriptUpdate& update);
     const std::string& liveTranscriptStatus() const { return liveTranscriptStatus_; }
     void setLiveTranscriptStatus(std::string status);
     const std::optional<std::filesystem::path>& liveTranscriptDirectory() const { return liveTranscriptDirectory_; }
@@ -419,6 +424,7 @@ private:
     std::optional<MirvakProblem> problem_;
     std::vector<TrackHealth> health_;
     std::int64_t committedRecordingBytes_ = 0;
+    LiveTranscriptHistory liveTranscript_;
     std::string liveTranscriptStatus_ = "Live transcription is off";
     std::optional<std::filesystem::path> liveTranscriptDirectory_;
 

@@ -234,8 +234,9 @@ TEST_F(CalendarEnrichment, AMatchReplacesTheRow) {
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].meeting.calendarEvent, event());
     EXPECT_EQ(Archive::read(finished).calendarEvent, event());
-    EXPECT_FALSE(searches.empty());
-    EXPECT_EQ(searches.back(), true);
+    // The search restarts with the saved notes (the construction's catalog
+    // refresh may add its own reschedule, without them, at any time).
+    EXPECT_NE(std::find(searches.begin(), searches.end(), true), searches.end());
 }
 
 TEST_F(CalendarEnrichment, AFailedWriteBecomesTheCalendarsProblem) {

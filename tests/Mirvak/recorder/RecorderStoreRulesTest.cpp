@@ -95,6 +95,18 @@ TEST_F(RecorderRules, AnEqualSearchStillReschedules) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(RecorderRules, ListsAndInPlaceChangesAlwaysNotify) {
+    store->setHealth({});
+    store->setSearchHits({});
+    store->setLiveTranscript({});
+    store->setCaptureAccessCheck(store->captureAccessCheck());
+    EXPECT_EQ(changes, 4);
+    store->appendLiveTranscript({"row", "microphone", 0, 1, "hello"});
+    store->appendLiveTranscript({"row", "microphone", 0, 1, "hello"});
+    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(store->liveTranscript().rows.size(), 1u);
+}
+
 TEST_F(RecorderRules, AProblemEqualInEveryFieldDoesNotNotify) {
     const MirvakProblem problem = MirvakProblem::make("Recording failed", "The worker stopped.");
     store->setProblem(problem);
