@@ -87,7 +87,22 @@ FileDescriptor openOrMakeFolder(int parent, const std::string& name, const fs::p
     return folder;
 }
 
+// The library walk. Each open folder is one frame on an explicit stack, so
+// the call stack never limits it, and at most meetingFolderDepth + 1
+// descriptors are open at once: nothing below a folder at that depth
+// (transcripts, exports, the user's own files) can be a meeting, so the
+// walk does not enter it. Entries are visited in name order, each folder
+// before the entries after it, which fixes the order of meetings that
+// started at the same instant.
 struct Walk {
+    struct Frame {
+        FileDescriptor folder;
+        fs::path path;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        std::size_t depth = 0;
+    };
+
     const Archive::ReportCallback& report;
     std::vector<Archive::Session> sessions;
     std::exception_ptr failure;
@@ -109,84 +124,112 @@ struct Walk {
         return false;
     }
 
-    // Returns false once the walk has to stop.
-    bool visit(FileDescriptor folder, const fs::path& path, bool isRoot) {
-        std::vector<std::string> names;
-        {
-            int listing = ::dup(folder.get());
-            DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
-            if (directory == nullptr) {
-                int code = errno;
-                if (listing >= 0) {
-                    ::close(listing);
-                }
-                return problem(path, std::make_exception_ptr(PosixError(code, path.string(), "Cannot list")), isRoot);
+    // The sorted entry names of an open folder, or nothing when it cannot
+    // be listed.
+    static std::optional<std::vector<std::string>> list(const FileDescriptor& folder, int& code) {
+        int listing = ::dup(folder.get());
+        DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (directory == nullptr) {
+            code = errno;
+            if (listing >= 0) {
+                ::close(listing);
             }
-            std::unique_ptr<DIR, int (*)(DIR*)> closer(directory, ::closedir);
-            for (;;) {
-                errno = 0;
-                dirent* entry = ::readdir(directory);
-                if (entry == nullptr) {
-                    if (errno != 0) {
-                        return problem(path, std::make_exception_ptr(PosixError(errno, path.string(), "Cannot list")),
-                                       isRoot);
-                    }
-                    break;
+            return std::nullopt;
+        }
+        std::unique_ptr<DIR, int (*)(DIR*)> closer(directory, ::closedir);
+        std::vector<std::string> names;
+        for (;;) {
+            errno = 0;
+            dirent* entry = ::readdir(directory);
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    code = errno;
+                    return std::nullopt;
                 }
-                std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(std::move(name));
-                }
+                break;
+            }
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(std::move(name));
             }
         }
         // A fixed order keeps listings of equal start times reproducible.
         std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            if (isRoot && name == ".trash") {
+        return names;
+    }
+
+    // Pushes a frame for an opened folder. Returns false once the walk has
+    // to stop.
+    bool enter(std::vector<Frame>& stack, FileDescriptor folder, const fs::path& path, std::size_t depth) {
+        int code = 0;
+        std::optional<std::vector<std::string>> names = list(folder, code);
+        if (!names) {
+            return problem(path, std::make_exception_ptr(PosixError(code, path.string(), "Cannot list")), depth == 0);
+        }
+        stack.push_back(Frame{std::move(folder), path, std::move(*names), 0, depth});
+        return true;
+    }
+
+    // Looks at one entry of the folder on top of the stack. Returns false
+    // once the walk has to stop.
+    bool visit(std::vector<Frame>& stack, const std::string& name) {
+        Frame& frame = stack.back();
+        if (frame.depth == 0 && name == ".trash") {
+            return true;
+        }
+        const fs::path location = frame.path / name;
+        if (name == manifestName) {
+            try {
+                const std::string text = readRegularFileAt(frame.folder.get(), name, location);
+                sessions.emplace_back(frame.path, Meeting::fromJSON(json::parse(text)));
+            } catch (...) {
+                return problem(location, std::current_exception(), false);
+            }
+            return true;
+        }
+        if (frame.depth >= Archive::meetingFolderDepth) {
+            return true; // inside a meeting folder: no meeting below
+        }
+        struct stat status {};
+        if (::fstatat(frame.folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                return true; // gone since the listing
+            }
+            return problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot read")),
+                           false);
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            return true; // media, documents and symbolic links are passed over
+        }
+        FileDescriptor child(
+            ::openat(frame.folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+                return true; // replaced since it was examined
+            }
+            return problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot open")),
+                           false);
+        }
+        const std::size_t depth = frame.depth + 1;
+        return enter(stack, std::move(child), location, depth); // `frame` may move here
+    }
+
+    void run(FileDescriptor root, const fs::path& path) {
+        std::vector<Frame> stack;
+        if (!enter(stack, std::move(root), path, 0)) {
+            return;
+        }
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.names.size()) {
+                stack.pop_back();
                 continue;
             }
-            const fs::path location = path / name;
-            if (name == manifestName) {
-                try {
-                    const std::string text = readRegularFileAt(folder.get(), name, location);
-                    sessions.emplace_back(path, Meeting::fromJSON(json::parse(text)));
-                } catch (...) {
-                    if (!problem(location, std::current_exception(), false)) {
-                        return false;
-                    }
-                }
-                continue;
-            }
-            struct stat status {};
-            if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) {
-                    continue; // gone since the listing
-                }
-                if (!problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot read")),
-                             false)) {
-                    return false;
-                }
-                continue;
-            }
-            if (!S_ISDIR(status.st_mode)) {
-                continue; // media, documents and symbolic links are passed over
-            }
-            FileDescriptor child(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!child) {
-                if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
-                    continue; // replaced since it was examined
-                }
-                if (!problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot open")),
-                             false)) {
-                    return false;
-                }
-                continue;
-            }
-            if (!visit(std::move(child), location, false)) {
-                return false;
+            const std::string name = frame.names[frame.next++];
+            if (!visit(stack, name)) {
+                return;
             }
         }
-        return true;
     }
 };
 
@@ -338,7 +381,7 @@ std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) co
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
     Walk walk{report, {}, nullptr};
-    walk.visit(std::move(rootFolder), root_, true);
+    walk.run(std::move(rootFolder), root_);
     if (walk.failure) {
         std::rethrow_exception(walk.failure);
     }

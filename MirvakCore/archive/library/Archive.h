@@ -39,6 +39,10 @@ class Archive {
 public:
     explicit Archive(std::filesystem::path root);
 
+    // How many folders below the root a meeting folder lies:
+    // "yyyy/MM/dd/<stamp>_<id>".
+    static constexpr std::size_t meetingFolderDepth = 4;
+
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path trashRoot() const { return root_ / ".trash"; }
 
@@ -107,9 +111,11 @@ public:
     using ReportCallback = std::function<void(const std::filesystem::path& location, const Error& error)>;
     using Session = std::pair<std::filesystem::path, Meeting>;
 
-    // Every folder below the root, at any depth and outside `.trash`, that
-    // holds a `manifest.json`, with its meeting, newest start first (equal
-    // starts keep the walk's order). A missing root is an empty library.
+    // Every folder outside `.trash` that holds a `manifest.json`, from the
+    // root itself down to the depth of meeting folders (four levels), with
+    // its meeting, newest start first (equal starts keep the walk's order).
+    // Folders below that depth are not entered. A missing root is an empty
+    // library.
     // With a report callback, unreadable manifests and folders are reported
     // and skipped; without one the first of them fails the whole listing.
     std::vector<Session> sessions(const ReportCallback& report = {}) const;

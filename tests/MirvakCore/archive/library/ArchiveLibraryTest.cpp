@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,69 @@ TEST_F(ArchiveLibrary, EqualStartsKeepTheWalkOrder) {
     }
     place(root / "d", meetingAt("later", "2024-03-05T09:00:01Z"));
     EXPECT_EQ(ids(archive.sessions()), (std::vector<std::string>{"later", "same-a", "same-b", "same-c"}));
+}
+
+// A chain of `depth` folders named "d" below `top`, with a manifest at its
+// end. Built and removed through descriptors, one level at a time, since
+// its path is far longer than any path the kernel accepts.
+void makeChain(const fs::path& top, int depth, const Meeting& meeting) {
+    fs::create_directories(top);
+    int current = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(current, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdirat(current, "d", 0755), 0) << level;
+        const int next = ::openat(current, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        ASSERT_GE(next, 0) << level;
+        current = next;
+    }
+    const std::string text = meeting.toJSON().dump();
+    const int file = ::openat(current, "manifest.json", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(current);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(file);
+}
+
+// Removes the chain by moving each level's child up beside it before
+// removing it, so that no path ever gets long.
+void removeChain(const fs::path& top) {
+    const fs::path parent = top.parent_path();
+    const fs::path next = parent / ".next";
+    for (;;) {
+        ::unlink((top / "manifest.json").c_str());
+        if (::rename((top / "d").c_str(), next.c_str()) != 0) {
+            ASSERT_EQ(errno, ENOENT);
+            ASSERT_EQ(::rmdir(top.c_str()), 0);
+            return;
+        }
+        ASSERT_EQ(::rmdir(top.c_str()), 0);
+        ASSERT_EQ(::rename(next.c_str(), top.c_str()), 0);
+    }
+}
+
+// Meeting folders lie "yyyy/MM/dd/<stamp>_<id>" below the root; a manifest
+// further down belongs to no meeting, and however deep a tree goes, the
+// walk neither runs out of stack nor of descriptors.
+TEST_F(ArchiveLibrary, ManifestsBelowTheMeetingFolderDepthAreNotMeetings) {
+    place(root / "2024/03/05/20240305T090000Z_M", meetingAt("M", "2024-03-05T09:00:00Z"));
+    place(root / "2024/03/05/20240305T090000Z_M/transcripts/x", meetingAt("below", "2024-03-06T09:00:00Z"));
+    place(root / "a/b/c/d", meetingAt("deepest", "2024-03-04T09:00:00Z"));
+    makeChain(root / "deep", 8000, meetingAt("chain", "2024-03-07T09:00:00Z"));
+
+    std::vector<Report> reports;
+    const auto listed = listWithReports(reports);
+    std::optional<std::vector<std::string>> strict;
+    try {
+        strict = ids(archive.sessions());
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    removeChain(root / "deep");
+
+    EXPECT_EQ(ids(listed), (std::vector<std::string>{"M", "deepest"}));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(strict, ids(listed));
 }
 
 TEST_F(ArchiveLibrary, DamagedManifestIsReportedOrFailsTheListing) {
