@@ -87,6 +87,47 @@ FileDescriptor openOrMakeFolder(int parent, const std::string& name, const fs::p
     return folder;
 }
 
+// The bytes one journal append has put into the file so far, so that a
+// failed append can take them back: a reader must never find half a line,
+// and the next append must not be glued onto one. Only a run of bytes
+// that still ends the file is removed; when another process appended
+// after it, cutting it out would take that process's line too.
+class JournalAppend {
+public:
+    explicit JournalAppend(int descriptor) : descriptor_(descriptor) {}
+
+    // After a successful write of `count` bytes (O_APPEND leaves the
+    // offset just after them).
+    void wrote(ssize_t count) {
+        const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+        if (end < 0) {
+            whole_ = false;
+            return;
+        }
+        if (start_ < 0) {
+            start_ = end - count;
+        } else if (end - count != end_) {
+            whole_ = false; // another process appended between our writes
+        }
+        end_ = end;
+    }
+
+    void takeBack() const {
+        struct stat status {};
+        if (start_ >= 0 && whole_ && ::fstat(descriptor_, &status) == 0 && status.st_size == end_) {
+            if (::ftruncate(descriptor_, start_) == 0) {
+                ::fsync(descriptor_);
+            }
+        }
+    }
+
+private:
+    int descriptor_;
+    off_t start_ = -1;
+    off_t end_ = -1;
+    bool whole_ = true;
+};
+
 // The library walk. Each open folder is one frame on an explicit stack, so
 // the call stack never limits it, and at most meetingFolderDepth + 1
 // descriptors are open at once: nothing below a folder at that depth
@@ -337,10 +378,58 @@ void Archive::event(std::string_view kind, std::string_view detail, const fs::pa
     if (!journal) {
         throw CatalogError::invalid(unexpectedFileType);
     }
-    writeAllToDescriptor(journal->get(), text, file.string(), "Cannot write journal");
-    if (::fsync(journal->get()) != 0) {
-        throw PosixError(errno, file.string(), "Cannot synchronise journal");
+    // Written here rather than by writeAllToDescriptor: taking a failed
+    // append back needs to know which of its bytes reached the file.
+    JournalAppend append{journal->get()};
+    try {
+        std::string_view pending = text;
+        while (!pending.empty()) {
+            ssize_t written = ::write(journal->get(), pending.data(), pending.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw PosixError(errno, file.string(), "Cannot write journal");
+            }
+            append.wrote(written);
+            pending.remove_prefix(static_cast<std::size_t>(written));
+        }
+        if (::fsync(journal->get()) != 0) {
+            throw PosixError(errno, file.string(), "Cannot synchronise journal");
+        }
+    } catch (...) {
+        append.takeBack();
+        throw;
     }
+}
+
+std::vector<nlohmann::json> Archive::events(const fs::path& folder) {
+    const fs::path file = folder / journalName;
+    std::string text;
+    try {
+        text = readRegularFileAt(AT_FDCWD, file, file);
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT) {
+            return {};
+        }
+        throw;
+    }
+    std::vector<nlohmann::json> lines;
+    std::size_t begin = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
+        try {
+            nlohmann::json line = json::parse(std::string_view(text).substr(begin, end - begin));
+            if (line.is_object()) {
+                lines.push_back(std::move(line));
+            }
+        } catch (const json::DecodingError&) {
+            // torn: skipped
+        }
+        begin = end + 1;
+    }
+    // Whatever follows the last line feed is a line still being written or
+    // torn by a crash.
+    return lines;
 }
 
 std::string Archive::hash(const fs::path& file) {

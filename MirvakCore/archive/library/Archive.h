@@ -97,8 +97,20 @@ public:
     // Appends one line to the folder's `events.jsonl`: compact JSON with
     // exactly the keys detail, kind, uptime and utc, written whole in one
     // append and synchronised to the device before returning. Never
-    // creates the folder.
+    // creates the folder. When writing or synchronising fails (a full
+    // disk), the bytes of this append are cut off again, so the journal is
+    // left as it was and the next line does not join a torn one, unless
+    // another process has appended behind them meanwhile; then they stay as
+    // a torn line that readers skip.
     static void event(std::string_view kind, std::string_view detail, const std::filesystem::path& folder);
+
+    // The lines of the folder's `events.jsonl` that are whole JSON objects,
+    // in journal order. A torn line (the last one without its line feed, or
+    // any line that does not decode) is skipped and the lines after it are
+    // still read. No journal is no events; other read failures throw
+    // `PosixError`, and a journal that is a link or not a regular file
+    // throws `CatalogError`.
+    static std::vector<nlohmann::json> events(const std::filesystem::path& folder);
 
     // SHA-256 of a file as 64 lower-case hexadecimal digits. Only a regular
     // file is read: a symbolic link, FIFO or device is refused at once with

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -333,6 +335,84 @@ TEST(ArchiveEncode, AFailedEncodingFreesWhatItBuilt) {
     }
     EXPECT_LT(bytesInUse(), before + (8 << 20));
     EXPECT_FALSE(fs::exists(temporary.path() / "transcript.json"));
+}
+
+// A disk that fills during an append: the file-size limit of a child
+// process makes the write stop part way through the line, as ENOSPC would.
+// The failed append must be taken back, so that the next one, reported as
+// written, is a line of its own that readers find.
+TEST(ArchiveJournal, AFailedAppendLeavesTheJournalAsItWas) {
+    test::TemporaryFolder temporary;
+    const fs::path journal = temporary.path() / "events.jsonl";
+    Archive::event("created", "first", temporary.path());
+    const std::string before = readFile(journal);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = before.size() + 40; // room for part of the line only
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        try {
+            Archive::event("segment_committed", std::string(500, 'x'), temporary.path());
+        } catch (const PosixError& error) {
+            code = error.code();
+        } catch (...) {
+            code = -1;
+        }
+        ::_exit(code == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the append did not fail with EFBIG";
+    EXPECT_EQ(readFile(journal), before);
+
+    Archive::event("finalized", "last", temporary.path());
+    const auto written = lines(journal);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(json::parse(written[1])["kind"], "finalized");
+}
+
+// Lines torn by a crash or by a writer whose bytes could not be taken back:
+// a reader skips them and reads on.
+TEST(ArchiveJournal, ReadersSkipTornLinesAndReadOn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kinds; // what a reader finds
+    };
+    const std::string created = R"({"detail":"","kind":"created","uptime":1,"utc":"2024-03-05T09:00:00Z"})";
+    const std::string paused = R"({"detail":"","kind":"paused","uptime":2,"utc":"2024-03-05T09:00:01Z"})";
+    const std::vector<Case> cases = {
+        {"empty journal", "", {}},
+        {"whole lines", created + "\n" + paused + "\n", {"created", "paused"}},
+        {"torn last line", created + "\n" + paused.substr(0, 30), {"created"}},
+        {"last line without its line feed", created + "\n" + paused, {"created"}},
+        {"torn line before whole ones", paused.substr(0, 30) + "\n" + created + "\n", {"created"}},
+        {"torn line glued to the next", created + "\n" + paused.substr(0, 30) + created + "\n" + paused + "\n",
+         {"created", "paused"}},
+        {"a line that is not an object", created + "\n[1,2]\n\n" + paused + "\n", {"created", "paused"}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        test::TemporaryFolder temporary;
+        writeText(temporary.path() / "events.jsonl", entry.text);
+        std::vector<std::string> kinds;
+        for (const auto& line : Archive::events(temporary.path())) {
+            kinds.push_back(line["kind"]);
+        }
+        EXPECT_EQ(kinds, entry.kinds);
+    }
+}
+
+TEST(ArchiveJournal, ReadingAFolderWithoutAJournalFindsNoEvents) {
+    test::TemporaryFolder temporary;
+    EXPECT_TRUE(Archive::events(temporary.path()).empty());
+    fs::create_symlink(temporary.path() / "elsewhere.jsonl", temporary.path() / "events.jsonl");
+    EXPECT_THROW(Archive::events(temporary.path()), CatalogError);
 }
 
 TEST(ArchiveHash, MatchesSha256sum) {
