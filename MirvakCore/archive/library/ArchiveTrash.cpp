@@ -276,6 +276,13 @@ fs::path Archive::restoreFromTrash(const fs::path& entry, std::string_view meeti
         relative = relativeMeetingFolder(meeting).string();
     }
 
+    // The record is text anyone could have edited. A NUL would end the path
+    // the kernel sees early, so the checks below would examine one place
+    // and the folders be made at another; it is refused before anything on
+    // disk is looked at.
+    if (relative.find('\0') != std::string::npos) {
+        refuse("The saved restoration path is invalid.");
+    }
     const std::vector<std::string> parts = split(relative, '/');
     for (const std::string& part : parts) {
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos) {

@@ -8,6 +8,7 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace mirvak {
 namespace {
@@ -39,6 +41,15 @@ std::string trashMessage(Call&& call) {
 }
 
 using test::ScopedTimeZone;
+
+// Every item below `folder`, links not followed.
+std::set<fs::path> treeOf(const fs::path& folder) {
+    std::set<fs::path> items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        items.insert(entry.path());
+    }
+    return items;
+}
 
 // A library of its own in a temporary folder.
 struct Library {
@@ -355,6 +366,8 @@ TEST_F(ArchiveTrashTest, RestoresThatAreRefused) {
         {"a record into the Trash", record(".trash/x"), invalidPath},
         {"a record with a Trash part further down", record("a/.trash/b"), occupied},
         {"a record that names the root", record(""), invalidPath},
+        // The kernel would see "2024/stray" and the checks another place.
+        {"a record with a NUL", record(std::string("2024/stray\0/x", 13)), invalidPath},
         {"a path through a link",
          [](Library& t, const fs::path&, const Meeting& meeting) {
              fs::create_directories(t.folder.path() / "Elsewhere");
@@ -391,9 +404,11 @@ TEST_F(ArchiveTrashTest, RestoresThatAreRefused) {
         auto [folder, meeting] = t.addMeeting("2024-03-05T10:15:07Z");
         fs::path entry = t.archive.moveToTrash(folder, meeting.id());
         std::string id = c.make(t, entry, meeting);
+        const std::set<fs::path> before = treeOf(t.root());
 
         EXPECT_EQ(trashMessage([&] { t.archive.restoreFromTrash(entry, id); }), c.message);
         EXPECT_TRUE(fs::exists(entry / "manifest.json")) << "the recording remains in Trash";
+        EXPECT_EQ(treeOf(t.root()), before) << "nothing was made or moved";
     }
 }
 
