@@ -192,10 +192,23 @@ public:
     // closed state: adds every segment whose `.segment.json` record is
     // proven by its media (size and SHA-256), turns recording or paused
     // into incomplete with a warning and a "recovered" journal line, and
-    // leaves every other file alone. The manifest is written only when the
-    // repair changed it, so running it again changes nothing. Returns the
-    // meeting as stored.
+    // leaves every other file alone, except the folder's abandoned
+    // temporary files and transcript staging folders (the ones
+    // `removeAbandonedTemporaries` would remove), which go first. The
+    // manifest is written only when the repair changed it, so running it
+    // again changes nothing. Returns the meeting as stored.
     Meeting recover(const std::filesystem::path& folder) const;
+
+    // Removes what writers that were killed part way left behind, for a
+    // library being opened: temporary files of document replacement
+    // (".mirvak-<UUID>.tmp") in the root and in every folder down to the
+    // meeting folders, and transcript staging folders
+    // ("transcripts/.staging-<UUID>") with the files in them. Only items
+    // with exactly those names, of the right type (never a symbolic link,
+    // never followed through one) and untouched for more than ten minutes
+    // are removed; `.trash` is left alone. Never throws: an item that cannot
+    // be removed is logged and stays.
+    void removeAbandonedTemporaries() const;
 
 private:
     std::filesystem::path root_;

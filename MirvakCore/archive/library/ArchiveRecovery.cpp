@@ -10,11 +10,20 @@
 // the folder is left exactly as it is.
 #include "MirvakCore/archive/library/Archive.h"
 
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/SystemLog.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <system_error>
 
@@ -76,9 +85,163 @@ std::optional<Segment> provenSegment(const fs::path& folder, const fs::path& rec
     return segment;
 }
 
+// --- leftovers of killed writers --------------------------------------------
+
+// How old a temporary item must be before it counts as abandoned. A live
+// writer keeps its temporary file for the moments of one write and a
+// transcript staging folder for the seconds of one save; minutes are far
+// beyond either, even on a slow or busy disk.
+constexpr std::chrono::minutes staleAfter{10};
+
+// Matching the names the writers give: ".mirvak-<UUID>.tmp" for the
+// atomic replacement of documents, "transcripts/.staging-<UUID>" for
+// transcript revisions, each UUID in its upper-case text form. Nothing
+// else is ever removed.
+bool isOurUuid(std::string_view text) {
+    const std::optional<Uuid> uuid = Uuid::parse(text);
+    return uuid && uuid->text() == text;
+}
+
+bool isTemporaryFileName(std::string_view name) {
+    constexpr std::string_view prefix = ".mirvak-";
+    constexpr std::string_view suffix = ".tmp";
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
+           isOurUuid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+}
+
+bool isStagingFolderName(std::string_view name) {
+    constexpr std::string_view prefix = ".staging-";
+    return name.starts_with(prefix) && isOurUuid(name.substr(prefix.size()));
+}
+
+// The entries of an open folder; none when it cannot be listed, since a
+// folder the sweep cannot read holds nothing it could remove either.
+std::vector<std::string> namesIn(int folder, const fs::path& path) {
+    try {
+        return folderEntryNames(folder, path.string(), "Cannot list");
+    } catch (const PosixError&) {
+        return {};
+    }
+}
+
+bool isStale(const struct stat& status, std::chrono::system_clock::time_point now) {
+    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
+    return modified + staleAfter < now;
+}
+
+class LeftoverSweep {
+public:
+    LeftoverSweep() : now_(std::chrono::system_clock::now()), log_("Archive") {}
+
+    // The abandoned temporary files directly in the open folder, and the
+    // abandoned staging folders in its `transcripts` folder.
+    void sweep(int folder, const fs::path& path) const {
+        for (const std::string& name : namesIn(folder, path)) {
+            struct stat status {};
+            if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            if (S_ISREG(status.st_mode) && isTemporaryFileName(name) && isStale(status, now_)) {
+                remove(folder, name, 0, path / name);
+            } else if (S_ISDIR(status.st_mode) && name == "transcripts") {
+                FileDescriptor transcripts(
+                    ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (transcripts) {
+                    sweepStaging(transcripts.get(), path / name);
+                }
+            }
+        }
+    }
+
+private:
+    void sweepStaging(int transcripts, const fs::path& path) const {
+        for (const std::string& name : namesIn(transcripts, path)) {
+            struct stat status {};
+            if (!isStagingFolderName(name) ||
+                ::fstatat(transcripts, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            FileDescriptor staging(::openat(transcripts, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!staging) {
+                continue;
+            }
+            // A writer still filling the folder touches its files, so the
+            // newest of them dates the folder. Only plain files are expected
+            // inside; a folder holding anything else is left alone.
+            bool stale = isStale(status, now_);
+            std::vector<std::string> files;
+            for (const std::string& inner : namesIn(staging.get(), path / name)) {
+                struct stat innerStatus {};
+                if (::fstatat(staging.get(), inner.c_str(), &innerStatus, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    S_ISDIR(innerStatus.st_mode)) {
+                    stale = false;
+                    break;
+                }
+                stale = stale && isStale(innerStatus, now_);
+                files.push_back(inner);
+            }
+            if (!stale) {
+                continue;
+            }
+            bool emptied = true;
+            for (const std::string& file : files) {
+                emptied = remove(staging.get(), file, 0, path / name / file) && emptied;
+            }
+            if (emptied) {
+                remove(transcripts, name, AT_REMOVEDIR, path / name);
+            }
+        }
+    }
+
+    // unlinkat never follows a link; a failure is logged, never thrown,
+    // since litter must not stop what the caller is doing.
+    bool remove(int folder, const std::string& name, int flags, const fs::path& shown) const {
+        if (::unlinkat(folder, name.c_str(), flags) == 0 || errno == ENOENT) {
+            return true;
+        }
+        log_.error("Cannot remove abandoned temporary item " + shown.string() + ": " + std::strerror(errno));
+        return false;
+    }
+
+    std::chrono::system_clock::time_point now_;
+    SystemLog log_;
+};
+
 } // namespace
 
+void Archive::removeAbandonedTemporaries() const {
+    struct Pending {
+        fs::path path;
+        std::size_t depth;
+    };
+    LeftoverSweep sweep;
+    std::vector<Pending> pending{{root_, 0}};
+    while (!pending.empty()) {
+        const Pending folder = std::move(pending.back());
+        pending.pop_back();
+        FileDescriptor open(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!open) {
+            continue;
+        }
+        sweep.sweep(open.get(), folder.path);
+        if (folder.depth == meetingFolderDepth) {
+            continue;
+        }
+        for (const std::string& name : namesIn(open.get(), folder.path)) {
+            struct stat status {};
+            if ((folder.depth == 0 && name == ".trash") ||
+                ::fstatat(open.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            pending.push_back({folder.path / name, folder.depth + 1});
+        }
+    }
+}
+
 Meeting Archive::recover(const fs::path& folder) const {
+    if (FileDescriptor open{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)}) {
+        LeftoverSweep().sweep(open.get(), folder);
+    }
     const Meeting stored = read(folder);
     Meeting meeting = stored;
 

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <set>
 
 namespace mirvak {
 namespace {
@@ -58,6 +62,183 @@ protected:
     test::TemporaryFolder library;
     Archive archive{library.path() / "Mirvak"};
 };
+
+// Dates an item (never through a link) an hour back, as if its writer had
+// been killed that long ago.
+void age(const fs::path& item) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, item.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << item;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Temporary files and transcript staging folders that killed writers left
+// in a meeting folder go when the meeting is recovered or the library is
+// opened; anything that is not recognisably theirs, still fresh, or a
+// symbolic link stays, and nothing is followed through a link.
+TEST_F(ArchiveRecoveryTest, AbandonedTemporariesOfKilledWritersAreRemoved) {
+    struct Case {
+        const char* name;
+        // Leaves the item in the meeting folder `f`, next to a library
+        // folder `outside` it must never reach into; returns it.
+        std::function<fs::path(const fs::path& f, const fs::path& outside)> make;
+        bool removed;
+    };
+    auto temporary = [](const fs::path& f) { return f / (".mirvak-" + Uuid::random().text() + ".tmp"); };
+    auto staging = [](const fs::path& f) { return f / "transcripts" / (".staging-" + Uuid::random().text()); };
+    auto staleFile = [](const fs::path& file) {
+        writeFile(file, "{\"half\":");
+        age(file);
+        return file;
+    };
+    auto staleStaging = [](const fs::path& folder) {
+        fs::create_directories(folder);
+        writeFile(folder / "transcript.json", "{}");
+        writeFile(folder / (".mirvak-" + Uuid::random().text() + ".tmp"), "{");
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            age(entry.path());
+        }
+        age(folder);
+        return folder;
+    };
+    const std::vector<Case> cases = {
+        {"stale temporary file", [&](const fs::path& f, const fs::path&) { return staleFile(temporary(f)); }, true},
+        {"fresh temporary file",
+         [&](const fs::path& f, const fs::path&) {
+             const fs::path file = temporary(f);
+             writeFile(file, "{");
+             return file;
+         },
+         false},
+        {"name with a lower-case identity",
+         [&](const fs::path& f, const fs::path&) {
+             return staleFile(f / lowerCase(".mirvak-" + Uuid::random().text() + ".tmp"));
+         },
+         false},
+        {"another writer's name",
+         [&](const fs::path& f, const fs::path&) {
+             return staleFile(f / (".mirvak-export-" + Uuid::random().text() + ".tmp"));
+         },
+         false},
+        {"temporary name on a folder",
+         [&](const fs::path& f, const fs::path&) {
+             const fs::path folder = temporary(f);
+             fs::create_directory(folder);
+             age(folder);
+             return folder;
+         },
+         false},
+        {"temporary name on a link",
+         [&](const fs::path& f, const fs::path& outside) {
+             const fs::path link = temporary(f);
+             fs::create_symlink(staleFile(outside / "victim.tmp"), link);
+             age(link);
+             return link;
+         },
+         false},
+        {"stale staging folder", [&](const fs::path& f, const fs::path&) { return staleStaging(staging(f)); }, true},
+        {"staging folder still being written",
+         [&](const fs::path& f, const fs::path&) {
+             const fs::path folder = staleStaging(staging(f));
+             writeFile(folder / "transcript.vtt", "WEBVTT\n");
+             age(folder);
+             return folder;
+         },
+         false},
+        {"staging folder holding a folder",
+         [&](const fs::path& f, const fs::path&) {
+             const fs::path folder = staging(f);
+             fs::create_directories(folder / "inner");
+             age(folder / "inner");
+             age(folder);
+             return folder;
+         },
+         false},
+        {"staging name on a link to a folder",
+         [&](const fs::path& f, const fs::path& outside) {
+             const fs::path link = staging(f);
+             fs::create_directories(link.parent_path());
+             fs::create_directory_symlink(staleStaging(outside / "staged"), link);
+             age(link);
+             return link;
+         },
+         false},
+        {"staging name outside the transcripts folder",
+         [&](const fs::path& f, const fs::path&) { return staleStaging(f / (".staging-" + Uuid::random().text())); },
+         false},
+        {"transcripts folder that is a link",
+         [&](const fs::path& f, const fs::path& outside) {
+             const fs::path staged = staleStaging(outside / "transcripts" / (".staging-" + Uuid::random().text()));
+             fs::create_directory_symlink(outside / "transcripts", f / "transcripts");
+             return f / "transcripts" / staged.filename();
+         },
+         false},
+    };
+    for (const char* operation : {"recover", "open the library"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(operation) + ": " + c.name);
+            test::TemporaryFolder other;
+            Archive library(other.path() / "Mirvak");
+            const fs::path folder =
+                library.create(test::newMeeting("Sync", Date::parseISO8601("2024-03-05T10:15:07Z"), SessionState::finalized));
+            const fs::path outside = other.path() / "Outside";
+            fs::create_directories(outside);
+            const fs::path item = c.make(folder, outside);
+            std::set<fs::path> outsideBefore;
+            for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+                outsideBefore.insert(entry.path());
+            }
+
+            if (std::string(operation) == "recover") {
+                library.recover(folder);
+            } else {
+                library.removeAbandonedTemporaries();
+            }
+
+            EXPECT_EQ(!fs::exists(fs::symlink_status(item)), c.removed);
+            EXPECT_TRUE(fs::exists(folder / "manifest.json"));
+            std::set<fs::path> outsideAfter;
+            for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+                outsideAfter.insert(entry.path());
+            }
+            EXPECT_EQ(outsideAfter, outsideBefore) << "nothing is reached through a link";
+        }
+    }
+}
+
+// Opening the library sweeps its root and every folder down to the meeting
+// folders, and leaves the Trash alone.
+TEST_F(ArchiveRecoveryTest, OpeningTheLibrarySweepsEveryLevelButTheTrash) {
+    const fs::path folder = createMeeting(SessionState::finalized);
+    const fs::path root = archive.root();
+    auto stale = [](const fs::path& at) {
+        const fs::path file = at / (".mirvak-" + Uuid::random().text() + ".tmp");
+        writeFile(file, "{");
+        age(file);
+        return file;
+    };
+    const std::vector<fs::path> removed = {stale(root), stale(root / "2024"), stale(folder.parent_path()),
+                                           stale(folder)};
+    fs::create_directories(root / ".trash/entry");
+    const fs::path inTrash = stale(root / ".trash/entry");
+    fs::create_directories(folder / "exports");
+    const fs::path belowMeeting = stale(folder / "exports");
+
+    archive.removeAbandonedTemporaries();
+
+    for (const fs::path& file : removed) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_TRUE(fs::exists(inTrash));
+    EXPECT_TRUE(fs::exists(belowMeeting));
+    EXPECT_TRUE(fs::exists(folder / "manifest.json"));
+}
 
 // What a capture worker killed mid-recording leaves behind: a manifest
 // still saying recording with the segments it had saved, a segment that
