@@ -4,7 +4,12 @@
 #include "MirvakCore/platform/Uuid.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -100,7 +105,80 @@ nlohmann::json Meeting::toJSON() const {
     return json;
 }
 
+namespace {
+
+// Whether `id` names a zone of the time-zone database ("Europe/Lisbon",
+// "UTC"), rather than a custom zone ICU made up from an offset.
+bool isZoneIdentifier(const std::string& id) {
+    if (id.empty() || id == "Etc/Unknown") {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(id), canonical, isSystemID, status);
+    return U_SUCCESS(status) && isSystemID;
+}
+
+// The zone named by a location inside a zoneinfo folder:
+// "/usr/share/zoneinfo/posix/Europe/Lisbon" is Europe/Lisbon.
+std::optional<std::string> zoneInZoneinfo(const std::string& location) {
+    const std::size_t folder = location.rfind("/zoneinfo/");
+    if (folder == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string name = location.substr(folder + std::string_view("/zoneinfo/").size());
+    for (std::string_view prefix : {"posix/", "right/"}) {
+        if (name.starts_with(prefix)) {
+            name.erase(0, prefix.size());
+        }
+    }
+    if (!isZoneIdentifier(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// The zone a zoneinfo file stands for, when the file or one of the
+// symbolic links that lead to it lies in a zoneinfo folder, as
+// /etc/localtime usually leads to /usr/share/zoneinfo/<zone>. A file that
+// was copied rather than linked carries no name.
+std::optional<std::string> zoneOfFile(const std::filesystem::path& file) {
+    std::filesystem::path location = file;
+    for (int hop = 0; hop < 40; ++hop) { // as many links as the kernel follows
+        if (std::optional<std::string> zone = zoneInZoneinfo(location.lexically_normal().string())) {
+            return zone;
+        }
+        std::error_code error;
+        if (!std::filesystem::is_symlink(location, error)) {
+            return std::nullopt;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(location, error);
+        if (error) {
+            return std::nullopt;
+        }
+        location = target.is_absolute() ? target : location.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string currentTimeZoneIdentifier() {
+    // TZ may name a zoneinfo file (":/etc/localtime"). ICU then takes the
+    // file's path for the zone's name, or guesses a zone from the offset
+    // alone; the name is where the file's links lead.
+    if (const char* tz = std::getenv("TZ")) {
+        std::string_view file = tz;
+        if (file.starts_with(':')) {
+            file.remove_prefix(1);
+        }
+        if (file.starts_with('/')) {
+            if (std::optional<std::string> named = zoneOfFile(std::string(file))) {
+                return *named;
+            }
+        }
+    }
     // detectHostTimeZone reads TZ and the system zone afresh on each call,
     // unlike ICU's cached default zone.
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
@@ -110,10 +188,7 @@ std::string currentTimeZoneIdentifier() {
         zone->getID(id);
         id.toUTF8String(identifier);
     }
-    if (identifier.empty() || identifier == "Etc/Unknown") {
-        return "UTC";
-    }
-    return identifier;
+    return isZoneIdentifier(identifier) ? identifier : "UTC";
 }
 
 } // namespace mirvak

@@ -87,8 +87,10 @@ private:
     std::string title_;
 };
 
-// The identifier of the machine's time zone as it is now (TZ when set,
-// otherwise the system's zone), for example "Europe/Lisbon".
+// The time-zone database name of the machine's zone as it is now (TZ when
+// set, otherwise the system's zone), for example "Europe/Lisbon". TZ may
+// name a zoneinfo file (":/etc/localtime"); the zone is then the one its
+// links lead to. "UTC" when no name can be found.
 std::string currentTimeZoneIdentifier();
 
 inline void to_json(nlohmann::json& json, const Meeting& meeting) {
