@@ -4,11 +4,29 @@
 
 namespace mirvak {
 
+namespace {
+
+class SteadyClock final : public RepeatingTimer::Clock {
+public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+    void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TimePoint deadline) override {
+        wake.wait_until(lock, deadline);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<RepeatingTimer::Clock> RepeatingTimer::steadyClock() {
+    static const std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
+    return clock;
+}
+
 RepeatingTimer::RepeatingTimer(std::shared_ptr<SerialExecutor> executor, std::chrono::nanoseconds firstDelay,
-                               std::chrono::nanoseconds interval, std::function<void()> handler)
-    : executor_(executor), shared_(std::make_shared<Shared>()) {
+                               std::chrono::nanoseconds interval, std::function<void()> handler,
+                               std::shared_ptr<Clock> clock)
+    : executor_(executor), clock_(std::move(clock)), shared_(std::make_shared<Shared>()) {
     shared_->handler = std::move(handler);
-    const auto first = std::chrono::steady_clock::now() + firstDelay;
+    const auto first = clock_->now() + firstDelay;
     thread_ = std::thread([this, first, interval] { run(first, interval); });
 }
 
@@ -27,12 +45,15 @@ void RepeatingTimer::cancel() {
     }
 }
 
-void RepeatingTimer::run(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds interval) {
+void RepeatingTimer::run(Clock::TimePoint deadline, std::chrono::nanoseconds interval) {
     const auto shared = shared_;
     for (;;) {
         {
             std::unique_lock lock(shared->mutex);
-            if (shared->wake.wait_until(lock, deadline, [&] { return shared->cancelled; })) {
+            while (!shared->cancelled && clock_->now() < deadline) {
+                clock_->waitUntil(lock, shared->wake, deadline);
+            }
+            if (shared->cancelled) {
                 return;
             }
             if (shared->pending) {
@@ -64,7 +85,7 @@ void RepeatingTimer::run(std::chrono::steady_clock::time_point deadline, std::ch
         } else {
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock_->now();
         do {
             deadline += interval;
         } while (deadline <= now);

@@ -26,9 +26,25 @@ namespace mirvak {
 // called from any thread, the executor's own included.
 class RepeatingTimer {
 public:
+    // Where a timer reads the time and waits for its deadlines: the steady
+    // clock, unless a test passes a clock it moves by hand.
+    class Clock {
+    public:
+        using TimePoint = std::chrono::steady_clock::time_point;
+        virtual ~Clock() = default;
+        virtual TimePoint now() const = 0;
+        // Called with `lock` held, and returns with it held: waits until
+        // `deadline` has come or `wake` is notified, whichever is first. It
+        // may return early for no reason; the timer checks the time again.
+        virtual void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                               TimePoint deadline) = 0;
+    };
+    static std::shared_ptr<Clock> steadyClock();
+
     // The first tick falls due after `firstDelay`, then every `interval`.
     RepeatingTimer(std::shared_ptr<SerialExecutor> executor, std::chrono::nanoseconds firstDelay,
-                   std::chrono::nanoseconds interval, std::function<void()> handler);
+                   std::chrono::nanoseconds interval, std::function<void()> handler,
+                   std::shared_ptr<Clock> clock = steadyClock());
     ~RepeatingTimer();
     RepeatingTimer(const RepeatingTimer&) = delete;
     RepeatingTimer& operator=(const RepeatingTimer&) = delete;
@@ -44,9 +60,10 @@ private:
         std::function<void()> handler;
     };
 
-    void run(std::chrono::steady_clock::time_point first, std::chrono::nanoseconds interval);
+    void run(Clock::TimePoint first, std::chrono::nanoseconds interval);
 
     std::weak_ptr<SerialExecutor> executor_;
+    std::shared_ptr<Clock> clock_;
     std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
