@@ -1,6 +1,7 @@
 #include "Mirvak/processing/ProcessingControl.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
@@ -8,11 +9,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace mirvak {
 namespace {
@@ -20,6 +25,37 @@ namespace {
 using test::readFile;
 
 namespace fs = std::filesystem;
+
+// One line from a descriptor opened without blocking, waiting for it up to
+// `limit`; what arrived so far when the time is up or the writer closed.
+std::string readLineWithin(int descriptor, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string line;
+    for (;;) {
+        char byte = 0;
+        const ssize_t count = ::read(descriptor, &byte, 1);
+        if (count == 1) {
+            if (byte == '\n') {
+                return line;
+            }
+            line.push_back(byte);
+            continue;
+        }
+        if (count < 0 && errno != EAGAIN && errno != EINTR) {
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return line;
+        }
+        // No writer yet (or a writer that has not written): poll wakes on
+        // data; a FIFO that never had a writer reports no hang-up.
+        struct pollfd wait {descriptor, POLLIN, 0};
+        if (::poll(&wait, 1, static_cast<int>(left.count())) == 1 && (wait.revents & POLLHUP) && !(wait.revents & POLLIN)) {
+            return line;
+        }
+    }
+}
 
 class ProcessingControlTest : public testing::Test {
 protected:
@@ -88,21 +124,32 @@ TEST_F(ProcessingControlTest, ALogThatIsNotARegularFileIsRefusedAtOnce) {
 }
 
 TEST_F(ProcessingControlTest, CancelEndsARunningChild) {
-    auto run = std::async(std::launch::async, [&] { control->run("/bin/sleep", {"30"}, log); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    control->cancel();
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_THROW(run.get(), ProcessingInterrupted);
-    EXPECT_THROW(control->run("/bin/true", {}, log), ProcessingInterrupted);
-}
-
-TEST_F(ProcessingControlTest, ChildThatIgnoresTheTerminateSignalIsKilled) {
-    auto run = std::async(std::launch::async,
-                          [&] { control->run("/bin/sh", {"-c", "trap '' TERM; while true; do sleep 0.1; done"}, log); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    control->cancel();
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(15)), std::future_status::ready);
-    EXPECT_THROW(run.get(), ProcessingInterrupted);
+    const struct {
+        const char* name;
+        std::string script; // says "ready" into $1 once it cannot miss the signals any more
+    } children[] = {
+        {"child that ends on the terminate signal", "echo ready > \"$1\"; exec sleep 30"},
+        {"child that ignores the terminate signal", "trap '' TERM; echo ready > \"$1\"; while :; do sleep 0.1; done"},
+    };
+    for (const auto& child : children) {
+        SCOPED_TRACE(child.name);
+        auto runs = ProcessingControl::make();
+        const fs::path ready = folder.path() / "ready";
+        fs::remove(ready);
+        test::makeNamedPipe(ready);
+        // Opened before the child runs, so that the child's open for
+        // writing finds a reader and never blocks.
+        FileDescriptor marker(::open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(marker);
+        auto run = std::async(std::launch::async,
+                              [&] { runs->run("/bin/sh", {"-c", child.script, "sh", ready.string()}, log); });
+        const std::string said = readLineWithin(marker.get(), std::chrono::seconds(10));
+        runs->cancel(); // also when the marker failed, so that the run ends
+        EXPECT_EQ(said, "ready");
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+        EXPECT_THROW(run.get(), ProcessingInterrupted);
+        EXPECT_THROW(runs->run("/bin/true", {}, log), ProcessingInterrupted);
+    }
 }
 
 } // namespace
