@@ -17,7 +17,6 @@
 #include <limits>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -144,6 +143,7 @@ struct Walk {
         std::size_t depth = 0;
     };
 
+    const LibraryFolders& folders;
     const Archive::ReportCallback& report;
     std::vector<Archive::Session> sessions;
     std::exception_ptr failure;
@@ -165,49 +165,16 @@ struct Walk {
         return false;
     }
 
-    // The sorted entry names of an open folder, or nothing when it cannot
-    // be listed.
-    static std::optional<std::vector<std::string>> list(const FileDescriptor& folder, int& code) {
-        int listing = ::dup(folder.get());
-        DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (directory == nullptr) {
-            code = errno;
-            if (listing >= 0) {
-                ::close(listing);
-            }
-            return std::nullopt;
-        }
-        std::unique_ptr<DIR, int (*)(DIR*)> closer(directory, ::closedir);
-        std::vector<std::string> names;
-        for (;;) {
-            errno = 0;
-            dirent* entry = ::readdir(directory);
-            if (entry == nullptr) {
-                if (errno != 0) {
-                    code = errno;
-                    return std::nullopt;
-                }
-                break;
-            }
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(std::move(name));
-            }
-        }
-        // A fixed order keeps listings of equal start times reproducible.
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // Pushes a frame for an opened folder. Returns false once the walk has
     // to stop.
     bool enter(std::vector<Frame>& stack, FileDescriptor folder, const fs::path& path, std::size_t depth) {
-        int code = 0;
-        std::optional<std::vector<std::string>> names = list(folder, code);
-        if (!names) {
+        std::vector<std::string> names;
+        if (const int code = folders.list(folder.get(), path, names)) {
             return problem(path, std::make_exception_ptr(PosixError(code, path.string(), "Cannot list")), depth == 0);
         }
-        stack.push_back(Frame{std::move(folder), path, std::move(*names), 0, depth});
+        // A fixed order keeps listings of equal start times reproducible.
+        std::sort(names.begin(), names.end());
+        stack.push_back(Frame{std::move(folder), path, std::move(names), 0, depth});
         return true;
     }
 
@@ -232,23 +199,22 @@ struct Walk {
             return true; // inside a meeting folder: no meeting below
         }
         struct stat status {};
-        if (::fstatat(frame.folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
+        if (const int code = folders.status(frame.folder.get(), name, location, status)) {
+            if (code == ENOENT) {
                 return true; // gone since the listing
             }
-            return problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot read")),
+            return problem(location, std::make_exception_ptr(PosixError(code, location.string(), "Cannot read")),
                            false);
         }
         if (!S_ISDIR(status.st_mode)) {
             return true; // media, documents and symbolic links are passed over
         }
-        FileDescriptor child(
-            ::openat(frame.folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!child) {
-            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+        FileDescriptor child;
+        if (const int code = folders.open(frame.folder.get(), name, location, child)) {
+            if (code == ENOENT || code == ELOOP || code == ENOTDIR) {
                 return true; // replaced since it was examined
             }
-            return problem(location, std::make_exception_ptr(PosixError(errno, location.string(), "Cannot open")),
+            return problem(location, std::make_exception_ptr(PosixError(code, location.string(), "Cannot open")),
                            false);
         }
         const std::size_t depth = frame.depth + 1;
@@ -276,7 +242,8 @@ struct Walk {
 
 } // namespace
 
-Archive::Archive(fs::path root) : root_(std::move(root)) {}
+Archive::Archive(fs::path root, std::shared_ptr<const LibraryFolders> folders)
+    : root_(std::move(root)), folders_(folders ? std::move(folders) : LibraryFolders::system()) {}
 
 const fs::path& Archive::applicationSupportRoot() {
     static const fs::path location = xdg::applicationSupport();
@@ -469,7 +436,7 @@ std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) co
     if (!rootFolder) {
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
-    Walk walk{report, {}, nullptr};
+    Walk walk{*folders_, report, {}, nullptr};
     walk.run(std::move(rootFolder), root_);
     if (walk.failure) {
         std::rethrow_exception(walk.failure);

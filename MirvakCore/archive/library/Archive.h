@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/archive/library/LibraryFolders.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +39,9 @@ namespace mirvak {
 // journal or a media file is concerned.
 class Archive {
 public:
-    explicit Archive(std::filesystem::path root);
+    // `folders` serves the library walk (`sessions`); the system's unless
+    // a test passes its own.
+    explicit Archive(std::filesystem::path root, std::shared_ptr<const LibraryFolders> folders = {});
 
     // How many folders below the root a meeting folder lies:
     // "yyyy/MM/dd/<stamp>_<id>".
@@ -212,6 +216,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::shared_ptr<const LibraryFolders> folders_;
 };
 
 } // namespace mirvak

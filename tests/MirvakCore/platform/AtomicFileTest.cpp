@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mirvak {
@@ -137,23 +138,35 @@ TEST_F(AtomicFileTest, FailedWriteRemovesTheTemporary) {
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"document.json"}));
 }
 
-TEST_F(AtomicFileTest, FailsInAReadOnlyFolder) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the superuser";
+// The temporary file cannot be created. A child process that may open no
+// file at all stands in for a folder that refuses new files: permissions
+// do not bind the superuser, the limit does. The error is reported, and
+// the old document stays with nothing beside it.
+TEST_F(AtomicFileTest, FailsWhenTheTemporaryCannotBeCreated) {
+    const fs::path target = folder.path() / "document.json";
+    writeFile(target, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        int code = 0;
+        try {
+            writeFileAtomically(target, "new");
+        } catch (const PosixError& error) {
+            code = error.code();
+        } catch (...) {
+            code = -1;
+        }
+        ::_exit(code == EMFILE ? 0 : 1);
     }
-    const fs::path locked = folder.path() / "locked";
-    fs::create_directory(locked);
-    writeFile(locked / "document.json", "old");
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    try {
-        writeFileAtomically(locked / "document.json", "new");
-        ADD_FAILURE() << "no error";
-    } catch (const PosixError& error) {
-        EXPECT_EQ(error.code(), EACCES);
-    }
-    fs::permissions(locked, fs::perms::owner_all);
-    EXPECT_EQ(readFile(locked / "document.json"), "old");
-    EXPECT_EQ(entries(locked), (std::set<std::string>{"document.json"}));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail with EMFILE";
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"document.json"}));
 }
 
 struct ExistingTarget {

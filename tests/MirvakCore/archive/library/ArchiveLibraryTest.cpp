@@ -1,5 +1,6 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/LibraryFolders.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -211,29 +213,103 @@ TEST_F(ArchiveLibrary, PlantedPipeDoesNotStallTheWalk) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
-TEST_F(ArchiveLibrary, UnreadableFolderIsReportedOrFailsTheListing) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not restrict the superuser";
+// The system's folders, except that one step fails at one location with
+// the error an unreadable disk or a refused permission would give; no
+// permission can make a folder unreadable to the superuser.
+class FailingFolders final : public LibraryFolders {
+public:
+    enum class Step { open, list, status };
+
+    FailingFolders(Step step, fs::path location, int code)
+        : step_(step), location_(std::move(location)), code_(code) {}
+
+    int open(int parent, const std::string& name, const fs::path& location, FileDescriptor& folder) const override {
+        return fails(Step::open, location) ? code_ : LibraryFolders::open(parent, name, location, folder);
     }
+    int list(int folder, const fs::path& location, std::vector<std::string>& names) const override {
+        return fails(Step::list, location) ? code_ : LibraryFolders::list(folder, location, names);
+    }
+    int status(int parent, const std::string& name, const fs::path& location, struct stat& result) const override {
+        return fails(Step::status, location) ? code_ : LibraryFolders::status(parent, name, location, result);
+    }
+
+private:
+    bool fails(Step step, const fs::path& location) const { return step == step_ && location == location_; }
+
+    Step step_;
+    fs::path location_;
+    int code_;
+};
+
+TEST_F(ArchiveLibrary, FoldersThatFailAreReportedOrFailTheListing) {
     place(root / "readable", meetingAt("R", "2024-03-04T09:00:00Z"));
     const fs::path locked = root / "locked";
     place(locked / "inner", meetingAt("L", "2024-03-05T09:00:00Z"));
-    fs::permissions(locked, fs::perms::none);
 
-    std::vector<Report> reports;
-    const auto sessions = listWithReports(reports);
-    std::optional<int> strictCode;
-    try {
-        archive.sessions();
-    } catch (const PosixError& error) {
-        strictCode = error.code();
+    using Step = FailingFolders::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        int code;
+        bool reported; // false: passed over in silence
+    };
+    // Each case fails one step at `locked`; the meeting inside is never
+    // reached.
+    const std::vector<Case> cases = {
+        {"folder that cannot be opened", Step::open, EACCES, true},
+        {"folder that cannot be listed", Step::list, EIO, true},
+        {"entry whose type cannot be read", Step::status, EIO, true},
+        {"folder gone since the listing", Step::open, ENOENT, false},
+        {"folder replaced by a link since the listing", Step::open, ELOOP, false},
+        {"entry gone since the listing", Step::status, ENOENT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Archive failing(root, std::make_shared<FailingFolders>(c.step, locked, c.code));
+        std::vector<Report> reports;
+        const auto sessions = failing.sessions([&](const fs::path& location, const Error& error) {
+            reports.push_back({location, error.description()});
+        });
+        std::optional<int> strictCode;
+        try {
+            failing.sessions();
+        } catch (const PosixError& error) {
+            strictCode = error.code();
+        }
+
+        EXPECT_EQ(ids(sessions), std::vector<std::string>{"R"});
+        if (c.reported) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].location, locked);
+            EXPECT_EQ(strictCode, c.code);
+        } else {
+            EXPECT_TRUE(reports.empty());
+            EXPECT_EQ(strictCode, std::nullopt);
+        }
     }
-    fs::permissions(locked, fs::perms::owner_all);
+}
 
-    EXPECT_EQ(ids(sessions), std::vector<std::string>{"R"});
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].location, locked);
-    EXPECT_EQ(strictCode, EACCES);
+// The root itself is the library: when it cannot be listed, the listing
+// fails, report callback or not.
+TEST_F(ArchiveLibrary, RootThatCannotBeListedFailsTheListing) {
+    place(root / "readable", meetingAt("R", "2024-03-04T09:00:00Z"));
+    const Archive failing(root, std::make_shared<FailingFolders>(FailingFolders::Step::list, root, EIO));
+    int reports = 0;
+    for (const bool withReport : {true, false}) {
+        SCOPED_TRACE(withReport ? "with a report callback" : "without one");
+        try {
+            if (withReport) {
+                failing.sessions([&](const fs::path&, const Error&) { ++reports; });
+            } else {
+                failing.sessions();
+            }
+            ADD_FAILURE() << "listed";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.code(), EIO);
+            EXPECT_EQ(error.path(), root.string());
+        }
+    }
+    EXPECT_EQ(reports, 0);
 }
 
 TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {
