@@ -462,6 +462,7 @@ TEST_F(EngineTest, SamplesQueuedWhenTheStopBeginsAreDiscardedAndFreeTheirSlots) 
 // --- Health tick ---------------------------------------------------------------------
 
 struct ReserveCase {
+    std::string name;
     std::int64_t free;
     bool stops;
 };
@@ -487,8 +488,9 @@ TEST_P(DiskReserveTest, RecordingStopsIncompleteBelowTheReserve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundary, DiskReserveTest,
-                         testing::Values(ReserveCase{CaptureEngine::reserveBytes, false},
-                                         ReserveCase{CaptureEngine::reserveBytes - 1, true}));
+                         testing::Values(ReserveCase{"ExactlyTheReserveLeft", CaptureEngine::reserveBytes, false},
+                                         ReserveCase{"OneByteBelowTheReserve", CaptureEngine::reserveBytes - 1, true}),
+                         [](const testing::TestParamInfo<ReserveCase>& info) { return info.param.name; });
 
 TEST_F(EngineTest, FreeSpaceThatCannotBeReadStopsTheRecording) {
     prepare({view(), applicationAudio()});
