@@ -40,6 +40,11 @@ void RecorderStore::reloadArchive(bool recovering) {
     if (processing_) {
         processing_->scheduleScan();
     }
+    if (recovering) {
+        // The library is being opened: what writers killed part way left
+        // behind goes now (recovering a meeting clears its own folder).
+        archive_.removeAbandonedTemporaries();
+    }
     std::vector<std::string> problems;
     std::vector<Archive::Session> sessions;
     try {

@@ -1,9 +1,12 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Uuid.h"
 #include "tests/support/FileContents.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 namespace mirvak::test {
 namespace {
@@ -49,6 +52,32 @@ TEST_F(RecorderArchive, InterruptedRecordingsAreRepairedOnceAndHealthyManifestsS
     auto again = makeStore(); // a second start finds nothing left to repair
     EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 1);
     EXPECT_EQ(readFile(finished / "manifest.json"), finishedBytes);
+}
+
+// Opening the library removes the temporary files writers killed part way
+// left in it; a fresh one may belong to a writer at work and stays.
+TEST_F(RecorderArchive, OpeningTheLibraryRemovesAbandonedTemporaryFiles) {
+    const auto meeting = addMeeting("Finished", SessionState::finalized);
+    const auto temporary = [](const std::filesystem::path& folder) {
+        return folder / (".mirvak-" + Uuid::random().text() + ".tmp");
+    };
+    const std::filesystem::path stale = temporary(libraryRoot());
+    const std::filesystem::path staleInMeeting = temporary(meeting);
+    const std::filesystem::path fresh = temporary(libraryRoot());
+    for (const auto& file : {stale, staleInMeeting, fresh}) {
+        writeFile(file, "{");
+    }
+    for (const auto& file : {stale, staleInMeeting}) {
+        const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(file, hourAgo);
+    }
+
+    auto store = makeStore();
+
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(staleInMeeting));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_EQ(store->entries().size(), 1u);
 }
 
 TEST_F(RecorderArchive, LaterReloadsDoNotRepair) {
