@@ -128,10 +128,10 @@ private:
 };
 
 // The library walk. Each open folder is one frame on an explicit stack, so
-// the call stack never limits it, and at most meetingFolderDepth + 1
-// descriptors are open at once: nothing below a folder at that depth
-// (transcripts, exports, the user's own files) can be a meeting, so the
-// walk does not enter it. Entries are visited in name order, each folder
+// the call stack never limits it. Every manifest outside the Trash counts,
+// at any depth; at most maximumWalkDepth + 1 descriptors are open at once,
+// and a folder deeper than that is a walk problem like an unreadable one.
+// Entries are visited in name order, each folder
 // before the entries after it, which fixes the order of meetings that
 // started at the same instant.
 struct Walk {
@@ -195,9 +195,6 @@ struct Walk {
             }
             return true;
         }
-        if (frame.depth >= Archive::meetingFolderDepth) {
-            return true; // inside a meeting folder: no meeting below
-        }
         struct stat status {};
         if (const int code = folders.status(frame.folder.get(), name, location, status)) {
             if (code == ENOENT) {
@@ -218,6 +215,11 @@ struct Walk {
                            false);
         }
         const std::size_t depth = frame.depth + 1;
+        if (depth > Archive::maximumWalkDepth) {
+            return problem(location,
+                           std::make_exception_ptr(PosixError(ENAMETOOLONG, location.string(), "Cannot open")),
+                           false);
+        }
         return enter(stack, std::move(child), location, depth); // `frame` may move here
     }
 

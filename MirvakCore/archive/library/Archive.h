@@ -47,6 +47,12 @@ public:
     // "yyyy/MM/dd/<stamp>_<id>".
     static constexpr std::size_t meetingFolderDepth = 4;
 
+    // The deepest folder the library walk enters. A meeting moved by hand
+    // may lie deeper than `meetingFolderDepth` and still counts; a chain of
+    // folders deeper than this is reported as a folder that cannot be
+    // read, so no planted tree can exhaust the walk's descriptors.
+    static constexpr std::size_t maximumWalkDepth = 256;
+
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path trashRoot() const { return root_ / ".trash"; }
 
