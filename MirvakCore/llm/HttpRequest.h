@@ -1,0 +1,37 @@
+#pragma once
+
+#include "MirvakCore/llm/Url.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mirvak {
+
+// One complete HTTP request as a client builds it.
+struct HttpRequest {
+    std::string method = "GET";
+    Url url;
+    // In the order they are sent.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // The longest wait for more data of the transfer.
+    std::chrono::seconds timeout{60};
+
+    // The value of a header, names compared without regard to ASCII case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// The head of an HTTP response.
+struct HttpResponse {
+    std::int64_t status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+} // namespace mirvak
