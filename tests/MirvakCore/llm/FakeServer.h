@@ -1,0 +1,82 @@
+#pragma once
+
+#include "MirvakCore/llm/Url.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+namespace mirvak::test {
+
+// One request as the fake server received it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::multimap<std::string, std::string, httplib::detail::ci> headers;
+    std::string body;
+
+    std::string header(const std::string& name) const;
+};
+
+// A one-shot event with a bounded wait: a server handler waits for the
+// test to reach a point (or the test for the handler). The bound only keeps
+// a broken case from hanging; it is never a claim about speed.
+class Gate {
+public:
+    void open();
+    // Whether the gate opened within the bound.
+    bool wait(std::chrono::seconds bound = std::chrono::seconds(20));
+    bool isOpen();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// A scripted HTTP server on 127.0.0.1 at a port the system picks. Every
+// request (any method, any path) is recorded and then answered by the
+// handler. One request per connection, so that a stopped server never
+// waits for an idle connection to time out.
+class FakeServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit FakeServer(Handler handler);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    // "http://127.0.0.1:<port>" followed by `path`.
+    Url url(const std::string& path = "") const;
+    std::vector<RecordedRequest> requests() const;
+
+private:
+    void record(const httplib::Request& request);
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> requests_;
+};
+
+// A body of server-sent events: each text is one line, followed by LF.
+std::string eventLines(const std::vector<std::string>& lines);
+// "data: <json>" lines, one blank line after each, then "data: [DONE]".
+std::string dataEvents(const std::vector<std::string>& payloads, bool done = true);
+
+// Answers with `body` as text/event-stream, status 200.
+FakeServer::Handler streamAnswer(std::string body);
+// Answers with `body` as application/json and the given status.
+FakeServer::Handler jsonAnswer(std::string body, int status = 200);
+
+} // namespace mirvak::test
