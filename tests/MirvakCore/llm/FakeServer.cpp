@@ -44,6 +44,15 @@ FakeServer::FakeServer(Handler handler) {
         throw std::runtime_error("the fake server cannot bind to 127.0.0.1");
     }
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // The socket accepts connections already; but `stop` only takes effect
+    // once the accept loop runs, so wait for that before anyone can stop.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!server_.is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the fake server does not start");
+        }
+        std::this_thread::yield();
+    }
 }
 
 FakeServer::~FakeServer() {
