@@ -4,6 +4,7 @@
 #include "MirvakCore/llm/LineSplitter.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -353,6 +354,21 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     return transfer.cancelRequested ? 0 : length;
 }
 
+// The hosts no proxy may stand between: those the user's environment names,
+// and always the loopback names, so that a request meant for a server on
+// this machine never leaves it.
+std::string hostsWithoutProxy() {
+    const char* configured = std::getenv("no_proxy");
+    if (configured == nullptr || *configured == '\0') {
+        configured = std::getenv("NO_PROXY");
+    }
+    const std::string list = configured == nullptr ? std::string() : std::string(configured);
+    if (list == "*") {
+        return list;
+    }
+    return list.empty() ? "localhost,127.0.0.1,::1" : list + ",localhost,127.0.0.1,::1";
+}
+
 template <class Value>
 void setOption(CURL* easy, CURLoption option, Value value) {
     if (curl_easy_setopt(easy, option, value) != CURLE_OK) {
@@ -373,6 +389,8 @@ std::shared_ptr<Transfer> makeTransfer(const HttpRequest& request, Transfer::Mod
     setOption(easy, CURLOPT_URL, request.url.absoluteString().c_str());
     setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(easy, CURLOPT_NOSIGNAL, 1L);
+    const std::string noProxy = hostsWithoutProxy();
+    setOption(easy, CURLOPT_NOPROXY, noProxy.c_str());
     setOption(easy, CURLOPT_FOLLOWLOCATION, 0L);
     setOption(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     setOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
