@@ -207,9 +207,8 @@ LLMCompletion AnthropicMessagesClient::complete(const LLMRequest& request, std::
 }
 
 LLMEventStream AnthropicMessagesClient::stream(const LLMRequest& request) const {
-    return LLMEventStream::start([client = *this, request](LLMEventSink& sink, std::stop_token stop) {
-        client.runStream(request, sink, stop);
-    });
+    return LLMEventStream::start(
+        [client = *this, request](LLMEventSink& sink, std::stop_token stop) { client.runStream(request, sink, stop); });
 }
 
 void AnthropicMessagesClient::runStream(const LLMRequest& request, LLMEventSink& sink, std::stop_token stop) const {

@@ -68,7 +68,8 @@ struct Transfer {
         lines,
     };
 
-    Transfer(Mode mode, std::int64_t limit) : mode(mode), limit(limit), splitter(CurlLLMTransport::maxPendingLineBytes) {}
+    Transfer(Mode mode, std::int64_t limit)
+        : mode(mode), limit(limit), splitter(CurlLLMTransport::maxPendingLineBytes) {}
     ~Transfer() {
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
@@ -215,7 +216,7 @@ private:
     static void complete(Transfer& transfer, CURLcode result) {
         if (transfer.overLimit) {
             end(transfer, std::make_exception_ptr(TransportError(TransportError::Kind::bodyTooLong,
-                                                                  "The response body exceeds its limit.")));
+                                                                 "The response body exceeds its limit.")));
         } else if (transfer.lineError) {
             end(transfer, transfer.lineError);
         } else if (transfer.cancelRequested) {
@@ -229,7 +230,7 @@ private:
             end(transfer, std::make_exception_ptr(TransportError(TransportError::Kind::failed, detail)));
         } else if (!transfer.headComplete) {
             end(transfer, std::make_exception_ptr(TransportError(TransportError::Kind::badServerResponse,
-                                                                  "The answer is not an HTTP response.")));
+                                                                 "The answer is not an HTTP response.")));
         } else {
             if (transfer.mode == Transfer::Mode::lines) {
                 try {

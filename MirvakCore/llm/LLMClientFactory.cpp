@@ -26,7 +26,8 @@ std::shared_ptr<LLMClient> LLMClientFactory::make(const LLMProviderConfiguration
     }
     if (configuration.provider == LLMProvider::openAI) {
         return std::make_shared<OpenAIResponsesClient>(
-            configuration, key, std::move(transport), endpointBase.value_or(OpenAIResponsesClient::publicEndpointBase()));
+            configuration, key, std::move(transport),
+            endpointBase.value_or(OpenAIResponsesClient::publicEndpointBase()));
     }
     return std::make_shared<AnthropicMessagesClient>(
         configuration, key, std::move(transport), endpointBase.value_or(AnthropicMessagesClient::publicEndpointBase()));

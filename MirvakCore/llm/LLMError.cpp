@@ -64,19 +64,39 @@ LLMError::LLMError(Kind kind, std::optional<LLMProvider> provider, std::string m
 LLMError LLMError::invalidConfiguration(std::string message) {
     return {Kind::invalidConfiguration, std::nullopt, std::move(message), {}, 0};
 }
-LLMError LLMError::missingAPIKey(LLMProvider provider) { return {Kind::missingAPIKey, provider, {}, {}, 0}; }
-LLMError LLMError::requestTooLarge(LLMProvider provider) { return {Kind::requestTooLarge, provider, {}, {}, 0}; }
-LLMError LLMError::unauthorized(LLMProvider provider) { return {Kind::unauthorized, provider, {}, {}, 0}; }
+LLMError LLMError::missingAPIKey(LLMProvider provider) {
+    return {Kind::missingAPIKey, provider, {}, {}, 0};
+}
+LLMError LLMError::requestTooLarge(LLMProvider provider) {
+    return {Kind::requestTooLarge, provider, {}, {}, 0};
+}
+LLMError LLMError::unauthorized(LLMProvider provider) {
+    return {Kind::unauthorized, provider, {}, {}, 0};
+}
 LLMError LLMError::modelUnavailable(LLMProvider provider, std::string model) {
     return {Kind::modelUnavailable, provider, {}, std::move(model), 0};
 }
-LLMError LLMError::rateLimited(LLMProvider provider) { return {Kind::rateLimited, provider, {}, {}, 0}; }
-LLMError LLMError::http(LLMProvider provider, std::int64_t status) { return {Kind::http, provider, {}, {}, status}; }
-LLMError LLMError::refused(LLMProvider provider) { return {Kind::refused, provider, {}, {}, 0}; }
-LLMError LLMError::maxOutputTokens(LLMProvider provider) { return {Kind::maxOutputTokens, provider, {}, {}, 0}; }
-LLMError LLMError::incomplete(LLMProvider provider) { return {Kind::incomplete, provider, {}, {}, 0}; }
-LLMError LLMError::invalidResponse(LLMProvider provider) { return {Kind::invalidResponse, provider, {}, {}, 0}; }
-LLMError LLMError::connection(LLMProvider provider) { return {Kind::connection, provider, {}, {}, 0}; }
+LLMError LLMError::rateLimited(LLMProvider provider) {
+    return {Kind::rateLimited, provider, {}, {}, 0};
+}
+LLMError LLMError::http(LLMProvider provider, std::int64_t status) {
+    return {Kind::http, provider, {}, {}, status};
+}
+LLMError LLMError::refused(LLMProvider provider) {
+    return {Kind::refused, provider, {}, {}, 0};
+}
+LLMError LLMError::maxOutputTokens(LLMProvider provider) {
+    return {Kind::maxOutputTokens, provider, {}, {}, 0};
+}
+LLMError LLMError::incomplete(LLMProvider provider) {
+    return {Kind::incomplete, provider, {}, {}, 0};
+}
+LLMError LLMError::invalidResponse(LLMProvider provider) {
+    return {Kind::invalidResponse, provider, {}, {}, 0};
+}
+LLMError LLMError::connection(LLMProvider provider) {
+    return {Kind::connection, provider, {}, {}, 0};
+}
 
 std::optional<LLMError> LLMError::from(std::exception_ptr error) {
     if (!error) {

@@ -17,8 +17,8 @@ enum class LLMProvider {
 };
 
 // Every provider, in the order pickers list them.
-inline constexpr std::array<LLMProvider, 3> allLLMProviders = {
-    LLMProvider::openAI, LLMProvider::anthropic, LLMProvider::openAICompatible};
+inline constexpr std::array<LLMProvider, 3> allLLMProviders = {LLMProvider::openAI, LLMProvider::anthropic,
+                                                               LLMProvider::openAICompatible};
 
 std::string toString(LLMProvider provider);
 // The provider of a raw value, or nothing for any other text (case matters).

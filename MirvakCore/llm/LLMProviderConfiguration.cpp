@@ -111,8 +111,7 @@ void LLMProviderConfiguration::validate() const {
         return;
     }
     const bool baseUsable = baseURL && (baseURL->scheme() == "http" || baseURL->scheme() == "https") &&
-                            baseURL->host() && !baseURL->query() && !baseURL->fragment() &&
-                            !baseURL->hasUserInfo();
+                            baseURL->host() && !baseURL->query() && !baseURL->fragment() && !baseURL->hasUserInfo();
     if (!baseUsable) {
         throw LLMError::invalidConfiguration("Enter the local server's base URL, for example " +
                                              defaultLocalBaseURL().absoluteString() + ".");

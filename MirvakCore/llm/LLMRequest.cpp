@@ -58,8 +58,7 @@ std::string toString(LLMEffort effort) {
 }
 
 std::optional<LLMEffort> parseLLMEffort(std::string_view raw) {
-    constexpr std::array all = {LLMEffort::low, LLMEffort::medium, LLMEffort::high, LLMEffort::xhigh,
-                                LLMEffort::max};
+    constexpr std::array all = {LLMEffort::low, LLMEffort::medium, LLMEffort::high, LLMEffort::xhigh, LLMEffort::max};
     for (const LLMEffort effort : all) {
         if (toString(effort) == raw) {
             return effort;

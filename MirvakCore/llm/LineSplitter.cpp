@@ -33,10 +33,9 @@ void LineSplitter::feed(std::string_view bytes, const Emit& emit) {
                 break;
             }
             const auto b1 = static_cast<unsigned char>(pending_[i + 1]);
-            const bool terminator =
-                c == 0xC2 ? b1 == 0x85
-                          : b1 == 0x80 && (static_cast<unsigned char>(pending_[i + 2]) == 0xA8 ||
-                                           static_cast<unsigned char>(pending_[i + 2]) == 0xA9);
+            const bool terminator = c == 0xC2 ? b1 == 0x85
+                                              : b1 == 0x80 && (static_cast<unsigned char>(pending_[i + 2]) == 0xA8 ||
+                                                               static_cast<unsigned char>(pending_[i + 2]) == 0xA9);
             if (terminator) {
                 deliver(i, i + length, emit);
                 i = 0;

@@ -125,9 +125,8 @@ LLMCompletion OpenAICompatibleClient::complete(const LLMRequest& request, std::s
 }
 
 LLMEventStream OpenAICompatibleClient::stream(const LLMRequest& request) const {
-    return LLMEventStream::start([client = *this, request](LLMEventSink& sink, std::stop_token stop) {
-        client.runStream(request, sink, stop);
-    });
+    return LLMEventStream::start(
+        [client = *this, request](LLMEventSink& sink, std::stop_token stop) { client.runStream(request, sink, stop); });
 }
 
 void OpenAICompatibleClient::runStream(const LLMRequest& request, LLMEventSink& sink, std::stop_token stop) const {

@@ -145,9 +145,8 @@ LLMCompletion OpenAIResponsesClient::complete(const LLMRequest& request, std::st
 }
 
 LLMEventStream OpenAIResponsesClient::stream(const LLMRequest& request) const {
-    return LLMEventStream::start([client = *this, request](LLMEventSink& sink, std::stop_token stop) {
-        client.runStream(request, sink, stop);
-    });
+    return LLMEventStream::start(
+        [client = *this, request](LLMEventSink& sink, std::stop_token stop) { client.runStream(request, sink, stop); });
 }
 
 void OpenAIResponsesClient::runStream(const LLMRequest& request, LLMEventSink& sink, std::stop_token stop) const {

@@ -46,8 +46,8 @@ std::optional<Url> Url::parse(std::string_view text) {
     url.path_ = part(handle.get(), CURLUPART_PATH).value_or("");
     url.query_ = part(handle.get(), CURLUPART_QUERY);
     url.fragment_ = part(handle.get(), CURLUPART_FRAGMENT);
-    url.hasUserInfo_ = part(handle.get(), CURLUPART_USER).has_value() ||
-                       part(handle.get(), CURLUPART_PASSWORD).has_value();
+    url.hasUserInfo_ =
+        part(handle.get(), CURLUPART_USER).has_value() || part(handle.get(), CURLUPART_PASSWORD).has_value();
     return url;
 }
 

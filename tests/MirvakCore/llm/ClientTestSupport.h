@@ -110,9 +110,12 @@ struct StatusCase {
 
 inline std::vector<StatusCase> statusCases(LLMProvider provider, const std::string& model) {
     return {
-        {401, LLMError::unauthorized(provider)},     {403, LLMError::modelUnavailable(provider, model)},
-        {404, LLMError::modelUnavailable(provider, model)}, {429, LLMError::rateLimited(provider)},
-        {500, LLMError::http(provider, 500)},        {402, LLMError::http(provider, 402)},
+        {401, LLMError::unauthorized(provider)},
+        {403, LLMError::modelUnavailable(provider, model)},
+        {404, LLMError::modelUnavailable(provider, model)},
+        {429, LLMError::rateLimited(provider)},
+        {500, LLMError::http(provider, 500)},
+        {402, LLMError::http(provider, 402)},
         {307, LLMError::http(provider, 307)},
     };
 }

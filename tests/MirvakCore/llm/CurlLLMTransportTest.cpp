@@ -191,7 +191,9 @@ TEST_F(CurlLLMTransportTest, NoServerIsAFailedTransfer) {
 }
 
 TEST_F(CurlLLMTransportTest, LinesAreSplitAtEveryTerminatorAcrossPieces) {
-    const std::vector<std::string> pieces = {"first\r", "\nsecond\r\n\r\nthird\rfou", "rth\xE2\x80", "\xA8" "fifth\n\n",
+    const std::vector<std::string> pieces = {"first\r", "\nsecond\r\n\r\nthird\rfou", "rth\xE2\x80",
+                                             "\xA8"
+                                             "fifth\n\n",
                                              "last without break"};
     test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
@@ -261,7 +263,8 @@ TEST_F(CurlLLMTransportTest, StopTokenCancelsAWholeBodyTransfer) {
         });
     });
     std::stop_source stop;
-    auto call = std::async(std::launch::async, [&] { return transport->data(post(server.url()), 1LL << 40, stop.get_token()); });
+    auto call = std::async(std::launch::async,
+                           [&] { return transport->data(post(server.url()), 1LL << 40, stop.get_token()); });
     ASSERT_TRUE(requestArrived.wait());
     stop.request_stop();
     EXPECT_THROW(call.get(), CancellationError);

@@ -28,16 +28,16 @@ TEST_F(LLMClientFactoryTest, RefusesMissingBlankAndMultiLineKeys) {
     };
     for (const auto& [provider, key] : cases) {
         SCOPED_TRACE(toString(provider) + " " + key.value_or("(none)"));
-        EXPECT_EQ(test::llmErrorOf([&] {
-                      LLMClientFactory::make(LLMProviderConfiguration::make(provider), key, transport);
-                  }),
-                  LLMError::missingAPIKey(provider));
+        EXPECT_EQ(
+            test::llmErrorOf([&] { LLMClientFactory::make(LLMProviderConfiguration::make(provider), key, transport); }),
+            LLMError::missingAPIKey(provider));
     }
 }
 
 TEST_F(LLMClientFactoryTest, MakesTheClientOfEachProvider) {
-    const auto local = LLMClientFactory::make(
-        LLMProviderConfiguration::make(LLMProvider::openAICompatible, std::string("qwen3:8b")), std::nullopt, transport);
+    const auto local =
+        LLMClientFactory::make(LLMProviderConfiguration::make(LLMProvider::openAICompatible, std::string("qwen3:8b")),
+                               std::nullopt, transport);
     EXPECT_NE(dynamic_cast<OpenAICompatibleClient*>(local.get()), nullptr);
     EXPECT_EQ(local->configuration().model, "qwen3:8b");
 
@@ -59,11 +59,11 @@ TEST_F(LLMClientFactoryTest, KeysReachTheProvidersTrimmed) {
     test::FakeServer server(test::jsonAnswer("{}", 500));
     const auto request = LLMRequest{"", {LLMMessage::user("Hi")}, LLMResponseFormat::text(), 10, std::nullopt, 10'000};
 
-    const auto openAI = LLMClientFactory::make(LLMProviderConfiguration::openAIDefault(), "  sk-key \n", transport,
-                                               server.url());
+    const auto openAI =
+        LLMClientFactory::make(LLMProviderConfiguration::openAIDefault(), "  sk-key \n", transport, server.url());
     EXPECT_THROW(openAI->complete(request, {}), LLMError);
-    const auto anthropic = LLMClientFactory::make(LLMProviderConfiguration::anthropicDefault(), "\tak-key ", transport,
-                                                  server.url());
+    const auto anthropic =
+        LLMClientFactory::make(LLMProviderConfiguration::anthropicDefault(), "\tak-key ", transport, server.url());
     EXPECT_THROW(anthropic->complete(request, {}), LLMError);
 
     const auto requests = server.requests();

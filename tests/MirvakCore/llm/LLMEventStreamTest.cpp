@@ -77,7 +77,8 @@ TEST(CollectCompletion, ReturnsTheCompletionAndSkipsDeltas) {
         sink.yield(LLMTextDelta{"a"});
         sink.yield(LLMCompletion{"final", "m", "id", LLMUsage{1, 2, std::nullopt}});
     });
-    EXPECT_EQ(collectCompletion(stream, provider, {}), (LLMCompletion{"final", "m", "id", LLMUsage{1, 2, std::nullopt}}));
+    EXPECT_EQ(collectCompletion(stream, provider, {}),
+              (LLMCompletion{"final", "m", "id", LLMUsage{1, 2, std::nullopt}}));
 }
 
 TEST(CollectCompletion, OnlyDeltasIsIncomplete) {

@@ -47,8 +47,9 @@ TEST(LLMUsage, ReasoningTokensAreLeftOutWhenAbsent) {
 }
 
 TEST(LLMRequest, SchemasDifferingInWhiteSpaceAreDifferentRequests) {
-    LLMRequest a{"", {LLMMessage::user("hi")}, LLMResponseFormat::jsonSchema("s", R"({"type":"object"})"), 100,
-                 std::nullopt, 1000};
+    LLMRequest a{
+        "",  {LLMMessage::user("hi")}, LLMResponseFormat::jsonSchema("s", R"({"type":"object"})"), 100, std::nullopt,
+        1000};
     LLMRequest b = a;
     EXPECT_EQ(a, b);
     b.format = LLMResponseFormat::jsonSchema("s", R"({ "type": "object" })");

@@ -33,15 +33,37 @@ TEST(LineSplitter, Table) {
         {"CR LF twice between two lines", {"one\r\n\r\ntwo"}, {"one", "two"}},
         {"bare CR", {"a\rb\r"}, {"a", "b"}},
         {"CR and LF in separate pieces", {"a\r", "\nb"}, {"a", "b"}},
-        {"vertical tab and form feed", {"a\x0B" "b\x0C" "c"}, {"a", "b", "c"}},
-        {"next line U+0085", {"a\xC2\x85" "b"}, {"a", "b"}},
-        {"line and paragraph separators", {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c"}, {"a", "b", "c"}},
-        {"separator split over three pieces", {"a\xE2", "\x80", "\xA8" "b"}, {"a", "b"}},
-        {"next line split over two pieces", {"a\xC2", "\x85" "b"}, {"a", "b"}},
+        {"vertical tab and form feed",
+         {"a\x0B"
+          "b\x0C"
+          "c"},
+         {"a", "b", "c"}},
+        {"next line U+0085",
+         {"a\xC2\x85"
+          "b"},
+         {"a", "b"}},
+        {"line and paragraph separators",
+         {"a\xE2\x80\xA8"
+          "b\xE2\x80\xA9"
+          "c"},
+         {"a", "b", "c"}},
+        {"separator split over three pieces",
+         {"a\xE2", "\x80",
+          "\xA8"
+          "b"},
+         {"a", "b"}},
+        {"next line split over two pieces",
+         {"a\xC2", "\x85"
+                   "b"},
+         {"a", "b"}},
         {"other characters with the same lead bytes stay", {"\xC2\xA0x\xE2\x80\x94y"}, {"\xC2\xA0x\xE2\x80\x94y"}},
         {"empty lines are never delivered", {"\n\n\r\n\rx\n\n"}, {"x"}},
         {"last line without terminator", {"data: 1\n", "data: 2"}, {"data: 1", "data: 2"}},
-        {"invalid UTF-8 becomes U+FFFD", {"a\xFF" "b\n"}, {"a\xEF\xBF\xBD" "b"}},
+        {"invalid UTF-8 becomes U+FFFD",
+         {"a\xFF"
+          "b\n"},
+         {"a\xEF\xBF\xBD"
+          "b"}},
         {"nothing", {}, {}},
     };
     for (const auto& row : cases) {

@@ -14,8 +14,12 @@ namespace {
 constexpr auto provider = LLMProvider::openAICompatible;
 
 LLMRequest twoMessages() {
-    return {"", {LLMMessage::user("Hi"), LLMMessage::assistant("Hello")}, LLMResponseFormat::text(), 100,
-            LLMEffort::max, 1'000'000};
+    return {"",
+            {LLMMessage::user("Hi"), LLMMessage::assistant("Hello")},
+            LLMResponseFormat::text(),
+            100,
+            LLMEffort::max,
+            1'000'000};
 }
 
 class OpenAICompatibleClientTest : public ::testing::Test {
@@ -35,7 +39,8 @@ TEST_F(OpenAICompatibleClientTest, TextRequestBody) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url.absoluteString(), "http://localhost:11434/v1/chat/completions");
     EXPECT_EQ(request.timeout, std::chrono::seconds(60));
-    EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(request.headers,
+              (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
     // Effort is not sent; empty instructions give no system message.
     EXPECT_EQ(request.body,
               R"({"max_tokens":100,"messages":[{"content":"Hi","role":"user"},{"content":"Hello","role":"assistant"}],)"
@@ -47,10 +52,11 @@ TEST_F(OpenAICompatibleClientTest, SchemaRequestBody) {
     request.instructions = "Be brief.";
     request.messages.resize(1);
     request.format = LLMResponseFormat::jsonSchema("summary", R"({"type":"object","required":["a"]})");
-    EXPECT_EQ(offline().urlRequest(request, true).body,
-              R"({"max_tokens":100,"messages":[{"content":"Be brief.","role":"system"},{"content":"Hi","role":"user"}],)"
-              R"("model":"qwen3:8b","response_format":{"json_schema":{"name":"summary","schema":{"required":["a"],)"
-              R"("type":"object"},"strict":true},"type":"json_schema"},"stream":true})");
+    EXPECT_EQ(
+        offline().urlRequest(request, true).body,
+        R"({"max_tokens":100,"messages":[{"content":"Be brief.","role":"system"},{"content":"Hi","role":"user"}],)"
+        R"("model":"qwen3:8b","response_format":{"json_schema":{"name":"summary","schema":{"required":["a"],)"
+        R"("type":"object"},"strict":true},"type":"json_schema"},"stream":true})");
 }
 
 TEST_F(OpenAICompatibleClientTest, BuildRefusals) {
@@ -90,8 +96,9 @@ TEST_F(OpenAICompatibleClientTest, StatusTable) {
         EXPECT_EQ(test::drain(clientFor(server).stream(twoMessages())).llmError(), row.error);
         EXPECT_EQ(server.requests().size(), 2u);
     }
-    EXPECT_EQ(LLMError::modelUnavailable(provider, "qwen3:8b").description(),
-              "The local model server cannot use the model qwen3:8b. Check the model name, access and key permissions.");
+    EXPECT_EQ(
+        LLMError::modelUnavailable(provider, "qwen3:8b").description(),
+        "The local model server cannot use the model qwen3:8b. Check the model name, access and key permissions.");
 }
 
 TEST_F(OpenAICompatibleClientTest, CompleteReadsTheAnswer) {
@@ -153,12 +160,13 @@ TEST_F(OpenAICompatibleClientTest, AnswerTable) {
 }
 
 TEST_F(OpenAICompatibleClientTest, UnusableAnswerCarriesModelIdAndUsage) {
-    test::FakeServer server(test::jsonAnswer(
-        R"({"id":"c","model":"m2","choices":[{"finish_reason":"length","message":{"content":"par"}}],)"
-        R"("usage":{"prompt_tokens":5,"completion_tokens":7}})"));
+    test::FakeServer server(
+        test::jsonAnswer(R"({"id":"c","model":"m2","choices":[{"finish_reason":"length","message":{"content":"par"}}],)"
+                         R"("usage":{"prompt_tokens":5,"completion_tokens":7}})"));
     const auto unusable = test::unusableOf([&] { clientFor(server).complete(twoMessages(), {}); });
     ASSERT_TRUE(unusable);
-    EXPECT_EQ(*unusable, LLMUnusableResponse(LLMError::maxOutputTokens(provider), "m2", "c", LLMUsage{5, 7, std::nullopt}));
+    EXPECT_EQ(*unusable,
+              LLMUnusableResponse(LLMError::maxOutputTokens(provider), "m2", "c", LLMUsage{5, 7, std::nullopt}));
 }
 
 TEST_F(OpenAICompatibleClientTest, BodyThatIsNoObjectIsABareInvalidResponse) {
@@ -195,21 +203,34 @@ struct StreamCase {
 
 TEST_F(OpenAICompatibleClientTest, StreamFailureTable) {
     const std::vector<StreamCase> cases = {
-        {"done without stop", test::dataEvents({R"({"choices":[{"delta":{"content":"a"}}]})"}), {"a"},
+        {"done without stop",
+         test::dataEvents({R"({"choices":[{"delta":{"content":"a"}}]})"}),
+         {"a"},
          LLMError::incomplete(provider)},
-        {"end of body without stop", test::dataEvents({R"({"choices":[{"delta":{"content":"a"}}]})"}, false), {"a"},
+        {"end of body without stop",
+         test::dataEvents({R"({"choices":[{"delta":{"content":"a"}}]})"}, false),
+         {"a"},
          LLMError::incomplete(provider)},
         {"error member, even null",
-         test::dataEvents({R"({"choices":[{"delta":{"content":"a"}}]})", R"({"error":null})"}), {"a"},
+         test::dataEvents({R"({"choices":[{"delta":{"content":"a"}}]})", R"({"error":null})"}),
+         {"a"},
          LLMError::incomplete(provider)},
-        {"length", test::dataEvents({R"({"choices":[{"delta":{"content":"a"},"finish_reason":"length"}]})"}), {"a"},
+        {"length",
+         test::dataEvents({R"({"choices":[{"delta":{"content":"a"},"finish_reason":"length"}]})"}),
+         {"a"},
          LLMError::maxOutputTokens(provider)},
-        {"content filter", test::dataEvents({R"({"choices":[{"delta":{},"finish_reason":"content_filter"}]})"}), {},
+        {"content filter",
+         test::dataEvents({R"({"choices":[{"delta":{},"finish_reason":"content_filter"}]})"}),
+         {},
          LLMError::refused(provider)},
-        {"refusal delta", test::dataEvents({R"({"choices":[{"delta":{"refusal":"No"}}]})"}), {},
+        {"refusal delta",
+         test::dataEvents({R"({"choices":[{"delta":{"refusal":"No"}}]})"}),
+         {},
          LLMError::refused(provider)},
         {"payload not an object", test::dataEvents({"[1]"}), {}, LLMError::invalidResponse(provider)},
-        {"stop without text", test::dataEvents({R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"}), {},
+        {"stop without text",
+         test::dataEvents({R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"}),
+         {},
          LLMError::invalidResponse(provider)},
     };
     for (const auto& row : cases) {
@@ -225,7 +246,8 @@ TEST_F(OpenAICompatibleClientTest, StreamFailureTable) {
 TEST_F(OpenAICompatibleClientTest, StreamedTextOverTheLimitEndsAtTheCrossingDelta) {
     const std::string half(1'000'000, 'a');
     const std::string chunk = R"({"choices":[{"delta":{"content":")" + half + R"("}}]})";
-    test::FakeServer server(test::streamAnswer(test::dataEvents({chunk, chunk, R"({"choices":[{"delta":{"content":"b"}}]})"})));
+    test::FakeServer server(
+        test::streamAnswer(test::dataEvents({chunk, chunk, R"({"choices":[{"delta":{"content":"b"}}]})"})));
     const auto outcome = test::drain(clientFor(server).stream(twoMessages()));
     EXPECT_EQ(outcome.deltas(), (std::vector<std::string>{half, half}));
     EXPECT_EQ(outcome.llmError(), LLMError::invalidResponse(provider));

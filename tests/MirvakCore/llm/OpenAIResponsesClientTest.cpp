@@ -41,8 +41,8 @@ TEST_F(OpenAIResponsesClientTest, PublicEndpointAndHeaders) {
     EXPECT_EQ(request.url.absoluteString(), "https://api.openai.com/v1/responses");
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.timeout, std::chrono::seconds(60));
-    EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{
-                                   {"Content-Type", "application/json"}, {"Authorization", "Bearer sk-test"}}));
+    EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"},
+                                                                                 {"Authorization", "Bearer sk-test"}}));
 }
 
 TEST_F(OpenAIResponsesClientTest, TextRequestBody) {
@@ -57,7 +57,8 @@ TEST_F(OpenAIResponsesClientTest, SchemaEffortAndStreamRequestBody) {
     request.instructions = "Summarise.";
     request.messages.push_back(LLMMessage::assistant("Sure"));
     request.effort = LLMEffort::xhigh;
-    request.format = LLMResponseFormat::jsonSchema("summary", R"({"type":"object","properties":{"a":{"type":"string","maxLength":4}}})");
+    request.format = LLMResponseFormat::jsonSchema(
+        "summary", R"({"type":"object","properties":{"a":{"type":"string","maxLength":4}}})");
     EXPECT_EQ(offline().urlRequest(request, true).body,
               R"({"input":[{"content":"Hi","role":"user"},{"content":"Sure","role":"assistant"}],)"
               R"("instructions":"Summarise.","max_output_tokens":500,"model":"gpt-5.6-luna",)"
@@ -119,7 +120,8 @@ TEST_F(OpenAIResponsesClientTest, ResponseObjectTable) {
         {"no model: empty model, usage without reasoning",
          R"({"status":"completed","output":[)" + text + R"(],"usage":{"input_tokens":1,"output_tokens":2}})",
          LLMCompletion{"x", "", std::nullopt, LLMUsage{1, 2, std::nullopt}}, std::nullopt},
-        {"input tokens only: no usage", R"({"status":"completed","output":[)" + text + R"(],"usage":{"input_tokens":1}})",
+        {"input tokens only: no usage",
+         R"({"status":"completed","output":[)" + text + R"(],"usage":{"input_tokens":1}})",
          LLMCompletion{"x", "", std::nullopt, std::nullopt}, std::nullopt},
         {"other items and roles are skipped",
          response("completed", R"([{"type":"reasoning","content":[{"type":"output_text","text":"thought"}]},)"
@@ -139,8 +141,8 @@ TEST_F(OpenAIResponsesClientTest, ResponseObjectTable) {
          response("incomplete", "[" + text + "]", R"(,"incomplete_details":{"reason":"max_output_tokens"})"),
          std::nullopt, LLMError::maxOutputTokens(provider)},
         {"incomplete for another reason",
-         response("incomplete", "[" + text + "]", R"(,"incomplete_details":{"reason":"content_filter"})"),
-         std::nullopt, LLMError::incomplete(provider)},
+         response("incomplete", "[" + text + "]", R"(,"incomplete_details":{"reason":"content_filter"})"), std::nullopt,
+         LLMError::incomplete(provider)},
         {"no status", R"({"output":[)" + text + "]}", std::nullopt, LLMError::incomplete(provider)},
     };
     for (const auto& row : cases) {
@@ -157,8 +159,8 @@ TEST_F(OpenAIResponsesClientTest, ResponseObjectTable) {
 }
 
 TEST_F(OpenAIResponsesClientTest, UnusableAnswerCarriesItsUsage) {
-    test::FakeServer server(test::jsonAnswer(
-        response("incomplete", "[]", R"(,"incomplete_details":{"reason":"max_output_tokens"})")));
+    test::FakeServer server(
+        test::jsonAnswer(response("incomplete", "[]", R"(,"incomplete_details":{"reason":"max_output_tokens"})")));
     const auto unusable = test::unusableOf([&] { clientFor(server).complete(plain(), {}); });
     ASSERT_TRUE(unusable);
     EXPECT_EQ(*unusable, LLMUnusableResponse(LLMError::maxOutputTokens(provider), "gpt-5.6-luna-2026", "resp_1",
@@ -190,16 +192,28 @@ TEST_F(OpenAIResponsesClientTest, StreamFailureTable) {
         std::optional<LLMError> unusable;
     };
     const std::vector<Case> cases = {
-        {"no terminal event", {R"({"type":"response.output_text.delta","delta":"a"})"}, {"a"},
-         LLMError::incomplete(provider), std::nullopt},
-        {"refusal delta", {R"({"type":"response.refusal.delta","delta":"no"})"}, {}, LLMError::refused(provider),
+        {"no terminal event",
+         {R"({"type":"response.output_text.delta","delta":"a"})"},
+         {"a"},
+         LLMError::incomplete(provider),
+         std::nullopt},
+        {"refusal delta",
+         {R"({"type":"response.refusal.delta","delta":"no"})"},
+         {},
+         LLMError::refused(provider),
          std::nullopt},
         {"error event", {R"({"type":"error","message":"x"})"}, {}, LLMError::incomplete(provider), std::nullopt},
-        {"terminal without response", {R"({"type":"response.completed"})"}, {}, LLMError::invalidResponse(provider),
+        {"terminal without response",
+         {R"({"type":"response.completed"})"},
+         {},
+         LLMError::invalidResponse(provider),
          std::nullopt},
         {"payload not an object", {"\"text\""}, {}, LLMError::invalidResponse(provider), std::nullopt},
-        {"failed response without details", {R"({"type":"response.failed","response":{"status":"failed"}})"}, {},
-         std::nullopt, LLMError::incomplete(provider)},
+        {"failed response without details",
+         {R"({"type":"response.failed","response":{"status":"failed"}})"},
+         {},
+         std::nullopt,
+         LLMError::incomplete(provider)},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -219,7 +233,8 @@ TEST_F(OpenAIResponsesClientTest, StreamFailureTable) {
 TEST_F(OpenAIResponsesClientTest, StreamedDeltasOverTheLimitEndAtTheCrossingDelta) {
     const std::string half(1'000'000, 'a');
     const std::string delta = R"({"type":"response.output_text.delta","delta":")" + half + R"("})";
-    test::FakeServer server(test::streamAnswer(test::dataEvents({delta, delta, R"({"type":"response.output_text.delta","delta":"b"})"})));
+    test::FakeServer server(
+        test::streamAnswer(test::dataEvents({delta, delta, R"({"type":"response.output_text.delta","delta":"b"})"})));
     const auto outcome = test::drain(clientFor(server).stream(plain()));
     EXPECT_EQ(outcome.deltas(), (std::vector<std::string>{half, half}));
     EXPECT_EQ(outcome.llmError(), LLMError::invalidResponse(provider));
