@@ -178,6 +178,17 @@ TEST_F(OpenAICompatibleClientTest, BodyThatIsNoObjectIsABareInvalidResponse) {
     }
 }
 
+TEST_F(OpenAICompatibleClientTest, AnswerOverFourMillionBytesIsUnreadable) {
+    // Valid JSON, padded with white space to one byte over the limit.
+    const std::string answer = R"({"choices":[{"finish_reason":"stop","message":{"content":"ok"}}]})";
+    test::FakeServer server(test::jsonAnswer(answer + std::string(4'000'001 - answer.size(), ' ')));
+    EXPECT_EQ(test::llmErrorOf([&] { clientFor(server).complete(twoMessages(), {}); }),
+              LLMError::invalidResponse(provider));
+
+    test::FakeServer atLimit(test::jsonAnswer(answer + std::string(4'000'000 - answer.size(), ' ')));
+    EXPECT_EQ(clientFor(atLimit).complete(twoMessages(), {}).text, "ok");
+}
+
 TEST_F(OpenAICompatibleClientTest, StreamedDeltasAndCompletion) {
     test::FakeServer server(test::streamAnswer(test::dataEvents({
         R"({"id":"c1","model":"qwen3:8b","choices":[{"delta":{"role":"assistant","content":""}}]})",
