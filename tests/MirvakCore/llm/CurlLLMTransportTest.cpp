@@ -131,25 +131,26 @@ TEST_F(CurlLLMTransportTest, DeclaredLengthOverTheLimitIsRefusedBeforeReading) {
 }
 
 // Without a declared length the transfer stops as soon as limit + 1 bytes
-// arrived: the client hangs up while the server still has a megabyte to
-// send, instead of buffering the whole body first.
+// arrived: the client gives up while the server is still sending (it would
+// send a 5 MB body), instead of buffering the whole body first, and it
+// hangs up.
 TEST_F(CurlLLMTransportTest, UndeclaredBodyOverTheLimitIsCutOffWhileArriving) {
     test::Gate clientGaveUp;
-    std::atomic<bool> gaveUpInTime = false;
-    std::atomic<bool> finishedSending = false;
     test::Gate serverDone;
+    std::atomic<bool> gaveUpInTime = false;
+    std::atomic<bool> hungUp = false;
     {
         test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("application/json", [&](std::size_t, httplib::DataSink& sink) {
                 if (writeBytes(sink, limit + piece)) {
                     gaveUpInTime = clientGaveUp.wait();
-                    finishedSending = writeBytes(sink, 5'000'000 - limit - piece);
+                    // The rest of the body, and more until the write fails:
+                    // under load the hang-up may reach this side only after
+                    // the kernel took a few more pieces.
+                    hungUp = writeUntilHangUp(sink);
                 }
                 serverDone.open();
-                if (finishedSending) {
-                    sink.done();
-                }
-                return finishedSending.load();
+                return false;
             });
         });
         EXPECT_EQ(transportErrorKind([&] { transport->data(post(server.url()), limit, {}); }),
@@ -157,8 +158,8 @@ TEST_F(CurlLLMTransportTest, UndeclaredBodyOverTheLimitIsCutOffWhileArriving) {
         clientGaveUp.open();
         ASSERT_TRUE(serverDone.wait());
     }
-    EXPECT_TRUE(gaveUpInTime);
-    EXPECT_FALSE(finishedSending) << "the server sent the whole body to a client that had given up";
+    EXPECT_TRUE(gaveUpInTime) << "the client waited for the whole body";
+    EXPECT_TRUE(hungUp) << "the client kept the connection of a transfer it had given up";
 }
 
 TEST_F(CurlLLMTransportTest, RedirectIsTheFinalResponse) {
