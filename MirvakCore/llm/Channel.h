@@ -42,7 +42,7 @@ public:
     void fail(std::exception_ptr error) { end(std::move(error)); }
 
     // The next value; nothing when the sequence has ended normally; throws
-    // the error it ended with. When `stop` fires while waiting, the channel
+    // the error it ended with (once; later calls give nothing). When `stop` fires while waiting, the channel
     // is closed (cancelling the producer) and `CancellationError` is thrown.
     std::optional<T> receive(std::stop_token stop) {
         std::unique_lock lock(mutex_);
@@ -58,7 +58,12 @@ public:
             return value;
         }
         if (error_) {
-            std::rethrow_exception(error_);
+            // The error is delivered once; like any ended sequence, the
+            // channel then gives nothing more. Handing the error over
+            // (rather than sharing it) leaves its lifetime to the consumer.
+            const std::exception_ptr error = std::exchange(error_, nullptr);
+            lock.unlock();
+            std::rethrow_exception(error);
         }
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <curl/curl.h>
@@ -218,7 +219,7 @@ private:
             end(transfer, std::make_exception_ptr(TransportError(TransportError::Kind::bodyTooLong,
                                                                  "The response body exceeds its limit.")));
         } else if (transfer.lineError) {
-            end(transfer, transfer.lineError);
+            end(transfer, std::exchange(transfer.lineError, nullptr));
         } else if (transfer.cancelRequested) {
             end(transfer, std::make_exception_ptr(CancellationError()));
         } else if (result != CURLE_OK) {
@@ -232,15 +233,15 @@ private:
             end(transfer, std::make_exception_ptr(TransportError(TransportError::Kind::badServerResponse,
                                                                  "The answer is not an HTTP response.")));
         } else {
+            std::exception_ptr error;
             if (transfer.mode == Transfer::Mode::lines) {
                 try {
                     transfer.splitter.finish([&](std::string line) { transfer.lines->send(std::move(line)); });
                 } catch (...) {
-                    end(transfer, std::current_exception());
-                    return;
+                    error = std::current_exception();
                 }
             }
-            end(transfer, nullptr);
+            end(transfer, std::move(error));
         }
     }
 
@@ -256,13 +257,13 @@ private:
             transfer.ended = true;
             linesFollowHead = transfer.mode == Transfer::Mode::lines && transfer.headPublished;
             if (!linesFollowHead) {
-                transfer.error = error;
+                transfer.error = std::move(error);
             }
         }
         transfer.changed.notify_all();
         if (linesFollowHead) {
             if (error) {
-                transfer.lines->fail(error);
+                transfer.lines->fail(std::move(error));
             } else {
                 transfer.lines->finish();
             }
@@ -458,8 +459,15 @@ HttpBody CurlLLMTransport::data(const HttpRequest& request, std::int64_t limit, 
     auto transfer = makeTransfer(request, Transfer::Mode::wholeBody, limit, engine_->waker());
     engine_->submit(transfer);
     waitFor(*transfer, stop, [&] { return transfer->ended; });
-    if (transfer->error) {
-        std::rethrow_exception(transfer->error);
+    // Taken over, not shared: the engine thread may drop its transfer while
+    // the caller still handles the error.
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(transfer->mutex);
+        error = std::exchange(transfer->error, nullptr);
+    }
+    if (error) {
+        std::rethrow_exception(error);
     }
     return {transfer->head, std::move(transfer->body)};
 }
@@ -473,11 +481,15 @@ HttpLines CurlLLMTransport::lines(const HttpRequest& request, std::stop_token st
     engine_->submit(transfer);
     Receiver<std::string> lines(transfer->lines);
     waitFor(*transfer, stop, [&] { return transfer->headPublished || transfer->ended; });
-    std::lock_guard lock(transfer->mutex);
-    if (!transfer->headPublished) {
-        std::rethrow_exception(transfer->error);
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(transfer->mutex);
+        if (transfer->headPublished) {
+            return {transfer->head, std::move(lines)};
+        }
+        error = std::exchange(transfer->error, nullptr);
     }
-    return {transfer->head, std::move(lines)};
+    std::rethrow_exception(error);
 }
 
 } // namespace mirvak

@@ -44,11 +44,18 @@ LLMEventStream LLMEventStream::start(Body body) {
     stream.channel_ = std::make_shared<Channel<LLMStreamEvent>>();
     stream.thread_ = std::thread([channel = stream.channel_, body = std::move(body)] {
         LLMEventSink sink(*channel);
+        std::exception_ptr error;
         try {
             body(sink, channel->receiverGone());
-            channel->finish();
         } catch (...) {
-            channel->fail(std::current_exception());
+            error = std::current_exception();
+        }
+        // Handed over outside the handler, so that the consumer holds the
+        // only reference to the error once it has it.
+        if (error) {
+            channel->fail(std::move(error));
+        } else {
+            channel->finish();
         }
     });
     return stream;

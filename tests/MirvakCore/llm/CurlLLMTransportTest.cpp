@@ -131,23 +131,24 @@ TEST_F(CurlLLMTransportTest, DeclaredLengthOverTheLimitIsRefusedBeforeReading) {
 }
 
 // Without a declared length the transfer stops as soon as limit + 1 bytes
-// arrived: the client gives up while the server is still sending (it would
-// send a 5 MB body), instead of buffering the whole body first, and it
-// hangs up.
+// arrived: the client hangs up while the server is still sending (it would
+// send 5 MB), instead of buffering the whole body first.
 TEST_F(CurlLLMTransportTest, UndeclaredBodyOverTheLimitIsCutOffWhileArriving) {
     test::Gate clientGaveUp;
     test::Gate serverDone;
-    std::atomic<bool> gaveUpInTime = false;
-    std::atomic<bool> hungUp = false;
+    std::atomic<bool> hungUpMidBody = false;
     {
         test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("application/json", [&](std::size_t, httplib::DataSink& sink) {
-                if (writeBytes(sink, limit + piece)) {
-                    gaveUpInTime = clientGaveUp.wait();
-                    // The rest of the body, and more until the write fails:
-                    // under load the hang-up may reach this side only after
-                    // the kernel took a few more pieces.
-                    hungUp = writeUntilHangUp(sink);
+                if (!writeBytes(sink, limit + piece)) {
+                    // A quick client hangs up before the server is past the
+                    // limit by a whole piece.
+                    hungUpMidBody = true;
+                } else if (clientGaveUp.wait()) {
+                    // Otherwise it must have given up by now; it is gone
+                    // once a write fails (under load the kernel may still
+                    // take a few pieces before the hang-up reaches it).
+                    hungUpMidBody = writeUntilHangUp(sink);
                 }
                 serverDone.open();
                 return false;
@@ -158,8 +159,7 @@ TEST_F(CurlLLMTransportTest, UndeclaredBodyOverTheLimitIsCutOffWhileArriving) {
         clientGaveUp.open();
         ASSERT_TRUE(serverDone.wait());
     }
-    EXPECT_TRUE(gaveUpInTime) << "the client waited for the whole body";
-    EXPECT_TRUE(hungUp) << "the client kept the connection of a transfer it had given up";
+    EXPECT_TRUE(hungUpMidBody) << "the client read on past the limit";
 }
 
 TEST_F(CurlLLMTransportTest, RedirectIsTheFinalResponse) {
