@@ -211,6 +211,33 @@ TEST_F(CurlLLMTransportTest, LinesAreSplitAtEveryTerminatorAcrossPieces) {
               (std::vector<std::string>{"first", "second", "third", "fourth", "fifth", "last without break"}));
 }
 
+// A peer that never ends a line cannot make the reader hold more than the
+// stream's whole budget: the line fails as too long, and the client hangs
+// up while the server is still sending.
+TEST_F(CurlLLMTransportTest, UnterminatedLineOverTheStreamBudgetFails) {
+    test::Gate clientGaveUp;
+    test::Gate serverDone;
+    std::atomic<bool> hungUpMidLine = false;
+    test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
+            const std::string start = "data: ";
+            if (!sink.write(start.data(), start.size()) ||
+                !writeBytes(sink, CurlLLMTransport::maxPendingLineBytes + piece)) {
+                hungUpMidLine = true;
+            } else if (clientGaveUp.wait()) {
+                hungUpMidLine = writeUntilHangUp(sink);
+            }
+            serverDone.open();
+            return false;
+        });
+    });
+    auto answer = transport->lines(post(server.url()), {});
+    EXPECT_EQ(transportErrorKind([&] { answer.lines.next(); }), TransportError::Kind::bodyTooLong);
+    clientGaveUp.open();
+    ASSERT_TRUE(serverDone.wait());
+    EXPECT_TRUE(hungUpMidLine);
+}
+
 TEST_F(CurlLLMTransportTest, ServerClosingMidStreamFailsTheLines) {
     test::FakeServer server([](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/event-stream", [](std::size_t, httplib::DataSink& sink) {
