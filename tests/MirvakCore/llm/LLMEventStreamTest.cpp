@@ -36,6 +36,8 @@ TEST(LLMEventStream, BodyErrorEndsTheStreamUnchanged) {
     } catch (const LLMError& error) {
         EXPECT_EQ(error, LLMError::refused(LLMProvider::anthropic));
     }
+    // The stream has ended: no second error, no further event.
+    EXPECT_EQ(stream.next(), std::nullopt);
 }
 
 TEST(LLMEventStream, DroppingTheStreamStopsTheBody) {
