@@ -2,8 +2,10 @@
 
 #include "MirvakCore/llm/LLMProvider.h"
 #include "MirvakCore/llm/LLMRequest.h"
+#include "MirvakCore/llm/LLMTransportError.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,11 +38,8 @@ void checkStatus(std::int64_t status, LLMProvider provider, const std::string& m
 template <class Body>
 auto mappingTransportErrors(LLMProvider provider, Body&& body) -> decltype(body());
 
-} // namespace mirvak::llmclient
-
-#include "MirvakCore/llm/LLMTransportError.h"
-
-namespace mirvak::llmclient {
+// ---------------------------------------------------------------------------
+// Implementation
 
 template <class Body>
 auto mappingTransportErrors(LLMProvider provider, Body&& body) -> decltype(body()) {
