@@ -129,7 +129,10 @@ public:
     // Brings the catalog in line with the library, re-indexing only the
     // meetings that differ. The library is read and decoded before the
     // write transaction begins, so other processes are kept waiting only
-    // for the comparison and the changes themselves.
+    // for the comparison and the changes themselves. Like `rebuild`, it
+    // cannot run inside a transaction of this catalog (a publish step) and
+    // fails there at once with SQLite's "cannot start a transaction within
+    // a transaction"; anywhere else under the lock it runs normally.
     void refresh(const Archive& archive);
     // The same, calling `beforeWriting` (on the calling thread) once the
     // library and the catalog have been read and before the write

@@ -242,7 +242,9 @@ std::int64_t dataVersion(SQLiteDatabase& database) {
     return statement.columnInt64(0);
 }
 
-CatalogState readCatalogState(SQLiteDatabase& database) {
+// Reads in the caller's transaction. `snapshotTaken` runs once the first
+// read has fixed the snapshot, while the rest is still being read.
+CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void()>& snapshotTaken = {}) {
     CatalogState state;
     {
         SQLiteStatement statement = database.prepare("SELECT meeting_id,id,fingerprint FROM transcripts");
@@ -252,6 +254,9 @@ CatalogState readCatalogState(SQLiteDatabase& database) {
     }
     // After the first read, so that it describes this snapshot.
     state.dataVersion = dataVersion(database);
+    if (snapshotTaken) {
+        snapshotTaken();
+    }
     {
         // Counted here rather than with GROUP BY, which sorts every row.
         // Rows of one revision usually lie together, so a run of them is
@@ -319,23 +324,29 @@ void Catalog::refresh(const Archive& archive) {
 }
 
 void Catalog::refresh(const Archive& archive, const std::function<void()>& beforeWriting) {
-    // The catalog's side is read in a plain read snapshot while the library
-    // is read; neither holds SQLite's write lock.
-    std::future<CatalogState> reading = std::async(std::launch::async, [&] {
+    // The catalog's side is read in a plain read snapshot, on this thread
+    // and under the lock, which the caller may already hold; the library is
+    // read meanwhile by other threads that never take the lock. Neither
+    // holds SQLite's write lock. Inside a transaction of this connection
+    // the snapshot cannot begin, and the refresh fails at once as every
+    // write of the catalog would.
+    CatalogState state;
+    std::future<std::vector<LibraryMeeting>> reading;
+    {
         std::lock_guard guard(lock_);
         try {
             SQLiteDatabase& database = connection();
             SQLiteTransaction snapshot(database, SQLiteTransaction::Mode::deferred);
-            CatalogState state = readCatalogState(database);
+            state = readCatalogState(database, [&] {
+                reading = std::async(std::launch::async, [&archive] { return readLibrary(archive); });
+            });
             state.ownChanges = database.totalChanges();
             snapshot.commit();
-            return state;
         } catch (const SQLiteError& error) {
             throw CatalogError::sqlite(error.description());
         }
-    });
-    const std::vector<LibraryMeeting> library = readLibrary(archive);
-    CatalogState state = reading.get();
+    }
+    const std::vector<LibraryMeeting> library = reading.get();
     if (beforeWriting) {
         beforeWriting();
     }
