@@ -5,9 +5,10 @@
 // reading takes long, and holding SQLite's write lock meanwhile would keep
 // every other process (a processing worker renewing its lease among them)
 // waiting past its busy timeout. A refresh also reads what the catalog
-// holds in a plain read snapshot first; inside the write transaction it
-// reads it again only when another connection has committed since, and
-// then changes only what differs.
+// holds in a plain read snapshot, taken before the library is read; inside
+// the write transaction it reads it again only when something was
+// committed since, reads the folders of the meetings that changed again,
+// and then changes only what differs.
 #include "MirvakCore/archive/catalog/Catalog.h"
 
 #include "MirvakCore/archive/library/Archive.h"
@@ -292,6 +293,55 @@ CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void
     return state;
 }
 
+// The meetings whose rows differ between two readings of the catalog.
+std::set<std::string> meetingsChangedBetween(const CatalogState& before, const CatalogState& after) {
+    std::set<std::string> ids;
+    auto collect = [&](const auto& earlier, const auto& later) {
+        for (const auto& [id, value] : earlier) {
+            auto found = later.find(id);
+            if (found == later.end() || !(found->second == value)) {
+                ids.insert(id);
+            }
+        }
+        for (const auto& [id, value] : later) {
+            if (!earlier.contains(id)) {
+                ids.insert(id);
+            }
+        }
+    };
+    collect(before.fingerprints, after.fingerprints);
+    collect(before.utteranceCounts, after.utteranceCounts);
+    collect(before.meetingRows, after.meetingRows);
+    return ids;
+}
+
+// One meeting folder read again, under the write lock; none when the
+// folder no longer holds that meeting inside the library. Errors of reading
+// it fail the refresh as they would have when the library was first read.
+std::optional<LibraryMeeting> rereadMeeting(const Archive& archive, const std::filesystem::path& folder,
+                                            const std::string& id) {
+    std::error_code missing;
+    if (!std::filesystem::exists(folder / "manifest.json", missing)) {
+        return std::nullopt;
+    }
+    try {
+        archive.validateMeetingFolder(folder);
+    } catch (const CatalogError&) {
+        return std::nullopt;
+    }
+    LibraryMeeting entry;
+    entry.folder = folder;
+    entry.meeting.emplace(Archive::read(folder));
+    if (entry.meeting->id() != id) {
+        return std::nullopt;
+    }
+    readMeeting(entry);
+    if (entry.readError) {
+        std::rethrow_exception(entry.readError);
+    }
+    return entry;
+}
+
 } // namespace
 
 void Catalog::rebuild(const Archive& archive) {
@@ -346,18 +396,48 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
             throw CatalogError::sqlite(error.description());
         }
     }
-    const std::vector<LibraryMeeting> library = reading.get();
+    std::vector<LibraryMeeting> library = reading.get();
     if (beforeWriting) {
         beforeWriting();
     }
 
     inWriteTransaction([&](SQLiteDatabase& database) {
         try {
+            // Meetings whose rows another writer changed after they were
+            // read; they are neither re-indexed nor removed.
+            std::set<std::string> leftAlone;
             if (dataVersion(database) != state.dataVersion || database.totalChanges() != state.ownChanges) {
                 // The catalog changed since it was read, through another
                 // connection or through this one: read it again, now under
-                // the write lock.
-                state = readCatalogState(database);
+                // the write lock. A writer may have changed a meeting's
+                // folder after the library was read here (a worker saves a
+                // revision, then indexes it), so the reading of every
+                // meeting whose rows changed is out of date: such meetings
+                // are read again now, and one that is no longer found is
+                // left as the writer left it rather than undone.
+                CatalogState current = readCatalogState(database);
+                for (const std::string& id : meetingsChangedBetween(state, current)) {
+                    auto known = std::find_if(library.begin(), library.end(),
+                                              [&](const LibraryMeeting& entry) { return entry.meeting->id() == id; });
+                    std::optional<std::filesystem::path> folder;
+                    if (known != library.end()) {
+                        folder = known->folder;
+                    } else if (auto row = current.meetingRows.find(id); row != current.meetingRows.end()) {
+                        folder = row->second.directory;
+                    }
+                    std::optional<LibraryMeeting> fresh = folder ? rereadMeeting(archive, *folder, id) : std::nullopt;
+                    if (fresh && known != library.end()) {
+                        *known = std::move(*fresh);
+                    } else if (fresh) {
+                        library.push_back(std::move(*fresh));
+                    } else {
+                        leftAlone.insert(id);
+                        if (known != library.end()) {
+                            library.erase(known);
+                        }
+                    }
+                }
+                state = std::move(current);
             }
             auto& catalogued = state.fingerprints;
             auto& counted = state.utteranceCounts;
@@ -369,7 +449,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 archiveIDs.insert(entry.meeting->id());
             }
             for (const std::string& id : state.meetingIDs) {
-                if (!archiveIDs.contains(id)) {
+                if (!archiveIDs.contains(id) && !leftAlone.contains(id)) {
                     rows.removeMeeting(database, id);
                     execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
                     execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});

@@ -65,5 +65,39 @@ TEST_F(CatalogRefreshWriters, RefreshFromInsideTheCatalogNeverWaitsForItself) {
     EXPECT_EQ(texts(), std::vector<std::string>{"s1:standing"});
 }
 
+// Another connection indexes a new revision and adds a meeting after the
+// refresh has read the library but before it gets the write lock: what
+// that writer added stays, and the refresh reads those meetings again
+// rather than applying its older reading of them.
+TEST_F(CatalogRefreshWriters, RowsAddedAfterTheLibraryWasReadAreKept) {
+    Meeting standup = meeting("Standup", 1000);
+    Meeting planning = meeting("Planning", 3000);
+    std::filesystem::path standupFolder = add(standup, {revision("s1", standup.id(), "mic", {"standing"}, 10)});
+    catalog->refresh(archive);
+
+    // A processing worker of the same library, on its own connection,
+    // saves and indexes its work as the refresh is about to write.
+    Catalog worker(file);
+    bool held = false;
+    catalog->refresh(archive, [&] {
+        held = true;
+        TranscriptDocument corrected = revision("s2", standup.id(), "mic", {"corrected"}, 20, "s1");
+        TranscriptArtifacts::save(corrected, standupFolder);
+        worker.index(corrected);
+        TranscriptDocument planned = revision("p1", planning.id(), "mic", {"planned"}, 10);
+        std::filesystem::path planningFolder = add(planning, {planned});
+        worker.upsert(planning, planningFolder);
+        worker.index(planned);
+    });
+    ASSERT_TRUE(held);
+
+    const std::vector<std::string> expected{"p1:planned", "s2:corrected"};
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(column("SELECT id FROM transcripts ORDER BY id"), (std::vector<std::string>{"p1", "s1", "s2"}));
+    EXPECT_EQ(column("SELECT title FROM meetings ORDER BY title"), (std::vector<std::string>{"Planning", "Standup"}));
+    catalog->refresh(archive);
+    EXPECT_EQ(texts(), expected);
+}
+
 } // namespace
 } // namespace mirvak::test
