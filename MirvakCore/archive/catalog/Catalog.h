@@ -55,7 +55,7 @@ struct TranscriptDocument;
 // per catalog object, as a `CatalogError::invalid` naming the job id: to
 // the caller's report callback of `processingJobs`, or else to the system
 // log. An operation aimed at that job by its id (renew, return, complete,
-// publish, fail, warning, retry, or an enqueue that must read it back)
+// publish, fail, warning, retry, or an enqueue of the same work)
 // throws that same error rather than guessing at its content. Removing a
 // meeting leaves such records in place, since nothing readable ties them
 // to a meeting.
@@ -159,7 +159,9 @@ public:
 
     // Puts the work in the queue and returns its job id; the same identity
     // always gives the same id and at most one row. `maxAttempts` is the
-    // caller's limit, used when the request carries none.
+    // caller's limit, used when the request carries none. When that row
+    // already holds a record that cannot be read, no id is returned: the
+    // unreadable-record error is thrown and the row stays as stored.
     std::string enqueue(const ProcessingRequest& request, double now, std::int64_t maxAttempts);
 
     // Leases the oldest runnable job that passes the filters (absent filter:

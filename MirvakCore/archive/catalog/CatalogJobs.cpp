@@ -95,11 +95,8 @@ void Catalog::storeJob(const ProcessingJob& job) {
 void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSON) {
     execute("INSERT INTO processing_jobs(id,record) VALUES(?,?) ON CONFLICT(id) DO NOTHING",
             {Value::text(job.id), Value::text(job.recordJSON())});
-    if (!job.request.identityDirectory) {
-        // Without an identity location the stored request is never
-        // refreshed: the same identity means the same request.
-        return;
-    }
+    // The row may have been there already: its record is read back, since
+    // an id whose record cannot be read names a job that can never run.
     const std::optional<std::string> record =
         lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(job.id)});
     if (!record) {
@@ -110,6 +107,11 @@ void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSO
         stored = ProcessingJob::decodeRecord(*record);
     } catch (const Error& error) {
         throw unreadableJobError(job.id, error.description());
+    }
+    if (!job.request.identityDirectory) {
+        // Without an identity location the stored request is never
+        // refreshed: the same identity means the same request.
+        return;
     }
     if (stored.request.identityRequest().canonicalJSON() != identityJSON) {
         throw CatalogError::invalid("Processing job identity changed");

@@ -499,6 +499,20 @@ TEST_F(CatalogJobQueue, UnreadableRecordDoesNotStopTheQueue) {
     EXPECT_EQ(storedRecords()[id], brokenRecord);
 }
 
+// Enqueueing work whose job row holds an unreadable record gives no id: the
+// job could never run, and every operation on that id would throw.
+TEST_F(CatalogJobQueue, EnqueueRefusesWorkWhoseStoredRecordIsUnreadable) {
+    ProcessingRequest work = request();
+    const std::string id = sha256Hex(work.identityRequest().canonicalJSON());
+    putRecord(id, "{}");
+    CatalogError error = catalogErrorOf([&] { catalog->enqueue(work, T, 3); });
+    EXPECT_EQ(error.kind(), CatalogError::Kind::invalid);
+    EXPECT_EQ(error.message().rfind("The record of processing job " + id + " cannot be read and was left as stored: ", 0),
+              0u)
+        << error.message();
+    EXPECT_EQ(storedRecords(), (std::map<std::string, std::string>{{id, "{}"}}));
+}
+
 TEST_F(CatalogJobQueue, ClosedCatalogRefusesQueueWork) {
     std::string id = catalog->enqueue(request(), T, 3);
     catalog->close();
