@@ -40,6 +40,10 @@ constexpr auto kBusyTimeout = std::chrono::milliseconds(3000);
 
 CatalogError closedError() { return CatalogError::sqlite("Catalog is closed"); }
 
+std::string anotherJobsRecord(const std::string& namedID) {
+    return fmt::format("the record is that of job {}", namedID);
+}
+
 } // namespace
 
 Catalog::Catalog(const std::filesystem::path& file) {
@@ -183,6 +187,13 @@ Catalog::JobTable Catalog::readJobs() {
             table.jobs.push_back(ProcessingJob::decodeRecord(record));
         } catch (const Error& error) {
             table.unreadable.emplace(rowID, error.description());
+            continue;
+        }
+        if (table.jobs.back().id != rowID) {
+            // Taken for the job it names, it would be leased again by every
+            // claim while the row's own job went missing.
+            table.unreadable.emplace(rowID, anotherJobsRecord(table.jobs.back().id));
+            table.jobs.pop_back();
         }
     }
     std::stable_sort(table.jobs.begin(), table.jobs.end(), [](const ProcessingJob& a, const ProcessingJob& b) {
@@ -192,6 +203,19 @@ Catalog::JobTable Catalog::readJobs() {
         return a.id < b.id;
     });
     return table;
+}
+
+ProcessingJob Catalog::decodeStoredJob(const std::string& rowID, const std::string& record) {
+    ProcessingJob job;
+    try {
+        job = ProcessingJob::decodeRecord(record);
+    } catch (const Error& error) {
+        throw unreadableJobError(rowID, error.description());
+    }
+    if (job.id != rowID) {
+        throw unreadableJobError(rowID, anotherJobsRecord(job.id));
+    }
+    return job;
 }
 
 CatalogError Catalog::unreadableJobError(const std::string& id, const std::string& reason) {

@@ -49,7 +49,8 @@ struct TranscriptDocument;
 // time (seconds since 1970) as `now` from its caller.
 //
 // Unreadable job records. A record that does not decode as a
-// `ProcessingJob` is kept byte for byte as stored and never rewritten. It
+// `ProcessingJob`, or that names another job than the row it is stored in,
+// is kept byte for byte as stored and never rewritten. It
 // does not stop the queue: listings and claims pass over it (claims treat
 // it as belonging to no one and never lease it), and it is reported, once
 // per catalog object, as a `CatalogError::invalid` naming the job id: to
@@ -205,6 +206,10 @@ private:
         std::vector<ProcessingJob> jobs;        // in queue order
         std::map<std::string, std::string> unreadable; // row id → reader's message
     };
+
+    // The job a stored row holds. A record that does not decode, or that
+    // names another job than its row, throws the unreadable-record error.
+    static ProcessingJob decodeStoredJob(const std::string& rowID, const std::string& record);
 
     SQLiteDatabase& connection();
     // Column 0 of the last row the query yields, a NULL read as empty text;

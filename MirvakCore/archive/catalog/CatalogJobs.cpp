@@ -102,12 +102,7 @@ void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSO
     if (!record) {
         return;
     }
-    ProcessingJob stored;
-    try {
-        stored = ProcessingJob::decodeRecord(*record);
-    } catch (const Error& error) {
-        throw unreadableJobError(job.id, error.description());
-    }
+    ProcessingJob stored = decodeStoredJob(job.id, *record);
     if (!job.request.identityDirectory) {
         // Without an identity location the stored request is never
         // refreshed: the same identity means the same request.

@@ -513,6 +513,43 @@ TEST_F(CatalogJobQueue, EnqueueRefusesWorkWhoseStoredRecordIsUnreadable) {
     EXPECT_EQ(storedRecords(), (std::map<std::string, std::string>{{id, "{}"}}));
 }
 
+// A record stored in another job's row is unreadable there: it must neither
+// stand in for the job it names nor hide the row's own job.
+TEST_F(CatalogJobQueue, RecordInAnotherJobsRowIsUnreadable) {
+    std::string id = catalog->enqueue(request("M1"), T, 3);
+    const std::string copied = storedRecords()[id];
+    const std::string stray(64, 'c');
+    putRecord(stray, copied);
+
+    std::vector<std::string> reported;
+    auto jobs = catalog->processingJobs([&](const std::string& jobID, const CatalogError& error) {
+        reported.push_back(jobID);
+        EXPECT_EQ(error.kind(), CatalogError::Kind::invalid);
+        EXPECT_EQ(error.message().rfind("The record of processing job " + stray + " cannot be read", 0), 0u)
+            << error.message();
+    });
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].id, id);
+    EXPECT_EQ(reported, std::vector<std::string>{stray});
+
+    auto claim = catalog->claimJob(T, 60);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->id, id);
+    EXPECT_FALSE(catalog->claimJob(T + 1, 60));
+    EXPECT_TRUE(catalog->renewJob(id, *claim->leaseToken, T + 2, 60));
+    EXPECT_EQ(catalogErrorOf([&] { catalog->retryJob(stray, T); }).kind(), CatalogError::Kind::invalid);
+    EXPECT_EQ(storedRecords()[stray], copied);
+
+    // Work whose own row holds the copy gets no id either.
+    ProcessingRequest other = request("M2");
+    const std::string otherID = sha256Hex(other.identityRequest().canonicalJSON());
+    putRecord(otherID, copied);
+    CatalogError error = catalogErrorOf([&] { catalog->enqueue(other, T, 3); });
+    EXPECT_EQ(error.message().rfind("The record of processing job " + otherID + " cannot be read", 0), 0u)
+        << error.message();
+    EXPECT_EQ(storedRecords()[otherID], copied);
+}
+
 TEST_F(CatalogJobQueue, ClosedCatalogRefusesQueueWork) {
     std::string id = catalog->enqueue(request(), T, 3);
     catalog->close();
