@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <system_error>
+#include <thread>
 
 namespace mirvak {
 
@@ -40,6 +42,34 @@ constexpr auto kBusyTimeout = std::chrono::milliseconds(3000);
 
 CatalogError closedError() { return CatalogError::sqlite("Catalog is closed"); }
 
+// Sleeps a millisecond or two, varied so that processes waiting for the
+// same lock do not retry in step.
+void pauseBriefly() {
+    thread_local std::minstd_rand random(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 1000));
+}
+
+// Runs one statement of the opening. SQLite answers some busy states at
+// once, without the busy handler, where waiting could deadlock: above all
+// when several processes create the same new file together and each one's
+// switch to write-ahead logging finds another holding a lock. Such an
+// answer is retried, a millisecond or two apart, for as long as the busy
+// timeout; by then the file has been set up by whoever got there first.
+void executeOpening(SQLiteDatabase& database, const char* statement) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    for (;;) {
+        try {
+            database.execute(statement);
+            return;
+        } catch (const SQLiteError& error) {
+            if (error.primaryCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+                throw;
+            }
+        }
+        pauseBriefly();
+    }
+}
+
 std::string anotherJobsRecord(const std::string& namedID) {
     return fmt::format("the record is that of job {}", namedID);
 }
@@ -63,7 +93,7 @@ Catalog::Catalog(const std::filesystem::path& file) {
     try {
         database_->setBusyTimeout(kBusyTimeout);
         for (const char* statement : kOpeningStatements) {
-            database_->execute(statement);
+            executeOpening(*database_, statement);
         }
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);

@@ -78,7 +78,8 @@ public:
     using UnreadableJobReport = std::function<void(const std::string& jobID, const CatalogError& error)>;
 
     // Opens (creating the file and its folder when missing) and prepares
-    // the schema. A failure leaves no connection open.
+    // the schema, waiting like every other operation while other processes
+    // open or create the same file. A failure leaves no connection open.
     explicit Catalog(const std::filesystem::path& file);
     ~Catalog();
     Catalog(const Catalog&) = delete;
