@@ -76,7 +76,7 @@ std::string anotherJobsRecord(const std::string& namedID) {
 
 } // namespace
 
-Catalog::Catalog(const std::filesystem::path& file) {
+Catalog::Catalog(const std::filesystem::path& file) : busyLimit_(kBusyTimeout) {
     std::filesystem::path folder = file.parent_path();
     if (!folder.empty()) {
         std::error_code error;
@@ -91,7 +91,9 @@ Catalog::Catalog(const std::filesystem::path& file) {
         throw CatalogError::sqlite(error.description().empty() ? "Unable to open catalog" : error.description());
     }
     try {
-        database_->setBusyTimeout(kBusyTimeout);
+        if (sqlite3_busy_handler(database_->handle(), &Catalog::waitWhileBusy, this) != SQLITE_OK) {
+            throw SQLiteError(SQLITE_MISUSE, database_->errorMessage());
+        }
         for (const char* statement : kOpeningStatements) {
             executeOpening(*database_, statement);
         }
@@ -103,6 +105,26 @@ Catalog::Catalog(const std::filesystem::path& file) {
 }
 
 Catalog::~Catalog() { close(); }
+
+int Catalog::waitWhileBusy(void* context, int attempt) {
+    Catalog& catalog = *static_cast<Catalog*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        catalog.busySince_ = now;
+    }
+    if (now - catalog.busySince_ >= catalog.busyLimit_) {
+        return 0;
+    }
+    pauseBriefly();
+    return 1;
+}
+
+Catalog::LongerBusyWait::LongerBusyWait(Catalog& catalog, std::chrono::milliseconds limit)
+    : catalog_(catalog), guard_(catalog.lock_), previous_(catalog.busyLimit_) {
+    catalog_.busyLimit_ = std::max(previous_, limit);
+}
+
+Catalog::LongerBusyWait::~LongerBusyWait() { catalog_.busyLimit_ = previous_; }
 
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);

@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,9 +35,11 @@ struct TranscriptDocument;
 // Each process that needs the catalog opens its own `Catalog` on the same
 // file; the application, its processing repository and its processing
 // workers do so at the same time. The file runs in write-ahead-log mode,
-// every connection waits up to 3 seconds for a busy database, and every
-// write runs in a "BEGIN IMMEDIATE" transaction, so writers of different
-// processes never interleave. Within a process one recursive lock
+// every connection waits up to 3 seconds for a busy database (a lease
+// renewal as long as its lease runs), trying again every millisecond or
+// two so that no waiter is passed over while others get in, and every
+// write runs in a short "BEGIN IMMEDIATE" transaction, so writers of
+// different processes never interleave and none holds the lock for long. Within a process one recursive lock
 // serialises the operations on the connection; operations call one another
 // while holding it.
 //
@@ -180,6 +183,15 @@ public:
     // The operations below return false, changing nothing, when no job has
     // the id or the caller does not hold its lease (token differs, or `now`
     // is not before leaseUntil). A worker treats false as a lost lease.
+    //
+    // A renewal waits for a busy catalog for as long as the caller's lease
+    // still runs (`leaseUntil` - `now`, at least the usual 3 seconds), so
+    // that other writers never cost a worker its job. When it throws,
+    // nothing was recorded: for a busy catalog the lease has run out by
+    // then, and the worker treats it as lost (it stops the job and
+    // publishes nothing; another claim recovers the work); after any other
+    // failure it may renew again while its lease runs by its own clock,
+    // and gives the job up as lost once it has run out.
     bool renewJob(const std::string& id, const std::string& token, double now, double leaseSeconds);
     bool returnJob(const std::string& id, const std::string& token, double now);
     bool completeJob(const std::string& id, const std::string& token, double now);
@@ -212,6 +224,24 @@ private:
     // names another job than its row, throws the unreadable-record error.
     static ProcessingJob decodeStoredJob(const std::string& rowID, const std::string& record);
 
+    // SQLite's busy handler: waits in short steps until the wait has
+    // lasted `busyLimit_`.
+    static int waitWhileBusy(void* context, int attempt);
+    // Lets the operations of its lifetime wait longer for a busy catalog;
+    // holds the lock meanwhile.
+    class LongerBusyWait {
+    public:
+        LongerBusyWait(Catalog& catalog, std::chrono::milliseconds limit);
+        ~LongerBusyWait();
+        LongerBusyWait(const LongerBusyWait&) = delete;
+        LongerBusyWait& operator=(const LongerBusyWait&) = delete;
+
+    private:
+        Catalog& catalog_;
+        std::lock_guard<std::recursive_mutex> guard_;
+        std::chrono::milliseconds previous_;
+    };
+
     SQLiteDatabase& connection();
     // Column 0 of the last row the query yields, a NULL read as empty text;
     // none when it yields no row.
@@ -242,6 +272,8 @@ private:
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;
+    std::chrono::milliseconds busyLimit_;
+    std::chrono::steady_clock::time_point busySince_;
     std::set<std::string> reportedUnreadableJobs_;
 };
 

@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace mirvak {
@@ -215,6 +216,22 @@ bool Catalog::updateJob(const std::string& id, const std::function<bool(Processi
 
 bool Catalog::renewJob(const std::string& id, const std::string& token, double now, double leaseSeconds) {
     validateLease(now, leaseSeconds);
+    // How long the lease still runs, from the record as it stands now (a
+    // plain read, which never waits for writers); the transaction below
+    // decides again under the write lock.
+    std::chrono::milliseconds margin{0};
+    std::lock_guard guard(lock_);
+    if (const auto record = lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(id)})) {
+        try {
+            ProcessingJob stored = ProcessingJob::decodeRecord(*record);
+            if (holdsLease(stored, token, now)) {
+                margin = std::chrono::milliseconds(static_cast<std::int64_t>((*stored.leaseUntil - now) * 1000));
+            }
+        } catch (const Error&) {
+            // The transaction reports the unreadable record.
+        }
+    }
+    LongerBusyWait wait(*this, margin);
     return updateJob(id, [&](ProcessingJob& job) {
         if (!holdsLease(job, token, now)) {
             return false;

@@ -3,6 +3,7 @@
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace mirvak::test {
@@ -548,6 +549,29 @@ TEST_F(CatalogJobQueue, RecordInAnotherJobsRowIsUnreadable) {
     EXPECT_EQ(error.message().rfind("The record of processing job " + otherID + " cannot be read", 0), 0u)
         << error.message();
     EXPECT_EQ(storedRecords()[otherID], copied);
+}
+
+// A renewal waits out a busy catalog for as long as its lease runs, where
+// other operations give up after the usual busy timeout: another writer
+// holding the lock for long must not cost a worker its job.
+TEST_F(CatalogJobQueue, RenewalWaitsForABusyCatalogWhileItsLeaseRuns) {
+    std::string id = catalog->enqueue(request(), T, 3);
+    auto claim = catalog->claimJob(T, 60);
+    ASSERT_TRUE(claim);
+
+    Catalog other(file);
+    raw->execute("BEGIN IMMEDIATE");
+    std::future<bool> renewal =
+        std::async(std::launch::async, [&] { return catalog->renewJob(id, *claim->leaseToken, T + 30, 60); });
+    // Two operations of another connection, one after the other, each give
+    // up after the usual wait; the renewal, begun before them, still waits.
+    for (int round = 0; round < 2; ++round) {
+        CatalogError error = catalogErrorOf([&] { other.claimJob(T + 30, 60); });
+        EXPECT_EQ(error.message(), "database is locked");
+    }
+    raw->execute("COMMIT");
+    EXPECT_TRUE(renewal.get());
+    EXPECT_EQ(storedJob(id).leaseUntil, T + 90);
 }
 
 TEST_F(CatalogJobQueue, ClosedCatalogRefusesQueueWork) {
