@@ -128,8 +128,15 @@ public:
 
     // --- Reconciliation with the library and search -------------------------
 
-    // Empties the meeting, transcript and utterance tables and fills them
-    // from the library (job records stay).
+    // Makes the meeting, transcript and utterance tables say what the
+    // library says, forgetting what they held before (job records stay).
+    // The library is read and checked first; then whole meetings are
+    // written in batches of short transactions, so that other processes
+    // get the write lock in between, and a last batch removes what the
+    // library no longer holds. A reader meanwhile sees each meeting either
+    // as it was or as rebuilt. A failure that ends a later batch leaves
+    // the earlier batches in place, each meeting whole; running the
+    // rebuild again completes it.
     void rebuild(const Archive& archive);
     // Brings the catalog in line with the library, re-indexing only the
     // meetings that differ. The library is read and decoded before the

@@ -1,7 +1,7 @@
 // Rebuild and refresh of `Catalog` from the library's meeting folders.
 //
 // Both read and decode the whole library, every revision fingerprinted,
-// before they begin their write transaction: on a large library that
+// before they begin writing: on a large library that
 // reading takes long, and holding SQLite's write lock meanwhile would keep
 // every other process (a processing worker renewing its lease among them)
 // waiting past its busy timeout. A refresh also reads what the catalog
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -29,6 +30,14 @@
 namespace mirvak {
 
 namespace {
+
+// How much one batch of a rebuild writes before it commits (an utterance
+// counts one, a meeting with its transcript rows kMeetingCost), which keeps
+// each batch within a small fraction of a second, and the pause after it
+// in which writers of other processes get the lock.
+constexpr std::size_t kBatchCost = 10'000;
+constexpr std::size_t kMeetingCost = 20;
+constexpr auto kPauseBetweenBatches = std::chrono::milliseconds(5);
 
 // One meeting folder of the library as read before the transaction.
 struct LibraryMeeting {
@@ -135,8 +144,6 @@ public:
         }
         loaded_ = true;
     }
-    // For a table known to be empty.
-    void markEmpty() { loaded_ = true; }
 
     void removeMeeting(SQLiteDatabase& database, const std::string& meetingID) {
         load(database);
@@ -166,6 +173,14 @@ public:
 
     std::vector<std::int64_t>& rowsOf(const std::string& meetingID, const std::string& sourceID) {
         return rows_[meetingID][sourceID];
+    }
+
+    std::vector<std::string> meetingIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& [id, sources] : rows_) {
+            ids.push_back(id);
+        }
+        return ids;
     }
 
 private:
@@ -345,26 +360,99 @@ std::optional<LibraryMeeting> rereadMeeting(const Archive& archive, const std::f
 } // namespace
 
 void Catalog::rebuild(const Archive& archive) {
-    const std::vector<LibraryMeeting> library = readLibrary(archive);
-    inWriteTransaction([&](SQLiteDatabase& database) {
-        try {
-            execute("DELETE FROM utterances");
-            execute("DELETE FROM transcripts");
-            execute("DELETE FROM meetings");
-            UtteranceRows rows;
-            rows.markEmpty();
-            for (const LibraryMeeting& entry : library) {
+    std::vector<LibraryMeeting> library = readLibrary(archive);
+    // Everything that would refuse the library is found before the first
+    // batch is written.
+    std::map<std::string, std::string> fingerprintOf;
+    for (const LibraryMeeting& entry : library) {
+        if (entry.problem) {
+            std::rethrow_exception(entry.problem);
+        }
+        for (const auto& [revisionID, print] : entry.fingerprintByRevision) {
+            auto [known, added] = fingerprintOf.emplace(revisionID, print);
+            if (!added && known->second != print) {
+                throw CatalogError::invalid("An immutable transcript revision ID was reused with different content");
+            }
+        }
+    }
+
+    // Written in batches of whole meetings, each in its own short
+    // transaction, so that other processes get the write lock in between
+    // instead of waiting past their busy timeout; a reader sees each
+    // meeting either as it was or as rebuilt, never half of it.
+    UtteranceRows rows;
+    std::optional<std::int64_t> lastVersion;
+    std::size_t next = 0;
+    std::set<std::string> libraryIDs;
+    auto batch = [&](const std::function<void(SQLiteDatabase&)>& body) {
+        if (lastVersion) {
+            // A moment for the writers that waited meanwhile.
+            std::this_thread::sleep_for(kPauseBetweenBatches);
+        }
+        inWriteTransaction([&](SQLiteDatabase& database) {
+            try {
+                if (lastVersion && dataVersion(database) != *lastVersion) {
+                    // Another connection wrote since the last batch: where
+                    // the utterance rows are is read again.
+                    rows = UtteranceRows();
+                }
+                body(database);
+                lastVersion = dataVersion(database);
+            } catch (const SQLiteError& error) {
+                throw CatalogError::sqlite(error.description());
+            }
+        });
+    };
+    while (next < library.size()) {
+        std::size_t reached = next;
+        batch([&](SQLiteDatabase& database) {
+            reached = next;
+            std::size_t cost = 0;
+            do {
+                const LibraryMeeting& entry = library[reached];
+                const std::string& id = entry.meeting->id();
+                rows.removeMeeting(database, id);
+                execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
                 upsert(*entry.meeting, entry.folder);
                 for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
-                    if (entry.problemIndex == index) {
-                        std::rethrow_exception(entry.problem);
-                    }
+                    // A rebuild forgets what the catalog held under the id.
+                    execute("DELETE FROM transcripts WHERE id=?", {Value::text(entry.revisions[index].id)});
                     insertRevision(entry.revisions[index], entry.fingerprints[index],
                                    freshUtteranceRows(entry, index, rows, database));
                 }
+                cost += kMeetingCost;
+                for (const auto& [revisionID, utterances] : entry.utteranceCounts) {
+                    cost += static_cast<std::size_t>(utterances);
+                }
+                ++reached;
+            } while (reached < library.size() && cost < kBatchCost);
+        });
+        for (std::size_t index = next; index < reached; ++index) {
+            libraryIDs.insert(library[index].meeting->id());
+        }
+        next = reached;
+    }
+    // Last, whatever the library no longer holds.
+    batch([&](SQLiteDatabase& database) {
+        std::set<std::string> gone;
+        for (const char* sql : {"SELECT id FROM meetings", "SELECT DISTINCT meeting_id FROM transcripts"}) {
+            SQLiteStatement statement = database.prepare(sql);
+            while (statement.step()) {
+                if (std::string id = statement.columnText(0); !libraryIDs.contains(id)) {
+                    gone.insert(std::move(id));
+                }
             }
-        } catch (const SQLiteError& error) {
-            throw CatalogError::sqlite(error.description());
+        }
+        rows.load(database);
+        for (const std::string& id : rows.meetingIDs()) {
+            if (!libraryIDs.contains(id)) {
+                gone.insert(id);
+            }
+        }
+        for (const std::string& id : gone) {
+            rows.removeMeeting(database, id);
+            execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
+            execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});
         }
     });
 }

@@ -5,7 +5,12 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace mirvak::test {
 namespace {
@@ -97,6 +102,83 @@ TEST_F(CatalogRefreshWriters, RowsAddedAfterTheLibraryWasReadAreKept) {
     EXPECT_EQ(column("SELECT title FROM meetings ORDER BY title"), (std::vector<std::string>{"Planning", "Standup"}));
     catalog->refresh(archive);
     EXPECT_EQ(texts(), expected);
+}
+
+// A rebuild of a large library writes in batches of whole meetings: a
+// writer waiting for the lock gets it between them, and what it reads
+// there shows every meeting either as it was or as rebuilt.
+TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenWholeMeetings) {
+    constexpr int kMeetings = 40;
+    const std::vector<std::string> words(1000, "word");
+    for (int index = 0; index < kMeetings; ++index) {
+        Meeting session = meeting("Meeting " + std::to_string(index), 1000 + index);
+        catalog->upsert(session, "/old");
+        catalog->index(revision("old" + std::to_string(index), session.id(), "mic", words, 10));
+        add(session, {revision("new" + std::to_string(index), session.id(), "mic", words, 20)});
+    }
+    Meeting stale = meeting("Stale", 50);
+    catalog->upsert(stale, "/nowhere");
+
+    // Another connection takes the write lock whenever the rebuild has
+    // committed more, waiting in short steps like every catalog does.
+    SQLiteDatabase writer(file, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_handler(
+        writer.handle(),
+        [](void*, int) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            return 1;
+        },
+        nullptr);
+    std::future<void> rebuilding = std::async(std::launch::async, [&] { catalog->rebuild(archive); });
+    bool sawPartOfTheRebuild = false;
+    std::vector<std::string> inconsistent;
+    auto rowsOf = [&](const char* sql) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        SQLiteStatement statement = writer.prepare(sql);
+        while (statement.step()) {
+            rows.emplace_back(statement.columnText(0), statement.columnText(1));
+        }
+        return rows;
+    };
+    while (rebuilding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        writer.execute("BEGIN IMMEDIATE");
+        std::map<std::string, std::string> directoryOf;
+        for (auto& [id, directory] : rowsOf("SELECT id,directory FROM meetings WHERE title<>'Stale'")) {
+            directoryOf[id] = directory;
+        }
+        std::map<std::string, std::string> utterancesOf;
+        for (auto& [revisionID, utterances] : rowsOf("SELECT transcript_id,COUNT(*) FROM utterances GROUP BY 1")) {
+            utterancesOf[revisionID] = utterances;
+        }
+        std::map<std::string, std::vector<std::string>> revisionsOf;
+        for (auto& [meetingID, revisionID] : rowsOf("SELECT meeting_id,id FROM transcripts")) {
+            revisionsOf[meetingID].push_back(revisionID);
+        }
+        writer.execute("COMMIT");
+        EXPECT_EQ(directoryOf.size(), static_cast<std::size_t>(kMeetings));
+        int rebuilt = 0;
+        for (const auto& [id, directory] : directoryOf) {
+            const bool isNew = directory != "/old";
+            const auto& revisions = revisionsOf[id];
+            if (revisions.size() != 1 || revisions[0].rfind(isNew ? "new" : "old", 0) != 0 ||
+                utterancesOf[revisions[0]] != "1000") {
+                inconsistent.push_back(directory + " " + (revisions.empty() ? "-" : revisions[0]));
+            }
+            rebuilt += isNew ? 1 : 0;
+        }
+        sawPartOfTheRebuild = sawPartOfTheRebuild || (rebuilt > 0 && rebuilt < kMeetings);
+        // Looks again once the rebuild has committed more.
+        const std::string seen = rowsOf("SELECT 0,* FROM pragma_data_version").front().second;
+        while (rebuilding.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+               rowsOf("SELECT 0,* FROM pragma_data_version").front().second == seen) {
+        }
+    }
+    rebuilding.get();
+    EXPECT_TRUE(sawPartOfTheRebuild);
+    EXPECT_TRUE(inconsistent.empty()) << inconsistent.front();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM meetings"), kMeetings);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts WHERE id LIKE 'new%'"), kMeetings);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM utterances"), kMeetings * 1000);
 }
 
 } // namespace
