@@ -42,11 +42,20 @@ constexpr auto kBusyTimeout = std::chrono::milliseconds(3000);
 
 CatalogError closedError() { return CatalogError::sqlite("Catalog is closed"); }
 
-// Sleeps a millisecond or two, varied so that processes waiting for the
-// same lock do not retry in step.
-void pauseBriefly() {
+// A waiter for the write lock tries again after a millisecond or two at
+// first; one that has waited longer than kPatientWait tries every 100 to
+// 200 microseconds, so that it gets in at the short gaps between the
+// transactions of a process that writes several in a row, rather than
+// being passed over until its time runs out.
+constexpr auto kPatientWait = std::chrono::milliseconds(100);
+constexpr auto kStep = std::chrono::microseconds(1000);
+constexpr auto kPatientStep = std::chrono::microseconds(100);
+
+// Sleeps between one and two `step`s, varied so that processes waiting for
+// the same lock do not retry in step.
+void pauseBriefly(std::chrono::microseconds step = kStep) {
     thread_local std::minstd_rand random(std::random_device{}());
-    std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 1000));
+    std::this_thread::sleep_for(step + std::chrono::microseconds(random() % step.count()));
 }
 
 // Runs one statement of the opening. SQLite answers some busy states at
@@ -112,10 +121,11 @@ int Catalog::waitWhileBusy(void* context, int attempt) {
     if (attempt == 0) {
         catalog.busySince_ = now;
     }
-    if (now - catalog.busySince_ >= catalog.busyLimit_) {
+    const auto waited = now - catalog.busySince_;
+    if (waited >= catalog.busyLimit_) {
         return 0;
     }
-    pauseBriefly();
+    pauseBriefly(waited < kPatientWait ? kStep : kPatientStep);
     return 1;
 }
 

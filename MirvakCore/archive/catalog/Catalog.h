@@ -36,12 +36,12 @@ struct TranscriptDocument;
 // file; the application, its processing repository and its processing
 // workers do so at the same time. The file runs in write-ahead-log mode,
 // every connection waits up to 3 seconds for a busy database (a lease
-// renewal as long as its lease runs), trying again every millisecond or
-// two so that no waiter is passed over while others get in, and every
-// write runs in a short "BEGIN IMMEDIATE" transaction, so writers of
-// different processes never interleave and none holds the lock for long. Within a process one recursive lock
-// serialises the operations on the connection; operations call one another
-// while holding it.
+// renewal as long as its lease runs), trying again in steps short enough
+// that no waiter is passed over while others get in, and every write runs
+// in a short "BEGIN IMMEDIATE" transaction, so writers of different
+// processes never interleave and none holds the lock for long. Within a
+// process one recursive lock serialises the operations on the connection;
+// operations call one another while holding it.
 //
 // Every operation throws `CatalogError`: `invalid` for refused input,
 // `sqlite` with SQLite's own message for database failures ("Catalog is
