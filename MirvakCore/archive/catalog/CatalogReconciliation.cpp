@@ -260,6 +260,13 @@ std::int64_t dataVersion(SQLiteDatabase& database) {
 
 // Reads in the caller's transaction. `snapshotTaken` runs once the first
 // read has fixed the snapshot, while the rest is still being read.
+// The structure record of the utterances' full-text index, which every
+// write of the utterance table replaces; compared only for equality.
+std::string utteranceIndexState(SQLiteDatabase& database) {
+    SQLiteStatement statement = database.prepare("SELECT hex(block) FROM utterances_data WHERE id=10");
+    return statement.step() ? statement.columnText(0) : std::string();
+}
+
 CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void()>& snapshotTaken = {}) {
     CatalogState state;
     {
@@ -360,7 +367,7 @@ std::optional<LibraryMeeting> rereadMeeting(const Archive& archive, const std::f
 } // namespace
 
 void Catalog::rebuild(const Archive& archive) {
-    std::vector<LibraryMeeting> library = readLibrary(archive);
+    const std::vector<LibraryMeeting> library = readLibrary(archive);
     // Everything that would refuse the library is found before the first
     // batch is written.
     std::map<std::string, std::string> fingerprintOf;
@@ -380,28 +387,50 @@ void Catalog::rebuild(const Archive& archive) {
     // transaction, so that other processes get the write lock in between
     // instead of waiting past their busy timeout; a reader sees each
     // meeting either as it was or as rebuilt, never half of it.
+    //
+    // Where the utterance rows are is found with one scan and then kept up
+    // to date; it is scanned again only when another connection changed
+    // the utterance table between two batches, which shows in the
+    // structure record of its full-text index. The transcript rows, far
+    // fewer, are listed again for every batch.
     UtteranceRows rows;
-    std::optional<std::int64_t> lastVersion;
+    std::optional<std::string> indexAfter; // the index as the last batch left it
     std::size_t next = 0;
     std::set<std::string> libraryIDs;
+    std::map<std::string, std::vector<std::string>> transcriptsOf;
     auto batch = [&](const std::function<void(SQLiteDatabase&)>& body) {
-        if (lastVersion) {
+        if (indexAfter) {
             // A moment for the writers that waited meanwhile.
             std::this_thread::sleep_for(kPauseBetweenBatches);
         }
         inWriteTransaction([&](SQLiteDatabase& database) {
             try {
-                if (lastVersion && dataVersion(database) != *lastVersion) {
-                    // Another connection wrote since the last batch: where
-                    // the utterance rows are is read again.
+                if (indexAfter && utteranceIndexState(database) != *indexAfter) {
                     rows = UtteranceRows();
                 }
+                transcriptsOf.clear();
+                SQLiteStatement statement = database.prepare("SELECT meeting_id,id FROM transcripts");
+                while (statement.step()) {
+                    transcriptsOf[statement.columnText(0)].push_back(statement.columnText(1));
+                }
                 body(database);
-                lastVersion = dataVersion(database);
+                // The full-text index writes what it holds in memory when a
+                // savepoint begins; its structure record then reads as the
+                // commit will leave it. Should it not, the next batch only
+                // scans once more.
+                database.execute("SAVEPOINT rebuild_batch");
+                database.execute("RELEASE rebuild_batch");
+                indexAfter = utteranceIndexState(database);
             } catch (const SQLiteError& error) {
                 throw CatalogError::sqlite(error.description());
             }
         });
+    };
+    auto removeRows = [&](SQLiteDatabase& database, const std::string& id) {
+        rows.removeMeeting(database, id);
+        for (const std::string& revisionID : transcriptsOf[id]) {
+            execute("DELETE FROM transcripts WHERE id=? AND meeting_id=?", {Value::text(revisionID), Value::text(id)});
+        }
     };
     while (next < library.size()) {
         std::size_t reached = next;
@@ -411,8 +440,7 @@ void Catalog::rebuild(const Archive& archive) {
             do {
                 const LibraryMeeting& entry = library[reached];
                 const std::string& id = entry.meeting->id();
-                rows.removeMeeting(database, id);
-                execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
+                removeRows(database, id);
                 upsert(*entry.meeting, entry.folder);
                 for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
                     // A rebuild forgets what the catalog held under the id.
@@ -450,8 +478,7 @@ void Catalog::rebuild(const Archive& archive) {
             }
         }
         for (const std::string& id : gone) {
-            rows.removeMeeting(database, id);
-            execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
+            removeRows(database, id);
             execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});
         }
     });

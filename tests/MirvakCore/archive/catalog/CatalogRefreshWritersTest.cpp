@@ -105,13 +105,16 @@ TEST_F(CatalogRefreshWriters, RowsAddedAfterTheLibraryWasReadAreKept) {
 }
 
 // A rebuild of a large library writes in batches of whole meetings: a
-// writer waiting for the lock gets it between them, and what it reads
-// there shows every meeting either as it was or as rebuilt.
-TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenWholeMeetings) {
+// writer waiting for the lock gets it between them, what it reads there
+// shows every meeting either as it was or as rebuilt, and what it changes
+// there is taken into account by the batches that follow.
+TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenBatchesOfWholeMeetings) {
     constexpr int kMeetings = 40;
     const std::vector<std::string> words(1000, "word");
+    std::string last; // the oldest meeting, rebuilt in the last batch
     for (int index = 0; index < kMeetings; ++index) {
         Meeting session = meeting("Meeting " + std::to_string(index), 1000 + index);
+        last = index == 0 ? session.id() : last;
         catalog->upsert(session, "/old");
         catalog->index(revision("old" + std::to_string(index), session.id(), "mic", words, 10));
         add(session, {revision("new" + std::to_string(index), session.id(), "mic", words, 20)});
@@ -131,6 +134,7 @@ TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenWholeMeetings) {
         nullptr);
     std::future<void> rebuilding = std::async(std::launch::async, [&] { catalog->rebuild(archive); });
     bool sawPartOfTheRebuild = false;
+    bool moved = false;
     std::vector<std::string> inconsistent;
     auto rowsOf = [&](const char* sql) {
         std::vector<std::pair<std::string, std::string>> rows;
@@ -154,7 +158,6 @@ TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenWholeMeetings) {
         for (auto& [meetingID, revisionID] : rowsOf("SELECT meeting_id,id FROM transcripts")) {
             revisionsOf[meetingID].push_back(revisionID);
         }
-        writer.execute("COMMIT");
         EXPECT_EQ(directoryOf.size(), static_cast<std::size_t>(kMeetings));
         int rebuilt = 0;
         for (const auto& [id, directory] : directoryOf) {
@@ -167,6 +170,18 @@ TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenWholeMeetings) {
             rebuilt += isNew ? 1 : 0;
         }
         sawPartOfTheRebuild = sawPartOfTheRebuild || (rebuilt > 0 && rebuilt < kMeetings);
+        if (sawPartOfTheRebuild && !moved && directoryOf[last] == "/old") {
+            // Between two batches, the utterance rows of a meeting still to
+            // come get new places, as when another writer indexes it again.
+            writer.execute("CREATE TEMP TABLE moved AS SELECT text,meeting_id,source_id,transcript_id,utterance_id,"
+                           "start,end FROM utterances WHERE meeting_id='" + last + "'");
+            writer.execute("DELETE FROM utterances WHERE meeting_id='" + last + "'");
+            writer.execute("INSERT INTO utterances(text,meeting_id,source_id,transcript_id,utterance_id,start,end) "
+                           "SELECT * FROM moved");
+            writer.execute("DROP TABLE moved");
+            moved = true;
+        }
+        writer.execute("COMMIT");
         // Looks again once the rebuild has committed more.
         const std::string seen = rowsOf("SELECT 0,* FROM pragma_data_version").front().second;
         while (rebuilding.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
@@ -175,6 +190,7 @@ TEST_F(CatalogRefreshWriters, RebuildLetsOtherWritersInBetweenWholeMeetings) {
     }
     rebuilding.get();
     EXPECT_TRUE(sawPartOfTheRebuild);
+    EXPECT_TRUE(moved);
     EXPECT_TRUE(inconsistent.empty()) << inconsistent.front();
     EXPECT_EQ(count("SELECT COUNT(*) FROM meetings"), kMeetings);
     EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts WHERE id LIKE 'new%'"), kMeetings);
