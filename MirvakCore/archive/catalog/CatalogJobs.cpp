@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -223,12 +224,13 @@ bool Catalog::renewJob(const std::string& id, const std::string& token, double n
     std::lock_guard guard(lock_);
     if (const auto record = lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(id)})) {
         try {
-            ProcessingJob stored = ProcessingJob::decodeRecord(*record);
+            ProcessingJob stored = decodeStoredJob(id, *record);
             if (holdsLease(stored, token, now)) {
-                margin = std::chrono::milliseconds(static_cast<std::int64_t>((*stored.leaseUntil - now) * 1000));
+                const double seconds = std::min(*stored.leaseUntil - now, kMaximumLeaseSeconds);
+                margin = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
             }
-        } catch (const Error&) {
-            // The transaction reports the unreadable record.
+        } catch (const CatalogError&) {
+            // The transaction below reports the unreadable record.
         }
     }
     LongerBusyWait wait(*this, margin);
