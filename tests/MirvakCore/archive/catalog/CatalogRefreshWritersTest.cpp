@@ -3,6 +3,7 @@
 // is being read.
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
 #include <sqlite3.h>
@@ -70,38 +71,74 @@ TEST_F(CatalogRefreshWriters, RefreshFromInsideTheCatalogNeverWaitsForItself) {
     EXPECT_EQ(texts(), std::vector<std::string>{"s1:standing"});
 }
 
-// Another connection indexes a new revision and adds a meeting after the
+// Another writer indexes a new revision and adds a meeting after the
 // refresh has read the library but before it gets the write lock: what
 // that writer added stays, and the refresh reads those meetings again
-// rather than applying its older reading of them.
+// rather than applying its older reading of them. The writer is another
+// connection of this process, or another process.
 TEST_F(CatalogRefreshWriters, RowsAddedAfterTheLibraryWasReadAreKept) {
-    Meeting standup = meeting("Standup", 1000);
-    Meeting planning = meeting("Planning", 3000);
-    std::filesystem::path standupFolder = add(standup, {revision("s1", standup.id(), "mic", {"standing"}, 10)});
-    catalog->refresh(archive);
-
-    // A processing worker of the same library, on its own connection,
-    // saves and indexes its work as the refresh is about to write.
+    struct Case {
+        const char* name;
+        // Indexes everything in the folder, as a worker publishing does.
+        std::function<void(const std::filesystem::path& meetingFolder)> publish;
+    };
     Catalog worker(file);
-    bool held = false;
-    catalog->refresh(archive, [&] {
-        held = true;
-        TranscriptDocument corrected = revision("s2", standup.id(), "mic", {"corrected"}, 20, "s1");
-        TranscriptArtifacts::save(corrected, standupFolder);
-        worker.index(corrected);
-        TranscriptDocument planned = revision("p1", planning.id(), "mic", {"planned"}, 10);
-        std::filesystem::path planningFolder = add(planning, {planned});
-        worker.upsert(planning, planningFolder);
-        worker.index(planned);
-    });
-    ASSERT_TRUE(held);
+    const Case cases[] = {
+        {"another connection",
+         [&](const std::filesystem::path& meetingFolder) {
+             worker.upsert(Archive::read(meetingFolder), meetingFolder);
+             for (const TranscriptDocument& document : TranscriptArtifacts::loadAll(meetingFolder)) {
+                 worker.index(document);
+             }
+         }},
+        {"another process",
+         [&](const std::filesystem::path& meetingFolder) {
+             ChildProcess::Options options;
+             options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
+             options.arguments = {file.string(), "index", meetingFolder.string()};
+             ChildProcess client(options);
+             EXPECT_EQ(client.readLine(), "indexed");
+             EXPECT_TRUE(client.wait().succeeded());
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = "x" + std::to_string(++round);
+        Meeting standup = meeting("Standup " + n, 1000 + round);
+        Meeting planning = meeting("Planning " + n, 3000 + round);
+        std::filesystem::path standupFolder =
+            add(standup, {revision("s1-" + n, standup.id(), "mic", {"standing"}, 10)});
+        catalog->refresh(archive);
 
-    const std::vector<std::string> expected{"p1:planned", "s2:corrected"};
-    EXPECT_EQ(texts(), expected);
-    EXPECT_EQ(column("SELECT id FROM transcripts ORDER BY id"), (std::vector<std::string>{"p1", "s1", "s2"}));
-    EXPECT_EQ(column("SELECT title FROM meetings ORDER BY title"), (std::vector<std::string>{"Planning", "Standup"}));
-    catalog->refresh(archive);
-    EXPECT_EQ(texts(), expected);
+        bool held = false;
+        catalog->refresh(archive, [&] {
+            held = true;
+            TranscriptArtifacts::save(revision("s2-" + n, standup.id(), "mic", {"corrected"}, 20, "s1-" + n),
+                                      standupFolder);
+            c.publish(standupFolder);
+            c.publish(add(planning, {revision("p1-" + n, planning.id(), "mic", {"planned"}, 10)}));
+        });
+        ASSERT_TRUE(held);
+
+        auto ofThisRound = [&](const std::string& sql) {
+            std::vector<std::string> rows;
+            for (std::string& row : column(sql)) {
+                if (row.find(n) != std::string::npos) {
+                    rows.push_back(std::move(row));
+                }
+            }
+            return rows;
+        };
+        const std::vector<std::string> expected{"p1-" + n + ":planned", "s2-" + n + ":corrected"};
+        EXPECT_EQ(ofThisRound("SELECT transcript_id||':'||text FROM utterances ORDER BY transcript_id"), expected);
+        EXPECT_EQ(ofThisRound("SELECT id FROM transcripts ORDER BY id"),
+                  (std::vector<std::string>{"p1-" + n, "s1-" + n, "s2-" + n}));
+        EXPECT_EQ(ofThisRound("SELECT title FROM meetings ORDER BY title"),
+                  (std::vector<std::string>{"Planning " + n, "Standup " + n}));
+        catalog->refresh(archive);
+        EXPECT_EQ(ofThisRound("SELECT transcript_id||':'||text FROM utterances ORDER BY transcript_id"), expected);
+    }
 }
 
 // A rebuild of a large library writes in batches of whole meetings: a
