@@ -4,17 +4,28 @@
 //   catalog_queue_client [--wait] <catalog> claim <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> renew <id> <token> <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
+//   catalog_queue_client [--wait|--wait-to-open] <catalog> open
+//   catalog_queue_client [--wait] <catalog> index <meeting folder>
 //
 // With --wait the catalog is opened first, "ready" is written, and the
 // operation starts only when a line arrives on standard input, so that a
-// test can release many processes at once. The result goes to standard
+// test can release many processes at once; --wait-to-open waits the same
+// way before opening the catalog. "open" only opens it and writes
+// "opened". "index" writes the meeting's row and indexes every revision of
+// the folder in lineage order, as a worker publishing its work does, and
+// writes "indexed". The result goes to standard
 // output as one line: the claimed job's record or "none" for a claim,
 // "true" or "false" otherwise, "error: <description>" on failure (exit 1).
 #include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,7 +35,7 @@ namespace {
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 int usage() {
-    std::cerr << "usage: catalog_queue_client [--wait] <catalog> claim|renew|fail …\n";
+    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open] <catalog> open|index|claim|renew|fail …\n";
     return 64;
 }
 
@@ -32,22 +43,37 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    bool wait = !arguments.empty() && arguments.front() == "--wait";
-    if (wait) {
+    const std::string mode = !arguments.empty() && arguments.front().starts_with("--") ? arguments.front() : "";
+    if (!mode.empty()) {
         arguments.erase(arguments.begin());
     }
-    if (arguments.size() < 2) {
+    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open") || arguments.size() < 2) {
         return usage();
     }
+    auto waitForGo = [] {
+        std::cout << "ready" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+    };
     try {
+        if (mode == "--wait-to-open") {
+            waitForGo();
+        }
         mirvak::Catalog catalog(arguments[0]);
-        if (wait) {
-            std::cout << "ready" << std::endl;
-            std::string line;
-            std::getline(std::cin, line);
+        if (mode == "--wait") {
+            waitForGo();
         }
         const std::string& command = arguments[1];
-        if (command == "claim" && arguments.size() == 4) {
+        if (command == "open" && arguments.size() == 2) {
+            std::cout << "opened" << std::endl;
+        } else if (command == "index" && arguments.size() == 3) {
+            const std::filesystem::path folder = arguments[2];
+            catalog.upsert(mirvak::Archive::read(folder), folder);
+            for (const mirvak::TranscriptDocument& revision : mirvak::TranscriptArtifacts::loadAll(folder)) {
+                catalog.index(revision);
+            }
+            std::cout << "indexed" << std::endl;
+        } else if (command == "claim" && arguments.size() == 4) {
             auto job = catalog.claimJob(number(arguments[2]), number(arguments[3]));
             std::cout << (job ? job->recordJSON() : std::string("none")) << std::endl;
         } else if (command == "renew" && arguments.size() == 6) {

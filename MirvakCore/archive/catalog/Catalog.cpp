@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <system_error>
+#include <thread>
 
 namespace mirvak {
 
@@ -40,9 +42,50 @@ constexpr auto kBusyTimeout = std::chrono::milliseconds(3000);
 
 CatalogError closedError() { return CatalogError::sqlite("Catalog is closed"); }
 
+// A waiter for the write lock tries again after a millisecond or two at
+// first; one that has waited longer than kPatientWait tries every 100 to
+// 200 microseconds, so that it gets in at the short gaps between the
+// transactions of a process that writes several in a row, rather than
+// being passed over until its time runs out.
+constexpr auto kPatientWait = std::chrono::milliseconds(100);
+constexpr auto kStep = std::chrono::microseconds(1000);
+constexpr auto kPatientStep = std::chrono::microseconds(100);
+
+// Sleeps between one and two `step`s, varied so that processes waiting for
+// the same lock do not retry in step.
+void pauseBriefly(std::chrono::microseconds step = kStep) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    std::this_thread::sleep_for(step + std::chrono::microseconds(random() % step.count()));
+}
+
+// Runs one statement of the opening. SQLite answers some busy states at
+// once, without the busy handler, where waiting could deadlock: above all
+// when several processes create the same new file together and each one's
+// switch to write-ahead logging finds another holding a lock. Such an
+// answer is retried, a millisecond or two apart, for as long as the busy
+// timeout; by then the file has been set up by whoever got there first.
+void executeOpening(SQLiteDatabase& database, const char* statement) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    for (;;) {
+        try {
+            database.execute(statement);
+            return;
+        } catch (const SQLiteError& error) {
+            if (error.primaryCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+                throw;
+            }
+        }
+        pauseBriefly();
+    }
+}
+
+std::string anotherJobsRecord(const std::string& namedID) {
+    return fmt::format("the record is that of job {}", namedID);
+}
+
 } // namespace
 
-Catalog::Catalog(const std::filesystem::path& file) {
+Catalog::Catalog(const std::filesystem::path& file) : busyLimit_(kBusyTimeout) {
     std::filesystem::path folder = file.parent_path();
     if (!folder.empty()) {
         std::error_code error;
@@ -57,9 +100,11 @@ Catalog::Catalog(const std::filesystem::path& file) {
         throw CatalogError::sqlite(error.description().empty() ? "Unable to open catalog" : error.description());
     }
     try {
-        database_->setBusyTimeout(kBusyTimeout);
+        if (sqlite3_busy_handler(database_->handle(), &Catalog::waitWhileBusy, this) != SQLITE_OK) {
+            throw SQLiteError(SQLITE_MISUSE, database_->errorMessage());
+        }
         for (const char* statement : kOpeningStatements) {
-            database_->execute(statement);
+            executeOpening(*database_, statement);
         }
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);
@@ -69,6 +114,27 @@ Catalog::Catalog(const std::filesystem::path& file) {
 }
 
 Catalog::~Catalog() { close(); }
+
+int Catalog::waitWhileBusy(void* context, int attempt) {
+    Catalog& catalog = *static_cast<Catalog*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        catalog.busySince_ = now;
+    }
+    const auto waited = now - catalog.busySince_;
+    if (waited >= catalog.busyLimit_) {
+        return 0;
+    }
+    pauseBriefly(waited < kPatientWait ? kStep : kPatientStep);
+    return 1;
+}
+
+Catalog::LongerBusyWait::LongerBusyWait(Catalog& catalog, std::chrono::milliseconds limit)
+    : catalog_(catalog), guard_(catalog.lock_), previous_(catalog.busyLimit_) {
+    catalog_.busyLimit_ = std::max(previous_, limit);
+}
+
+Catalog::LongerBusyWait::~LongerBusyWait() { catalog_.busyLimit_ = previous_; }
 
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);
@@ -183,6 +249,13 @@ Catalog::JobTable Catalog::readJobs() {
             table.jobs.push_back(ProcessingJob::decodeRecord(record));
         } catch (const Error& error) {
             table.unreadable.emplace(rowID, error.description());
+            continue;
+        }
+        if (table.jobs.back().id != rowID) {
+            // Taken for the job it names, it would be leased again by every
+            // claim while the row's own job went missing.
+            table.unreadable.emplace(rowID, anotherJobsRecord(table.jobs.back().id));
+            table.jobs.pop_back();
         }
     }
     std::stable_sort(table.jobs.begin(), table.jobs.end(), [](const ProcessingJob& a, const ProcessingJob& b) {
@@ -192,6 +265,19 @@ Catalog::JobTable Catalog::readJobs() {
         return a.id < b.id;
     });
     return table;
+}
+
+ProcessingJob Catalog::decodeStoredJob(const std::string& rowID, const std::string& record) {
+    ProcessingJob job;
+    try {
+        job = ProcessingJob::decodeRecord(record);
+    } catch (const Error& error) {
+        throw unreadableJobError(rowID, error.description());
+    }
+    if (job.id != rowID) {
+        throw unreadableJobError(rowID, anotherJobsRecord(job.id));
+    }
+    return job;
 }
 
 CatalogError Catalog::unreadableJobError(const std::string& id, const std::string& reason) {

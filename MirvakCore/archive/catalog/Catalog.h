@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,11 +35,13 @@ struct TranscriptDocument;
 // Each process that needs the catalog opens its own `Catalog` on the same
 // file; the application, its processing repository and its processing
 // workers do so at the same time. The file runs in write-ahead-log mode,
-// every connection waits up to 3 seconds for a busy database, and every
-// write runs in a "BEGIN IMMEDIATE" transaction, so writers of different
-// processes never interleave. Within a process one recursive lock
-// serialises the operations on the connection; operations call one another
-// while holding it.
+// every connection waits up to 3 seconds for a busy database (a lease
+// renewal as long as its lease runs), trying again in steps short enough
+// that no waiter is passed over while others get in, and every write runs
+// in a short "BEGIN IMMEDIATE" transaction, so writers of different
+// processes never interleave and none holds the lock for long. Within a
+// process one recursive lock serialises the operations on the connection;
+// operations call one another while holding it.
 //
 // Every operation throws `CatalogError`: `invalid` for refused input,
 // `sqlite` with SQLite's own message for database failures ("Catalog is
@@ -49,13 +52,14 @@ struct TranscriptDocument;
 // time (seconds since 1970) as `now` from its caller.
 //
 // Unreadable job records. A record that does not decode as a
-// `ProcessingJob` is kept byte for byte as stored and never rewritten. It
+// `ProcessingJob`, or that names another job than the row it is stored in,
+// is kept byte for byte as stored and never rewritten. It
 // does not stop the queue: listings and claims pass over it (claims treat
 // it as belonging to no one and never lease it), and it is reported, once
 // per catalog object, as a `CatalogError::invalid` naming the job id: to
 // the caller's report callback of `processingJobs`, or else to the system
 // log. An operation aimed at that job by its id (renew, return, complete,
-// publish, fail, warning, retry, or an enqueue that must read it back)
+// publish, fail, warning, retry, or an enqueue of the same work)
 // throws that same error rather than guessing at its content. Removing a
 // meeting leaves such records in place, since nothing readable ties them
 // to a meeting.
@@ -77,7 +81,8 @@ public:
     using UnreadableJobReport = std::function<void(const std::string& jobID, const CatalogError& error)>;
 
     // Opens (creating the file and its folder when missing) and prepares
-    // the schema. A failure leaves no connection open.
+    // the schema, waiting like every other operation while other processes
+    // open or create the same file. A failure leaves no connection open.
     explicit Catalog(const std::filesystem::path& file);
     ~Catalog();
     Catalog(const Catalog&) = delete;
@@ -123,13 +128,23 @@ public:
 
     // --- Reconciliation with the library and search -------------------------
 
-    // Empties the meeting, transcript and utterance tables and fills them
-    // from the library (job records stay).
+    // Makes the meeting, transcript and utterance tables say what the
+    // library says, forgetting what they held before (job records stay).
+    // The library is read and checked first; then whole meetings are
+    // written in batches of short transactions, so that other processes
+    // get the write lock in between, and a last batch removes what the
+    // library no longer holds. A reader meanwhile sees each meeting either
+    // as it was or as rebuilt. A failure that ends a later batch leaves
+    // the earlier batches in place, each meeting whole; running the
+    // rebuild again completes it.
     void rebuild(const Archive& archive);
     // Brings the catalog in line with the library, re-indexing only the
     // meetings that differ. The library is read and decoded before the
     // write transaction begins, so other processes are kept waiting only
-    // for the comparison and the changes themselves.
+    // for the comparison and the changes themselves. Like `rebuild`, it
+    // cannot run inside a transaction of this catalog (a publish step) and
+    // fails there at once with SQLite's "cannot start a transaction within
+    // a transaction"; anywhere else under the lock it runs normally.
     void refresh(const Archive& archive);
     // The same, calling `beforeWriting` (on the calling thread) once the
     // library and the catalog have been read and before the write
@@ -156,7 +171,9 @@ public:
 
     // Puts the work in the queue and returns its job id; the same identity
     // always gives the same id and at most one row. `maxAttempts` is the
-    // caller's limit, used when the request carries none.
+    // caller's limit, used when the request carries none. When that row
+    // already holds a record that cannot be read, no id is returned: the
+    // unreadable-record error is thrown and the row stays as stored.
     std::string enqueue(const ProcessingRequest& request, double now, std::int64_t maxAttempts);
 
     // Leases the oldest runnable job that passes the filters (absent filter:
@@ -173,6 +190,15 @@ public:
     // The operations below return false, changing nothing, when no job has
     // the id or the caller does not hold its lease (token differs, or `now`
     // is not before leaseUntil). A worker treats false as a lost lease.
+    //
+    // A renewal waits for a busy catalog for as long as the caller's lease
+    // still runs (`leaseUntil` - `now`, at least the usual 3 seconds), so
+    // that other writers never cost a worker its job. When it throws,
+    // nothing was recorded: for a busy catalog the lease has run out by
+    // then, and the worker treats it as lost (it stops the job and
+    // publishes nothing; another claim recovers the work); after any other
+    // failure it may renew again while its lease runs by its own clock,
+    // and gives the job up as lost once it has run out.
     bool renewJob(const std::string& id, const std::string& token, double now, double leaseSeconds);
     bool returnJob(const std::string& id, const std::string& token, double now);
     bool completeJob(const std::string& id, const std::string& token, double now);
@@ -199,6 +225,28 @@ private:
     struct JobTable {
         std::vector<ProcessingJob> jobs;        // in queue order
         std::map<std::string, std::string> unreadable; // row id → reader's message
+    };
+
+    // The job a stored row holds. A record that does not decode, or that
+    // names another job than its row, throws the unreadable-record error.
+    static ProcessingJob decodeStoredJob(const std::string& rowID, const std::string& record);
+
+    // SQLite's busy handler: waits in short steps until the wait has
+    // lasted `busyLimit_`.
+    static int waitWhileBusy(void* context, int attempt);
+    // Lets the operations of its lifetime wait longer for a busy catalog;
+    // holds the lock meanwhile.
+    class LongerBusyWait {
+    public:
+        LongerBusyWait(Catalog& catalog, std::chrono::milliseconds limit);
+        ~LongerBusyWait();
+        LongerBusyWait(const LongerBusyWait&) = delete;
+        LongerBusyWait& operator=(const LongerBusyWait&) = delete;
+
+    private:
+        Catalog& catalog_;
+        std::lock_guard<std::recursive_mutex> guard_;
+        std::chrono::milliseconds previous_;
     };
 
     SQLiteDatabase& connection();
@@ -231,6 +279,8 @@ private:
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;
+    std::chrono::milliseconds busyLimit_;
+    std::chrono::steady_clock::time_point busySince_;
     std::set<std::string> reportedUnreadableJobs_;
 };
 

@@ -8,6 +8,8 @@
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace mirvak {
@@ -95,21 +97,18 @@ void Catalog::storeJob(const ProcessingJob& job) {
 void Catalog::insertJob(const ProcessingJob& job, const std::string& identityJSON) {
     execute("INSERT INTO processing_jobs(id,record) VALUES(?,?) ON CONFLICT(id) DO NOTHING",
             {Value::text(job.id), Value::text(job.recordJSON())});
-    if (!job.request.identityDirectory) {
-        // Without an identity location the stored request is never
-        // refreshed: the same identity means the same request.
-        return;
-    }
+    // The row may have been there already: its record is read back, since
+    // an id whose record cannot be read names a job that can never run.
     const std::optional<std::string> record =
         lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(job.id)});
     if (!record) {
         return;
     }
-    ProcessingJob stored;
-    try {
-        stored = ProcessingJob::decodeRecord(*record);
-    } catch (const Error& error) {
-        throw unreadableJobError(job.id, error.description());
+    ProcessingJob stored = decodeStoredJob(job.id, *record);
+    if (!job.request.identityDirectory) {
+        // Without an identity location the stored request is never
+        // refreshed: the same identity means the same request.
+        return;
     }
     if (stored.request.identityRequest().canonicalJSON() != identityJSON) {
         throw CatalogError::invalid("Processing job identity changed");
@@ -218,6 +217,23 @@ bool Catalog::updateJob(const std::string& id, const std::function<bool(Processi
 
 bool Catalog::renewJob(const std::string& id, const std::string& token, double now, double leaseSeconds) {
     validateLease(now, leaseSeconds);
+    // How long the lease still runs, from the record as it stands now (a
+    // plain read, which never waits for writers); the transaction below
+    // decides again under the write lock.
+    std::chrono::milliseconds margin{0};
+    std::lock_guard guard(lock_);
+    if (const auto record = lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(id)})) {
+        try {
+            ProcessingJob stored = decodeStoredJob(id, *record);
+            if (holdsLease(stored, token, now)) {
+                const double seconds = std::min(*stored.leaseUntil - now, kMaximumLeaseSeconds);
+                margin = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+            }
+        } catch (const CatalogError&) {
+            // The transaction below reports the unreadable record.
+        }
+    }
+    LongerBusyWait wait(*this, margin);
     return updateJob(id, [&](ProcessingJob& job) {
         if (!holdsLease(job, token, now)) {
             return false;

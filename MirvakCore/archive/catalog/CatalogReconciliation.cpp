@@ -1,13 +1,14 @@
 // Rebuild and refresh of `Catalog` from the library's meeting folders.
 //
 // Both read and decode the whole library, every revision fingerprinted,
-// before they begin their write transaction: on a large library that
+// before they begin writing: on a large library that
 // reading takes long, and holding SQLite's write lock meanwhile would keep
 // every other process (a processing worker renewing its lease among them)
 // waiting past its busy timeout. A refresh also reads what the catalog
-// holds in a plain read snapshot first; inside the write transaction it
-// reads it again only when another connection has committed since, and
-// then changes only what differs.
+// holds in a plain read snapshot, taken before the library is read; inside
+// the write transaction it reads it again only when something was
+// committed since, reads the folders of the meetings that changed again,
+// and then changes only what differs.
 #include "MirvakCore/archive/catalog/Catalog.h"
 
 #include "MirvakCore/archive/library/Archive.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -28,6 +30,14 @@
 namespace mirvak {
 
 namespace {
+
+// How much one batch of a rebuild writes before it commits (an utterance
+// counts one, a meeting with its transcript rows kMeetingCost), which keeps
+// each batch within a small fraction of a second, and the pause after it
+// in which writers of other processes get the lock.
+constexpr std::size_t kBatchCost = 10'000;
+constexpr std::size_t kMeetingCost = 20;
+constexpr auto kPauseBetweenBatches = std::chrono::milliseconds(5);
 
 // One meeting folder of the library as read before the transaction.
 struct LibraryMeeting {
@@ -134,8 +144,6 @@ public:
         }
         loaded_ = true;
     }
-    // For a table known to be empty.
-    void markEmpty() { loaded_ = true; }
 
     void removeMeeting(SQLiteDatabase& database, const std::string& meetingID) {
         load(database);
@@ -165,6 +173,14 @@ public:
 
     std::vector<std::int64_t>& rowsOf(const std::string& meetingID, const std::string& sourceID) {
         return rows_[meetingID][sourceID];
+    }
+
+    std::vector<std::string> meetingIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& [id, sources] : rows_) {
+            ids.push_back(id);
+        }
+        return ids;
     }
 
 private:
@@ -242,7 +258,16 @@ std::int64_t dataVersion(SQLiteDatabase& database) {
     return statement.columnInt64(0);
 }
 
-CatalogState readCatalogState(SQLiteDatabase& database) {
+// Reads in the caller's transaction. `snapshotTaken` runs once the first
+// read has fixed the snapshot, while the rest is still being read.
+// The structure record of the utterances' full-text index, which every
+// write of the utterance table replaces; compared only for equality.
+std::string utteranceIndexState(SQLiteDatabase& database) {
+    SQLiteStatement statement = database.prepare("SELECT hex(block) FROM utterances_data WHERE id=10");
+    return statement.step() ? statement.columnText(0) : std::string();
+}
+
+CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void()>& snapshotTaken = {}) {
     CatalogState state;
     {
         SQLiteStatement statement = database.prepare("SELECT meeting_id,id,fingerprint FROM transcripts");
@@ -252,6 +277,9 @@ CatalogState readCatalogState(SQLiteDatabase& database) {
     }
     // After the first read, so that it describes this snapshot.
     state.dataVersion = dataVersion(database);
+    if (snapshotTaken) {
+        snapshotTaken();
+    }
     {
         // Counted here rather than with GROUP BY, which sorts every row.
         // Rows of one revision usually lie together, so a run of them is
@@ -287,29 +315,171 @@ CatalogState readCatalogState(SQLiteDatabase& database) {
     return state;
 }
 
+// The meetings whose rows differ between two readings of the catalog.
+std::set<std::string> meetingsChangedBetween(const CatalogState& before, const CatalogState& after) {
+    std::set<std::string> ids;
+    auto collect = [&](const auto& earlier, const auto& later) {
+        for (const auto& [id, value] : earlier) {
+            auto found = later.find(id);
+            if (found == later.end() || !(found->second == value)) {
+                ids.insert(id);
+            }
+        }
+        for (const auto& [id, value] : later) {
+            if (!earlier.contains(id)) {
+                ids.insert(id);
+            }
+        }
+    };
+    collect(before.fingerprints, after.fingerprints);
+    collect(before.utteranceCounts, after.utteranceCounts);
+    collect(before.meetingRows, after.meetingRows);
+    return ids;
+}
+
+// One meeting folder read again, under the write lock; none when the
+// folder no longer holds that meeting inside the library. Errors of reading
+// it fail the refresh as they would have when the library was first read.
+std::optional<LibraryMeeting> rereadMeeting(const Archive& archive, const std::filesystem::path& folder,
+                                            const std::string& id) {
+    std::error_code missing;
+    if (!std::filesystem::exists(folder / "manifest.json", missing)) {
+        return std::nullopt;
+    }
+    try {
+        archive.validateMeetingFolder(folder);
+    } catch (const CatalogError&) {
+        return std::nullopt;
+    }
+    LibraryMeeting entry;
+    entry.folder = folder;
+    entry.meeting.emplace(Archive::read(folder));
+    if (entry.meeting->id() != id) {
+        return std::nullopt;
+    }
+    readMeeting(entry);
+    if (entry.readError) {
+        std::rethrow_exception(entry.readError);
+    }
+    return entry;
+}
+
 } // namespace
 
 void Catalog::rebuild(const Archive& archive) {
     const std::vector<LibraryMeeting> library = readLibrary(archive);
-    inWriteTransaction([&](SQLiteDatabase& database) {
-        try {
-            execute("DELETE FROM utterances");
-            execute("DELETE FROM transcripts");
-            execute("DELETE FROM meetings");
-            UtteranceRows rows;
-            rows.markEmpty();
-            for (const LibraryMeeting& entry : library) {
+    // Everything that would refuse the library is found before the first
+    // batch is written.
+    std::map<std::string, std::string> fingerprintOf;
+    for (const LibraryMeeting& entry : library) {
+        if (entry.problem) {
+            std::rethrow_exception(entry.problem);
+        }
+        for (const auto& [revisionID, print] : entry.fingerprintByRevision) {
+            auto [known, added] = fingerprintOf.emplace(revisionID, print);
+            if (!added && known->second != print) {
+                throw CatalogError::invalid("An immutable transcript revision ID was reused with different content");
+            }
+        }
+    }
+
+    // Written in batches of whole meetings, each in its own short
+    // transaction, so that other processes get the write lock in between
+    // instead of waiting past their busy timeout; a reader sees each
+    // meeting either as it was or as rebuilt, never half of it.
+    //
+    // Where the utterance rows are is found with one scan and then kept up
+    // to date; it is scanned again only when another connection changed
+    // the utterance table between two batches, which shows in the
+    // structure record of its full-text index. The transcript rows, far
+    // fewer, are listed again for every batch.
+    UtteranceRows rows;
+    std::optional<std::string> indexAfter; // the index as the last batch left it
+    std::size_t next = 0;
+    std::set<std::string> libraryIDs;
+    std::map<std::string, std::vector<std::string>> transcriptsOf;
+    auto batch = [&](const std::function<void(SQLiteDatabase&)>& body) {
+        if (indexAfter) {
+            // A moment for the writers that waited meanwhile.
+            std::this_thread::sleep_for(kPauseBetweenBatches);
+        }
+        inWriteTransaction([&](SQLiteDatabase& database) {
+            try {
+                if (indexAfter && utteranceIndexState(database) != *indexAfter) {
+                    rows = UtteranceRows();
+                }
+                transcriptsOf.clear();
+                SQLiteStatement statement = database.prepare("SELECT meeting_id,id FROM transcripts");
+                while (statement.step()) {
+                    transcriptsOf[statement.columnText(0)].push_back(statement.columnText(1));
+                }
+                body(database);
+                // The full-text index writes what it holds in memory when a
+                // savepoint begins; its structure record then reads as the
+                // commit will leave it. Should it not, the next batch only
+                // scans once more.
+                database.execute("SAVEPOINT rebuild_batch");
+                database.execute("RELEASE rebuild_batch");
+                indexAfter = utteranceIndexState(database);
+            } catch (const SQLiteError& error) {
+                throw CatalogError::sqlite(error.description());
+            }
+        });
+    };
+    auto removeRows = [&](SQLiteDatabase& database, const std::string& id) {
+        rows.removeMeeting(database, id);
+        for (const std::string& revisionID : transcriptsOf[id]) {
+            execute("DELETE FROM transcripts WHERE id=? AND meeting_id=?", {Value::text(revisionID), Value::text(id)});
+        }
+    };
+    while (next < library.size()) {
+        std::size_t reached = next;
+        batch([&](SQLiteDatabase& database) {
+            reached = next;
+            std::size_t cost = 0;
+            do {
+                const LibraryMeeting& entry = library[reached];
+                const std::string& id = entry.meeting->id();
+                removeRows(database, id);
                 upsert(*entry.meeting, entry.folder);
                 for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
-                    if (entry.problemIndex == index) {
-                        std::rethrow_exception(entry.problem);
-                    }
+                    // A rebuild forgets what the catalog held under the id.
+                    execute("DELETE FROM transcripts WHERE id=?", {Value::text(entry.revisions[index].id)});
                     insertRevision(entry.revisions[index], entry.fingerprints[index],
                                    freshUtteranceRows(entry, index, rows, database));
                 }
+                cost += kMeetingCost;
+                for (const auto& [revisionID, utterances] : entry.utteranceCounts) {
+                    cost += static_cast<std::size_t>(utterances);
+                }
+                ++reached;
+            } while (reached < library.size() && cost < kBatchCost);
+        });
+        for (std::size_t index = next; index < reached; ++index) {
+            libraryIDs.insert(library[index].meeting->id());
+        }
+        next = reached;
+    }
+    // Last, whatever the library no longer holds.
+    batch([&](SQLiteDatabase& database) {
+        std::set<std::string> gone;
+        for (const char* sql : {"SELECT id FROM meetings", "SELECT DISTINCT meeting_id FROM transcripts"}) {
+            SQLiteStatement statement = database.prepare(sql);
+            while (statement.step()) {
+                if (std::string id = statement.columnText(0); !libraryIDs.contains(id)) {
+                    gone.insert(std::move(id));
+                }
             }
-        } catch (const SQLiteError& error) {
-            throw CatalogError::sqlite(error.description());
+        }
+        rows.load(database);
+        for (const std::string& id : rows.meetingIDs()) {
+            if (!libraryIDs.contains(id)) {
+                gone.insert(id);
+            }
+        }
+        for (const std::string& id : gone) {
+            removeRows(database, id);
+            execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});
         }
     });
 }
@@ -319,34 +489,70 @@ void Catalog::refresh(const Archive& archive) {
 }
 
 void Catalog::refresh(const Archive& archive, const std::function<void()>& beforeWriting) {
-    // The catalog's side is read in a plain read snapshot while the library
-    // is read; neither holds SQLite's write lock.
-    std::future<CatalogState> reading = std::async(std::launch::async, [&] {
+    // The catalog's side is read in a plain read snapshot, on this thread
+    // and under the lock, which the caller may already hold; the library is
+    // read meanwhile by other threads that never take the lock. Neither
+    // holds SQLite's write lock. Inside a transaction of this connection
+    // the snapshot cannot begin, and the refresh fails at once as every
+    // write of the catalog would.
+    CatalogState state;
+    std::future<std::vector<LibraryMeeting>> reading;
+    {
         std::lock_guard guard(lock_);
         try {
             SQLiteDatabase& database = connection();
             SQLiteTransaction snapshot(database, SQLiteTransaction::Mode::deferred);
-            CatalogState state = readCatalogState(database);
+            state = readCatalogState(database, [&] {
+                reading = std::async(std::launch::async, [&archive] { return readLibrary(archive); });
+            });
             state.ownChanges = database.totalChanges();
             snapshot.commit();
-            return state;
         } catch (const SQLiteError& error) {
             throw CatalogError::sqlite(error.description());
         }
-    });
-    const std::vector<LibraryMeeting> library = readLibrary(archive);
-    CatalogState state = reading.get();
+    }
+    std::vector<LibraryMeeting> library = reading.get();
     if (beforeWriting) {
         beforeWriting();
     }
 
     inWriteTransaction([&](SQLiteDatabase& database) {
         try {
+            // Meetings whose rows another writer changed after they were
+            // read; they are neither re-indexed nor removed.
+            std::set<std::string> leftAlone;
             if (dataVersion(database) != state.dataVersion || database.totalChanges() != state.ownChanges) {
                 // The catalog changed since it was read, through another
                 // connection or through this one: read it again, now under
-                // the write lock.
-                state = readCatalogState(database);
+                // the write lock. A writer may have changed a meeting's
+                // folder after the library was read here (a worker saves a
+                // revision, then indexes it), so the reading of every
+                // meeting whose rows changed is out of date: such meetings
+                // are read again now, and one that is no longer found is
+                // left as the writer left it rather than undone.
+                CatalogState current = readCatalogState(database);
+                for (const std::string& id : meetingsChangedBetween(state, current)) {
+                    auto known = std::find_if(library.begin(), library.end(),
+                                              [&](const LibraryMeeting& entry) { return entry.meeting->id() == id; });
+                    std::optional<std::filesystem::path> folder;
+                    if (known != library.end()) {
+                        folder = known->folder;
+                    } else if (auto row = current.meetingRows.find(id); row != current.meetingRows.end()) {
+                        folder = row->second.directory;
+                    }
+                    std::optional<LibraryMeeting> fresh = folder ? rereadMeeting(archive, *folder, id) : std::nullopt;
+                    if (fresh && known != library.end()) {
+                        *known = std::move(*fresh);
+                    } else if (fresh) {
+                        library.push_back(std::move(*fresh));
+                    } else {
+                        leftAlone.insert(id);
+                        if (known != library.end()) {
+                            library.erase(known);
+                        }
+                    }
+                }
+                state = std::move(current);
             }
             auto& catalogued = state.fingerprints;
             auto& counted = state.utteranceCounts;
@@ -358,7 +564,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 archiveIDs.insert(entry.meeting->id());
             }
             for (const std::string& id : state.meetingIDs) {
-                if (!archiveIDs.contains(id)) {
+                if (!archiveIDs.contains(id) && !leftAlone.contains(id)) {
                     rows.removeMeeting(database, id);
                     execute("DELETE FROM transcripts WHERE meeting_id=?", {Value::text(id)});
                     execute("DELETE FROM meetings WHERE id=?", {Value::text(id)});

@@ -72,10 +72,12 @@ std::string Catalog::matchExpression(std::string_view query) {
         std::string utf8;
         term.toUTF8String(utf8);
         // Inside an FTS5 string nothing is syntax; a double quote is
-        // written twice.
+        // written twice. U+0000 would end the string early, so it becomes
+        // a space, which the tokenizer takes as it takes any other
+        // character that is not part of a word.
         std::string quoted = "\"";
         for (char c : utf8) {
-            quoted += c;
+            quoted += c == '\0' ? ' ' : c;
             if (c == '"') {
                 quoted += '"';
             }

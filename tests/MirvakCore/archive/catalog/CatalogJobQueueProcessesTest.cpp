@@ -58,6 +58,33 @@ TEST_F(CatalogJobQueueProcesses, OneOfManyConcurrentClaimsWins) {
     EXPECT_EQ(stored.state, ProcessingJobState::running);
 }
 
+// Sixteen processes open a catalog file that does not exist yet at the same
+// moment, several times over: every opening waits for the others instead
+// of failing with a busy database.
+TEST_F(CatalogJobQueueProcesses, ManyProcessesCreateOneCatalogTogether) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::filesystem::path fresh = folder.path() / ("fresh-" + std::to_string(round)) / "catalog.sqlite";
+        std::vector<std::unique_ptr<ChildProcess>> clients;
+        for (int i = 0; i < 16; ++i) {
+            clients.push_back(startClient({"--wait-to-open", fresh.string(), "open"}));
+        }
+        for (auto& client : clients) {
+            ASSERT_EQ(client->readLine(), "ready");
+        }
+        for (auto& client : clients) {
+            client->writeToStandardInput("go\n");
+        }
+        for (auto& client : clients) {
+            std::string line = client->readLine().value_or("");
+            EXPECT_TRUE(client->wait().succeeded()) << line;
+            EXPECT_EQ(line, "opened");
+        }
+        Catalog opened(fresh);
+        EXPECT_TRUE(opened.processingJobs().empty());
+    }
+}
+
 // Ownership passes between processes only when the lease has run out by
 // the callers' clocks; the old holder then loses every operation.
 TEST_F(CatalogJobQueueProcesses, ExpiredLeaseIsTakenOverByAnotherProcess) {

@@ -3,6 +3,7 @@
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace mirvak::test {
@@ -497,6 +498,80 @@ TEST_F(CatalogJobQueue, UnreadableRecordDoesNotStopTheQueue) {
               0u)
         << error.message();
     EXPECT_EQ(storedRecords()[id], brokenRecord);
+}
+
+// Enqueueing work whose job row holds an unreadable record gives no id: the
+// job could never run, and every operation on that id would throw.
+TEST_F(CatalogJobQueue, EnqueueRefusesWorkWhoseStoredRecordIsUnreadable) {
+    ProcessingRequest work = request();
+    const std::string id = sha256Hex(work.identityRequest().canonicalJSON());
+    putRecord(id, "{}");
+    CatalogError error = catalogErrorOf([&] { catalog->enqueue(work, T, 3); });
+    EXPECT_EQ(error.kind(), CatalogError::Kind::invalid);
+    EXPECT_EQ(error.message().rfind("The record of processing job " + id + " cannot be read and was left as stored: ", 0),
+              0u)
+        << error.message();
+    EXPECT_EQ(storedRecords(), (std::map<std::string, std::string>{{id, "{}"}}));
+}
+
+// A record stored in another job's row is unreadable there: it must neither
+// stand in for the job it names nor hide the row's own job.
+TEST_F(CatalogJobQueue, RecordInAnotherJobsRowIsUnreadable) {
+    std::string id = catalog->enqueue(request("M1"), T, 3);
+    const std::string copied = storedRecords()[id];
+    const std::string stray(64, 'c');
+    putRecord(stray, copied);
+
+    std::vector<std::string> reported;
+    auto jobs = catalog->processingJobs([&](const std::string& jobID, const CatalogError& error) {
+        reported.push_back(jobID);
+        EXPECT_EQ(error.kind(), CatalogError::Kind::invalid);
+        EXPECT_EQ(error.message().rfind("The record of processing job " + stray + " cannot be read", 0), 0u)
+            << error.message();
+    });
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].id, id);
+    EXPECT_EQ(reported, std::vector<std::string>{stray});
+
+    auto claim = catalog->claimJob(T, 60);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->id, id);
+    EXPECT_FALSE(catalog->claimJob(T + 1, 60));
+    EXPECT_TRUE(catalog->renewJob(id, *claim->leaseToken, T + 2, 60));
+    EXPECT_EQ(catalogErrorOf([&] { catalog->retryJob(stray, T); }).kind(), CatalogError::Kind::invalid);
+    EXPECT_EQ(storedRecords()[stray], copied);
+
+    // Work whose own row holds the copy gets no id either.
+    ProcessingRequest other = request("M2");
+    const std::string otherID = sha256Hex(other.identityRequest().canonicalJSON());
+    putRecord(otherID, copied);
+    CatalogError error = catalogErrorOf([&] { catalog->enqueue(other, T, 3); });
+    EXPECT_EQ(error.message().rfind("The record of processing job " + otherID + " cannot be read", 0), 0u)
+        << error.message();
+    EXPECT_EQ(storedRecords()[otherID], copied);
+}
+
+// A renewal waits out a busy catalog for as long as its lease runs, where
+// other operations give up after the usual busy timeout: another writer
+// holding the lock for long must not cost a worker its job.
+TEST_F(CatalogJobQueue, RenewalWaitsForABusyCatalogWhileItsLeaseRuns) {
+    std::string id = catalog->enqueue(request(), T, 3);
+    auto claim = catalog->claimJob(T, 60);
+    ASSERT_TRUE(claim);
+
+    Catalog other(file);
+    raw->execute("BEGIN IMMEDIATE");
+    std::future<bool> renewal =
+        std::async(std::launch::async, [&] { return catalog->renewJob(id, *claim->leaseToken, T + 30, 60); });
+    // Two operations of another connection, one after the other, each give
+    // up after the usual wait; the renewal, begun before them, still waits.
+    for (int round = 0; round < 2; ++round) {
+        CatalogError error = catalogErrorOf([&] { other.claimJob(T + 30, 60); });
+        EXPECT_EQ(error.message(), "database is locked");
+    }
+    raw->execute("COMMIT");
+    EXPECT_TRUE(renewal.get());
+    EXPECT_EQ(storedJob(id).leaseUntil, T + 90);
 }
 
 TEST_F(CatalogJobQueue, ClosedCatalogRefusesQueueWork) {

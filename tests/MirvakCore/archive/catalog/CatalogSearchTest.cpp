@@ -50,6 +50,9 @@ TEST_F(CatalogSearch, MatchExpressionQuotesEveryTerm) {
         {"... -- !!  \t", ""},
         {"", ""},
         {"caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC", "\"caf\xC3\xA9\" AND \"\xE6\x97\xA5\xE6\x9C\xAC\""},
+        // U+0000 separates words inside a term as "-" does, and alone is
+        // no term.
+        {std::string("bud\0get \0 \"a\0b\"", 15), R"("bud get" AND "a b")"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Catalog::matchExpression(c.query), c.expression) << c.query;
@@ -106,6 +109,17 @@ TEST_F(CatalogSearch, QueriesMatchWordsAndPhrasesIgnoringCaseAndDiacritics) {
             EXPECT_EQ(found, c.hits) << c.query;
         }
     }
+}
+
+// A query holding U+0000 searches as if that character were any other
+// character that is not part of a word.
+TEST_F(CatalogSearch, NulSeparatesWordsLikeOtherPunctuation) {
+    const std::vector<std::string> phrase = ids("budget-review");
+    ASSERT_FALSE(phrase.empty());
+    EXPECT_EQ(ids(std::string("budget\0review", 13)), phrase);
+    EXPECT_EQ(ids(std::string("\"budget\0review\"", 15)), phrase);
+    EXPECT_EQ(ids(std::string("\0budget\0", 8)), ids("budget"));
+    EXPECT_TRUE(ids(std::string("\0", 1)).empty());
 }
 
 TEST_F(CatalogSearch, EqualScoresPutTheRecentMeetingThenTheEarlierUtteranceFirst) {
