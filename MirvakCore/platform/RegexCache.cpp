@@ -80,6 +80,26 @@ std::vector<RegexMatch> allRegexMatches(std::string_view pattern, const icu::Uni
     return matches;
 }
 
+std::vector<std::vector<RegexMatch>> allRegexMatchGroups(std::string_view pattern, const icu::UnicodeString& text) {
+    std::vector<std::vector<RegexMatch>> matches;
+    const auto matcher = matcherFor(pattern, text);
+    if (!matcher) {
+        return matches;
+    }
+    while (matcher->find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::vector<RegexMatch> groups;
+        for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
+            groups.push_back({matcher->start(group, status), matcher->end(group, status)});
+        }
+        if (U_FAILURE(status)) {
+            break;
+        }
+        matches.push_back(std::move(groups));
+    }
+    return matches;
+}
+
 bool regexFinds(std::string_view pattern, const icu::UnicodeString& text) {
     const auto matcher = matcherFor(pattern, text);
     return matcher && matcher->find();

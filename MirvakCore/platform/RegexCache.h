@@ -56,6 +56,10 @@ struct RegexMatch {
 std::optional<RegexMatch> firstRegexMatch(std::string_view pattern, const icu::UnicodeString& text);
 // Every non-overlapping match, in text order.
 std::vector<RegexMatch> allRegexMatches(std::string_view pattern, const icu::UnicodeString& text);
+// Every non-overlapping match with its capture groups: element 0 is the
+// whole match, element i group i; a group that took part in no match has
+// start and end -1.
+std::vector<std::vector<RegexMatch>> allRegexMatchGroups(std::string_view pattern, const icu::UnicodeString& text);
 // Whether `pattern` finds a match anywhere in `text`.
 bool regexFinds(std::string_view pattern, const icu::UnicodeString& text);
 // `text` with every match replaced by `replacement` (taken literally);
