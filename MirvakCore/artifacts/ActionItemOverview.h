@@ -3,10 +3,12 @@
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/ActionItemFilter.h"
+#include "MirvakCore/artifacts/ActionItemFocus.h"
+#include "MirvakCore/artifacts/ActionItemMeetingGroup.h"
+#include "MirvakCore/artifacts/ActionItemSort.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -15,56 +17,6 @@
 #include <vector>
 
 namespace mirvak {
-
-// The visible action items of one meeting, as the overview shows them.
-struct ActionItemMeetingGroup {
-    std::string meetingID;
-    std::string title;
-    Date startedAt;
-    std::filesystem::path directory;
-    std::vector<ActionItem> items;
-
-    const std::string& id() const { return meetingID; }
-    bool operator==(const ActionItemMeetingGroup&) const = default;
-};
-
-// The due-date focus of the overview. Stored as its raw value.
-enum class ActionItemFocus {
-    everything,
-    today,
-    overdue,
-    upcoming,
-    undated,
-    highPriority,
-};
-
-inline constexpr std::array<ActionItemFocus, 6> allActionItemFocuses{
-    ActionItemFocus::everything, ActionItemFocus::today,   ActionItemFocus::overdue,
-    ActionItemFocus::upcoming,   ActionItemFocus::undated, ActionItemFocus::highPriority};
-
-std::string_view toString(ActionItemFocus focus);
-std::optional<ActionItemFocus> parseActionItemFocus(std::string_view raw);
-// "Any deadline", "Today", "Overdue", "Next 7 days", "No due date", "High
-// priority".
-std::string_view title(ActionItemFocus focus);
-// Whether the item passes the focus on the calendar day of `now`. A
-// dismissed item never does; only `overdue` looks at `isDone`.
-bool includes(ActionItemFocus focus, const ActionItem& item, Date now, const ZonedCalendar& calendar);
-
-// The order of items inside a meeting. Stored as its raw value.
-enum class ActionItemSort {
-    timeline, // as the document keeps them
-    priority, // by priority, then as dueDate
-    dueDate,  // by due date, undated last, then creation time, then id
-};
-
-inline constexpr std::array<ActionItemSort, 3> allActionItemSorts{ActionItemSort::timeline, ActionItemSort::priority,
-                                                                  ActionItemSort::dueDate};
-
-std::string_view toString(ActionItemSort sort);
-std::optional<ActionItemSort> parseActionItemSort(std::string_view raw);
-// "Meeting order", "Priority first", "Due date first".
-std::string_view title(ActionItemSort sort);
 
 // The action items of the library's finished meetings, grouped by meeting,
 // newest meeting first; the meetings with transcripts never scanned; the
