@@ -42,15 +42,15 @@ double peakRSSMegabytes() {
 }
 
 const std::vector<std::string> ordinary = {
-    "So the numbers for the last quarter looked better than we expected overall.",
-    "I think the main issue was the delay with the vendor in the spring.",
-    "Yeah that makes sense given what happened with the shipping costs.",
-    "A gente viu que o resultado ficou acima da meta no trimestre passado.",
-    "The dashboard shows a small dip around the middle of the month.",
-    "Right, and the team in Lisbon handled most of the support tickets.",
-    "Honestly the feedback from the customers was mostly positive this time.",
-    "Acho que o problema maior foi a demora na entrega dos equipamentos.",
-    "We saw the same pattern last year when the campaign started late.",
+    "The numbers looked better than we expected.",
+    "The main issue was the vendor delay.",
+    "That makes sense given the shipping costs.",
+    "O resultado ficou acima da meta ontem.",
+    "The dashboard shows a dip mid month.",
+    "The Lisbon team handled most support tickets.",
+    "Customer feedback was mostly positive this time.",
+    "O problema maior foi a demora na entrega.",
+    "We saw the same pattern last year.",
 };
 
 const std::vector<std::string> actions = {
@@ -69,10 +69,11 @@ Meeting generatedMeeting() {
     return meeting;
 }
 
-// 1,200 utterances per source over two hours, about eight words each plus
-// an action item in every tenth.
-void addTranscripts(const fs::path& folder, const Meeting& meeting) {
+// 1,200 utterances per source over two hours, about seven words each plus
+// an action item in every tenth. Returns the number of words.
+std::size_t addTranscripts(const fs::path& folder, const Meeting& meeting) {
     int counter = 0;
+    std::size_t words = 0;
     for (const Source& source : meeting.sources) {
         std::vector<TranscriptUtterance> utterances;
         for (int index = 0; index < 1200; ++index) {
@@ -88,18 +89,25 @@ void addTranscripts(const fs::path& folder, const Meeting& meeting) {
             if (source.id != "mic") {
                 utterance.speaker = "Guest " + std::to_string(index % 4);
             }
+            bool inWord = false;
+            for (const char c : utterance.text) {
+                const bool space = c == ' ';
+                words += !space && !inWord ? 1 : 0;
+                inWord = !space;
+            }
             utterances.push_back(std::move(utterance));
             ++counter;
         }
         TranscriptDocument document("REV-" + source.id, meeting.id(), source.id, "bench", "en", std::move(utterances));
         TranscriptArtifacts::save(document, folder);
     }
+    return words;
 }
 
 void refresh(benchmark::State& state, bool removeFirst, bool onlyIfStale) {
     const fs::path folder = scratch("refresh");
     const Meeting meeting = generatedMeeting();
-    addTranscripts(folder, meeting);
+    const std::size_t words = addTranscripts(folder, meeting);
     ActionItemArtifacts::refresh(folder, meeting, false, Date{1'741'800'000});
     std::size_t items = 0;
     for (auto _ : state) {
@@ -111,6 +119,7 @@ void refresh(benchmark::State& state, bool removeFirst, bool onlyIfStale) {
         items = ActionItemArtifacts::refresh(folder, meeting, onlyIfStale, Date{1'741'800'000}).items.size();
     }
     state.counters["items"] = static_cast<double>(items);
+    state.counters["words"] = static_cast<double>(words);
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
     fs::remove_all(folder);
 }
