@@ -142,64 +142,66 @@ DetectedDate matchOf(const std::string& text, const std::string& words, Date dat
 }
 
 TEST(ActionItemDueDateParserTest, DetectedDatesAndTheAcceptanceWindow) {
-    const char* zone = "America/Sao_Paulo";
-    const Date reference = at(zone, 2025, 3, 12, 15);
-    // text | words the scripted detector reports, with their dates | expected
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::pair<std::string, Date>> matches;
-        std::optional<Date> expected;
-    };
-    const std::vector<Case> cases = {
-        {"month and day before the reference day go to next year",
-         "ship it March 3rd",
-         {{"March 3rd", at(zone, 2025, 3, 3, 12)}},
-         noon(zone, 2026, 3, 3)},
-        {"399 days 9 hours accepted",
-         "ship it April 16, 2026",
-         {{"April 16, 2026", at(zone, 2026, 4, 16, 12)}},
-         noon(zone, 2026, 4, 16)},
-        {"400 days 9 hours rejected, the next match is tried",
-         "April 17, 2026 or March 20th",
-         {{"April 17, 2026", at(zone, 2026, 4, 17, 12)}, {"March 20th", at(zone, 2025, 3, 20, 12)}},
-         noon(zone, 2025, 3, 20)},
-        {"an explicit year before the reference is rejected",
-         "March 3rd, 2025",
-         {{"March 3rd, 2025", at(zone, 2025, 3, 3, 12)}},
-         std::nullopt},
-        {"explicit year ahead",
-         "3 de mar\xC3\xA7o de 2026",
-         {{"3 de mar\xC3\xA7o de 2026", at(zone, 2026, 3, 3, 12)}},
-         noon(zone, 2026, 3, 3)},
-        {"a span three days after the reference day",
-         "in three days",
-         {{"in three days", at(zone, 2025, 3, 15, 15)}},
-         noon(zone, 2025, 3, 15)},
-        {"a span in the past",
-         "three days ago",
-         {{"three days ago", at(zone, 2025, 3, 9, 15)}},
-         std::nullopt},
-        {"a time of day is not used", "at 5pm", {{"5pm", at(zone, 2025, 3, 12, 17)}}, std::nullopt},
-        {"a weekday alone is not used", "ter\xC3\xA7" "a", {{"ter\xC3\xA7" "a", at(zone, 2025, 3, 18, 12)}}, std::nullopt},
-        {"29 February from a common reference year is skipped",
-         "February 29th or dia 20",
-         {{"February 29th", at(zone, 2028, 2, 29, 12)}, {"dia 20", at(zone, 2025, 3, 20, 12)}},
-         noon(zone, 2025, 3, 20)},
-        {"a range outside the text is skipped", "short", {}, std::nullopt},
-    };
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.name);
-        std::vector<DetectedDate> matches;
-        for (const auto& [words, date] : item.matches) {
-            matches.push_back(matchOf(item.text, words, date));
+    for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        const Date reference = at(zone, 2025, 3, 12, 15);
+        // text | words the scripted detector reports, with their dates | expected
+        struct Case {
+            const char* name;
+            std::string text;
+            std::vector<std::pair<std::string, Date>> matches;
+            std::optional<Date> expected;
+        };
+        const std::vector<Case> cases = {
+            {"month and day before the reference day go to next year",
+             "ship it March 3rd",
+             {{"March 3rd", at(zone, 2025, 3, 3, 12)}},
+             noon(zone, 2026, 3, 3)},
+            {"399 days 9 hours accepted",
+             "ship it April 16, 2026",
+             {{"April 16, 2026", at(zone, 2026, 4, 16, 12)}},
+             noon(zone, 2026, 4, 16)},
+            {"400 days 9 hours rejected, the next match is tried",
+             "April 17, 2026 or March 20th",
+             {{"April 17, 2026", at(zone, 2026, 4, 17, 12)}, {"March 20th", at(zone, 2025, 3, 20, 12)}},
+             noon(zone, 2025, 3, 20)},
+            {"an explicit year before the reference is rejected",
+             "March 3rd, 2025",
+             {{"March 3rd, 2025", at(zone, 2025, 3, 3, 12)}},
+             std::nullopt},
+            {"explicit year ahead",
+             "3 de mar\xC3\xA7o de 2026",
+             {{"3 de mar\xC3\xA7o de 2026", at(zone, 2026, 3, 3, 12)}},
+             noon(zone, 2026, 3, 3)},
+            {"a span three days after the reference day",
+             "in three days",
+             {{"in three days", at(zone, 2025, 3, 15, 15)}},
+             noon(zone, 2025, 3, 15)},
+            {"a span in the past",
+             "three days ago",
+             {{"three days ago", at(zone, 2025, 3, 9, 15)}},
+             std::nullopt},
+            {"a time of day is not used", "at 5pm", {{"5pm", at(zone, 2025, 3, 12, 17)}}, std::nullopt},
+            {"a weekday alone is not used", "ter\xC3\xA7" "a", {{"ter\xC3\xA7" "a", at(zone, 2025, 3, 18, 12)}}, std::nullopt},
+            {"29 February from a common reference year is skipped",
+             "February 29th or dia 20",
+             {{"February 29th", at(zone, 2028, 2, 29, 12)}, {"dia 20", at(zone, 2025, 3, 20, 12)}},
+             noon(zone, 2025, 3, 20)},
+            {"a range outside the text is skipped", "short", {}, std::nullopt},
+        };
+        for (const auto& item : cases) {
+            SCOPED_TRACE(item.name);
+            std::vector<DetectedDate> matches;
+            for (const auto& [words, date] : item.matches) {
+                matches.push_back(matchOf(item.text, words, date));
+            }
+            if (item.text == "short") {
+                matches.push_back({2, 40, at(zone, 2025, 3, 20, 12)});
+            }
+            const auto detector = std::make_shared<ScriptedDetector>(matches);
+            const ActionItemDueDateParser parser(reference, zone, detector);
+            EXPECT_EQ(parser.dueDate(item.text), item.expected);
         }
-        if (item.text == "short") {
-            matches.push_back({2, 40, at(zone, 2025, 3, 20, 12)});
-        }
-        const auto detector = std::make_shared<ScriptedDetector>(matches);
-        const ActionItemDueDateParser parser(reference, zone, detector);
-        EXPECT_EQ(parser.dueDate(item.text), item.expected);
     }
 }
 
