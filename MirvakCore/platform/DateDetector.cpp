@@ -59,6 +59,7 @@ enum class Kind {
     monthFirst,     // groups: month, day, year
     dayFirst,       // groups: day, month, year
     numeric,        // groups: first, second, year
+    yearFirst,      // groups: year, month, day
     ordinal,        // groups: day
     spanForward,    // groups: number, unit
     spanBackward,   // groups: number, unit
@@ -69,7 +70,8 @@ struct Rule {
     std::string_view pattern;
 };
 
-constexpr std::array<Rule, 10> rules{{
+constexpr std::array<Rule, 11> rules{{
+    {Kind::yearFirst, "\\b(\\d{4})-(\\d{1,2})-(\\d{1,2})\\b"},
     {Kind::monthFirst, "\\b" MIRVAK_MONTH "\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?\\b(?:,?\\s+(\\d{4})\\b)?"},
     {Kind::dayFirst, "\\b(?:the\\s+)?(\\d{1,2})(?:st|nd|rd|th)?\\s+(?:of\\s+)?" MIRVAK_MONTH
                      "\\b\\.?(?:,?\\s+(\\d{4})\\b)?"},
@@ -243,6 +245,15 @@ std::vector<DetectedDate> DateDetector::detect(std::string_view input, Date now,
                     }
                     date = year ? calendar.date(*year, monthNumber, day, 12)
                                 : nextMonthDay(calendar, *today, monthNumber, day);
+                }
+                break;
+            }
+            case Kind::yearFirst: {
+                const auto year = number(groupText(text, groups[1]));
+                const auto monthNumber = number(groupText(text, groups[2]));
+                const auto day = number(groupText(text, groups[3]));
+                if (year && monthNumber && day) {
+                    date = calendar.date(*year, *monthNumber, *day, 12);
                 }
                 break;
             }

@@ -38,6 +38,7 @@ public:
 //   2026", "the 3rd of March", "3 March", "3 de março de 2026";
 // - numeric day and month with an optional year ("3/4", "03.04.2026"); the
 //   order of day and month is the one of the locale's short date pattern;
+//   "2026-04-03" is always year, month, day;
 // - bare ordinals ("the 12th") and "dia 12": the next such day on or after
 //   the day of `now`;
 // - spans written in digits or number words (one–twelve, um–doze): "in two

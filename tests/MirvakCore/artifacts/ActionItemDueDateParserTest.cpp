@@ -259,6 +259,11 @@ TEST(DateDetectorTest, FindsExpressionsInTextOrderWithByteRanges) {
     EXPECT_EQ(text.substr(found[2].begin, found[2].end - found[2].begin), "5 de maio");
     EXPECT_EQ(found[2].date, noon(zone, 2025, 5, 5));
 
+    // Year first is year, month, day whatever the locale.
+    const auto iso = detector.detect("entrega 2026-04-03", now, zone);
+    ASSERT_EQ(iso.size(), 1u);
+    EXPECT_EQ(iso[0].date, noon(zone, 2026, 4, 3));
+
     const DateDetector english(std::string("en_US"));
     EXPECT_FALSE(english.dayBeforeMonth());
     const auto us = english.detect("on 3/20", now, zone);

@@ -201,7 +201,11 @@ Controls controlsFrom(const std::vector<std::string>& arguments, std::size_t fir
             return arguments[++index];
         };
         if (argument == "--filter") {
-            controls.filter = parseActionItemFilter(value()).value_or(ActionItemFilter::open);
+            const auto filter = parseActionItemFilter(value());
+            if (!filter) {
+                throw UsageError();
+            }
+            controls.filter = *filter;
         } else if (argument == "--focus") {
             const auto focus = parseActionItemFocus(value());
             if (!focus) {
