@@ -1,7 +1,5 @@
 #include "MirvakCore/artifacts/MomentMarker.h"
 
-#include "MirvakCore/artifacts/TimelineClockText.h"
-
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
@@ -10,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <fmt/format.h>
 
 namespace mirvak {
 
