@@ -135,16 +135,19 @@ std::future<Meeting> CatalogService::exportableMeeting(fs::path folder, std::str
     });
 }
 
-Meeting CatalogService::exportableMeetingNow(const fs::path& folder, const std::string& meetingID) const {
+bool CatalogService::isLiveMeetingFolder(const fs::path& folder) const {
     const fs::path& root = archive_.root();
-    bool live = isLiveArchiveFile(folder, root);
-    if (live) {
-        // A link on the way may lead into the Trash or out of the library.
-        const auto resolvedFolder = resolvedPath(folder);
-        const auto resolvedRoot = resolvedPath(root);
-        live = resolvedFolder && resolvedRoot && isLiveArchiveFile(*resolvedFolder, *resolvedRoot);
+    if (!isLiveArchiveFile(folder, root)) {
+        return false;
     }
-    if (!live) {
+    // A link on the way may lead into the Trash or out of the library.
+    const auto resolvedFolder = resolvedPath(folder);
+    const auto resolvedRoot = resolvedPath(root);
+    return resolvedFolder && resolvedRoot && isLiveArchiveFile(*resolvedFolder, *resolvedRoot);
+}
+
+Meeting CatalogService::exportableMeetingNow(const fs::path& folder, const std::string& meetingID) const {
+    if (!isLiveMeetingFolder(folder)) {
         throw CatalogError::invalid("Choose a meeting in the live archive before exporting.");
     }
     Meeting meeting = Archive::read(folder);

@@ -5,18 +5,22 @@
 #include "Mirvak/catalog/MeetingRenameResult.h"
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/MeetingActionItems.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
+#include "MirvakCore/artifacts/ActionItemChange.h"
+#include "MirvakCore/artifacts/ActionItemOverview.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "MirvakCore/search/ArchiveFilter.h"
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <stop_token>
@@ -141,6 +145,48 @@ public:
     // no longer available at this location.").
     std::future<std::vector<MomentMarker>> loadMoments(ArchiveEntry entry);
 
+    // --- Action items -------------------------------------------------------
+    //
+    // Every request first checks the meeting: its folder must lie in the
+    // live archive, also with links resolved ("Choose a meeting in the live
+    // archive before changing its action items."), its manifest must still
+    // carry the entry's non-empty id ("The meeting at this location has
+    // changed. Reload the archive.") and it must have finished recording
+    // ("Finish recording before reviewing action items."). Refreshes and
+    // edits hold the meeting folder's lock while they read and write
+    // `action-items.json`, so edits made by other processes are not lost.
+
+    // The saved document and whether the meeting has transcripts. A saved
+    // document of a meeting with transcripts is refreshed when stale; a
+    // failed refresh becomes `refreshProblem` ("Action items could not be
+    // updated from the latest transcript: …") and the saved document is
+    // shown. A meeting never scanned is not scanned here.
+    std::future<MeetingActionItems> actionItems(ArchiveEntry entry, std::stop_token stop = {});
+    // Extracts again from the latest transcripts and merges with the saved
+    // items, whether or not anything changed.
+    std::future<MeetingActionItems> rescanActionItems(ArchiveEntry entry, std::stop_token stop = {});
+    // One edit, saved; returns the document as saved.
+    std::future<ActionItemsDocument> applyActionItemChange(ActionItemChange change, ArchiveEntry entry,
+                                                           std::stop_token stop = {});
+    // Rescans each meeting in order; never fails: each failure becomes
+    // "<title>: <description>". A stop request returns what was gathered.
+    std::future<std::vector<std::string>> scanActionItems(std::vector<ArchiveEntry> entries,
+                                                          std::stop_token stop = {});
+    // The overview of the entries that lie in the live archive (the others
+    // are left out); manifests are not read again.
+    std::future<ActionItemOverview> actionItemOverview(std::vector<ArchiveEntry> entries, std::stop_token stop = {});
+    // Refuses an empty list ("Choose action items to export.") and then
+    // every group whose meeting is no longer exportable.
+    std::future<void> validateActionItemExport(std::vector<ActionItemMeetingGroup> groups, std::stop_token stop = {});
+    // Writes the Markdown checklist of the groups (days in the user's
+    // calendar) to `destination`, checking meetings and destination before
+    // writing and again just before the file is moved into place; any
+    // failure leaves the destination as it was.
+    std::future<void> exportActionItems(std::vector<ActionItemMeetingGroup> groups, std::filesystem::path destination,
+                                        std::stop_token stop = {});
+    // The meeting check alone: the manifest as it is now.
+    std::future<Meeting> actionItemsMeeting(ArchiveEntry entry);
+
     // --- Collections -------------------------------------------------------
 
     // Loads `collections.json`, applies the change and saves it; returns
@@ -235,6 +281,24 @@ protected:
     void saveNoteNow(const MomentMarker& draft, const ArchiveEntry& entry, bool appendingIfMissing) const;
     std::vector<MomentMarker> loadMomentsNow(const ArchiveEntry& entry) const;
     ArchiveCollections applyCollectionEditNow(const CollectionChange& change);
+    // Whether `folder` lies strictly below the library root and outside
+    // its Trash, as given and with symbolic links resolved.
+    bool isLiveMeetingFolder(const std::filesystem::path& folder) const;
+    Meeting actionItemsMeetingNow(const ArchiveEntry& entry) const;
+    MeetingActionItems actionItemsNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    MeetingActionItems rescanActionItemsNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    std::vector<std::string> scanActionItemsNow(const std::vector<ArchiveEntry>& entries,
+                                                const Cancellation& cancellation) const;
+    ActionItemOverview actionItemOverviewNow(const std::vector<ArchiveEntry>& entries,
+                                             const Cancellation& cancellation) const;
+    void validateActionItemExportNow(const std::vector<ActionItemMeetingGroup>& groups,
+                                     const Cancellation& cancellation) const;
+    void exportActionItemsNow(const std::vector<ActionItemMeetingGroup>& groups,
+                              const std::filesystem::path& destination, const Cancellation& cancellation) const;
+    // Runs on the executor after a checklist export's first checks and
+    // before its file is written; empty in the application. Tests change
+    // the library here to prove that the checks are made again.
+    std::function<void()> beforeActionItemExportWrite_;
     Meeting exportableMeetingNow(const std::filesystem::path& folder, const std::string& meetingID) const;
     void validateExportDestinationNow(const std::filesystem::path& destination) const;
     std::vector<std::filesystem::path> workerLogURLsNow(const ProcessingJob& job,

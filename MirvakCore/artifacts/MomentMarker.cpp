@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <fmt/format.h>
 
 namespace mirvak {
 
@@ -26,17 +25,7 @@ double MomentMarker::contextStart() const {
 }
 
 std::string MomentMarker::timestamp() const {
-    double t = offset;
-    if (!std::isfinite(t) || t <= 0) {
-        t = 0;
-    } else if (t > maximumOffset) {
-        t = maximumOffset;
-    }
-    const auto n = static_cast<std::int64_t>(t);
-    if (n < 3600) {
-        return fmt::format("{}:{:02}", n / 60, n % 60);
-    }
-    return fmt::format("{}:{:02}:{:02}", n / 3600, (n / 60) % 60, n % 60);
+    return timelineClockText(offset);
 }
 
 std::optional<double> MomentMarker::timelineFraction(double duration) const {

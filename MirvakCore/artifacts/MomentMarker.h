@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/artifacts/TimelineClockText.h"
+
 #include <optional>
 #include <string>
 
@@ -18,7 +20,7 @@ struct MomentMarker {
 
     bool operator==(const MomentMarker&) const = default;
 
-    static constexpr double maximumOffset = 315'576'000; // ten years of 365.25 days
+    static constexpr double maximumOffset = maximumTimelineOffset;
 
     // An id of 1 to 128 characters, a finite offset from 0 to ten years,
     // a title of at most 200 and a note of at most 10,000 characters

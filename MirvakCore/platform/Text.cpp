@@ -313,4 +313,31 @@ std::string folded(std::string_view text) {
     return toUtf8(composed);
 }
 
+std::string widthFolded(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status)) {
+        icuFailure("Normalizer2", status);
+    }
+    const icu::UnicodeString string = toUnicodeString(text);
+    icu::UnicodeString result;
+    bool changed = false;
+    for (int32_t index = 0; index < string.length();) {
+        const UChar32 c = string.char32At(index);
+        index += U16_LENGTH(c);
+        const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        if (type == U_DT_WIDE || type == U_DT_NARROW) {
+            const icu::UnicodeString ordinary = nfkc->normalize(icu::UnicodeString(c), status);
+            if (U_FAILURE(status)) {
+                icuFailure("NFKC", status);
+            }
+            result.append(ordinary);
+            changed = true;
+        } else {
+            result.append(c);
+        }
+    }
+    return changed ? toUtf8(result) : toUtf8(string);
+}
+
 } // namespace mirvak::text

@@ -86,4 +86,11 @@ std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_
 // scripts, where non-spacing marks carry more than an accent.
 std::string folded(std::string_view text);
 
+// `text` with full-width and half-width forms (characters whose
+// Decomposition_Type is wide or narrow) replaced by their ordinary forms
+// through NFKC: "ＡＢＣ１" becomes "ABC1", half-width katakana become
+// ordinary katakana. Every other character, compatibility forms such as
+// ligatures and superscripts included, stays as it is.
+std::string widthFolded(std::string_view text);
+
 } // namespace mirvak::text

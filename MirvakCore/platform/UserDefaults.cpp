@@ -4,11 +4,11 @@
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/XdgPaths.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,26 +53,6 @@ Loaded load(const std::filesystem::path& file) {
     result.contents = Contents::unreadable;
     return result;
 }
-
-// Serialises writers of the file, across processes too: flock on the folder
-// that holds it, which every writer opens the same way.
-class FolderLock {
-public:
-    explicit FolderLock(const std::filesystem::path& folder)
-        : folder_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (!folder_) {
-            throw PosixError(errno, folder.string(), "open");
-        }
-        while (::flock(folder_.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                throw PosixError(errno, folder.string(), "flock");
-            }
-        }
-    }
-
-private:
-    FileDescriptor folder_;
-};
 
 } // namespace
 
@@ -232,7 +212,8 @@ void UserDefaults::change(std::string_view key, std::optional<nlohmann::json> va
     if (created) {
         throw PosixError(created.value(), folder.string(), "create folder");
     }
-    FolderLock folderLock(folder);
+    // Serialises writers of the file, across processes too.
+    const FolderLock folderLock(folder);
 
     Loaded current = load(file_);
     const std::string name(key);

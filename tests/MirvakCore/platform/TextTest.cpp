@@ -230,3 +230,30 @@ TEST(Text, Folding) {
 
 } // namespace
 } // namespace mirvak::text
+
+namespace mirvak::text {
+namespace {
+
+TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        // name                       input                         expected
+        {"full-width latin and digit", "\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBC\x91", "Ab1"},
+        {"ideographic space (wide)", "a\xE3\x80\x80" "b", "a b"},
+        {"half-width katakana", "\xEF\xBD\xB1", "\xE3\x82\xA2"},
+        {"ligature stays", "\xEF\xAC\x81", "\xEF\xAC\x81"},
+        {"superscript stays", "x\xC2\xB2", "x\xC2\xB2"},
+        {"plain text unchanged", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(widthFolded(item.input), item.expected);
+    }
+}
+
+} // namespace
+} // namespace mirvak::text

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "MirvakCore/platform/Date.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <unicode/calendar.h>
+
+namespace mirvak {
+
+// Calendar arithmetic in one time zone, over an ICU calendar: days,
+// weekdays, week and month intervals, and points formed from fields. Adding
+// days keeps local midnight at local midnight across daylight-saving
+// changes. Fields are never wrapped: forming 29 February of a common year
+// or 31 April gives no value. Failures give no value; nothing throws apart
+// from creating the calendar.
+//
+// A plain value (copies clone the ICU calendar); one object must not be
+// used by two threads at once.
+class ZonedCalendar {
+public:
+    // A Gregorian calendar whose weeks start on Monday, in the zone `zoneID`
+    // names, or in the machine's current zone (TZ read afresh) when the name
+    // is empty or no known zone.
+    static ZonedCalendar gregorian(std::string_view zoneID);
+    // The user's current calendar: the default locale's calendar system and
+    // first weekday, in the machine's current zone.
+    static ZonedCalendar current();
+    // A copy of any ICU calendar, with its zone, year numbering and weeks.
+    explicit ZonedCalendar(const icu::Calendar& calendar);
+
+    ZonedCalendar(const ZonedCalendar& other);
+    ZonedCalendar& operator=(const ZonedCalendar& other);
+    ZonedCalendar(ZonedCalendar&&) noexcept = default;
+    ZonedCalendar& operator=(ZonedCalendar&&) noexcept = default;
+    ~ZonedCalendar();
+
+    // The machine's current zone identifier, TZ read afresh ("UTC" when
+    // nothing else can be found).
+    static std::string currentZoneID();
+
+    std::string timeZoneID() const;
+
+    struct Fields {
+        int year = 0;  // in the calendar's own year numbering
+        int month = 0; // 1...12
+        int day = 0;   // 1...31
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+        friend bool operator==(const Fields&, const Fields&) = default;
+    };
+
+    std::optional<Fields> fields(Date date) const;
+    // 1 Sunday ... 7 Saturday.
+    std::optional<int> weekday(Date date) const;
+    std::optional<Date> startOfDay(Date date) const;
+    std::optional<Date> addingDays(Date date, int days) const;
+    std::optional<Date> addingMonths(Date date, int months) const;
+    std::optional<Date> addingYears(Date date, int years) const;
+    // The point of the given local wall time; no value for a day that does
+    // not exist in that month.
+    std::optional<Date> date(int year, int month, int day, int hour = 0) const;
+    // [start, end) of the week (from the calendar's first weekday) and of
+    // the month holding `date`.
+    std::optional<std::pair<Date, Date>> weekInterval(Date date) const;
+    std::optional<std::pair<Date, Date>> monthInterval(Date date) const;
+    // Whole calendar days from the day of `from` to the day of `to`.
+    std::optional<int> daysBetween(Date from, Date to) const;
+    bool isSameDay(Date a, Date b) const;
+
+    const icu::Calendar& calendar() const { return *calendar_; }
+
+private:
+    explicit ZonedCalendar(std::unique_ptr<icu::Calendar> calendar);
+    std::unique_ptr<icu::Calendar> calendar_;
+};
+
+} // namespace mirvak

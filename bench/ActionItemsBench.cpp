@@ -1,0 +1,176 @@
+// Action items of a long meeting and of a large library.
+//
+//   build/bench/ActionItemsBench
+//
+// Refresh: a generated two-hour meeting with two sources (2,400 utterances,
+// about 20,000 words, one sentence in ten an action item). "Cold" removes
+// the saved file before each refresh, so every item is new; "Warm" merges
+// into the saved document; "StaleCheck" finds it current and writes
+// nothing. Overview: 1,000 finished meetings with ten items each. Peak RSS
+// is the process's high-water mark after the benchmark.
+
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/artifacts/ActionItemArtifacts.h"
+#include "MirvakCore/artifacts/ActionItemOverview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace mirvak;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / ("mirvak-bench-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+double peakRSSMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+const std::vector<std::string> ordinary = {
+    "The numbers looked better than we expected.",
+    "The main issue was the vendor delay.",
+    "That makes sense given the shipping costs.",
+    "O resultado ficou acima da meta ontem.",
+    "The dashboard shows a dip mid month.",
+    "The Lisbon team handled most support tickets.",
+    "Customer feedback was mostly positive this time.",
+    "O problema maior foi a demora na entrega.",
+    "We saw the same pattern last year.",
+};
+
+const std::vector<std::string> actions = {
+    "I will send the budget report tomorrow.",
+    "Can you book the room for next Friday?",
+    "Vou mandar o contrato at\xC3\xA9 sexta-feira.",
+    "We need to review the hiring plan by the end of the month.",
+};
+
+Meeting generatedMeeting() {
+    Meeting meeting("Quarterly review", 0,
+                    {Source{"application_audio", "Meeting audio", "audio"}, Source{"mic", "Microphone", "microphone"}});
+    meeting.startedAt = Date{1'741'791'600};
+    meeting.timezone = "Europe/Lisbon";
+    meeting.state = SessionState::finalized;
+    return meeting;
+}
+
+// 1,200 utterances per source over two hours, about seven words each plus
+// an action item in every tenth. Returns the number of words.
+std::size_t addTranscripts(const fs::path& folder, const Meeting& meeting) {
+    int counter = 0;
+    std::size_t words = 0;
+    for (const Source& source : meeting.sources) {
+        std::vector<TranscriptUtterance> utterances;
+        for (int index = 0; index < 1200; ++index) {
+            TranscriptUtterance utterance;
+            utterance.id = "u" + std::to_string(index);
+            utterance.start = index * 6.0 + (source.id == "mic" ? 3.0 : 0.0);
+            utterance.end = utterance.start + 5.5;
+            utterance.text = ordinary[static_cast<std::size_t>(counter) % ordinary.size()];
+            if (index % 10 == 0) {
+                utterance.text += " " + actions[static_cast<std::size_t>(counter / 10) % actions.size()] + " Item " +
+                                  std::to_string(index) + ".";
+            }
+            if (source.id != "mic") {
+                utterance.speaker = "Guest " + std::to_string(index % 4);
+            }
+            bool inWord = false;
+            for (const char c : utterance.text) {
+                const bool space = c == ' ';
+                words += !space && !inWord ? 1 : 0;
+                inWord = !space;
+            }
+            utterances.push_back(std::move(utterance));
+            ++counter;
+        }
+        TranscriptDocument document("REV-" + source.id, meeting.id(), source.id, "bench", "en", std::move(utterances));
+        TranscriptArtifacts::save(document, folder);
+    }
+    return words;
+}
+
+void refresh(benchmark::State& state, bool removeFirst, bool onlyIfStale) {
+    const fs::path folder = scratch("refresh");
+    const Meeting meeting = generatedMeeting();
+    const std::size_t words = addTranscripts(folder, meeting);
+    ActionItemArtifacts::refresh(folder, meeting, false, Date{1'741'800'000});
+    std::size_t items = 0;
+    for (auto _ : state) {
+        if (removeFirst) {
+            state.PauseTiming();
+            fs::remove(folder / "action-items.json");
+            state.ResumeTiming();
+        }
+        items = ActionItemArtifacts::refresh(folder, meeting, onlyIfStale, Date{1'741'800'000}).items.size();
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["words"] = static_cast<double>(words);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    fs::remove_all(folder);
+}
+
+void BM_RefreshCold(benchmark::State& state) {
+    refresh(state, true, false);
+}
+
+void BM_RefreshWarm(benchmark::State& state) {
+    refresh(state, false, false);
+}
+
+void BM_RefreshStaleCheck(benchmark::State& state) {
+    refresh(state, false, true);
+}
+
+void BM_OverviewLoad(benchmark::State& state) {
+    const fs::path root = scratch("overview");
+    std::vector<ActionItemOverview::Input> inputs;
+    for (int meetingIndex = 0; meetingIndex < 1000; ++meetingIndex) {
+        Meeting meeting = generatedMeeting();
+        meeting.startedAt = Date{1'700'000'000.0 + meetingIndex * 86'400.0};
+        const fs::path folder = root / std::to_string(meetingIndex);
+        fs::create_directories(folder);
+        std::vector<ActionItem> items;
+        for (int index = 0; index < 10; ++index) {
+            ActionItem item;
+            item.id = "m-" + std::to_string(index);
+            item.origin = ActionItem::Origin::manual;
+            item.text = actions[static_cast<std::size_t>(index) % actions.size()];
+            item.owner = "You";
+            item.offset = index * 60.0;
+            item.isUserEdited = true;
+            item.createdAt = Date{1'741'800'000};
+            items.push_back(std::move(item));
+        }
+        ActionItemArtifacts::save(ActionItemsDocument(meeting.id(), 1, std::nullopt, {}, std::move(items)), folder);
+        inputs.push_back({folder, meeting});
+    }
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        groups = ActionItemOverview::load(inputs).groups.size();
+    }
+    state.counters["groups"] = static_cast<double>(groups);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    fs::remove_all(root);
+}
+
+} // namespace
+
+BENCHMARK(BM_RefreshCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshStaleCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewLoad)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,314 @@
+// A console for driving the meeting artifacts of a library through the
+// catalog service, for tests and acceptance checks. Never installed.
+//
+//   artifacts-console --library <root> import-transcript <meeting folder> <source id> <utterances.json>
+//                                      [--correcting]
+//   artifacts-console --library <root> action-items load <meeting folder>
+//   artifacts-console --library <root> action-items rescan <meeting folder>
+//   artifacts-console --library <root> action-items apply <meeting folder> <change JSON>
+//   artifacts-console --library <root> action-items overview [controls]
+//   artifacts-console --library <root> action-items checklist [<destination>] [controls]
+//
+// <utterances.json> holds a JSON array of {"start", "end", "text",
+// "speaker"?} objects (or a whole transcript document, whose "utterances"
+// are taken). The new revision gets a fresh id; with --correcting it is a
+// user correction of the source's newest revision. The revision id is
+// printed.
+//
+// A change is one JSON object: {"kind": "setDone", "id", "done"},
+// {"kind": "editText", "id", "text"}, {"kind": "setDueDate", "id", "dueDate"?
+// (ISO 8601)}, {"kind": "setOwner", "id", "owner"?}, {"kind": "setPriority",
+// "id", "priority"}, {"kind": "setNotes", "id", "notes"}, {"kind":
+// "dismiss", "id"}, {"kind": "add", "text", "offset"?, "sourceID"?}.
+//
+// Controls of the overview and checklist: --filter open|done|all (open),
+// --focus <raw value> (everything), --search <text>, --sort
+// timeline|priority|dueDate (timeline), --now <ISO 8601> (the clock).
+// Days are counted in the machine's zone (TZ).
+//
+// Output is JSON on standard output (the checklist without a destination
+// prints its Markdown). A failure prints its user-facing description on
+// standard error and exits 1; a usage error exits 64.
+
+#include "Mirvak/catalog/CatalogService.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/artifacts/ActionItemChecklistExport.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace mirvak;
+
+namespace {
+
+struct UsageError : std::exception {
+    const char* what() const noexcept override { return "usage"; }
+};
+
+std::string readWhole(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw Error("Cannot read " + file.string());
+    }
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+void printJSON(const nlohmann::json& value) {
+    std::cout << json::pretty(value, json::SlashStyle::unescaped) << "\n";
+}
+
+ArchiveEntry entryAt(const fs::path& folder) {
+    return ArchiveEntry(folder, Archive::read(folder));
+}
+
+nlohmann::json toJSON(const MeetingActionItems& items) {
+    nlohmann::json value = nlohmann::json::object();
+    if (items.document) {
+        value["document"] = items.document->toJSON();
+    }
+    value["hasTranscripts"] = items.hasTranscripts;
+    json::setOptional(value, "refreshProblem", items.refreshProblem);
+    return value;
+}
+
+nlohmann::json toJSON(const std::vector<ActionItemMeetingGroup>& groups) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ActionItemMeetingGroup& group : groups) {
+        nlohmann::json items = nlohmann::json::array();
+        for (const ActionItem& item : group.items) {
+            items.push_back(item.toJSON());
+        }
+        list.push_back({{"meetingID", group.meetingID},
+                        {"title", group.title},
+                        {"startedAt", json::iso8601(group.startedAt)},
+                        {"directory", group.directory.string()},
+                        {"items", std::move(items)}});
+    }
+    return list;
+}
+
+ActionItemChange changeFrom(const nlohmann::json& value) {
+    json::expectObject(value);
+    const std::string kind = json::required<std::string>(value, "kind");
+    const auto id = [&] { return json::required<std::string>(value, "id"); };
+    if (kind == "setDone") {
+        return ActionItemChange::setDone(id(), json::required<bool>(value, "done"));
+    }
+    if (kind == "editText") {
+        return ActionItemChange::editText(id(), json::required<std::string>(value, "text"));
+    }
+    if (kind == "setDueDate") {
+        return ActionItemChange::setDueDate(id(), json::optionalDate(value, "dueDate"));
+    }
+    if (kind == "setOwner") {
+        return ActionItemChange::setOwner(id(), json::optional<std::string>(value, "owner"));
+    }
+    if (kind == "setPriority") {
+        const auto priority = parseActionItemPriority(json::required<std::string>(value, "priority"));
+        if (!priority) {
+            throw Error("Unknown priority");
+        }
+        return ActionItemChange::setPriority(id(), *priority);
+    }
+    if (kind == "setNotes") {
+        return ActionItemChange::setNotes(id(), json::required<std::string>(value, "notes"));
+    }
+    if (kind == "dismiss") {
+        return ActionItemChange::dismiss(id());
+    }
+    if (kind == "add") {
+        return ActionItemChange::add(json::required<std::string>(value, "text"), json::optional<double>(value, "offset"),
+                                     json::optional<std::string>(value, "sourceID"));
+    }
+    throw Error("Unknown change kind " + kind);
+}
+
+int importTranscript(const fs::path& folder, const std::string& sourceID, const fs::path& file, bool correcting) {
+    const Meeting meeting = Archive::read(folder);
+    nlohmann::json input = json::parse(readWhole(file));
+    if (input.is_object()) {
+        input = input.at("utterances");
+    }
+    std::vector<TranscriptUtterance> utterances;
+    for (std::size_t index = 0; index < input.size(); ++index) {
+        const nlohmann::json& entry = input[index];
+        TranscriptUtterance utterance;
+        utterance.id = json::optional<std::string>(entry, "id").value_or("u" + std::to_string(index + 1));
+        utterance.start = json::required<double>(entry, "start");
+        utterance.end = json::required<double>(entry, "end");
+        utterance.text = json::required<std::string>(entry, "text");
+        utterance.speaker = json::optional<std::string>(entry, "speaker");
+        utterances.push_back(std::move(utterance));
+    }
+    TranscriptDocument document(Uuid::random().text(), meeting.id(), sourceID, "fixture", "en", std::move(utterances));
+    // Revisions are ordered by creation time in whole seconds; a fresh one
+    // must come after every revision already there.
+    std::optional<TranscriptDocument> parent;
+    for (const TranscriptDocument& existing : TranscriptArtifacts::loadAll(folder)) {
+        if (existing.sourceID == sourceID) {
+            parent = existing;
+        }
+        if (existing.createdAt.secondsSince1970 >= document.createdAt.secondsSince1970) {
+            document.createdAt = Date{existing.createdAt.secondsSince1970 + 1};
+        }
+    }
+    if (correcting) {
+        if (!parent) {
+            throw Error("No revision of source " + sourceID + " to correct");
+        }
+        document.parentVersionID = parent->id;
+        document.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
+        document.language = parent->language;
+        document.model = parent->model;
+    }
+    TranscriptArtifacts::save(document, folder);
+    std::cout << document.id << "\n";
+    return 0;
+}
+
+struct Controls {
+    ActionItemFilter filter = ActionItemFilter::open;
+    ActionItemFocus focus = ActionItemFocus::everything;
+    std::string search;
+    ActionItemSort sort = ActionItemSort::timeline;
+    Date now = Date::now();
+    std::optional<fs::path> destination;
+};
+
+Controls controlsFrom(const std::vector<std::string>& arguments, std::size_t first, bool takesDestination) {
+    Controls controls;
+    for (std::size_t index = first; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        const auto value = [&]() -> const std::string& {
+            if (index + 1 >= arguments.size()) {
+                throw UsageError();
+            }
+            return arguments[++index];
+        };
+        if (argument == "--filter") {
+            const auto filter = parseActionItemFilter(value());
+            if (!filter) {
+                throw UsageError();
+            }
+            controls.filter = *filter;
+        } else if (argument == "--focus") {
+            const auto focus = parseActionItemFocus(value());
+            if (!focus) {
+                throw UsageError();
+            }
+            controls.focus = *focus;
+        } else if (argument == "--search") {
+            controls.search = value();
+        } else if (argument == "--sort") {
+            const auto sort = parseActionItemSort(value());
+            if (!sort) {
+                throw UsageError();
+            }
+            controls.sort = *sort;
+        } else if (argument == "--now") {
+            controls.now = Date::parseISO8601(value());
+        } else if (takesDestination && !controls.destination && !argument.starts_with("--")) {
+            controls.destination = fs::absolute(argument);
+        } else {
+            throw UsageError();
+        }
+    }
+    return controls;
+}
+
+int actionItems(CatalogService& service, const Archive& archive, const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) {
+        throw UsageError();
+    }
+    const std::string& verb = arguments[1];
+    if (verb == "load" && arguments.size() == 3) {
+        printJSON(toJSON(service.actionItems(entryAt(arguments[2])).get()));
+        return 0;
+    }
+    if (verb == "rescan" && arguments.size() == 3) {
+        printJSON(toJSON(service.rescanActionItems(entryAt(arguments[2])).get()));
+        return 0;
+    }
+    if (verb == "apply" && arguments.size() == 4) {
+        const ActionItemChange change = changeFrom(json::parse(arguments[3]));
+        printJSON(service.applyActionItemChange(change, entryAt(arguments[2])).get().toJSON());
+        return 0;
+    }
+    if (verb == "overview" || verb == "checklist") {
+        const Controls controls = controlsFrom(arguments, 2, verb == "checklist");
+        std::vector<ArchiveEntry> entries;
+        for (const auto& [folder, meeting] : archive.sessions()) {
+            entries.emplace_back(folder, meeting);
+        }
+        const ActionItemOverview overview = service.actionItemOverview(entries).get();
+        const ZonedCalendar calendar = ZonedCalendar::current();
+        const auto groups =
+            overview.groupsMatching(controls.filter, controls.focus, controls.search, controls.sort, controls.now, calendar);
+        if (verb == "overview") {
+            printJSON({{"groups", toJSON(groups)},
+                       {"unscannedMeetingIDs", overview.unscannedMeetingIDs},
+                       {"unreadableMeetingIDs", overview.unreadableMeetingIDs},
+                       {"problems", overview.problems}});
+            return 0;
+        }
+        if (controls.destination) {
+            service.exportActionItems(groups, *controls.destination).get();
+            std::cout << controls.destination->string() << "\n";
+        } else {
+            service.validateActionItemExport(groups).get();
+            std::cout << ActionItemChecklistExport::markdown(groups, calendar);
+        }
+        return 0;
+    }
+    throw UsageError();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        if (arguments.size() < 3 || arguments[0] != "--library") {
+            throw UsageError();
+        }
+        const Archive archive(fs::absolute(arguments[1]));
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+        if (arguments[0] == "import-transcript") {
+            const bool correcting = arguments.size() == 5 && arguments[4] == "--correcting";
+            if (arguments.size() != 4 && !correcting) {
+                throw UsageError();
+            }
+            return importTranscript(fs::absolute(arguments[1]), arguments[2], arguments[3], correcting);
+        }
+        if (arguments[0] == "action-items") {
+            CatalogService service(archive);
+            return actionItems(service, archive, arguments);
+        }
+        throw UsageError();
+    } catch (const UsageError&) {
+        std::cerr << "usage: artifacts-console --library <root> (import-transcript <meeting folder> <source id> "
+                     "<utterances.json> [--correcting] | action-items (load|rescan <meeting folder> | apply <meeting "
+                     "folder> <change JSON> | overview [controls] | checklist [<destination>] [controls]))\n";
+        return 64;
+    } catch (const Error& error) {
+        std::cerr << error.description() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+    }
+    return 1;
+}
