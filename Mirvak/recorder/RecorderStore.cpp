@@ -27,6 +27,7 @@
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "Mirvak/recorder/WorkerSupervision.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -144,6 +145,7 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     widgetShowMeetingTitles_ = settings.boolean(widgetTitlesKey).value_or(false);
     momentShortcut_ = MomentShortcut::load(settings);
     captureAccessCheck_ = environment_.captureAccessCheck;
+    recordingIndicator_ = new RecordingIndicator(this);
 
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;

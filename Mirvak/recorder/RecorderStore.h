@@ -11,21 +11,28 @@
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/MomentShortcut.h"
 #include "Mirvak/recorder/RecorderEnvironment.h"
+#include "Mirvak/recorder/RecordingIndicator.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/archive/library/RecordingOptions.h"
 #include "MirvakCore/archive/library/RecordingQuality.h"
 #include "MirvakCore/archive/library/TrackHealth.h"
+#include "MirvakCore/archive/library/WorkerMessage.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/llm/LiveTranscriptHistory.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <QObject>
 
+class QTimer;
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +41,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -62,6 +70,7 @@ class SpotlightCoordinator;
 class SerialExecutor;
 class TrackerNotifier;
 class UserDefaults;
+class WorkerSupervision;
 
 // The application's central recording state: what is about to be recorded
 // and how, the recording in progress, the archive as the views list it,
@@ -161,6 +170,75 @@ public:
     // Whether window capture is allowed now, without asking anybody.
     const std::function<bool()>& captureAccessCheck() const { return captureAccessCheck_; }
     void setCaptureAccessCheck(std::function<bool()> check); // always notifies
+
+    // --- Recording: start, pause, resume, stop ---------------------------------
+    // The start a person asked for (setup view, menus, automation, the
+    // setup test). Failures become `problem`; nothing is thrown. With
+    // `presentsSetup`, a start that the setup's readiness refuses opens the
+    // recording setup instead of an alert.
+    void startRecording(bool setupTest = false, std::optional<RecordingOptions> options = std::nullopt,
+                        bool presentsSetup = true);
+    // The user's Pause (true) or Stop (false).
+    void stop(bool pausing);
+    // The one request behind every pause and stop: tells a running worker
+    // ("pause\n" or "stop\n") and arms the stop timeout, or finalises a
+    // paused recording at once. `reason` is journalled by its code. Never
+    // throws, never waits.
+    void requestStop(bool pausing, std::string_view reason);
+    // Continues a paused recording with a new worker for the same folder:
+    // a new capture epoch. Failures become `problem`; the recording then
+    // stays paused.
+    void resumeRecording();
+
+    // --- Capture worker -----------------------------------------------------------
+    // How long a worker may take to finish a pause or stop before it is
+    // terminated, and how long after that before it is killed.
+    static constexpr std::chrono::seconds stopTimeout{15};
+    static constexpr std::chrono::seconds killAfterTerminate{5};
+    // How often the watchdog looks, and the silence and age after which a
+    // worker counts as unresponsive (both strictly exceeded).
+    static constexpr std::chrono::milliseconds watchdogInterval{2000};
+    static constexpr double unresponsiveSilenceSeconds = 10.0;
+    static constexpr double unresponsiveAgeSeconds = 20.0;
+    // A track whose last sample is older than this (host uptime) is stale.
+    static constexpr double staleTrackSeconds = 5.0;
+
+    // Starts a capture worker for a meeting folder whose manifest exists.
+    // With a quality, a new request; without, the folder's previous request
+    // adapted for a resume. Steps and what each failure leaves changed:
+    //   quitting or a worker present: throws, nothing changed;
+    //   manifest unreadable: throws the archive's error, nothing changed;
+    //   previous request unreadable: throws; generation and per-worker
+    //     state reset, "worker_launch_requested" journalled;
+    //   request not written, worker.log not opened: throws (the file
+    //     error); the same plus the live-transcript fields;
+    //   process not started: "worker_launch_failed" journalled, throws.
+    // After any failure `process`, `phase`, the watchdog, `startupTime` and
+    // `lastMessage` are unchanged. The caller owns `activeDirectory`, the
+    // reservation and the alert.
+    void launchWorker(const std::filesystem::path& directory, std::optional<std::uint32_t> windowID,
+                      std::optional<RecordingQuality> quality);
+    // The folder's previous request with this window and the selected
+    // microphones; its stored options become `activeRecordingOptions`.
+    CaptureRequest previousCaptureRequest(const std::filesystem::path& directory,
+                                          std::optional<std::uint32_t> windowID);
+    // One entry of the recorder's lifecycle journal in `directory`, else in
+    // `activeDirectory`; adds `generation`, `workerPID` (while a worker is
+    // set) and `detectionID`. Never fails.
+    void recordWorkerEvent(std::string_view kind, std::map<std::string, std::string> fields,
+                           const std::optional<std::filesystem::path>& directory = std::nullopt);
+    // Applies one message of the worker of `generation` (stale ones are
+    // ignored).
+    void handleWorkerMessage(const WorkerMessage& message, const Uuid& generation);
+    // One tick of the watchdog.
+    void watchdogFired();
+    // Reconciles the end of the worker of `generation`: reads (and if
+    // needed repairs) the manifest, decides the outcome, journals
+    // "worker_terminated" and returns the recorder to paused or idle.
+    void handleWorkerExit(const ExitStatus& status, const Uuid& generation);
+    // The title of the meeting being recorded, for notices.
+    std::string currentMeetingTitle() const;
+    RecordingIndicator& recordingIndicator() const { return *recordingIndicator_; }
 
     // --- Live status of the recording ----------------------------------------
     const std::string& phase() const { return phase_; }
@@ -384,6 +462,14 @@ private:
     void setArchiveProblems(std::vector<std::string> problems);
     void calendarLinkWritten(const std::string& meetingID, ArchiveEntry row);
     bool processingEnabled() const;
+    void decideLiveTranscription(CaptureRequest& request);
+    void armWatchdog();
+    void sendCommand(bool pausing);
+    void finalizePausedRecording();
+    void enforceStopTimeout(std::weak_ptr<ChildProcess> process);
+    void stopTimedOut(const std::weak_ptr<ChildProcess>& process);
+    bool isCurrentRunningWorker(const std::shared_ptr<ChildProcess>& process) const;
+    void startFailed(const std::string& message);
 
     RecorderEnvironment environment_;
     Archive archive_;
@@ -419,6 +505,13 @@ private:
     bool workerUnresponsive_ = false;
     bool speakerWorkerStarted_ = false;
     std::function<bool()> captureAccessCheck_;
+    // The worker's watcher, the watchdog, and the host uptime of the launch
+    // and of the last sign of life: silence is measured on that clock, so
+    // a change of the wall clock never makes a worker look silent.
+    std::shared_ptr<WorkerSupervision> supervision_;
+    QTimer* watchdog_ = nullptr;
+    double startupUptime_ = 0;
+    double lastMessageUptime_ = 0;
 
     std::string phase_ = "Ready";
     std::optional<MirvakProblem> problem_;
@@ -469,6 +562,7 @@ private:
     bool widgetShowMeetingTitles_ = false;
     std::optional<std::string> widgetProblem_;
 
+    RecordingIndicator* recordingIndicator_ = nullptr;
     std::shared_ptr<MirvakUpdater> updates_;
     std::shared_ptr<LoginItemController> loginItem_;
     std::shared_ptr<OnboardingCoordinator> onboarding_;

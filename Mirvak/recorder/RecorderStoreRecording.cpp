@@ -1,0 +1,242 @@
+// Recording control as the user drives it: the manual start, pause and stop
+// (the worker is told and finishes by itself), the finalisation of a paused
+// recording, and the resume that starts a new capture epoch.
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/capture/CaptureLifecycleJournal.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Text.h"
+
+#include <exception>
+#include <utility>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
+        return ours->description();
+    }
+    return error.what();
+}
+
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+}
+
+} // namespace
+
+// --- Manual start -----------------------------------------------------------------------
+
+void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOptions> givenOptions,
+                                   bool presentsSetup) {
+    const RecordingOptions options = givenOptions ? *givenOptions : recordingOptions();
+    if (auto invalid = options.validationMessage()) {
+        setProblem(MirvakProblem::make("Can’t Start Recording", *invalid));
+        return;
+    }
+    if (isQuitting_ || isRecording()) {
+        return;
+    }
+    bool ready = false;
+    if (setupTest) {
+        const SetupReadiness readiness = onboarding_->readiness(std::nullopt, options);
+        const bool screen = !readiness.requirements.includeScreenCapture.value_or(true)
+                            || (readiness.access.screenCapture() && readiness.access.sourcesVerified());
+        const bool microphone = !readiness.requirements.includeMicrophone
+                                || (readiness.access.microphoneAuthorized()
+                                    && readiness.access.selectedMicrophoneAvailable);
+        ready = screen && microphone;
+    } else {
+        ready = onboarding_->allowsRecording(false, activeMicrophoneIDs(), options);
+    }
+    if (!ready) {
+        if (presentsSetup) {
+            openManualSetup();
+        } else {
+            setProblem(MirvakProblem::make("Mirvak Couldn’t Finish That", startRefusalMessage(options)));
+        }
+        return;
+    }
+    if (phase_ == "Checking permissions") {
+        return;
+    }
+    if (options.requiresWindow() && !windowID_) {
+        return;
+    }
+
+    const Uuid reservation = reserveStart();
+    setShowsStartShortcutHint(false);
+    setPhase("Checking permissions");
+    if (detection_) {
+        detection_->setManualCaptureBusy(true);
+    }
+    resolveRecordingInputs(options);
+
+    std::string title = title_;
+    const bool typed = !isBlank(title);
+    if (!typed) {
+        title = "Untitled meeting";
+        for (const WindowChoice& window : windows_) {
+            if (windowID_ && window.id == *windowID_) {
+                title = window.title;
+                break;
+            }
+        }
+    }
+    Meeting manifest = newRecordingManifest(std::move(title), options);
+    manifest.titleEditedByUser = typed;
+
+    try {
+        const fs::path folder = archive_.create(manifest);
+        if (committedRecordingBytes_ != 0) {
+            setCommittedRecordingBytes(0);
+        }
+        setActiveDirectory(folder);
+        setSelection(manifest.id());
+        launchWorker(folder, windowID_, manifest.quality);
+        if (setupTest) {
+            setIsSetupTest(true);
+            setLastSetupTestID(manifest.id());
+        }
+        reloadArchive(false);
+    } catch (const std::exception& error) {
+        startFailed(describe(error));
+    }
+    releaseStartReservation(reservation);
+}
+
+void RecorderStore::startFailed(const std::string& message) {
+    setProblem(MirvakProblem::make("Recording Couldn’t Start", message));
+    setPhase("Ready");
+    if (detection_) {
+        detection_->setManualCaptureBusy(false);
+    }
+    if (activeDirectory_) {
+        try {
+            archive_.recover(*activeDirectory_);
+        } catch (const std::exception&) {
+            // The folder stays as it is; the listing shows what it can.
+        }
+        setActiveDirectory(std::nullopt);
+        reloadArchive(false);
+    }
+}
+
+// --- Pause and stop ---------------------------------------------------------------------------
+
+void RecorderStore::stop(bool pausing) {
+    if (currentDetectionID_) {
+        // A detected recording belongs to the detector, which answers with
+        // its own pause or stop.
+        return;
+    }
+    requestStop(pausing, "user");
+}
+
+void RecorderStore::requestStop(bool pausing, std::string_view reason) {
+    setSpeakerWorkerStarted(false);
+    setRequestedStopReason(lifecycleStopCause(reason));
+    recordWorkerEvent("stop_requested", {{"reason", *requestedStopReason_},
+                                         {"pause", pausing ? "true" : "false"},
+                                         {"wasPaused", isPaused_ ? "true" : "false"},
+                                         {"workerPresent", process_ ? "true" : "false"}});
+    setStartReservation(std::nullopt);
+    if (!process_ && !isPaused_) {
+        setPhase("Ready");
+        if (detection_) {
+            detection_->setManualCaptureBusy(false);
+        }
+    }
+    setRequestedStop(true);
+    if (isPaused_) {
+        finalizePausedRecording();
+        return;
+    }
+    if (process_) {
+        sendCommand(pausing);
+    }
+}
+
+void RecorderStore::sendCommand(bool pausing) {
+    setPhase(pausing ? "Pausing" : "Stopping");
+    recordingIndicator_->show(pausing ? RecordingIndicatorStatus::pausing : RecordingIndicatorStatus::stopping,
+                              currentMeetingTitle(), environment_.uptime());
+    // One write of a few bytes: below PIPE_BUF, so the worker reads the
+    // command whole. Standard input stays open; its end means "stop as
+    // incomplete" to the worker.
+    try {
+        process_->writeToStandardInput(pausing ? "pause\n" : "stop\n");
+    } catch (const std::exception& error) {
+        recordWorkerEvent("worker_command_write_failed", lifecycleErrorFields(error));
+        setProblem(MirvakProblem::make(pausing ? "Couldn’t Pause Recording" : "Couldn’t Stop Recording",
+                                       describe(error)));
+    }
+    enforceStopTimeout(process_);
+}
+
+void RecorderStore::finalizePausedRecording() {
+    if (!activeDirectory_) {
+        return;
+    }
+    const fs::path folder = *activeDirectory_;
+    const std::string title = currentMeetingTitle();
+    const double now = environment_.uptime();
+    try {
+        Meeting manifest = Archive::read(folder);
+        manifest.state = manifest.warnings.empty() ? SessionState::finalized : SessionState::incomplete;
+        Archive::save(manifest, folder);
+        recordWorkerEvent("paused_archive_finalized",
+                          {{"finalManifestState", std::string(toString(manifest.state))},
+                           {"warningCount", std::to_string(manifest.warnings.size())}},
+                          folder);
+        const RecordingIndicatorStatus outcome = manifest.warnings.empty() ? RecordingIndicatorStatus::stopped
+                                                 : manifest.segments.empty()
+                                                     ? RecordingIndicatorStatus::failed
+                                                     : RecordingIndicatorStatus::savedWithWarnings;
+        recordingIndicator_->show(outcome, title, now);
+    } catch (const std::exception& error) {
+        setProblem(MirvakProblem::make("Couldn’t Save the Paused Recording", describe(error)));
+        recordingIndicator_->show(RecordingIndicatorStatus::failed, title, now);
+    }
+    setIsPaused(false);
+    setActiveDirectory(std::nullopt);
+    setPhase("Ready");
+    reloadArchive(false);
+    enrichWithCalendar(folder);
+    if (detection_) {
+        detection_->setManualCaptureBusy(false);
+    }
+}
+
+// --- Resume ---------------------------------------------------------------------------------------
+
+void RecorderStore::resumeRecording() {
+    if (isQuitting_ || !isPaused_ || !activeDirectory_) {
+        return;
+    }
+    const RecordingOptions options = activeRecordingOptions_ ? *activeRecordingOptions_ : recordingOptions();
+    if (!onboarding_->allowsRecording(false, activeMicrophoneIDs(), options)) {
+        setProblem(MirvakProblem::make("Can’t Resume Recording",
+                                       onboarding_->statusMessage()
+                                           + " Restore access in the desktop’s settings, then choose Resume again."
+                                             " Your paused recording is kept."));
+        return;
+    }
+    const fs::path folder = *activeDirectory_;
+    try {
+        Meeting manifest = Archive::read(folder);
+        manifest.state = SessionState::recording;
+        Archive::event("resumed", "New capture epoch; pause remains a timeline gap", folder);
+        Archive::save(manifest, folder);
+        launchWorker(folder, windowID_, std::nullopt);
+    } catch (const std::exception& error) {
+        setProblem(MirvakProblem::make("Couldn’t Resume Recording", describe(error)));
+    }
+}
+
+} // namespace mirvak

@@ -1,0 +1,541 @@
+// The capture worker as the recorder runs it: the launch with its request
+// and journal, the messages the worker reports, the watchdog, the stop
+// timeout and the reconciliation of every exit.
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/capture/CaptureLifecycleJournal.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/processing/ProcessingPreferences.h"
+#include "Mirvak/recorder/BootClockTimer.h"
+#include "Mirvak/recorder/ContinueOnGuiThread.h"
+#include "Mirvak/recorder/WorkerSupervision.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/processing/OnDeviceSpeechModel.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view requestFileName = "capture-request.json";
+constexpr std::string_view logFileName = "worker.log";
+constexpr std::string_view unexpectedStopMessage =
+    "Recording stopped unexpectedly. Everything recorded so far is saved; choose Retry to start again.";
+
+std::string describe(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
+        return ours->description();
+    }
+    return error.what();
+}
+
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+// Seconds as the journal writes them: the shortest decimal text.
+std::string seconds(double value) { return fmt::format("{}", value); }
+
+std::string windowText(const std::optional<std::uint32_t>& windowID) {
+    return windowID ? std::to_string(*windowID) : std::string("none");
+}
+
+std::int64_t committedBytes(const Meeting& meeting) {
+    std::int64_t total = 0;
+    for (const Segment& segment : meeting.segments) {
+        total += segment.bytes;
+    }
+    return total;
+}
+
+// A track that has gone quiet: an error, no sample yet, or its last sample
+// more than `staleTrackSeconds` before `now` (host uptime).
+bool isStale(const TrackHealth& track, double now) {
+    return track.error.has_value() || !track.lastCallback.has_value()
+           || *track.lastCallback < now - RecorderStore::staleTrackSeconds;
+}
+
+// The worker's log: created when missing, appended to, never followed
+// through a symbolic link (a link there could point the worker's output at
+// any file of the user). Opened before the worker starts, so that a log that
+// cannot be written is told apart from a worker that cannot start.
+FileDescriptor openWorkerLog(const fs::path& file) {
+    FileDescriptor log(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!log) {
+        throw PosixError(errno, file.string(), "open");
+    }
+    return log;
+}
+
+} // namespace
+
+// --- Launch ----------------------------------------------------------------------------
+
+void RecorderStore::launchWorker(const fs::path& directory, std::optional<std::uint32_t> windowID,
+                                 std::optional<RecordingQuality> quality) {
+    if (isQuitting_) {
+        throw Error("Mirvak is quitting");
+    }
+    if (process_) {
+        throw Error("A capture worker is already active");
+    }
+    const Meeting manifest = Archive::read(directory);
+    if (const std::int64_t bytes = committedBytes(manifest); bytes != committedRecordingBytes_) {
+        setCommittedRecordingBytes(bytes);
+    }
+    write(lastMarkedMoment_, std::nullopt);
+    write(momentProblem_, std::nullopt);
+    const Uuid generation = Uuid::random();
+    setWorkerGeneration(generation);
+    setSpeakerWorkerStarted(false);
+    setRequestedStop(false);
+    setRequestedStopReason(std::nullopt);
+    setWorkerError(std::nullopt);
+    setWorkerUnresponsive(false);
+    recordWorkerEvent("worker_launch_requested",
+                      {{"windowID", windowText(windowID)}, {"automatic", flag(currentDetectionID_.has_value())}},
+                      directory);
+
+    CaptureRequest request;
+    if (quality) {
+        std::vector<std::string> microphones(selectedMics_.begin(), selectedMics_.end());
+        const RecordingOptions options = activeRecordingOptions_ ? *activeRecordingOptions_ : recordingOptions();
+        std::optional<std::string> microphoneSource;
+        if (options.microphone) {
+            microphoneSource = "microphone";
+        }
+        request = CaptureRequest(directory, windowID, std::move(microphones), false, microphoneSource, *quality,
+                                 options);
+    } else {
+        request = previousCaptureRequest(directory, windowID);
+    }
+    if (liveTranscriptDirectory_ != directory) {
+        setLiveTranscript(LiveTranscriptHistory());
+        setLiveTranscriptDirectory(directory);
+    }
+    decideLiveTranscription(request);
+    const fs::path requestFile = directory / requestFileName;
+    Archive::encode(request, requestFile);
+
+    const fs::path logFile = directory / logFileName;
+    FileDescriptor log = openWorkerLog(logFile);
+    ChildProcess::Options options;
+    options.executable = environment_.workerExecutable;
+    options.arguments = {"--capture-worker", requestFile.string()};
+    options.standardInput = ChildProcess::Stream::pipe;
+    options.standardOutput = ChildProcess::Stream::pipe;
+    options.standardErrorFile = logFile;
+    std::shared_ptr<ChildProcess> process;
+    try {
+        process = std::make_shared<ChildProcess>(std::move(options));
+    } catch (const std::exception& error) {
+        recordWorkerEvent("worker_launch_failed", lifecycleErrorFields(error), directory);
+        throw;
+    }
+    log = FileDescriptor(); // the child has its own
+
+    // Both handlers hand over to the GUI thread, in the order the worker
+    // produced them; they hold the store weakly.
+    QPointer<RecorderStore> self(this);
+    QObject* relay = detail::guiThreadRelay();
+    auto onMessage = [relay, self, generation](WorkerMessage message) {
+        QMetaObject::invokeMethod(
+            relay,
+            [self, generation, message = std::move(message)] {
+                if (self) {
+                    self->handleWorkerMessage(message, generation);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    auto onExit = [relay, self, generation](ExitStatus status) {
+        QMetaObject::invokeMethod(
+            relay,
+            [self, generation, status] {
+                if (self) {
+                    self->handleWorkerExit(status, generation);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    supervision_ = WorkerSupervision::start(process, std::move(onMessage), std::move(onExit));
+    setProcess(std::move(process));
+    setHealth({});
+    recordWorkerEvent("worker_launched", {{"windowID", windowText(windowID)}}, directory);
+    recordingIndicator_->reset();
+    (void)liveInsights(); // made on first use; it learns of captures once it does more
+    setIsPaused(false);
+    setPhase("Starting capture");
+    const Date now = Date::now();
+    setStartupTime(now);
+    setLastMessage(now);
+    startupUptime_ = environment_.uptime();
+    lastMessageUptime_ = startupUptime_;
+    armWatchdog();
+}
+
+CaptureRequest RecorderStore::previousCaptureRequest(const fs::path& directory,
+                                                     std::optional<std::uint32_t> windowID) {
+    CaptureRequest request = Archive::decode<CaptureRequest>(directory / requestFileName);
+    if (!request.quality) {
+        request.quality = RecordingQuality().normalized();
+    }
+    setActiveRecordingOptions(request.recordingOptions);
+    request.windowID = windowID;
+    request.microphoneIDs.assign(selectedMics_.begin(), selectedMics_.end());
+    return request;
+}
+
+void RecorderStore::decideLiveTranscription(CaptureRequest& request) {
+    request.liveTranscription.reset();
+    // Only the switch of processing is stored so far: the engine is the
+    // on-device one with its live transcript on.
+    const bool excluded = request.recordingOptions && !request.recordingOptions->transcription;
+    if (!excluded && processingEnabled()) {
+        const fs::path model = environment_.applicationSupportRoot / OnDeviceSpeechModel::parentFolderName
+                               / OnDeviceSpeechModel::folderName;
+        request.liveTranscription = LiveTranscriptionConfiguration{"", model.string()};
+    }
+    setLiveTranscriptStatus(request.liveTranscription ? "Loading Parakeet…" : "Live transcription is off");
+}
+
+void RecorderStore::armWatchdog() {
+    delete watchdog_;
+    watchdog_ = new QTimer(this);
+    watchdog_->setInterval(watchdogInterval);
+    QPointer<RecorderStore> self(this);
+    connect(watchdog_, &QTimer::timeout, this, [self] {
+        if (self) {
+            self->watchdogFired();
+        }
+    });
+    watchdog_->start();
+}
+
+void RecorderStore::recordWorkerEvent(std::string_view kind, std::map<std::string, std::string> fields,
+                                      const std::optional<fs::path>& directory) {
+    fields["generation"] = workerGeneration_.text();
+    if (process_) {
+        fields["workerPID"] = std::to_string(process_->pid());
+    }
+    if (currentDetectionID_) {
+        fields["detectionID"] = *currentDetectionID_;
+    }
+    recordCaptureLifecycle(kind, CaptureLifecycleProducer::recorder, fields,
+                           directory ? directory : activeDirectory_);
+}
+
+// --- Messages ------------------------------------------------------------------------------
+
+void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid& generation) {
+    if (generation != workerGeneration_ || !process_) {
+        return;
+    }
+    if (message.kind == "liveStatus" || message.kind == "liveTranscript") {
+        // Live rows are not a sign of life: the live helper runs apart
+        // from the capture.
+        if (requestedStop_) {
+            return;
+        }
+        if (message.liveTranscript) {
+            appendLiveTranscript(*message.liveTranscript);
+        }
+        if (message.detail) {
+            setLiveTranscriptStatus(*message.detail);
+        }
+        return;
+    }
+    const double now = environment_.uptime();
+    if (workerUnresponsive_) {
+        recordWorkerEvent("worker_responsive_again", {{"secondsSinceMessage", seconds(now - lastMessageUptime_)}});
+        setWorkerUnresponsive(false);
+    }
+    setLastMessage(Date::now());
+    lastMessageUptime_ = now;
+    if (message.committedBytes && *message.committedBytes != committedRecordingBytes_) {
+        setCommittedRecordingBytes(*message.committedBytes);
+    }
+    if (message.health) {
+        setHealth(*message.health);
+        if (phase_ != "Stopping" && phase_ != "Pausing") {
+            const bool degraded = std::any_of(message.health->begin(), message.health->end(),
+                                              [now](const TrackHealth& track) { return isStale(track, now); });
+            setPhase(degraded ? "Recording · degraded" : "Recording");
+            const auto& notice = recordingIndicator_->currentNotice();
+            if (notice
+                && (notice->status == RecordingIndicatorStatus::recording
+                    || notice->status == RecordingIndicatorStatus::degraded)) {
+                recordingIndicator_->updateHealth(workerError_.has_value() || phase_ == "Recording · degraded", now);
+            }
+        }
+    }
+    if (message.kind == "started") {
+        recordWorkerEvent("worker_started", {{"requestedStop", flag(requestedStop_)}});
+        if (!requestedStop_) {
+            setSpeakerWorkerStarted(true);
+            setPhase("Recording · verifying");
+            recordingIndicator_->show(workerError_ ? RecordingIndicatorStatus::degraded
+                                                   : RecordingIndicatorStatus::recording,
+                                      currentMeetingTitle(), now);
+        }
+    }
+    if (message.kind == "error") {
+        recordWorkerEvent("worker_error", {{"requestedStop", flag(requestedStop_)}});
+        setWorkerError(message.detail.value_or("Recording ran into a problem. Everything recorded so far is saved."));
+        setProblem(MirvakProblem::make("Problem While Recording", *workerError_));
+        if (recordingIndicator_->currentNotice() && !requestedStop_) {
+            recordingIndicator_->show(RecordingIndicatorStatus::degraded, std::nullopt, now);
+        }
+    }
+}
+
+std::string RecorderStore::currentMeetingTitle() const {
+    if (activeDirectory_) {
+        try {
+            return Archive::read(*activeDirectory_).title();
+        } catch (const std::exception&) {
+            // Unreadable: the indicator's title, else the default.
+        }
+    }
+    if (const auto& notice = recordingIndicator_->currentNotice()) {
+        return notice->meetingTitle;
+    }
+    return "Meeting";
+}
+
+// --- Watchdog and stop timeout ----------------------------------------------------------------
+
+void RecorderStore::watchdogFired() {
+    if (!process_) {
+        return;
+    }
+    const double now = environment_.uptime();
+    const double silence = now - lastMessageUptime_;
+    const double age = now - startupUptime_;
+    if (!(silence > unresponsiveSilenceSeconds && age > unresponsiveAgeSeconds)) {
+        return;
+    }
+    if (!workerUnresponsive_) {
+        setWorkerUnresponsive(true);
+        recordWorkerEvent("worker_unresponsive", {{"secondsSinceMessage", seconds(silence)},
+                                                  {"secondsSinceLaunch", seconds(age)},
+                                                  {"requestedStop", flag(requestedStop_)}});
+    }
+    setPhase("Worker unresponsive");
+    if (recordingIndicator_->currentNotice() && !requestedStop_) {
+        recordingIndicator_->show(RecordingIndicatorStatus::degraded, std::nullopt, now);
+    }
+    setProblem(MirvakProblem::make("Recording Stopped Responding",
+                                   "Everything recorded so far is saved. Stop this recording, then start a new one."));
+}
+
+bool RecorderStore::isCurrentRunningWorker(const std::shared_ptr<ChildProcess>& process) const {
+    return process && process == process_ && supervision_ && !supervision_->exited();
+}
+
+void RecorderStore::enforceStopTimeout(std::weak_ptr<ChildProcess> process) {
+    QPointer<RecorderStore> self(this);
+    try {
+        BootClockTimer::start(stopTimeout, this, [self, process] {
+            if (self) {
+                self->stopTimedOut(process);
+            }
+        });
+    } catch (const std::exception&) {
+        // Without a boot-clock timer the monotonic one still bounds the
+        // stop, only not across a suspend.
+        QTimer::singleShot(stopTimeout, this, [self, process] {
+            if (self) {
+                self->stopTimedOut(process);
+            }
+        });
+    }
+}
+
+void RecorderStore::stopTimedOut(const std::weak_ptr<ChildProcess>& weakProcess) {
+    const std::shared_ptr<ChildProcess> process = weakProcess.lock();
+    if (!isCurrentRunningWorker(process)) {
+        return;
+    }
+    setProblem(MirvakProblem::make("Recording Took Too Long to Stop",
+                                   "Mirvak is closing the recording now. Everything recorded so far is saved."));
+    recordWorkerEvent("worker_stop_timeout", {{"timeoutSeconds", std::to_string(stopTimeout.count())},
+                                              {"reason", requestedStopReason_.value_or("unknown")}});
+    process->terminate();
+    // A worker that ignores SIGTERM must not leave the recording
+    // "Stopping" for ever.
+    QPointer<RecorderStore> self(this);
+    std::weak_ptr<ChildProcess> again = process;
+    QTimer::singleShot(killAfterTerminate, this, [self, again] {
+        const auto target = again.lock();
+        if (self && self->isCurrentRunningWorker(target)) {
+            target->kill();
+        }
+    });
+}
+
+// --- Exit reconciliation ------------------------------------------------------------------------
+
+void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& generation) {
+    if (generation != workerGeneration_) {
+        return;
+    }
+    setSpeakerWorkerStarted(false);
+    const std::optional<fs::path> folder = activeDirectory_;
+    const std::string workerPID = process_ ? std::to_string(process_->pid()) : std::string("unknown");
+    const std::string title = currentMeetingTitle();
+    const bool tellIndicator = activeDirectory_.has_value() || recordingIndicator_->currentNotice().has_value();
+
+    setIsSetupTest(false);
+    delete watchdog_;
+    watchdog_ = nullptr;
+    supervision_.reset();
+    setProcess(nullptr);
+    const std::optional<std::string> detectionID = currentDetectionID_;
+
+    const int statusNumber = status.code ? *status.code : status.signal.value_or(0);
+    const bool statusZero = status.code == 0;
+    std::string stateAtExit = "unavailable";
+    std::string finalState = "unavailable";
+    std::optional<std::string> problemMessage;
+    bool incomplete = false;
+    bool hadSegments = false;
+    bool pauseCompleted = false;
+    bool failed = false;
+
+    // The manifest could not be read or repaired: the recording is over,
+    // whatever the worker did.
+    auto manifestFailed = [&](const std::exception& error) {
+        recordWorkerEvent("worker_exit_manifest_failed", lifecycleErrorFields(error), folder);
+        problemMessage = describe(error);
+        setProblem(MirvakProblem::make("Recording Stopped Unexpectedly", *problemMessage));
+        setIsPaused(false);
+        setActiveDirectory(std::nullopt);
+        setPhase("Ready");
+        failed = true;
+    };
+
+    if (!folder) {
+        failed = !statusZero;
+    } else {
+        std::optional<Meeting> manifest;
+        try {
+            manifest = Archive::read(*folder);
+        } catch (const std::exception& error) {
+            manifestFailed(error);
+        }
+        if (manifest) {
+            if (const std::int64_t bytes = committedBytes(*manifest); bytes != committedRecordingBytes_) {
+                setCommittedRecordingBytes(bytes);
+            }
+            hadSegments = !manifest->segments.empty();
+            bool repaired = true;
+            bool unexpected = !requestedStop_ || !statusZero;
+            switch (manifest->state) {
+            case SessionState::recording:
+                stateAtExit = "recording";
+                unexpected = true;
+                try {
+                    archive_.recover(*folder);
+                } catch (const std::exception& error) {
+                    repaired = false;
+                    manifestFailed(error);
+                }
+                break;
+            case SessionState::paused:
+                stateAtExit = "paused";
+                if (requestedStop_) {
+                    // The pause completed. An abnormal status is still
+                    // reported below, but the recording stays paused and
+                    // can be resumed or stopped.
+                    pauseCompleted = true;
+                    setIsPaused(true);
+                    setPhase("Paused");
+                }
+                break;
+            case SessionState::finalized:
+                stateAtExit = "finalized";
+                break;
+            case SessionState::incomplete:
+                stateAtExit = "incomplete";
+                incomplete = true;
+                break;
+            }
+            if (repaired) {
+                if (unexpected) {
+                    problemMessage = workerError_.value_or(std::string(unexpectedStopMessage));
+                    setProblem(MirvakProblem::make("Recording Stopped Unexpectedly", *problemMessage));
+                }
+                if (!pauseCompleted) {
+                    setIsPaused(false);
+                    setActiveDirectory(std::nullopt);
+                    setPhase("Ready");
+                }
+                try {
+                    finalState = std::string(toString(Archive::read(*folder).state));
+                } catch (const std::exception&) {
+                    finalState = "unavailable";
+                }
+                failed = problemMessage.has_value() || !statusZero;
+            }
+        }
+    }
+
+    RecordingIndicatorStatus outcome = RecordingIndicatorStatus::failed;
+    if (!failed) {
+        if (workerError_ || (incomplete && !hadSegments)) {
+            outcome = RecordingIndicatorStatus::failed;
+        } else if (isPaused_) {
+            outcome = RecordingIndicatorStatus::paused;
+        } else if (incomplete) {
+            outcome = RecordingIndicatorStatus::savedWithWarnings;
+        } else {
+            outcome = RecordingIndicatorStatus::stopped;
+        }
+    }
+    const bool failure = outcome == RecordingIndicatorStatus::failed;
+
+    std::map<std::string, std::string> fields{
+        {"workerPID", workerPID},
+        {"terminationStatus", std::to_string(statusNumber)},
+        {"terminationReason", status.code ? "exit" : "uncaught_signal"},
+        {"requestedStop", flag(requestedStop_)},
+        {"reason", requestedStopReason_.value_or("none")},
+        {"manifestStateAtExit", stateAtExit},
+        {"finalManifestState", finalState},
+        {"workerReportedError", flag(workerError_.has_value())},
+        {"failure", flag(failure)},
+        {"savedWithWarnings", flag(outcome == RecordingIndicatorStatus::savedWithWarnings)},
+    };
+    // The process is cleared by now: `workerPID` is the one captured above.
+    recordWorkerEvent("worker_terminated", std::move(fields), folder);
+
+    if (tellIndicator) {
+        recordingIndicator_->show(outcome, title, environment_.uptime());
+    }
+    reloadArchive(false);
+    if (!isPaused_ && folder) {
+        enrichWithCalendar(*folder);
+    }
+    if (!detectionID && !isPaused_ && detection_) {
+        detection_->setManualCaptureBusy(false);
+    }
+    if (detectionID && !isPaused_) {
+        setCurrentDetectionID(std::nullopt);
+    }
+}
+
+} // namespace mirvak
