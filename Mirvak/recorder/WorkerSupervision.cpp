@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +20,10 @@ const SystemLog& supervisionLog() {
     static const SystemLog log("WorkerSupervision");
     return log;
 }
+
+// The system call itself: the declaration in glibc 2.36's <sys/pidfd.h>
+// lacks C linkage, so C++ callers cannot link against it.
+int openPidDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 enum class ReadResult { data, wouldBlock, end };
 
@@ -68,7 +72,7 @@ void WorkerSupervision::run(std::shared_ptr<ChildProcess> process, MessageHandle
             ::fcntl(output, F_SETFL, flags | O_NONBLOCK);
         }
     }
-    const int pidDescriptor = ::pidfd_open(process->pid(), 0);
+    const int pidDescriptor = openPidDescriptor(process->pid());
     if (pidDescriptor < 0) {
         supervisionLog().error(std::string("pidfd_open failed: ") + std::strerror(errno)
                                + "; the exit is noticed when the output ends");
