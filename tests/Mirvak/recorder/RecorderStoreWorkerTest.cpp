@@ -365,7 +365,7 @@ TEST_F(RecorderWorker, StopTimeoutTerminatesAndThenKills) {
         ASSERT_EQ(timeout.size(), 1u);
         EXPECT_EQ(timeout[0]["fields"]["timeoutSeconds"], "15");
         EXPECT_EQ(timeout[0]["fields"]["reason"], "user");
-        const auto& terminated = entries(folder, "worker_terminated").at(0)["fields"];
+        const nlohmann::json terminated = entries(folder, "worker_terminated").at(0)["fields"];
         EXPECT_EQ(terminated["terminationReason"], "uncaught_signal");
         EXPECT_EQ(terminated["terminationStatus"], row.status);
         EXPECT_EQ(terminated["manifestStateAtExit"], "recording");

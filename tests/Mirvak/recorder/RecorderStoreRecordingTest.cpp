@@ -1,0 +1,279 @@
+// Recording control with a fake worker in a real child process: the manual
+// start, pause, resume as a new capture epoch, and the stop of a paused
+// recording, which the recorder finalises alone.
+
+#include "tests/Mirvak/recorder/WorkerFixture.h"
+
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/platform/Json.h"
+#include "tests/support/FileContents.h"
+
+#include <gmock/gmock.h>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+RecordingOptions microphoneOnly() {
+    RecordingOptions options;
+    options.microphone = true;
+    return options;
+}
+
+class RecorderRecording : public WorkerFixture {
+protected:
+    // A store whose setup is complete and records the microphone only, so
+    // that no window is needed.
+    std::unique_ptr<RecorderStore> readyStore(const fs::path& executable = fakeWorker()) {
+        auto store = makeWorkerStore(executable);
+        OnboardingConfiguration setup = store->onboarding().configuration();
+        setup.completed = true;
+        store->onboarding().setConfiguration(setup);
+        store->setRecordingOptions(microphoneOnly());
+        return store;
+    }
+
+    // Starts, waits for the worker's start, pauses and waits for the pause.
+    fs::path startAndPause(RecorderStore& store) {
+        store.startRecording(false, std::nullopt, false);
+        EXPECT_FALSE(store.problem()) << store.problem()->message;
+        EXPECT_TRUE(serveUntil([&] { return store.phase() == "Recording · verifying"; }));
+        const fs::path folder = *store.activeDirectory();
+        store.stop(true);
+        EXPECT_TRUE(waitForExit(store));
+        EXPECT_TRUE(store.isPaused());
+        return folder;
+    }
+};
+
+TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
+    behave("started");
+    auto store = readyStore();
+    store->setTitle("  Planning  ");
+    store->startRecording(false, std::nullopt, false);
+    ASSERT_NE(store->process(), nullptr);
+    EXPECT_EQ(store->phase(), "Starting capture");
+    EXPECT_FALSE(store->startReservation()); // released once the worker runs
+    EXPECT_TRUE(store->isRecording());
+    EXPECT_TRUE(detection->manualCaptureBusy());
+    const fs::path folder = *store->activeDirectory();
+    const Meeting meeting = Archive::read(folder);
+    EXPECT_EQ(meeting.title(), "  Planning  ");
+    EXPECT_TRUE(meeting.titleEditedByUser);
+    EXPECT_EQ(store->selection(), meeting.id());
+    const auto request = CaptureRequest::fromJSON(json::parse(readFile(folder / "capture-request.json")));
+    EXPECT_EQ(request.recordingOptions, microphoneOnly());
+    EXPECT_EQ(request.microphoneIDs, std::vector<std::string>{"mic-a"});
+    store->stop(false);
+    ASSERT_TRUE(waitForExit(*store));
+    EXPECT_EQ(store->phase(), "Ready");
+    EXPECT_FALSE(detection->manualCaptureBusy());
+    EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
+}
+
+TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAndSelected) {
+    auto store = readyStore(folder.path() / "no-such-worker");
+    store->startRecording(false, std::nullopt, false);
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Recording Couldn’t Start");
+    EXPECT_THAT(store->problem()->message, HasSubstr("No such file or directory"));
+    EXPECT_EQ(store->phase(), "Ready");
+    EXPECT_FALSE(store->activeDirectory());
+    EXPECT_FALSE(store->startReservation());
+    EXPECT_FALSE(store->isRecording());
+    EXPECT_FALSE(detection->manualCaptureBusy());
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
+    EXPECT_EQ(store->selection(), store->entries()[0].id());
+}
+
+TEST_F(RecorderRecording, StartRefusals) {
+    auto store = readyStore();
+    RecordingOptions none;
+    store->startRecording(false, none, false);
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Can’t Start Recording");
+    EXPECT_EQ(store->problem()->message, "Select at least one recording input.");
+
+    store->setProblem(std::nullopt);
+    desktop.soundServer = false; // microphone access gone
+    store->startRecording(false, std::nullopt, false);
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Mirvak Couldn’t Finish That");
+    EXPECT_FALSE(store->process());
+    EXPECT_EQ(store->phase(), "Ready");
+}
+
+TEST_F(RecorderRecording, PauseThenResumeStartsANewCaptureEpoch) {
+    behave("started");
+    auto store = readyStore();
+    const fs::path folder = startAndPause(*store);
+    const Uuid firstGeneration = store->workerGeneration();
+    EXPECT_EQ(store->phase(), "Paused");
+    EXPECT_EQ(store->process(), nullptr);
+    EXPECT_EQ(Archive::read(folder).state, SessionState::paused);
+    ASSERT_TRUE(store->recordingIndicator().currentNotice());
+    EXPECT_EQ(store->recordingIndicator().currentNotice()->status, RecordingIndicatorStatus::paused);
+    const auto pauseRequest = entries(folder, "stop_requested").at(0)["fields"];
+    EXPECT_EQ(pauseRequest["pause"], "true");
+
+    // What changed while paused goes into the next request; what the
+    // meeting was started with stays.
+    const auto firstRequest = CaptureRequest::fromJSON(json::parse(readFile(folder / "capture-request.json")));
+    store->setSelectedMics({"mic-b"});
+    store->setWindowID(4242);
+    store->setActiveRecordingOptions(std::nullopt);
+    store->resumeRecording();
+    ASSERT_NE(store->process(), nullptr) << (store->problem() ? store->problem()->message : "");
+    EXPECT_FALSE(store->isPaused());
+    EXPECT_EQ(store->phase(), "Starting capture");
+    EXPECT_NE(store->workerGeneration(), firstGeneration);
+    EXPECT_EQ(Archive::read(folder).state, SessionState::recording);
+    const auto request = CaptureRequest::fromJSON(json::parse(readFile(folder / "capture-request.json")));
+    EXPECT_EQ(request.windowID, 4242u);
+    EXPECT_EQ(request.microphoneIDs, std::vector<std::string>{"mic-b"});
+    EXPECT_EQ(request.quality, firstRequest.quality);
+    EXPECT_EQ(request.recordingOptions, firstRequest.recordingOptions);
+    EXPECT_EQ(store->activeRecordingOptions(), firstRequest.recordingOptions);
+    const auto events = eventKinds(folder);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "resumed"), 1);
+    const std::string journalText = readFile(folder / "events.jsonl");
+    EXPECT_THAT(journalText, HasSubstr("New capture epoch; pause remains a timeline gap"));
+    const auto launched = entries(folder, "worker_launched");
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_NE(launched[0]["fields"]["generation"], launched[1]["fields"]["generation"]);
+
+    store->stop(false);
+    ASSERT_TRUE(waitForExit(*store));
+    EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
+}
+
+// A stop of a paused recording: no worker, no command, no timeout; the
+// recorder finalises the folder. Columns: name, whether the request is a
+// pause, the manifest's warnings and segments (or removed), the manifest
+// state and indicator outcome expected, the alert expected.
+TEST_F(RecorderRecording, AnyRequestFinalisesAPausedRecording) {
+    const struct {
+        const char* name;
+        bool pausing;
+        bool warning;
+        bool segment;
+        bool removeManifest;
+        std::optional<SessionState> state;
+        RecordingIndicatorStatus outcome;
+        const char* problem;
+    } rows[] = {
+        {"stopClean", false, false, false, false, SessionState::finalized, RecordingIndicatorStatus::stopped, ""},
+        {"pauseRequestAlsoFinalises", true, false, false, false, SessionState::finalized,
+         RecordingIndicatorStatus::stopped, ""},
+        {"warningsWithSegments", false, true, true, false, SessionState::incomplete,
+         RecordingIndicatorStatus::savedWithWarnings, ""},
+        {"warningsWithoutSegments", false, true, false, false, SessionState::incomplete,
+         RecordingIndicatorStatus::failed, ""},
+        {"manifestRemoved", false, false, false, true, std::nullopt, RecordingIndicatorStatus::failed,
+         "Couldn’t Save the Paused Recording"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        behave("started");
+        auto store = readyStore();
+        const fs::path folder = startAndPause(*store);
+        if (row.removeManifest) {
+            fs::remove(folder / "manifest.json");
+        } else {
+            Meeting meeting = Archive::read(folder);
+            if (row.warning) {
+                meeting.warnings.push_back("Microphone: disconnected");
+            }
+            if (row.segment) {
+                meeting.segments.push_back(Segment{"S1", "microphone", "a.mov", 0, 2, 1000, std::string(64, 'a')});
+            }
+            Archive::save(meeting, folder);
+        }
+        const std::size_t journalBefore = journal(folder).size();
+        store->stop(row.pausing);
+
+        EXPECT_FALSE(store->isPaused());
+        EXPECT_FALSE(store->activeDirectory());
+        EXPECT_EQ(store->phase(), "Ready");
+        EXPECT_FALSE(store->isRecording());
+        EXPECT_FALSE(detection->manualCaptureBusy());
+        const auto written = journal(folder);
+        ASSERT_GE(written.size(), journalBefore + 1);
+        EXPECT_EQ(written[journalBefore]["kind"], "stop_requested");
+        EXPECT_EQ(written[journalBefore]["fields"]["wasPaused"], "true");
+        EXPECT_EQ(written[journalBefore]["fields"]["workerPresent"], "false");
+        EXPECT_EQ(written[journalBefore]["fields"]["pause"], row.pausing ? "true" : "false");
+        const auto finalised = entries(folder, "paused_archive_finalized");
+        if (row.state) {
+            EXPECT_EQ(Archive::read(folder).state, *row.state);
+            ASSERT_EQ(finalised.size(), 1u);
+            EXPECT_EQ(finalised[0]["fields"]["finalManifestState"], std::string(toString(*row.state)));
+            EXPECT_EQ(finalised[0]["fields"]["warningCount"], row.warning ? "1" : "0");
+            EXPECT_FALSE(store->problem());
+        } else {
+            EXPECT_TRUE(finalised.empty());
+            ASSERT_TRUE(store->problem());
+            EXPECT_EQ(store->problem()->title, row.problem);
+        }
+        ASSERT_TRUE(store->recordingIndicator().transientNotice());
+        EXPECT_EQ(store->recordingIndicator().transientNotice()->status, row.outcome);
+        EXPECT_TRUE(entries(folder, "worker_stop_timeout").empty());
+        EXPECT_EQ(entries(folder, "worker_launched").size(), 1u);
+    }
+}
+
+TEST_F(RecorderRecording, ResumeRefusals) {
+    behave("started");
+    auto store = readyStore();
+    // Not paused: nothing happens.
+    store->resumeRecording();
+    EXPECT_FALSE(store->problem());
+    EXPECT_FALSE(store->process());
+
+    const fs::path folder = startAndPause(*store);
+    desktop.soundServer = false;
+    store->resumeRecording();
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Can’t Resume Recording");
+    EXPECT_THAT(store->problem()->message,
+                EndsWith(". Restore access in the desktop’s settings, then choose Resume again. Your paused recording "
+                         "is kept."));
+    EXPECT_THAT(store->problem()->message, testing::Not(HasSubstr("System Settings")));
+    EXPECT_TRUE(store->isPaused());
+    EXPECT_EQ(Archive::read(folder).state, SessionState::paused);
+    EXPECT_EQ(entries(folder, "worker_launch_requested").size(), 1u);
+
+    // A resume whose launch fails keeps the recording paused.
+    desktop.soundServer = true;
+    store->setIsQuitting(false);
+    fs::remove(folder / "capture-request.json");
+    store->resumeRecording();
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Couldn’t Resume Recording");
+    EXPECT_TRUE(store->isPaused());
+    EXPECT_EQ(store->activeDirectory(), folder);
+    EXPECT_EQ(store->phase(), "Paused");
+    store->stop(false);
+    EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
+}
+
+TEST_F(RecorderRecording, ARequestWhileOnlyAStartIsReservedReturnsToReady) {
+    auto store = readyStore();
+    store->reserveStart();
+    store->setPhase("Checking permissions");
+    store->requestStop(false, "Explicit leave");
+    EXPECT_FALSE(store->startReservation());
+    EXPECT_EQ(store->phase(), "Ready");
+    EXPECT_TRUE(store->requestedStop());
+    EXPECT_EQ(store->requestedStopReason(), "detection_explicit_leave");
+    store->requestStop(false, "something else");
+    EXPECT_EQ(store->requestedStopReason(), "other");
+}
+
+} // namespace
+} // namespace mirvak::test
