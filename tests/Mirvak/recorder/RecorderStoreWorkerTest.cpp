@@ -8,6 +8,8 @@
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/FileContents.h"
 
+#include <QCoreApplication>
+
 #include <gmock/gmock.h>
 
 #include <sys/wait.h>
@@ -494,6 +496,106 @@ TEST_F(RecorderWorker, LaunchRefusals) {
         EXPECT_EQ(error.description(), "Mirvak is quitting");
     }
     EXPECT_EQ(entries(folder, "worker_launch_requested").size(), 1u);
+}
+
+TEST_F(RecorderWorker, MessagesAfterAStopRequest) {
+    auto store = makeWorkerStore();
+    const fs::path folder = addRecordingMeeting();
+    launch(*store, folder);
+    const Uuid generation = store->workerGeneration();
+
+    // Live rows before the request are shown but are no sign of life.
+    LiveTranscriptUpdate row;
+    row.id = "r1";
+    row.text = "hello";
+    WorkerMessage live("liveTranscript", std::string("Listening"));
+    live.liveTranscript = row;
+    const Date lastMessage = store->lastMessage();
+    uptime += 30;
+    store->handleWorkerMessage(live, generation);
+    EXPECT_EQ(store->liveTranscript().rows.size(), 1u);
+    EXPECT_EQ(store->liveTranscriptStatus(), "Listening");
+    EXPECT_EQ(store->lastMessage(), lastMessage);
+    store->watchdogFired(); // 30 s of silence: live rows did not count
+    EXPECT_TRUE(store->workerUnresponsive());
+
+    store->requestStop(false, "user");
+    row.id = "r2";
+    live.liveTranscript = row;
+    live.detail = "Later";
+    store->handleWorkerMessage(live, generation);
+    EXPECT_EQ(store->liveTranscript().rows.size(), 1u);
+    EXPECT_EQ(store->liveTranscriptStatus(), "Listening");
+
+    // A late start is journalled but changes neither the status line nor
+    // the indicator.
+    store->handleWorkerMessage(WorkerMessage("started"), generation);
+    EXPECT_EQ(store->phase(), "Stopping");
+    EXPECT_FALSE(store->speakerWorkerStarted());
+    EXPECT_EQ(entries(folder, "worker_started").at(0)["fields"]["requestedStop"], "true");
+    EXPECT_EQ(store->recordingIndicator().currentNotice()->status, RecordingIndicatorStatus::stopping);
+
+    // An error without a detail gets the standard text; the status line
+    // stays.
+    store->handleWorkerMessage(WorkerMessage("error"), generation);
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Problem While Recording");
+    EXPECT_EQ(store->problem()->message, "Recording ran into a problem. Everything recorded so far is saved.");
+    EXPECT_EQ(store->phase(), "Stopping");
+    EXPECT_EQ(entries(folder, "worker_error").at(0)["fields"]["requestedStop"], "true");
+    ASSERT_TRUE(waitForExit(*store));
+}
+
+TEST_F(RecorderWorker, LiveTranscriptionFollowsProcessingAndTheOptions) {
+    // Columns: processing on, transcription among the options, the live
+    // transcription expected.
+    const struct {
+        const char* name;
+        bool processing;
+        bool transcription;
+        bool live;
+    } rows[] = {
+        {"processingOnWithTranscription", true, true, true},
+        {"transcriptionNotRecorded", true, false, false},
+        {"processingOff", false, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults->setData("processing.preferences", row.processing ? R"({"enabled": true})" : R"({"enabled": false})");
+        auto store = makeWorkerStore();
+        RecordingOptions options;
+        options.microphone = true;
+        options.transcription = row.transcription;
+        store->setActiveRecordingOptions(options);
+        const fs::path meeting = addRecordingMeeting();
+        launch(*store, meeting);
+        const auto request = CaptureRequest::fromJSON(json::parse(readFile(meeting / "capture-request.json")));
+        EXPECT_EQ(request.liveTranscription.has_value(), row.live);
+        if (row.live) {
+            EXPECT_EQ(request.liveTranscription->pythonPath, "");
+            EXPECT_EQ(fs::path(request.liveTranscription->modelPath),
+                      folder.path() / "support" / "OnDeviceSpeech" / "parakeet-tdt-0.6b-v3");
+        }
+        EXPECT_EQ(store->liveTranscriptStatus(), row.live ? "Loading Parakeet…" : "Live transcription is off");
+        store->requestStop(false, "user");
+        ASSERT_TRUE(waitForExit(*store));
+    }
+}
+
+// The recorder going away (the application quitting) must not take its
+// worker with it: the worker finishes its recording by itself.
+TEST_F(RecorderWorker, ARecorderThatGoesAwayLeavesItsWorkerRunning) {
+    behave("started");
+    auto store = makeWorkerStore();
+    launch(*store, addRecordingMeeting());
+    ASSERT_TRUE(serveUntil([&] { return store->phase() == "Recording · verifying"; }));
+    const pid_t pid = store->process()->pid();
+    store.reset();
+    QCoreApplication::processEvents();
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG), 0);
+    EXPECT_EQ(info.si_pid, 0) << "the worker ended with the recorder";
+    ::kill(pid, SIGKILL); // the test's own clean-up; the supervision reaps it
 }
 
 } // namespace
