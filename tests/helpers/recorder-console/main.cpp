@@ -2,7 +2,7 @@
 // line, for tests that want the recorder as a separate process.
 //
 //   recorder-console --library DIR [--setup-complete] [--deny-screen]
-//                    [--deny-microphone]
+//                    [--deny-microphone] [--worker PATH]
 //
 // Reads one command a line on standard input and answers each with one
 // line of compact JSON, a snapshot of the recorder:
@@ -12,8 +12,22 @@
 //                         microphone, applicationAudio, transcription); the
 //                         snapshot carries "recordingOptions"
 //   setup-problem         the snapshot carries "setupProblem" (null: none)
+//   start [--window ID] [--title WORDS...] [--options FLAG...]
+//                         a manual start (no setup is presented: a refusal
+//                         is the snapshot's "problem"); with a window, it is
+//                         offered and chosen, titled WORDS when given
+//   pause, resume, stop   the user's Pause, Resume and Stop
+//   wait-phase TEXT SECONDS
+//                         serves the recorder until its phase is TEXT (which
+//                         may hold spaces); "timedOut" tells whether it was
+//                         not within SECONDS
+//   worker-pid            the snapshot carries "workerPID" (null: none)
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
+//
+// Worker messages and exits are served before each command and while
+// waiting. The capture worker is PATH (given --worker), else this program,
+// which cannot record.
 //
 // The settings file is "defaults.json" in the library's support folder, so
 // nothing touches the user's own settings. Access to the screen and the
@@ -28,6 +42,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -45,10 +60,12 @@ struct Arguments {
     bool setupComplete = false;
     bool denyScreen = false;
     bool denyMicrophone = false;
+    std::filesystem::path worker;
 };
 
 int usage() {
-    std::cerr << "usage: recorder-console --library DIR [--setup-complete] [--deny-screen] [--deny-microphone]\n";
+    std::cerr << "usage: recorder-console --library DIR [--setup-complete] [--deny-screen] [--deny-microphone]"
+                 " [--worker PATH]\n";
     return 64;
 }
 
@@ -57,6 +74,7 @@ nlohmann::json snapshot(const RecorderStore& store) {
     result["phase"] = store.phase();
     result["isRecording"] = store.isRecording();
     result["isPaused"] = store.isPaused();
+    result["workerGeneration"] = store.workerGeneration().text();
     result["activeDirectory"] = store.activeDirectory() ? nlohmann::json(store.activeDirectory()->string()) : nullptr;
     nlohmann::json entries = nlohmann::json::array();
     for (const ArchiveEntry& entry : store.entries()) {
@@ -81,6 +99,87 @@ nlohmann::json snapshot(const RecorderStore& store) {
 // that have arrived), without waiting for more.
 void serveReadyCalls() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+std::optional<RecordingOptions> parseOptions(const std::vector<std::string>& flags, std::string& error) {
+    RecordingOptions options;
+    for (const std::string& flag : flags) {
+        if (flag == "video") {
+            options.video = true;
+        } else if (flag == "microphone") {
+            options.microphone = true;
+        } else if (flag == "applicationAudio") {
+            options.applicationAudio = true;
+        } else if (flag == "transcription") {
+            options.transcription = true;
+        } else {
+            error = "unknown option " + flag;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::vector<std::string> rest(std::istringstream& words) {
+    std::vector<std::string> result;
+    std::string word;
+    while (words >> word) {
+        result.push_back(word);
+    }
+    return result;
+}
+
+nlohmann::json start(RecorderStore& store, const std::vector<std::string>& words) {
+    std::optional<std::uint32_t> window;
+    std::string title;
+    std::optional<RecordingOptions> options;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        if (words[index] == "--window" && index + 1 < words.size()) {
+            window = static_cast<std::uint32_t>(std::stoul(words[++index]));
+        } else if (words[index] == "--title") {
+            while (index + 1 < words.size() && !words[index + 1].starts_with("--")) {
+                title += (title.empty() ? "" : " ") + words[++index];
+            }
+        } else if (words[index] == "--options") {
+            std::vector<std::string> flags;
+            while (index + 1 < words.size() && !words[index + 1].starts_with("--")) {
+                flags.push_back(words[++index]);
+            }
+            std::string error;
+            options = parseOptions(flags, error);
+            if (!options) {
+                return {{"error", error}};
+            }
+        } else {
+            return {{"error", "unknown start argument " + words[index]}};
+        }
+    }
+    if (window) {
+        store.setWindows({WindowChoice{*window, title.empty() ? "Window" : title, "console"}});
+        store.setWindowID(window);
+    }
+    store.setTitle(title);
+    store.startRecording(false, options, false);
+    return snapshot(store);
+}
+
+// Serves the recorder until its phase is `phase` or `seconds` have passed.
+nlohmann::json waitPhase(RecorderStore& store, const std::vector<std::string>& words) {
+    if (words.size() < 2) {
+        return {{"error", "usage: wait-phase TEXT SECONDS"}};
+    }
+    std::string phase;
+    for (std::size_t index = 0; index + 1 < words.size(); ++index) {
+        phase += (index == 0 ? "" : " ") + words[index];
+    }
+    const auto bound = std::chrono::milliseconds(static_cast<long long>(std::stod(words.back()) * 1000));
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (store.phase() != phase && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    nlohmann::json result = snapshot(store);
+    result["timedOut"] = store.phase() != phase;
+    return result;
+}
+
 nlohmann::json run(RecorderStore& store, const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -93,22 +192,12 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
         return snapshot(store);
     }
     if (command == "options") {
-        RecordingOptions options;
-        std::string flag;
-        while (words >> flag) {
-            if (flag == "video") {
-                options.video = true;
-            } else if (flag == "microphone") {
-                options.microphone = true;
-            } else if (flag == "applicationAudio") {
-                options.applicationAudio = true;
-            } else if (flag == "transcription") {
-                options.transcription = true;
-            } else {
-                return {{"error", "unknown option " + flag}};
-            }
+        std::string error;
+        const auto options = parseOptions(rest(words), error);
+        if (!options) {
+            return {{"error", error}};
         }
-        store.setRecordingOptions(options);
+        store.setRecordingOptions(*options);
         nlohmann::json result = snapshot(store);
         result["recordingOptions"] = store.recordingOptions();
         return result;
@@ -117,6 +206,25 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
         nlohmann::json result = snapshot(store);
         const auto problem = store.recordingSetupProblem(store.recordingOptions());
         result["setupProblem"] = problem ? nlohmann::json(*problem) : nullptr;
+        return result;
+    }
+    if (command == "start") {
+        return start(store, rest(words));
+    }
+    if (command == "pause" || command == "stop") {
+        store.stop(command == "pause");
+        return snapshot(store);
+    }
+    if (command == "resume") {
+        store.resumeRecording();
+        return snapshot(store);
+    }
+    if (command == "wait-phase") {
+        return waitPhase(store, rest(words));
+    }
+    if (command == "worker-pid") {
+        nlohmann::json result = snapshot(store);
+        result["workerPID"] = store.process() ? nlohmann::json(store.process()->pid()) : nullptr;
         return result;
     }
     return {{"error", "unknown command " + command}};
@@ -137,6 +245,8 @@ int main(int argc, char** argv) {
             arguments.denyScreen = true;
         } else if (argument == "--deny-microphone") {
             arguments.denyMicrophone = true;
+        } else if (argument == "--worker" && i + 1 < argc) {
+            arguments.worker = argv[++i];
         } else {
             return usage();
         }
@@ -149,6 +259,7 @@ int main(int argc, char** argv) {
     RecorderEnvironment environment;
     environment.defaults = std::make_shared<UserDefaults>(support / "defaults.json");
     environment.applicationSupportRoot = support;
+    environment.workerExecutable = arguments.worker;
     environment.accessProbe = [arguments] {
         DesktopAccess access = DesktopAccess::probe();
         if (arguments.denyScreen) {
