@@ -80,6 +80,10 @@ class WorkerSupervision;
 // GUI thread. Services that run elsewhere (the catalog service, the
 // calendars' link writer) return futures; their results come back as
 // queued calls (continueOnGuiThread) that find the store gone harmlessly.
+// The capture worker is watched by a thread of its own (WorkerSupervision),
+// which posts each message and then the exit, tagged with the worker's
+// generation, as queued calls; the watchdog and the stop timeout are timers
+// of this thread.
 //
 // Notification: one signal, `changed()`. A write emits it only when the new
 // value differs from the stored one; lists the views redraw wholesale
