@@ -342,6 +342,21 @@ TEST_F(RecorderWorker, WatchdogDeclaresASilentWorkerUnresponsive) {
     }
 }
 
+// The launch arms the watchdog's timer: with the clock moved on, its own
+// tick (within one interval) finds the silent worker.
+TEST_F(RecorderWorker, TheWatchdogTicksByItself) {
+    auto store = makeWorkerStore();
+    const fs::path folder = addRecordingMeeting();
+    launch(*store, folder);
+    uptime += 60;
+    ASSERT_TRUE(serveUntil([&] { return store->workerUnresponsive(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(store->phase(), "Worker unresponsive");
+    store->requestStop(false, "user");
+    ASSERT_TRUE(waitForExit(*store));
+    EXPECT_EQ(entries(folder, "worker_unresponsive").size(), 1u);
+    EXPECT_EQ(entries(folder, "worker_unresponsive").at(0)["fields"]["secondsSinceLaunch"], "60");
+}
+
 // A worker that ignores the stop is terminated after the stop timeout
 // (real seconds: it runs on the boot clock), and killed when it ignores
 // that too.
