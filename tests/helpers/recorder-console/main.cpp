@@ -19,8 +19,10 @@
 //   pause, resume, stop   the user's Pause, Resume and Stop
 //   wait-phase TEXT SECONDS
 //                         serves the recorder until its phase is TEXT (which
-//                         may hold spaces); "timedOut" tells whether it was
-//                         not within SECONDS
+//                         may hold spaces) or has been TEXT since the
+//                         previous answer (a passing phase such as
+//                         "Recording · verifying" may last one message);
+//                         "timedOut" tells whether it was not within SECONDS
 //   worker-pid            the snapshot carries "workerPID" (null: none)
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
@@ -42,6 +44,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -161,7 +164,18 @@ nlohmann::json start(RecorderStore& store, const std::vector<std::string>& words
     return snapshot(store);
 }
 
-// Serves the recorder until its phase is `phase` or `seconds` have passed.
+// Every phase the recorder took since the previous answer.
+std::vector<std::string>& phasesSeen() {
+    static std::vector<std::string> phases;
+    return phases;
+}
+
+bool reached(const RecorderStore& store, const std::string& phase) {
+    return store.phase() == phase
+           || std::find(phasesSeen().begin(), phasesSeen().end(), phase) != phasesSeen().end();
+}
+
+// Serves the recorder until it reached `phase` or `seconds` have passed.
 nlohmann::json waitPhase(RecorderStore& store, const std::vector<std::string>& words) {
     if (words.size() < 2) {
         return {{"error", "usage: wait-phase TEXT SECONDS"}};
@@ -172,11 +186,11 @@ nlohmann::json waitPhase(RecorderStore& store, const std::vector<std::string>& w
     }
     const auto bound = std::chrono::milliseconds(static_cast<long long>(std::stod(words.back()) * 1000));
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (store.phase() != phase && std::chrono::steady_clock::now() < deadline) {
+    while (!reached(store, phase) && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     nlohmann::json result = snapshot(store);
-    result["timedOut"] = store.phase() != phase;
+    result["timedOut"] = !reached(store, phase);
     return result;
 }
 
@@ -278,6 +292,11 @@ int main(int argc, char** argv) {
     }
 
     RecorderStore store(Archive(arguments.library), environment);
+    QObject::connect(&store, &RecorderStore::changed, [&store] {
+        if (phasesSeen().empty() || phasesSeen().back() != store.phase()) {
+            phasesSeen().push_back(store.phase());
+        }
+    });
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "quit") {
@@ -288,6 +307,7 @@ int main(int argc, char** argv) {
         }
         serveReadyCalls();
         std::cout << json::compact(run(store, line)) << '\n' << std::flush;
+        phasesSeen().clear();
     }
     return 0;
 }
