@@ -104,8 +104,17 @@ TEST_F(RecorderRecording, StartRefusals) {
     store->startRecording(false, std::nullopt, false);
     ASSERT_TRUE(store->problem());
     EXPECT_EQ(store->problem()->title, "Mirvak Couldn’t Finish That");
+    EXPECT_EQ(store->problem()->message, "Microphone permission is required for this recording.");
     EXPECT_FALSE(store->process());
     EXPECT_EQ(store->phase(), "Ready");
+
+    // From the views, the setup opens instead of an alert.
+    store->setProblem(std::nullopt);
+    store->startRecording(false, std::nullopt, true);
+    EXPECT_FALSE(store->problem());
+    EXPECT_TRUE(store->onboarding().isPresented());
+    EXPECT_FALSE(store->isRecording());
+    EXPECT_FALSE(fs::exists(libraryRoot()) && !fs::is_empty(libraryRoot()));
 }
 
 TEST_F(RecorderRecording, PauseThenResumeStartsANewCaptureEpoch) {
