@@ -43,8 +43,10 @@ void nameQueue(SerialExecutor& queue, const char* label) {
 }
 
 SystemLog& captureLog() {
-    static SystemLog log("Capture");
-    return log;
+    // Never destroyed: threads that outlive main (a helper's watcher, a
+    // worker's supervisor) may still log while the process exits.
+    static SystemLog* const log = new SystemLog("Capture");
+    return *log;
 }
 
 } // namespace mirvak

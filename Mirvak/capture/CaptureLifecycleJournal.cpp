@@ -30,8 +30,10 @@ std::mutex& journalLock() {
 }
 
 const SystemLog& journalLog() {
-    static const SystemLog log("CaptureLifecycle");
-    return log;
+    // Never destroyed: threads that outlive main (a helper's watcher, a
+    // worker's supervisor) may still log while the process exits.
+    static const SystemLog* const log = new SystemLog("CaptureLifecycle");
+    return *log;
 }
 
 // Appends `line` to the file; returns 0 or the errno of the failure.

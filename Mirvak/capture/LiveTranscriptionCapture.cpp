@@ -73,8 +73,10 @@ std::optional<Preview> decodeEnvelope(const std::string& text) {
 }
 
 SystemLog& log() {
-    static SystemLog instance("LiveTranscription");
-    return instance;
+    // Never destroyed: threads that outlive main (a helper's watcher, a
+    // worker's supervisor) may still log while the process exits.
+    static SystemLog* const log = new SystemLog("LiveTranscription");
+    return *log;
 }
 
 } // namespace

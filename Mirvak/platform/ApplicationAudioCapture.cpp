@@ -26,8 +26,10 @@ constexpr std::int64_t busCapacity = 4 * ApplicationAudioCapture::sampleRate;
 constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
 
 const SystemLog& captureLog() {
-    static const SystemLog log("ApplicationAudio");
-    return log;
+    // Never destroyed: threads that outlive main (a helper's watcher, a
+    // worker's supervisor) may still log while the process exits.
+    static const SystemLog* const log = new SystemLog("ApplicationAudio");
+    return *log;
 }
 
 std::optional<pid_t> parentOf(pid_t process) {

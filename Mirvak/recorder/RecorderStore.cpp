@@ -47,8 +47,10 @@ constexpr std::string_view micNamesKey = "capture.micNames";
 constexpr std::string_view widgetTitlesKey = "widgets.showMeetingTitles";
 
 const SystemLog& settingsLog() {
-    static const SystemLog log("RecorderSettings");
-    return log;
+    // Never destroyed: threads that outlive main (a helper's watcher, a
+    // worker's supervisor) may still log while the process exits.
+    static const SystemLog* const log = new SystemLog("RecorderSettings");
+    return *log;
 }
 
 // Settings are saved as a side effect of a field write, which cannot fail

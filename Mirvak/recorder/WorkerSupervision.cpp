@@ -17,8 +17,10 @@ namespace mirvak {
 namespace {
 
 const SystemLog& supervisionLog() {
-    static const SystemLog log("WorkerSupervision");
-    return log;
+    // Never destroyed: threads that outlive main (a helper's watcher, a
+    // worker's supervisor) may still log while the process exits.
+    static const SystemLog* const log = new SystemLog("WorkerSupervision");
+    return *log;
 }
 
 // The system call itself: the declaration in glibc 2.36's <sys/pidfd.h>
