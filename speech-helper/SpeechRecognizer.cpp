@@ -53,7 +53,10 @@ std::size_t quietestCut(const float* samples, std::size_t count, std::size_t fro
 
 } // namespace
 
-SpeechRecognizer::SpeechRecognizer(const std::filesystem::path& folder) {
+SpeechRecognizer::SpeechRecognizer(const std::filesystem::path& folder)
+    : SpeechRecognizer(folder, OnDeviceSpeechModel::decoderSettings()) {}
+
+SpeechRecognizer::SpeechRecognizer(const std::filesystem::path& folder, const Settings& settings) {
     // The decoder's own log would flood the helper's standard error, which
     // its parent keeps as the diagnostic log.
     err_set_logfp(nullptr);
@@ -63,7 +66,7 @@ SpeechRecognizer::SpeechRecognizer(const std::filesystem::path& folder) {
         "-lm", (folder / OnDeviceSpeechModel::languageModelName).string(),
         "-dict", (folder / OnDeviceSpeechModel::dictionaryName).string(),
     };
-    for (const auto& [option, value] : OnDeviceSpeechModel::decoderSettings()) {
+    for (const auto& [option, value] : settings) {
         arguments.push_back(option);
         arguments.push_back(value);
     }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct ps_decoder_s;
@@ -27,8 +29,13 @@ namespace mirvak {
 // serialised.
 class SpeechRecognizer {
 public:
-    // Throws `mirvak::Error` when the model does not load.
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+
+    // Throws `mirvak::Error` when the model does not load. `settings` are
+    // decoder options; the fingerprint's own settings unless a benchmark
+    // compares others.
     explicit SpeechRecognizer(const std::filesystem::path& folder);
+    SpeechRecognizer(const std::filesystem::path& folder, const Settings& settings);
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;

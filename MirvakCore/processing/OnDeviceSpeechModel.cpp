@@ -16,13 +16,14 @@ std::string OnDeviceSpeechModel::engineVersion() {
 
 const std::vector<std::pair<std::string, std::string>>& OnDeviceSpeechModel::decoderSettings() {
     // Timings must count every 10 ms frame of the audio, so the decoder's
-    // own silence removal stays off (the helper cuts long audio at pauses
-    // itself). The beams are the measured trade between speed and word
-    // errors (bench/SpeechRecognitionBench).
+    // own silence removal stays off (the recogniser cuts long audio at
+    // pauses itself). One search pass with narrower beams: about twice as
+    // fast as the library's defaults (7 to 9 times real time on one core
+    // against 4 to 5 on flite speech) for about 5 % fewer reference words
+    // found (bench/SpeechRecognitionBench).
     static const std::vector<std::pair<std::string, std::string>> settings = {
-        {"-remove_silence", "no"},
-        {"-frate", "100"},
-        {"-samprate", "16000"},
+        {"-remove_silence", "no"}, {"-fwdflat", "no"},   {"-bestpath", "no"},     {"-beam", "1e-40"},
+        {"-wbeam", "1e-30"},       {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"},
     };
     return settings;
 }
