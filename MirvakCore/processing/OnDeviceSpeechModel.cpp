@@ -1,14 +1,32 @@
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/XdgPaths.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <system_error>
 
 namespace mirvak {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The digest of one model file; a link or anything but a regular file is
+// refused rather than followed.
+std::string digestOf(const fs::path& file) {
+    const auto descriptor = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the speech model");
+    if (!descriptor) {
+        throw PosixError(EINVAL, file.string(), "Read the speech model: not a regular file");
+    }
+    return sha256HexOfDescriptor(descriptor->get(), file.string());
+}
+
+} // namespace
 
 std::string OnDeviceSpeechModel::engineVersion() {
     return "pocketsphinx " + std::string(libraryVersion) + " / en-us " + std::string(packageVersion);
@@ -80,7 +98,7 @@ bool OnDeviceSpeechModel::verifyPinnedFiles(const fs::path& folder) {
     }
     for (const auto& [path, digest] : pinnedHashes()) {
         try {
-            if (sha256HexOfFile(folder / path) != digest) {
+            if (digestOf(folder / path) != digest) {
                 return false;
             }
         } catch (const std::exception&) {
@@ -100,14 +118,14 @@ std::map<std::string, std::string> OnDeviceSpeechModel::manifest(const fs::path&
             throw CatalogError::invalid("Missing " + std::string(name));
         }
         if (!fs::is_directory(status)) {
-            result[std::string(name)] = sha256HexOfFile(part);
+            result[std::string(name)] = digestOf(part);
             continue;
         }
         for (const auto& entry : fs::recursive_directory_iterator(part)) {
             if (!entry.is_regular_file() || entry.is_symlink()) {
                 continue;
             }
-            result[entry.path().lexically_relative(folder).generic_string()] = sha256HexOfFile(entry.path());
+            result[entry.path().lexically_relative(folder).generic_string()] = digestOf(entry.path());
         }
     }
     return result;
