@@ -257,11 +257,14 @@ std::shared_ptr<ProcessingControl::Child> ProcessingControl::launch(const std::f
     auto child = std::make_shared<Child>();
     child->executable = executable;
     child->logPath = log;
-    child->log = FileDescriptor(
-        ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!child->log) {
-        throw PosixError(errno, log.string(), "Cannot create log");
+    // The log lives in the library: a link in its place is not followed,
+    // and a FIFO does not stall the start.
+    std::optional<FileDescriptor> opened =
+        openRegularFile(AT_FDCWD, log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, log.string(), "Cannot create log", 0644);
+    if (!opened) {
+        throw CatalogError::invalid("A saved artifact has an unexpected file type or symbolic link.");
     }
+    child->log = std::move(*opened);
     ChildProcess::Options process;
     process.executable = executable;
     process.arguments = arguments;
