@@ -97,21 +97,23 @@ std::vector<std::string> words(const std::string& text) {
     return result;
 }
 
-// The share of reference words found in the recognised ones, in order.
+// The share of reference words found in the recognised ones in their
+// order: the longest common subsequence of the two word lists over the
+// reference's length.
 double recall(const std::vector<std::string>& reference, const std::vector<mirvak::TranscriptSentences::Word>& found) {
-    std::vector<std::string> recognised;
-    for (const auto& word : found) {
-        recognised.push_back(word.text);
+    if (reference.empty()) {
+        return 0;
     }
-    std::size_t hits = 0;
-    auto from = recognised.begin();
+    std::vector<std::size_t> previous(found.size() + 1, 0);
+    std::vector<std::size_t> current(found.size() + 1, 0);
     for (const auto& word : reference) {
-        if (const auto at = std::find(from, recognised.end(), word); at != recognised.end()) {
-            ++hits;
-            from = at + 1;
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            current[index + 1] = word == found[index].text ? previous[index] + 1
+                                                           : std::max(previous[index + 1], current[index]);
         }
+        std::swap(previous, current);
     }
-    return reference.empty() ? 0 : static_cast<double>(hits) / static_cast<double>(reference.size());
+    return static_cast<double>(previous.back()) / static_cast<double>(reference.size());
 }
 
 struct Sample {
