@@ -42,19 +42,14 @@ const std::vector<std::string> sentences = {
     "We agreed to hire two more engineers and to move the product launch to the end of March.",
 };
 
+// The library's defaults, the steps taken from them, and the settings the
+// speech helper uses.
 const std::map<std::string, SpeechRecognizer::Settings> variants = {
     {"default", {{"-remove_silence", "no"}}},
-    {"noFwdflat", {{"-remove_silence", "no"}, {"-fwdflat", "no"}}},
-    {"noFwdflatNoBestpath", {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "no"}}},
-    {"fast",
+    {"onePass", {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "no"}}},
+    {"onePassNarrow",
      {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "no"}, {"-beam", "1e-40"}, {"-wbeam", "1e-30"},
       {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"}}},
-    {"fastBestpath",
-     {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-beam", "1e-40"}, {"-wbeam", "1e-30"}, {"-pbeam", "1e-40"},
-      {"-maxhmmpf", "10000"}}},
-    {"medium",
-     {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-beam", "1e-45"}, {"-wbeam", "1e-32"}, {"-pbeam", "1e-45"},
-      {"-maxhmmpf", "15000"}}},
     {"chosen", mirvak::OnDeviceSpeechModel::decoderSettings()},
 };
 

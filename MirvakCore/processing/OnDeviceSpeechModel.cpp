@@ -35,13 +35,16 @@ std::string OnDeviceSpeechModel::engineVersion() {
 const std::vector<std::pair<std::string, std::string>>& OnDeviceSpeechModel::decoderSettings() {
     // Timings must count every 10 ms frame of the audio, so the decoder's
     // own silence removal stays off (the recogniser cuts long audio at
-    // pauses itself). One search pass with narrower beams: about twice as
-    // fast as the library's defaults (7 to 9 times real time on one core
-    // against 4 to 5 on flite speech) for about 5 % fewer reference words
-    // found (bench/SpeechRecognitionBench).
+    // pauses itself). One search pass with narrower beams, fewer active
+    // models and words per frame and two Gaussians per frame: on one core
+    // about 12 times real time on flite speech and 9 times on a noisy
+    // ten-minute meeting recording, against 3 to 4 times with the library's
+    // defaults, for about 4 % fewer reference words found on flite speech
+    // (bench/SpeechRecognitionBench).
     static const std::vector<std::pair<std::string, std::string>> settings = {
-        {"-remove_silence", "no"}, {"-fwdflat", "no"},   {"-bestpath", "no"},     {"-beam", "1e-40"},
-        {"-wbeam", "1e-30"},       {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"},
+        {"-remove_silence", "no"}, {"-fwdflat", "no"},     {"-bestpath", "no"}, {"-beam", "1e-40"},
+        {"-wbeam", "1e-30"},       {"-pbeam", "1e-40"},    {"-maxhmmpf", "3000"}, {"-maxwpf", "10"},
+        {"-topn", "2"},
     };
     return settings;
 }
