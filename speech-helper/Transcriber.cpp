@@ -67,16 +67,16 @@ std::int64_t batchSequence(const fs::path& file) {
     }
 }
 
-struct Spec {
+struct WatchRequest {
     std::string source;
     double start = 0;
     double duration = 0;
 };
 
-Spec decodeSpec(const std::string& text) {
+WatchRequest decodeRequest(const std::string& text) {
     const nlohmann::json document = json::parse(text);
     json::expectObject(document);
-    return Spec{json::required<std::string>(document, "source"), json::required<double>(document, "start"),
+    return WatchRequest{json::required<std::string>(document, "source"), json::required<double>(document, "start"),
                 json::required<double>(document, "duration")};
 }
 
@@ -150,7 +150,7 @@ void Transcriber::watch(const fs::path& spool, std::stop_token stop) {
             if (!request) {
                 continue;
             }
-            const Spec spec = decodeSpec(*request);
+            const WatchRequest spec = decodeRequest(*request);
             // The writer removes a chunk together with its request once it is
             // answered or abandoned; a chunk gone since the listing is no
             // fault of the writer's.
