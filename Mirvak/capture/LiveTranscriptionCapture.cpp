@@ -145,7 +145,7 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
         return;
     }
 
-    publish(loadingStatus);
+    publish(OnDeviceSpeechModel::isModel(configuration.modelPath) ? loadingSpeechModelStatus : loadingStatus);
 
     std::weak_ptr<LiveTranscriptionCapture> weak = weak_from_this();
     std::thread([weak, control = control_, queue = queue_, root = root_, executable, arguments] {

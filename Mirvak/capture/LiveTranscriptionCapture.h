@@ -47,6 +47,9 @@ public:
     using Send = std::function<void(const WorkerMessage&)>;
 
     static constexpr const char* loadingStatus = "Loading Parakeet…";
+    // The first status when the on-device engine's helper serves the
+    // preview.
+    static constexpr const char* loadingSpeechModelStatus = "Loading the speech model…";
     static constexpr const char* listeningStatus = "Listening · provisional transcript";
     static constexpr const char* catchingUpStatus = "Catching up · some preview audio skipped";
     static constexpr const char* coolingStatus = "Live transcript paused while this Mac cools down";

@@ -6,11 +6,14 @@
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/UptimeClock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -21,13 +24,28 @@ namespace mirvak {
 
 namespace {
 
-// Copies the child's standard output into the log until the child closes it.
-// A failed write (a full disk) loses log text, never the run.
-void copyOutput(int from, int to, const std::filesystem::path& log) {
+constexpr auto exitPoll = std::chrono::milliseconds(10);
+constexpr double stopWait = 2.0;
+
+// Copies the child's standard output into the log until the child closes
+// it, or, once the child has exited, until nothing more arrives (a
+// grandchild that keeps the pipe open must not hold the run).
+void copyOutput(int from, int to, const std::filesystem::path& log, const std::atomic<bool>& exited) {
     char buffer[16384];
     for (;;) {
+        pollfd entry{from, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 100);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0) {
+            if (exited.load()) {
+                return;
+            }
+            continue;
+        }
         const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (count <= 0) {
@@ -37,6 +55,7 @@ void copyOutput(int from, int to, const std::filesystem::path& log) {
             writeAllToDescriptor(to, std::string_view(buffer, static_cast<std::size_t>(count)), log.string(),
                                  "Write the log");
         } catch (const PosixError&) {
+            // A full disk loses log text, never the run.
         }
     }
 }
@@ -62,19 +81,80 @@ std::string logTail(const std::filesystem::path& log) {
     return text.substr(boundaries[characters - keep]);
 }
 
+bool isRunning(ChildProcess& child) {
+    return !child.tryWait().has_value();
+}
+
+// Waits while the child runs, polling, for at most `seconds`; true when it
+// has exited.
+bool waitForExit(ChildProcess& child, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
+    while (isRunning(child)) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(exitPoll);
+    }
+    return true;
+}
+
 } // namespace
 
 ProcessingInterrupted::ProcessingInterrupted() : Error("Processing stopped; work remains queued") {}
+
+struct ProcessingControl::Entry {
+    std::shared_ptr<ChildProcess> process;
+    bool commandInput = false;
+    bool inputOpen = false;
+    bool pausable = true;
+    bool shuttingDown = false;
+};
+
+struct ProcessingControl::Child {
+    std::shared_ptr<ChildProcess> process;
+    std::filesystem::path executable;
+    std::filesystem::path logPath;
+    FileDescriptor log;
+    std::thread copier;
+    std::shared_ptr<std::atomic<bool>> exited = std::make_shared<std::atomic<bool>>(false);
+    bool finished = false;
+
+    ~Child() { stopCopying(); }
+
+    void stopCopying() {
+        exited->store(true);
+        if (copier.joinable()) {
+            copier.join();
+        }
+    }
+};
 
 std::shared_ptr<ProcessingControl> ProcessingControl::make() {
     return std::shared_ptr<ProcessingControl>(new ProcessingControl());
 }
 
-void ProcessingControl::waitWhilePaused() {
-    std::lock_guard lock(mutex_);
-    if (cancelled_) {
-        throw ProcessingInterrupted();
+ProcessingControl::~ProcessingControl() = default;
+
+void ProcessingControl::passGate(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        if (cancelled_) {
+            throw ProcessingInterrupted();
+        }
+        if (!paused_) {
+            return;
+        }
+        condition_.wait(lock);
     }
+}
+
+void ProcessingControl::waitWhilePaused() {
+    std::unique_lock lock(mutex_);
+    passGate(lock);
+}
+
+bool ProcessingControl::isPaused() const {
+    std::lock_guard lock(mutex_);
+    return paused_;
 }
 
 bool ProcessingControl::isCancelled() const {
@@ -82,9 +162,55 @@ bool ProcessingControl::isCancelled() const {
     return cancelled_;
 }
 
-void ProcessingControl::requestStop(ChildProcess& child) {
-    child.sendSignal(SIGCONT);
-    child.terminate();
+void ProcessingControl::setCancelNetwork(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    cancelNetwork_ = std::move(hook);
+}
+
+void ProcessingControl::send(Entry& entry, const char* command) {
+    if (!entry.commandInput || !entry.inputOpen) {
+        return;
+    }
+    try {
+        entry.process->writeToStandardInput(std::string(command) + "\n");
+    } catch (const std::exception&) {
+        // The helper can no longer be told anything; closing its input lets
+        // the supervisor see the end and stop it.
+        entry.process->closeStandardInput();
+        entry.inputOpen = false;
+    }
+}
+
+void ProcessingControl::requestStop(Entry& entry) {
+    if (entry.commandInput) {
+        send(entry, "stop");
+        if (entry.inputOpen) {
+            entry.process->closeStandardInput();
+            entry.inputOpen = false;
+        }
+        return;
+    }
+    entry.process->sendSignal(SIGCONT);
+    entry.process->terminate();
+}
+
+void ProcessingControl::setPaused(bool paused) {
+    std::lock_guard lock(mutex_);
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    for (auto& [key, entry] : children_) {
+        if (entry->shuttingDown || !entry->pausable || !isRunning(*entry->process)) {
+            continue;
+        }
+        if (entry->commandInput) {
+            send(*entry, paused ? "pause" : "resume");
+        } else {
+            entry->process->sendSignal(paused ? SIGSTOP : SIGCONT);
+        }
+    }
+    condition_.notify_all();
 }
 
 void ProcessingControl::scheduleKill(const std::shared_ptr<ChildProcess>& child) {
@@ -98,7 +224,8 @@ void ProcessingControl::scheduleKill(const std::shared_ptr<ChildProcess>& child)
             return;
         }
         std::lock_guard lock(control->mutex_);
-        if (control->children_.count(child) != 0 && !child->tryWait()) {
+        const auto found = control->children_.find(child.get());
+        if (found != control->children_.end() && found->second->process == child && isRunning(*child)) {
             child->kill();
         }
     }).detach();
@@ -107,72 +234,166 @@ void ProcessingControl::scheduleKill(const std::shared_ptr<ChildProcess>& child)
 void ProcessingControl::cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    for (const auto& child : children_) {
-        if (!child->tryWait()) {
-            requestStop(*child);
-            scheduleKill(child);
+    if (cancelNetwork_) {
+        cancelNetwork_();
+    }
+    for (auto& [key, entry] : children_) {
+        if (isRunning(*entry->process)) {
+            requestStop(*entry);
+            scheduleKill(entry->process);
+        }
+    }
+    condition_.notify_all();
+}
+
+std::shared_ptr<ProcessingControl::Child> ProcessingControl::launch(const std::filesystem::path& executable,
+                                                                    const std::vector<std::string>& arguments,
+                                                                    const std::filesystem::path& log,
+                                                                    const Launch& options) {
+    waitWhilePaused();
+    std::unique_lock lock(mutex_);
+    passGate(lock);
+
+    auto child = std::make_shared<Child>();
+    child->executable = executable;
+    child->logPath = log;
+    // The log lives in the library: a link in its place is not followed,
+    // and a FIFO does not stall the start.
+    std::optional<FileDescriptor> opened =
+        openRegularFile(AT_FDCWD, log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, log.string(), "Cannot create log", 0644);
+    if (!opened) {
+        throw CatalogError::invalid("A saved artifact has an unexpected file type or symbolic link.");
+    }
+    child->log = std::move(*opened);
+    ChildProcess::Options process;
+    process.executable = executable;
+    process.arguments = arguments;
+    process.standardInput = options.commandInput ? ChildProcess::Stream::pipe : ChildProcess::Stream::null;
+    process.standardOutput = ChildProcess::Stream::pipe;
+    process.standardErrorFile = log;
+    child->process = std::make_shared<ChildProcess>(std::move(process));
+
+    auto entry = std::make_shared<Entry>();
+    entry->process = child->process;
+    entry->commandInput = options.commandInput;
+    entry->inputOpen = options.commandInput;
+    entry->pausable = options.pausable;
+    children_[child->process.get()] = entry;
+    lock.unlock();
+
+    child->copier = std::thread([from = child->process->standardOutputDescriptor(), to = child->log.get(), log,
+                                 exited = child->exited] { copyOutput(from, to, log, *exited); });
+    return child;
+}
+
+void ProcessingControl::beginShutdown(ChildProcess& child) {
+    std::lock_guard lock(mutex_);
+    const auto found = children_.find(&child);
+    if (found == children_.end()) {
+        return;
+    }
+    Entry& entry = *found->second;
+    entry.shuttingDown = true;
+    if (isRunning(child)) {
+        if (entry.commandInput) {
+            send(entry, "resume");
+        } else {
+            child.sendSignal(SIGCONT);
         }
     }
 }
 
+void ProcessingControl::finish(Child& child) {
+    if (child.finished) {
+        return;
+    }
+    child.finished = true;
+    beginShutdown(*child.process);
+    if (isRunning(*child.process)) {
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto found = children_.find(child.process.get()); found != children_.end()) {
+                requestStop(*found->second);
+            }
+        }
+        if (!waitForExit(*child.process, stopWait)) {
+            child.process->kill();
+        }
+    }
+    child.process->wait();
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = children_.find(child.process.get()); found != children_.end()) {
+            if (found->second->inputOpen) {
+                child.process->closeStandardInput();
+            }
+            children_.erase(found);
+        }
+    }
+    child.stopCopying();
+    child.log.reset();
+}
+
 void ProcessingControl::run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                             const std::filesystem::path& log, double shutdownGrace) {
-    waitWhilePaused();
-    std::shared_ptr<ChildProcess> child;
-    FileDescriptor logFile;
-    {
-        std::lock_guard lock(mutex_);
-        if (cancelled_) {
-            throw ProcessingInterrupted();
+    Launch options;
+    options.shutdownGrace = shutdownGrace;
+    run(executable, arguments, log, options);
+}
+
+void ProcessingControl::run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& log, const Launch& options, const Body& body) {
+    const auto child = launch(executable, arguments, log, options);
+    try {
+        if (body) {
+            body(*child->process);
+        } else {
+            child->process->wait();
         }
-        std::optional<FileDescriptor> opened =
-            openRegularFile(AT_FDCWD, log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, log.string(), "Cannot create log", 0644);
-        if (!opened) {
-            throw CatalogError::invalid("A saved artifact has an unexpected file type or symbolic link.");
-        }
-        logFile = std::move(*opened);
-        ChildProcess::Options options;
-        options.executable = executable;
-        options.arguments = arguments;
-        options.standardInput = ChildProcess::Stream::null;
-        options.standardOutput = ChildProcess::Stream::pipe;
-        options.standardErrorFile = log;
-        child = std::make_shared<ChildProcess>(std::move(options));
-        children_.insert(child);
+    } catch (...) {
+        finish(*child);
+        throw;
     }
 
-    // The plain body: the child's work ends when it exits.
-    copyOutput(child->standardOutputDescriptor(), logFile.get(), log);
-    ExitStatus status = child->wait();
-
-    // Shutdown check: the child has exited after the plain body, so the
-    // grace is only spent when it somehow still runs.
-    const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, shutdownGrace));
-    bool lingering = !child->tryWait().has_value();
-    while (lingering && std::chrono::steady_clock::now() < graceEnd) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        lingering = !child->tryWait().has_value();
-    }
-    if (lingering) {
-        child->kill();
-        child->wait();
-    }
-    {
-        std::lock_guard lock(mutex_);
-        children_.erase(child);
-    }
-    logFile.reset();
-    if (lingering) {
+    beginShutdown(*child->process);
+    if (!waitForExit(*child->process, options.shutdownGrace)) {
+        finish(*child);
         throw CatalogError::invalid("Helper did not shut down after completing its work");
     }
+    finish(*child);
 
     waitWhilePaused();
+    const ExitStatus status = child->process->wait();
     if (status.succeeded()) {
         return;
     }
     const int number = status.code ? *status.code : status.signal.value_or(1);
     throw CatalogError::invalid(executable.filename().string() + " exited " + std::to_string(number) + ": " +
                                 logTail(log));
+}
+
+void ProcessingControl::runWatchingServer(const std::filesystem::path& executable,
+                                          const std::vector<std::string>& arguments,
+                                          const std::filesystem::path& log, ChildProcess& server, double& remaining,
+                                          double shutdownGrace) {
+    Launch options;
+    options.pausable = false;
+    options.shutdownGrace = shutdownGrace;
+    run(executable, arguments, log, options, [&](ChildProcess& request) {
+        while (isRunning(request)) {
+            waitWhilePaused();
+            if (!isRunning(server)) {
+                throw CatalogError::invalid("Local summary server exited during inference; inspect server.log");
+            }
+            waitWhilePaused();
+            if (remaining <= 0) {
+                throw CatalogError::invalid("Local summary request timed out");
+            }
+            const double before = hostUptime();
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.05)));
+            remaining -= hostUptime() - before;
+        }
+    });
 }
 
 } // namespace mirvak

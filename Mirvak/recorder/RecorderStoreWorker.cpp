@@ -5,6 +5,7 @@
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
+#include "Mirvak/capture/LiveTranscriptionCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingPreferences.h"
 #include "Mirvak/recorder/BootClockTimer.h"
@@ -209,7 +210,9 @@ void RecorderStore::decideLiveTranscription(CaptureRequest& request) {
                                / OnDeviceSpeechModel::folderName;
         request.liveTranscription = LiveTranscriptionConfiguration{"", model.string()};
     }
-    setLiveTranscriptStatus(request.liveTranscription ? "Loading Parakeet…" : "Live transcription is off");
+    // The capture worker's first live status for the on-device engine.
+    setLiveTranscriptStatus(request.liveTranscription ? LiveTranscriptionCapture::loadingSpeechModelStatus
+                                                      : "Live transcription is off");
 }
 
 void RecorderStore::armWatchdog() {

@@ -2,6 +2,8 @@
 
 #include "Mirvak/capture/CaptureWorker.h"
 #include "Mirvak/capture/MediaSelfTest.h"
+#include "Mirvak/processing/ProcessingHelperSupervisor.h"
+#include "speech-helper/OnDeviceSpeechHelper.h"
 
 #include <algorithm>
 #include <csignal>
@@ -88,9 +90,10 @@ int Entry::run(int argc, char** argv) {
 int Entry::run(const std::vector<std::string>& arguments, const std::optional<std::string>& runningTests) {
     switch (mode(arguments, runningTests)) {
     case RunMode::processingHelperSupervisor:
-        return unavailable("The processing helper supervisor");
+        return ProcessingHelperSupervisor::run(arguments[2],
+                                               std::vector<std::string>(arguments.begin() + 3, arguments.end()));
     case RunMode::speechHelper:
-        return unavailable("The speech helper");
+        OnDeviceSpeechHelper::run(std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     case RunMode::runningTests:
         return runBareEventLoop();
     case RunMode::screenPermissionProbe:

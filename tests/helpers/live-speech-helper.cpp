@@ -13,7 +13,8 @@
 //   "statusBytes": pad status.json to this many bytes
 //   "text":        words of every answer (default "provisional words")
 //   "preview":     true to grow one preview window per source, as the real
-//                  helper does for chunks that follow each other
+//                  helper does for chunks that follow each other (up to 12 s
+//                  of audio per window)
 //
 // Each answer's text is the configured words, the request's source and the
 // number of audio frames found in the chunk's CAF file, so tests can see
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
                 const double start = request.value("start", 0.0);
                 const double duration = request.value("duration", 0.0);
                 Window& window = windows[source];
-                if (window.id.empty() || std::abs(window.end - start) > 0.05) {
+                // Like the real helper, a window takes no more chunks once it
+                // holds 12 s of audio.
+                if (window.id.empty() || std::abs(window.end - start) > 0.05 || window.end - window.start >= 12.0) {
                     window = Window{name, start, start};
                 }
                 window.end = start + duration;

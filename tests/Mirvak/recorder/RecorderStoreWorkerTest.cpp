@@ -589,9 +589,9 @@ TEST_F(RecorderWorker, LiveTranscriptionFollowsProcessingAndTheOptions) {
         if (row.live) {
             EXPECT_EQ(request.liveTranscription->pythonPath, "");
             EXPECT_EQ(fs::path(request.liveTranscription->modelPath),
-                      folder.path() / "support" / "OnDeviceSpeech" / "parakeet-tdt-0.6b-v3");
+                      folder.path() / "support" / "OnDeviceSpeech" / "pocketsphinx-en-us");
         }
-        EXPECT_EQ(store->liveTranscriptStatus(), row.live ? "Loading Parakeet…" : "Live transcription is off");
+        EXPECT_EQ(store->liveTranscriptStatus(), row.live ? "Loading the speech model…" : "Live transcription is off");
         store->requestStop(false, "user");
         ASSERT_TRUE(waitForExit(*store));
     }

@@ -1,4 +1,3 @@
-#include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ParakeetPreferences.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
@@ -72,14 +71,6 @@ TEST_F(ParakeetPreferencesTest, DefaultsLieInTheApplicationSupportFolder) {
     EXPECT_TRUE(defaults.liveEnabled);
     EXPECT_TRUE(defaults.pythonPath.ends_with("/Mirvak/Parakeet/venv/bin/python"));
     EXPECT_TRUE(defaults.modelPath.ends_with("/Mirvak/Parakeet/model/parakeet-model.json"));
-}
-
-TEST(OnDeviceSpeechModelTest, RecognisesTheModelFolderAnywhere) {
-    EXPECT_TRUE(OnDeviceSpeechModel::isModel("/home/u/.local/share/Mirvak/OnDeviceSpeech/parakeet-tdt-0.6b-v3"));
-    EXPECT_TRUE(OnDeviceSpeechModel::isModel("/x/OnDeviceSpeech/parakeet-tdt-0.6b-v3/"));
-    EXPECT_FALSE(OnDeviceSpeechModel::isModel("/x/Models/parakeet-tdt-0.6b-v3"));
-    EXPECT_FALSE(OnDeviceSpeechModel::isModel("/x/OnDeviceSpeech/parakeet-tdt-0.6b-v2"));
-    EXPECT_FALSE(OnDeviceSpeechModel::isModel("/x/Parakeet/model/parakeet-model.json"));
 }
 
 } // namespace

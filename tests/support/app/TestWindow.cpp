@@ -128,11 +128,13 @@ TestWindow::TestWindow(const Options& options)
                                           options.picture.find('=') == std::string::npos ? "=" : ":", options.width, options.height,
                                           options.frameRate);
           std::string graph = video + "[out0]";
-          if (options.toneFrequency) {
+          if (options.soundFile) {
+              graph += fmt::format(";amovie={}:loop=0,aresample=48000[out1]", *options.soundFile);
+          } else if (options.toneFrequency) {
               graph += fmt::format(";sine=frequency={}:sample_rate=48000[out1]", *options.toneFrequency);
           }
           std::vector<std::string> player{"ffplay", "-hide_banner", "-loglevel", "error", "-window_title", title_};
-          if (!options.toneFrequency) {
+          if (!options.toneFrequency && !options.soundFile) {
               player.push_back("-an");
           }
           player.insert(player.end(), {"-f", "lavfi", graph});

@@ -42,6 +42,9 @@ public:
         int frameRate = 30;
         // A tone played by the window's own process.
         std::optional<double> toneFrequency;
+        // A sound file the window's own process plays over and over (in
+        // place of a tone).
+        std::optional<std::string> soundFile;
         // A tone played by a child process of the window's process, as
         // browsers play from helper processes.
         std::optional<double> childToneFrequency;

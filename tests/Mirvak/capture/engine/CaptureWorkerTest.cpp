@@ -27,6 +27,8 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace mirvak::test {
@@ -426,6 +428,106 @@ TEST_F(CaptureWorkerTest, LiveTranscriptComesFromTheSpeechHelper) {
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.front().detail, "Loading Parakeet…");
     EXPECT_EQ(Archive::read(meetingFolder).state, SessionState::finalized);
+}
+
+// The spool's files by kind, in the one live transcript folder under
+// `temporary`.
+struct LiveSpool {
+    int requests = 0;
+    int results = 0;
+    int chunks = 0;
+};
+LiveSpool liveSpool(const fs::path& temporary) {
+    LiveSpool count;
+    std::error_code error;
+    for (fs::directory_iterator folder(temporary, error), end; !error && folder != end; folder.increment(error)) {
+        if (!folder->path().filename().string().starts_with("mirvak-live-")) {
+            continue;
+        }
+        std::error_code inner;
+        for (fs::directory_iterator entry(folder->path(), inner), last; !inner && entry != last;
+             entry.increment(inner)) {
+            const std::string name = entry->path().filename().string();
+            count.requests += name.ends_with(".request.json") ? 1 : 0;
+            count.results += name.ends_with(".result.json") ? 1 : 0;
+            count.chunks += name.ends_with(".caf") ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(CaptureWorkerTest, OnDeviceLiveTranscriptHearsTheMeetingAndItsSpoolStaysSmall) {
+    // The meeting's audio: a flite sentence that the window's player loops.
+    const fs::path speech = folder.path() / "speech.wav";
+    ChildProcess::Options flite;
+    flite.executable = "flite";
+    flite.arguments = {"-voice", "slt", "-t",
+                       "The quarterly budget meeting starts tomorrow morning. Please bring the revised sales "
+                       "figures and the project timeline.",
+                       "-o", speech.string()};
+    ASSERT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    const std::vector<std::string> keyWords = {"quarterly", "budget", "meeting", "tomorrow", "morning", "please",
+                                               "bring", "revised", "sales", "figures", "project", "timeline"};
+    // The worker and its speech helper inherit these: the model is copied
+    // into the test's folder, and the live spool is made where the test can
+    // look at it.
+    ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (folder.path() / "data").string());
+    environment.set("TMPDIR", (folder.path() / "tmp").string());
+    fs::create_directories(folder.path() / "tmp");
+
+    TestWindow::Options options;
+    options.width = 640;
+    options.height = 360;
+    options.frameRate = 15;
+    options.soundFile = speech.string();
+    window = std::make_unique<TestWindow>(options);
+    prepare();
+    request.liveTranscription = LiveTranscriptionConfiguration{
+        "", (folder.path() / "data" / "Mirvak" / "OnDeviceSpeech" / "pocketsphinx-en-us").string()};
+    auto worker = launch();
+    ASSERT_TRUE(worker->waitFor("started"));
+
+    // A minute of recording: fifteen chunks pass through the spool, and
+    // answered ones never pile up (the helper deletes nothing; the worker
+    // removes each request, chunk and result once it has read the result).
+    const auto heard = [&] {
+        for (const auto& message : worker->of("liveTranscript")) {
+            std::istringstream words(message.liveTranscript ? message.liveTranscript->text : "");
+            std::vector<std::string> found(std::istream_iterator<std::string>{words}, {});
+            std::size_t matched = 0;
+            auto from = found.begin();
+            for (const auto& key : keyWords) {
+                if (const auto at = std::find(from, found.end(), key); at != found.end()) {
+                    ++matched;
+                    from = at + 1;
+                }
+            }
+            if (matched * 2 > keyWords.size()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        const LiveSpool spool = liveSpool(folder.path() / "tmp");
+        EXPECT_LE(spool.requests, 3);
+        EXPECT_LE(spool.results, 3);
+        EXPECT_LE(spool.chunks, 3 + 1); // the waiting ones and the open one
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(heard()) << worker->of("liveTranscript").size() << " live transcripts";
+    worker->send("stop");
+    const auto status = worker->wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    const auto statuses = worker->of("liveStatus");
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front().detail, "Loading the speech model…");
+    for (const auto& status : statuses) {
+        EXPECT_NE(status.detail, "Live transcript unavailable. Recording continues; check Parakeet settings.");
+    }
 }
 
 TEST_F(CaptureWorkerTest, ClosingTheWindowEndsIncompleteAndKeepsWhatWasRecorded) {

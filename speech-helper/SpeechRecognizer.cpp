@@ -1,0 +1,156 @@
+#include "speech-helper/SpeechRecognizer.h"
+
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/processing/OnDeviceSpeechModel.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace mirvak {
+
+namespace {
+
+constexpr std::size_t frameSamples = 160; // 10 ms, the decoder's frame
+constexpr double framesPerSecond = 100;
+
+// Where to end a piece that starts at `from` in audio longer than a piece:
+// the quietest 0.3 s between 10 s and 30 s after `from`.
+std::size_t quietestCut(const float* samples, std::size_t count, std::size_t from) {
+    const std::size_t earliest = from + 10 * 16000;
+    const std::size_t latest = std::min(count, from + SpeechRecognizer::longestPiece);
+    constexpr std::size_t window = 30; // frames
+    std::vector<double> energy;
+    for (std::size_t at = earliest; at + frameSamples <= latest; at += frameSamples) {
+        double sum = 0;
+        for (std::size_t index = at; index < at + frameSamples; ++index) {
+            sum += static_cast<double>(samples[index]) * samples[index];
+        }
+        energy.push_back(sum);
+    }
+    if (energy.size() <= window) {
+        return latest;
+    }
+    double running = 0;
+    for (std::size_t index = 0; index < window; ++index) {
+        running += energy[index];
+    }
+    double best = running;
+    std::size_t bestStart = 0;
+    for (std::size_t index = window; index < energy.size(); ++index) {
+        running += energy[index] - energy[index - window];
+        if (running < best) {
+            best = running;
+            bestStart = index - window + 1;
+        }
+    }
+    return earliest + (bestStart + window / 2) * frameSamples;
+}
+
+} // namespace
+
+SpeechRecognizer::SpeechRecognizer(const std::filesystem::path& folder)
+    : SpeechRecognizer(folder, OnDeviceSpeechModel::decoderSettings()) {}
+
+SpeechRecognizer::SpeechRecognizer(const std::filesystem::path& folder, const Settings& settings) {
+    // The decoder's own log would flood the helper's standard error, which
+    // its parent keeps as the diagnostic log.
+    err_set_logfp(nullptr);
+    std::vector<std::string> arguments = {
+        "pocketsphinx",
+        "-hmm", (folder / OnDeviceSpeechModel::acousticModelName).string(),
+        "-lm", (folder / OnDeviceSpeechModel::languageModelName).string(),
+        "-dict", (folder / OnDeviceSpeechModel::dictionaryName).string(),
+    };
+    for (const auto& [option, value] : settings) {
+        arguments.push_back(option);
+        arguments.push_back(value);
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    configuration_ = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
+    if (configuration_ == nullptr) {
+        throw Error("The speech model settings were refused.");
+    }
+    decoder_ = ps_init(configuration_);
+    if (decoder_ == nullptr) {
+        cmd_ln_free_r(configuration_);
+        throw Error("The speech model could not be loaded from " + folder.string() + ".");
+    }
+}
+
+SpeechRecognizer::~SpeechRecognizer() {
+    ps_free(decoder_);
+    cmd_ln_free_r(configuration_);
+}
+
+std::string SpeechRecognizer::plainWord(std::string_view hypothesis) {
+    if (hypothesis.empty() || hypothesis.front() == '<' || hypothesis.front() == '[' ||
+        hypothesis.starts_with("++")) {
+        return {};
+    }
+    if (hypothesis.back() == ')') {
+        const auto open = hypothesis.rfind('(');
+        if (open != std::string_view::npos && open > 0 &&
+            std::all_of(hypothesis.begin() + static_cast<std::ptrdiff_t>(open) + 1, hypothesis.end() - 1,
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            hypothesis = hypothesis.substr(0, open);
+        }
+    }
+    return std::string(hypothesis);
+}
+
+std::vector<TranscriptSentences::Word> SpeechRecognizer::recognize(const std::vector<float>& samples) {
+    std::lock_guard lock(mutex_);
+    std::vector<TranscriptSentences::Word> words;
+    std::size_t from = 0;
+    while (samples.size() - from > longestPiece) {
+        const std::size_t cut = quietestCut(samples.data(), samples.size(), from);
+        decodePiece(samples.data() + from, cut - from, static_cast<double>(from) / 16000, words);
+        from = cut;
+    }
+    decodePiece(samples.data() + from, samples.size() - from, static_cast<double>(from) / 16000, words);
+    return words;
+}
+
+void SpeechRecognizer::decodePiece(const float* samples, std::size_t count, double offset,
+                                   std::vector<TranscriptSentences::Word>& words) {
+    if (count < frameSamples) {
+        return;
+    }
+    std::vector<std::int16_t> pcm(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        const float scaled = std::clamp(samples[index], -1.0f, 1.0f) * 32767.0f;
+        pcm[index] = static_cast<std::int16_t>(std::lrint(scaled));
+    }
+    if (ps_start_utt(decoder_) < 0) {
+        throw Error("The speech decoder could not start.");
+    }
+    if (ps_process_raw(decoder_, pcm.data(), pcm.size(), FALSE, TRUE) < 0) {
+        ps_end_utt(decoder_);
+        throw Error("The speech decoder failed on the audio.");
+    }
+    if (ps_end_utt(decoder_) < 0) {
+        throw Error("The speech decoder could not finish.");
+    }
+    for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
+        const char* hypothesis = ps_seg_word(segment);
+        std::string word = plainWord(hypothesis ? hypothesis : "");
+        if (word.empty()) {
+            continue;
+        }
+        int startFrame = 0;
+        int endFrame = 0;
+        ps_seg_frames(segment, &startFrame, &endFrame);
+        words.push_back({std::move(word), offset + startFrame / framesPerSecond,
+                         offset + (endFrame + 1) / framesPerSecond});
+    }
+}
+
+} // namespace mirvak

@@ -1,0 +1,179 @@
+#include "speech-helper/Transcriber.h"
+
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/Json.h"
+#include "speech-helper/AudioConverter.h"
+#include "speech-helper/PreviewWindows.h"
+#include "speech-helper/SpeechRecognizer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto batchPoll = std::chrono::milliseconds(10);
+constexpr auto watchPoll = std::chrono::milliseconds(50);
+constexpr std::string_view requestSuffix = ".request.json";
+
+std::optional<std::string> readFile(const fs::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input) {
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << input.rdbuf();
+    if (input.bad()) {
+        return std::nullopt;
+    }
+    return contents.str();
+}
+
+bool fileExists(const fs::path& file) {
+    std::error_code error;
+    return fs::exists(file, error);
+}
+
+// {"sequence": n}: exactly one key, a non-negative whole number.
+std::int64_t batchSequence(const fs::path& file) {
+    const auto invalid = [] { return CatalogError::invalid("Invalid batch request"); };
+    const auto text = readFile(file);
+    if (!text) {
+        throw invalid();
+    }
+    try {
+        const nlohmann::json document = json::parse(*text);
+        json::expectObject(document);
+        if (document.size() != 1) {
+            throw invalid();
+        }
+        const auto sequence = json::required<std::int64_t>(document, "sequence");
+        if (sequence < 0) {
+            throw invalid();
+        }
+        return sequence;
+    } catch (const json::DecodingError&) {
+        throw invalid();
+    }
+}
+
+struct WatchRequest {
+    std::string source;
+    double start = 0;
+    double duration = 0;
+};
+
+WatchRequest decodeRequest(const std::string& text) {
+    const nlohmann::json document = json::parse(text);
+    json::expectObject(document);
+    return WatchRequest{json::required<std::string>(document, "source"), json::required<double>(document, "start"),
+                json::required<double>(document, "duration")};
+}
+
+std::vector<std::string> requestBases(const fs::path& spool) {
+    std::vector<std::string> bases;
+    std::error_code error;
+    for (fs::directory_iterator entry(spool, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() > requestSuffix.size() && name.ends_with(requestSuffix)) {
+            bases.push_back(name.substr(0, name.size() - requestSuffix.size()));
+        }
+    }
+    // Names are compared with their suffix, as listed.
+    std::sort(bases.begin(), bases.end(), [](const std::string& a, const std::string& b) {
+        return a + std::string(requestSuffix) < b + std::string(requestSuffix);
+    });
+    return bases;
+}
+
+} // namespace
+
+Transcriber::Transcriber(std::shared_ptr<SpeechRecognizer> recognizer)
+    : words_([recognizer = std::move(recognizer)](const std::vector<float>& samples) {
+          return recognizer->recognize(samples);
+      }) {}
+
+Transcriber::Transcriber(Words words) : words_(std::move(words)) {}
+
+std::vector<TranscriptSentences::Passage> Transcriber::transcribe(const std::vector<float>& samples) {
+    if (samples.size() < shortestAudio) {
+        return {};
+    }
+    const bool audible = std::any_of(samples.begin(), samples.end(),
+                                     [](float sample) { return std::fabs(sample) > silenceLevel; });
+    if (!audible) {
+        return {};
+    }
+    return TranscriptSentences::group(words_(samples), static_cast<double>(samples.size()) / 16000, passagePause,
+                                      longestPassage);
+}
+
+void Transcriber::batch(const fs::path& spool) {
+    writeFileAtomically(spool / "ready.json", json::compact(nlohmann::json{{"ready", true}}));
+    for (;;) {
+        if (fileExists(spool / "stop.json")) {
+            return;
+        }
+        if (!fileExists(spool / "request.json")) {
+            std::this_thread::sleep_for(batchPoll);
+            continue;
+        }
+        const std::int64_t sequence = batchSequence(spool / "request.json");
+        const std::vector<float> samples = AudioConverter::read(spool / "input.wav");
+        nlohmann::json body = TranscriptSentences::payload(transcribe(samples), "und");
+        body["sequence"] = sequence;
+        fs::remove(spool / "request.json");
+        writeFileAtomically(spool / "output.json", json::compact(body));
+        std::this_thread::sleep_for(batchPoll);
+    }
+}
+
+void Transcriber::watch(const fs::path& spool, std::stop_token stop) {
+    writeFileAtomically(spool / "ready.json", json::compact(nlohmann::json{{"ready", true}}));
+    PreviewWindows windows;
+    while (!stop.stop_requested()) {
+        for (const std::string& base : requestBases(spool)) {
+            if (fileExists(spool / (base + ".result.json"))) {
+                continue;
+            }
+            const auto request = readFile(spool / (base + std::string(requestSuffix)));
+            if (!request) {
+                continue;
+            }
+            const WatchRequest spec = decodeRequest(*request);
+            // The writer removes a chunk together with its request once it is
+            // answered or abandoned; a chunk gone since the listing is no
+            // fault of the writer's.
+            const fs::path chunk = spool / (base + ".caf");
+            if (!fileExists(chunk)) {
+                continue;
+            }
+            std::vector<float> samples;
+            try {
+                samples = AudioConverter::read(chunk);
+            } catch (const std::exception&) {
+                if (!fileExists(chunk)) {
+                    continue;
+                }
+                throw;
+            }
+            const auto& window = windows.merge(spec.source, base, spec.start, spec.duration, std::move(samples));
+            nlohmann::json body = TranscriptSentences::payload(transcribe(window.audio), "und");
+            body["preview"] = {{"id", window.id}, {"start", window.start}, {"end", window.end}};
+            writeFileAtomically(spool / (base + ".result.json"), json::compact(body));
+        }
+        std::this_thread::sleep_for(watchPoll);
+    }
+}
+
+} // namespace mirvak

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "MirvakCore/processing/TranscriptSentences.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+namespace mirvak {
+
+class SpeechRecognizer;
+
+// The two spool loops of the speech helper. The process that starts the
+// helper creates the spool folder; both sides write their files atomically
+// (temporary name, then rename), and the writer puts an audio file in place
+// before the request that names it. All JSON written here is compact.
+//
+// Batch (`batch`), one request at a time:
+//   ready.json     helper, once at start: {"ready": true}
+//   input.wav      writer: the audio of the next request, any format
+//                  `AudioConverter` reads
+//   request.json   writer: {"sequence": <non-negative integer>}, exactly
+//                  that key; the helper removes it once transcribed
+//   output.json    helper: the whisper-style result plus "sequence"
+//   stop.json      writer: ends the loop (checked before each request)
+// Every 10 ms the helper looks for stop.json, then request.json.
+//
+// Watch (`watch`), for live previews, every 50 ms:
+//   ready.json              helper, once at start
+//   <name>.caf              writer: an audio chunk
+//   <name>.request.json     writer: {"source", "start", "duration"}
+//   <name>.result.json      helper: the whisper-style result of the whole
+//                           preview window plus "preview": {"id", "start",
+//                           "end"}; offsets count from the window's first
+//                           sample
+// Requests are answered in ascending name order, each once (a request with
+// a result file is skipped). The helper deletes nothing in watch mode: the
+// writer removes a request, its chunk and its result once it has read the
+// result. A request that cannot be read yet, or whose chunk has gone by the
+// time it is read, is skipped for this cycle.
+//
+// Both loops run on the calling thread and fail by throwing; the helper
+// turns that into its exit status.
+class Transcriber {
+public:
+    using Words = std::function<std::vector<TranscriptSentences::Word>(const std::vector<float>&)>;
+
+    explicit Transcriber(std::shared_ptr<SpeechRecognizer> recognizer);
+    // A transcriber over any word source (tests and benchmarks).
+    explicit Transcriber(Words words);
+
+    // Returns when stop.json appears. Throws `CatalogError` (invalid)
+    // "Invalid batch request" for a malformed request.json, and the errors
+    // of reading audio, recognising and writing.
+    void batch(const std::filesystem::path& spool);
+
+    // Never returns by itself; returns only when `stop` is requested.
+    // Throws for a request that does not decode, audio that does not read,
+    // and failed writes.
+    void watch(const std::filesystem::path& spool, std::stop_token stop = {});
+
+    // Passages of 16 kHz mono samples (times from the first sample). Audio
+    // under 0.3 s or digitally silent (no sample beyond ±1e-5) gives none
+    // without reaching the recogniser.
+    std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples);
+
+    static constexpr std::size_t shortestAudio = 4800;
+    static constexpr float silenceLevel = 1e-5f;
+    static constexpr double passagePause = 2.0;
+    static constexpr double longestPassage = 30.0;
+
+private:
+    Words words_;
+};
+
+} // namespace mirvak

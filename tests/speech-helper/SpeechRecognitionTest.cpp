@@ -1,0 +1,229 @@
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "speech-helper/AudioConverter.h"
+#include "speech-helper/OnDeviceSpeechHelper.h"
+#include "speech-helper/PreviewWindows.h"
+#include "speech-helper/SpeechRecognizer.h"
+#include "speech-helper/Transcriber.h"
+#include "tests/speech-helper/SpeechFixture.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One decoder for the whole program: loading it is the slow part.
+SpeechRecognizer& recognizer() {
+    static SpeechRecognizer instance{fs::path(OnDeviceSpeechModel::packageFolder)};
+    return instance;
+}
+
+std::string joined(const std::vector<TranscriptSentences::Word>& words) {
+    std::string text;
+    for (const auto& word : words) {
+        text += word.text + " ";
+    }
+    return text;
+}
+
+void convert(const fs::path& from, const fs::path& to, const std::vector<std::string>& settings) {
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-nostdin", "-loglevel", "error", "-y", "-i", from.string()};
+    options.arguments.insert(options.arguments.end(), settings.begin(), settings.end());
+    options.arguments.push_back(to.string());
+    const auto output = ChildProcess::run(std::move(options));
+    ASSERT_TRUE(output.status.succeeded()) << output.standardError;
+}
+
+TEST(SpeechRecognitionTest, FliteSpeechGivesTheKeyWordsInTimeOrder) {
+    TemporaryFolder folder;
+    for (const std::string voice : {"slt", "awb"}) {
+        SCOPED_TRACE(voice);
+        const fs::path wav = folder.path() / (voice + ".wav");
+        speak(budgetMeeting, voice, wav);
+        const auto samples = AudioConverter::read(wav);
+        const auto words = recognizer().recognize(samples);
+        const auto found = keyWordsInOrder(joined(words), budgetMeeting.keyWords);
+        EXPECT_GT(found * 2, budgetMeeting.keyWords.size()) << joined(words);
+        const double duration = static_cast<double>(samples.size()) / 16000;
+        double previous = 0;
+        for (const auto& word : words) {
+            EXPECT_GE(word.start, previous) << word.text;
+            EXPECT_LE(word.start, word.end) << word.text;
+            EXPECT_LE(word.end, duration + 0.02) << word.text;
+            EXPECT_EQ(word.text.find_first_of("<[(+"), std::string::npos) << word.text;
+            previous = word.start;
+        }
+    }
+}
+
+TEST(SpeechRecognitionTest, RecordedFormatsBecomeSixteenKilohertzMono) {
+    TemporaryFolder folder;
+    const fs::path wav = folder.path() / "speech.wav";
+    speak(travelPlans, "slt", wav);
+    const auto reference = AudioConverter::read(wav);
+    ASSERT_GT(reference.size(), 16000u);
+
+    // Columns: name, file, ffmpeg output settings. The capture worker's
+    // chunks are 48 kHz float CAF; segments carry 48 kHz stereo AAC.
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> settings;
+    };
+    const std::vector<Case> cases = {
+        {"cafFloatStereo", "chunk.caf", {"-ar", "48000", "-ac", "2", "-c:a", "pcm_f32le"}},
+        {"aacInQuickTime", "segment.mov", {"-ar", "48000", "-ac", "2", "-c:a", "aac", "-b:a", "128k"}},
+        {"wavEightKilohertz", "low.wav", {"-ar", "8000", "-c:a", "pcm_s16le"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = folder.path() / row.file;
+        convert(wav, file, row.settings);
+        const auto samples = AudioConverter::read(file);
+        // Same length within the codec's priming and padding (AAC: a frame).
+        EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(reference.size()), 2048);
+        const auto words = recognizer().recognize(samples);
+        EXPECT_GT(keyWordsInOrder(joined(words), travelPlans.keyWords) * 2, travelPlans.keyWords.size())
+            << joined(words);
+    }
+}
+
+TEST(SpeechRecognitionTest, UnreadableAudioIsAnError) {
+    TemporaryFolder folder;
+    EXPECT_THROW(AudioConverter::read(folder.path() / "missing.wav"), Error);
+    std::ofstream(folder.path() / "noise.wav") << "not audio at all";
+    EXPECT_THROW(AudioConverter::read(folder.path() / "noise.wav"), Error);
+}
+
+TEST(SpeechRecognitionTest, LongAudioIsCutAtPausesWithExactTimes) {
+    TemporaryFolder folder;
+    const fs::path first = folder.path() / "first.wav";
+    const fs::path second = folder.path() / "second.wav";
+    speak(budgetMeeting, "slt", first);
+    speak(travelPlans, "slt", second);
+    // 40 s: the first sentence, silence up to 25 s, the second sentence, then
+    // silence: longer than one piece, so it is decoded in two.
+    std::vector<float> samples = AudioConverter::read(first);
+    samples.resize(25 * 16000, 0.0f);
+    const auto tail = AudioConverter::read(second);
+    samples.insert(samples.end(), tail.begin(), tail.end());
+    samples.resize(40 * 16000, 0.0f);
+    ASSERT_GT(samples.size(), SpeechRecognizer::longestPiece);
+
+    const auto words = recognizer().recognize(samples);
+    std::vector<TranscriptSentences::Word> early;
+    std::vector<TranscriptSentences::Word> late;
+    for (const auto& word : words) {
+        (word.start < 25 ? early : late).push_back(word);
+    }
+    EXPECT_GT(keyWordsInOrder(joined(early), budgetMeeting.keyWords) * 2, budgetMeeting.keyWords.size());
+    EXPECT_GT(keyWordsInOrder(joined(late), travelPlans.keyWords) * 2, travelPlans.keyWords.size());
+    ASSERT_FALSE(late.empty());
+    // The second sentence starts at 25 s of the whole audio, not of its piece.
+    EXPECT_NEAR(late.front().start, 25.0, 0.6);
+}
+
+TEST(SpeechRecognitionTest, DecoderWordsBecomePlainWords) {
+    // Columns: decoder hypothesis, word kept ("" = left out).
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"hello", "hello"}, {"for(3)", "for"},    {"read(2)", "read"}, {"<s>", ""},
+        {"</s>", ""},       {"<sil>", ""},        {"[NOISE]", ""},     {"++UH++", ""},
+        {"(x)", "(x)"},     {"a(b)", "a(b)"},     {"", ""},
+    };
+    for (const auto& [hypothesis, plain] : cases) {
+        SCOPED_TRACE(hypothesis);
+        EXPECT_EQ(SpeechRecognizer::plainWord(hypothesis), plain);
+    }
+}
+
+TEST(TranscriberTest, ShortOrSilentAudioNeverReachesTheRecogniser) {
+    int calls = 0;
+    Transcriber transcriber([&](const std::vector<float>&) {
+        ++calls;
+        return std::vector<TranscriptSentences::Word>{{"word", 0.1, 0.2}};
+    });
+    EXPECT_TRUE(transcriber.transcribe(std::vector<float>(4799, 0.5f)).empty());
+    EXPECT_TRUE(transcriber.transcribe(std::vector<float>(48000, 1e-5f)).empty());
+    EXPECT_TRUE(transcriber.transcribe(std::vector<float>(48000, -1e-5f)).empty());
+    EXPECT_EQ(calls, 0);
+    std::vector<float> quiet(4800, 0.0f);
+    quiet[100] = 2e-5f;
+    EXPECT_EQ(transcriber.transcribe(quiet), (std::vector<TranscriptSentences::Passage>{{"word", 0.1, 0.2}}));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(TranscriberTest, WordsBecomePassagesOverTheAudiosDuration) {
+    Transcriber transcriber([](const std::vector<float>&) {
+        return std::vector<TranscriptSentences::Word>{
+            {"one", 0.0, 0.5}, {"two", 0.6, 1.0}, {"three", 3.5, 4.0}, {"four", 4.5, 6.0}};
+    });
+    // 5 s of audio: a 2 s pause splits; the last word is cut at the end.
+    const auto passages = transcriber.transcribe(std::vector<float>(80000, 0.1f));
+    EXPECT_EQ(passages, (std::vector<TranscriptSentences::Passage>{{"one two", 0.0, 1.0}, {"three four", 3.5, 5.0}}));
+}
+
+TEST(PreviewWindowsTest, ChunksJoinTheirSourcesWindowUntilTwelveSeconds) {
+    PreviewWindows windows;
+    const auto second = [](double seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * 16000)); };
+
+    auto window = windows.merge("app", "a", 10.00, 2.00, second(2));
+    EXPECT_EQ(window.id, "a");
+    window = windows.merge("app", "b", 12.03, 2.00, second(2)); // 30 ms late: joins
+    EXPECT_EQ(window.id, "a");
+    EXPECT_DOUBLE_EQ(window.start, 10.00);
+    EXPECT_DOUBLE_EQ(window.end, 14.03);
+    EXPECT_EQ(window.audio.size(), 64000u);
+    window = windows.merge("app", "c", 14.10, 2.00, second(2)); // 70 ms late: a new window
+    EXPECT_EQ(window.id, "c");
+    EXPECT_DOUBLE_EQ(window.start, 14.10);
+
+    // Another source keeps its own window.
+    EXPECT_EQ(windows.merge("mic", "d", 16.10, 2.00, second(2)).id, "d");
+    EXPECT_EQ(windows.merge("app", "e", 16.10, 2.00, second(2)).id, "c");
+
+    // A window holding 12 s or more takes nothing more, even when contiguous.
+    PreviewWindows full;
+    full.merge("app", "f", 0, 12, second(12));
+    EXPECT_EQ(full.merge("app", "g", 12, 4, second(4)).id, "g");
+    PreviewWindows almost;
+    almost.merge("app", "h", 0, 11.99, std::vector<float>(191'999));
+    const auto& grown = almost.merge("app", "i", 11.99, 4, second(4));
+    EXPECT_EQ(grown.id, "h");
+    EXPECT_LE(grown.end - grown.start, 16.0);
+}
+
+TEST(SpeechHelperOptionsTest, CommandLinesAndTheirOptionTables) {
+    using Table = std::map<std::string, std::string>;
+    // Columns: name, arguments after --speech-helper, table (absent: usage).
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<Table> table;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, std::nullopt},
+        {"batchWithoutValue", {"--batch"}, std::nullopt},
+        {"bothModes", {"--batch", "/s", "--watch", "/t"}, std::nullopt},
+        {"fingerprintAlone", {"--fingerprint", "abc"}, std::nullopt},
+        {"manifestWithValue", {"--print-manifest", "x"}, std::nullopt},
+        {"oddCount", {"--batch", "/s", "--fingerprint"}, std::nullopt},
+        {"laterValueWins", {"--batch", "/s", "--batch", "/t"}, Table{{"--batch", "/t"}}},
+        {"otherPairsKept", {"--batch", "/s", "--foo", "bar"}, Table{{"--batch", "/s"}, {"--foo", "bar"}}},
+        {"watchWithFingerprint", {"--watch", "/s", "--fingerprint", "f"}, Table{{"--watch", "/s"}, {"--fingerprint", "f"}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(OnDeviceSpeechHelper::options(row.arguments), row.table);
+    }
+}
+
+} // namespace
+} // namespace mirvak::test
