@@ -1,0 +1,52 @@
+#pragma once
+
+#include "MirvakCore/platform/Date.h"
+#include "MirvakCore/search/FuzzyMatcher.h"
+#include "MirvakCore/search/PaletteCandidate.h"
+#include "MirvakCore/search/PaletteQuery.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+struct PaletteRankedResult {
+    enum class Reason { recent, date, text };
+
+    std::string id;
+    double score = 0;
+    std::vector<FuzzyRange> titleRanges; // empty unless the title matched
+    Reason reason = Reason::recent;
+
+    friend bool operator==(const PaletteRankedResult&, const PaletteRankedResult&) = default;
+};
+
+std::string toString(PaletteRankedResult::Reason reason);
+
+// Orders palette candidates for an interpreted query, best first.
+//
+// Text score: the fuzzy match on the title, normalised to 0…1, or
+// `keywordWeight` times the keyword match when only the keywords match
+// (a title match always wins); plus `recencyWeight` × the recency factor,
+// which halves every `recencyHalfLifeDays`. Without text, candidates are
+// listed by recency alone. With a date range, the candidates inside it come
+// first (2 + `recencyWeight` is added to their scores), then whatever the
+// whole typed text, date phrase included, matches among the rest. Ties go
+// to the newer date (an absent date is the oldest), then the shorter title,
+// then the smaller id. A pure value; safe from any thread.
+struct PaletteRanker {
+    double recencyWeight = 0;
+    double recencyHalfLifeDays = 0;
+    double keywordWeight = 0;
+
+    // `limit` must not be negative; 0 gives an empty list.
+    std::vector<PaletteRankedResult> rank(const std::vector<PaletteCandidate>& candidates, const PaletteQuery& query,
+                                          Date now, std::optional<std::size_t> limit = std::nullopt) const;
+    // 1 for a date at or after `now`, halving per half-life before it; 0
+    // without a date or with recency switched off (half-life ≤ 0).
+    double recency(std::optional<Date> date, Date now) const;
+};
+
+} // namespace mirvak

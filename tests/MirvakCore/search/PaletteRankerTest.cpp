@@ -1,0 +1,139 @@
+#include "MirvakCore/search/PaletteRanker.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using Reason = PaletteRankedResult::Reason;
+constexpr double day = 86'400;
+
+class PaletteRanking : public ::testing::Test {
+protected:
+    const Date now{1'773'154'800}; // 10 March 2026, 15:00 UTC
+    const PaletteRanker palette{0.25, 21, 0.6};
+
+    Date daysAgo(double days) const { return Date{now.secondsSince1970 - days * day}; }
+
+    static std::vector<std::string> ids(const std::vector<PaletteRankedResult>& results) {
+        std::vector<std::string> out;
+        for (const auto& result : results) {
+            out.push_back(result.id);
+        }
+        return out;
+    }
+};
+
+TEST_F(PaletteRanking, RecencyFactor) {
+    const struct {
+        const char* name;
+        std::optional<Date> date;
+        double factor;
+    } cases[] = {
+        {"no date", std::nullopt, 0},
+        {"now", now, 1},
+        {"the future counts as now", Date{now.secondsSince1970 + 5 * day}, 1},
+        {"one half-life", daysAgo(21), 0.5},
+        {"two half-lives", daysAgo(42), 0.25},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_DOUBLE_EQ(palette.recency(item.date, now), item.factor);
+    }
+    EXPECT_EQ((PaletteRanker{0.25, 0, 0.6}).recency(now, now), 0) << "a half-life of 0 switches recency off";
+    EXPECT_EQ((PaletteRanker{0.25, -1, 0.6}).recency(now, now), 0);
+}
+
+TEST_F(PaletteRanking, EmptyTextListsEverythingByRecency) {
+    const std::vector<PaletteCandidate> candidates = {
+        {"old", "Planning", std::nullopt, daysAgo(21)},
+        {"command", "Open settings"},
+        {"today", "Standup", std::nullopt, now},
+    };
+    const auto results = palette.rank(candidates, PaletteQuery::plain("  "), now);
+    EXPECT_EQ(ids(results), (std::vector<std::string>{"today", "old", "command"}));
+    EXPECT_DOUBLE_EQ(results[0].score, 1);
+    EXPECT_DOUBLE_EQ(results[1].score, 0.5);
+    EXPECT_EQ(results[2].score, 0);
+    for (const auto& result : results) {
+        EXPECT_EQ(result.reason, Reason::recent);
+        EXPECT_TRUE(result.titleRanges.empty());
+    }
+
+    const PaletteRanker noRecency{0.25, 0, 0.6};
+    const std::vector<PaletteCandidate> ties = {
+        {"b", "Sync", std::nullopt, daysAgo(1)},
+        {"a", "Sync", std::nullopt, daysAgo(1)},
+        {"c", "Weekly sync", std::nullopt, daysAgo(1)},
+        {"newer", "A much longer title", std::nullopt, daysAgo(0.5)},
+        {"undated", "S"},
+    };
+    EXPECT_EQ(ids(noRecency.rank(ties, PaletteQuery::plain(""), now)),
+              (std::vector<std::string>{"newer", "a", "b", "c", "undated"}))
+        << "equal scores: newer date, then shorter title, then smaller id; no date last";
+}
+
+TEST_F(PaletteRanking, TitleBeforeKeywords) {
+    const PaletteRanker flat{0, 21, 0.6};
+    const std::vector<PaletteCandidate> candidates = {
+        {"both", "Budget review", std::string("budget finance"), std::nullopt},
+        {"keywords", "Quarterly planning", std::string("budget"), std::nullopt},
+        {"none", "Standup", std::string(""), std::nullopt},
+    };
+    const auto results = flat.rank(candidates, PaletteQuery::plain("budget"), now);
+    ASSERT_EQ(ids(results), (std::vector<std::string>{"both", "keywords"}));
+    const double titleScore = FuzzyMatcher::match(std::string("budget"), std::string("Budget review"))->normalizedScore(6);
+    const double keywordScore = FuzzyMatcher::match(std::string("budget"), std::string("budget"))->normalizedScore(6);
+    EXPECT_DOUBLE_EQ(results[0].score, titleScore);
+    EXPECT_EQ(results[0].titleRanges, (std::vector<FuzzyRange>{{0, 6}}));
+    EXPECT_DOUBLE_EQ(results[1].score, 0.6 * keywordScore);
+    EXPECT_TRUE(results[1].titleRanges.empty());
+    EXPECT_FALSE(candidates[2].keywords) << "an empty keyword string is no keywords";
+    EXPECT_TRUE(PaletteCandidate("x", "X", std::string(" ")).keywords) << "spaces are still keywords";
+}
+
+TEST_F(PaletteRanking, DateRangeResultsComeFirstThenTheWholeText) {
+    const PaletteDateRange yesterday{daysAgo(1.625), daysAgo(0.625)}; // 9 March, UTC
+    PaletteQuery query;
+    query.raw = "yesterday";
+    query.text = "";
+    query.dateRange = yesterday;
+    query.granularity = PaletteQuery::Granularity::day;
+    query.datePhrase = "yesterday";
+    const std::vector<PaletteCandidate> candidates = {
+        {"inside", "Design review", std::nullopt, daysAgo(1)},
+        {"at-end", "Standup", std::nullopt, yesterday.end},
+        {"title-says-it", "What happened yesterday", std::nullopt, daysAgo(30)},
+        {"unrelated", "Budget", std::nullopt, daysAgo(3)},
+    };
+    const auto results = palette.rank(candidates, query, now);
+    ASSERT_EQ(ids(results), (std::vector<std::string>{"inside", "title-says-it"}));
+    EXPECT_EQ(results[0].reason, Reason::date);
+    EXPECT_DOUBLE_EQ(results[0].score, palette.recency(daysAgo(1), now) + 2.25);
+    EXPECT_EQ(results[1].reason, Reason::text);
+    EXPECT_FALSE(results[1].titleRanges.empty());
+
+    // Text that a candidate inside the range misses can still find it through
+    // the whole typed text.
+    query.raw = "review yesterday";
+    query.text = "standup";
+    const auto second = palette.rank({{"inside", "Review of yesterday", std::nullopt, daysAgo(1)}}, query, now);
+    ASSERT_EQ(second.size(), 1U);
+    EXPECT_EQ(second[0].reason, Reason::text);
+}
+
+TEST_F(PaletteRanking, Limits) {
+    const std::vector<PaletteCandidate> candidates = {
+        {"a", "Alpha", std::nullopt, now}, {"b", "Beta", std::nullopt, daysAgo(1)}, {"c", "Gamma"}};
+    EXPECT_EQ(palette.rank(candidates, PaletteQuery::plain(""), now, 10).size(), 3U);
+    EXPECT_EQ(ids(palette.rank(candidates, PaletteQuery::plain(""), now, 2)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(palette.rank(candidates, PaletteQuery::plain(""), now, 0).empty());
+    EXPECT_TRUE(palette.rank({}, PaletteQuery::plain("x"), now).empty());
+}
+
+} // namespace
+} // namespace mirvak
