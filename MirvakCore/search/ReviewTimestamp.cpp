@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -30,22 +31,13 @@ bool isAsciiDigits(std::string_view piece) {
     return !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The value of a field made of ASCII digits and at most one inner point.
-// Digits only, so the conversion cannot depend on the locale.
-double fieldValue(std::string_view field) {
+// The value of a field already checked to hold ASCII digits and at most
+// one inner point. from_chars never reads the locale's decimal separator.
+std::optional<double> fieldValue(std::string_view field) {
     double value = 0;
-    double scale = 0;
-    for (char c : field) {
-        if (c == '.') {
-            scale = 1;
-            continue;
-        }
-        if (scale == 0) {
-            value = value * 10 + (c - '0');
-        } else {
-            scale /= 10;
-            value += (c - '0') * scale;
-        }
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size()) {
+        return std::nullopt;
     }
     return value;
 }
@@ -74,10 +66,11 @@ std::optional<double> parse(std::string_view text) {
                 return std::nullopt;
             }
         }
-        const double value = fieldValue(field);
-        if (!std::isfinite(value)) {
+        const auto parsed = fieldValue(field);
+        if (!parsed || !std::isfinite(*parsed)) {
             return std::nullopt;
         }
+        const double value = *parsed;
         if (i > 0 && value >= 60) {
             return std::nullopt;
         }

@@ -41,6 +41,7 @@ TEST(FuzzyMatcher, Table) {
         {"leading gap of eight", "z", "aaaaaaaaz", 16 - 8, {{8, 9}}},
         {"leading white space: no prefix bonus", "a", "  ab", 16 + 10 - 2, {{2, 3}}},
         {"camel case", "mn2", "meetingNotes2024", 41 + 16 + 7 - 8 + 16 + 7 - 6, {{0, 1}, {7, 8}, {12, 13}}},
+        {"invalid UTF-8 is a character of its own", "ab", "\xFF" "ab", 16 + 10 - 1 + 16 + 12, {{1, 3}}},
         {"CR LF is one character", "b", "a\r\nb", 16 + 10 - 2, {{2, 3}}},
     };
     for (const auto& item : cases) {

@@ -46,6 +46,8 @@ TEST(ReviewTimestamp, Parse) {
         {"arabic-indic digit", "\u0663", std::nullopt},
         {"full-width digit", "\uFF11", std::nullopt},
         {"letters", "abc", std::nullopt},
+        {"long seconds", "123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"fraction exactly as written", "0.1", 0.1},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
