@@ -7,12 +7,14 @@
 // folder (set MIRVAK_BENCH_FOLDER to place it elsewhere) and removed at
 // the end. Figures of interest: the median of a two-word search, a refresh
 // of the unchanged library, and claim and renew throughput of the job
-// queue.
+// queue, also when most of a large queue has finished (the cost of a lease
+// operation should not grow with the jobs stored).
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Sha256.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,15 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The machine's one-minute load average as the benchmark ends, shown beside
+// its figures: on a shared machine they mean little without it.
+void reportLoad(benchmark::State& state) {
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) {
+        state.counters["load1"] = load[0];
+    }
 }
 
 // Pronounceable words made from fixed syllables, the same on every run.
@@ -167,6 +178,7 @@ void BM_SearchTwoWords(benchmark::State& state) {
     state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
     state.counters["p90_ms"] = milliseconds[milliseconds.size() * 9 / 10];
     state.counters["hits_per_query"] = static_cast<double>(hits) / static_cast<double>(milliseconds.size());
+    reportLoad(state);
 }
 BENCHMARK(BM_SearchTwoWords)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 
@@ -175,49 +187,83 @@ void BM_RefreshUnchangedLibrary(benchmark::State& state) {
     for (auto _ : state) {
         lib.catalog->refresh(*lib.archive);
     }
+    reportLoad(state);
 }
 BENCHMARK(BM_RefreshUnchangedLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A queue of `range(0)` jobs in a catalog of its own; each iteration claims
-// the oldest runnable job and returns it.
-void BM_ClaimAndReturn(benchmark::State& state) {
+// Fills a catalog of its own with `total` transcription jobs in one
+// transaction, as enqueue would store them; the oldest `finished` have
+// succeeded, as after a library was processed once, and the rest wait.
+std::unique_ptr<Catalog> queueCatalog(const std::string& name, std::int64_t total, std::int64_t finished) {
     Library& lib = library();
-    Catalog catalog(lib.folder / ("queue-" + std::to_string(state.range(0)) + ".sqlite"));
-    for (int index = 0; index < state.range(0); ++index) {
-        ProcessingRequest request(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M", "mic",
-                                  "input", "base.en", "model", "en");
-        catalog.enqueue(request, 1000 + index, 3);
+    auto catalog = std::make_unique<Catalog>(lib.folder /
+                                             (name + "-" + std::to_string(total) + "-" + std::to_string(finished) +
+                                              ".sqlite"));
+    catalog->execute("BEGIN IMMEDIATE");
+    for (std::int64_t index = 0; index < total; ++index) {
+        ProcessingJob job;
+        job.request = ProcessingRequest(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M",
+                                        "mic", "input", "base.en", "model", "en");
+        job.id = sha256Hex(job.request.identityRequest().canonicalJSON());
+        job.maxAttempts = 3;
+        job.createdAt = 1000.0 + static_cast<double>(index);
+        job.availableAt = job.createdAt;
+        if (index < finished) {
+            job.state = ProcessingJobState::succeeded;
+            job.attempts = 1;
+        }
+        catalog->execute("INSERT INTO processing_jobs(id,record) VALUES(?,?)",
+                         {Catalog::Value::text(job.id), Catalog::Value::text(job.recordJSON())});
     }
-    double now = 2000;
+    catalog->execute("COMMIT");
+    return catalog;
+}
+
+// A queue of `range(0)` jobs of which the oldest `range(1)` have finished;
+// each iteration claims the oldest runnable job and returns it (two
+// operations).
+void BM_ClaimAndReturn(benchmark::State& state) {
+    auto catalog = queueCatalog("queue", state.range(0), state.range(1));
+    double now = 20000;
     for (auto _ : state) {
-        auto job = catalog.claimJob(now, 60);
-        catalog.returnJob(job->id, *job->leaseToken, now);
+        auto job = catalog->claimJob(now, 60);
+        if (!job || !catalog->returnJob(job->id, *job->leaseToken, now)) {
+            state.SkipWithError("no job to claim and return");
+            break;
+        }
         now += 1;
     }
     state.SetItemsProcessed(state.iterations() * 2);
+    reportLoad(state);
 }
-BENCHMARK(BM_ClaimAndReturn)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClaimAndReturn)
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 9000})
+    ->ArgNames({"jobs", "finished"})
+    ->Unit(benchmark::kMillisecond);
 
+// The same queue; one job is leased and each iteration renews its lease.
 void BM_Renew(benchmark::State& state) {
-    Library& lib = library();
-    Catalog catalog(lib.folder / ("renew-" + std::to_string(state.range(0)) + ".sqlite"));
-    for (int index = 0; index < state.range(0); ++index) {
-        ProcessingRequest request(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M", "mic",
-                                  "input", "base.en", "model", "en");
-        catalog.enqueue(request, 1000 + index, 3);
-    }
-    auto job = catalog.claimJob(2000, 60);
-    double now = 2000;
+    auto catalog = queueCatalog("renew", state.range(0), state.range(1));
+    auto job = catalog->claimJob(20000, 60);
+    double now = 20000;
     for (auto _ : state) {
-        if (!catalog.renewJob(job->id, *job->leaseToken, now, 60)) {
+        if (!job || !catalog->renewJob(job->id, *job->leaseToken, now, 60)) {
             state.SkipWithError("lease lost");
             break;
         }
         now += 1;
     }
     state.SetItemsProcessed(state.iterations());
+    reportLoad(state);
 }
-BENCHMARK(BM_Renew)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renew)
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 9000})
+    ->ArgNames({"jobs", "finished"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak
