@@ -196,9 +196,13 @@ BENCHMARK(BM_RefreshUnchangedLibrary)->Unit(benchmark::kMillisecond)->Iterations
 // succeeded, as after a library was processed once, and the rest wait.
 std::unique_ptr<Catalog> queueCatalog(const std::string& name, std::int64_t total, std::int64_t finished) {
     Library& lib = library();
-    auto catalog = std::make_unique<Catalog>(lib.folder /
-                                             (name + "-" + std::to_string(total) + "-" + std::to_string(finished) +
-                                              ".sqlite"));
+    // The benchmark may run more than once; each run starts afresh.
+    const std::filesystem::path file =
+        lib.folder / (name + "-" + std::to_string(total) + "-" + std::to_string(finished) + ".sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(file.string() + suffix);
+    }
+    auto catalog = std::make_unique<Catalog>(file);
     catalog->execute("BEGIN IMMEDIATE");
     for (std::int64_t index = 0; index < total; ++index) {
         ProcessingJob job;
