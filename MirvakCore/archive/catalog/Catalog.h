@@ -67,10 +67,12 @@ struct TranscriptDocument;
 // it as belonging to no one and never lease it), and it is reported, once
 // per catalog object, as a `CatalogError::invalid` naming the job id: to
 // the caller's report callback of `processingJobs`, or else to the system
-// log. A claim meets only the records that may still run (see below), so
-// one that says its job has finished is reported by listings alone. An operation aimed at that job by its id (renew, return, complete,
-// publish, fail, warning, retry, or an enqueue of the same work)
-// throws that same error rather than guessing at its content. Removing a
+// log. A claim meets only the records ahead of the job it leases among
+// those that may still run (see above), so one that says its job has
+// finished is reported by listings alone. An operation aimed at that job
+// by its id (renew, return, complete, publish, fail, warning, retry, or an
+// enqueue of the same work) throws that same error rather than guessing at
+// its content. Removing a
 // meeting leaves such records in place, since nothing readable ties them
 // to a meeting.
 class Catalog {
