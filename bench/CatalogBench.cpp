@@ -8,7 +8,11 @@
 // the end. Figures of interest: the median of a two-word search, a refresh
 // of the unchanged library, and claim and renew throughput of the job
 // queue, also when most of a large queue has finished (the cost of a lease
-// operation should not grow with the jobs stored).
+// operation should not grow with the jobs stored). The queue cases need
+// no library and can run alone (--benchmark_filter='Claim|Renew'); every
+// lease operation commits with a sync of the log, so on a busy disk their
+// wall time is mostly that wait, while in a memory folder
+// (MIRVAK_BENCH_FOLDER=/dev/shm) it is the catalog's own work.
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -86,6 +90,17 @@ private:
     std::discrete_distribution<std::size_t> distribution_;
 };
 
+// A new folder inside MIRVAK_BENCH_FOLDER, else the temporary folder.
+std::filesystem::path makeBenchFolder() {
+    const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
+    std::string pattern = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+                          "mirvak-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern;
+}
+
 struct Library {
     std::filesystem::path folder;
     std::unique_ptr<Archive> archive;
@@ -93,13 +108,7 @@ struct Library {
     std::vector<std::string> vocabulary = makeVocabulary();
 
     Library() {
-        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        std::string pattern = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-                              "mirvak-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        folder = pattern;
+        folder = makeBenchFolder();
         archive = std::make_unique<Archive>(folder / "library");
 
         auto start = Clock::now();
@@ -195,10 +204,18 @@ BENCHMARK(BM_RefreshUnchangedLibrary)->Unit(benchmark::kMillisecond)->Iterations
 // transaction, as enqueue would store them; the oldest `finished` have
 // succeeded, as after a library was processed once, and the rest wait.
 std::unique_ptr<Catalog> queueCatalog(const std::string& name, std::int64_t total, std::int64_t finished) {
-    Library& lib = library();
+    // The queue cases need no library, so that they can run alone.
+    struct QueueFolder {
+        std::filesystem::path path = makeBenchFolder();
+        ~QueueFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static QueueFolder folder;
     // The benchmark may run more than once; each run starts afresh.
     const std::filesystem::path file =
-        lib.folder / (name + "-" + std::to_string(total) + "-" + std::to_string(finished) + ".sqlite");
+        folder.path / (name + "-" + std::to_string(total) + "-" + std::to_string(finished) + ".sqlite");
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::remove(file.string() + suffix);
     }
