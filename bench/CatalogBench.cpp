@@ -7,12 +7,18 @@
 // folder (set MIRVAK_BENCH_FOLDER to place it elsewhere) and removed at
 // the end. Figures of interest: the median of a two-word search, a refresh
 // of the unchanged library, and claim and renew throughput of the job
-// queue.
+// queue, also when most of a large queue has finished (the cost of a lease
+// operation should not grow with the jobs stored). The queue cases need
+// no library and can run alone (--benchmark_filter='Claim|Renew'); every
+// lease operation commits with a sync of the log, so on a busy disk their
+// wall time is mostly that wait, while in a memory folder
+// (MIRVAK_BENCH_FOLDER=/dev/shm) it is the catalog's own work.
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Sha256.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +42,15 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The machine's one-minute load average as the benchmark ends, shown beside
+// its figures: on a shared machine they mean little without it.
+void reportLoad(benchmark::State& state) {
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) {
+        state.counters["load1"] = load[0];
+    }
 }
 
 // Pronounceable words made from fixed syllables, the same on every run.
@@ -75,6 +90,17 @@ private:
     std::discrete_distribution<std::size_t> distribution_;
 };
 
+// A new folder inside MIRVAK_BENCH_FOLDER, else the temporary folder.
+std::filesystem::path makeBenchFolder() {
+    const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
+    std::string pattern = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+                          "mirvak-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern;
+}
+
 struct Library {
     std::filesystem::path folder;
     std::unique_ptr<Archive> archive;
@@ -82,13 +108,7 @@ struct Library {
     std::vector<std::string> vocabulary = makeVocabulary();
 
     Library() {
-        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        std::string pattern = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-                              "mirvak-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        folder = pattern;
+        folder = makeBenchFolder();
         archive = std::make_unique<Archive>(folder / "library");
 
         auto start = Clock::now();
@@ -167,6 +187,7 @@ void BM_SearchTwoWords(benchmark::State& state) {
     state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
     state.counters["p90_ms"] = milliseconds[milliseconds.size() * 9 / 10];
     state.counters["hits_per_query"] = static_cast<double>(hits) / static_cast<double>(milliseconds.size());
+    reportLoad(state);
 }
 BENCHMARK(BM_SearchTwoWords)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 
@@ -175,49 +196,95 @@ void BM_RefreshUnchangedLibrary(benchmark::State& state) {
     for (auto _ : state) {
         lib.catalog->refresh(*lib.archive);
     }
+    reportLoad(state);
 }
 BENCHMARK(BM_RefreshUnchangedLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A queue of `range(0)` jobs in a catalog of its own; each iteration claims
-// the oldest runnable job and returns it.
-void BM_ClaimAndReturn(benchmark::State& state) {
-    Library& lib = library();
-    Catalog catalog(lib.folder / ("queue-" + std::to_string(state.range(0)) + ".sqlite"));
-    for (int index = 0; index < state.range(0); ++index) {
-        ProcessingRequest request(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M", "mic",
-                                  "input", "base.en", "model", "en");
-        catalog.enqueue(request, 1000 + index, 3);
+// Fills a catalog of its own with `total` transcription jobs in one
+// transaction, as enqueue would store them; the oldest `finished` have
+// succeeded, as after a library was processed once, and the rest wait.
+std::unique_ptr<Catalog> queueCatalog(const std::string& name, std::int64_t total, std::int64_t finished) {
+    // The queue cases need no library, so that they can run alone.
+    struct QueueFolder {
+        std::filesystem::path path = makeBenchFolder();
+        ~QueueFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static QueueFolder folder;
+    // The benchmark may run more than once; each run starts afresh.
+    const std::filesystem::path file =
+        folder.path / (name + "-" + std::to_string(total) + "-" + std::to_string(finished) + ".sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(file.string() + suffix);
     }
-    double now = 2000;
+    auto catalog = std::make_unique<Catalog>(file);
+    catalog->execute("BEGIN IMMEDIATE");
+    for (std::int64_t index = 0; index < total; ++index) {
+        ProcessingJob job;
+        job.request = ProcessingRequest(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M",
+                                        "mic", "input", "base.en", "model", "en");
+        job.id = sha256Hex(job.request.identityRequest().canonicalJSON());
+        job.maxAttempts = 3;
+        job.createdAt = 1000.0 + static_cast<double>(index);
+        job.availableAt = job.createdAt;
+        if (index < finished) {
+            job.state = ProcessingJobState::succeeded;
+            job.attempts = 1;
+        }
+        catalog->execute("INSERT INTO processing_jobs(id,record) VALUES(?,?)",
+                         {Catalog::Value::text(job.id), Catalog::Value::text(job.recordJSON())});
+    }
+    catalog->execute("COMMIT");
+    return catalog;
+}
+
+// A queue of `range(0)` jobs of which the oldest `range(1)` have finished;
+// each iteration claims the oldest runnable job and returns it (two
+// operations).
+void BM_ClaimAndReturn(benchmark::State& state) {
+    auto catalog = queueCatalog("queue", state.range(0), state.range(1));
+    double now = 20000;
     for (auto _ : state) {
-        auto job = catalog.claimJob(now, 60);
-        catalog.returnJob(job->id, *job->leaseToken, now);
+        auto job = catalog->claimJob(now, 60);
+        if (!job || !catalog->returnJob(job->id, *job->leaseToken, now)) {
+            state.SkipWithError("no job to claim and return");
+            break;
+        }
         now += 1;
     }
     state.SetItemsProcessed(state.iterations() * 2);
+    reportLoad(state);
 }
-BENCHMARK(BM_ClaimAndReturn)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClaimAndReturn)
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 9000})
+    ->ArgNames({"jobs", "finished"})
+    ->Unit(benchmark::kMillisecond);
 
+// The same queue; one job is leased and each iteration renews its lease.
 void BM_Renew(benchmark::State& state) {
-    Library& lib = library();
-    Catalog catalog(lib.folder / ("renew-" + std::to_string(state.range(0)) + ".sqlite"));
-    for (int index = 0; index < state.range(0); ++index) {
-        ProcessingRequest request(ProcessingKind::transcription, "M" + std::to_string(index), "/library/M", "mic",
-                                  "input", "base.en", "model", "en");
-        catalog.enqueue(request, 1000 + index, 3);
-    }
-    auto job = catalog.claimJob(2000, 60);
-    double now = 2000;
+    auto catalog = queueCatalog("renew", state.range(0), state.range(1));
+    auto job = catalog->claimJob(20000, 60);
+    double now = 20000;
     for (auto _ : state) {
-        if (!catalog.renewJob(job->id, *job->leaseToken, now, 60)) {
+        if (!job || !catalog->renewJob(job->id, *job->leaseToken, now, 60)) {
             state.SkipWithError("lease lost");
             break;
         }
         now += 1;
     }
     state.SetItemsProcessed(state.iterations());
+    reportLoad(state);
 }
-BENCHMARK(BM_Renew)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renew)
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 9000})
+    ->ArgNames({"jobs", "finished"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

@@ -106,6 +106,11 @@ Catalog::Catalog(const std::filesystem::path& file) : busyLimit_(kBusyTimeout) {
         for (const char* statement : kOpeningStatements) {
             executeOpening(*database_, statement);
         }
+        // Jobs that may still run, in queue order, so that a claim reads
+        // the head of the queue rather than every job ever stored. SQLite
+        // keeps the index up to date on every write, also one by code that
+        // does not know of it, and the records stay as they are.
+        executeOpening(*database_, kWaitingJobsIndex);
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);
         database_.reset();
@@ -233,38 +238,43 @@ void Catalog::removeMeeting(const std::string& id) {
 Catalog::JobTable Catalog::readJobs() {
     std::lock_guard guard(lock_);
     SQLiteDatabase& database = connection();
-    std::vector<std::pair<std::string, std::string>> rows;
+    JobTable table;
     try {
         SQLiteStatement statement = database.prepare("SELECT id,record FROM processing_jobs");
         while (statement.step()) {
-            rows.emplace_back(statement.columnText(0), statement.columnText(1));
+            addStoredJob(table, statement.columnText(0), statement.columnText(1));
         }
     } catch (const SQLiteError& error) {
         throw CatalogError::sqlite(error.description());
     }
-    JobTable table;
-    table.jobs.reserve(rows.size());
-    for (auto& [rowID, record] : rows) {
-        try {
-            table.jobs.push_back(ProcessingJob::decodeRecord(record));
-        } catch (const Error& error) {
-            table.unreadable.emplace(rowID, error.description());
-            continue;
-        }
-        if (table.jobs.back().id != rowID) {
-            // Taken for the job it names, it would be leased again by every
-            // claim while the row's own job went missing.
-            table.unreadable.emplace(rowID, anotherJobsRecord(table.jobs.back().id));
-            table.jobs.pop_back();
-        }
+    sortInQueueOrder(table.jobs);
+    return table;
+}
+
+const ProcessingJob* Catalog::addStoredJob(JobTable& table, const std::string& rowID, const std::string& record) {
+    try {
+        table.jobs.push_back(ProcessingJob::decodeRecord(record));
+    } catch (const Error& error) {
+        table.unreadable.emplace(rowID, error.description());
+        return nullptr;
     }
-    std::stable_sort(table.jobs.begin(), table.jobs.end(), [](const ProcessingJob& a, const ProcessingJob& b) {
+    if (table.jobs.back().id != rowID) {
+        // Taken for the job it names, it would be leased again by every
+        // claim while the row's own job went missing.
+        table.unreadable.emplace(rowID, anotherJobsRecord(table.jobs.back().id));
+        table.jobs.pop_back();
+        return nullptr;
+    }
+    return &table.jobs.back();
+}
+
+void Catalog::sortInQueueOrder(std::vector<ProcessingJob>& jobs) {
+    std::stable_sort(jobs.begin(), jobs.end(), [](const ProcessingJob& a, const ProcessingJob& b) {
         if (a.createdAt != b.createdAt) {
             return a.createdAt < b.createdAt;
         }
         return a.id < b.id;
     });
-    return table;
 }
 
 ProcessingJob Catalog::decodeStoredJob(const std::string& rowID, const std::string& record) {
@@ -294,18 +304,6 @@ void Catalog::reportUnreadable(const JobTable& table, const UnreadableJobReport&
             SystemLog("Catalog").error(error.description());
         }
     }
-}
-
-ProcessingJob* Catalog::findJob(JobTable& table, const std::string& id) {
-    for (ProcessingJob& job : table.jobs) {
-        if (job.id == id) {
-            return &job;
-        }
-    }
-    if (auto unreadable = table.unreadable.find(id); unreadable != table.unreadable.end()) {
-        throw unreadableJobError(id, unreadable->second);
-    }
-    return nullptr;
 }
 
 std::vector<ProcessingJob> Catalog::processingJobs(const UnreadableJobReport& report) {

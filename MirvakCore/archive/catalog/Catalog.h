@@ -51,6 +51,15 @@ struct TranscriptDocument;
 // The job queue never reads a clock: every operation takes the current
 // time (seconds since 1970) as `now` from its caller.
 //
+// Cost of the queue. Finished jobs stay until their meeting is removed, so
+// the table grows; a lease operation must not. An index over the records
+// (SQLite's JSON functions, kept by SQLite on every write, so files stay
+// readable and writable by code that does not know of it) holds every job
+// that is not plainly finished in queue order: a claim reads from its head
+// and stops just past the first job it can lease. Renew, return and the
+// other operations on one job read and write that job's row alone.
+// Listings and `removeMeeting` still read every record.
+//
 // Unreadable job records. A record that does not decode as a
 // `ProcessingJob`, or that names another job than the row it is stored in,
 // is kept byte for byte as stored and never rewritten. It
@@ -58,9 +67,12 @@ struct TranscriptDocument;
 // it as belonging to no one and never lease it), and it is reported, once
 // per catalog object, as a `CatalogError::invalid` naming the job id: to
 // the caller's report callback of `processingJobs`, or else to the system
-// log. An operation aimed at that job by its id (renew, return, complete,
-// publish, fail, warning, retry, or an enqueue of the same work)
-// throws that same error rather than guessing at its content. Removing a
+// log. A claim meets only the records ahead of the job it leases among
+// those that may still run (see above), so one that says its job has
+// finished is reported by listings alone. An operation aimed at that job
+// by its id (renew, return, complete, publish, fail, warning, retry, or an
+// enqueue of the same work) throws that same error rather than guessing at
+// its content. Removing a
 // meeting leaves such records in place, since nothing readable ties them
 // to a meeting.
 class Catalog {
@@ -222,6 +234,11 @@ public:
     static void bind(const std::vector<Value>& values, SQLiteStatement& statement);
 
 private:
+    // The index of the jobs that may still run, in queue order (created by
+    // every opening), and the query that reads them in that order.
+    static const char* const kWaitingJobsIndex;
+    static const char* const kWaitingJobsQuery;
+
     struct JobTable {
         std::vector<ProcessingJob> jobs;        // in queue order
         std::map<std::string, std::string> unreadable; // row id → reader's message
@@ -259,9 +276,15 @@ private:
     // rolling back when it or the commit throws.
     void inWriteTransaction(const std::function<void(SQLiteDatabase&)>& body);
     JobTable readJobs();
+    // Decodes one stored row into the table: the job, or the reason it is
+    // unreadable. Returns the job, or null when unreadable.
+    static const ProcessingJob* addStoredJob(JobTable& table, const std::string& rowID, const std::string& record);
+    // Ascending createdAt, then id.
+    static void sortInQueueOrder(std::vector<ProcessingJob>& jobs);
     void reportUnreadable(const JobTable& table, const UnreadableJobReport& report);
-    // The job with the id, or none; throws for an unreadable record.
-    ProcessingJob* findJob(JobTable& table, const std::string& id);
+    // The jobs a claim has to look at, in queue order: every job that may
+    // still run, up to and just past the first one the claim could lease.
+    JobTable readClaimCandidates(const std::function<bool(const ProcessingJob&)>& leasable);
     void storeJob(const ProcessingJob& job);
     void insertJob(const ProcessingJob& job, const std::string& identityJSON);
     // A lease operation on one job: validation done, body decides and

@@ -88,7 +88,66 @@ void endLease(ProcessingJob& job) {
     job.leaseUntil.reset();
 }
 
+// How far past the queue-order key of the first job a claim could lease a
+// job's own key may lie and still come before it. SQLite reads the numbers
+// of a record with a conversion of its own, which can differ from the
+// record reader's in the last bits; jobs that close are ordered again by
+// the values the reader gives.
+double queueKeySlack(double key) { return (std::abs(key) + 1) * 1e-12; }
+
 } // namespace
+
+// A field of a stored record as SQL; a record that is not JSON gives NULL
+// rather than failing the statement, so that it never stops a write or a
+// claim.
+#define MIRVAK_JOB_FIELD(path) "(CASE WHEN json_valid(record) THEN json_extract(record,'" path "') END)"
+#define MIRVAK_JOB_MAY_RUN "coalesce(" MIRVAK_JOB_FIELD("$.state") ",'') NOT IN ('succeeded','failed')"
+
+// Every record that is not plainly finished is in the index, unreadable
+// ones included, so that claims meet and report them as before; a record
+// that is not JSON has no key and comes first.
+const char* const Catalog::kWaitingJobsIndex =
+    "CREATE INDEX IF NOT EXISTS processing_jobs_waiting ON processing_jobs(" MIRVAK_JOB_FIELD(
+        "$.createdAt") ", id) WHERE " MIRVAK_JOB_MAY_RUN;
+
+// Columns: id, record, the queue-order key, whether that key is a number.
+const char* const Catalog::kWaitingJobsQuery =
+    "SELECT id, record, " MIRVAK_JOB_FIELD("$.createdAt") ", typeof(" MIRVAK_JOB_FIELD(
+        "$.createdAt") ") IN ('integer','real') FROM processing_jobs WHERE " MIRVAK_JOB_MAY_RUN
+    " ORDER BY " MIRVAK_JOB_FIELD("$.createdAt") ", id";
+
+#undef MIRVAK_JOB_MAY_RUN
+#undef MIRVAK_JOB_FIELD
+
+Catalog::JobTable Catalog::readClaimCandidates(const std::function<bool(const ProcessingJob&)>& leasable) {
+    std::lock_guard guard(lock_);
+    SQLiteDatabase& database = connection();
+    JobTable table;
+    try {
+        SQLiteStatement statement = database.prepare(kWaitingJobsQuery);
+        // Once a leasable job has been read: the largest key a job that
+        // comes before it in queue order can have.
+        std::optional<double> lastKey;
+        while (statement.step()) {
+            const bool keyIsNumber = statement.columnInt64(3) != 0;
+            const double key = statement.columnDouble(2);
+            if (lastKey && (!keyIsNumber || key > *lastKey)) {
+                break;
+            }
+            const ProcessingJob* job = addStoredJob(table, statement.columnText(0), statement.columnText(1));
+            if (!lastKey && job != nullptr && leasable(*job) && keyIsNumber) {
+                // A readable record whose key SQLite does not read as a
+                // number (which the reader would refuse) never ends the
+                // reading early.
+                lastKey = key + queueKeySlack(key);
+            }
+        }
+    } catch (const SQLiteError& error) {
+        throw CatalogError::sqlite(error.description());
+    }
+    sortInQueueOrder(table.jobs);
+    return table;
+}
 
 void Catalog::storeJob(const ProcessingJob& job) {
     execute("UPDATE processing_jobs SET record=? WHERE id=?", {Value::text(job.recordJSON()), Value::text(job.id)});
@@ -156,23 +215,23 @@ std::optional<ProcessingJob> Catalog::claimJob(double now, double leaseSeconds,
                                                const std::optional<std::string>& transcriptionModelFingerprint,
                                                const std::optional<std::string>& transcriptionLanguage) {
     validateLease(now, leaseSeconds);
+    // Whether the claim takes up the job at all: it leases it, or fails it
+    // when its attempts are used up.
+    auto reaches = [&](const ProcessingJob& job) {
+        return (!eligibleJobIDs || eligibleJobIDs->contains(job.id)) &&
+               (!kinds || kinds->contains(job.request.kind)) &&
+               passesModelFilter(job.request, summaryModelFingerprint, transcriptionModel,
+                                 transcriptionModelFingerprint, transcriptionLanguage) &&
+               isRunnable(job, now);
+    };
     std::optional<ProcessingJob> claimed;
     inWriteTransaction([&](SQLiteDatabase&) {
         claimed.reset();
-        JobTable table = readJobs();
+        JobTable table = readClaimCandidates(
+            [&](const ProcessingJob& job) { return reaches(job) && job.attempts < job.maxAttempts; });
         reportUnreadable(table, {});
         for (ProcessingJob& job : table.jobs) {
-            if (eligibleJobIDs && !eligibleJobIDs->contains(job.id)) {
-                continue;
-            }
-            if (kinds && !kinds->contains(job.request.kind)) {
-                continue;
-            }
-            if (!passesModelFilter(job.request, summaryModelFingerprint, transcriptionModel,
-                                   transcriptionModelFingerprint, transcriptionLanguage)) {
-                continue;
-            }
-            if (!isRunnable(job, now)) {
+            if (!reaches(job)) {
                 continue;
             }
             if (job.attempts >= job.maxAttempts) {
@@ -203,13 +262,16 @@ bool Catalog::updateJob(const std::string& id, const std::function<bool(Processi
     bool changed = false;
     inWriteTransaction([&](SQLiteDatabase&) {
         changed = false;
-        JobTable table = readJobs();
-        reportUnreadable(table, {});
-        ProcessingJob* job = findJob(table, id);
-        if (job == nullptr || !change(*job)) {
+        const std::optional<std::string> record =
+            lastText("SELECT record FROM processing_jobs WHERE id=?", {Value::text(id)});
+        if (!record) {
             return;
         }
-        storeJob(*job);
+        ProcessingJob job = decodeStoredJob(id, *record);
+        if (!change(job)) {
+            return;
+        }
+        storeJob(job);
         changed = true;
     });
     return changed;

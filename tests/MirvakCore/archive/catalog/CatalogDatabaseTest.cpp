@@ -17,9 +17,9 @@ TEST_F(CatalogDatabase, OpeningCreatesTheFolderAndTheSchemaInWALMode) {
     EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'utterances_%' "
                            "ORDER BY name"),
               (std::vector<std::string>{"meetings", "processing_jobs", "transcripts", "utterances"}));
-    EXPECT_EQ(column("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index','view','trigger') AND sql "
-                           "IS NOT NULL"),
-              std::vector<std::string>{"0"});
+    // The one index of our own: the jobs that may still run, in queue order.
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type IN ('index','view','trigger') AND sql IS NOT NULL"),
+              std::vector<std::string>{"processing_jobs_waiting"});
     EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(column("PRAGMA user_version"), std::vector<std::string>{"1"});
 }
