@@ -164,7 +164,9 @@ void AppDelegate::presentLaunchWindowIfReady() {
     if (store_) {
         store_->setAllowsSetupPresentation(true);
     }
-    openMainWindow();
+    // A main window opened earlier (no tray to reach the application by)
+    // comes forward instead of a second one.
+    bringMainWindowToFront(windows(), openMainWindow);
 }
 
 void AppDelegate::configure(RecorderStore& store) {

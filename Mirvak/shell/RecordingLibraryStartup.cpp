@@ -5,6 +5,7 @@
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SystemLog.h"
 
 namespace mirvak {
 
@@ -31,12 +32,14 @@ void RecordingLibraryStartup::prepare() {
             const std::filesystem::path root = result.get();
             std::unique_ptr<RecorderStore> store = makeStore_(root);
             store->setAllowsSetupPresentation(false);
+            SystemLog("Startup").info("Library opened at " + root.string());
             store_ = std::move(store);
             emit changed();
         } catch (const CancellationError&) {
         } catch (const std::exception& error) {
             // mirvak::Error's what() is its user-facing description; a
             // system error's what() is the system's text.
+            SystemLog("Startup").error(std::string("The library could not be opened: ") + error.what());
             setProblem(std::string(error.what()));
         }
         setPreparing(false);

@@ -96,6 +96,18 @@ TEST_F(AppDelegateTest, AFailedStartUpStillPresentsTheWindowWithItsProblem) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(AppDelegateTest, TheLaunchPresentationBringsAnOpenMainWindowForwardInsteadOfASecond) {
+    auto delegate = makeDelegate();
+    QMainWindow window; // opened at launch because no tray icon can be shown
+    window.setObjectName("main-1");
+    window.show();
+    delegate->windows = [&] { return std::vector<QWidget*>{&window}; };
+    delegate->launchFinished(true);
+    delegate->setLibraryReady();
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(delegate->launchPresentation().presented);
+}
+
 TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
     auto delegate = makeDelegate();
     auto store = makeStore();

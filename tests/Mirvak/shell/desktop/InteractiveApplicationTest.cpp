@@ -1,0 +1,187 @@
+// The application as a user starts it, on the test X server with its
+// window manager, on a private session bus and with an empty home folder.
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrivateBus {
+public:
+    PrivateBus() {
+        ChildProcess::Options options;
+        options.executable = "dbus-daemon";
+        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
+                             "--print-address=1"};
+        options.standardError = ChildProcess::Stream::null;
+        daemon_ = std::make_unique<ChildProcess>(options);
+        address_ = daemon_->readLine().value_or("");
+    }
+    ~PrivateBus() {
+        daemon_->terminate();
+        daemon_->wait();
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::unique_ptr<ChildProcess> daemon_;
+    std::string address_;
+};
+
+class InteractiveApplicationTest : public testing::Test {
+protected:
+    std::map<std::string, std::string> environment() const {
+        auto environment = ChildProcess::currentEnvironment();
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+        environment["HOME"] = home.path().string();
+        environment["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
+        environment["XDG_DATA_HOME"] = (home.path() / ".local/share").string();
+        environment.erase("QT_QPA_PLATFORM");
+        return environment;
+    }
+    // Its log (standard error) is read by the test; a copy that hands over
+    // writes nothing there.
+    std::unique_ptr<ChildProcess> startApplication(std::vector<std::string> arguments = {}) {
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = std::move(arguments);
+        options.environment = environment();
+        options.standardOutput = ChildProcess::Stream::null;
+        options.standardError = ChildProcess::Stream::pipe;
+        return std::make_unique<ChildProcess>(options);
+    }
+    // Waits for a window with exactly this name (xdotool watches the X
+    // server for it) and answers the ids found.
+    static std::vector<std::string> waitForWindow(const std::string& name) {
+        ChildProcess::Options options;
+        options.executable = "timeout";
+        options.arguments = {"30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"};
+        return lines(ChildProcess::run(options).standardOutput);
+    }
+    static std::vector<std::string> windowsNamed(const std::string& name) {
+        ChildProcess::Options options;
+        options.executable = "xdotool";
+        options.arguments = {"search", "--onlyvisible", "--name", "^" + name + "$"};
+        return lines(ChildProcess::run(options).standardOutput);
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) {
+            if (!line.empty()) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+    // Reads the application's log up to the first line holding `text`.
+    static bool logShows(ChildProcess& application, const std::string& text) {
+        int fd = application.standardErrorDescriptor();
+        std::string buffer;
+        char chunk[4096];
+        while (buffer.find(text) == std::string::npos) {
+            const ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count <= 0) {
+                return false;
+            }
+            buffer.append(chunk, static_cast<std::size_t>(count));
+        }
+        return true;
+    }
+    static void screenshot(const std::string& name) {
+        ChildProcess::Options options;
+        options.executable = "ffmpeg";
+        options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
+                             "-frames:v", "1", test::testArtifact(name).string()};
+        EXPECT_TRUE(ChildProcess::run(options).status.succeeded());
+    }
+    static void endWith(ChildProcess& application, int signal) {
+        application.sendSignal(signal);
+        EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
+    }
+
+    PrivateBus bus;
+    test::TemporaryFolder home;
+};
+
+TEST_F(InteractiveApplicationTest, StartsOnAnEmptyHomeWithOneWindowAndHandsASecondCopyOver) {
+    ASSERT_FALSE(bus.address().empty());
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at " + (home.path() / "Videos/Mirvak").string()));
+    const std::vector<std::string> windows = waitForWindow("Meetings");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(fs::exists(home.path() / "Videos/Mirvak/.mirvak-library.json"));
+    screenshot("desktop-main-window.png");
+
+    auto second = startApplication();
+    EXPECT_EQ(second->wait().code, 0);
+    EXPECT_EQ(windowsNamed("Meetings"), windows);
+
+    endWith(*application, SIGTERM);
+}
+
+TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBack) {
+    // A process the list shows as ".../Mirvak --capture-worker x".
+    test::TemporaryFolder tools;
+    fs::create_symlink(fs::path(MIRVAK_BINARY_DIR) / "tests/idle-process", tools.path() / "Mirvak");
+    ChildProcess::Options options;
+    options.executable = tools.path() / "Mirvak";
+    options.arguments = {"--capture-worker", "x"};
+    options.standardInput = ChildProcess::Stream::pipe;
+    ChildProcess worker(options);
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Another copy of Mirvak is running."));
+    ASSERT_EQ(waitForWindow("Mirvak").size(), 1u);
+    screenshot("desktop-library-needs-attention.png");
+    EXPECT_FALSE(fs::exists(home.path() / "Videos/Mirvak"));
+    worker.closeStandardInput();
+    worker.wait();
+    endWith(*application, SIGINT);
+}
+
+// Columns: name, DISPLAY ("" removes it), expected exit status.
+struct ProbeCase {
+    const char* name;
+    std::string display;
+    int status;
+};
+
+class ScreenPermissionProbeTest : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ScreenPermissionProbeTest, ExitStatus) {
+    ChildProcess::Options options;
+    options.executable = MIRVAK_EXECUTABLE;
+    options.arguments = {"--check-screen-permission"};
+    auto environment = ChildProcess::currentEnvironment();
+    if (GetParam().display.empty()) {
+        environment.erase("DISPLAY");
+    } else if (GetParam().display != "inherited") {
+        environment["DISPLAY"] = GetParam().display;
+    }
+    options.environment = environment;
+    EXPECT_EQ(ChildProcess::run(options).status.code, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ScreenPermissionProbeTest,
+                         testing::Values(ProbeCase{"testServer", "inherited", 0},
+                                         ProbeCase{"noDisplayAsUnderPureWayland", "", 1},
+                                         ProbeCase{"displayThatDoesNotAnswer", ":4711", 1}),
+                         [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace mirvak
