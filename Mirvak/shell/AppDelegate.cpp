@@ -1,5 +1,6 @@
 #include "Mirvak/shell/AppDelegate.h"
 
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -211,6 +212,12 @@ void AppDelegate::reopen() {
         store_->setAllowsSetupPresentation(true);
     }
     activateMainWindow();
+}
+
+void AppDelegate::becameActive() {
+    if (store_) {
+        store_->onboarding().refreshAccess();
+    }
 }
 
 void AppDelegate::activateMainWindow() { bringMainWindowToFront(windows(), openMainWindow); }

@@ -131,6 +131,9 @@ public:
     void configure(RecorderStore& store);
     // The running copy was opened again.
     void reopen();
+    // The application became active: permissions granted in the desktop's
+    // settings meanwhile are noticed at once.
+    void becameActive();
     void activateMainWindow();
 
     // --- Quitting -------------------------------------------------------------

@@ -272,6 +272,13 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
         app.delegate().activateMainWindow();
     });
 
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &app,
+                     [&app](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) {
+                             app.delegate().becameActive();
+                         }
+                     });
+
     QTimer::singleShot(0, &app, [&app] { app.launch(); });
     return QApplication::exec();
 }

@@ -133,6 +133,16 @@ TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
     EXPECT_EQ(wiring->log.size(), 2 * expected.size());
 }
 
+TEST_F(AppDelegateTest, BecomingActiveMeasuresTheDesktopAgainOnceARecorderIsAttached) {
+    auto delegate = makeDelegate();
+    delegate->becameActive(); // no recorder yet: nothing to refresh
+    auto store = makeStore();
+    delegate->configure(*store);
+    const int before = accessProbes;
+    delegate->becameActive();
+    EXPECT_EQ(accessProbes, before + 1);
+}
+
 TEST_F(AppDelegateTest, QuitWithoutRecorderEndsAtOnce) {
     auto delegate = makeDelegate();
     EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::now);

@@ -25,7 +25,10 @@ RecorderEnvironment ShellFixture::environment() {
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [] { return false; };
     environment.microphoneAuthorized = [] { return false; };
-    environment.accessProbe = [] { return DesktopAccess{}; };
+    environment.accessProbe = [this] {
+        ++accessProbes;
+        return DesktopAccess{};
+    };
     return environment;
 }
 

@@ -56,6 +56,7 @@ public:
 protected:
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
+    int accessProbes = 0; // how often the recorder measured the desktop
 };
 
 } // namespace mirvak::test

@@ -1,11 +1,13 @@
 // The application as a user starts it, on the test X server with its
 // window manager, on a private session bus and with an empty home folder.
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -88,19 +90,35 @@ protected:
         }
         return result;
     }
-    // Reads the application's log up to the first line holding `text`.
-    static bool logShows(ChildProcess& application, const std::string& text) {
-        int fd = application.standardErrorDescriptor();
+    // Reads the application's log until a line holds `text`; false (with
+    // what was read) when the log ends or stays silent for 30 seconds.
+    static testing::AssertionResult logShows(ChildProcess& application, const std::string& text) {
+        const int fd = application.standardErrorDescriptor();
         std::string buffer;
         char chunk[4096];
         while (buffer.find(text) == std::string::npos) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 30'000) <= 0) {
+                return testing::AssertionFailure() << "no \"" << text << "\" in the log:\n" << buffer;
+            }
             const ssize_t count = ::read(fd, chunk, sizeof chunk);
             if (count <= 0) {
-                return false;
+                return testing::AssertionFailure() << "the log ended without \"" << text << "\":\n" << buffer;
             }
             buffer.append(chunk, static_cast<std::size_t>(count));
         }
-        return true;
+        return testing::AssertionSuccess();
+    }
+    // Whether a copy of the recorder outside this test runs for this user
+    // (on a developer's machine); the start-up then rightly refuses.
+    static bool anotherRecorderRuns() {
+        std::istringstream lines(RecordingLibraryPreparation::listOwnProcesses());
+        for (std::string line; std::getline(lines, line);) {
+            if (RecordingLibraryPreparation::isOtherRecorder(line, ::getpid())) {
+                return true;
+            }
+        }
+        return false;
     }
     static void screenshot(const std::string& name) {
         ChildProcess::Options options;
@@ -120,6 +138,9 @@ protected:
 
 TEST_F(InteractiveApplicationTest, StartsOnAnEmptyHomeWithOneWindowAndHandsASecondCopyOver) {
     ASSERT_FALSE(bus.address().empty());
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
     auto application = startApplication();
     ASSERT_TRUE(logShows(*application, "Library opened at " + (home.path() / "Videos/Mirvak").string()));
     const std::vector<std::string> windows = waitForWindow("Meetings");
