@@ -2,15 +2,25 @@
 // window manager, on a private session bus and with an empty home folder.
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -173,6 +183,72 @@ TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBac
     worker.closeStandardInput();
     worker.wait();
     endWith(*application, SIGINT);
+}
+
+bool processEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// The title of a StatusNotifierItem's tool tip: the third field of its
+// (icon name, icon pixmaps, title, text) structure.
+bool processEventsUntil(const std::function<bool()>& done);
+
+std::string toolTipTitle(QDBusConnection& bus, const QString& service) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                                      "Get");
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    // Asked without blocking: the application may be asking the host
+    // (this process) something at the same time.
+    QDBusPendingCall pending = bus.asyncCall(get, 10000);
+    processEventsUntil([&] { return pending.isFinished(); });
+    const QDBusMessage answer = pending.reply();
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return "(no answer: " + answer.errorMessage().toStdString() + ")";
+    }
+    const QDBusArgument tip = answer.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    tip.beginStructure();
+    tip >> iconName;
+    tip.beginArray();
+    while (!tip.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        tip.beginStructure();
+        tip >> width >> height >> bytes;
+        tip.endStructure();
+    }
+    tip.endArray();
+    tip >> title >> text;
+    tip.endStructure();
+    return title.toStdString();
+}
+
+TEST_F(InteractiveApplicationTest, TheTrayIconRegistersWithTheDesktopsHostTitledMirvak) {
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "tray-host");
+    test::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.serve(connection));
+
+    auto application = startApplication();
+    ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
+    EXPECT_EQ(toolTipTitle(connection, watcher.senders().first()), "Mirvak");
+    // With the icon shown, the launch still presents the main window once
+    // the library is ready.
+    if (!anotherRecorderRuns()) {
+        EXPECT_EQ(waitForWindow("Meetings").size(), 1u);
+    }
+    endWith(*application, SIGHUP);
+    QDBusConnection::disconnectFromBus("tray-host");
 }
 
 // Columns: name, DISPLAY ("" removes it), expected exit status.
