@@ -219,8 +219,10 @@ void MirvakApp::launch() {
     const bool trayShown = tray_ && options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
     delegate_->launchFinished(isDefaultLaunch(options_.arguments));
     // Without a tray icon to reach the application by, the main window
-    // opens at once, showing the start-up screen until the recorder exists.
-    if (!trayShown && delegate_->launchPresentation().isDefaultLaunch == true) {
+    // opens at once, showing the start-up screen until the recorder exists;
+    // also for a launch that is not a default one, which would otherwise
+    // leave a running application nobody can reach.
+    if (!trayShown) {
         openMainWindow();
     }
     connect(startup_.get(), &RecordingLibraryStartup::finished, this, &MirvakApp::launchFinished,
