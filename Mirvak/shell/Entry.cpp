@@ -3,6 +3,8 @@
 #include "Mirvak/capture/CaptureWorker.h"
 #include "Mirvak/capture/MediaSelfTest.h"
 #include "Mirvak/processing/ProcessingHelperSupervisor.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/ScreenPermissionProbe.h"
 #include "speech-helper/OnDeviceSpeechHelper.h"
 
 #include <algorithm>
@@ -18,14 +20,14 @@ namespace {
 // it waits for nothing but the request to end (SIGTERM, SIGINT or SIGHUP)
 // and then ends normally.
 int runBareEventLoop() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sigset_t terminationSet;
+    sigemptyset(&terminationSet);
+    sigaddset(&terminationSet, SIGTERM);
+    sigaddset(&terminationSet, SIGINT);
+    sigaddset(&terminationSet, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &terminationSet, nullptr);
     int received = 0;
-    while (sigwait(&signals, &received) != 0) {
+    while (sigwait(&terminationSet, &received) != 0) {
     }
     return 0;
 }
@@ -84,7 +86,11 @@ std::optional<std::string> Entry::takeRunningTestsVariable() {
 
 int Entry::run(int argc, char** argv) {
     std::optional<std::string> runningTests = takeRunningTestsVariable();
-    return run(std::vector<std::string>(argv, argv + argc), runningTests);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (mode(arguments, runningTests) == RunMode::interactive) {
+        return runInteractiveApplication(argc, argv, arguments, runningTests == "1");
+    }
+    return run(arguments, runningTests);
 }
 
 int Entry::run(const std::vector<std::string>& arguments, const std::optional<std::string>& runningTests) {
@@ -97,7 +103,7 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
     case RunMode::runningTests:
         return runBareEventLoop();
     case RunMode::screenPermissionProbe:
-        return unavailable("The screen permission probe");
+        return probeScreenPermission();
     case RunMode::browserBridgeInstaller:
         return unavailable("The browser bridge installer");
     case RunMode::nativeHost:
@@ -108,8 +114,17 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
         runCaptureWorker(arguments[2]);
     case RunMode::selfTest:
         return MediaSelfTest::run();
-    case RunMode::interactive:
-        return unavailable("The interactive application");
+    case RunMode::interactive: {
+        // QApplication keeps references to argc and argv for its lifetime.
+        std::vector<std::string> copies = arguments;
+        std::vector<char*> pointers;
+        for (std::string& argument : copies) {
+            pointers.push_back(argument.data());
+        }
+        pointers.push_back(nullptr);
+        int count = static_cast<int>(copies.size());
+        return runInteractiveApplication(count, pointers.data(), arguments, runningTests == "1");
+    }
     }
     return 1;
 }

@@ -1,0 +1,289 @@
+#include "Mirvak/shell/AppDelegate.h"
+
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/SystemLog.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace mirvak {
+
+bool bringMainWindowToFront(const std::vector<QWidget*>& windows, const std::function<void()>& fallback) {
+    for (QWidget* window : windows) {
+        if (!window || !window->isWindow() || window->windowType() == Qt::Tool ||
+            !window->objectName().startsWith("main")) {
+            continue;
+        }
+        if (!window->isVisible() && !window->isMinimized()) {
+            continue;
+        }
+        if (window->isMinimized()) {
+            window->showNormal();
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return true;
+    }
+    if (fallback) {
+        fallback();
+    }
+    return false;
+}
+
+// --- The standard wiring --------------------------------------------------------
+
+void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, AppDelegate& delegate) {
+    switch (step) {
+    case ConfigureStep::keepStore:
+    case ConfigureStep::holdSetupPresentation:
+    case ConfigureStep::launchPresentation:
+        // The delegate's own steps; nothing more to wire.
+        return;
+    case ConfigureStep::browserGuide:
+        if (std::find(delegate.arguments().begin(), delegate.arguments().end(), "--show-browser-guide") !=
+            delegate.arguments().end()) {
+            store.setAllowsSetupPresentation(true);
+        }
+        return;
+    case ConfigureStep::processing:
+        if (ProcessingCoordinator* processing = store.processing()) {
+            processing->setCaptureBusy(store.isRecording());
+        }
+        return;
+    case ConfigureStep::automationMainWindowAction:
+    case ConfigureStep::onboardingWindow:
+    case ConfigureStep::updates:
+    case ConfigureStep::cloudBackup:
+    case ConfigureStep::calendars:
+    case ConfigureStep::menuBarIcon:
+    case ConfigureStep::widgets:
+    case ConfigureStep::recordingIndicator:
+    case ConfigureStep::liveInsights:
+    case ConfigureStep::recordingHotkey:
+    case ConfigureStep::detectionHotkey:
+    case ConfigureStep::momentShortcut:
+    case ConfigureStep::askHotkey:
+    case ConfigureStep::momentHotkey:
+    case ConfigureStep::keyboardLayout:
+    case ConfigureStep::onboarding:
+    case ConfigureStep::detection:
+    case ConfigureStep::spotlight:
+    case ConfigureStep::spotlightActivities:
+    case ConfigureStep::trackerNotifications:
+    case ConfigureStep::meetingBriefs:
+    case ConfigureStep::deepLinks:
+        // These services do not start anything yet; each step's place in
+        // the order is kept for when they do.
+        return;
+    }
+}
+
+void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
+    switch (step) {
+    case ShutdownStep::cloudBackup:
+        store.cloudUploads();
+        return;
+    case ShutdownStep::liveAssistant:
+        store.liveAssistant();
+        return;
+    case ShutdownStep::liveInsights:
+        store.liveInsights();
+        return;
+    case ShutdownStep::onboarding:
+    case ShutdownStep::detection:
+    case ShutdownStep::processing:
+        // Nothing of theirs runs that a quit must stop yet.
+        return;
+    }
+}
+
+AppDelegate::QuitOperations AppDelegate::QuitOperations::completed() const {
+    QuitOperations result = *this;
+    if (!result.prepareForQuit) {
+        // The recorder's own quit check (unsaved note drafts) takes this
+        // place once it exists; until then nothing holds a quit back.
+        result.prepareForQuit = [](RecorderStore& store) {
+            store.setIsQuitting(true);
+            return true;
+        };
+    }
+    if (!result.requestStop) {
+        // The smallest stop the recorder offers today: mark the request and
+        // tell the worker. The recorder's journalled stop request takes
+        // this place once it exists.
+        result.requestStop = [](RecorderStore& store, const std::string& reason) {
+            store.setRequestedStopReason(reason);
+            store.setRequestedStop(true);
+            if (const std::shared_ptr<ChildProcess>& process = store.process()) {
+                try {
+                    process->writeToStandardInput("stop\n");
+                } catch (const std::exception& error) {
+                    SystemLog("CaptureLifecycle").error(std::string("Stop request for quitting failed: ") +
+                                                        error.what());
+                }
+            }
+        };
+    }
+    return result;
+}
+
+// --- Delegate ---------------------------------------------------------------------
+
+AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+    if (!options_.wiring) {
+        options_.wiring = std::make_shared<Wiring>();
+    }
+    options_.quit = options_.quit.completed();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::launchFinished(bool isDefaultLaunch) {
+    if (!launchPresentation_.isDefaultLaunch) {
+        launchPresentation_.isDefaultLaunch = isDefaultLaunch;
+    }
+    presentLaunchWindowIfReady();
+}
+
+void AppDelegate::setLibraryReady() {
+    launchPresentation_.libraryReady = true;
+    presentLaunchWindowIfReady();
+}
+
+void AppDelegate::presentLaunchWindowIfReady() {
+    if (launchPresentation_.isDefaultLaunch != true || !launchPresentation_.libraryReady ||
+        launchPresentation_.presented) {
+        return;
+    }
+    launchPresentation_.presented = true;
+    if (store_) {
+        store_->setAllowsSetupPresentation(true);
+    }
+    // A main window opened earlier (no tray to reach the application by)
+    // comes forward instead of a second one.
+    bringMainWindowToFront(windows(), openMainWindow);
+}
+
+void AppDelegate::configure(RecorderStore& store) {
+    if (store_) {
+        return;
+    }
+    Wiring& wiring = *options_.wiring;
+    const ConfigureStep steps[] = {
+        ConfigureStep::keepStore,        ConfigureStep::holdSetupPresentation, ConfigureStep::automationMainWindowAction,
+        ConfigureStep::onboardingWindow, ConfigureStep::launchPresentation,    ConfigureStep::updates,
+        ConfigureStep::cloudBackup,      ConfigureStep::calendars,             ConfigureStep::menuBarIcon,
+        ConfigureStep::widgets,          ConfigureStep::recordingIndicator,    ConfigureStep::liveInsights,
+        ConfigureStep::recordingHotkey,  ConfigureStep::detectionHotkey,       ConfigureStep::momentShortcut,
+        ConfigureStep::askHotkey,        ConfigureStep::momentHotkey,          ConfigureStep::keyboardLayout,
+        ConfigureStep::onboarding,       ConfigureStep::browserGuide,          ConfigureStep::detection,
+        ConfigureStep::processing,       ConfigureStep::spotlight,             ConfigureStep::spotlightActivities,
+        ConfigureStep::trackerNotifications, ConfigureStep::meetingBriefs,     ConfigureStep::deepLinks,
+    };
+    for (ConfigureStep step : steps) {
+        switch (step) {
+        case ConfigureStep::keepStore:
+            store_ = &store;
+            break;
+        case ConfigureStep::holdSetupPresentation:
+            store.setAllowsSetupPresentation(false);
+            break;
+        case ConfigureStep::launchPresentation:
+            launchPresentation_.libraryReady = true;
+            break;
+        default:
+            break;
+        }
+        wiring.configure(step, store, *this);
+        if (step == ConfigureStep::launchPresentation) {
+            presentLaunchWindowIfReady();
+        }
+    }
+}
+
+void AppDelegate::reopen() {
+    if (store_) {
+        store_->setAllowsSetupPresentation(true);
+    }
+    activateMainWindow();
+}
+
+void AppDelegate::becameActive() {
+    if (store_) {
+        store_->onboarding().refreshAccess();
+    }
+}
+
+void AppDelegate::activateMainWindow() { bringMainWindowToFront(windows(), openMainWindow); }
+
+// --- Quitting ----------------------------------------------------------------------
+
+AppDelegate::TerminateReply AppDelegate::requestQuit() {
+    if (finishingQuit_) {
+        return TerminateReply::later;
+    }
+    if (!store_) {
+        emit terminationApproved();
+        return TerminateReply::now;
+    }
+    if (!beginQuit()) {
+        emit terminationCancelled();
+        return TerminateReply::cancel;
+    }
+    finishingQuit_ = true;
+    QMetaObject::invokeMethod(this, &AppDelegate::finishQuit, Qt::QueuedConnection);
+    return TerminateReply::later;
+}
+
+bool AppDelegate::beginQuit() {
+    if (!store_) {
+        return true;
+    }
+    // No update is ever installed by this application (the package manager
+    // updates it), so nothing pending can hold the quit back here.
+    store_->setIsQuitting(true);
+    return true;
+}
+
+void AppDelegate::finishQuit() {
+    RecorderStore* store = store_.data();
+    if (!store) {
+        finishingQuit_ = false;
+        emit terminationApproved();
+        return;
+    }
+    if (!options_.quit.prepareForQuit(*store)) {
+        finishingQuit_ = false;
+        emit terminationCancelled();
+        return;
+    }
+    for (ShutdownStep step : {ShutdownStep::cloudBackup, ShutdownStep::liveAssistant, ShutdownStep::liveInsights,
+                              ShutdownStep::onboarding, ShutdownStep::detection, ShutdownStep::processing}) {
+        options_.wiring->shutdown(step, *store);
+    }
+    if (store->isRecording()) {
+        options_.quit.requestStop(*store, "application_quit");
+    }
+    // The worker's exit and the moment writes' ends reach the store as
+    // changes; each one re-checks. The recorder's own stop timeout ends a
+    // worker that does not stop.
+    quitWatch_ = connect(store, &RecorderStore::changed, this, &AppDelegate::checkQuitComplete);
+    checkQuitComplete();
+}
+
+void AppDelegate::checkQuitComplete() {
+    RecorderStore* store = store_.data();
+    if (store && (store->process() || store->pendingMomentWrites() > 0)) {
+        return;
+    }
+    disconnect(quitWatch_);
+    emit terminationApproved();
+}
+
+} // namespace mirvak

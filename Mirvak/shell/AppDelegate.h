@@ -1,0 +1,166 @@
+#pragma once
+
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace mirvak {
+
+
+// When the first window may be presented: the launch must be a default one
+// (not started for a link or at login), the library start-up must have
+// ended (with or without a recorder), and nothing presented yet. Moves only
+// forward.
+struct AppLaunchPresentation {
+    std::optional<bool> isDefaultLaunch;
+    bool libraryReady = false;
+    bool presented = false;
+    bool operator==(const AppLaunchPresentation&) const = default;
+};
+
+// Brings the first main window (a top-level widget that is not a tool
+// window, is visible or minimised, and whose object name begins with
+// "main") to the front, restoring it when minimised; runs `fallback` when
+// there is none. Answers whether a window was found.
+bool bringMainWindowToFront(const std::vector<QWidget*>& windows, const std::function<void()>& fallback);
+
+// The application's delegate: answers launch, reopen (the running copy
+// opened again), activation and the quit request, and once the library
+// start-up has built the recorder wires every application-wide service to
+// it, in a fixed order, exactly once.
+//
+// Threading: GUI thread only. Actions it hands out hold it and the recorder
+// weakly.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // The wiring steps of configure(), in their order.
+    enum class ConfigureStep {
+        keepStore,
+        holdSetupPresentation,
+        automationMainWindowAction,
+        onboardingWindow,
+        launchPresentation,
+        updates,
+        cloudBackup,
+        calendars,
+        menuBarIcon,
+        widgets,
+        recordingIndicator,
+        liveInsights,
+        recordingHotkey,
+        detectionHotkey,
+        momentShortcut,
+        askHotkey,
+        momentHotkey,
+        keyboardLayout,
+        onboarding,
+        browserGuide,
+        detection,
+        processing,
+        spotlight,
+        spotlightActivities,
+        trackerNotifications,
+        meetingBriefs,
+        deepLinks,
+    };
+    // The wind-down steps of a quit, in their order.
+    enum class ShutdownStep { cloudBackup, liveAssistant, liveInsights, onboarding, detection, processing };
+
+    // What each step does to the recorder's services. The standard wiring
+    // calls what the services offer today; tests record the order.
+    class Wiring {
+    public:
+        virtual ~Wiring() = default;
+        virtual void configure(ConfigureStep step, RecorderStore& store, AppDelegate& delegate);
+        virtual void shutdown(ShutdownStep step, RecorderStore& store);
+    };
+
+    // The recorder's side of a quit. prepareForQuit answers false when the
+    // application must stay open (an unsaved draft). requestStop asks the
+    // capture worker to stop, journalling the reason.
+    struct QuitOperations {
+        std::function<bool(RecorderStore&)> prepareForQuit;
+        std::function<void(RecorderStore&, const std::string& reason)> requestStop;
+        // Every empty member set to the recorder's own operation.
+        QuitOperations completed() const;
+    };
+
+    struct Options {
+        // The command line; "--show-browser-guide" asks for the guide.
+        std::vector<std::string> arguments;
+        // MIRVAK_RUNNING_TESTS was "1" at entry (read once by the entry,
+        // never from the environment here).
+        bool runningTests = false;
+        std::shared_ptr<Wiring> wiring;
+        QuitOperations quit;
+    };
+
+    explicit AppDelegate(Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    RecorderStore* store() const { return store_.data(); }
+    const AppLaunchPresentation& launchPresentation() const { return launchPresentation_; }
+    bool runningTests() const { return options_.runningTests; }
+    const std::vector<std::string>& arguments() const { return options_.arguments; }
+
+    // Opens a new main window; set by the application object.
+    std::function<void()> openMainWindow = [] {};
+    // The application's top-level windows, in stacking order; the
+    // application object supplies QApplication::topLevelWidgets.
+    std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>{}; };
+
+    // Launch finished: records whether it was a default launch (false for a
+    // link or a start at login) and presents the first window when ready.
+    void launchFinished(bool isDefaultLaunch);
+    // Marks the start-up as ended (also without a recorder) and presents.
+    void setLibraryReady();
+    void presentLaunchWindowIfReady();
+    // Wires the services to `store`; only the first call while that
+    // recorder lives has an effect.
+    void configure(RecorderStore& store);
+    // The running copy was opened again.
+    void reopen();
+    // The application became active: permissions granted in the desktop's
+    // settings meanwhile are noticed at once.
+    void becameActive();
+    void activateMainWindow();
+
+    // --- Quitting -------------------------------------------------------------
+    enum class TerminateReply { now, cancel, later };
+    // Every road to quitting (Quit items, Ctrl+Q, termination signals, the
+    // session manager) comes here. Emits terminationApproved() once the
+    // application may end: at once without a recorder; otherwise after the
+    // wind-down, when no capture worker and no moment write remains. A
+    // request while a quit is under way is ignored.
+    TerminateReply requestQuit();
+    bool beginQuit();
+    bool isFinishingQuit() const { return finishingQuit_; }
+
+signals:
+    void terminationApproved();
+    // The quit was refused and the application stays open.
+    void terminationCancelled();
+
+private:
+    void finishQuit();
+    void checkQuitComplete();
+
+    Options options_;
+    QPointer<RecorderStore> store_;
+    AppLaunchPresentation launchPresentation_;
+    bool finishingQuit_ = false;
+    QMetaObject::Connection quitWatch_;
+};
+
+} // namespace mirvak

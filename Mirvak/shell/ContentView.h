@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Mirvak/shell/MainWindowMode.h"
+#include "Mirvak/shell/MainWindowSlots.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSplitter;
+class QVBoxLayout;
+
+namespace mirvak {
+
+class ArchiveProblemsView;
+class RecorderStore;
+class RetainedSizeLayout;
+
+// The root of the main window: a sidebar of the archive's sections and a
+// detail column of layers (archive pane, search field, review or recording
+// screen) chosen by MainWindowMode from the recorder on every change. The
+// archive pane stays built, hidden, while a meeting is under review, and is
+// torn down only for the recording screens.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    ContentView(RecorderStore& store, MainWindowSlots screens, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    const MainWindowMode& mode() const { return mode_; }
+    // How often the archive pane has been built (for the benchmark and
+    // tests: switching between review and archive builds none).
+    int archivePaneBuilds() const { return archivePaneBuilds_; }
+    QWidget* archivePane() const { return archivePane_; }
+    QWidget* meetingLayer() const { return meetingLayer_; }
+    ArchiveProblemsView* problemsView() const { return problemsView_; }
+    RetainedSizeLayout* retainedLayout() const { return retainedLayout_; }
+    QListWidget* sidebar() const { return sidebar_; }
+    // Redraws from the recorder now (normally once per event-loop turn).
+    void refresh();
+
+signals:
+    void titleChanged(const QString& title, const QString& subtitle);
+
+private:
+    void scheduleRefresh();
+    void updateArchivePane();
+    void updateMeetingLayer();
+    void updateSidebarSelection();
+    void buildArchivePane();
+    void destroyArchivePane();
+    void sidebarActivated(int row);
+
+    RecorderStore& store_;
+    MainWindowSlots screens_;
+    MainWindowMode mode_;
+
+    QSplitter* splitter_ = nullptr;
+    QListWidget* sidebar_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QWidget* layers_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+
+    QWidget* archiveHost_ = nullptr;
+    RetainedSizeLayout* retainedLayout_ = nullptr;
+    QWidget* archivePane_ = nullptr;
+    QVBoxLayout* archiveColumn_ = nullptr;
+    ArchiveProblemsView* problemsView_ = nullptr;
+    QWidget* organizationProblems_ = nullptr;
+    std::vector<std::string> shownOrganizationProblems_;
+    QWidget* sectionView_ = nullptr;
+    std::optional<ArchiveSection> sectionShown_;
+    int archivePaneBuilds_ = 0;
+
+    QWidget* meetingLayer_ = nullptr;
+    // What the meeting layer shows: a review's meeting id, or the recording
+    // screen in its idle or recording state.
+    std::string meetingLayerKey_;
+    bool updatingSidebar_ = false;
+    bool refreshScheduled_ = false;
+};
+
+} // namespace mirvak

@@ -1,0 +1,53 @@
+#include "Mirvak/shell/MainWindowSlots.h"
+
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/MainWindowMode.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName("plainPage");
+    page->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(28, 24, 28, 24);
+    auto* label = new QLabel(QString::fromStdString(title), page);
+    label->setObjectName("plainPageTitle");
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.8);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return page;
+}
+
+MainWindowSlots MainWindowSlots::completed() const {
+    MainWindowSlots screens = *this;
+    if (!screens.archiveSection) {
+        screens.archiveSection = [](RecorderStore& store, const ArchiveSection& section, QWidget* parent) {
+            std::vector<std::pair<std::string, std::string>> names;
+            for (const auto& collection : store.organization().collections.collections) {
+                names.emplace_back(collection.id, collection.name);
+            }
+            return plainPage(MainWindowMode::sectionTitle(section, names), parent);
+        };
+    }
+    if (!screens.review) {
+        screens.review = [](RecorderStore&, const ArchiveEntry& entry, QWidget* parent) {
+            return plainPage(MainWindowMode::meetingTitle(entry.meeting.title()), parent);
+        };
+    }
+    if (!screens.recording) {
+        screens.recording = [](RecorderStore& store, QWidget* parent) {
+            return plainPage(store.isRecording() ? "Recording" : "New Recording", parent);
+        };
+    }
+    return screens;
+}
+
+} // namespace mirvak

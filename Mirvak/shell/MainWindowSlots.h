@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Mirvak/recorder/ArchiveSection.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace mirvak {
+
+class RecorderStore;
+struct ArchiveEntry;
+
+// Where the neighbouring screens plug into the main window: one factory per
+// slot. A slot whose screen is not built yet shows a plain page titled with
+// its section.
+struct MainWindowSlots {
+    // The section view of the archive pane (browser, dashboard, trash,
+    // collections, action items, weekly digest, Explore).
+    std::function<QWidget*(RecorderStore&, const ArchiveSection&, QWidget* parent)> archiveSection;
+    // The review screen of one listed meeting.
+    std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> review;
+    // The new-recording setup and live recording screen.
+    std::function<QWidget*(RecorderStore&, QWidget* parent)> recording;
+
+    // Every empty slot filled with its plain page.
+    MainWindowSlots completed() const;
+
+    // A page showing only `title`, as a placeholder screen.
+    static QWidget* plainPage(const std::string& title, QWidget* parent);
+};
+
+} // namespace mirvak

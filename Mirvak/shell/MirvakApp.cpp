@@ -1,0 +1,288 @@
+#include "Mirvak/shell/MirvakApp.h"
+
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MenuBarStatus.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/shell/TerminationSignals.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+// One setting of the desktop portal, unwrapped; nothing when the portal
+// does not answer.
+std::optional<QVariant> portalSetting(const QString& group, const QString& key) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return std::nullopt;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                                          "/org/freedesktop/portal/desktop",
+                                                          "org.freedesktop.portal.Settings", "Read");
+    message << group << key;
+    const QDBusMessage answer = bus.call(message, QDBus::Block, 500);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    QVariant value = answer.arguments().first();
+    // Read answers a variant inside a variant.
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+} // namespace
+
+Theme::Scheme desktopColorScheme() {
+    if (const auto value = portalSetting("org.freedesktop.appearance", "color-scheme")) {
+        const uint scheme = value->toUInt();
+        if (scheme == 1) {
+            return Theme::Scheme::dark;
+        }
+        if (scheme == 2) {
+            return Theme::Scheme::light;
+        }
+    }
+    const QColor window = QApplication::style()->standardPalette().color(QPalette::Window);
+    return window.lightnessF() < 0.5 ? Theme::Scheme::dark : Theme::Scheme::light;
+}
+
+bool desktopIncreasedContrast() {
+    if (const auto value = portalSetting("org.freedesktop.appearance", "contrast")) {
+        return value->toUInt() == 1;
+    }
+    return false;
+}
+
+bool MirvakApp::isDefaultLaunch(const std::vector<std::string>& arguments) {
+    if (!SingleInstance::links(arguments).isEmpty()) {
+        return false;
+    }
+    return std::find(arguments.begin(), arguments.end(), "--started-at-login") == arguments.end();
+}
+
+MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+    if (!options_.defaults) {
+        options_.defaults = std::make_shared<UserDefaults>();
+    }
+    if (!options_.preparation) {
+        options_.preparation = std::make_shared<RecordingLibraryPreparation>();
+    }
+    options_.delegate.arguments = options_.arguments;
+    options_.delegate.runningTests = options_.runningTests;
+    delegate_ = std::make_unique<AppDelegate>(options_.delegate);
+    startup_ = std::make_unique<RecordingLibraryStartup>(options_.preparation, options_.makeStore);
+    settings_ = new ApplicationSettings(options_.defaults, this);
+    theme_.scheme = options_.scheme ? *options_.scheme : desktopColorScheme();
+    theme_.increasedContrast = options_.increasedContrast ? *options_.increasedContrast : desktopIncreasedContrast();
+
+    delegate_->openMainWindow = [this] { openMainWindow(); };
+    delegate_->windows = [] {
+        std::vector<QWidget*> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            windows.push_back(widget);
+        }
+        return windows;
+    };
+    connect(settings_, &ApplicationSettings::changed, this, [this](const QString& key) {
+        if (key == ApplicationSettings::themeKey) {
+            applyTheme();
+        } else {
+            updateTray();
+        }
+    });
+    connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::updateTrayMenu);
+    applyTheme();
+}
+
+MirvakApp::~MirvakApp() {
+    for (MainWindow* window : mainWindows()) {
+        delete window;
+    }
+}
+
+void MirvakApp::applyTheme() {
+    theme_ = Theme{settings_->themeSelection(), theme_.scheme, theme_.increasedContrast};
+    QApplication::setPalette(theme_.windowPalette());
+    for (MainWindow* window : mainWindows()) {
+        window->setTheme(theme_);
+    }
+}
+
+std::vector<MainWindow*> MirvakApp::mainWindows() const {
+    std::vector<MainWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget)) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+MainWindow* MirvakApp::openMainWindow() {
+    auto* window = new MainWindow(*startup_, options_.screens, theme_);
+    window->quitRequested = [this] { delegate_->requestQuit(); };
+    window->readyContentAppeared = [this] {
+        if (RecorderStore* store = startup_->store()) {
+            delegate_->configure(*store);
+        }
+    };
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (RecorderStore* store = startup_->store()) {
+        delegate_->configure(*store);
+    }
+    return window;
+}
+
+void MirvakApp::updateTray() {
+    const bool wanted = settings_->showsMenuBarExtra();
+    if (!wanted) {
+        delete tray_;
+        tray_ = nullptr;
+        return;
+    }
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(this);
+        trayMenu_ = new QMenu();
+        tray_->setContextMenu(trayMenu_);
+        connect(tray_, &QObject::destroyed, trayMenu_, &QObject::deleteLater);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) {
+                delegate_->activateMainWindow();
+            }
+        });
+        updateTrayMenu();
+        tray_->show();
+    }
+}
+
+void MirvakApp::updateTrayMenu() {
+    if (!tray_) {
+        return;
+    }
+    RecorderStore* store = startup_->store();
+    const MenuBarStatus status = store ? MenuBarStatusFacts::of(*store) : MenuBarStatus::idle;
+    tray_->setToolTip(QString::fromStdString(MenuBarStatusFacts::title(status)));
+    tray_->setIcon(QIcon::fromTheme(QString::fromStdString(MenuBarStatusFacts::iconName(status)),
+                                    QApplication::windowIcon()));
+    trayMenu_->clear();
+    if (!store) {
+        QAction* line = trayMenu_->addAction(startup_->problem() ? "Your Library Needs Attention"
+                                                                 : "Preparing Your Recording Library\u2026");
+        line->setEnabled(false);
+    }
+    trayMenu_->addAction("Open Mirvak", this, [this] { delegate_->activateMainWindow(); });
+    trayMenu_->addSeparator();
+    QAction* quit = trayMenu_->addAction("Quit Mirvak", this, [this] { delegate_->requestQuit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (store) {
+        // Follow the recorder's status for the title and icon.
+        disconnect(storeFollowing_);
+        storeFollowing_ = connect(store, &RecorderStore::changed, this, [this] {
+            if (!tray_ || !startup_->store()) {
+                return;
+            }
+            const MenuBarStatus current = MenuBarStatusFacts::of(*startup_->store());
+            tray_->setToolTip(QString::fromStdString(MenuBarStatusFacts::title(current)));
+            tray_->setIcon(QIcon::fromTheme(QString::fromStdString(MenuBarStatusFacts::iconName(current)),
+                                            QApplication::windowIcon()));
+        });
+    }
+}
+
+void MirvakApp::launch() {
+    if (launched_) {
+        return;
+    }
+    launched_ = true;
+    updateTray();
+    const bool trayShown = tray_ && options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    delegate_->launchFinished(isDefaultLaunch(options_.arguments));
+    // Without a tray icon to reach the application by, the main window
+    // opens at once, showing the start-up screen until the recorder exists;
+    // also for a launch that is not a default one, which would otherwise
+    // leave a running application nobody can reach.
+    if (!trayShown) {
+        openMainWindow();
+    }
+    connect(startup_.get(), &RecordingLibraryStartup::finished, this, &MirvakApp::launchFinished,
+            Qt::SingleShotConnection);
+    startup_->prepare();
+}
+
+void MirvakApp::launchFinished() {
+    if (RecorderStore* store = startup_->store()) {
+        delegate_->configure(*store);
+    } else {
+        delegate_->setLibraryReady();
+    }
+}
+
+int runInteractiveApplication(int argc, char** argv, const std::vector<std::string>& arguments, bool runningTests) {
+    // Before any thread exists, so that every thread inherits the mask and
+    // the signals arrive only through the signalfd.
+    TerminationSignals::blockInThisThread();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Mirvak");
+    QApplication::setDesktopFileName("local.mirvak.Recorder");
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QStyle* style = QStyleFactory::create("Fusion")) {
+        QApplication::setStyle(style);
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme("media-record"));
+
+    SingleInstance instance(QDBusConnection::sessionBus());
+    if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {
+        return 0;
+    }
+
+    MirvakApp::Options options;
+    options.arguments = arguments;
+    options.runningTests = runningTests;
+    MirvakApp app(std::move(options));
+
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&app](int) { app.delegate().requestQuit(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
+                     [&app](QSessionManager&) { app.delegate().requestQuit(); });
+    QObject::connect(&app.delegate(), &AppDelegate::terminationApproved, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::activateRequested, &app, [&app] { app.delegate().reopen(); });
+    QObject::connect(&instance, &SingleInstance::openRequested, &app, [&app](const QStringList&) {
+        // Links are taken in by the router once it exists; until then the
+        // running copy comes forward.
+        app.delegate().activateMainWindow();
+    });
+
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &app,
+                     [&app](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) {
+                             app.delegate().becameActive();
+                         }
+                     });
+
+    QTimer::singleShot(0, &app, [&app] { app.launch(); });
+    return QApplication::exec();
+}
+
+} // namespace mirvak

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/shell/MainWindowSlots.h"
+#include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/shell/Theme.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace mirvak {
+
+class ApplicationSettings;
+class MainWindow;
+class RecordingLibraryPreparing;
+class UserDefaults;
+
+// The interactive application: the delegate, the one library start-up, the
+// main windows and the tray icon. Closing the last window leaves it running.
+// The launch runs once, whether or not a tray exists: the start-up prepares
+// the library, then the delegate is configured (or, when the start-up
+// failed, the main window opens on its problem).
+class MirvakApp : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::vector<std::string> arguments;
+        bool runningTests = false;
+        std::shared_ptr<UserDefaults> defaults;                  // the standard file when empty
+        std::shared_ptr<RecordingLibraryPreparing> preparation;  // the standard one when empty
+        RecordingLibraryStartup::StoreFactory makeStore;         // the standard recorder when empty
+        MainWindowSlots screens;
+        AppDelegate::Options delegate;
+        // Whether a tray can show the icon; QSystemTrayIcon's answer when
+        // absent.
+        std::optional<bool> trayAvailable;
+        // The desktop's appearance; asked of the desktop when absent.
+        std::optional<Theme::Scheme> scheme;
+        std::optional<bool> increasedContrast;
+    };
+
+    explicit MirvakApp(Options options, QObject* parent = nullptr);
+    ~MirvakApp() override;
+
+    // The launch: the tray icon when wanted, the launch presentation, the
+    // library start-up. Call once, with the event loop about to run.
+    void launch();
+
+    AppDelegate& delegate() { return *delegate_; }
+    RecordingLibraryStartup& startup() { return *startup_; }
+    ApplicationSettings& settings() { return *settings_; }
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    Theme theme() const { return theme_; }
+    // A new main window, shown.
+    MainWindow* openMainWindow();
+    std::vector<MainWindow*> mainWindows() const;
+
+    // Whether the launch is the plain start of the application (not for a
+    // link, not at login).
+    static bool isDefaultLaunch(const std::vector<std::string>& arguments);
+
+private:
+    void updateTray();
+    void updateTrayMenu();
+    void applyTheme();
+    void launchFinished();
+
+    Options options_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<RecordingLibraryStartup> startup_;
+    ApplicationSettings* settings_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    Theme theme_;
+    bool launched_ = false;
+    QMetaObject::Connection storeFollowing_;
+};
+
+// Whether the desktop shows dark windows: the portal's color-scheme when it
+// answers, else the lightness of the palette's window colour.
+Theme::Scheme desktopColorScheme();
+// The portal's contrast setting where present; false otherwise.
+bool desktopIncreasedContrast();
+
+// The interactive role: builds the QApplication, claims the single-instance
+// name, and runs the event loop. Answers the process's exit status.
+int runInteractiveApplication(int argc, char** argv, const std::vector<std::string>& arguments, bool runningTests);
+
+} // namespace mirvak

@@ -1,0 +1,157 @@
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+
+#include "Mirvak/shell/RecordingLibraryError.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/ArchiveMigration.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace mirvak {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A signed 32-bit decimal with an optional sign, nothing else.
+std::optional<std::int64_t> parseProcessID(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            return std::nullopt;
+        }
+    }
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The application itself: its first word is the program "Mirvak", by bare
+// name or by a path ending in "/Mirvak". A program whose name only starts
+// with the product's name (a test program, say) is not it.
+bool isApplicationCommand(std::string_view command) {
+    std::size_t end = 0;
+    while (end < command.size() && !isSpace(command[end])) {
+        ++end;
+    }
+    const std::string_view program = command.substr(0, end);
+    const bool named = program == "Mirvak" ||
+                       (program.size() > 7 && program.substr(program.size() - 7) == "/Mirvak");
+    if (!named) {
+        return false;
+    }
+    const std::string_view rest = trimmed(command.substr(end));
+    return !rest.starts_with("--native-host ");
+}
+
+} // namespace
+
+RecordingLibraryPreparation::RecordingLibraryPreparation() : RecordingLibraryPreparation(Options{}) {}
+
+RecordingLibraryPreparation::RecordingLibraryPreparation(Options options)
+    : options_(std::move(options)), executor_(std::make_unique<SerialExecutor>()) {
+    if (options_.legacyRoot.empty()) {
+        options_.legacyRoot = Archive::legacyRoot();
+    }
+    if (options_.destinationRoot.empty()) {
+        options_.destinationRoot = Archive::defaultRoot();
+    }
+    if (!options_.listProcesses) {
+        options_.listProcesses = &RecordingLibraryPreparation::listOwnProcesses;
+    }
+    if (options_.ownProcessID == 0) {
+        options_.ownProcessID = ::getpid();
+    }
+}
+
+RecordingLibraryPreparation::~RecordingLibraryPreparation() = default;
+
+std::future<std::filesystem::path> RecordingLibraryPreparation::prepare() {
+    return executor_->submit([this] { return run(); });
+}
+
+std::filesystem::path RecordingLibraryPreparation::run() const {
+    checkForOtherRecorders();
+    // The staged copy is checked again just before it is published: a copy
+    // started while this one was copying must not see its library move.
+    ArchiveMigration migration(options_.legacyRoot.lexically_normal(), options_.destinationRoot.lexically_normal(),
+                               [this](const std::filesystem::path&, const std::filesystem::path&,
+                                      const std::filesystem::path&) { checkForOtherRecorders(); });
+    return migration.prepare();
+}
+
+void RecordingLibraryPreparation::checkForOtherRecorders() const {
+    const std::string output = options_.listProcesses();
+    std::size_t start = 0;
+    while (start <= output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        const std::string_view line(output.data() + start, end - start);
+        if (!line.empty() && isOtherRecorder(line, options_.ownProcessID)) {
+            throw RecordingLibraryError(RecordingLibraryError::Kind::otherRecorderRunning);
+        }
+        start = end + 1;
+    }
+}
+
+std::string RecordingLibraryPreparation::listOwnProcesses() {
+    ChildProcess::Options options;
+    options.executable = "/bin/ps";
+    options.arguments = {"-U", std::to_string(::getuid()), "-o", "pid=,command="};
+    options.standardError = ChildProcess::Stream::null;
+    ChildProcess process(std::move(options)); // a launch failure propagates as it is
+    std::string output = process.readAll();
+    if (!process.wait().succeeded()) {
+        throw RecordingLibraryError(RecordingLibraryError::Kind::cannotCheckRecorders);
+    }
+    return output;
+}
+
+bool RecordingLibraryPreparation::isOtherRecorder(std::string_view line, pid_t ownProcessID) {
+    std::size_t begin = 0;
+    while (begin < line.size() && isSpace(line[begin])) {
+        ++begin;
+    }
+    std::size_t end = begin;
+    while (end < line.size() && !isSpace(line[end])) {
+        ++end;
+    }
+    if (end == begin || end >= line.size()) {
+        return false;
+    }
+    const std::string_view pidText = line.substr(begin, end - begin);
+    const std::string_view command = line.substr(end + 1);
+    const std::optional<std::int64_t> pid = parseProcessID(pidText);
+    if (!pid || *pid == ownProcessID) {
+        return false;
+    }
+    if (command.find("/Mirvak --capture-worker ") != std::string_view::npos ||
+        command.find("/Mirvak --processing-worker ") != std::string_view::npos) {
+        return true;
+    }
+    return isApplicationCommand(trimmed(command));
+}
+
+} // namespace mirvak

@@ -1,0 +1,103 @@
+#include "Mirvak/shell/SingleInstance.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+namespace mirvak {
+
+namespace {
+
+// org.freedesktop.Application as the running copy serves it.
+class ApplicationAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    explicit ApplicationAdaptor(SingleInstance* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
+
+public slots:
+    void Activate(const QVariantMap& platformData) {
+        (void)platformData;
+        owner_->activate();
+    }
+    void Open(const QStringList& uris, const QVariantMap& platformData) {
+        (void)platformData;
+        owner_->open(uris);
+    }
+    void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData) {
+        (void)name;
+        (void)parameter;
+        (void)platformData;
+        owner_->activate();
+    }
+
+private:
+    SingleInstance* owner_;
+};
+
+} // namespace
+
+SingleInstance::SingleInstance(QDBusConnection connection, QObject* parent)
+    : QObject(parent), connection_(std::move(connection)) {
+    new ApplicationAdaptor(this);
+}
+
+SingleInstance::~SingleInstance() {
+    if (registered_) {
+        connection_.unregisterObject(objectPath);
+        connection_.unregisterService(serviceName);
+    }
+}
+
+QStringList SingleInstance::links(const std::vector<std::string>& arguments) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    QStringList result;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const QString argument = QString::fromStdString(arguments[i]);
+        if (!argument.startsWith('-') && scheme.match(argument).hasMatch()) {
+            result.append(argument);
+        }
+    }
+    return result;
+}
+
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& arguments) {
+    if (!connection_.isConnected() || !connection_.interface()) {
+        return Claim::noBus;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
+        serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        connection_.registerObject(objectPath, this, QDBusConnection::ExportAdaptors);
+        registered_ = true;
+        return Claim::primary;
+    }
+    if (!reply.isValid()) {
+        return Claim::noBus;
+    }
+    const QStringList uris = links(arguments);
+    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                          uris.isEmpty() ? "Activate" : "Open");
+    if (uris.isEmpty()) {
+        message << QVariantMap();
+    } else {
+        message << uris << QVariantMap();
+    }
+    const QDBusMessage answer = connection_.call(message, QDBus::Block, 10000);
+    if (answer.type() == QDBusMessage::ErrorMessage) {
+        // The owner did not answer: it is going away or hung. Running a
+        // second window would still be guarded by the library start-up.
+        return Claim::noBus;
+    }
+    return Claim::forwarded;
+}
+
+void SingleInstance::activate() { emit activateRequested(); }
+void SingleInstance::open(const QStringList& uris) { emit openRequested(uris); }
+
+} // namespace mirvak
+
+#include "SingleInstance.moc"

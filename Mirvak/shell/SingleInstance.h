@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+// One interactive copy per session: the first claims the session-bus name
+// local.mirvak.Recorder and answers org.freedesktop.Application on
+// /local/mirvak/Recorder; a later one hands its links (Open) or a plain
+// "show yourself" (Activate) to the first and ends.
+//
+// Threading: GUI thread; calls from the bus arrive there.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* serviceName = "local.mirvak.Recorder";
+    static constexpr const char* objectPath = "/local/mirvak/Recorder";
+    static constexpr const char* interfaceName = "org.freedesktop.Application";
+
+    enum class Claim {
+        primary,   // this copy owns the name and serves the interface
+        forwarded, // another copy owns it and has been told
+        noBus,     // no session bus: run without hand-off
+    };
+
+    explicit SingleInstance(QDBusConnection connection, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Claims the name before any window or library work. When another copy
+    // holds it, forwards `arguments` (element 0 the program): links to
+    // Open, anything else to Activate.
+    Claim claim(const std::vector<std::string>& arguments);
+
+    // The arguments that are links ("scheme:..." and not an option).
+    static QStringList links(const std::vector<std::string>& arguments);
+
+    // Called by the exported interface.
+    void activate();
+    void open(const QStringList& uris);
+
+signals:
+    void activateRequested();
+    void openRequested(const QStringList& uris);
+
+private:
+    QDBusConnection connection_;
+    bool registered_ = false;
+};
+
+} // namespace mirvak

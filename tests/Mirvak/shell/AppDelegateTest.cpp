@@ -1,0 +1,240 @@
+#include "Mirvak/shell/AppDelegate.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/Mirvak/shell/ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using Step = AppDelegate::ConfigureStep;
+using Shutdown = AppDelegate::ShutdownStep;
+
+// Wiring that logs every step into one list.
+class LoggingWiring : public AppDelegate::Wiring {
+public:
+    void configure(Step step, RecorderStore& store, AppDelegate& delegate) override {
+        log.push_back(static_cast<int>(step));
+        AppDelegate::Wiring::configure(step, store, delegate);
+    }
+    void shutdown(Shutdown step, RecorderStore& store) override {
+        shutdowns.push_back(step);
+        AppDelegate::Wiring::shutdown(step, store);
+    }
+    std::vector<int> log;
+    std::vector<Shutdown> shutdowns;
+};
+
+class AppDelegateTest : public test::ShellFixture {
+protected:
+    std::unique_ptr<AppDelegate> makeDelegate(AppDelegate::QuitOperations quit = {}) {
+        AppDelegate::Options options;
+        options.wiring = wiring;
+        options.quit = std::move(quit);
+        auto delegate = std::make_unique<AppDelegate>(options);
+        delegate->openMainWindow = [this] { ++opened; };
+        QObject::connect(delegate.get(), &AppDelegate::terminationApproved, [this] { ++approved; });
+        QObject::connect(delegate.get(), &AppDelegate::terminationCancelled, [this] { ++cancelled; });
+        return delegate;
+    }
+    std::shared_ptr<LoggingWiring> wiring = std::make_shared<LoggingWiring>();
+    int opened = 0;
+    int approved = 0;
+    int cancelled = 0;
+};
+
+// Columns: name, whether the launch is a default one, whether the library
+// was ready before the launch finished, windows opened.
+struct LaunchCase {
+    const char* name;
+    bool defaultLaunch;
+    bool readyFirst;
+    int windows;
+};
+
+class LaunchPresentationTest : public AppDelegateTest, public testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchPresentationTest, OpensTheFirstWindowOnceWhenBothHaveHappened) {
+    const LaunchCase& c = GetParam();
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    if (c.readyFirst) {
+        delegate->configure(*store);
+        EXPECT_EQ(opened, 0);
+        delegate->launchFinished(c.defaultLaunch);
+    } else {
+        delegate->launchFinished(c.defaultLaunch);
+        EXPECT_EQ(opened, 0);
+        delegate->configure(*store);
+    }
+    EXPECT_EQ(opened, c.windows);
+    // Nothing presents twice: a failed start-up's ready mark, another
+    // launch notice.
+    delegate->setLibraryReady();
+    delegate->launchFinished(true);
+    EXPECT_EQ(opened, c.windows);
+    EXPECT_EQ(store->allowsSetupPresentation(), c.windows == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, LaunchPresentationTest,
+                         testing::Values(LaunchCase{"defaultReadyBefore", true, true, 1},
+                                         LaunchCase{"defaultReadyAfter", true, false, 1},
+                                         LaunchCase{"linkReadyBefore", false, true, 0},
+                                         LaunchCase{"linkReadyAfter", false, false, 0}),
+                         [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, AFailedStartUpStillPresentsTheWindowWithItsProblem) {
+    auto delegate = makeDelegate();
+    delegate->launchFinished(true);
+    delegate->setLibraryReady();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(AppDelegateTest, TheLaunchPresentationBringsAnOpenMainWindowForwardInsteadOfASecond) {
+    auto delegate = makeDelegate();
+    QMainWindow window; // opened at launch because no tray icon can be shown
+    window.setObjectName("main-1");
+    window.show();
+    delegate->windows = [&] { return std::vector<QWidget*>{&window}; };
+    delegate->launchFinished(true);
+    delegate->setLibraryReady();
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(delegate->launchPresentation().presented);
+}
+
+TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    delegate->configure(*store);
+    std::vector<int> expected;
+    for (int step = static_cast<int>(Step::keepStore); step <= static_cast<int>(Step::deepLinks); ++step) {
+        expected.push_back(step);
+    }
+    EXPECT_EQ(wiring->log, expected);
+    EXPECT_EQ(delegate->store(), store.get());
+
+    auto other = makeStore(folder.path() / "Other");
+    delegate->configure(*store);
+    delegate->configure(*other);
+    EXPECT_EQ(wiring->log, expected);
+    EXPECT_EQ(delegate->store(), store.get());
+
+    // The delegate holds the recorder weakly: once it is gone, a new one is
+    // wired.
+    store.reset();
+    EXPECT_EQ(delegate->store(), nullptr);
+    delegate->configure(*other);
+    EXPECT_EQ(wiring->log.size(), 2 * expected.size());
+}
+
+TEST_F(AppDelegateTest, BecomingActiveMeasuresTheDesktopAgainOnceARecorderIsAttached) {
+    auto delegate = makeDelegate();
+    delegate->becameActive(); // no recorder yet: nothing to refresh
+    auto store = makeStore();
+    delegate->configure(*store);
+    const int before = accessProbes;
+    delegate->becameActive();
+    EXPECT_EQ(accessProbes, before + 1);
+}
+
+TEST_F(AppDelegateTest, QuitWithoutRecorderEndsAtOnce) {
+    auto delegate = makeDelegate();
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::now);
+    EXPECT_EQ(approved, 1);
+    EXPECT_TRUE(wiring->shutdowns.empty());
+}
+
+TEST_F(AppDelegateTest, QuitWithNothingRunningWindsDownAndEnds) {
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    delegate->configure(*store);
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    EXPECT_TRUE(store->isQuitting());
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_EQ(wiring->shutdowns, (std::vector<Shutdown>{Shutdown::cloudBackup, Shutdown::liveAssistant,
+                                                        Shutdown::liveInsights, Shutdown::onboarding,
+                                                        Shutdown::detection, Shutdown::processing}));
+}
+
+TEST_F(AppDelegateTest, AnUnsavedNoteKeepsTheApplicationOpen) {
+    AppDelegate::QuitOperations quit;
+    quit.prepareForQuit = [](RecorderStore& store) {
+        store.setIsQuitting(false);
+        store.setProblem(MirvakProblem::make("Unsaved Recording Note", "draft"));
+        return false;
+    };
+    auto delegate = makeDelegate(quit);
+    auto store = makeStore();
+    delegate->configure(*store);
+    delegate->requestQuit();
+    ASSERT_TRUE(processEventsUntil([&] { return cancelled == 1; }));
+    EXPECT_EQ(approved, 0);
+    EXPECT_FALSE(store->isQuitting());
+    EXPECT_TRUE(wiring->shutdowns.empty());
+    EXPECT_FALSE(delegate->isFinishingQuit());
+    // A later quit is negotiated afresh.
+    delegate->requestQuit();
+    ASSERT_TRUE(processEventsUntil([&] { return cancelled == 2; }));
+}
+
+TEST_F(AppDelegateTest, QuitDuringARecordingStopsItAndEndsOnlyAfterTheWorkerHasGone) {
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    delegate->configure(*store);
+    // A stand-in worker that reads one command and ends.
+    ChildProcess::Options options;
+    options.executable = "/bin/sh";
+    options.arguments = {"-c", "read command; echo \"got $command\""};
+    options.standardInput = ChildProcess::Stream::pipe;
+    auto worker = std::make_shared<ChildProcess>(options);
+    store->setProcess(worker);
+    ASSERT_TRUE(store->isRecording());
+
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    // A second request while winding down changes nothing.
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return store->requestedStop(); }));
+    EXPECT_EQ(store->requestedStopReason(), "application_quit");
+    EXPECT_EQ(worker->readLine(), "got stop");
+    EXPECT_TRUE(worker->wait().succeeded());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(approved, 0); // the worker is still the recorder's
+
+    store->setProcess(nullptr); // the recorder's exit handling
+    EXPECT_EQ(approved, 1);
+}
+
+TEST(BringMainWindowToFrontTest, RestoresAMinimisedMainWindowInsteadOfOpeningAnother) {
+    QMainWindow window;
+    window.setObjectName("main-1");
+    window.showMinimized();
+    int fallbacks = 0;
+    EXPECT_TRUE(bringMainWindowToFront({&window}, [&] { ++fallbacks; }));
+    EXPECT_EQ(fallbacks, 0);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(BringMainWindowToFrontTest, WithOnlyPanelsOrHiddenWindowsOpensANewMainWindow) {
+    QMainWindow panel;
+    panel.setObjectName("main-panel");
+    panel.setWindowFlags(Qt::Tool);
+    panel.show();
+    QMainWindow other;
+    other.setObjectName("settings");
+    other.show();
+    QMainWindow closed;
+    closed.setObjectName("main-2");
+    int fallbacks = 0;
+    EXPECT_FALSE(bringMainWindowToFront({&panel, &other, &closed}, [&] { ++fallbacks; }));
+    EXPECT_EQ(fallbacks, 1);
+}
+
+} // namespace
+} // namespace mirvak

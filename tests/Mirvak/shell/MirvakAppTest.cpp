@@ -1,0 +1,71 @@
+#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "tests/Mirvak/shell/ShellFixture.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace mirvak {
+namespace {
+
+// Columns: name, whether a tray can show the icon, "menuBar.showsExtra",
+// launch arguments; main windows open before the library is ready, and
+// after.
+struct LaunchCase {
+    const char* name;
+    bool trayAvailable;
+    bool showsExtra;
+    std::vector<std::string> arguments;
+    std::size_t windowsBefore;
+    std::size_t windowsAfter;
+};
+
+class MirvakAppLaunchTest : public test::ShellFixture, public testing::WithParamInterface<LaunchCase> {
+protected:
+    ~MirvakAppLaunchTest() override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            delete qobject_cast<MainWindow*>(widget);
+        }
+    }
+};
+
+TEST_P(MirvakAppLaunchTest, TheLaunchRunsOnceTrayOrNot) {
+    const LaunchCase& c = GetParam();
+    defaults->setBoolean(ApplicationSettings::showsMenuBarExtraKey, c.showsExtra);
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    MirvakApp::Options options;
+    options.arguments = c.arguments;
+    options.defaults = defaults;
+    options.preparation = preparation;
+    options.makeStore = [this](const std::filesystem::path& root) { return makeStore(root); };
+    options.trayAvailable = c.trayAvailable;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    MirvakApp app(options);
+    app.launch();
+    app.launch(); // once only
+    EXPECT_EQ(preparation->runs, 1);
+    EXPECT_EQ(app.trayIcon() != nullptr, c.showsExtra);
+    EXPECT_EQ(app.mainWindows().size(), c.windowsBefore);
+
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return app.delegate().store() != nullptr; }));
+    EXPECT_EQ(app.mainWindows().size(), c.windowsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MirvakAppLaunchTest,
+    testing::Values(LaunchCase{"trayDefaultLaunch", true, true, {"Mirvak"}, 0, 1},
+                    LaunchCase{"trayLinkLaunch", true, true, {"Mirvak", "mirvak://meeting/A"}, 0, 0},
+                    LaunchCase{"trayAtLogin", true, true, {"Mirvak", "--started-at-login"}, 0, 0},
+                    LaunchCase{"noTrayHostDefaultLaunch", false, true, {"Mirvak"}, 1, 1},
+                    LaunchCase{"noTrayHostLinkLaunch", false, true, {"Mirvak", "mirvak://meeting/A"}, 1, 1},
+                    LaunchCase{"extraTurnedOff", true, false, {"Mirvak"}, 1, 1}),
+    [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+
+} // namespace
+} // namespace mirvak

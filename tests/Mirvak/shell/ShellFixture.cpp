@@ -1,0 +1,51 @@
+#include "tests/Mirvak/shell/ShellFixture.h"
+
+#include "Mirvak/platform/DesktopAccess.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+namespace mirvak::test {
+
+ShellFixture::ShellFixture() : defaults(std::make_shared<UserDefaults>(folder.path() / "defaults.json")) {}
+
+std::filesystem::path ShellFixture::addMeeting(const std::string& title, double startOffset) {
+    Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+    meeting.startedAt = Date{1709633707 + startOffset};
+    meeting.state = SessionState::finalized;
+    std::filesystem::create_directories(libraryRoot());
+    return Archive(libraryRoot()).create(meeting);
+}
+
+RecorderEnvironment ShellFixture::environment() {
+    RecorderEnvironment environment;
+    environment.defaults = defaults;
+    environment.uptime = [] { return 1234.5; };
+    environment.applicationSupportRoot = folder.path() / "support";
+    environment.captureAccessCheck = [] { return false; };
+    environment.microphoneAuthorized = [] { return false; };
+    environment.accessProbe = [this] {
+        ++accessProbes;
+        return DesktopAccess{};
+    };
+    return environment;
+}
+
+std::unique_ptr<RecorderStore> ShellFixture::makeStore(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root);
+    return std::make_unique<RecorderStore>(Archive(root), environment());
+}
+
+bool ShellFixture::processEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+} // namespace mirvak::test

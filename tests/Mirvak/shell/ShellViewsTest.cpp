@@ -1,0 +1,210 @@
+#include "Mirvak/shell/ArchiveProblemsView.h"
+#include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/RecordingLibraryError.h"
+#include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/shell/RecordingLibraryStartupView.h"
+#include "Mirvak/shell/RetainedSizeLayout.h"
+#include "tests/Mirvak/shell/ShellFixture.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mirvak {
+namespace {
+
+// Draws a widget as the user would see it and keeps the picture for a
+// person to look at.
+void saveArtifact(QWidget& widget, const std::string& name) {
+    widget.show();
+    QApplication::processEvents();
+    const QPixmap picture = widget.grab();
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(picture.save(QString::fromStdString(test::testArtifact(name).string()), "PNG"));
+}
+
+QString labelText(QWidget& root, const char* name) {
+    auto* label = root.findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+}
+
+Theme themeFor(Theme::Scheme scheme) { return Theme{Theme::Selection::defaultTheme, scheme, false}; }
+
+class ShellViewsTest : public test::ShellFixture {
+protected:
+    void useTheme(Theme theme) { QApplication::setPalette(theme.windowPalette()); }
+};
+
+TEST_F(ShellViewsTest, StartUpScreenInItsThreeStates) {
+    useTheme(themeFor(Theme::Scheme::light));
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation);
+    std::vector<std::filesystem::path> opened;
+    RecordingLibraryStartupView view(startup, themeFor(Theme::Scheme::light), nullptr,
+                                     [&](const std::filesystem::path& folder) { opened.push_back(folder); });
+    view.resize(1180, 780);
+
+    // Idle: not shown yet, so nothing started.
+    EXPECT_EQ(labelText(view, "startupTitle"), "Preparing your recording library");
+    EXPECT_FALSE(view.findChild<QPushButton*>("openLibrary")->isHidden());
+    view.setAttribute(Qt::WA_DontShowOnScreen); // keep the idle state: showing starts the preparation
+    QPixmap idle = view.grab();
+    ASSERT_TRUE(idle.save(QString::fromStdString(test::testArtifact("startup-idle.png").string()), "PNG"));
+
+    startup.prepare();
+    EXPECT_TRUE(view.findChild<QPushButton*>("openLibrary")->isHidden());
+    EXPECT_EQ(labelText(view, "startupBody"),
+              "Recordings are saved in Videos \u2192 Mirvak. Existing recordings are copied and checked before the "
+              "library opens.");
+    saveArtifact(view, "startup-preparing.png");
+
+    preparation->fail(std::make_exception_ptr(RecordingLibraryError(RecordingLibraryError::Kind::otherRecorderRunning)));
+    ASSERT_TRUE(processEventsUntil([&] { return startup.problem().has_value(); }));
+    EXPECT_EQ(labelText(view, "startupTitle"), "Your library needs attention");
+    EXPECT_EQ(labelText(view, "startupBody").toStdString(), *startup.problem());
+    EXPECT_FALSE(view.findChild<QPushButton*>("tryAgain")->isHidden());
+    saveArtifact(view, "startup-problem.png");
+
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == "Open Videos" || button->text() == "Open Previous Location") {
+            button->click();
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{Archive::defaultRoot().parent_path(),
+                                                          Archive::applicationSupportRoot()}));
+}
+
+// The main window in each of its modes and both schemes.
+TEST_F(ShellViewsTest, MainWindowModesInLightAndDark) {
+    addMeeting("Weekly planning with the design team");
+    auto store = makeStore();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+    const std::string meetingID = store->entries().front().meeting.id();
+
+    struct Mode {
+        const char* name;
+        std::function<void(RecorderStore&)> apply;
+        const char* title;
+    };
+    const std::vector<Mode> modes = {
+        {"archive", [](RecorderStore& s) { s.showArchive(); }, "Meetings"},
+        {"review", [&](RecorderStore& s) { s.setSelection(meetingID); }, "Weekly planning with the design team"},
+        {"new-recording",
+         [](RecorderStore& s) {
+             s.setSelection(std::nullopt);
+             s.setArchivePresented(false);
+         },
+         "New Recording"},
+        {"recording", [](RecorderStore& s) { s.reserveStart(); }, "Recording"},
+    };
+    for (Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const char* schemeName = scheme == Theme::Scheme::dark ? "dark" : "light";
+        useTheme(themeFor(scheme));
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(std::string(schemeName) + " " + mode.name);
+            auto modeStore = makeStore();
+            ASSERT_TRUE(processEventsUntil([&] { return !modeStore->entries().empty(); }));
+            RecordingLibraryStartup startup(std::make_shared<test::GatedPreparation>(libraryRoot()));
+            ContentView view(*modeStore, {});
+            view.resize(1180, 780);
+            mode.apply(*modeStore);
+            QApplication::processEvents();
+            EXPECT_EQ(view.mode().title, mode.title);
+            EXPECT_EQ(labelText(view, "windowTitle").toStdString(), mode.title);
+            saveArtifact(view, std::string("main-") + mode.name + "-" + schemeName + ".png");
+        }
+    }
+}
+
+TEST_F(ShellViewsTest, TheArchivePaneSurvivesReviewAndKeepsItsSizeWhileHidden) {
+    addMeeting("Standup");
+    auto store = makeStore();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+    ContentView view(*store, {});
+    view.resize(1180, 780);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_NE(view.archivePane(), nullptr);
+    QWidget* pane = view.archivePane();
+    QApplication::processEvents(); // settle the first layout
+    const QSize shown = pane->size();
+
+    store->setSelection(store->entries().front().meeting.id());
+    QApplication::processEvents();
+    EXPECT_EQ(view.archivePane(), pane);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_NE(view.meetingLayer(), nullptr);
+    const QSize hidden = pane->size();
+    view.resize(1400, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->size(), hidden);
+    EXPECT_EQ(hidden.width(), shown.width());
+
+    store->showArchive();
+    QApplication::processEvents();
+    EXPECT_EQ(view.archivePane(), pane);
+    EXPECT_EQ(view.archivePaneBuilds(), 1);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_GT(pane->width(), shown.width());
+    EXPECT_EQ(view.meetingLayer(), nullptr);
+
+    // The recording screens tear it down.
+    store->setArchivePresented(false);
+    QApplication::processEvents();
+    EXPECT_EQ(view.archivePane(), nullptr);
+    store->showArchive();
+    QApplication::processEvents();
+    EXPECT_EQ(view.archivePaneBuilds(), 2);
+}
+
+TEST_F(ShellViewsTest, SidebarMovesTheWindowOnlyThroughTheRecorder) {
+    auto store = makeStore();
+    ContentView view(*store, {});
+    view.sidebar()->setCurrentRow(6); // Trash
+    QApplication::processEvents();
+    EXPECT_EQ(store->archiveSection().kind, ArchiveSection::Kind::trash);
+    EXPECT_EQ(view.mode().title, "Trash");
+    EXPECT_FALSE(view.mode().searchField);
+    view.sidebar()->setCurrentRow(0); // New Recording
+    QApplication::processEvents();
+    EXPECT_FALSE(store->archivePresented());
+    EXPECT_EQ(view.mode().title, "New Recording");
+}
+
+TEST_F(ShellViewsTest, ProblemsViewCollapsedAndWithThirtyRows) {
+    useTheme(themeFor(Theme::Scheme::light));
+    ArchiveProblemsView view;
+    view.resize(700, 60);
+    view.setProblems({"Archive could not be read: permission denied. Previously loaded meetings have been kept."});
+    EXPECT_EQ(view.findChild<QToolButton*>()->text(), "Archive needs attention (1)");
+    EXPECT_FALSE(view.isExpanded());
+    saveArtifact(view, "problems-collapsed.png");
+
+    std::vector<std::string> problems;
+    for (int i = 1; i <= 30; ++i) {
+        problems.push_back("Recovery could not finish at /home/user/Videos/Mirvak/2024/03/" + std::to_string(i) +
+                           ": the manifest is unreadable. The saved meeting and original media remain available.");
+    }
+    view.setProblems(problems);
+    view.setExpanded(true);
+    view.resize(700, 200);
+    EXPECT_EQ(view.findChild<QToolButton*>()->text(), "Archive needs attention (30)");
+    auto* scroll = view.findChild<QScrollArea*>();
+    EXPECT_LE(scroll->maximumHeight(), 120);
+    saveArtifact(view, "problems-thirty.png");
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+} // namespace
+} // namespace mirvak

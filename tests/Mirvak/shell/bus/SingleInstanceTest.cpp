@@ -1,0 +1,130 @@
+#include "Mirvak/shell/SingleInstance.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+bool processEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// A private session bus for one test: its own dbus-daemon, ended with the
+// test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        ChildProcess::Options options;
+        options.executable = "dbus-daemon";
+        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
+                             "--print-address=1"};
+        daemon_ = std::make_unique<ChildProcess>(options);
+        address_ = daemon_->readLine().value_or("");
+    }
+    ~PrivateBus() {
+        daemon_->terminate();
+        daemon_->wait();
+    }
+    const std::string& address() const { return address_; }
+    // Qt keeps connections by name for the process; each bus gets its own.
+    QDBusConnection connect(const QString& name) const {
+        return QDBusConnection::connectToBus(QString::fromStdString(address_),
+                                             name + "@" + QString::fromStdString(address_));
+    }
+
+private:
+    std::unique_ptr<ChildProcess> daemon_;
+    std::string address_;
+};
+
+// The application started as a second copy on the private bus: it must
+// hand over and end without any window or library work.
+std::unique_ptr<ChildProcess> startSecondCopy(const PrivateBus& bus, const test::TemporaryFolder& home,
+                                              std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = MIRVAK_EXECUTABLE;
+    options.arguments = std::move(arguments);
+    auto environment = ChildProcess::currentEnvironment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    environment["QT_QPA_PLATFORM"] = "offscreen";
+    environment["HOME"] = home.path().string();
+    environment["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
+    environment["XDG_DATA_HOME"] = (home.path() / ".local/share").string();
+    options.environment = environment;
+    options.standardOutput = ChildProcess::Stream::null;
+    return std::make_unique<ChildProcess>(options);
+}
+
+TEST(SingleInstanceTest, ASecondCopyActivatesTheFirstAndEnds) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    SingleInstance first(bus.connect("first"));
+    ASSERT_EQ(first.claim({"Mirvak"}), SingleInstance::Claim::primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+
+    test::TemporaryFolder home;
+    auto second = startSecondCopy(bus, home, {});
+    ASSERT_TRUE(processEventsUntil([&] { return activations == 1; }));
+    std::optional<ExitStatus> status;
+    ASSERT_TRUE(processEventsUntil([&] { return (status = second->tryWait()).has_value(); }));
+    EXPECT_EQ(status->code, 0);
+    // No library work happened in the second copy.
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "Videos"));
+}
+
+TEST(SingleInstanceTest, ASecondCopyHandsItsLinksToOpen) {
+    PrivateBus bus;
+    SingleInstance first(bus.connect("first"));
+    ASSERT_EQ(first.claim({"Mirvak"}), SingleInstance::Claim::primary);
+    QStringList opened;
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList& uris) { opened = uris; });
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+
+    test::TemporaryFolder home;
+    auto second = startSecondCopy(bus, home, {"mirvak://meeting/ABC?t=12", "--started-at-login"});
+    ASSERT_TRUE(processEventsUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{"mirvak://meeting/ABC?t=12"});
+    EXPECT_EQ(activations, 0);
+    std::optional<ExitStatus> status;
+    ASSERT_TRUE(processEventsUntil([&] { return (status = second->tryWait()).has_value(); }));
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstCopyHasGone) {
+    PrivateBus bus;
+    auto connection = bus.connect("first");
+    {
+        SingleInstance first(connection);
+        ASSERT_EQ(first.claim({"Mirvak"}), SingleInstance::Claim::primary);
+    }
+    SingleInstance again(bus.connect("again"));
+    EXPECT_EQ(again.claim({"Mirvak"}), SingleInstance::Claim::primary);
+}
+
+TEST(SingleInstanceTest, WithoutABusTheApplicationRunsAlone) {
+    SingleInstance alone(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none"));
+    EXPECT_EQ(alone.claim({"Mirvak"}), SingleInstance::Claim::noBus);
+}
+
+} // namespace
+} // namespace mirvak

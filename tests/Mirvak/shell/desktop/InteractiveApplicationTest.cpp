@@ -1,0 +1,284 @@
+// The application as a user starts it, on the test X server with its
+// window manager, on a private session bus and with an empty home folder.
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrivateBus {
+public:
+    PrivateBus() {
+        ChildProcess::Options options;
+        options.executable = "dbus-daemon";
+        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
+                             "--print-address=1"};
+        options.standardError = ChildProcess::Stream::null;
+        daemon_ = std::make_unique<ChildProcess>(options);
+        address_ = daemon_->readLine().value_or("");
+    }
+    ~PrivateBus() {
+        daemon_->terminate();
+        daemon_->wait();
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::unique_ptr<ChildProcess> daemon_;
+    std::string address_;
+};
+
+class InteractiveApplicationTest : public testing::Test {
+protected:
+    std::map<std::string, std::string> environment() const {
+        auto environment = ChildProcess::currentEnvironment();
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+        environment["HOME"] = home.path().string();
+        environment["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
+        environment["XDG_DATA_HOME"] = (home.path() / ".local/share").string();
+        environment.erase("QT_QPA_PLATFORM");
+        return environment;
+    }
+    // Its log (standard error) is read by the test; a copy that hands over
+    // writes nothing there.
+    std::unique_ptr<ChildProcess> startApplication(std::vector<std::string> arguments = {}) {
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = std::move(arguments);
+        options.environment = environment();
+        options.standardOutput = ChildProcess::Stream::null;
+        options.standardError = ChildProcess::Stream::pipe;
+        return std::make_unique<ChildProcess>(options);
+    }
+    // Waits for a window with exactly this name (xdotool watches the X
+    // server for it) and answers the ids found.
+    static std::vector<std::string> waitForWindow(const std::string& name) {
+        ChildProcess::Options options;
+        options.executable = "timeout";
+        options.arguments = {"30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"};
+        return lines(ChildProcess::run(options).standardOutput);
+    }
+    static std::vector<std::string> windowsNamed(const std::string& name) {
+        ChildProcess::Options options;
+        options.executable = "xdotool";
+        options.arguments = {"search", "--onlyvisible", "--name", "^" + name + "$"};
+        return lines(ChildProcess::run(options).standardOutput);
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) {
+            if (!line.empty()) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+    // Reads the application's log until a line holds `text`; false (with
+    // what was read) when the log ends or stays silent for 30 seconds.
+    static testing::AssertionResult logShows(ChildProcess& application, const std::string& text) {
+        const int fd = application.standardErrorDescriptor();
+        std::string buffer;
+        char chunk[4096];
+        while (buffer.find(text) == std::string::npos) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 30'000) <= 0) {
+                return testing::AssertionFailure() << "no \"" << text << "\" in the log:\n" << buffer;
+            }
+            const ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count <= 0) {
+                return testing::AssertionFailure() << "the log ended without \"" << text << "\":\n" << buffer;
+            }
+            buffer.append(chunk, static_cast<std::size_t>(count));
+        }
+        return testing::AssertionSuccess();
+    }
+    // Whether a copy of the recorder outside this test runs for this user
+    // (on a developer's machine); the start-up then rightly refuses.
+    static bool anotherRecorderRuns() {
+        std::istringstream lines(RecordingLibraryPreparation::listOwnProcesses());
+        for (std::string line; std::getline(lines, line);) {
+            if (RecordingLibraryPreparation::isOtherRecorder(line, ::getpid())) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static void screenshot(const std::string& name) {
+        ChildProcess::Options options;
+        options.executable = "ffmpeg";
+        options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
+                             "-frames:v", "1", test::testArtifact(name).string()};
+        EXPECT_TRUE(ChildProcess::run(options).status.succeeded());
+    }
+    static void endWith(ChildProcess& application, int signal) {
+        application.sendSignal(signal);
+        EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
+    }
+
+    PrivateBus bus;
+    test::TemporaryFolder home;
+};
+
+TEST_F(InteractiveApplicationTest, StartsOnAnEmptyHomeWithOneWindowAndHandsASecondCopyOver) {
+    ASSERT_FALSE(bus.address().empty());
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at " + (home.path() / "Videos/Mirvak").string()));
+    const std::vector<std::string> windows = waitForWindow("Meetings");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(fs::exists(home.path() / "Videos/Mirvak/.mirvak-library.json"));
+    screenshot("desktop-main-window.png");
+
+    auto second = startApplication();
+    EXPECT_EQ(second->wait().code, 0);
+    EXPECT_EQ(windowsNamed("Meetings"), windows);
+
+    endWith(*application, SIGTERM);
+}
+
+TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBack) {
+    // A process the list shows as ".../Mirvak --capture-worker x".
+    test::TemporaryFolder tools;
+    fs::create_symlink(fs::path(MIRVAK_BINARY_DIR) / "tests/idle-process", tools.path() / "Mirvak");
+    ChildProcess::Options options;
+    options.executable = tools.path() / "Mirvak";
+    options.arguments = {"--capture-worker", "x"};
+    options.standardInput = ChildProcess::Stream::pipe;
+    ChildProcess worker(options);
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Another copy of Mirvak is running."));
+    ASSERT_EQ(waitForWindow("Mirvak").size(), 1u);
+    screenshot("desktop-library-needs-attention.png");
+    EXPECT_FALSE(fs::exists(home.path() / "Videos/Mirvak"));
+    worker.closeStandardInput();
+    worker.wait();
+    endWith(*application, SIGINT);
+}
+
+bool processEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// The title of a StatusNotifierItem's tool tip: the third field of its
+// (icon name, icon pixmaps, title, text) structure.
+bool processEventsUntil(const std::function<bool()>& done);
+
+std::string toolTipTitle(QDBusConnection& bus, const QString& service) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                                      "Get");
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    // Asked without blocking: the application may be asking the host
+    // (this process) something at the same time.
+    QDBusPendingCall pending = bus.asyncCall(get, 10000);
+    processEventsUntil([&] { return pending.isFinished(); });
+    const QDBusMessage answer = pending.reply();
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return "(no answer: " + answer.errorMessage().toStdString() + ")";
+    }
+    const QDBusArgument tip = answer.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    tip.beginStructure();
+    tip >> iconName;
+    tip.beginArray();
+    while (!tip.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        tip.beginStructure();
+        tip >> width >> height >> bytes;
+        tip.endStructure();
+    }
+    tip.endArray();
+    tip >> title >> text;
+    tip.endStructure();
+    return title.toStdString();
+}
+
+TEST_F(InteractiveApplicationTest, TheTrayIconRegistersWithTheDesktopsHostTitledMirvak) {
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "tray-host");
+    test::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.serve(connection));
+
+    auto application = startApplication();
+    ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
+    EXPECT_EQ(toolTipTitle(connection, watcher.senders().first()), "Mirvak");
+    // With the icon shown, the launch still presents the main window once
+    // the library is ready.
+    if (!anotherRecorderRuns()) {
+        EXPECT_EQ(waitForWindow("Meetings").size(), 1u);
+    }
+    endWith(*application, SIGHUP);
+    QDBusConnection::disconnectFromBus("tray-host");
+}
+
+// Columns: name, DISPLAY ("" removes it), expected exit status.
+struct ProbeCase {
+    const char* name;
+    std::string display;
+    int status;
+};
+
+class ScreenPermissionProbeTest : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ScreenPermissionProbeTest, ExitStatus) {
+    ChildProcess::Options options;
+    options.executable = MIRVAK_EXECUTABLE;
+    options.arguments = {"--check-screen-permission"};
+    auto environment = ChildProcess::currentEnvironment();
+    if (GetParam().display.empty()) {
+        environment.erase("DISPLAY");
+    } else if (GetParam().display != "inherited") {
+        environment["DISPLAY"] = GetParam().display;
+    }
+    options.environment = environment;
+    EXPECT_EQ(ChildProcess::run(options).status.code, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ScreenPermissionProbeTest,
+                         testing::Values(ProbeCase{"testServer", "inherited", 0},
+                                         ProbeCase{"noDisplayAsUnderPureWayland", "", 1},
+                                         ProbeCase{"displayThatDoesNotAnswer", ":4711", 1}),
+                         [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace mirvak
