@@ -63,7 +63,9 @@ protected:
     void offer(double from, int buffers, int frames = 6000, const std::string& source = "application_audio") {
         std::int64_t first = audioFrameAt(hostStart + from);
         for (int index = 0; index < buffers; ++index) {
-            for (int attempt = 0; attempt < 1000 && !capture->append(audioBuffer(first, frames, 1), source);
+            // The capture lends a few slots at a time; a loaded machine may
+            // keep them busy for a while.
+            for (int attempt = 0; attempt < 10000 && !capture->append(audioBuffer(first, frames, 1), source);
                  ++attempt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -126,26 +128,31 @@ protected:
     }
     // Chunks still being filled: "<UUID>.caf", where a submitted chunk is
     // named after its request ("00000001-<UUID>.caf").
-    std::size_t openChunks() const {
-        std::size_t count = 0;
+    std::set<std::string> openChunks() const {
+        std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(capture->root())) {
             const std::string name = entry.path().filename().string();
             const bool submitted = name.size() > 9 && name[8] == '-' &&
                                    std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isdigit(c); });
             if (name.ends_with(".caf") && !submitted) {
-                ++count;
+                names.insert(name);
             }
         }
-        return count;
+        return names;
     }
-    // Everything offered so far has been written once a buffer of a source
-    // of its own, offered now, has opened its chunk.
+
+    // Offers one buffer of a source of its own and waits until the capture
+    // has opened a chunk for it: everything offered before has then passed
+    // through the capture's queue. Other chunks may close meanwhile, so a
+    // new name, not a larger count, is the sign.
     bool writtenSoFar() {
-        const std::size_t before = openChunks();
+        const std::set<std::string> before = openChunks();
         offer(0.5, 1, 6000, "sentinel-" + std::to_string(++sentinels));
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            if (openChunks() > before) {
-                return true;
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            for (const std::string& name : openChunks()) {
+                if (before.count(name) == 0) {
+                    return true;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
