@@ -116,7 +116,13 @@ icu::Collator& displayCollator(const std::string& locale) {
     auto found = collators.find(locale);
     if (found == collators.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale icuLocale = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+        icu::Locale icuLocale = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+        // The C and POSIX locales of the environment map to ICU's
+        // en_US_POSIX, whose collation orders by code point (upper case
+        // first); a process without a language setting gets the root order.
+        if (std::string_view(icuLocale.getVariant()) == "POSIX") {
+            icuLocale = icu::Locale::getRoot();
+        }
         std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(icuLocale, status));
         if (U_FAILURE(status) || !created) {
             icuFailure("Collator", status);

@@ -85,7 +85,8 @@ std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_
 // strength (case is ignored, accents are not) with numeric collation, so
 // that runs of digits compare by value ("Meeting 2" before "Meeting 10").
 // `locale` as above, except that empty means the process's default locale
-// (from the environment), since this order is shown to the user. Returns a
+// (from the environment), since this order is shown to the user; the C or
+// POSIX locale gets the root order. Returns a
 // negative number, 0 or a positive number as `a` sorts before, with or
 // after `b`.
 int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& locale = {});

@@ -211,8 +211,11 @@ TEST(Text, LocalizedStandardOrder) {
         EXPECT_EQ((forward > 0) - (forward < 0), item.sign);
         EXPECT_EQ((backward > 0) - (backward < 0), -item.sign);
     }
-    // The default locale orders numbers the same way.
+    // The default locale orders numbers and case the same way, also when
+    // the environment sets no language (the POSIX locale).
     EXPECT_LT(localizedStandardCompare("Meeting 2", "Meeting 10"), 0);
+    EXPECT_LT(localizedStandardCompare("meeting 2", "Meeting 9"), 0);
+    EXPECT_LT(localizedStandardCompare("meeting 2", "Meeting 9", "en_US_POSIX"), 0);
 }
 
 TEST(Text, FindInsensitiveReportsByteRanges) {
