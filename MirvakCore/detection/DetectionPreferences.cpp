@@ -23,7 +23,7 @@ std::string_view toString(DetectionMode mode) {
 }
 
 std::optional<DetectionMode> parseDetectionMode(std::string_view raw) {
-    for (DetectionMode mode : {DetectionMode::off, DetectionMode::monitor, DetectionMode::automatic}) {
+    for (DetectionMode mode : allDetectionModes) {
         if (toString(mode) == raw) {
             return mode;
         }
@@ -37,6 +37,12 @@ void DetectionPreferences::normalize() {
         return;
     }
     graceSeconds = std::min(std::max(graceSeconds, 60.0), 120.0);
+}
+
+DetectionPreferences DetectionPreferences::normalized() const {
+    DetectionPreferences copy = *this;
+    copy.normalize();
+    return copy;
 }
 
 DetectionPreferences DetectionPreferences::fromJSON(const nlohmann::json& json) {
@@ -70,6 +76,25 @@ DetectionPreferences DetectionPreferences::load(const UserDefaults& defaults) {
         // One bad key resets every choice, as for missing preferences.
         return {};
     }
+}
+
+std::string DetectionPreferences::storedText() const {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["mode"] = std::string(toString(mode));
+    auto providers = nlohmann::ordered_json::array();
+    for (MeetingProvider provider : enabledProviders) {
+        providers.push_back(std::string(toString(provider)));
+    }
+    json["enabledProviders"] = std::move(providers);
+    json["graceSeconds"] = graceSeconds;
+    json["globalHotkey"] = globalHotkey;
+    json["nativeDetection"] = nativeDetection;
+    json["browserDetection"] = browserDetection;
+    return json::compactOrdered(json);
+}
+
+void DetectionPreferences::save(UserDefaults& defaults) const {
+    defaults.setData(defaultsKey, storedText());
 }
 
 void to_json(nlohmann::json& json, const DetectionPreferences& preferences) {

@@ -2,7 +2,9 @@
 
 #include "MirvakCore/archive/library/MeetingProvider.h"
 
+#include <array>
 #include <optional>
+#include <string>
 #include <set>
 #include <string_view>
 
@@ -18,6 +20,9 @@ enum class DetectionMode {
     monitor,   // meetings are reported, nothing is recorded automatically
     automatic, // the detector starts, pauses, resumes and stops recordings
 };
+
+inline constexpr std::array<DetectionMode, 3> allDetectionModes{DetectionMode::off, DetectionMode::monitor,
+                                                                 DetectionMode::automatic};
 
 std::string_view toString(DetectionMode mode);
 std::optional<DetectionMode> parseDetectionMode(std::string_view raw);
@@ -37,6 +42,8 @@ struct DetectionPreferences {
 
     // Brings graceSeconds into 60…120; a value that is not finite becomes 90.
     void normalize();
+    // The same preferences, normalized.
+    DetectionPreferences normalized() const;
 
     // Strict: all six keys are required with their types; an unknown mode
     // or provider fails the whole record.
@@ -44,6 +51,10 @@ struct DetectionPreferences {
     // The stored preferences, or the defaults when the key is missing or
     // does not decode.
     static DetectionPreferences load(const UserDefaults& defaults);
+    // Stores the preferences under `defaultsKey`.
+    void save(UserDefaults& defaults) const;
+    // Compact JSON with the keys in the order of the fields above.
+    std::string storedText() const;
     static constexpr std::string_view defaultsKey = "detection.preferences";
 
     bool operator==(const DetectionPreferences&) const = default;

@@ -109,6 +109,35 @@ icu::RuleBasedCollator& collator(const std::string& locale) {
     return *static_cast<icu::RuleBasedCollator*>(found->second.get());
 }
 
+// The secondary-strength, numeric collator of file-browser ordering, one
+// per locale and thread like the primary-strength ones.
+icu::Collator& displayCollator(const std::string& locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>> collators;
+    auto found = collators.find(locale);
+    if (found == collators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale icuLocale = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+        // The C and POSIX locales of the environment map to ICU's
+        // en_US_POSIX, whose collation orders by code point (upper case
+        // first); a process without a language setting gets the root order.
+        if (std::string_view(icuLocale.getVariant()) == "POSIX") {
+            icuLocale = icu::Locale::getRoot();
+        }
+        std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(icuLocale, status));
+        if (U_FAILURE(status) || !created) {
+            icuFailure("Collator", status);
+        }
+        created->setStrength(icu::Collator::SECONDARY);
+        created->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        created->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+        if (U_FAILURE(status)) {
+            icuFailure("Collator attributes", status);
+        }
+        found = collators.emplace(locale, std::move(created)).first;
+    }
+    return *found->second;
+}
+
 icu::BreakIterator& characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -244,6 +273,15 @@ bool equalsInsensitive(std::string_view a, std::string_view b, const std::string
         icuFailure("Collator compare", status);
     }
     return result == UCOL_EQUAL;
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto result = displayCollator(locale).compare(toUnicodeString(a), toUnicodeString(b), status);
+    if (U_FAILURE(status)) {
+        icuFailure("Collator compare", status);
+    }
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
 bool containsInsensitive(std::string_view haystack, std::string_view needle, const std::string& locale) {

@@ -79,6 +79,18 @@ struct ByteRange {
 std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle,
                                          std::size_t from = 0, const std::string& locale = {});
 
+// --- Ordering for display ---------------------------------------------------
+
+// The order a file browser lists names in: an ICU collator at secondary
+// strength (case is ignored, accents are not) with numeric collation, so
+// that runs of digits compare by value ("Meeting 2" before "Meeting 10").
+// `locale` as above, except that empty means the process's default locale
+// (from the environment), since this order is shown to the user; the C or
+// POSIX locale gets the root order. Returns a
+// negative number, 0 or a positive number as `a` sorts before, with or
+// after `b`.
+int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& locale = {});
+
 // `text` with case folded and diacritics (non-spacing marks after canonical
 // decomposition) removed, in NFC: "Résumé" becomes "resume", "Straße"
 // becomes "strasse" (full case folding). Independent of any locale, so it

@@ -2,9 +2,17 @@
 
 #include "MirvakCore/platform/Json.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace mirvak {
+
+DetectionMetadata::DetectionMetadata(const DetectionOccurrence& occurrence)
+    : occurrenceID(occurrence.id), evidence(occurrence.evidence), startMode(automaticStartMode) {}
+
+DetectionMetadata::DetectionMetadata(std::string occurrenceID, MeetingEvidence evidence, std::string startMode)
+    : occurrenceID(std::move(occurrenceID)), evidence(std::move(evidence)), startMode(std::move(startMode)) {}
 
 void to_json(nlohmann::json& json, const DetectionMetadata& metadata) {
     json = nlohmann::json::object();

@@ -15,6 +15,15 @@ std::string_view toString(MeetingProvider provider) {
     return "meet";
 }
 
+std::string_view name(MeetingProvider provider) {
+    switch (provider) {
+    case MeetingProvider::meet: return "Google Meet";
+    case MeetingProvider::zoom: return "Zoom";
+    case MeetingProvider::teams: return "Microsoft Teams";
+    }
+    return "Google Meet";
+}
+
 std::optional<MeetingProvider> parseMeetingProvider(std::string_view raw) {
     for (MeetingProvider provider : allMeetingProviders) {
         if (toString(provider) == raw) {
@@ -29,9 +38,10 @@ void to_json(nlohmann::json& json, MeetingProvider provider) {
 }
 
 MeetingProvider json::Decoder<MeetingProvider>::decode(const nlohmann::json& value) {
-    auto parsed = parseMeetingProvider(json::decode<std::string>(value));
+    const auto raw = json::decode<std::string>(value);
+    const auto parsed = parseMeetingProvider(raw);
     if (!parsed) {
-        throw json::DecodingError("Unknown meeting provider \"" + value.get<std::string>() + "\".");
+        throw json::DecodingError("Unknown meeting provider \"" + raw + "\".");
     }
     return *parsed;
 }

@@ -8,19 +8,25 @@
 
 namespace mirvak {
 
-// The meeting services the system recognises, stored as the raw text.
+// The meeting services the system recognises, stored as the raw text. A
+// provider is identified by its raw text (`toString`).
 enum class MeetingProvider {
     meet,
     zoom,
     teams,
 };
 
+// Every provider, in this order; also the providers detection acts on by
+// default.
 inline constexpr std::array<MeetingProvider, 3> allMeetingProviders{
     MeetingProvider::meet, MeetingProvider::zoom, MeetingProvider::teams};
 
+// The raw text: "meet", "zoom", "teams".
 std::string_view toString(MeetingProvider provider);
 // The provider whose raw text equals the text exactly; nothing otherwise.
 std::optional<MeetingProvider> parseMeetingProvider(std::string_view raw);
+// The name users see: "Google Meet", "Zoom", "Microsoft Teams".
+std::string_view name(MeetingProvider provider);
 
 void to_json(nlohmann::json& json, MeetingProvider provider);
 

@@ -76,6 +76,34 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt}),
     [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
+TEST(DetectionPreferences, StoredTextIsCompactInFieldOrderAndLoadsBack) {
+    test::TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    DetectionPreferences preferences = monitorWithZoom();
+    preferences.graceSeconds = 75.5;
+    EXPECT_EQ(preferences.storedText(),
+              R"({"mode":"monitor","enabledProviders":["zoom"],"graceSeconds":75.5,"globalHotkey":true,)"
+              R"("nativeDetection":true,"browserDetection":false})");
+    preferences.save(defaults);
+    EXPECT_EQ(DetectionPreferences::load(defaults), preferences);
+}
+
+TEST(DetectionPreferences, ProviderOrderDoesNotMatter) {
+    const auto stored = [](const char* providers) {
+        return DetectionPreferences::fromJSON(nlohmann::json::parse(
+            std::string(R"({"mode":"automatic","graceSeconds":90,"globalHotkey":false,"nativeDetection":true,)"
+                        R"("browserDetection":true,"enabledProviders":)") +
+            providers + "}"));
+    };
+    EXPECT_EQ(stored(R"(["teams","meet"])"), stored(R"(["meet","teams"])"));
+    EXPECT_NE(stored(R"(["teams","meet"])"), stored(R"(["meet"])"));
+    EXPECT_TRUE(stored("[]").enabledProviders.empty());
+    EXPECT_EQ(parseDetectionMode("Automatic"), std::nullopt);
+    for (DetectionMode mode : allDetectionModes) {
+        EXPECT_EQ(parseDetectionMode(toString(mode)), mode);
+    }
+}
+
 TEST(DetectionPreferences, NormalizeKeepsTheGraceInRange) {
     // given, normalized
     const std::pair<double, double> cases[] = {{30, 60},

@@ -185,6 +185,39 @@ TEST(Text, InsensitiveComparisonFollowsTheGivenLocale) {
     EXPECT_TRUE(equalsInsensitive("Résumé", "resume", "zz_ZZ"));
 }
 
+TEST(Text, LocalizedStandardOrder) {
+    // Columns: a, b, expected sign of the comparison of a with b (in the
+    // root collation, so the rows hold in every locale the tests run in).
+    struct OrderCase {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const OrderCase cases[] = {
+        {"Meeting 2", "Meeting 10", -1},   // digits compare by value
+        {"Meeting 10", "Meeting 9", 1},
+        {"meeting 2", "Meeting 2", 0},     // case is ignored
+        {"Planning", "planning", 0},
+        {"resume", "résumé", -1},          // accents are not
+        {"Alpha", "beta", -1},
+        {"Zoom call", "apple", 1},
+        {"", "a", -1},
+        {"Weekly 007", "Weekly 7", 0},     // leading zeros add nothing to the value
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(std::string(item.a) + " / " + item.b);
+        const int forward = localizedStandardCompare(item.a, item.b, "root");
+        const int backward = localizedStandardCompare(item.b, item.a, "root");
+        EXPECT_EQ((forward > 0) - (forward < 0), item.sign);
+        EXPECT_EQ((backward > 0) - (backward < 0), -item.sign);
+    }
+    // The default locale orders numbers and case the same way, also when
+    // the environment sets no language (the POSIX locale).
+    EXPECT_LT(localizedStandardCompare("Meeting 2", "Meeting 10"), 0);
+    EXPECT_LT(localizedStandardCompare("meeting 2", "Meeting 9"), 0);
+    EXPECT_LT(localizedStandardCompare("meeting 2", "Meeting 9", "en_US_POSIX"), 0);
+}
+
 TEST(Text, FindInsensitiveReportsByteRanges) {
     const std::string text = "Ein Résumé, ein RESUME und resume\u0301.";
     std::vector<ByteRange> found;

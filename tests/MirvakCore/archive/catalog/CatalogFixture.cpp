@@ -22,7 +22,12 @@ Meeting CatalogFixture::meeting(const std::string& title, double start, std::opt
     meeting.startedAt = Date{start};
     meeting.state = SessionState::finalized;
     if (provider) {
-        meeting.detection = DetectionMetadata{"occurrence", MeetingEvidence(*provider), "automatic"};
+        const std::string raw(toString(*provider));
+        const MeetingEvidence evidence("browser:chrome:default:7", *provider, "meeting-1", MeetingSignal::joined, title,
+                                       raw + "-dom/1.0", "in call",
+                                       DetectionTarget{"com.google.Chrome", std::nullopt, std::nullopt, 7, title, std::nullopt, true},
+                                       Date{start});
+        meeting.detection = DetectionMetadata("occurrence", evidence, "automatic");
     }
     return meeting;
 }

@@ -178,7 +178,11 @@ TEST(ArchiveCreate, CreatedDetailDescribesModeAndQuality) {
         Meeting meeting("Sync", 0, {});
         meeting.quality = entry.quality;
         if (entry.detected) {
-            meeting.detection = DetectionMetadata{"occurrence", MeetingEvidence(MeetingProvider::zoom), "automatic"};
+            const MeetingEvidence evidence(
+                "native:4321:88", MeetingProvider::zoom, "123456789", MeetingSignal::joined, "Sync", "zoom-ax/2.2.0",
+                "in call", DetectionTarget{"us.zoom.xos", 4321, 88, std::nullopt, "Sync", std::nullopt, true},
+                Date{1714555800});
+            meeting.detection = DetectionMetadata("occurrence", evidence, "automatic");
         }
         const fs::path folder = Archive(temporary.path()).create(meeting);
         const auto journal = lines(folder / "events.jsonl");

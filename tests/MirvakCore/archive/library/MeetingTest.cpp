@@ -33,7 +33,7 @@ nlohmann::json fullManifest() {
       },
       "calendarLinkReviewed": false,
       "detection": {
-        "evidence": {"channelID": "browser:7", "provider": "meet", "meetingID": "abc-defg-hij", "signal": "joined",
+        "evidence": {"schemaVersion": 1, "channelID": "browser:chrome:default:7", "provider": "meet", "meetingID": "abc-defg-hij", "signal": "joined",
                      "title": "Planning", "adapter": "meet-dom/1.0", "reason": "in call",
                      "observedAt": "2024-05-01T09:29:58Z",
                      "target": {"bundleID": "com.google.Chrome", "title": "Meet", "tabActive": true}},
@@ -143,8 +143,10 @@ TEST(Meeting, FullManifestSurvivesReadAndWrite) {
     EXPECT_EQ(meeting.segments[0].bytes, 1048576);
     EXPECT_EQ(meeting.postRecordingProcessing->summarySettingsFingerprint, "ab12");
 
-    // Writing the value back gives the same document, the detection
-    // evidence's members the archive does not interpret included.
+    EXPECT_EQ(meeting.detection->evidence.signal, MeetingSignal::joined);
+    EXPECT_EQ(meeting.detection->evidence.target.bundleID, "com.google.Chrome");
+
+    // Writing the value back gives the same document.
     EXPECT_EQ(meeting.toJSON(), fullManifest());
     EXPECT_EQ(Meeting::fromJSON(meeting.toJSON()), meeting);
 }
@@ -204,6 +206,11 @@ TEST(Meeting, DecodesOnlyWellFormedManifests) {
         {"unknown resolution", [](nlohmann::json& m) { m["quality"]["resolution"] = "p480"; }, false},
         {"evidence with unknown provider",
          [](nlohmann::json& m) { m["detection"]["evidence"]["provider"] = "skype"; }, false},
+        {"detection missing", [](nlohmann::json& m) { m.erase("detection"); }, true},
+        {"detection without startMode", [](nlohmann::json& m) { m["detection"].erase("startMode"); }, false},
+        {"evidence without target", [](nlohmann::json& m) { m["detection"]["evidence"].erase("target"); }, false},
+        {"evidence signal in other case",
+         [](nlohmann::json& m) { m["detection"]["evidence"]["signal"] = "Joined"; }, false},
         {"calendar event without title", [](nlohmann::json& m) { m["calendarEvent"].erase("title"); }, false},
         {"processing request without date", [](nlohmann::json& m) { m["postRecordingProcessing"] = nlohmann::json::object(); }, false},
         {"not an object", [](nlohmann::json& m) { m = nlohmann::json::array(); }, false},
