@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace mirvak {
 
 nlohmann::json CallbackObservation::diagnosticsFields(double now) const {

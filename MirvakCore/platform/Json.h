@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/JsonDecoder.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <cmath>
@@ -117,12 +118,8 @@ void setOptional(nlohmann::json& object, std::string_view key, const std::option
 void setOptional(nlohmann::json& object, std::string_view key, const std::optional<Date>& value);
 void setOptional(nlohmann::json& object, std::string_view key, const std::optional<Uuid>& value);
 
-// How one JSON value becomes a T. Specialised below for the types the
-// documents use; a record type gets it by declaring `static T fromJSON(const
-// nlohmann::json&)`.
-template <class T, class Enable = void>
-struct Decoder;
-
+// How one JSON value becomes a T: `Decoder` (JsonDecoder.h), specialised
+// below for the types the documents use.
 template <class T>
 T decode(const nlohmann::json& value) {
     return Decoder<T>::decode(value);

@@ -5,7 +5,12 @@
 
 #include <optional>
 
-#include <unicode/calendar.h>
+#include <unicode/uversion.h>
+
+// Only passed by reference here; callers include <unicode/calendar.h>.
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 namespace mirvak {
 

@@ -3,7 +3,7 @@
 #include "MirvakCore/archive/catalog/ProcessingJobState.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "MirvakCore/archive/catalog/ProcessingKind.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

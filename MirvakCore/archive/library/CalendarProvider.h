@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/JsonDecoder.h"
 
 namespace mirvak {
 

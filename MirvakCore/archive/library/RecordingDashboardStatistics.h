@@ -3,7 +3,12 @@
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/Date.h"
 
-#include <unicode/calendar.h>
+#include <unicode/uversion.h>
+
+// Only passed by reference here; callers include <unicode/calendar.h>.
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/JsonDecoder.h"
 
 namespace mirvak {
 

@@ -4,7 +4,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/archive/transcripts/DiarizationEvidence.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>
