@@ -164,16 +164,22 @@ TEST_F(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
     std::size_t first = shown.find('#');
     std::size_t last = shown.rfind('#');
     ASSERT_NE(first, std::string::npos);
-    EXPECT_GE(first, 8u);
-    EXPECT_EQ(shown.substr(0, first - 1), std::string(first - 1, '.'));
+    // Silence first; the tenths where the tone sets in may carry only part
+    // of it ('~'), however many a starved player stretches its start over.
+    const std::size_t onset = shown.find_first_not_of('.');
+    EXPECT_GE(onset, 8u);
+    EXPECT_EQ(shown.find_first_not_of('~', onset), first);
     // A starved player leaves holes in its tone and plays the rest later,
     // so the tone is measured by how much of it was heard, not by which
     // tenths of a second carry it: most of its three seconds, never more.
     double heard = heardSeconds(seen, 440, 0.0, length);
     EXPECT_GE(heard, 2.0);
     EXPECT_LE(heard, 3.4);
-    EXPECT_LT(last + 3, shown.size());
-    EXPECT_EQ(shown.substr(last + 2), std::string(shown.size() - last - 2, '.'));
+    // Silence after it, again past the tenths that carry its fading end.
+    const std::size_t fade = shown.find_first_not_of('~', last + 1);
+    ASSERT_NE(fade, std::string::npos);
+    EXPECT_LT(fade + 2, shown.size());
+    EXPECT_EQ(shown.substr(fade), std::string(shown.size() - fade, '.'));
 }
 
 TEST_F(ApplicationAudioCaptureTest, KeepsRecordingAStreamMovedToAnotherOutput) {
