@@ -150,12 +150,16 @@ TEST_F(AtomicFileTest, FailsWhenTheTemporaryCannotBeCreated) {
     if (child == 0) {
         struct rlimit limit {};
         ::getrlimit(RLIMIT_NOFILE, &limit);
+        const struct rlimit original = limit;
         limit.rlim_cur = 0;
         ::setrlimit(RLIMIT_NOFILE, &limit);
         int code = 0;
         try {
             writeFileAtomically(target, "new");
         } catch (const PosixError& error) {
+            // Descriptors back before looking at the error: a sanitizer
+            // build checks the object through a pipe of its own.
+            ::setrlimit(RLIMIT_NOFILE, &original);
             code = error.code();
         } catch (...) {
             code = -1;
