@@ -114,20 +114,10 @@ AppDelegate::QuitOperations AppDelegate::QuitOperations::completed() const {
         };
     }
     if (!result.requestStop) {
-        // The smallest stop the recorder offers today: mark the request and
-        // tell the worker. The recorder's journalled stop request takes
-        // this place once it exists.
+        // The recorder's own request: journalled, sent to the worker, with
+        // the stop timeout armed (a paused recording is finalised at once).
         result.requestStop = [](RecorderStore& store, const std::string& reason) {
-            store.setRequestedStopReason(reason);
-            store.setRequestedStop(true);
-            if (const std::shared_ptr<ChildProcess>& process = store.process()) {
-                try {
-                    process->writeToStandardInput("stop\n");
-                } catch (const std::exception& error) {
-                    SystemLog("CaptureLifecycle").error(std::string("Stop request for quitting failed: ") +
-                                                        error.what());
-                }
-            }
+            store.requestStop(false, reason);
         };
     }
     return result;
