@@ -281,6 +281,13 @@ private:
         // window at 15 frames per second (bench/SegmentEncodingBench).
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
+        // One encoding thread. Left to itself the encoder splits every frame
+        // into a slice per core-ish (eleven for 720p) and wakes a thread per
+        // slice and per look-ahead slot for each frame; at 15 frames a second
+        // a whole frame takes a few milliseconds on one core, and the waking
+        // and waiting cost more CPU than the encoding they spread. One slice
+        // per frame also spends no bits on slice borders.
+        codec_->thread_count = 1;
         int result = avcodec_open2(codec_, encoder, &options);
         av_dict_free(&options);
         if (result < 0) {
