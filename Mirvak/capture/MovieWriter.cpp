@@ -1,5 +1,7 @@
 #include "Mirvak/capture/MovieWriter.h"
 
+#include "Mirvak/capture/VideoFrameConverter.h"
+
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
@@ -12,7 +14,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fmt/format.h>
@@ -303,18 +304,6 @@ private:
         if (av_frame_get_buffer(frame_, 0) < 0) {
             return false;
         }
-        if (source->pixelFormat == PixelFormat::bgra) {
-            scaler_ = sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
-                                     settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr);
-            if (scaler_ == nullptr) {
-                return false;
-            }
-            // Screen pixels are full-range RGB; the stream is tagged BT.709
-            // limited range, so convert with those coefficients.
-            sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_ITU709), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        }
         return true;
     }
 
@@ -503,9 +492,12 @@ private:
         }
         std::span<const std::uint8_t> bytes = sample.data();
         if (format->pixelFormat == PixelFormat::bgra) {
-            const std::uint8_t* source[4] = {bytes.data() + sample.planes[0].offset, nullptr, nullptr, nullptr};
-            int strides[4] = {static_cast<int>(sample.planes[0].stride), 0, 0, 0};
-            sws_scale(scaler_, source, strides, 0, format->height, frame_->data, frame_->linesize);
+            // Screen pixels are full-range RGB; the stream is tagged BT.709
+            // limited range, which is what the conversion produces.
+            VideoFrameConverter::bgrxToYuv420(bytes.data() + sample.planes[0].offset, sample.planes[0].stride,
+                                              format->width, format->height,
+                                              {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
+                                               frame_->linesize[1], frame_->linesize[2]});
         } else {
             for (int plane = 0; plane < 3; ++plane) {
                 int width = plane == 0 ? format->width : (format->width + 1) / 2;
@@ -807,8 +799,6 @@ private:
     void releaseEncoder() {
         avcodec_free_context(&codec_);
         av_frame_free(&frame_);
-        sws_freeContext(scaler_);
-        scaler_ = nullptr;
         swr_free(&resampler_);
         if (fifo_ != nullptr) {
             av_audio_fifo_free(fifo_);
@@ -844,7 +834,6 @@ private:
     VideoFormat videoFormat_;
     int frameRate_ = 15;
     AVFrame* frame_ = nullptr;
-    SwsContext* scaler_ = nullptr;
     std::int64_t lastVideoPts_ = -1;
     std::int64_t lastFrameDuration_ = 0;
     PacketPointer heldPacket_;
