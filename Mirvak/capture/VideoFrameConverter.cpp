@@ -39,29 +39,46 @@ constexpr std::int32_t cOffset = (128 << (fractionBits + 2)) + (1 << (fractionBi
 
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 using I32x4 = std::int32_t __attribute__((vector_size(16)));
+using F32x4 = float __attribute__((vector_size(16)));
 using U8x4 = std::uint8_t __attribute__((vector_size(4)));
 
+// The vector path computes in single precision (exact for these sums of
+// products of bytes to well below half a step), which every x86-64 and
+// ARM64 processor multiplies four or eight at a time.
+constexpr float scale = 1.0f / (1 << fractionBits);
+constexpr float fyR = yR * scale;
+constexpr float fyG = yG * scale;
+constexpr float fyB = yB * scale;
+constexpr float fuR = uR * scale / 4;
+constexpr float fuG = uG * scale / 4;
+constexpr float fuB = uB * scale / 4;
+constexpr float fvR = vR * scale / 4;
+constexpr float fvG = vG * scale / 4;
+constexpr float fvB = vB * scale / 4;
+
 struct Channels {
-    I32x4 r;
-    I32x4 g;
-    I32x4 b;
+    F32x4 r;
+    F32x4 g;
+    F32x4 b;
 };
 
 // The fourth byte of each pixel is masked away, never read as alpha.
 Channels channels(const std::uint8_t* pixels) {
     U32x4 four;
     std::memcpy(&four, pixels, sizeof four);
-    return {reinterpret_cast<I32x4>((four >> 16) & 0xff), reinterpret_cast<I32x4>((four >> 8) & 0xff),
-            reinterpret_cast<I32x4>(four & 0xff)};
+    return {__builtin_convertvector(reinterpret_cast<I32x4>((four >> 16) & 0xff), F32x4),
+            __builtin_convertvector(reinterpret_cast<I32x4>((four >> 8) & 0xff), F32x4),
+            __builtin_convertvector(reinterpret_cast<I32x4>(four & 0xff), F32x4)};
 }
 
-void storeFour(std::uint8_t* to, I32x4 values) {
-    const U8x4 bytes = __builtin_convertvector(values, U8x4);
+// Rounds to the nearest step (values are never negative) and stores four bytes.
+void storeFour(std::uint8_t* to, F32x4 values) {
+    const U8x4 bytes = __builtin_convertvector(__builtin_convertvector(values + 0.5f, I32x4), U8x4);
     std::memcpy(to, &bytes, sizeof bytes);
 }
 
-I32x4 luma(const Channels& c) {
-    return (c.r * yR + c.g * yG + c.b * yB + yOffset) >> fractionBits;
+F32x4 luma(const Channels& c) {
+    return c.r * fyR + c.g * fyG + c.b * fyB + 16.0f;
 }
 
 std::uint8_t lumaOf(const std::uint8_t* pixel) {
@@ -76,7 +93,7 @@ void chromaOf(std::int32_t r, std::int32_t g, std::int32_t b, std::uint8_t* u, s
 }
 
 // One pair of rows (the same row twice for the last of an odd height).
-void convertRows(const std::uint8_t* top, const std::uint8_t* bottom, bool twoRows, int width, std::uint8_t* yTop,
+__attribute__((target_clones("avx2", "default"))) void convertRows(const std::uint8_t* top, const std::uint8_t* bottom, bool twoRows, int width, std::uint8_t* yTop,
                  std::uint8_t* yBottom, std::uint8_t* u, std::uint8_t* v) {
     int x = 0;
     for (; x + 8 <= width; x += 8) {
@@ -91,17 +108,17 @@ void convertRows(const std::uint8_t* top, const std::uint8_t* bottom, bool twoRo
             storeFour(yBottom + x + 4, luma(b1));
         }
         // Column sums, then neighbouring columns added pairwise.
-        const I32x4 r0 = a0.r + b0.r;
-        const I32x4 r1 = a1.r + b1.r;
-        const I32x4 g0 = a0.g + b0.g;
-        const I32x4 g1 = a1.g + b1.g;
-        const I32x4 c0 = a0.b + b0.b;
-        const I32x4 c1 = a1.b + b1.b;
-        const I32x4 r = __builtin_shufflevector(r0, r1, 0, 2, 4, 6) + __builtin_shufflevector(r0, r1, 1, 3, 5, 7);
-        const I32x4 g = __builtin_shufflevector(g0, g1, 0, 2, 4, 6) + __builtin_shufflevector(g0, g1, 1, 3, 5, 7);
-        const I32x4 b = __builtin_shufflevector(c0, c1, 0, 2, 4, 6) + __builtin_shufflevector(c0, c1, 1, 3, 5, 7);
-        storeFour(u + x / 2, (r * uR + g * uG + b * uB + cOffset) >> (fractionBits + 2));
-        storeFour(v + x / 2, (r * vR + g * vG + b * vB + cOffset) >> (fractionBits + 2));
+        const F32x4 r0 = a0.r + b0.r;
+        const F32x4 r1 = a1.r + b1.r;
+        const F32x4 g0 = a0.g + b0.g;
+        const F32x4 g1 = a1.g + b1.g;
+        const F32x4 c0 = a0.b + b0.b;
+        const F32x4 c1 = a1.b + b1.b;
+        const F32x4 r = __builtin_shufflevector(r0, r1, 0, 2, 4, 6) + __builtin_shufflevector(r0, r1, 1, 3, 5, 7);
+        const F32x4 g = __builtin_shufflevector(g0, g1, 0, 2, 4, 6) + __builtin_shufflevector(g0, g1, 1, 3, 5, 7);
+        const F32x4 b = __builtin_shufflevector(c0, c1, 0, 2, 4, 6) + __builtin_shufflevector(c0, c1, 1, 3, 5, 7);
+        storeFour(u + x / 2, r * fuR + g * fuG + b * fuB + 128.0f);
+        storeFour(v + x / 2, r * fvR + g * fvG + b * fvB + 128.0f);
     }
     for (; x < width; x += 2) {
         const bool pair = x + 1 < width;

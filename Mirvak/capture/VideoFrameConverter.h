@@ -11,15 +11,14 @@ namespace mirvak {
 //
 // The fourth byte of each pixel is never read, so a picture straight from
 // the X server (whose depth-24 windows leave it undefined) converts as it
-// stands, and a translucent window comes out as if shown on black would
-// only if its colours were premultiplied, which X11 ARGB visuals are.
+// stands; a translucent window's premultiplied colours come out as if it
+// were shown on black.
 //
 // One pass over the picture: every luma sample from its pixel, every
 // chroma sample from the mean of its 2 × 2 pixels (a picture of odd width
-// or height repeats its last column or row). Rows are done four pixels at
-// a time with plain vector arithmetic, which is several times quicker than
-// the general scaler for this one case and gives the same result to within
-// one step of rounding.
+// or height repeats its last column or row). Rows go eight pixels at a
+// time in vector arithmetic, several times quicker than the general
+// scaler for this one case and equal to the exact result within one step.
 class VideoFrameConverter {
 public:
     struct Planes {
