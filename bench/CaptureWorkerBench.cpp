@@ -204,12 +204,14 @@ struct Scene {
             throw std::runtime_error("the window did not appear");
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::istringstream geometry(capture({"xdotool", "getwindowgeometry", "--shell", std::to_string(windowID)}));
+        // The window's own area on the screen, without the frame the window
+        // manager puts around it: that is what ffmpeg grabs.
+        std::istringstream geometry(capture({"xwininfo", "-id", std::to_string(windowID)}));
         for (std::string line; std::getline(geometry, line);) {
-            if (line.starts_with("X=")) {
-                x = std::atoi(line.c_str() + 2);
-            } else if (line.starts_with("Y=")) {
-                y = std::atoi(line.c_str() + 2);
+            if (const auto at = line.find("Absolute upper-left X:"); at != std::string::npos) {
+                x = std::atoi(line.c_str() + at + 22);
+            } else if (const auto at = line.find("Absolute upper-left Y:"); at != std::string::npos) {
+                y = std::atoi(line.c_str() + at + 22);
             }
         }
         if (const char* chosen = std::getenv("MIRVAK_BENCH_MICROPHONE")) {
@@ -270,6 +272,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        // The pattern's reader stops when it has what it needs, which the
+        // generator would report as a broken pipe.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::vector<char*> argv;
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
