@@ -433,9 +433,10 @@ struct Recording {
     std::int64_t dropped = 0;
     std::vector<fs::path> video;
     std::string warning;
+    std::string ticks;
 };
 
-Recording recordWithWorker(const Scene& scene) {
+Recording recordWithWorker(const Scene& scene, WindowKind kind) {
     const fs::path meeting = scene.folder / "worker";
     fs::create_directories(meeting);
     mirvak::Meeting manifest("Benchmark", mirvak::hostUptime(),
@@ -469,6 +470,11 @@ Recording recordWithWorker(const Scene& scene) {
         const auto record = parse(line);
         if (record["kind"] == "capture_health") {
             health = parse(record["detail"].get<std::string>());
+        } else if (record["kind"] == "video_frames") {
+            // What the window capture reported on its ticks: a tick without
+            // a new picture (idle) is a frame the window did not draw.
+            const std::string detail = record["detail"].get<std::string>();
+            result.ticks = detail.substr(0, detail.find("; blank"));
         }
     }
     for (const auto& track : health["tracks"]) {
@@ -478,8 +484,12 @@ Recording recordWithWorker(const Scene& scene) {
         }
     }
     result.dropped += health["sourceCallbacks"]["meeting_view"].value("handoffDropped", std::int64_t{0});
-    const auto expected = static_cast<std::int64_t>(std::floor(result.recorded * frameRate));
-    result.dropped = std::max(result.dropped, expected - result.frames);
+    // An idle window gives no new pictures; its last one is repeated once a
+    // second, so frames missing against the rate count only while it moves.
+    if (kind == WindowKind::moving) {
+        const auto expected = static_cast<std::int64_t>(std::floor(result.recorded * frameRate));
+        result.dropped = std::max(result.dropped, expected - result.frames);
+    }
     if (!meetingRead.warnings.empty()) {
         result.warning = meetingRead.warnings.front();
     }
@@ -541,9 +551,11 @@ void report(benchmark::State& state, const Recording& recording, std::optional<d
     if (psnr) {
         state.counters["psnr_db"] = *psnr;
     }
+    std::string label = recording.ticks;
     if (!recording.warning.empty()) {
-        state.SetLabel("warnings: " + recording.warning);
+        label += (label.empty() ? "" : "; ") + std::string("warnings: ") + recording.warning;
     }
+    state.SetLabel(label);
 }
 
 template <WindowKind kind>
@@ -573,7 +585,7 @@ void BM_CaptureWorker(benchmark::State& state) {
     for (auto _ : state) {
         try {
             Scene scene(kind);
-            const Recording recording = recordWithWorker(scene);
+            const Recording recording = recordWithWorker(scene, kind);
             std::optional<double> psnr;
             if (kind == WindowKind::moving) {
                 psnr = psnrAgainstPattern(recording.video, recording.recorded);

@@ -441,7 +441,7 @@ private:
                 bool skip = status_ == Status::failed;
                 lock.unlock();
                 if (!skip) {
-                    isVideo_ ? encodeVideo(sample) : encodeAudio(sample);
+                    isVideo_ ? encodeVideo(std::move(sample)) : encodeAudio(sample);
                 }
                 continue;
             }
@@ -463,7 +463,7 @@ private:
         }
     }
 
-    void encodeVideo(const MediaSample& sample) {
+    void encodeVideo(MediaSample sample) {
         const VideoFormat* format = sample.videoFormat();
         if (format == nullptr || *format != videoFormat_) {
             fail("A video frame of another format reached the segment");
@@ -507,6 +507,12 @@ private:
                                     static_cast<int>(sample.planes[plane].stride), width, height);
             }
         }
+        // The picture is copied into the encoder's frame: give its buffer
+        // back now rather than after the encoding, so that a capture that
+        // lends out only a few pictures at a time has one more to fill
+        // while this frame is encoded.
+        bytes = {};
+        sample.storage.reset();
         frame_->pts = pts;
         result = avcodec_send_frame(codec_, frame_);
         if (result < 0) {
