@@ -491,7 +491,20 @@ private:
             return;
         }
         std::span<const std::uint8_t> bytes = sample.data();
-        if (format->pixelFormat == PixelFormat::bgra) {
+        // A repeated picture (an idle window's last one, sent again with a
+        // new time) is still in the encoder's frame: the pixels are shared,
+        // and the buffer cannot have been refilled while this writer holds
+        // a weak reference that still resolves to it.
+        const bool repeated = sample.storage != nullptr && lastPicture_.lock() == sample.storage &&
+                              std::equal(sample.planes.begin(), sample.planes.end(), lastPlanes_.begin(),
+                                         lastPlanes_.end(), [](const MediaPlane& a, const MediaPlane& b) {
+                                             return a.offset == b.offset && a.stride == b.stride;
+                                         });
+        lastPicture_ = sample.storage;
+        lastPlanes_ = sample.planes;
+        if (repeated) {
+            // Nothing to convert.
+        } else if (format->pixelFormat == PixelFormat::bgra) {
             // Screen pixels are full-range RGB; the stream is tagged BT.709
             // limited range, which is what the conversion produces.
             VideoFrameConverter::bgrxToYuv420(bytes.data() + sample.planes[0].offset, sample.planes[0].stride,
@@ -840,6 +853,9 @@ private:
     VideoFormat videoFormat_;
     int frameRate_ = 15;
     AVFrame* frame_ = nullptr;
+    // The picture last converted into `frame_`, while anyone still holds it.
+    std::weak_ptr<const std::vector<std::uint8_t>> lastPicture_;
+    std::vector<MediaPlane> lastPlanes_;
     std::int64_t lastVideoPts_ = -1;
     std::int64_t lastFrameDuration_ = 0;
     PacketPointer heldPacket_;
