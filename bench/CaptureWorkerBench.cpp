@@ -203,7 +203,9 @@ struct Scene {
         if (windowID == 0) {
             throw std::runtime_error("the window did not appear");
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // The player stutters while it starts (it drops pictures to catch
+        // up with its sound); the recordings begin once it runs evenly.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
         // The window's own area on the screen, without the frame the window
         // manager puts around it: that is what ffmpeg grabs.
         std::istringstream geometry(capture({"xwininfo", "-id", std::to_string(windowID)}));
@@ -477,13 +479,18 @@ Recording recordWithWorker(const Scene& scene, WindowKind kind) {
             result.ticks = detail.substr(0, detail.find("; blank"));
         }
     }
+    std::int64_t writerDropped = 0;
     for (const auto& track : health["tracks"]) {
         if (track["sourceID"] == "meeting_view") {
             result.frames = track["samplesWritten"].get<std::int64_t>();
-            result.dropped += track["dropped"].get<std::int64_t>();
+            writerDropped += track["dropped"].get<std::int64_t>();
         }
     }
-    result.dropped += health["sourceCallbacks"]["meeting_view"].value("handoffDropped", std::int64_t{0});
+    const std::int64_t handoffDropped =
+        health["sourceCallbacks"]["meeting_view"].value("handoffDropped", std::int64_t{0});
+    result.dropped = writerDropped + handoffDropped;
+    result.ticks += "; writer dropped " + std::to_string(writerDropped) + ", hand-off dropped " +
+                    std::to_string(handoffDropped);
     // An idle window gives no new pictures; its last one is repeated once a
     // second, so frames missing against the rate count only while it moves.
     if (kind == WindowKind::moving) {
