@@ -1,11 +1,14 @@
-// What a recording costs: the capture worker recording a moving 1280 x 720
-// window with its application's sound and one microphone at the standard
-// quality (15 frames a second, 3 Mb/s H.264, AAC), side by side in the same
-// run with the ffmpeg command line recording the same window and sound at
-// the same settings (x11grab + pulse -> libx264 with the segment writer's
+// What a recording costs: the capture worker recording a 1280 x 720 window
+// with its application's sound and one microphone at the standard quality
+// (15 frames a second, 3 Mb/s H.264, AAC), side by side in the same run with
+// the ffmpeg command line recording the same window and sound at the same
+// settings (x11grab + pulse -> libx264 with the segment writer's
 // superfast/zerolatency settings + AAC, one file per track as the worker
-// writes them). Each is run three times; CPU figures of single runs vary by
-// a tenth or so with what else the machine does, so compare the means.
+// writes them). Two windows: a moving one (a test pattern at 30 frames a
+// second with a tone) and an idle one (one still picture, no sound). Each
+// recording is made three times; the window is started afresh for each.
+// CPU figures of single runs vary with what else the machine does, so
+// compare the ratio, which this run measures against its own ffmpeg runs.
 //
 // Needs an X display with a window manager and a sound server (run it in
 // the environment `scripts/test` sets up, or on a desktop):
@@ -18,7 +21,15 @@
 // seconds of the recording process and its children per second of media),
 // frames (video frames written), dropped_frames (frames lost on the way:
 // refused by the hand-off or the encoder for the worker, reported as
-// dropped by ffmpeg, plus frames missing against 15 a second).
+// dropped by ffmpeg, plus frames missing against 15 a second), psnr_db (of
+// the moving window only: each recorded frame decoded to RGB with the
+// colours its stream is tagged with, against the test-pattern frame it
+// shows, found by best match; the mean over the frames). The worker's runs
+// add cpu_ratio_to_ffmpeg and psnr_minus_ffmpeg_db against the mean of
+// this run's ffmpeg recordings of the same window.
+//
+// To see where the time goes, `perf record -g -p <worker pid>` during a run
+// (Debian's linux-perf, listed in scripts/debian-packages.txt).
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
@@ -36,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -144,8 +156,22 @@ std::string capture(const std::vector<std::string>& arguments) {
     return text;
 }
 
-// The moving window with its tone, and the microphone, shared by both
-// recordings.
+enum class WindowKind { moving = 0, idle = 1 };
+
+constexpr int width = 1280;
+constexpr int height = 720;
+constexpr int patternRate = 30;
+
+// The test pattern the moving window plays, from frame 0 on; the idle
+// window shows one picture of it.
+std::string pattern(WindowKind kind) {
+    return kind == WindowKind::moving
+               ? "testsrc=size=1280x720:rate=30[out0];sine=frequency=440:sample_rate=48000[out1]"
+               : "testsrc=size=1280x720:rate=30:duration=0.1";
+}
+
+// The window being recorded, started afresh for each recording so that its
+// pattern starts at frame 0, and the microphone.
 struct Scene {
     fs::path folder;
     std::unique_ptr<Process> window;
@@ -154,18 +180,21 @@ struct Scene {
     int y = 0;
     std::string microphone;
 
-    Scene() {
+    explicit Scene(WindowKind kind) {
         if (std::getenv("DISPLAY") == nullptr) {
             throw std::runtime_error("no X display (DISPLAY)");
         }
-        folder = fs::temp_directory_path() / ("mirvak-bench-" + std::to_string(::getpid()));
+        static int count = 0;
+        folder = fs::temp_directory_path() /
+                 ("mirvak-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
         fs::create_directories(folder);
-        const std::string title = "mirvak-bench-window-" + std::to_string(::getpid());
-        window = std::make_unique<Process>(
-            std::vector<std::string>{"ffplay", "-hide_banner", "-loglevel", "error", "-window_title", title, "-f",
-                                     "lavfi",
-                                     "testsrc=size=1280x720:rate=30[out0];sine=frequency=440:sample_rate=48000[out1]"},
-            folder / "window.out", folder / "window.err");
+        // The pointer rests outside the window: both recorders draw it,
+        // and it is no part of the pattern the pictures are compared with.
+        capture({"xdotool", "mousemove", "1919", "1079"});
+        const std::string title = "mirvak-bench-window-" + std::to_string(::getpid()) + "-" + std::to_string(count);
+        window = std::make_unique<Process>(std::vector<std::string>{"ffplay", "-hide_banner", "-loglevel", "error",
+                                                                    "-window_title", title, "-f", "lavfi", pattern(kind)},
+                                           folder / "window.out", folder / "window.err");
         for (int attempt = 0; attempt < 100 && windowID == 0; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::string found = capture({"xdotool", "search", "--name", title});
@@ -174,13 +203,17 @@ struct Scene {
         if (windowID == 0) {
             throw std::runtime_error("the window did not appear");
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::istringstream geometry(capture({"xdotool", "getwindowgeometry", "--shell", std::to_string(windowID)}));
+        // The player stutters while it starts (it drops pictures to catch
+        // up with its sound); the recordings begin once it runs evenly.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The window's own area on the screen, without the frame the window
+        // manager puts around it: that is what ffmpeg grabs.
+        std::istringstream geometry(capture({"xwininfo", "-id", std::to_string(windowID)}));
         for (std::string line; std::getline(geometry, line);) {
-            if (line.starts_with("X=")) {
-                x = std::atoi(line.c_str() + 2);
-            } else if (line.starts_with("Y=")) {
-                y = std::atoi(line.c_str() + 2);
+            if (const auto at = line.find("Absolute upper-left X:"); at != std::string::npos) {
+                x = std::atoi(line.c_str() + at + 22);
+            } else if (const auto at = line.find("Absolute upper-left Y:"); at != std::string::npos) {
+                y = std::atoi(line.c_str() + at + 22);
             }
         }
         if (const char* chosen = std::getenv("MIRVAK_BENCH_MICROPHONE")) {
@@ -214,11 +247,6 @@ struct Scene {
     }
 };
 
-Scene& scene() {
-    static Scene instance;
-    return instance;
-}
-
 fs::path mirvakExecutable() {
     if (const char* path = std::getenv("MIRVAK_EXECUTABLE")) {
         return path;
@@ -227,112 +255,331 @@ fs::path mirvakExecutable() {
     return bench->parent_path().parent_path() / "Mirvak" / "Mirvak";
 }
 
-void setCounters(benchmark::State& state, double cpu, double recorded, std::int64_t frames, std::int64_t dropped) {
-    state.SetIterationTime(recorded);
-    state.counters["cpu_per_recorded_second"] = cpu / recorded;
-    state.counters["frames"] = static_cast<double>(frames);
-    state.counters["dropped_frames"] = static_cast<double>(dropped);
-}
-
-void BM_CaptureWorker(benchmark::State& state) {
-    for (auto _ : state) {
-        try {
-            Scene& shared = scene();
-            const fs::path meeting = shared.folder / "worker";
-            fs::remove_all(meeting);
-            fs::create_directories(meeting);
-            mirvak::Meeting manifest("Benchmark", mirvak::hostUptime(),
-                                     {mirvak::Source{"meeting_view", "Meeting window", "video"},
-                                      mirvak::Source{"application_audio", "Meeting audio", "audio"}});
-            mirvak::Archive::save(manifest, meeting);
-            mirvak::CaptureRequest request;
-            request.directory = meeting;
-            request.windowID = shared.windowID;
-            request.microphoneIDs = {shared.microphone};
-            std::ofstream(meeting / "capture-request.json") << mirvak::json::compact(nlohmann::json(request));
-
-            Process worker({mirvakExecutable().string(), "--capture-worker", (meeting / "capture-request.json").string()},
-                           meeting / "messages.jsonl", meeting / "worker.log", true);
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds()));
-            worker.send("stop\n");
-            const double cpu = worker.wait();
-
-            const mirvak::Meeting result = mirvak::Archive::read(meeting);
-            double recorded = 0;
-            for (const auto& segment : result.segments) {
-                if (segment.sourceID == "meeting_view") {
-                    recorded += segment.duration;
-                }
-            }
-            // The last diagnostics: what the window writer took and lost.
-            std::int64_t written = 0;
-            std::int64_t dropped = 0;
-            std::ifstream events(meeting / "events.jsonl");
-            nlohmann::json health;
-            for (std::string line; std::getline(events, line);) {
-                const auto record = parse(line);
-                if (record["kind"] == "capture_health") {
-                    health = parse(record["detail"].get<std::string>());
-                }
-            }
-            for (const auto& track : health["tracks"]) {
-                if (track["sourceID"] == "meeting_view") {
-                    written = track["samplesWritten"].get<std::int64_t>();
-                    dropped += track["dropped"].get<std::int64_t>();
-                }
-            }
-            dropped += health["sourceCallbacks"]["meeting_view"].value("handoffDropped", std::int64_t{0});
-            const auto expected = static_cast<std::int64_t>(std::floor(recorded * frameRate));
-            dropped = std::max(dropped, expected - written);
-            if (!result.warnings.empty()) {
-                state.SetLabel("warnings: " + result.warnings.front());
-            }
-            setCounters(state, cpu, recorded > 0 ? recorded : seconds(), written, dropped);
-        } catch (const std::exception& error) {
-            state.SkipWithError(error.what());
-            return;
+// Raw RGB pictures read from an ffmpeg child, one 1280 x 720 frame at a time.
+class RawVideo {
+public:
+    // `input` are ffmpeg's input arguments; the output is scaled to RGB with
+    // the colours the input is tagged with.
+    explicit RawVideo(std::vector<std::string> input) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        std::vector<std::string> arguments{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin"};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        for (const char* argument : {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}) {
+            arguments.emplace_back(argument);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        // The pattern's reader stops when it has what it needs, which the
+        // generator would report as a broken pipe.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const int status = ::posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        input_ = pipe[0];
+        if (status != 0) {
+            ::close(input_);
+            throw std::runtime_error("cannot start ffmpeg");
         }
     }
+    ~RawVideo() {
+        ::close(input_);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    RawVideo(const RawVideo&) = delete;
+    RawVideo& operator=(const RawVideo&) = delete;
+
+    // The next frame, or false at the end.
+    bool next(std::vector<std::uint8_t>& frame) {
+        frame.resize(static_cast<std::size_t>(width) * height * 3);
+        std::size_t done = 0;
+        while (done < frame.size()) {
+            const ssize_t got = ::read(input_, frame.data() + done, frame.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+std::vector<std::string> patternInput() {
+    return {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30"};
 }
 
+std::vector<std::string> recordingInput(const std::vector<fs::path>& files) {
+    if (files.size() == 1) {
+        return {"-i", files.front().string()};
+    }
+    // Segments one after the other.
+    std::vector<std::string> arguments;
+    std::string graph;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        arguments.insert(arguments.end(), {"-i", files[i].string()});
+        graph += "[" + std::to_string(i) + ":v]";
+    }
+    graph += "concat=n=" + std::to_string(files.size()) + ":v=1:a=0";
+    arguments.insert(arguments.end(), {"-filter_complex", graph});
+    return arguments;
+}
+
+// Every eighth pixel of every eighth row: enough to tell pattern frames apart.
+std::vector<std::uint8_t> thumbnail(const std::vector<std::uint8_t>& frame) {
+    std::vector<std::uint8_t> small;
+    small.reserve(static_cast<std::size_t>(width / 8) * (height / 8) * 3);
+    for (int y = 4; y < height; y += 8) {
+        for (int x = 4; x < width; x += 8) {
+            const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
+            small.insert(small.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
+                         frame.begin() + static_cast<std::ptrdiff_t>(at + 3));
+        }
+    }
+    return small;
+}
+
+double squaredError(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int d = a[i] - b[i];
+        sum += d * d;
+    }
+    return sum / static_cast<double>(a.size());
+}
+
+// The mean PSNR of the recorded frames against the pattern frames they
+// show. The pattern moves every frame, so the frame a picture shows is
+// found by best match: among all frames for the first picture, then from
+// the last match on (the window never goes back).
+double psnrAgainstPattern(const std::vector<fs::path>& files, double seconds) {
+    const auto patternFrames = static_cast<std::size_t>((seconds + 15) * patternRate);
+    // First pass: which pattern frame each recorded frame shows.
+    std::vector<std::vector<std::uint8_t>> patternThumbnails;
+    {
+        RawVideo source(patternInput());
+        std::vector<std::uint8_t> frame;
+        while (patternThumbnails.size() < patternFrames && source.next(frame)) {
+            patternThumbnails.push_back(thumbnail(frame));
+        }
+    }
+    std::vector<std::size_t> shows;
+    {
+        RawVideo recorded(recordingInput(files));
+        std::vector<std::uint8_t> frame;
+        std::size_t from = 0;
+        while (recorded.next(frame)) {
+            const auto small = thumbnail(frame);
+            const std::size_t to = shows.empty() ? patternThumbnails.size() : std::min(patternThumbnails.size(), from + 8);
+            std::size_t best = from;
+            double bestError = INFINITY;
+            for (std::size_t n = from; n < to; ++n) {
+                const double error = squaredError(small, patternThumbnails[n]);
+                if (error < bestError) {
+                    bestError = error;
+                    best = n;
+                }
+            }
+            shows.push_back(best);
+            from = best;
+        }
+    }
+    if (shows.empty()) {
+        return 0;
+    }
+    // Second pass: the full pictures, both streams read in step.
+    RawVideo source(patternInput());
+    RawVideo recorded(recordingInput(files));
+    std::vector<std::uint8_t> reference;
+    std::vector<std::uint8_t> frame;
+    std::size_t current = 0;
+    if (!source.next(reference)) {
+        return 0;
+    }
+    double sum = 0;
+    std::size_t count = 0;
+    for (const std::size_t n : shows) {
+        if (!recorded.next(frame)) {
+            break;
+        }
+        while (current < n && source.next(reference)) {
+            ++current;
+        }
+        const double error = squaredError(frame, reference);
+        sum += error > 0 ? 10 * std::log10(255.0 * 255.0 / error) : 100;
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<double>(count) : 0;
+}
+
+struct Recording {
+    double cpu = 0;
+    double recorded = 0;
+    std::int64_t frames = 0;
+    std::int64_t dropped = 0;
+    std::vector<fs::path> video;
+    std::string warning;
+    std::string ticks;
+};
+
+Recording recordWithWorker(const Scene& scene, WindowKind kind) {
+    const fs::path meeting = scene.folder / "worker";
+    fs::create_directories(meeting);
+    mirvak::Meeting manifest("Benchmark", mirvak::hostUptime(),
+                             {mirvak::Source{"meeting_view", "Meeting window", "video"},
+                              mirvak::Source{"application_audio", "Meeting audio", "audio"}});
+    mirvak::Archive::save(manifest, meeting);
+    mirvak::CaptureRequest request;
+    request.directory = meeting;
+    request.windowID = scene.windowID;
+    request.microphoneIDs = {scene.microphone};
+    std::ofstream(meeting / "capture-request.json") << mirvak::json::compact(nlohmann::json(request));
+
+    Process worker({mirvakExecutable().string(), "--capture-worker", (meeting / "capture-request.json").string()},
+                   meeting / "messages.jsonl", meeting / "worker.log", true);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds()));
+    worker.send("stop\n");
+    Recording result;
+    result.cpu = worker.wait();
+
+    const mirvak::Meeting meetingRead = mirvak::Archive::read(meeting);
+    for (const auto& segment : meetingRead.segments) {
+        if (segment.sourceID == "meeting_view") {
+            result.recorded += segment.duration;
+            result.video.push_back(meeting / segment.file);
+        }
+    }
+    // The last diagnostics: what the window writer took and lost.
+    std::ifstream events(meeting / "events.jsonl");
+    nlohmann::json health;
+    for (std::string line; std::getline(events, line);) {
+        const auto record = parse(line);
+        if (record["kind"] == "capture_health") {
+            health = parse(record["detail"].get<std::string>());
+        } else if (record["kind"] == "video_frames") {
+            // What the window capture reported on its ticks: a tick without
+            // a new picture (idle) is a frame the window did not draw.
+            const std::string detail = record["detail"].get<std::string>();
+            result.ticks = detail.substr(0, detail.find("; blank"));
+        }
+    }
+    std::int64_t writerDropped = 0;
+    for (const auto& track : health["tracks"]) {
+        if (track["sourceID"] == "meeting_view") {
+            result.frames = track["samplesWritten"].get<std::int64_t>();
+            writerDropped += track["dropped"].get<std::int64_t>();
+        }
+    }
+    const std::int64_t handoffDropped =
+        health["sourceCallbacks"]["meeting_view"].value("handoffDropped", std::int64_t{0});
+    result.dropped = writerDropped + handoffDropped;
+    result.ticks += "; writer dropped " + std::to_string(writerDropped) + ", hand-off dropped " +
+                    std::to_string(handoffDropped);
+    // An idle window gives no new pictures; its last one is repeated once a
+    // second, so frames missing against the rate count only while it moves.
+    if (kind == WindowKind::moving) {
+        const auto expected = static_cast<std::int64_t>(std::floor(result.recorded * frameRate));
+        result.dropped = std::max(result.dropped, expected - result.frames);
+    }
+    if (!meetingRead.warnings.empty()) {
+        result.warning = meetingRead.warnings.front();
+    }
+    if (result.recorded <= 0) {
+        result.recorded = seconds();
+    }
+    return result;
+}
+
+Recording recordWithFfmpeg(const Scene& scene) {
+    const fs::path folder = scene.folder / "ffmpeg";
+    fs::create_directories(folder);
+    const std::string length = std::to_string(seconds());
+    const std::string display =
+        std::string(std::getenv("DISPLAY")) + "+" + std::to_string(scene.x) + "," + std::to_string(scene.y);
+    Process ffmpeg({"ffmpeg", "-hide_banner", "-nostdin", "-y", "-progress", (folder / "progress.txt").string(),
+                    // the window's area, drawn pointer, at the recording's rate
+                    "-f", "x11grab", "-framerate", std::to_string(frameRate), "-video_size", "1280x720", "-draw_mouse",
+                    "1", "-i", display,
+                    // the application's output and the microphone
+                    "-f", "pulse", "-i", scene.defaultSinkMonitor(), "-f", "pulse", "-i", scene.microphone,
+                    // one file per track, as the worker writes them
+                    "-map", "0:v", "-t", length, "-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency",
+                    "-b:v", "3000k", "-g", std::to_string(2 * frameRate), "-bf", "0", "-pix_fmt", "yuv420p",
+                    (folder / "video.mov").string(), "-map", "1:a", "-t", length, "-c:a", "aac", "-ar", "48000", "-ac",
+                    "2", (folder / "application.mov").string(), "-map", "2:a", "-t", length, "-c:a", "aac", "-ar",
+                    "48000", (folder / "microphone.mov").string()},
+                   folder / "ffmpeg.out", folder / "ffmpeg.err");
+    Recording result;
+    result.cpu = ffmpeg.wait();
+    std::ifstream progress(folder / "progress.txt");
+    for (std::string line; std::getline(progress, line);) {
+        if (line.starts_with("frame=")) {
+            result.frames = std::atoll(line.c_str() + 6);
+        } else if (line.starts_with("drop_frames=")) {
+            result.dropped = std::atoll(line.c_str() + 12);
+        }
+    }
+    const auto expected = static_cast<std::int64_t>(std::floor(seconds() * frameRate));
+    result.dropped = std::max(result.dropped, expected - result.frames);
+    result.recorded = seconds();
+    result.video = {folder / "video.mov"};
+    return result;
+}
+
+// This run's ffmpeg figures per window kind, for the worker's ratios.
+struct Baseline {
+    double cpuSum = 0;
+    double psnrSum = 0;
+    int count = 0;
+};
+Baseline ffmpegBaseline[2];
+
+void report(benchmark::State& state, const Recording& recording, std::optional<double> psnr) {
+    state.SetIterationTime(recording.recorded);
+    state.counters["cpu_per_recorded_second"] = recording.cpu / recording.recorded;
+    state.counters["frames"] = static_cast<double>(recording.frames);
+    state.counters["dropped_frames"] = static_cast<double>(recording.dropped);
+    if (psnr) {
+        state.counters["psnr_db"] = *psnr;
+    }
+    std::string label = recording.ticks;
+    if (!recording.warning.empty()) {
+        label += (label.empty() ? "" : "; ") + std::string("warnings: ") + recording.warning;
+    }
+    state.SetLabel(label);
+}
+
+template <WindowKind kind>
 void BM_FfmpegCommandLine(benchmark::State& state) {
     for (auto _ : state) {
         try {
-            Scene& shared = scene();
-            const fs::path folder = shared.folder / "ffmpeg";
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            const std::string length = std::to_string(seconds());
-            const std::string display = std::string(std::getenv("DISPLAY")) + "+" + std::to_string(shared.x) + "," +
-                                        std::to_string(shared.y);
-            Process ffmpeg(
-                {"ffmpeg", "-hide_banner", "-nostdin", "-y", "-progress", (folder / "progress.txt").string(),
-                 // the window's area, drawn pointer, at the recording's rate
-                 "-f", "x11grab", "-framerate", std::to_string(frameRate), "-video_size", "1280x720", "-draw_mouse",
-                 "1", "-i", display,
-                 // the application's output and the microphone
-                 "-f", "pulse", "-i", shared.defaultSinkMonitor(), "-f", "pulse", "-i", shared.microphone,
-                 // one file per track, as the worker writes them
-                 "-map", "0:v", "-t", length, "-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency", "-b:v",
-                 "3000k", "-g", std::to_string(2 * frameRate), "-bf", "0", "-pix_fmt", "yuv420p",
-                 (folder / "video.mov").string(), "-map", "1:a", "-t", length, "-c:a", "aac", "-ar", "48000", "-ac",
-                 "2", (folder / "application.mov").string(), "-map", "2:a", "-t", length, "-c:a", "aac", "-ar",
-                 "48000", (folder / "microphone.mov").string()},
-                folder / "ffmpeg.out", folder / "ffmpeg.err");
-            const double cpu = ffmpeg.wait();
-            std::int64_t frames = 0;
-            std::int64_t dropped = 0;
-            std::ifstream progress(folder / "progress.txt");
-            for (std::string line; std::getline(progress, line);) {
-                if (line.starts_with("frame=")) {
-                    frames = std::atoll(line.c_str() + 6);
-                } else if (line.starts_with("drop_frames=")) {
-                    dropped = std::atoll(line.c_str() + 12);
-                }
+            Scene scene(kind);
+            const Recording recording = recordWithFfmpeg(scene);
+            std::optional<double> psnr;
+            if (kind == WindowKind::moving) {
+                psnr = psnrAgainstPattern(recording.video, recording.recorded);
             }
-            const auto expected = static_cast<std::int64_t>(std::floor(seconds() * frameRate));
-            dropped = std::max(dropped, expected - frames);
-            setCounters(state, cpu, seconds(), frames, dropped);
+            Baseline& baseline = ffmpegBaseline[static_cast<int>(kind)];
+            baseline.cpuSum += recording.cpu / recording.recorded;
+            baseline.psnrSum += psnr.value_or(0);
+            baseline.count += 1;
+            report(state, recording, psnr);
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             return;
@@ -340,7 +587,44 @@ void BM_FfmpegCommandLine(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_CaptureWorker)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_FfmpegCommandLine)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+template <WindowKind kind>
+void BM_CaptureWorker(benchmark::State& state) {
+    for (auto _ : state) {
+        try {
+            Scene scene(kind);
+            const Recording recording = recordWithWorker(scene, kind);
+            std::optional<double> psnr;
+            if (kind == WindowKind::moving) {
+                psnr = psnrAgainstPattern(recording.video, recording.recorded);
+            }
+            report(state, recording, psnr);
+            const Baseline& baseline = ffmpegBaseline[static_cast<int>(kind)];
+            if (baseline.count > 0) {
+                state.counters["cpu_ratio_to_ffmpeg"] =
+                    recording.cpu / recording.recorded / (baseline.cpuSum / baseline.count);
+                if (psnr) {
+                    state.counters["psnr_minus_ffmpeg_db"] = *psnr - baseline.psnrSum / baseline.count;
+                }
+            }
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+}
+
+// ffmpeg first: the worker's runs compare themselves with its mean.
+BENCHMARK_TEMPLATE(BM_FfmpegCommandLine, WindowKind::moving)
+    ->Name("BM_FfmpegCommandLine/moving")
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(BM_CaptureWorker, WindowKind::moving)
+    ->Name("BM_CaptureWorker/moving")
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(BM_FfmpegCommandLine, WindowKind::idle)
+    ->Name("BM_FfmpegCommandLine/idle")
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_TEMPLATE(BM_CaptureWorker, WindowKind::idle)
+    ->Name("BM_CaptureWorker/idle")
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Mirvak/capture/MovieWriter.h"
 
+#include "Mirvak/capture/VideoFrameConverter.h"
+
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
@@ -12,7 +14,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fmt/format.h>
@@ -281,6 +282,13 @@ private:
         // window at 15 frames per second (bench/SegmentEncodingBench).
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
+        // One encoding thread. Left to itself the encoder splits every frame
+        // into a slice per core-ish (eleven for 720p) and wakes a thread per
+        // slice and per look-ahead slot for each frame; at 15 frames a second
+        // a whole frame takes a few milliseconds on one core, and the waking
+        // and waiting cost more CPU than the encoding they spread. One slice
+        // per frame also spends no bits on slice borders.
+        codec_->thread_count = 1;
         int result = avcodec_open2(codec_, encoder, &options);
         av_dict_free(&options);
         if (result < 0) {
@@ -295,18 +303,6 @@ private:
         frame_->height = settings.height;
         if (av_frame_get_buffer(frame_, 0) < 0) {
             return false;
-        }
-        if (source->pixelFormat == PixelFormat::bgra) {
-            scaler_ = sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
-                                     settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr);
-            if (scaler_ == nullptr) {
-                return false;
-            }
-            // Screen pixels are full-range RGB; the stream is tagged BT.709
-            // limited range, so convert with those coefficients.
-            sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_ITU709), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         }
         return true;
     }
@@ -445,7 +441,7 @@ private:
                 bool skip = status_ == Status::failed;
                 lock.unlock();
                 if (!skip) {
-                    isVideo_ ? encodeVideo(sample) : encodeAudio(sample);
+                    isVideo_ ? encodeVideo(std::move(sample)) : encodeAudio(sample);
                 }
                 continue;
             }
@@ -467,7 +463,7 @@ private:
         }
     }
 
-    void encodeVideo(const MediaSample& sample) {
+    void encodeVideo(MediaSample sample) {
         const VideoFormat* format = sample.videoFormat();
         if (format == nullptr || *format != videoFormat_) {
             fail("A video frame of another format reached the segment");
@@ -495,10 +491,26 @@ private:
             return;
         }
         std::span<const std::uint8_t> bytes = sample.data();
-        if (format->pixelFormat == PixelFormat::bgra) {
-            const std::uint8_t* source[4] = {bytes.data() + sample.planes[0].offset, nullptr, nullptr, nullptr};
-            int strides[4] = {static_cast<int>(sample.planes[0].stride), 0, 0, 0};
-            sws_scale(scaler_, source, strides, 0, format->height, frame_->data, frame_->linesize);
+        // A repeated picture (an idle window's last one, sent again with a
+        // new time) is still in the encoder's frame: the pixels are shared,
+        // and the buffer cannot have been refilled while this writer holds
+        // a weak reference that still resolves to it.
+        const bool repeated = sample.storage != nullptr && lastPicture_.lock() == sample.storage &&
+                              std::equal(sample.planes.begin(), sample.planes.end(), lastPlanes_.begin(),
+                                         lastPlanes_.end(), [](const MediaPlane& a, const MediaPlane& b) {
+                                             return a.offset == b.offset && a.stride == b.stride;
+                                         });
+        lastPicture_ = sample.storage;
+        lastPlanes_ = sample.planes;
+        if (repeated) {
+            // Nothing to convert.
+        } else if (format->pixelFormat == PixelFormat::bgra) {
+            // Screen pixels are full-range RGB; the stream is tagged BT.709
+            // limited range, which is what the conversion produces.
+            VideoFrameConverter::bgrxToYuv420(bytes.data() + sample.planes[0].offset, sample.planes[0].stride,
+                                              format->width, format->height,
+                                              {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
+                                               frame_->linesize[1], frame_->linesize[2]});
         } else {
             for (int plane = 0; plane < 3; ++plane) {
                 int width = plane == 0 ? format->width : (format->width + 1) / 2;
@@ -508,6 +520,12 @@ private:
                                     static_cast<int>(sample.planes[plane].stride), width, height);
             }
         }
+        // The picture is copied into the encoder's frame: give its buffer
+        // back now rather than after the encoding, so that a capture that
+        // lends out only a few pictures at a time has one more to fill
+        // while this frame is encoded.
+        bytes = {};
+        sample.storage.reset();
         frame_->pts = pts;
         result = avcodec_send_frame(codec_, frame_);
         if (result < 0) {
@@ -800,8 +818,6 @@ private:
     void releaseEncoder() {
         avcodec_free_context(&codec_);
         av_frame_free(&frame_);
-        sws_freeContext(scaler_);
-        scaler_ = nullptr;
         swr_free(&resampler_);
         if (fifo_ != nullptr) {
             av_audio_fifo_free(fifo_);
@@ -837,7 +853,9 @@ private:
     VideoFormat videoFormat_;
     int frameRate_ = 15;
     AVFrame* frame_ = nullptr;
-    SwsContext* scaler_ = nullptr;
+    // The picture last converted into `frame_`, while anyone still holds it.
+    std::weak_ptr<const std::vector<std::uint8_t>> lastPicture_;
+    std::vector<MediaPlane> lastPlanes_;
     std::int64_t lastVideoPts_ = -1;
     std::int64_t lastFrameDuration_ = 0;
     PacketPointer heldPacket_;

@@ -167,16 +167,29 @@ struct WindowCapture::Session {
     std::size_t poolStride = 0;
     int poolHeight = 0;
 
+    // The pointer's current picture. The server announces each change of
+    // it (XFixes cursor events), so it is fetched only then; between
+    // changes only the pointer's position is asked for, a small reply
+    // instead of the whole picture on every tick.
+    struct CursorImage {
+        int width = 0;
+        int height = 0;
+        int xhot = 0;
+        int yhot = 0;
+        std::uint32_t serial = 0;
+        std::vector<std::uint32_t> pixels; // premultiplied ARGB
+    };
+    std::uint8_t xfixesEvent = 0;
+    bool cursorChanged = true;
+    std::optional<CursorImage> cursor;
+
     struct Pointer {
         int x = 0; // top left of the pointer image, window coordinates
         int y = 0;
         int width = 0;
         int height = 0;
         std::uint32_t serial = 0;
-        std::vector<std::uint32_t> image; // premultiplied ARGB
-        bool operator==(const Pointer& other) const {
-            return x == other.x && y == other.y && width == other.width && height == other.height && serial == other.serial;
-        }
+        bool operator==(const Pointer& other) const = default;
     };
     std::optional<Pointer> pointer;
 
@@ -307,8 +320,8 @@ struct WindowCapture::Session {
                 if (x < 0 || x >= width) {
                     continue;
                 }
-                std::uint32_t argb = p.image[static_cast<std::size_t>(row) * static_cast<std::size_t>(p.width) +
-                                             static_cast<std::size_t>(column)];
+                std::uint32_t argb = cursor->pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(p.width) +
+                                                    static_cast<std::size_t>(column)];
                 std::uint32_t alpha = argb >> 24;
                 if (alpha == 0) {
                     continue;
@@ -326,36 +339,46 @@ struct WindowCapture::Session {
 
     // Reads the pointer; returns whether its picture on the window changed.
     bool updatePointer() {
-        auto imageCookie = xcb_xfixes_get_cursor_image(connection);
-        auto originCookie = xcb_translate_coordinates(connection, window, root, 0, 0);
-        Freed image(xcb_xfixes_get_cursor_image_reply(connection, imageCookie, nullptr));
-        Freed origin(xcb_translate_coordinates_reply(connection, originCookie, nullptr));
-        std::optional<Pointer> now;
-        if (image && origin) {
-            Pointer p;
-            p.x = image->x - image->xhot - origin->dst_x;
-            p.y = image->y - image->yhot - origin->dst_y;
-            p.width = image->width;
-            p.height = image->height;
-            p.serial = image->cursor_serial;
-            bool overWindow = p.x < width && p.y < height && p.x + p.width > 0 && p.y + p.height > 0;
-            if (overWindow) {
+        if (cursorChanged) {
+            cursorChanged = false;
+            Freed image(xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+            cursor.reset();
+            if (image) {
                 const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(image.reply);
-                p.image.assign(pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(image.reply));
-                if (p.image.size() >= static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height)) {
-                    now = std::move(p);
+                CursorImage now{image->width, image->height, image->xhot, image->yhot, image->cursor_serial,
+                                std::vector<std::uint32_t>(
+                                    pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(image.reply))};
+                if (now.pixels.size() >= static_cast<std::size_t>(now.width) * static_cast<std::size_t>(now.height)) {
+                    cursor = std::move(now);
                 }
             }
         }
-        bool changed = now.has_value() != pointer.has_value() || (now && !(*now == *pointer));
-        pointer = std::move(now);
+        std::optional<Pointer> now;
+        if (cursor) {
+            Freed where(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr));
+            if (where && where->same_screen != 0) {
+                Pointer p;
+                p.x = where->win_x - cursor->xhot;
+                p.y = where->win_y - cursor->yhot;
+                p.width = cursor->width;
+                p.height = cursor->height;
+                p.serial = cursor->serial;
+                if (p.x < width && p.y < height && p.x + p.width > 0 && p.y + p.height > 0) {
+                    now = p;
+                }
+            }
+        }
+        bool changed = now != pointer;
+        pointer = now;
         return changed;
     }
 
     void handleEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             std::uint8_t type = event->response_type & 0x7f;
-            if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
+            if (xfixes && type == xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
+                cursorChanged = true;
+            } else if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
                 dirty = true;
                 xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
             } else if (type == XCB_CONFIGURE_NOTIFY) {
@@ -439,6 +462,10 @@ void WindowCapture::start() {
         throw captureError(ErrorCode::unsupportedFormat, "The window's pixel format cannot be recorded (it needs 24 or 32 bits per pixel).");
     }
     session->root = geometry->root;
+    if (session->xfixes) {
+        session->xfixesEvent = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event;
+        xcb_xfixes_select_cursor_input(c, session->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    }
     session->width = geometry->width;
     session->height = geometry->height;
     session->viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;

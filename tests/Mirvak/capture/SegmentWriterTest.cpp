@@ -1,5 +1,7 @@
 #include "Mirvak/capture/SegmentWriter.h"
 
+#include "Mirvak/platform/BufferPool.h"
+
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/MediaProbe.h"
@@ -223,6 +225,61 @@ TEST_F(SegmentWriterTest, VideoRotatesIntoIndependentH264Files) {
         EXPECT_NEAR(writer->health().writtenThrough, 40.0 / 15, 1e-9);
         EXPECT_FALSE(writer->health().audioLevel) << "video is never measured";
     });
+}
+
+// A picture sent again (an idle window's last one) is not converted again;
+// a buffer given back and refilled is. Pictures come from a pool of one,
+// as a capture lends them: frames 0 and 1 show one grey, 2 and 3 another
+// in the same buffer.
+TEST_F(SegmentWriterTest, RepeatedPicturesAndRefilledBuffersEncodeWhatTheyShow) {
+    constexpr int width = 160;
+    constexpr int height = 90;
+    BufferPool pool(static_cast<std::size_t>(width) * height * 4, 1);
+    auto picture = [&](std::uint8_t grey, int i) {
+        std::shared_ptr<std::vector<std::uint8_t>> bytes;
+        for (int attempt = 0; attempt < 10000 && !bytes; ++attempt) {
+            // The writer gives the buffer back once it has converted it.
+            bytes = pool.take();
+            if (!bytes) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        EXPECT_TRUE(bytes);
+        std::fill(bytes->begin(), bytes->end(), grey);
+        MediaSample sample;
+        sample.presentationTime = MediaTime::make(1500 + i, 15);
+        sample.duration = MediaTime::make(1, 15);
+        sample.format = VideoFormat{PixelFormat::bgra, width, height};
+        sample.sampleCount = 1;
+        sample.planes = {MediaPlane{0, static_cast<std::size_t>(width) * 4}};
+        sample.storage = std::move(bytes);
+        return sample;
+    };
+    auto writer = makeWriter(camera);
+    for (const std::uint8_t grey : {std::uint8_t{40}, std::uint8_t{200}}) {
+        const int first = grey == 40 ? 0 : 2;
+        MediaSample shown = picture(grey, first);
+        append(writer, shown);
+        append(writer, shown.retimed(MediaTime::make(1500 + first + 1, 15), MediaTime::make(1, 15)));
+    }
+    finish(writer);
+    ASSERT_EQ(committed.size(), 1u);
+
+    ChildProcess::Options decode;
+    decode.executable = "ffmpeg";
+    decode.arguments = {"-v", "error", "-i", (folder.path() / committed[0].file).string(), "-vsync", "0",
+                        "-f", "rawvideo", "-pix_fmt", "gray", "-"};
+    const ChildProcess::Output output = ChildProcess::run(decode);
+    ASSERT_TRUE(output.status.succeeded()) << output.standardError;
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * height;
+    ASSERT_EQ(output.standardOutput.size(), 4 * frameBytes);
+    // Decoded back to full-range grey.
+    const int expected[] = {40, 40, 200, 200};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const auto centre = static_cast<unsigned char>(output.standardOutput[k * frameBytes + frameBytes / 2 + width / 2]);
+        EXPECT_NEAR(centre, expected[k], 3);
+    }
 }
 
 TEST_F(SegmentWriterTest, VideoCutAtTheStopTimeEndsThere) {

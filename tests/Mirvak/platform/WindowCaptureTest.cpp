@@ -263,6 +263,49 @@ TEST_F(WindowCaptureTest, DrawsThePointerWhenAsked) {
     EXPECT_GT(changed, 10);
 }
 
+// An idle window is not read at all; whatever changes it must still show on
+// the next tick. Each change, made while the capture reports idle frames:
+// name, what to do to the window.
+TEST_F(WindowCaptureTest, AnIdleWindowIsReadAgainOnTheTickAfterItChanges) {
+    std::string title = test::SoundServer::uniqueName("mirvak-idle-window");
+    test::TestProcess plain({"xev", "-geometry", "300x200+60+60", "-name", title});
+    const std::uint32_t id = test::findWindow(title);
+    const std::string window = std::to_string(id);
+    test::xdotool({"mousemove", "1900", "1060"});
+    record(id, true);
+    awaitFrame(WindowFrameStatus::complete);
+
+    struct Change {
+        const char* name;
+        std::vector<std::string> xdotool;
+    };
+    const Change changes[] = {
+        {"the pointer enters it", {"mousemove", "--window", window, "150", "100"}},
+        {"the pointer moves over it", {"mousemove", "--window", window, "120", "80"}},
+        {"the pointer leaves it", {"mousemove", "1900", "1060"}},
+        {"it is resized", {"windowsize", window, "320", "220"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        // Two idle ticks in a row: nothing is being read any more.
+        awaitFrame(WindowFrameStatus::idle, frames.size());
+        awaitFrame(WindowFrameStatus::idle, frames.size());
+        const std::size_t before = frames.size();
+        test::xdotool(change.xdotool);
+        // The change is made by the time the tool returns. The tick under
+        // way then may have looked already; the one after it reads the
+        // window.
+        const std::size_t made = frames.size();
+        awaitFrame(WindowFrameStatus::complete, before);
+        const auto seen = frames.values();
+        const auto complete = std::find_if(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end(),
+                                           [](const WindowFrame& frame) { return frame.status == WindowFrameStatus::complete; });
+        EXPECT_LE(complete - seen.begin(), static_cast<std::ptrdiff_t>(made) + 1);
+    }
+    capture->stop();
+    EXPECT_EQ(picturesOnTheWrongFrames, 0);
+}
+
 TEST_F(WindowCaptureTest, ClosingTheWindowStopsTheStreamWithAnError) {
     TestWindow window({});
     record(window.windowID());
