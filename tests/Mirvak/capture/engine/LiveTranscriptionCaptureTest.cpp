@@ -131,10 +131,11 @@ protected:
     std::set<std::string> openChunks() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(capture->root())) {
+            // An open chunk is "<UUID>.caf"; a submitted one is
+            // "<8-digit sequence>-<UUID>.caf". Told apart by length: a UUID
+            // may itself begin with eight decimal digits and a hyphen.
             const std::string name = entry.path().filename().string();
-            const bool submitted = name.size() > 9 && name[8] == '-' &&
-                                   std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isdigit(c); });
-            if (name.ends_with(".caf") && !submitted) {
+            if (name.ends_with(".caf") && entry.path().stem().string().size() == 36) {
                 names.insert(name);
             }
         }
