@@ -213,8 +213,7 @@ LLMEventStream AnthropicMessagesClient::stream(const LLMRequest& request) const 
 
 void AnthropicMessagesClient::runStream(const LLMRequest& request, LLMEventSink& sink, std::stop_token stop) const {
     const HttpRequest http = urlRequest(request);
-    HttpLines answer = llmclient::mappingTransportErrors(provider, [&] { return transport_->lines(http, stop); });
-    llmclient::checkStatus(answer.response.status, provider, configuration_.model);
+    HttpLines answer = llmclient::openLines(*transport_, http, provider, configuration_.model, stop);
     ServerSentEventReader payloads(answer.lines, provider);
 
     StreamState state;

@@ -38,4 +38,23 @@ void checkStatus(std::int64_t status, LLMProvider provider, const std::string& m
     }
 }
 
+nlohmann::json answerObject(LLMTransport& transport, const HttpRequest& request, LLMProvider provider,
+                            const std::string& model, std::stop_token stop) {
+    const HttpBody answer =
+        mappingTransportErrors(provider, [&] { return transport.data(request, maxAnswerBytes, stop); });
+    checkStatus(answer.response.status, provider, model);
+    auto object = llmjson::parseObject(answer.body);
+    if (!object) {
+        throw LLMError::invalidResponse(provider);
+    }
+    return std::move(*object);
+}
+
+HttpLines openLines(LLMTransport& transport, const HttpRequest& request, LLMProvider provider,
+                    const std::string& model, std::stop_token stop) {
+    HttpLines answer = mappingTransportErrors(provider, [&] { return transport.lines(request, stop); });
+    checkStatus(answer.response.status, provider, model);
+    return answer;
+}
+
 } // namespace mirvak::llmclient

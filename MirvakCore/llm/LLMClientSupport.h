@@ -2,10 +2,12 @@
 
 #include "MirvakCore/llm/LLMProvider.h"
 #include "MirvakCore/llm/LLMRequest.h"
+#include "MirvakCore/llm/LLMTransport.h"
 #include "MirvakCore/llm/LLMTransportError.h"
 
 #include <cstdint>
 #include <exception>
+#include <stop_token>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,17 @@ std::string serializedBody(const nlohmann::json& body, std::int64_t maxRequestBy
 // 404 the configured model unavailable, 429 rate limited, anything else
 // `http` with the status. The body of an error answer is never read.
 void checkStatus(std::int64_t status, LLMProvider provider, const std::string& model);
+
+// Sends a request whose answer is one JSON object of at most
+// `maxAnswerBytes`: transport errors mapped, the status checked, and an
+// answer that is not an object refused as `invalidResponse`.
+nlohmann::json answerObject(LLMTransport& transport, const HttpRequest& request, LLMProvider provider,
+                            const std::string& model, std::stop_token stop);
+
+// Opens a streamed answer: transport errors mapped and the status checked
+// before any line is read.
+HttpLines openLines(LLMTransport& transport, const HttpRequest& request, LLMProvider provider,
+                    const std::string& model, std::stop_token stop);
 
 // Runs `body` and rethrows whatever it throws after `mapTransportError`.
 template <class Body>

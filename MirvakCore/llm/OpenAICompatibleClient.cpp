@@ -107,18 +107,12 @@ HttpRequest OpenAICompatibleClient::urlRequest(const LLMRequest& request, bool s
 
 LLMCompletion OpenAICompatibleClient::complete(const LLMRequest& request, std::stop_token stop) const {
     const HttpRequest http = urlRequest(request, false);
-    const HttpBody answer = llmclient::mappingTransportErrors(
-        provider, [&] { return transport_->data(http, llmclient::maxAnswerBytes, stop); });
-    llmclient::checkStatus(answer.response.status, provider, configuration_.model);
-    const auto object = llmjson::parseObject(answer.body);
-    if (!object) {
-        throw LLMError::invalidResponse(provider);
-    }
-    const auto usage = usageOf(*object);
-    const std::string model = llmjson::string("model", *object).value_or(configuration_.model);
-    const auto responseID = llmjson::string("id", *object);
+    const nlohmann::json object = llmclient::answerObject(*transport_, http, provider, configuration_.model, stop);
+    const auto usage = usageOf(object);
+    const std::string model = llmjson::string("model", object).value_or(configuration_.model);
+    const auto responseID = llmjson::string("id", object);
     try {
-        return {answerText(*object), model, responseID, usage};
+        return {answerText(object), model, responseID, usage};
     } catch (const LLMError& reason) {
         throw LLMUnusableResponse(reason, model, responseID, usage);
     }
@@ -131,8 +125,7 @@ LLMEventStream OpenAICompatibleClient::stream(const LLMRequest& request) const {
 
 void OpenAICompatibleClient::runStream(const LLMRequest& request, LLMEventSink& sink, std::stop_token stop) const {
     const HttpRequest http = urlRequest(request, true);
-    HttpLines answer = llmclient::mappingTransportErrors(provider, [&] { return transport_->lines(http, stop); });
-    llmclient::checkStatus(answer.response.status, provider, configuration_.model);
+    HttpLines answer = llmclient::openLines(*transport_, http, provider, configuration_.model, stop);
     ServerSentEventReader payloads(answer.lines, provider);
 
     std::string text;

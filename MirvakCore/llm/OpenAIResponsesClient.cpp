@@ -134,14 +134,8 @@ LLMCompletion OpenAIResponsesClient::completion(const nlohmann::json& response) 
 
 LLMCompletion OpenAIResponsesClient::complete(const LLMRequest& request, std::stop_token stop) const {
     const HttpRequest http = urlRequest(request, false);
-    const HttpBody answer = llmclient::mappingTransportErrors(
-        provider, [&] { return transport_->data(http, llmclient::maxAnswerBytes, stop); });
-    llmclient::checkStatus(answer.response.status, provider, configuration_.model);
-    const auto object = llmjson::parseObject(answer.body);
-    if (!object) {
-        throw LLMError::invalidResponse(provider);
-    }
-    return completion(*object);
+    const nlohmann::json object = llmclient::answerObject(*transport_, http, provider, configuration_.model, stop);
+    return completion(object);
 }
 
 LLMEventStream OpenAIResponsesClient::stream(const LLMRequest& request) const {
@@ -151,8 +145,7 @@ LLMEventStream OpenAIResponsesClient::stream(const LLMRequest& request) const {
 
 void OpenAIResponsesClient::runStream(const LLMRequest& request, LLMEventSink& sink, std::stop_token stop) const {
     const HttpRequest http = urlRequest(request, true);
-    HttpLines answer = llmclient::mappingTransportErrors(provider, [&] { return transport_->lines(http, stop); });
-    llmclient::checkStatus(answer.response.status, provider, configuration_.model);
+    HttpLines answer = llmclient::openLines(*transport_, http, provider, configuration_.model, stop);
     ServerSentEventReader payloads(answer.lines, provider);
 
     std::int64_t streamedBytes = 0;
