@@ -107,6 +107,18 @@ LiveTranscriptionCapture::~LiveTranscriptionCapture() {
     timer_.reset();
     chunks_.clear();
     control_->cancel();
+    // The watcher holds no strong reference to us, so it is never the
+    // thread running this. Cancelling bounds the wait by the helper's
+    // kill delay; a thread left running past exit would outlive the
+    // objects it uses.
+    if (watcher_.joinable()) {
+        watcher_.join();
+    }
+    // The removal the watcher queued may be cancelled with the queue.
+    if (spoolCreated_) {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
     releaseExecutor(queue_);
 }
 
@@ -139,6 +151,7 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
         if (::mkdir(root_.c_str(), 0700) != 0) {
             throw PosixError(errno, root_.string(), "Cannot create the live transcript folder");
         }
+        spoolCreated_ = true;
     } catch (const std::exception& error) {
         log().error(std::string("Live transcription cannot start: ") + error.what());
         becomeUnavailable();
@@ -148,7 +161,7 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
     publish(OnDeviceSpeechModel::isModel(configuration.modelPath) ? loadingSpeechModelStatus : loadingStatus);
 
     std::weak_ptr<LiveTranscriptionCapture> weak = weak_from_this();
-    std::thread([weak, control = control_, queue = queue_, root = root_, executable, arguments] {
+    watcher_ = std::thread([weak, control = control_, queue = queue_, root = root_, executable, arguments] {
         try {
             control->run(executable, arguments, root / "runtime.log", 5);
         } catch (const std::exception& error) {
@@ -161,7 +174,7 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
             std::error_code ignored;
             fs::remove_all(root, ignored);
         });
-    }).detach();
+    });
 
     timer_ = std::make_unique<RepeatingTimer>(
         queue_, std::chrono::milliseconds(500), std::chrono::milliseconds(500), [weak] {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <semaphore>
 #include <string>
+#include <thread>
 
 namespace mirvak {
 
@@ -124,6 +125,9 @@ private:
     std::int64_t sequence_ = 0;
     bool ready_ = false;
     std::string lastStatus_;
+    bool spoolCreated_ = false;
+    // Runs the helper and reports its end; joined on destruction.
+    std::thread watcher_;
 };
 
 } // namespace mirvak

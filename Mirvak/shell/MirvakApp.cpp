@@ -1,6 +1,7 @@
 #include "Mirvak/shell/MirvakApp.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MenuBarStatus.h"
@@ -85,6 +86,9 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     }
     if (!options_.preparation) {
         options_.preparation = std::make_shared<RecordingLibraryPreparation>();
+    }
+    if (QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(applicationIcon());
     }
     options_.delegate.arguments = options_.arguments;
     options_.delegate.runningTests = options_.runningTests;
@@ -249,7 +253,6 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     if (QStyle* style = QStyleFactory::create("Fusion")) {
         QApplication::setStyle(style);
     }
-    QApplication::setWindowIcon(QIcon::fromTheme("media-record"));
 
     SingleInstance instance(QDBusConnection::sessionBus());
     if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {

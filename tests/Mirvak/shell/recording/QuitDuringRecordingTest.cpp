@@ -1,0 +1,159 @@
+// Quitting by SIGTERM while a real recording runs: the application object
+// and its delegate in this process, the real capture worker recording a
+// window of the test X server that plays a tone. The quit must stop the
+// recording as an application quit, end the event loop only once the
+// worker has exited, and leave a finalized meeting behind.
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "Mirvak/shell/TerminationSignals.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/TestWindow.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+
+#include <sys/types.h>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A library that is ready at once.
+class ReadyLibrary : public RecordingLibraryPreparing {
+public:
+    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
+    std::future<fs::path> prepare() override {
+        std::promise<fs::path> ready;
+        ready.set_value(root_);
+        return ready.get_future();
+    }
+
+private:
+    fs::path root_;
+};
+
+std::vector<nlohmann::json> recorderEvents(const fs::path& folder, const std::string& kind) {
+    std::vector<nlohmann::json> result;
+    std::ifstream input(folder / "recorder-events.jsonl");
+    std::string line;
+    while (std::getline(input, line)) {
+        auto entry = json::parse(line);
+        if (entry.at("kind") == kind) {
+            result.push_back(std::move(entry));
+        }
+    }
+    return result;
+}
+
+bool serveUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWorkerExited) {
+    TemporaryFolder folder;
+    const fs::path library = folder.path() / "Library";
+    fs::create_directories(library);
+    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+
+    TestWindow::Options windowOptions;
+    windowOptions.width = 480;
+    windowOptions.height = 270;
+    windowOptions.frameRate = 15;
+    windowOptions.toneFrequency = 440;
+    TestWindow window(windowOptions);
+
+    MirvakApp::Options options;
+    options.defaults = defaults;
+    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.makeStore = [&](const fs::path& root) {
+        RecorderEnvironment environment;
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.workerExecutable = MIRVAK_EXECUTABLE;
+        return std::make_unique<RecorderStore>(Archive(root), environment);
+    };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    MirvakApp app(std::move(options));
+
+    // The same road as the entry point's: the signal becomes the delegate's
+    // quit request, and an approved termination ends the loop.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&app](int) { app.delegate().requestQuit(); });
+    QEventLoop loop;
+    bool workerGoneAtApproval = false;
+    int approvals = 0;
+    QObject::connect(&app.delegate(), &AppDelegate::terminationApproved, &loop, [&] {
+        ++approvals;
+        RecorderStore* store = app.startup().store();
+        workerGoneAtApproval = store != nullptr && store->process() == nullptr;
+        loop.quit();
+    });
+
+    app.launch();
+    ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
+    RecorderStore& store = *app.startup().store();
+    OnboardingConfiguration setup = store.onboarding().configuration();
+    setup.completed = true;
+    store.onboarding().setConfiguration(setup);
+    RecordingOptions recording;
+    recording.video = true;
+    recording.applicationAudio = true;
+    store.setRecordingOptions(recording);
+    store.setWindows({WindowChoice{window.windowID(), "Sounding window", "ffplay"}});
+    store.setWindowID(window.windowID());
+
+    store.startRecording(false, std::nullopt, false);
+    ASSERT_FALSE(store.problem()) << store.problem()->message;
+    ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
+    const fs::path meeting = store.activeDirectory().value_or(fs::path());
+    ASSERT_FALSE(meeting.empty());
+    ASSERT_NE(store.process(), nullptr);
+    const pid_t worker = store.process()->pid();
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    bool timedOut = false;
+    QTimer::singleShot(std::chrono::seconds(60), &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    loop.exec();
+
+    ASSERT_FALSE(timedOut) << "the quit never completed; phase " << store.phase();
+    EXPECT_EQ(approvals, 1);
+    EXPECT_TRUE(workerGoneAtApproval);
+    // Reaped by the recorder: no process of that id is left.
+    EXPECT_NE(::kill(worker, 0), 0);
+
+    const auto stops = recorderEvents(meeting, "stop_requested");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]["fields"]["reason"], "application_quit");
+    const Meeting finished = Archive::read(meeting);
+    EXPECT_EQ(finished.state, SessionState::finalized);
+    EXPECT_FALSE(finished.segments.empty());
+}
+
+} // namespace
+} // namespace mirvak::test
