@@ -63,6 +63,9 @@ protected:
         environment["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
         environment["XDG_DATA_HOME"] = (home.path() / ".local/share").string();
         environment.erase("QT_QPA_PLATFORM");
+        // Controls are found on the accessibility bus (the private session
+        // bus starts it on demand), as assistive tools find them.
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
         return environment;
     }
     // Its log (standard error) is read by the test; a copy that hands over
@@ -121,10 +124,12 @@ protected:
     }
     // Whether a copy of the recorder outside this test runs for this user
     // (on a developer's machine); the start-up then rightly refuses.
-    static bool anotherRecorderRuns() {
+    // `besides` is a copy this test started itself.
+    static bool anotherRecorderRuns(pid_t besides = -1) {
         std::istringstream lines(RecordingLibraryPreparation::listOwnProcesses());
         for (std::string line; std::getline(lines, line);) {
-            if (RecordingLibraryPreparation::isOtherRecorder(line, ::getpid())) {
+            if (RecordingLibraryPreparation::isOtherRecorder(line, ::getpid()) &&
+                RecordingLibraryPreparation::isOtherRecorder(line, besides)) {
                 return true;
             }
         }
@@ -136,6 +141,29 @@ protected:
         options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
                              "-frames:v", "1", test::testArtifact(name).string()};
         EXPECT_TRUE(ChildProcess::run(options).status.succeeded());
+    }
+    // Clicks the showing control of this role and name at the middle of the
+    // rectangle the accessibility bus reports for it.
+    testing::AssertionResult click(const std::string& role, const std::string& name) const {
+        ChildProcess::Options locate;
+        locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
+        locate.arguments = {"Mirvak", role, name, "30"};
+        locate.environment = environment();
+        const auto located = ChildProcess::run(locate);
+        std::istringstream rectangle(located.standardOutput);
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!located.status.succeeded() || !(rectangle >> x >> y >> width >> height)) {
+            return testing::AssertionFailure() << "no " << role << " \"" << name << "\" found: "
+                                               << located.standardError;
+        }
+        ChildProcess::Options press;
+        press.executable = "xdotool";
+        press.arguments = {"mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2),
+                           "click", "1"};
+        if (!ChildProcess::run(press).status.succeeded()) {
+            return testing::AssertionFailure() << "xdotool could not click";
+        }
+        return testing::AssertionSuccess();
     }
     static void endWith(ChildProcess& application, int signal) {
         application.sendSignal(signal);
@@ -180,8 +208,19 @@ TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBac
     ASSERT_EQ(waitForWindow("Mirvak").size(), 1u);
     screenshot("desktop-library-needs-attention.png");
     EXPECT_FALSE(fs::exists(home.path() / "Videos/Mirvak"));
+
+    // Once the other copy's worker has ended, "Try Again" opens the library
+    // in the same window.
     worker.closeStandardInput();
     worker.wait();
+    if (anotherRecorderRuns(application->pid())) {
+        endWith(*application, SIGINT);
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    ASSERT_TRUE(click("push button", "Try Again"));
+    ASSERT_TRUE(logShows(*application, "Library opened at " + (home.path() / "Videos/Mirvak").string()));
+    EXPECT_EQ(waitForWindow("Meetings").size(), 1u);
+    EXPECT_TRUE(fs::exists(home.path() / "Videos/Mirvak/.mirvak-library.json"));
     endWith(*application, SIGINT);
 }
 

@@ -1,0 +1,115 @@
+// Finds a control of a running application through the accessibility bus
+// and prints its rectangle on the screen, so that a test can click it with
+// xdotool as a person would:
+//
+//   atspi-locator <application name> <role name> <accessible name> [seconds]
+//
+// prints "x y width height" and exits 0 once a showing control with that
+// role and name is found under the application, or exits 1 when none
+// appeared within the time (10 seconds by default). Role names are those of
+// AT-SPI ("push button", "check box", "text", …).
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Found {
+    bool found = false;
+    AtspiRect rect{};
+};
+
+std::string take(gchar* text) {
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+bool showing(AtspiAccessible* node) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    if (!states) {
+        return false;
+    }
+    const bool result = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    g_object_unref(states);
+    return result;
+}
+
+// Depth-first, bounded, since a broken tree may repeat itself.
+void search(AtspiAccessible* node, const std::string& role, const std::string& name, int depth, Found& found) {
+    if (found.found || depth > 64) {
+        return;
+    }
+    if (take(atspi_accessible_get_role_name(node, nullptr)) == role &&
+        take(atspi_accessible_get_name(node, nullptr)) == name && showing(node)) {
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                found.found = rect->width > 0 && rect->height > 0;
+                found.rect = *rect;
+                g_free(rect);
+            }
+            g_object_unref(component);
+        }
+        if (found.found) {
+            return;
+        }
+    }
+    const gint count = atspi_accessible_get_child_count(node, nullptr);
+    for (gint index = 0; index < count && !found.found; ++index) {
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr)) {
+            search(child, role, name, depth + 1, found);
+            g_object_unref(child);
+        }
+    }
+}
+
+Found locate(const std::string& application, const std::string& role, const std::string& name) {
+    Found found;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint index = 0; index < count && !found.found; ++index) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        if (!app) {
+            continue;
+        }
+        if (take(atspi_accessible_get_name(app, nullptr)) == application) {
+            search(app, role, name, 0, found);
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: atspi-locator <application> <role> <name> [seconds]\n");
+        return 2;
+    }
+    const double seconds = argc == 5 ? std::atof(argv[4]) : 10;
+    if (atspi_init() < 0) {
+        std::fprintf(stderr, "atspi-locator: the accessibility bus is not reachable\n");
+        return 1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        // The tree has no event for "this control now exists" that a fresh
+        // client could wait on reliably, so it is read again until found.
+        const Found found = locate(argv[1], argv[2], argv[3]);
+        if (found.found) {
+            std::printf("%d %d %d %d\n", found.rect.x, found.rect.y, found.rect.width, found.rect.height);
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "atspi-locator: no showing %s named \"%s\" in %s\n", argv[2], argv[3], argv[1]);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
