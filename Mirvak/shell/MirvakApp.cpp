@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
@@ -24,54 +25,6 @@
 #include <algorithm>
 
 namespace mirvak {
-
-namespace {
-
-// One setting of the desktop portal, unwrapped; nothing when the portal
-// does not answer.
-std::optional<QVariant> portalSetting(const QString& group, const QString& key) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return std::nullopt;
-    }
-    QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
-                                                          "/org/freedesktop/portal/desktop",
-                                                          "org.freedesktop.portal.Settings", "Read");
-    message << group << key;
-    const QDBusMessage answer = bus.call(message, QDBus::Block, 500);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    QVariant value = answer.arguments().first();
-    // Read answers a variant inside a variant.
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
-        value = value.value<QDBusVariant>().variant();
-    }
-    return value;
-}
-
-} // namespace
-
-Theme::Scheme desktopColorScheme() {
-    if (const auto value = portalSetting("org.freedesktop.appearance", "color-scheme")) {
-        const uint scheme = value->toUInt();
-        if (scheme == 1) {
-            return Theme::Scheme::dark;
-        }
-        if (scheme == 2) {
-            return Theme::Scheme::light;
-        }
-    }
-    const QColor window = QApplication::style()->standardPalette().color(QPalette::Window);
-    return window.lightnessF() < 0.5 ? Theme::Scheme::dark : Theme::Scheme::light;
-}
-
-bool desktopIncreasedContrast() {
-    if (const auto value = portalSetting("org.freedesktop.appearance", "contrast")) {
-        return value->toUInt() == 1;
-    }
-    return false;
-}
 
 bool MirvakApp::isDefaultLaunch(const std::vector<std::string>& arguments) {
     if (!SingleInstance::links(arguments).isEmpty()) {
@@ -95,8 +48,14 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     delegate_ = std::make_unique<AppDelegate>(options_.delegate);
     startup_ = std::make_unique<RecordingLibraryStartup>(options_.preparation, options_.makeStore);
     settings_ = new ApplicationSettings(options_.defaults, this);
-    theme_.scheme = options_.scheme ? *options_.scheme : desktopColorScheme();
-    theme_.increasedContrast = options_.increasedContrast ? *options_.increasedContrast : desktopIncreasedContrast();
+    if (!options_.scheme || !options_.increasedContrast) {
+        appearance_ = new DesktopAppearance(QDBusConnection::sessionBus(), this);
+        connect(appearance_, &DesktopAppearance::changed, this, [this] {
+            followDesktopAppearance();
+            applyTheme();
+        });
+    }
+    followDesktopAppearance();
 
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->windows = [] {
@@ -121,6 +80,12 @@ MirvakApp::~MirvakApp() {
     for (MainWindow* window : mainWindows()) {
         delete window;
     }
+}
+
+void MirvakApp::followDesktopAppearance() {
+    theme_.scheme = options_.scheme ? *options_.scheme : appearance_->scheme();
+    theme_.increasedContrast = options_.increasedContrast ? *options_.increasedContrast
+                                                          : appearance_->increasedContrast();
 }
 
 void MirvakApp::applyTheme() {

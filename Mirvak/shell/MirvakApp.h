@@ -19,6 +19,7 @@ class QSystemTrayIcon;
 namespace mirvak {
 
 class ApplicationSettings;
+class DesktopAppearance;
 class MainWindow;
 class RecordingLibraryPreparing;
 class UserDefaults;
@@ -43,7 +44,8 @@ public:
         // Whether a tray can show the icon; QSystemTrayIcon's answer when
         // absent.
         std::optional<bool> trayAvailable;
-        // The desktop's appearance; asked of the desktop when absent.
+        // The desktop's appearance; asked of the desktop's settings portal
+        // (and followed as it changes) when absent.
         std::optional<Theme::Scheme> scheme;
         std::optional<bool> increasedContrast;
     };
@@ -71,6 +73,7 @@ public:
 private:
     void updateTray();
     void updateTrayMenu();
+    void followDesktopAppearance();
     void applyTheme();
     void launchFinished();
 
@@ -78,18 +81,13 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<RecordingLibraryStartup> startup_;
     ApplicationSettings* settings_ = nullptr;
+    DesktopAppearance* appearance_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     Theme theme_;
     bool launched_ = false;
     QMetaObject::Connection storeFollowing_;
 };
-
-// Whether the desktop shows dark windows: the portal's color-scheme when it
-// answers, else the lightness of the palette's window colour.
-Theme::Scheme desktopColorScheme();
-// The portal's contrast setting where present; false otherwise.
-bool desktopIncreasedContrast();
 
 // The interactive role: builds the QApplication, claims the single-instance
 // name, and runs the event loop. Answers the process's exit status.

@@ -1,6 +1,7 @@
 #include "Mirvak/shell/SingleInstance.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,6 +17,8 @@
 namespace mirvak {
 namespace {
 
+using test::PrivateBus;
+
 bool processEventsUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
@@ -26,34 +29,6 @@ bool processEventsUntil(const std::function<bool()>& done) {
     }
     return true;
 }
-
-// A private session bus for one test: its own dbus-daemon, ended with the
-// test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        ChildProcess::Options options;
-        options.executable = "dbus-daemon";
-        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
-                             "--print-address=1"};
-        daemon_ = std::make_unique<ChildProcess>(options);
-        address_ = daemon_->readLine().value_or("");
-    }
-    ~PrivateBus() {
-        daemon_->terminate();
-        daemon_->wait();
-    }
-    const std::string& address() const { return address_; }
-    // Qt keeps connections by name for the process; each bus gets its own.
-    QDBusConnection connect(const QString& name) const {
-        return QDBusConnection::connectToBus(QString::fromStdString(address_),
-                                             name + "@" + QString::fromStdString(address_));
-    }
-
-private:
-    std::unique_ptr<ChildProcess> daemon_;
-    std::string address_;
-};
 
 // The application started as a second copy on the private bus: it must
 // hand over and end without any window or library work.

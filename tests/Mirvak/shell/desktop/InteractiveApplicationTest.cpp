@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/PrivateBus.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QCoreApplication>
@@ -30,29 +31,9 @@
 namespace mirvak {
 namespace {
 
+using test::PrivateBus;
+
 namespace fs = std::filesystem;
-
-class PrivateBus {
-public:
-    PrivateBus() {
-        ChildProcess::Options options;
-        options.executable = "dbus-daemon";
-        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
-                             "--print-address=1"};
-        options.standardError = ChildProcess::Stream::null;
-        daemon_ = std::make_unique<ChildProcess>(options);
-        address_ = daemon_->readLine().value_or("");
-    }
-    ~PrivateBus() {
-        daemon_->terminate();
-        daemon_->wait();
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    std::unique_ptr<ChildProcess> daemon_;
-    std::string address_;
-};
 
 class InteractiveApplicationTest : public testing::Test {
 protected:

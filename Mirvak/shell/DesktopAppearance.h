@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Mirvak/shell/Theme.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QObject>
+
+#include <optional>
+
+namespace mirvak {
+
+// The desktop's appearance as its settings portal reports it: dark or light
+// windows and the contrast setting. Read once at start, then followed as
+// the user changes them (the portal's SettingChanged signal, accepted only
+// from the portal's own name), so open windows repaint without a restart.
+// Without a portal the scheme falls back to the lightness of the style's
+// standard window colour and contrast is off.
+class DesktopAppearance : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopAppearance(QDBusConnection bus, QObject* parent = nullptr);
+
+    Theme::Scheme scheme() const { return scheme_; }
+    bool increasedContrast() const { return increasedContrast_; }
+
+    // The portal's color-scheme value: 1 prefers dark, 2 prefers light,
+    // anything else states no preference.
+    static std::optional<Theme::Scheme> schemeOf(uint value);
+
+signals:
+    void changed();
+
+private slots:
+    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    std::optional<QVariant> read(const QString& key) const;
+    static Theme::Scheme styleScheme();
+
+    QDBusConnection bus_;
+    Theme::Scheme scheme_ = Theme::Scheme::light;
+    bool increasedContrast_ = false;
+};
+
+} // namespace mirvak
