@@ -15,12 +15,16 @@ QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     page->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(28, 24, 28, 24);
+    // The header above already names the page in bold; here the title stands
+    // in the middle in the secondary text colour, as an empty page's would.
     auto* label = new QLabel(QString::fromStdString(title), page);
     label->setObjectName("plainPageTitle");
+    label->setAlignment(Qt::AlignCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.8);
-    font.setWeight(QFont::DemiBold);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
     label->setFont(font);
+    layout->addStretch(1);
     layout->addWidget(label);
     layout->addStretch(1);
     return page;
