@@ -6,7 +6,7 @@
 
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/processing/ProcessingPreferences.h"
+#include "MirvakCore/processing/ProcessingPreferences.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
 #include "Mirvak/capture/LiveTranscriptionCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
-#include "Mirvak/processing/ProcessingPreferences.h"
+#include "MirvakCore/processing/ProcessingPreferences.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/WorkerSupervision.h"

@@ -2,7 +2,8 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
-#include "MirvakCore/platform/XdgPaths.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/processing/ProcessingToolDefaults.h"
 
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ constexpr const char* notReadyMessage =
 }
 
 ParakeetPreferences::ParakeetPreferences() {
-    const std::string folder = (xdg::applicationSupport() / "Parakeet").string();
+    const std::string folder = ProcessingToolDefaults::parakeetFolder().string();
     pythonPath = folder + "/venv/bin/python";
     modelPath = folder + "/model/parakeet-model.json";
 }
@@ -33,6 +34,22 @@ void ParakeetPreferences::validate(const ApplicationBundle& bundle) const {
     if (!ready) {
         throw CatalogError::invalid(notReadyMessage);
     }
+}
+
+ParakeetPreferences ParakeetPreferences::fromJSON(const nlohmann::json& json) {
+    json::expectObject(json);
+    ParakeetPreferences preferences;
+    preferences.pythonPath = json::required<std::string>(json, "pythonPath");
+    preferences.modelPath = json::required<std::string>(json, "modelPath");
+    preferences.liveEnabled = json::required<bool>(json, "liveEnabled");
+    return preferences;
+}
+
+void to_json(nlohmann::json& json, const ParakeetPreferences& preferences) {
+    json = nlohmann::json::object();
+    json["pythonPath"] = preferences.pythonPath;
+    json["modelPath"] = preferences.modelPath;
+    json["liveEnabled"] = preferences.liveEnabled;
 }
 
 } // namespace mirvak

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace mirvak {
 
 // Where the user's Parakeet runtime lives: a Python runtime and a model
@@ -31,7 +33,12 @@ struct ParakeetPreferences {
     // path, and the worker script is present.
     void validate(const ApplicationBundle& bundle = ApplicationBundle::running()) const;
 
+    // Strict: "pythonPath", "modelPath" and "liveEnabled" are all required.
+    static ParakeetPreferences fromJSON(const nlohmann::json& json);
+
     bool operator==(const ParakeetPreferences&) const = default;
 };
+
+void to_json(nlohmann::json& json, const ParakeetPreferences& preferences);
 
 } // namespace mirvak

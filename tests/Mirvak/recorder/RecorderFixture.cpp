@@ -1,6 +1,7 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/processing/ProcessingPreferences.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -73,6 +74,12 @@ void RecorderFixture::countChanges(RecorderStore& store) {
     QObject::connect(&store, &RecorderStore::savedNoteSearchRequested, [this] { ++savedNoteRequests; });
     QObject::connect(&store, &RecorderStore::changed, [this] { ++changes; });
     QObject::connect(&store, &RecorderStore::searchScheduled, [this](bool refreshing) { searches.push_back(refreshing); });
+}
+
+void RecorderFixture::storeProcessingEnabled(bool enabled) {
+    ProcessingPreferences preferences;
+    preferences.enabled = enabled;
+    preferences.save(*defaults);
 }
 
 bool RecorderFixture::processEventsUntil(const std::function<bool()>& done) {

@@ -110,6 +110,9 @@ protected:
     std::unique_ptr<RecorderStore> makeStore(std::shared_ptr<OnboardingCoordinator> onboarding = {});
     // Counts the store's changed() signals from now on.
     void countChanges(RecorderStore& store);
+    // Saves the default processing settings with automatic processing on
+    // or off, as the settings pane would.
+    void storeProcessingEnabled(bool enabled);
 
 public:
     // Serves queued calls until `done` holds; false when it never did

@@ -29,16 +29,16 @@ protected:
 };
 
 TEST_F(RecorderOptions, UnchosenSetupFlagsFallBackUntilTheFirstWrite) {
-    defaults->setData("processing.preferences", R"({"enabled": true})");
+    storeProcessingEnabled(true);
     auto store = makeStore();
     RecordingOptions read = store->recordingOptions();
     EXPECT_TRUE(read.applicationAudio);
     EXPECT_TRUE(read.transcription);
-    defaults->setData("processing.preferences", R"({"enabled": false})");
+    storeProcessingEnabled(false);
     EXPECT_FALSE(store->recordingOptions().transcription); // read afresh
 
     store->setRecordingOptions(options(false, true, true, true));
-    defaults->setData("processing.preferences", R"({"enabled": false})");
+    storeProcessingEnabled(false);
     EXPECT_EQ(store->recordingOptions(), options(false, true, true, true));
     const OnboardingConfiguration& setup = store->onboarding().configuration();
     EXPECT_EQ(setup.requirements.includeScreenCapture, true); // application audio needs the window

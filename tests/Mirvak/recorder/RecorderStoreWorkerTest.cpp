@@ -576,7 +576,7 @@ TEST_F(RecorderWorker, LiveTranscriptionFollowsProcessingAndTheOptions) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        defaults->setData("processing.preferences", row.processing ? R"({"enabled": true})" : R"({"enabled": false})");
+        storeProcessingEnabled(row.processing);
         auto store = makeWorkerStore();
         RecordingOptions options;
         options.microphone = true;
