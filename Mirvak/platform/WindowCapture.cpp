@@ -105,6 +105,69 @@ std::int64_t owningProcess(xcb_connection_t* connection, xcb_window_t window) {
     return 0;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
+    Freed atom(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.data()), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// A text property as UTF-8; WM_NAME and WM_CLASS are Latin-1 by the ICCCM,
+// so their bytes above 0x7f are converted.
+std::optional<std::string> textProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                        xcb_atom_t type) {
+    if (property == XCB_ATOM_NONE || type == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    Freed reply(xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096),
+                                       nullptr));
+    if (!reply || reply->format != 8 || reply->type != type) {
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.reply));
+    std::string value(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.reply)));
+    if (type != XCB_ATOM_STRING) {
+        return value;
+    }
+    std::string utf8;
+    for (const unsigned char byte : value) {
+        if (byte < 0x80) {
+            utf8 += static_cast<char>(byte);
+        } else {
+            utf8 += static_cast<char>(0xc0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3f));
+        }
+    }
+    return utf8;
+}
+
+std::optional<CapturableWindow> describeWindow(xcb_connection_t* connection, xcb_window_t window) {
+    Freed attributes(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    Freed geometry(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!attributes || !geometry) {
+        return std::nullopt;
+    }
+    CapturableWindow result;
+    result.windowID = window;
+    result.processID = owningProcess(connection, window);
+    result.width = geometry->width;
+    result.height = geometry->height;
+    result.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    auto title = textProperty(connection, window, internAtom(connection, "_NET_WM_NAME"),
+                              internAtom(connection, "UTF8_STRING"));
+    if (!title || title->empty()) {
+        title = textProperty(connection, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+    }
+    result.title = title.value_or("");
+    // WM_CLASS holds "instance\0class\0".
+    if (const auto names = textProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+        const auto split = names->find('\0');
+        if (split != std::string::npos) {
+            const auto end = names->find('\0', split + 1);
+            result.applicationClass = names->substr(split + 1, end == std::string::npos ? end : end - split - 1);
+        }
+    }
+    return result;
+}
+
 // Copies `count` BGRA pixels with their alpha set to opaque, in one pass:
 // a copy followed by a second pass over the alpha bytes reads every frame
 // twice, which at 15 frames a second of a 720p window is most of what
@@ -133,15 +196,36 @@ void copyOpaque(const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
 std::optional<CapturableWindow> WindowCapture::describe(std::uint32_t windowID) {
     int screen = 0;
     xcb_connection_t* connection = connectToDisplay(&screen);
-    std::optional<CapturableWindow> result;
-    Freed attributes(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, windowID), nullptr));
-    Freed geometry(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windowID), nullptr));
-    if (attributes && geometry) {
-        result = CapturableWindow{windowID, owningProcess(connection, windowID), geometry->width, geometry->height,
-                                  attributes->map_state == XCB_MAP_STATE_VIEWABLE};
-    }
+    auto result = describeWindow(connection, windowID);
     xcb_disconnect(connection);
     return result;
+}
+
+std::vector<CapturableWindow> WindowCapture::clientWindows() {
+    int screenNumber = 0;
+    xcb_connection_t* connection = connectToDisplay(&screenNumber);
+    std::vector<CapturableWindow> windows;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int index = 0; index < screenNumber && screens.rem > 0; ++index) {
+        xcb_screen_next(&screens);
+    }
+    const xcb_atom_t clients = internAtom(connection, "_NET_CLIENT_LIST");
+    if (screens.rem > 0 && clients != XCB_ATOM_NONE) {
+        Freed list(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, screens.data->root, clients, XCB_ATOM_WINDOW, 0, 65536),
+            nullptr));
+        if (list && list->format == 32) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply));
+            const int count = xcb_get_property_value_length(list.reply) / 4;
+            for (int index = 0; index < count; ++index) {
+                if (auto window = describeWindow(connection, ids[index])) {
+                    windows.push_back(std::move(*window));
+                }
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return windows;
 }
 
 struct WindowCapture::Session {

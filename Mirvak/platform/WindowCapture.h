@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mirvak {
 
@@ -20,6 +21,10 @@ struct CapturableWindow {
     int height = 0;
     // False while the window is not shown (minimised or withdrawn).
     bool viewable = false;
+    // _NET_WM_NAME, else WM_NAME; empty when the window has neither.
+    std::string title;
+    // The class part of WM_CLASS ("firefox", "zoom"); empty when unset.
+    std::string applicationClass;
 };
 
 struct WindowCaptureConfiguration {
@@ -64,6 +69,10 @@ public:
     // Throws a `DomainError` when no X display can be reached, saying so
     // plainly under a Wayland session without XWayland.
     static std::optional<CapturableWindow> describe(std::uint32_t windowID);
+    // The window manager's client windows (_NET_CLIENT_LIST), in its order;
+    // windows that vanish while being read are left out. Throws as
+    // describe() does.
+    static std::vector<CapturableWindow> clientWindows();
 
     WindowCapture(WindowCaptureConfiguration configuration, FrameHandler frames, StopHandler stopped);
     ~WindowCapture();

@@ -143,8 +143,21 @@ TEST_F(WindowCaptureTest, DescribesTheWindowAndItsProcess) {
     EXPECT_EQ(described->width, 640);
     EXPECT_EQ(described->height, 480);
     EXPECT_TRUE(described->viewable);
+    EXPECT_EQ(described->title, window.title());
+    EXPECT_EQ(described->applicationClass, "ffplay");
 
     EXPECT_FALSE(WindowCapture::describe(0x7ffffff0));
+}
+
+TEST_F(WindowCaptureTest, ListsTheWindowManagersClientsWithTheirNames) {
+    TestWindow window({});
+    const auto windows = WindowCapture::clientWindows();
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [&](const CapturableWindow& each) { return each.windowID == window.windowID(); });
+    ASSERT_NE(found, windows.end());
+    EXPECT_EQ(found->title, window.title());
+    EXPECT_EQ(found->applicationClass, "ffplay");
+    EXPECT_EQ(found->processID, window.processID());
 }
 
 TEST_F(WindowCaptureTest, CapturesA640By480WindowInTimeOrder) {

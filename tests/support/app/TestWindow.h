@@ -53,6 +53,7 @@ public:
     explicit TestWindow(const Options& options);
 
     std::uint32_t windowID() const { return window_; }
+    const std::string& title() const { return title_; }
     pid_t processID() const { return process_.processID(); }
     // The media name of the child's tone stream.
     std::string childToneStreamName() const { return title_ + "-child-tone"; }
