@@ -145,6 +145,11 @@ bool ProcessingPlanner::acceptsDecodedAudio(std::int64_t bytes, double committed
 
 void ProcessingPlanner::recordRequest(const fs::path& directory, std::string_view jobID,
                                       const ProcessingRequest& request) {
+    // The id names a file in the folder: nothing that could name another.
+    if (jobID.empty() || jobID == "." || jobID == ".." ||
+        jobID.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+        throw CatalogError::invalid("Invalid processing job id");
+    }
     const fs::path folder = requestsDirectory(directory);
     std::error_code error;
     fs::create_directories(folder, error);

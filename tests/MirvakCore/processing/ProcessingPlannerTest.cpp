@@ -361,5 +361,19 @@ TEST_F(PlannerLibraryTest, ReconcileSpeakerSummariesOnly) {
     EXPECT_EQ(catalog.processingJobs().size(), std::size(requests));
 }
 
+TEST_F(PlannerLibraryTest, RequestFilesAreNamedOnlyByPlainJobIDs) {
+    const Meeting meeting = finishedMeeting();
+    const fs::path directory = add(meeting);
+    const ProcessingRequest request(ProcessingKind::sentiment, meeting.id(), directory.string(), "application_audio",
+                                    std::string(64, 'a'), "m", std::string(64, 'b'), "en");
+    for (const std::string& id : std::vector<std::string>{"", ".", "..", "../escape", "a/b", std::string("a\0b", 3)}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(invalidMessage([&] { ProcessingPlanner::recordRequest(directory, id, request); }),
+                  "Invalid processing job id");
+    }
+    EXPECT_FALSE(fs::exists(directory / "processing"));
+    EXPECT_FALSE(fs::exists(directory / "processing" / "escape.json"));
+}
+
 } // namespace
 } // namespace mirvak

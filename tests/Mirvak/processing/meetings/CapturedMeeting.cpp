@@ -1,0 +1,93 @@
+#include "tests/Mirvak/processing/meetings/CapturedMeeting.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/MessageDecoder.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/app/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+namespace mirvak::test {
+
+namespace fs = std::filesystem;
+
+fs::path recordMeeting(const fs::path& libraryRoot, const std::function<void(const fs::path&)>& whileRecording) {
+    TestWindow::Options options;
+    options.width = 320;
+    options.height = 180;
+    options.frameRate = 15;
+    options.toneFrequency = 440;
+    TestWindow window(options);
+
+    const Meeting meeting("Captured meeting", hostUptime(),
+                          {Source{"meeting_view", "Meeting window", "video"},
+                           Source{"application_audio", "Meeting audio", "audio"}});
+    const fs::path folder = Archive(libraryRoot).create(meeting);
+    CaptureRequest request;
+    request.directory = folder;
+    request.windowID = window.windowID();
+    const fs::path requestFile = folder / "capture-request.json";
+    std::ofstream(requestFile) << json::compact(nlohmann::json(request));
+
+    ChildProcess::Options launch;
+    launch.executable = MIRVAK_EXECUTABLE;
+    launch.arguments = {"--capture-worker", requestFile.string()};
+    launch.standardInput = ChildProcess::Stream::pipe;
+    launch.standardOutput = ChildProcess::Stream::pipe;
+    launch.standardErrorFile = folder / "worker.log";
+    ChildProcess worker(std::move(launch));
+
+    Collected<WorkerMessage> messages;
+    std::thread reader([&] {
+        MessageDecoder decoder;
+        char chunk[4096];
+        while (true) {
+            const ssize_t count = ::read(worker.standardOutputDescriptor(), chunk, sizeof chunk);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            for (auto& message : decoder.append(std::string_view(chunk, static_cast<std::size_t>(count)))) {
+                messages.add(std::move(message));
+            }
+        }
+    });
+    // Until a health report shows media written for every source, so that
+    // the stop has something to commit.
+    const bool writing = messages.waitUntil(
+        [](const auto& all) {
+            return std::any_of(all.begin(), all.end(), [](const WorkerMessage& m) {
+                return m.kind == "health" && m.health && m.health->size() == 2 &&
+                       std::all_of(m.health->begin(), m.health->end(),
+                                   [](const TrackHealth& h) { return h.writtenThrough > 0; });
+            });
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(writing) << "the capture worker wrote no media";
+    if (writing && whileRecording) {
+        whileRecording(folder);
+    }
+    worker.writeToStandardInput("stop\n");
+    const ExitStatus status = worker.wait();
+    reader.join();
+    EXPECT_EQ(status.code, 0);
+    const Meeting recorded = Archive::read(folder);
+    EXPECT_EQ(recorded.state, SessionState::finalized);
+    EXPECT_GE(recorded.segments.size(), 2u);
+    return folder;
+}
+
+} // namespace mirvak::test
