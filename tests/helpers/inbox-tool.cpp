@@ -127,7 +127,7 @@ int drain(const DetectionInbox& inbox) {
             inbox.acknowledge(record);
         }
     };
-    while (!lineIfWaiting(0)) {
+    while (!lineIfWaiting(1)) {
         pass();
     }
     pass();
