@@ -2,7 +2,7 @@
 
 #include "MirvakCore/llm/LLMClient.h"
 #include "MirvakCore/llm/LLMTransport.h"
-#include "MirvakCore/llm/Url.h"
+#include "MirvakCore/platform/Url.h"
 
 #include <memory>
 #include <optional>

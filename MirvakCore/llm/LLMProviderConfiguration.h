@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MirvakCore/llm/LLMProvider.h"
-#include "MirvakCore/llm/Url.h"
+#include "MirvakCore/platform/Url.h"
 
 #include <optional>
 #include <string>

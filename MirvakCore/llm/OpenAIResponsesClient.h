@@ -3,7 +3,7 @@
 #include "MirvakCore/llm/HttpRequest.h"
 #include "MirvakCore/llm/LLMClient.h"
 #include "MirvakCore/llm/LLMTransport.h"
-#include "MirvakCore/llm/Url.h"
+#include "MirvakCore/platform/Url.h"
 
 #include <memory>
 #include <string>

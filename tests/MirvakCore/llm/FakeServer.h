@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/llm/Url.h"
+#include "MirvakCore/platform/Url.h"
 
 #include <chrono>
 #include <condition_variable>

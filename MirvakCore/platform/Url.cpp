@@ -1,4 +1,4 @@
-#include "MirvakCore/llm/Url.h"
+#include "MirvakCore/platform/Url.h"
 
 #include <memory>
 #include <stdexcept>
@@ -14,9 +14,9 @@ struct UrlHandleDeleter {
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 
-std::optional<std::string> part(CURLU* handle, CURLUPart which) {
+std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned int flags = 0) {
     char* value = nullptr;
-    if (curl_url_get(handle, which, &value, 0) != CURLUE_OK || value == nullptr) {
+    if (curl_url_get(handle, which, &value, flags) != CURLUE_OK || value == nullptr) {
         return std::nullopt;
     }
     std::string text(value);
@@ -44,6 +44,7 @@ std::optional<Url> Url::parse(std::string_view text) {
     }
     url.port_ = part(handle.get(), CURLUPART_PORT);
     url.path_ = part(handle.get(), CURLUPART_PATH).value_or("");
+    url.decodedPath_ = part(handle.get(), CURLUPART_PATH, CURLU_URLDECODE);
     url.query_ = part(handle.get(), CURLUPART_QUERY);
     url.fragment_ = part(handle.get(), CURLUPART_FRAGMENT);
     url.hasUserInfo_ =

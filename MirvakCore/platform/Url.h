@@ -25,6 +25,9 @@ public:
     const std::optional<std::string>& host() const noexcept { return host_; }
     const std::optional<std::string>& port() const noexcept { return port_; }
     const std::string& path() const noexcept { return path_; }
+    // The path with its percent-encoding removed; absent when it does not
+    // decode (an escape of a NUL byte, for one).
+    const std::optional<std::string>& decodedPath() const noexcept { return decodedPath_; }
     const std::optional<std::string>& query() const noexcept { return query_; }
     const std::optional<std::string>& fragment() const noexcept { return fragment_; }
     // True when the address carries a user name or a password.
@@ -43,6 +46,7 @@ private:
     std::optional<std::string> host_;
     std::optional<std::string> port_;
     std::string path_;
+    std::optional<std::string> decodedPath_;
     std::optional<std::string> query_;
     std::optional<std::string> fragment_;
     bool hasUserInfo_ = false;
