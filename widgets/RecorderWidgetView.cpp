@@ -3,6 +3,7 @@
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 #include "widgets/RecorderWidgetSymbols.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 
@@ -422,11 +424,28 @@ void RecorderWidgetView::mousePressEvent(QMouseEvent* event) {
     // Taken here, so that the release of a click on the background (or on a
     // text) comes back to this view.
     event->accept();
+    pressedAt_ = event->button() == Qt::LeftButton ? std::optional<QPoint>(event->position().toPoint())
+                                                   : std::nullopt;
+}
+
+void RecorderWidgetView::mouseMoveEvent(QMouseEvent* event) {
+    // The window has no frame: dragging its background moves it instead.
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+        return;
+    }
+    pressedAt_.reset();
+    if (windowHandle() != nullptr) {
+        windowHandle()->startSystemMove();
+    }
 }
 
 void RecorderWidgetView::mouseReleaseEvent(QMouseEvent* event) {
-    // A click outside every link and button opens the archive.
-    if (event->button() == Qt::LeftButton) {
+    // A click outside every link and button opens the archive; the end of
+    // a drag does not.
+    const bool clicked = pressedAt_.has_value() && event->button() == Qt::LeftButton;
+    pressedAt_.reset();
+    if (clicked) {
         emit linkActivated(QString::fromStdString(MirvakDeepLink::browse().string()));
     }
 }

@@ -2,6 +2,7 @@
 
 // Qt's headers first: moc cannot parse the standard library's <concepts>
 // (reached through the core's headers) unless a Qt header came before.
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -55,6 +57,8 @@ private:
     QWidget* body_ = nullptr;
     QLabel* timer_ = nullptr;
     std::size_t shownRows_ = 0;
+    // Where a press on the background began, until it becomes a drag.
+    std::optional<QPoint> pressedAt_;
 };
 
 } // namespace mirvak

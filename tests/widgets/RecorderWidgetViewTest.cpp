@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +144,23 @@ TEST(RecorderWidgetViewTest, ClicksOpenLinksAndRunIntents) {
     EXPECT_EQ(links.at(0).at(0).toString().toStdString(), "mirvak://meeting/meeting-3");
     EXPECT_EQ(links.at(1).at(0).toString().toStdString(), "mirvak://browse");
     EXPECT_EQ(links.at(2).at(0).toString().toStdString(), "mirvak://browse") << "a click on the background";
+}
+
+TEST(RecorderWidgetViewTest, DraggingTheBackgroundOpensNothing) {
+    RecorderWidgetView view(Family::small);
+    view.setContent(contentFor(State::idle, Family::small));
+    QSignalSpy links(&view, &RecorderWidgetView::linkActivated);
+    const QPointF start(view.width() / 2.0, view.height() - 4.0);
+    const QPointF end = start + QPointF(40, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, end, view.mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, view.mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QApplication::sendEvent(&view, &move);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(links.count(), 0);
 }
 
 TEST(RecorderWidgetViewTest, TheClockRunsBetweenEntries) {
