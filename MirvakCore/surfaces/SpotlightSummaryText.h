@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+// The parts of a meeting's summary that its Spotlight entry shows.
+struct SpotlightSummaryText {
+    std::string title;
+    std::string overview;
+    // The texts of the summary's topics, then decisions, then actions, then
+    // questions, in document order.
+    std::vector<std::string> points;
+
+    bool operator==(const SpotlightSummaryText&) const = default;
+};
+
+} // namespace mirvak
