@@ -5,6 +5,9 @@
 #include "MirvakCore/platform/PathComponents.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace mirvak {
 
@@ -14,6 +17,17 @@ namespace {
 
 bool isFinished(SessionState state) {
     return state == SessionState::finalized || state == SessionState::incomplete;
+}
+
+// lstat of one folder on the walk down from the library root.
+void requireRealFolder(const fs::path& folder, const char* linkedFolders) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        throw PosixError(errno, folder.string(), "Read the folder");
+    }
+    if (!S_ISDIR(status.st_mode)) { // a symbolic link is not S_ISDIR under lstat
+        throw CatalogError::invalid(linkedFolders);
+    }
 }
 
 } // namespace
@@ -127,6 +141,37 @@ bool CatalogService::isInLiveArchive(const fs::path& url, const fs::path& root) 
 
 bool CatalogService::isLiveArchiveFile(const fs::path& url, const fs::path& root) {
     return url.is_absolute() && isInLiveArchive(url, root);
+}
+
+fs::path CatalogService::walkToMeetingFolder(const fs::path& folder, const FolderWalkMessages& messages,
+                                             const Cancellation& cancellation) const {
+    const fs::path& root = archive_.root();
+    if (!root.is_absolute() || !folder.is_absolute()) {
+        throw CatalogError::invalid(messages.notInLiveArchive);
+    }
+    for (const fs::path& component : folder) {
+        if (component == "." || component == "..") {
+            throw CatalogError::invalid(messages.notInLiveArchive);
+        }
+    }
+    const fs::path base = standardizedPath(root);
+    const fs::path meeting = standardizedPath(folder);
+    if (!isInLiveArchive(meeting, base)) {
+        throw CatalogError::invalid(messages.outsideOrTrashed);
+    }
+
+    // From the library root down to the meeting folder, no step may be a
+    // link: one could lead anywhere on the disk, the Trash included.
+    fs::path current = base;
+    cancellation.check();
+    requireRealFolder(current, messages.linkedFolders);
+    for (auto component = std::next(meeting.begin(), std::distance(base.begin(), base.end()));
+         component != meeting.end(); ++component) {
+        cancellation.check();
+        current /= *component;
+        requireRealFolder(current, messages.linkedFolders);
+    }
+    return current;
 }
 
 std::future<Meeting> CatalogService::exportableMeeting(fs::path folder, std::string meetingID) {

@@ -6,6 +6,7 @@
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MeetingActionItems.h"
+#include "Mirvak/catalog/MeetingEntity.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -15,6 +16,7 @@
 #include "MirvakCore/artifacts/ActionItemChange.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/detection/ChatMessage.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "MirvakCore/search/ArchiveFilter.h"
@@ -195,6 +197,123 @@ public:
     // the archive" and saves nothing. Does not open the catalog.
     virtual std::future<ArchiveCollections> applyCollectionEdit(CollectionChange change);
 
+    // Creates a collection named `name` holding the meeting and returns the
+    // collections as saved. The meeting must be the finished meeting the
+    // entry names, reached from the library root without any symbolic link
+    // (`validateNewCollectionMeeting`); an existing `collections.json` must
+    // be a regular file. Nothing is written before the last step, so every
+    // refusal (and the name rules of `ArchiveCollections::create`) leaves
+    // the file as it was.
+    std::future<ArchiveCollections> createCollection(std::string name, ArchiveEntry entry,
+                                                     std::stop_token stop = {});
+    // The meeting check alone. Refusals: "Choose a meeting folder in the
+    // live archive." (a relative path or a "." or ".." component), "This
+    // meeting is outside the live archive or is in Trash.", "The meeting
+    // and archive folders cannot be symbolic links." (the root, a folder on
+    // the way down or the meeting folder), "The meeting manifest or
+    // collections file is not a regular file or is a symbolic link.", "The
+    // meeting at this location has changed. Reload the archive." (empty or
+    // other id, start times differing in their whole seconds), "Finish
+    // recording before adding this meeting to a new collection.".
+    std::future<void> validateNewCollectionMeeting(ArchiveEntry entry, std::stop_token stop = {});
+    // Throws "The meeting manifest or collections file is not a regular
+    // file or is a symbolic link." unless `file` is a regular file; a
+    // missing file throws `PosixError` ENOENT.
+    static void requireRegularArchiveFile(const std::filesystem::path& file);
+
+    // --- Notes and moments at the playhead ----------------------------------
+    //
+    // Each request reads `moments.json`, changes the list and writes it back
+    // whole as its last step, so every refusal leaves the file as it was.
+    // Between the read and the write another process may write the file;
+    // the last writer wins.
+
+    // Adds the requested note at its position, clamped to the recorded
+    // length, with title and note trimmed, and returns it as stored. The
+    // folder must be a finished meeting of the live archive reached without
+    // symbolic links (`noteMeeting`) and `moments.json`, when present, a
+    // regular file. The same request again (same id, position and trimmed
+    // texts) returns the stored note without writing; the id with other
+    // content is refused ("This note was already saved with different
+    // content. Reload the meeting before editing it.").
+    std::future<MomentMarker> addNote(MomentMarker requested, ArchiveEntry entry, std::stop_token stop = {});
+    // Appends an untitled moment at `hostTime` − the entry's hostStart (the
+    // host uptime clock, no clamping) to a meeting that may still be
+    // recording; returns it.
+    std::future<MomentMarker> markMoment(ArchiveEntry entry, double hostTime, std::stop_token stop = {});
+    // Saves an edited title and note. With the marker as the editor first
+    // loaded it (`base`), each field this editor did not change keeps what
+    // is stored, and a field both changed differently is refused ("This
+    // moment changed in another editor. Your draft has been kept. Copy your
+    // changes, then reopen the meeting to review its latest text before
+    // saving."). A moment that is gone or moved, or a base of another
+    // moment, is refused ("This moment was removed or changed. Reload the
+    // meeting before editing it.").
+    std::future<void> updateMoment(MomentMarker edited, ArchiveEntry entry, std::optional<MomentMarker> base,
+                                   std::stop_token stop = {});
+    // Removes every moment with the id and saves the list, also when none
+    // was removed.
+    std::future<void> deleteMoment(std::string id, ArchiveEntry entry, std::stop_token stop = {});
+    // The manifest as it is now, when the folder may receive notes: the
+    // refusals of `validateNewCollectionMeeting` up to the walk, "A meeting
+    // manifest or notes file is not a regular file or is a symbolic link.",
+    // "The meeting at this location has changed. Reload the archive.",
+    // "Finish recording before adding notes during review.".
+    std::future<Meeting> noteMeeting(ArchiveEntry entry, std::stop_token stop = {});
+    // The position to store for `requested`: at most 1/60,000 s beyond the
+    // recorded length (segment ends of listed sources with a positive
+    // duration, up to ten years) and clamped to it. Refused ("Choose a
+    // position within the recorded meeting before adding a note.") when
+    // negative, not finite, further beyond, or nothing was recorded.
+    // `checkCancellation` runs once per segment.
+    static double noteOffset(double requested, const Meeting& meeting,
+                             const std::function<void()>& checkCancellation = {});
+    // Throws "A meeting manifest or notes file is not a regular file or is a
+    // symbolic link." unless `file` is a regular file; a missing file throws
+    // `PosixError` ENOENT.
+    static void requireRegularFile(const std::filesystem::path& file);
+
+    // --- Chat messages --------------------------------------------------------
+
+    // The chat captured for the meeting, sorted by offset (equal offsets in
+    // file order), also while it is still recording; lines of other
+    // meetings are left out. Refused when the folder now holds another
+    // meeting ("The meeting is no longer available at this location.").
+    std::future<std::vector<ChatMessage>> chatMessages(ArchiveEntry entry, std::stop_token stop = {});
+
+    // --- Meeting lookup and query ---------------------------------------------
+
+    // The meeting of the live archive with the id, after the export
+    // precondition. Unreadable manifests elsewhere do not hide it; when the
+    // id is not among the readable meetings, the first unreadable one's
+    // error is thrown, else "This meeting is no longer in the live
+    // archive.".
+    std::future<ArchiveEntry> liveArchiveEntry(std::string meetingID, std::stop_token stop = {});
+    // Finished meetings that started between `from` and `through` (both
+    // inclusive; "The start date must be before the end date." when from
+    // is later), newest first, equal starts by id. A query that is not
+    // blank keeps the meetings whose title contains it (case and accents
+    // ignored) or that are among the first 100 full-text hits; a blank one
+    // keeps all and does not open the catalog. Unreadable meetings are
+    // skipped; a flag whose revision test fails is false.
+    std::future<std::vector<MeetingEntity>> meetings(std::string query, std::optional<Date> from,
+                                                     std::optional<Date> through, std::stop_token stop = {});
+    // Whether the first saved revision folder of `kindFolder` (by name,
+    // hidden ones left out) is a real folder holding the regular file
+    // `fileName`. False when `kindFolder` does not exist or holds no
+    // revision; a damaged first revision throws (the errors of
+    // `requireArtifactItem`).
+    static bool hasSavedRevision(const std::filesystem::path& kindFolder, std::string_view fileName);
+    // The checks a clip export repeats just before its file is moved into
+    // place: the export precondition of the entry and the destination check.
+    std::future<void> validateClipExport(ArchiveEntry entry, std::filesystem::path destination,
+                                         std::stop_token stop = {});
+    // Puts the rendered clip into the export's temporary file (which exists
+    // and is empty): a rename, or across file systems a copy into that very
+    // file, opened without following a link; the rendered file then stays.
+    // Failures throw `PosixError`.
+    static void moveRenderedClip(const std::filesystem::path& rendered, const std::filesystem::path& temporary);
+
     // --- Live archive and exports ------------------------------------------
 
     // Whether `url` lies strictly below `root` and not in its ".trash",
@@ -304,6 +423,37 @@ protected:
     std::vector<std::filesystem::path> workerLogURLsNow(const ProcessingJob& job,
                                                         const Cancellation& cancellation) const;
     std::filesystem::path workerLogsFolderNow(const ProcessingJob& job, const Cancellation& cancellation) const;
+
+    // The refusals of `walkToMeetingFolder`, in its callers' words.
+    struct FolderWalkMessages {
+        const char* notInLiveArchive; // relative path, "." or ".." component
+        const char* outsideOrTrashed; // not strictly below the root, or in .trash
+        const char* linkedFolders;    // a link or non-folder from the root down
+    };
+    // Checks `folder` against the library root and walks from the
+    // standardised root down to it one component at a time, checking for
+    // cancellation at each step: every step must be a real folder, not a
+    // symbolic link. Returns the folder as walked. A step that cannot be
+    // read throws `PosixError`.
+    std::filesystem::path walkToMeetingFolder(const std::filesystem::path& folder,
+                                              const FolderWalkMessages& messages,
+                                              const Cancellation& cancellation) const;
+
+    ArchiveCollections createCollectionNow(const std::string& name, const ArchiveEntry& entry,
+                                           const Cancellation& cancellation) const;
+    void validateNewCollectionMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    MomentMarker addNoteNow(const MomentMarker& requested, const ArchiveEntry& entry,
+                            const Cancellation& cancellation) const;
+    MomentMarker markMomentNow(const ArchiveEntry& entry, double hostTime) const;
+    void updateMomentNow(const MomentMarker& edited, const ArchiveEntry& entry,
+                         const std::optional<MomentMarker>& base) const;
+    void deleteMomentNow(const std::string& id, const ArchiveEntry& entry) const;
+    Meeting noteMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    std::vector<ChatMessage> chatMessagesNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    ArchiveEntry liveArchiveEntryNow(const std::string& meetingID) const;
+    std::vector<MeetingEntity> meetingsNow(const std::string& query, const std::optional<Date>& from,
+                                           const std::optional<Date>& through, const Cancellation& cancellation);
+    void validateClipExportNow(const ArchiveEntry& entry, const std::filesystem::path& destination) const;
 
 private:
     Archive archive_;

@@ -29,14 +29,14 @@ constexpr const char* linkedFolders =
     "The meeting and processing log folders cannot be symbolic links or non-directory files.";
 constexpr const char* noLogsRemain = "No worker logs remain for this processing job.";
 
-// lstat of a folder on the way down; a missing one is reported through
-// `missing` when given, any other failure throws the system error.
-void requireRealFolder(const fs::path& folder, const char* missing) {
+// lstat of a logs folder below the meeting; a missing one is reported as
+// "no logs", any other failure throws the system error.
+void requireLogsFolder(const fs::path& folder) {
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) {
         const int code = errno;
-        if (missing && code == ENOENT) {
-            throw CatalogError::invalid(missing);
+        if (code == ENOENT) {
+            throw CatalogError::invalid(noLogsRemain);
         }
         throw PosixError(code, folder.string(), "Read the folder");
     }
@@ -74,33 +74,8 @@ std::future<fs::path> CatalogService::workerLogsFolder(ProcessingJob job, std::s
 }
 
 fs::path CatalogService::workerLogsFolderNow(const ProcessingJob& job, const Cancellation& cancellation) const {
-    const fs::path& root = archive_.root();
-    const std::string& path = job.request.directory;
-    if (!root.is_absolute() || path.empty() || path.front() != '/') {
-        throw CatalogError::invalid(notInLiveArchive);
-    }
-    for (const fs::path& component : fs::path(path)) {
-        if (component == "." || component == "..") {
-            throw CatalogError::invalid(notInLiveArchive);
-        }
-    }
-    const fs::path base = standardizedPath(root);
-    const fs::path meeting = standardizedPath(fs::path(path));
-    if (!isInLiveArchive(meeting, base)) {
-        throw CatalogError::invalid(outsideOrTrashed);
-    }
-
-    // From the library root down to the meeting folder, no step may be a
-    // link: one could lead the lookup anywhere on the disk.
-    fs::path current = base;
-    cancellation.check();
-    requireRealFolder(current, nullptr);
-    for (auto component = std::next(meeting.begin(), std::distance(base.begin(), base.end()));
-         component != meeting.end(); ++component) {
-        cancellation.check();
-        current /= *component;
-        requireRealFolder(current, nullptr);
-    }
+    fs::path current = walkToMeetingFolder(fs::path(job.request.directory),
+                                           {notInLiveArchive, outsideOrTrashed, linkedFolders}, cancellation);
 
     if (!isRegularNonLinkFile(current / "manifest.json")) {
         throw CatalogError::invalid("The meeting manifest is not a regular file or is a symbolic link.");
@@ -111,10 +86,10 @@ fs::path CatalogService::workerLogsFolderNow(const ProcessingJob& job, const Can
 
     cancellation.check();
     current /= "processing";
-    requireRealFolder(current, noLogsRemain);
+    requireLogsFolder(current);
     cancellation.check();
     current /= "worker-logs";
-    requireRealFolder(current, noLogsRemain);
+    requireLogsFolder(current);
     return current;
 }
 

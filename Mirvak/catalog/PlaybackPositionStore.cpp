@@ -20,8 +20,8 @@ std::string describe(const std::exception& error) {
 } // namespace
 
 PlaybackPositionStore::PlaybackPositionStore(std::shared_ptr<PlaybackPositionPersistence> persistence,
-                                             std::function<void()> problemChanged)
-    : persistence_(std::move(persistence)), problemChanged_(std::move(problemChanged)) {}
+                                             QObject* parent)
+    : QObject(parent), persistence_(std::move(persistence)) {}
 
 PlaybackPositionStore::~PlaybackPositionStore() {
     try {
@@ -66,7 +66,7 @@ void PlaybackPositionStore::remember(const std::string& key, const PlaybackPosit
     }
 }
 
-std::optional<PlaybackPosition> PlaybackPositionStore::lookup(const std::string& key, const ArchiveEntry& entry) const {
+std::optional<PlaybackPosition> PlaybackPositionStore::cachedPosition(const std::string& key, const ArchiveEntry& entry) const {
     const auto cached = cache_.find(key);
     if (cached == cache_.end()) {
         return std::nullopt;
@@ -87,42 +87,50 @@ void PlaybackPositionStore::setProblem(std::optional<std::string> problem) {
         }
         problem_ = std::move(problem);
     }
-    if (problemChanged_) {
-        problemChanged_();
-    }
+    // Queued also when called on the store's own thread, so observers are
+    // never re-entered from inside a call of theirs.
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::QueuedConnection);
 }
 
-std::future<std::optional<PlaybackPosition>> PlaybackPositionStore::position(ArchiveEntry entry) {
-    // Queued behind every write made before it.
-    return writes_.submit([this, entry = std::move(entry)]() -> std::optional<PlaybackPosition> {
-        const std::string key = cacheKey(entry);
-        {
-            std::lock_guard lock(mutex_);
-            if (auto cached = lookup(key, entry)) {
-                return cached;
-            }
-        }
-        std::optional<PlaybackPosition> stored;
-        try {
-            stored = persistence_->position(entry).get();
-        } catch (const CancellationError&) {
-            std::lock_guard lock(mutex_);
-            return lookup(key, entry);
-        } catch (const std::exception& error) {
-            setProblem("Playback position could not be read: " + describe(error));
-            std::lock_guard lock(mutex_);
-            return lookup(key, entry);
-        }
+void PlaybackPositionStore::position(ArchiveEntry entry, Answer answer) {
+    // Queued behind every write made before it; the answer goes back to the
+    // store's thread, and is dropped with the store.
+    writes_.submit([this, entry = std::move(entry), answer = std::move(answer)]() mutable {
+        std::optional<PlaybackPosition> found = readPosition(entry);
+        QMetaObject::invokeMethod(
+            this, [answer = std::move(answer), found = std::move(found)] { answer(found); }, Qt::QueuedConnection);
+    });
+}
+
+std::optional<PlaybackPosition> PlaybackPositionStore::readPosition(const ArchiveEntry& entry) {
+    const std::string key = cacheKey(entry);
+    {
         std::lock_guard lock(mutex_);
-        if (auto cached = lookup(key, entry)) {
+        if (auto cached = cachedPosition(key, entry)) {
             return cached;
         }
-        if (!stored) {
-            return std::nullopt;
-        }
-        remember(key, *stored);
-        return validated(*stored, entry);
-    });
+    }
+    std::optional<PlaybackPosition> stored;
+    try {
+        stored = persistence_->position(entry).get();
+    } catch (const CancellationError&) {
+        std::lock_guard lock(mutex_);
+        return cachedPosition(key, entry);
+    } catch (const std::exception& error) {
+        setProblem("Playback position could not be read: " + describe(error));
+        std::lock_guard lock(mutex_);
+        return cachedPosition(key, entry);
+    }
+    std::lock_guard lock(mutex_);
+    if (auto cached = cachedPosition(key, entry)) {
+        return cached;
+    }
+    if (!stored) {
+        return std::nullopt;
+    }
+    remember(key, *stored);
+    return validated(*stored, entry);
 }
 
 void PlaybackPositionStore::save(double offset, std::optional<std::string> microphoneID, const ArchiveEntry& entry) {

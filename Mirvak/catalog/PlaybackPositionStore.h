@@ -5,6 +5,8 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
+#include <QObject>
+
 #include <deque>
 #include <functional>
 #include <future>
@@ -21,43 +23,55 @@ namespace mirvak {
 // of at most 200 meetings, sends saves to the persistence in call order and
 // turns read and write failures into one problem text instead of errors.
 //
-// `save` returns at once; the writes run one after another on the store's
-// own executor, and a read waits behind every write made before it, so a
-// read never answers from behind a pending save. A failed write leaves the
-// value cached and marked unwritten, so saving the same value again retries.
-class PlaybackPositionStore {
+// A model of the GUI thread: it is made, asked and told there, and answers
+// and signals there. The persistence is awaited on the store's own
+// executor, so the GUI thread never blocks: `save` returns at once, the
+// writes run one after another, and a read waits behind every write made
+// before it, so it never answers from behind a pending save. A failed
+// write leaves the value cached and marked unwritten, so saving the same
+// value again retries.
+class PlaybackPositionStore : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::size_t cacheLimit = 200;
+    using Answer = std::function<void(std::optional<PlaybackPosition>)>;
 
-    // `problemChanged` is called (on the store's executor) whenever the
-    // problem text changes.
     explicit PlaybackPositionStore(std::shared_ptr<PlaybackPositionPersistence> persistence,
-                                   std::function<void()> problemChanged = {});
+                                   QObject* parent = nullptr);
     // Waits for the writes still pending, so nothing saved is lost.
-    ~PlaybackPositionStore();
+    ~PlaybackPositionStore() override;
 
-    // The position of the meeting; a microphone that the meeting no longer
-    // has as a microphone source is dropped. Never fails: a failed read
-    // sets the problem "Playback position could not be read: …" (not for
-    // a cancelled read) and answers from the cache or with nothing.
-    std::future<std::optional<PlaybackPosition>> position(ArchiveEntry entry);
+    // Hands the meeting's position to `answer` on the store's thread; a
+    // microphone that the meeting no longer has as a microphone source is
+    // dropped. Never fails: a failed read sets the problem "Playback
+    // position could not be read: …" (not for a cancelled read) and answers
+    // from the cache or with nothing.
+    void position(ArchiveEntry entry, Answer answer);
     // Remembers the position and writes it later. Ignored for an offset
     // that is not a finite number of at least zero, and when the same
     // value is already cached and written.
     void save(double offset, std::optional<std::string> microphoneID, const ArchiveEntry& entry);
 
     std::optional<std::string> problem() const;
+    // `changed()` follows, queued on the store's thread, only when the
+    // text differs from the current one.
     void setProblem(std::optional<std::string> problem);
+
+signals:
+    // The problem text changed.
+    void changed();
 
 private:
     static std::string cacheKey(const ArchiveEntry& entry);
     static PlaybackPosition validated(PlaybackPosition position, const ArchiveEntry& entry);
     // With the mutex held.
     void remember(const std::string& key, const PlaybackPosition& position);
-    std::optional<PlaybackPosition> lookup(const std::string& key, const ArchiveEntry& entry) const;
+    std::optional<PlaybackPosition> cachedPosition(const std::string& key, const ArchiveEntry& entry) const;
+    // On the executor: the cache, else the persistence.
+    std::optional<PlaybackPosition> readPosition(const ArchiveEntry& entry);
 
     std::shared_ptr<PlaybackPositionPersistence> persistence_;
-    std::function<void()> problemChanged_;
 
     mutable std::mutex mutex_;
     std::optional<std::string> problem_;

@@ -4,8 +4,6 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -49,17 +47,6 @@ bool matchesTokens(const ActionItemMeetingGroup& group, const ActionItem& item, 
     return std::all_of(tokens.begin(), tokens.end(), [&](const std::string& token) {
         return text::containsInsensitive(haystack, token, locale);
     });
-}
-
-// The user's locale for the search comparison. The POSIX locale (what a C
-// or unset LANG gives) tailors collation to code points, which would make
-// the search case- and accent-sensitive; the root collation stands in.
-std::string searchLocale() {
-    const icu::Locale& locale = icu::Locale::getDefault();
-    if (std::string_view(locale.getVariant()) == "POSIX") {
-        return {};
-    }
-    return locale.getName();
 }
 
 } // namespace
@@ -145,7 +132,7 @@ std::vector<ActionItemMeetingGroup> ActionItemOverview::groupsMatching(ActionIte
                                                                std::string_view search, ActionItemSort sort, Date now,
                                                                const ZonedCalendar& calendar) const {
     const std::vector<std::string> tokens = searchTokens(search);
-    const std::string locale = searchLocale();
+    const std::string locale = text::searchLocale();
     std::vector<ActionItemMeetingGroup> result;
     for (const ActionItemMeetingGroup& group : groups) {
         ActionItemMeetingGroup kept = group;

@@ -35,6 +35,17 @@ std::optional<double> MomentMarker::timelineFraction(double duration) const {
     return std::min(offset / duration, 1.0);
 }
 
+std::string MomentMarker::displayTitle(const std::optional<MomentSuggestion>& suggestion) const {
+    std::string trimmed = text::trimmed(title);
+    if (!trimmed.empty()) {
+        return trimmed;
+    }
+    if (suggestion) {
+        return suggestion->title;
+    }
+    return "Moment at " + timestamp();
+}
+
 MomentMarker MomentMarker::fromJSON(const nlohmann::json& value) {
     json::expectObject(value);
     MomentMarker marker;

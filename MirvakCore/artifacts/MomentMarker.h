@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/artifacts/MomentSuggestion.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"
 
 #include <optional>
@@ -38,6 +39,10 @@ struct MomentMarker {
     // The place on a strip as long as the meeting: offset / duration, at
     // most 1; none for an unusable duration or offset.
     std::optional<double> timelineFraction(double duration) const;
+    // The title to show: the title trimmed when it holds more than white
+    // space, else the suggestion's title as it stands, else "Moment at "
+    // and the timestamp.
+    std::string displayTitle(const std::optional<MomentSuggestion>& suggestion = std::nullopt) const;
 
     static MomentMarker fromJSON(const nlohmann::json& value);
     nlohmann::json toJSON() const;

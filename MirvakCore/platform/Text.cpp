@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
@@ -282,6 +283,14 @@ int localizedStandardCompare(std::string_view a, std::string_view b, const std::
         icuFailure("Collator compare", status);
     }
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+std::string searchLocale() {
+    const icu::Locale& locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX") {
+        return {};
+    }
+    return locale.getName();
 }
 
 bool containsInsensitive(std::string_view haystack, std::string_view needle, const std::string& locale) {

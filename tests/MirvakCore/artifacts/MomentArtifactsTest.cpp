@@ -155,5 +155,26 @@ TEST(MomentMarkerTest, TimestampsAndTimelinePlaces) {
     EXPECT_EQ((MomentMarker{"m", 40, "", ""}.contextStart()), 30);
 }
 
+TEST(MomentMarkerTest, DisplayTitles) {
+    const MomentSuggestion suggestion{" Budget first ", "quote", "R1", "mic", 750};
+    // name, offset, title, suggestion, shown title
+    const struct {
+        const char* name;
+        double offset;
+        std::string title;
+        std::optional<MomentSuggestion> suggestion;
+        std::string shown;
+    } cases[] = {
+        {"a blank title at 754 s", 754, " \n\t", std::nullopt, "Moment at 12:34"},
+        {"a title is trimmed", 754, "  Decision \n", suggestion, "Decision"},
+        {"a suggestion stands untrimmed", 754, "  ", suggestion, " Budget first "},
+        {"an hour in", 3600, "", std::nullopt, "Moment at 1:00:00"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ((MomentMarker{"m", row.offset, row.title, ""}.displayTitle(row.suggestion)), row.shown);
+    }
+}
+
 } // namespace
 } // namespace mirvak

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QThread>
+
 #include <atomic>
 #include <cmath>
 #include <fmt/format.h>
@@ -225,12 +229,25 @@ protected:
         const fs::path folder = addMeeting();
         entry.emplace(folder, meetingAt(folder));
     }
-    // Waits for every write queued so far.
-    void settle() { store.position(*entry).get(); }
+    // The store's answer, delivered on this (the store's) thread: the
+    // event loop runs until it arrives.
+    std::optional<PlaybackPosition> position(const ArchiveEntry& asked) {
+        std::optional<std::optional<PlaybackPosition>> answer;
+        QEventLoop loop;
+        store.position(asked, [&](std::optional<PlaybackPosition> found) {
+            EXPECT_EQ(QThread::currentThread(), store.thread());
+            answer = std::move(found);
+            loop.quit();
+        });
+        loop.exec();
+        return answer.value();
+    }
+    // Waits for every write queued so far and for the signals they queued.
+    void settle() { position(*entry); }
 
     std::shared_ptr<RecordingPersistence> persistence = std::make_shared<RecordingPersistence>();
-    std::atomic<int> problemChanges{0};
-    PlaybackPositionStore store{persistence, [this] { ++problemChanges; }};
+    PlaybackPositionStore store{persistence};
+    QSignalSpy problemChanges{&store, &PlaybackPositionStore::changed};
     std::optional<ArchiveEntry> entry;
 };
 
@@ -240,7 +257,7 @@ TEST_F(PlaybackPositionStoreTest, AnUnchangedWrittenValueIsNotWrittenAgain) {
     store.save(12, std::string("mic/main"), *entry);
     settle();
     EXPECT_EQ(persistence->saves, 1);
-    EXPECT_EQ(store.position(*entry).get(), (PlaybackPosition{12, std::string("mic/main")}));
+    EXPECT_EQ(position(*entry), (PlaybackPosition{12, std::string("mic/main")}));
     EXPECT_EQ(persistence->reads, 0) << "answered from the cache";
 
     store.save(-1, std::nullopt, *entry);
@@ -261,6 +278,12 @@ TEST_F(PlaybackPositionStoreTest, APendingWriteDoesNotSuppressTheSameValue) {
 }
 
 TEST_F(PlaybackPositionStoreTest, AFailedWriteSetsTheProblemAndIsRetried) {
+    std::atomic<int> offThread{0};
+    QObject::connect(&store, &PlaybackPositionStore::changed, [&] {
+        if (QThread::currentThread() != store.thread()) {
+            ++offThread;
+        }
+    });
     persistence->failSaves = true;
     store.save(12, std::nullopt, *entry);
     settle();
@@ -270,18 +293,26 @@ TEST_F(PlaybackPositionStoreTest, AFailedWriteSetsTheProblemAndIsRetried) {
     settle();
     EXPECT_EQ(persistence->saves, 2);
     EXPECT_EQ(store.problem(), std::nullopt);
-    EXPECT_EQ(problemChanges, 2);
+    EXPECT_EQ(problemChanges.count(), 2);
+    EXPECT_EQ(offThread, 0) << "changed() arrives on the store's thread";
+
+    // Only a different text is a change.
+    store.setProblem(std::nullopt);
+    store.setProblem(std::string("shown"));
+    store.setProblem(std::string("shown"));
+    settle();
+    EXPECT_EQ(problemChanges.count(), 3);
 }
 
 TEST_F(PlaybackPositionStoreTest, ReadsWaitForWritesAndReportFailures) {
     persistence->stored = PlaybackPosition{30, std::string("mic/gone")};
-    EXPECT_EQ(store.position(*entry).get(), (PlaybackPosition{30, std::nullopt}));
+    EXPECT_EQ(position(*entry), (PlaybackPosition{30, std::nullopt}));
     EXPECT_EQ(persistence->reads, 1);
 
     const fs::path otherFolder = addMeeting("Other");
     const ArchiveEntry other(otherFolder, meetingAt(otherFolder));
     persistence->failReads = true;
-    EXPECT_EQ(store.position(other).get(), std::nullopt);
+    EXPECT_EQ(position(other), std::nullopt);
     EXPECT_EQ(store.problem(), "Playback position could not be read: disk gone");
 }
 
@@ -294,9 +325,9 @@ TEST_F(PlaybackPositionStoreTest, TheCacheKeepsTwoHundredMeetings) {
         latest.emplace(entry->directory.parent_path() / fmt::format("m{}", i), Meeting::fromJSON(json));
         store.save(1, std::nullopt, *latest);
     }
-    EXPECT_EQ(store.position(*latest).get(), (PlaybackPosition{1, std::nullopt}));
+    EXPECT_EQ(position(*latest), (PlaybackPosition{1, std::nullopt}));
     EXPECT_EQ(persistence->reads, 0) << "a recent meeting is answered from the cache";
-    store.position(*entry).get();
+    position(*entry);
     EXPECT_EQ(persistence->reads, 1) << "the first meeting left the cache";
 }
 
