@@ -4,49 +4,17 @@
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/DomainError.h"
+#include "tests/support/MainQueue.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace mirvak {
 namespace {
 
 using Hotkey = GlobalRecordingHotkey;
-
-// Stands in for the main thread: presses are queued here and run by the
-// test.
-class MainQueue {
-public:
-    Hotkey::Post post() {
-        return [this](std::function<void()> work) {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
-            ready_.notify_all();
-        };
-    }
-    // Runs what arrives within the bound; false when nothing did.
-    bool runNext(std::chrono::seconds bound = std::chrono::seconds(10)) {
-        std::unique_lock lock(mutex_);
-        if (!ready_.wait_for(lock, bound, [&] { return !queue_.empty(); })) {
-            return false;
-        }
-        auto work = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        work();
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-};
+using test::MainQueue;
 
 void press(const std::string& keys) {
     ChildProcess::Options options;
