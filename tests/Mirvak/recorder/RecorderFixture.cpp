@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -83,14 +84,7 @@ void RecorderFixture::storeProcessingEnabled(bool enabled) {
 }
 
 bool RecorderFixture::processEventsUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return test::processEventsUntil(done, std::chrono::seconds(20));
 }
 
 } // namespace mirvak::test

@@ -1,33 +1,12 @@
 // The shell's views and models are Qt objects; their tests run inside a
 // QApplication on the offscreen platform (no window system involved).
-#include <QApplication>
-#include <QStyleFactory>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
+#include "tests/support/qt/QtWidgetsApplication.h"
 
 namespace {
 
-class QtApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setQuitOnLastWindowClosed(false);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-    }
-    void TearDown() override { application_.reset(); }
+using mirvak::test::QtWidgetsApplicationEnvironment;
 
-private:
-    int argc_ = 1;
-    char name_[16] = "shell_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(
+    new QtWidgetsApplicationEnvironment("shell_tests", QtWidgetsApplicationEnvironment::Platform::offscreen));
 
 } // namespace

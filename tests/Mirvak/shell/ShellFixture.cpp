@@ -1,6 +1,7 @@
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include "Mirvak/platform/DesktopAccess.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 
@@ -38,14 +39,7 @@ std::unique_ptr<RecorderStore> ShellFixture::makeStore(const std::filesystem::pa
 }
 
 bool ShellFixture::processEventsUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return test::processEventsUntil(done, std::chrono::seconds(20));
 }
 
 } // namespace mirvak::test

@@ -2,6 +2,8 @@
 
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/PrivateBus.h"
+#include "tests/support/qt/ProcessEvents.h"
 #include "widgets/RecorderWidgetSymbols.h"
 #include "widgets/RecordingAutomationClient.h"
 
@@ -27,6 +29,9 @@
 namespace mirvak {
 namespace {
 
+using test::PrivateBus;
+using test::processEventsUntil;
+
 namespace fs = std::filesystem;
 
 // The widget host runs in this process's QApplication on the test's X
@@ -49,43 +54,6 @@ private:
 
 [[maybe_unused]] testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-bool processEventsUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-// A private session bus for one test: its own dbus-daemon, ended with it.
-class PrivateBus {
-public:
-    PrivateBus() {
-        ChildProcess::Options options;
-        options.executable = "dbus-daemon";
-        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
-                             "--print-address=1"};
-        daemon_ = std::make_unique<ChildProcess>(options);
-        address_ = daemon_->readLine().value_or("");
-    }
-    ~PrivateBus() {
-        daemon_->terminate();
-        daemon_->wait();
-    }
-    const std::string& address() const { return address_; }
-    QDBusConnection connect(const QString& name) const {
-        return QDBusConnection::connectToBus(QString::fromStdString(address_),
-                                             name + "@" + QString::fromStdString(address_));
-    }
-
-private:
-    std::unique_ptr<ChildProcess> daemon_;
-    std::string address_;
-};
 
 // The application's recording automation as the widget sees it: records
 // every call, and answers with an error while `failing` is set.

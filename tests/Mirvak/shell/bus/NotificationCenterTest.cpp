@@ -3,6 +3,7 @@
 // Notify call and sends the signals the desktop sends on a click or close.
 #include "Mirvak/shell/NotificationCenter.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -20,18 +21,9 @@
 namespace mirvak {
 namespace {
 
-using test::PrivateBus;
+using test::processEventsUntil;
 
-bool processEventsUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using test::PrivateBus;
 
 struct NotifyCall {
     QString application;

@@ -2,6 +2,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,18 +18,9 @@
 namespace mirvak {
 namespace {
 
-using test::PrivateBus;
+using test::processEventsUntil;
 
-bool processEventsUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using test::PrivateBus;
 
 // The application started as a second copy on the private bus: it must
 // hand over and end without any window or library work.

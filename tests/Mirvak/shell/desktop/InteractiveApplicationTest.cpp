@@ -6,6 +6,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -30,6 +31,8 @@
 
 namespace mirvak {
 namespace {
+
+using test::processEventsUntil;
 
 using test::PrivateBus;
 
@@ -205,21 +208,8 @@ TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBac
     endWith(*application, SIGINT);
 }
 
-bool processEventsUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 // The title of a StatusNotifierItem's tool tip: the third field of its
 // (icon name, icon pixmaps, title, text) structure.
-bool processEventsUntil(const std::function<bool()>& done);
-
 std::string toolTipTitle(QDBusConnection& bus, const QString& service) {
     QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
                                                       "Get");

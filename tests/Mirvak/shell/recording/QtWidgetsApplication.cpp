@@ -2,36 +2,15 @@
 // xcb platform, with the termination signals blocked before Qt starts its
 // threads, as the entry point does.
 #include "Mirvak/shell/TerminationSignals.h"
-
-#include <QApplication>
-#include <QStyleFactory>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
+#include "tests/support/qt/QtWidgetsApplication.h"
 
 namespace {
 
-class QtWidgetsApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        mirvak::TerminationSignals::blockInThisThread();
-        ::unsetenv("QT_QPA_PLATFORM");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setQuitOnLastWindowClosed(false);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "shell_recording_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
+using mirvak::test::QtWidgetsApplicationEnvironment;
 
 [[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new QtWidgetsApplicationEnvironment);
+    testing::AddGlobalTestEnvironment(new QtWidgetsApplicationEnvironment(
+        "shell_recording_tests", QtWidgetsApplicationEnvironment::Platform::display,
+        [] { mirvak::TerminationSignals::blockInThisThread(); }));
 
 } // namespace
