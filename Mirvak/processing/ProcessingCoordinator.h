@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,6 +20,17 @@ public:
 
     // Starts a scan of the job queue once activated; nothing before.
     virtual void scheduleScan() {}
+
+    // A meeting is about to leave the archive: its jobs step back, then
+    // `ready` runs (on the GUI thread). Until finishTrash the meeting is
+    // not picked up again.
+    virtual void prepareToTrash(const std::string& meetingID, std::function<void()> ready) {
+        (void)meetingID;
+        ready();
+    }
+    // The move ended; `meetingID` is the meeting that left the archive,
+    // none when it stayed.
+    virtual void finishTrash(const std::optional<std::string>& meetingID) { (void)meetingID; }
 
     // Called after a processing run ends.
     std::function<void()> completed;
