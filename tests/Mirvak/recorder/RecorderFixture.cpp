@@ -44,7 +44,10 @@ std::filesystem::path RecorderFixture::addMeeting(const std::string& title, Sess
 RecorderEnvironment RecorderFixture::environment() {
     RecorderEnvironment environment;
     environment.defaults = defaults;
-    environment.uptime = [this] { return uptime; };
+    environment.uptime = [this] {
+        ++uptimeReads;
+        return uptime;
+    };
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [this] { return desktop.screenCapture; };
     environment.microphoneAuthorized = [this] { return desktop.soundServer; };

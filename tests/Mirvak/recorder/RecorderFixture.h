@@ -150,6 +150,7 @@ protected:
     std::shared_ptr<RecordingTrackerNotifier> tracker = std::make_shared<RecordingTrackerNotifier>();
     int cloudCreations = 0;
     double uptime = 1234.5;
+    int uptimeReads = 0; // how often the store read `uptime`
     int changes = 0;
     std::vector<bool> searches; // the flag of every searchScheduled
     // Set before makeStore to replace the standard catalog service, saved
