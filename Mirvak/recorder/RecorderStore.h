@@ -9,7 +9,6 @@
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recorder/ArchiveSection.h"
 #include "Mirvak/recorder/MeetingDigest.h"
-#include "Mirvak/recorder/MirvakDeepLink.h"
 #include "Mirvak/recorder/MirvakProblem.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/MomentShortcut.h"
@@ -34,6 +33,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/search/ArchiveFilter.h"
+#include "MirvakCore/surfaces/MirvakDeepLink.h"
 
 #include <QObject>
 

@@ -143,12 +143,12 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
     if (isQuitting_) {
         return deepLinkNotNow;
     }
-    switch (link.kind) {
+    switch (link.kind()) {
     case MirvakDeepLink::Kind::meeting: {
-        const ArchiveEntry* found = firstRowWithID(link.meetingID);
+        const ArchiveEntry* found = firstRowWithID(link.id());
         if (!found) {
             const auto row = std::find_if(entries_.begin(), entries_.end(), [&](const ArchiveEntry& entry) {
-                return equalIgnoringCase(entry.id(), link.meetingID);
+                return equalIgnoringCase(entry.id(), link.id());
             });
             found = row == entries_.end() ? nullptr : &*row;
         }
@@ -163,8 +163,8 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
         if (selection_ != row.id()) {
             return deepLinkNotNow;
         }
-        if (link.offset) {
-            double start = *link.offset;
+        if (link.offset()) {
+            double start = *link.offset();
             if (row.durationSeconds > 0 && row.durationSeconds < start) {
                 start = row.durationSeconds;
             }
@@ -183,7 +183,7 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
         showArchive();
         scheduleSearch(true);
         loadOrganization();
-        setSearch(link.query);
+        setSearch(link.query());
         return deepLinkApplied;
     case MirvakDeepLink::Kind::newRecording:
         if (!canChangeSelection()) {

@@ -392,7 +392,7 @@ nlohmann::json runArchiveCommand(RecorderStore& store, const std::string& comman
     }
     if (command == "deeplink") {
         const std::string kind = words.empty() ? "" : words[0];
-        MirvakDeepLink link;
+        std::optional<MirvakDeepLink> link;
         if (kind == "meeting" && words.size() >= 2) {
             link = MirvakDeepLink::meeting(words[1], words.size() >= 3 ? std::optional(std::stod(words[2])) : std::nullopt);
         } else if (kind == "search") {
@@ -404,7 +404,7 @@ nlohmann::json runArchiveCommand(RecorderStore& store, const std::string& comman
         } else {
             return {{"error", "usage: deeplink meeting|search|new|browse [ARG] [OFFSET]"}};
         }
-        const int code = store.handleDeepLink(link);
+        const int code = store.handleDeepLink(*link);
         nlohmann::json result = snapshot(store);
         result["deepLinkResult"] = code;
         return result;

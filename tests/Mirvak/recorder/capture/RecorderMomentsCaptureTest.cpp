@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 class HeldMoments : public CatalogService {
 public:
     using CatalogService::CatalogService;
-    std::future<MomentMarker> markMoment(ArchiveEntry entry, double hostTime) override {
+    std::future<MomentMarker> markMoment(ArchiveEntry entry, double hostTime, std::stop_token stop) override {
         if (!holding) {
-            return CatalogService::markMoment(std::move(entry), hostTime);
+            return CatalogService::markMoment(std::move(entry), hostTime, std::move(stop));
         }
         held.push_back({std::move(entry), hostTime, {}});
         return held.back().answer.get_future();
