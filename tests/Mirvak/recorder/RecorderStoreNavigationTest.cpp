@@ -177,8 +177,9 @@ TEST_F(RecorderNavigation, TheReviewSequenceKeepsFinishedListedMeetingsOnceAndSt
     EXPECT_EQ(store->adjacentReviewEntry(ReviewMeetingDirection::previous)->id(), idOf(a));
     EXPECT_EQ(store->adjacentReviewEntry(ReviewMeetingDirection::next)->id(), idOf(e));
 
-    // E leaves the library: the next step skips it.
-    fs::rename(e, folder.path() / "E-elsewhere");
+    // E goes to the Trash: the next step skips it.
+    fs::create_directories(libraryRoot() / ".trash");
+    fs::rename(e, libraryRoot() / ".trash" / e.filename());
     store->reloadArchive(false);
     const ReviewMeetingSequence sequence = *store->reviewSequence();
     EXPECT_EQ(store->adjacentReviewEntry(ReviewMeetingDirection::next)->id(), idOf(f));
