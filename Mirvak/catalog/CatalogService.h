@@ -239,8 +239,8 @@ public:
     std::future<MomentMarker> addNote(MomentMarker requested, ArchiveEntry entry, std::stop_token stop = {});
     // Appends an untitled moment at `hostTime` − the entry's hostStart (the
     // host uptime clock, no clamping) to a meeting that may still be
-    // recording; returns it.
-    std::future<MomentMarker> markMoment(ArchiveEntry entry, double hostTime, std::stop_token stop = {});
+    // recording; returns it. Virtual so that tests can hold a mark back.
+    virtual std::future<MomentMarker> markMoment(ArchiveEntry entry, double hostTime, std::stop_token stop = {});
     // Saves an edited title and note. With the marker as the editor first
     // loaded it (`base`), each field this editor did not change keeps what
     // is stored, and a field both changed differently is refused ("This

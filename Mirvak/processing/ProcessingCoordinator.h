@@ -107,8 +107,8 @@ public:
                                std::function<void(ProcessingOutcome<std::string>)> reply);
     // `ready` once no scan runs and no worker of that meeting does; a
     // worker of that meeting is stopped. Until finishTrash nothing starts.
-    void prepareToTrash(const std::string& meetingID, std::function<void()> ready);
-    void finishTrash(const std::optional<std::string>& meetingID);
+    virtual void prepareToTrash(const std::string& meetingID, std::function<void()> ready);
+    virtual void finishTrash(const std::optional<std::string>& meetingID);
 
     // --- Hooks the owner sets -----------------------------------------------------------------
     // A worker exited with status 0.

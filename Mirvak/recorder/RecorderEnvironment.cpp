@@ -4,6 +4,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -76,6 +77,18 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     if (!result.makeSavedNoteSearch) {
         result.makeSavedNoteSearch = [](const std::filesystem::path& root) {
             return std::make_shared<SavedNoteSearchService>(root);
+        };
+    }
+    if (!result.makeCatalogService) {
+        result.makeCatalogService = [](const Archive& archive) { return std::make_shared<CatalogService>(archive); };
+    }
+    if (!result.momentPlayback) {
+        result.momentPlayback = &MomentPlayback::standard;
+    }
+    if (!result.makeNoteComposer) {
+        result.makeNoteComposer = [](ArchiveEntry entry, std::shared_ptr<CatalogService> catalog,
+                                     RecordingNoteComposer::Callbacks callbacks) {
+            return std::make_shared<RecordingNoteComposer>(std::move(entry), std::move(catalog), std::move(callbacks));
         };
     }
     if (!result.makeUpdater) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/MomentPlayback.h"
+#include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
@@ -11,6 +13,7 @@
 namespace mirvak {
 
 class CalendarCoordinator;
+class CatalogService;
 class CalendarMatcher;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
@@ -66,6 +69,16 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<SavedNoteSearchService>(const std::filesystem::path& root)> makeSavedNoteSearch;
     std::function<std::shared_ptr<MirvakUpdater>()> makeUpdater;
     std::shared_ptr<TrackerNotifier> trackerNotifier;
+    // The catalog service over the library; the standard service when
+    // empty.
+    std::function<std::shared_ptr<CatalogService>(const Archive&)> makeCatalogService;
+    // Which track plays a marked moment; MomentPlayback::standard when
+    // empty.
+    MomentPlaybackChooser momentPlayback;
+    // The note composer of one meeting; the base composer when empty.
+    std::function<std::shared_ptr<RecordingNoteComposer>(ArchiveEntry, std::shared_ptr<CatalogService>,
+                                                         RecordingNoteComposer::Callbacks)>
+        makeNoteComposer;
 
     // Neighbours made on first use.
     std::function<std::shared_ptr<CloudUploadCoordinator>(const std::filesystem::path& root)> makeCloudUploads;

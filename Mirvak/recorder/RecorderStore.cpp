@@ -155,7 +155,7 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
 
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
-    catalogService_ = std::make_shared<CatalogService>(archive_);
+    catalogService_ = environment_.makeCatalogService(archive_);
     postRecordingRequests_ = std::move(postRecordingRequests);
     playbackPositionStore_ = std::make_unique<PlaybackPositionStore>(std::make_shared<PlaybackPositionService>(
         archive_.root(), supportRoot / "playback-positions.json"));
@@ -439,12 +439,6 @@ void RecorderStore::applySelectionRule() {
     if (momentReviewRequest_ && momentReviewRequest_->meetingID != selection_) {
         setMomentReviewRequest(std::nullopt);
     }
-}
-
-void RecorderStore::showArchive() {
-    setSelection(std::nullopt);
-    setPlaybackRequest(std::nullopt);
-    setArchivePresented(true);
 }
 
 // --- Plain setters ----------------------------------------------------------------------

@@ -2,17 +2,21 @@
 
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/ArchiveOrganizationSnapshot.h"
+#include "Mirvak/catalog/CollectionChange.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/onboarding/MicrophoneChoice.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recorder/ArchiveSection.h"
+#include "Mirvak/recorder/MeetingDigest.h"
 #include "Mirvak/recorder/MirvakProblem.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/MomentShortcut.h"
 #include "Mirvak/recorder/RecorderEnvironment.h"
 #include "Mirvak/recorder/RecordingIndicator.h"
+#include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
+#include "Mirvak/search/SavedNoteSearchHit.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -22,11 +26,14 @@
 #include "MirvakCore/archive/library/TrackHealth.h"
 #include "MirvakCore/archive/library/WorkerMessage.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
+#include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/llm/LiveTranscriptHistory.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "MirvakCore/search/ArchiveFilter.h"
+#include "MirvakCore/surfaces/MirvakDeepLink.h"
 
 #include <QObject>
 
@@ -34,6 +41,7 @@ class QTimer;
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -69,6 +77,7 @@ class SemanticSearchModel;
 class SpotlightCoordinator;
 class SerialExecutor;
 class TrackerNotifier;
+class UndoRegistrar;
 class UserDefaults;
 class WorkerSupervision;
 
@@ -297,6 +306,84 @@ public:
     const std::vector<TranscriptSearchHit>& searchHits() const { return searchHits_; }
     void setSearchHits(std::vector<TranscriptSearchHit> hits); // always notifies
 
+    // --- Sections, rows and the window title ---------------------------------
+    // The sidebar title of `archiveSection`.
+    std::string archiveSectionTitle() const;
+    // The rows of the section: a collection's members in list order (none
+    // when no collection has its id), else every row.
+    std::vector<ArchiveEntry> sectionEntries() const;
+    // The provider and whole-day range of the filter controls, in the
+    // user's current calendar.
+    ArchiveFilter archiveFilter() const;
+    // The section's rows the filter accepts whose title or calendar event
+    // holds the trimmed search text (case and accents ignored).
+    std::vector<ArchiveEntry> visibleEntries() const;
+    // "Recording", the selected meeting's title, the section's title or
+    // "New Recording".
+    std::string navigationTitle() const;
+    // How long typing must pause before the transcript and saved-note
+    // searches run.
+    static constexpr std::chrono::milliseconds searchPause{180};
+    // A search or open under way: cancelling sets its flag (a late result
+    // is then dropped); `finished` is set when its result came back, used
+    // or dropped.
+    struct SearchTask {
+        bool cancelled = false;
+        bool finished = false;
+    };
+    // The newest transcript search, also once it finished or was cancelled.
+    std::shared_ptr<const SearchTask> searchTask() const { return searchTask_; }
+    // The newest transcript search is waiting for its pause or the catalog.
+    bool transcriptSearchPending() const;
+    // Opens a transcript hit's meeting with playback 3 s before the hit.
+    void openSearchHit(const TranscriptSearchHit& hit);
+    // Opens an action item's moment 2 s early, or the meeting's review when
+    // the item has no usable offset.
+    void openActionItem(const ActionItem& item, const ArchiveEntry& row);
+
+    // --- Collections -------------------------------------------------------------
+    // What an organising call reports when it ends: nothing, or the error
+    // it failed with (the caller shows it).
+    using Completion = std::function<void(std::exception_ptr failure)>;
+    // No recording, no other organising action, and the row listed with the
+    // same identity and finished.
+    bool canOrganize(const ArchiveEntry& entry) const;
+    // Opens the new-collection form for the entry, unless one is open or
+    // the entry cannot be organised.
+    void beginNewCollection(const ArchiveEntry& entry);
+    // The form closed.
+    void setPendingNewCollectionEntry(std::optional<ArchiveEntry> entry); // always notifies
+    // Creates a collection holding the entry's meeting. Refused (nothing
+    // changed) with CatalogError::invalid when the entry cannot be
+    // organised; the service's error is passed on unchanged.
+    void createCollection(std::string name, const ArchiveEntry& entry, Completion done = {});
+    // One collection edit; `done(true)` when applied. A second edit while
+    // one runs answers false at once; a failed one raises "Couldn’t Update
+    // Collection".
+    void updateCollections(CollectionChange change, std::function<void(bool applied)> done = {});
+
+    // --- Rename, Trash and restore ----------------------------------------------
+    bool canRename(const ArchiveEntry& entry) const;
+    void beginRename(const ArchiveEntry& entry);
+    void setPendingRenameEntry(std::optional<ArchiveEntry> entry); // always notifies
+    // Renames the meeting; `done` gets the index warning, or the failure.
+    void rename(const ArchiveEntry& entry, std::string title,
+                std::function<void(std::optional<std::string> warning, std::exception_ptr failure)> done = {});
+    bool canTrash(const ArchiveEntry& entry) const;
+    void beginTrash(const ArchiveEntry& entry);
+    // Moves the meeting to the Trash; with `undo`, registers "Move to
+    // Trash" whose handler restores it. Failures become `problem`.
+    void moveToTrash(const ArchiveEntry& entry, UndoRegistrar* undo, std::function<void()> done = {});
+    // The move itself, for a request beginTrash accepted; `done` gets the
+    // meeting's row in the Trash, none when it stayed.
+    void performTrash(const ArchiveEntry& entry, std::function<void(std::optional<ArchiveEntry>)> done);
+    void finishTrash(const std::optional<std::string>& trashedMeetingID);
+    // The undo handler's work: a restore, started and not awaited.
+    void restoreAfterUndo(const ArchiveEntry& trashed);
+    // Brings a meeting of the Trash back; ignored while recording, trashing
+    // or restoring. Failures become `problem`.
+    void restoreFromTrash(const ArchiveEntry& trashed, std::function<void()> done = {});
+
     // --- Review navigation ---------------------------------------------------
     bool archivePresented() const { return archivePresented_; }
     void setArchivePresented(bool presented);
@@ -312,8 +399,46 @@ public:
     const std::optional<MomentReviewRequest>& momentReviewRequest() const { return momentReviewRequest_; }
     void setMomentReviewRequest(std::optional<MomentReviewRequest> request);
     // Leaves the review: no selection, no pending playback, the archive
-    // browser in front.
+    // browser in front. Nothing while recording.
     void showArchive();
+    // The selection may move: no recording, no quit, no organising action
+    // or open form, no unsaved or saving note on the selected meeting.
+    bool canChangeSelection() const;
+    void select(std::optional<std::string> meetingID) { setSelection(std::move(meetingID)); }
+    // Drops pending playback and moment requests and any saved-note open
+    // under way.
+    void clearReviewRequests();
+    // Opens a listed meeting for review; with `sequence` (rows in display
+    // order), the review steps through its finished meetings.
+    void openReview(const ArchiveEntry& entry, std::optional<std::vector<ArchiveEntry>> sequence = std::nullopt);
+    // The neighbour the review would step to; changes nothing.
+    std::optional<ArchiveEntry> adjacentReviewEntry(ReviewMeetingDirection direction) const;
+    // Steps the review, when the caller still shows this sequence and
+    // meeting.
+    void reviewAdjacent(ReviewMeetingDirection direction, const Uuid& sequenceID, const std::string& currentID);
+    // Result codes of handleDeepLink.
+    static constexpr int deepLinkApplied = 0;
+    static constexpr int deepLinkMeetingNotListed = 1;
+    static constexpr int deepLinkRecording = 2;
+    static constexpr int deepLinkNotNow = 3;
+    int handleDeepLink(const MirvakDeepLink& link);
+    // The listed rows of the digest's meetings, in its order.
+    std::vector<ArchiveEntry> digestReviewEntries(const MeetingDigest& digest) const;
+    void openDigestMeeting(const std::string& meetingID, const MeetingDigest& digest);
+    void openDigestHighlight(const MeetingDigest::Highlight& highlight, const MeetingDigest& digest);
+
+    // --- Saved-note search ---------------------------------------------------
+    const SavedNoteSearchResults& savedNoteResults() const { return savedNoteResults_; }
+    bool isSearchingSavedNotes() const { return isSearchingSavedNotes_; }
+    std::shared_ptr<const SearchTask> savedNoteSearchTask() const { return savedNoteSearchTask_; }
+    std::shared_ptr<const SearchTask> savedNoteOpenTask() const { return savedNoteOpenTask_; }
+    static constexpr std::size_t savedNoteSearchLimit = 200;
+    // Restarts the saved-note search from the search text, section and
+    // filters.
+    void refreshSearch();
+    // Opens a hit of the current results in the review, once the service
+    // confirmed it; a stale outcome is dropped.
+    void openSavedNote(const SavedNoteSearchHit& hit);
 
     // --- Moments and notes ---------------------------------------------------
     std::int64_t momentsRevision() const { return momentsRevision_; }
@@ -324,6 +449,35 @@ public:
     void setMomentShortcut(MomentShortcut shortcut);
     // Registers a new shortcut with the desktop; installed by the shell.
     std::function<void(const MomentShortcut&)> applyMomentShortcut;
+    // The row of the recording in progress.
+    std::optional<ArchiveEntry> activeEntry() const;
+    // A worker runs, not paused, stopping or quitting, the row is listed and
+    // the indicator shows recording or degraded.
+    bool canMarkMoment() const;
+    // Marks a moment at `hostTime` (host uptime seconds, taken when the
+    // user acted); false when no moment can be marked now.
+    bool markMoment(double hostTime);
+    // The same for callers that wait: `done` gets "Mark Moment requires an
+    // active recording." or the write's own failure.
+    void markMomentAndWait(double hostTime, Completion done);
+    // A note or moment changed: views reload; the saved-note search too.
+    void momentsDidChange();
+    // How long a transient moment notice stays.
+    static constexpr std::chrono::milliseconds momentNoticeDuration{2500};
+
+    // --- Notes and quitting --------------------------------------------------
+    // The note composer of the entry's meeting, made on first use and kept.
+    RecordingNoteComposer& noteComposer(const ArchiveEntry& entry);
+    // Whether the meeting has a composer with an unsaved or saving note.
+    bool hasNoteInProgress(const std::string& meetingID) const;
+    // How long a quit waits for moment and note writes still running, and
+    // how often it looks.
+    static constexpr double quitWriteWaitSeconds = 10.0;
+    static constexpr std::chrono::milliseconds quitWritePoll{20};
+    // Decides whether the application may quit, then calls `done`: false
+    // when an unsaved note or a write that did not end keeps it open (the
+    // problem says which), true otherwise (isQuitting stays set).
+    void prepareToQuit(std::function<void(bool mayQuit)> done);
 
     // --- Application state and widgets --------------------------------------
     bool isQuitting() const { return isQuitting_; }
@@ -462,6 +616,20 @@ private:
     void processingSettled(const std::set<std::string>& meetingIDs);
     void refreshCatalog();
     void refreshSavedNoteSearch();
+    const ArchiveEntry* firstRowWithID(const std::string& meetingID) const;
+    void applyReturnedCollections(ArchiveCollections collections, bool afterUpdate);
+    bool listedUnderSameFolder(const ArchiveEntry& entry) const;
+    bool allowedBesideActiveRecording(const ArchiveEntry& entry) const;
+    void reportTrashFailure(const std::string& message);
+    void trashSucceeded(const ArchiveEntry& entry, const std::filesystem::path& trashFolder,
+                        const std::function<void(std::optional<ArchiveEntry>)>& done);
+    void requestPlayback(const std::string& meetingID, std::string sourceID, double start);
+    void saveMarkedMoment(const ArchiveEntry& entry, double hostTime, Completion done);
+    void waitForMomentWrites(double since, std::function<void(bool)> done);
+    void finishQuitCheck(std::function<void(bool)> done);
+    void addPendingMomentWrites(std::int64_t delta);
+    void setIsSearchingSavedNotes(bool searching);
+    bool filterIncludes(const ArchiveFilter& filter, const ArchiveEntry& entry) const;
     void replaceEntries(std::vector<ArchiveEntry> entries);
     void setArchiveProblems(std::vector<std::string> problems);
     void calendarLinkWritten(const std::string& meetingID, ArchiveEntry row);
@@ -549,6 +717,7 @@ private:
     Date archiveFrom_ = lastMessage_;
     Date archiveThrough_ = lastMessage_;
     std::vector<TranscriptSearchHit> searchHits_;
+    std::shared_ptr<SearchTask> searchTask_;
 
     bool archivePresented_ = true;
     std::optional<std::string> selection_;
@@ -561,6 +730,14 @@ private:
     std::optional<MomentMarker> lastMarkedMoment_;
     std::optional<std::string> momentProblem_;
     MomentShortcut momentShortcut_;
+    std::map<std::string, std::shared_ptr<RecordingNoteComposer>> recordingNoteComposers_;
+
+    SavedNoteSearchResults savedNoteResults_;
+    bool isSearchingSavedNotes_ = false;
+    std::shared_ptr<SearchTask> savedNoteSearchTask_;
+    std::shared_ptr<SearchTask> savedNoteOpenTask_;
+    std::int64_t savedNoteSearchGeneration_ = 0;
+    std::int64_t savedNoteOpenGeneration_ = 0;
 
     bool isQuitting_ = false;
     bool widgetShowMeetingTitles_ = false;

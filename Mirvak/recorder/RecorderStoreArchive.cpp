@@ -121,13 +121,10 @@ void RecorderStore::refreshCatalog() {
     });
 }
 
-void RecorderStore::scheduleSearch(bool refreshingSavedNotes) {
-    // The transcript search and the saved-note search run from the search
-    // views' models, which listen for this.
-    emit searchScheduled(refreshingSavedNotes);
+void RecorderStore::refreshSavedNoteSearch() {
+    emit savedNoteSearchRequested();
+    refreshSearch();
 }
-
-void RecorderStore::refreshSavedNoteSearch() { emit savedNoteSearchRequested(); }
 
 void RecorderStore::loadOrganization() {
     const std::int64_t revision = organizationRevision_ + 1;

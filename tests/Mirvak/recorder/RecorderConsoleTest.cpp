@@ -77,6 +77,59 @@ TEST_F(RecorderConsole, ListsTheLibraryAndReportsItsProblems) {
     EXPECT_EQ(ask("bogus").value("error", ""), "unknown command bogus");
 }
 
+// The archive commands of the harness, one after the other, as a view
+// would issue them: browse, open and step, rename, collect, trash and undo,
+// deep links and the quit check.
+TEST_F(RecorderConsole, OrganisesAndNavigatesTheArchive) {
+    const auto older = addMeeting("Budget review");
+    const auto newer = addMeeting("Hiring plan");
+    const std::string olderID = Archive::read(older).id();
+    const std::string newerID = Archive::read(newer).id();
+    start({"--setup-complete"});
+
+    nlohmann::json state = ask("search budget");
+    EXPECT_EQ(state["visible"], nlohmann::json::array({olderID}));
+    state = ask("search");
+    ASSERT_EQ(state["visible"].size(), 2u);
+    const std::string first = state["visible"][0];
+    const std::string second = state["visible"][1];
+
+    state = ask("open " + first);
+    EXPECT_EQ(state["selection"], first);
+    state = ask("next");
+    EXPECT_EQ(state["selection"], second);
+
+    state = ask("rename " + olderID + " Budget review, final");
+    EXPECT_EQ(state["renameWarning"], nullptr);
+    EXPECT_EQ(Archive::read(older).title(), "Budget review, final");
+
+    state = ask("collection-create Finance " + olderID);
+    EXPECT_FALSE(state.contains("error")) << state.dump();
+
+    state = ask("deeplink browse");
+    EXPECT_EQ(state["deepLinkResult"], 0);
+    EXPECT_EQ(state["selection"], nullptr);
+    state = ask("trash " + olderID);
+    EXPECT_EQ(state["problem"], nullptr) << state.dump();
+    EXPECT_FALSE(std::filesystem::exists(older));
+    EXPECT_EQ(state["visible"], nlohmann::json::array({newerID}));
+    state = ask("undo");
+    EXPECT_TRUE(std::filesystem::exists(older / "manifest.json"));
+    EXPECT_EQ(state["visible"].size(), 2u);
+
+    state = ask("deeplink meeting " + newerID + " 12");
+    EXPECT_EQ(state["deepLinkResult"], 0);
+    EXPECT_EQ(state["selection"], newerID);
+    EXPECT_EQ(state["playbackRequest"]["start"], 12);
+    EXPECT_EQ(ask("deeplink meeting NO-SUCH-MEETING")["deepLinkResult"], 1);
+
+    state = ask("mark");
+    EXPECT_EQ(state["error"], "Mark Moment requires an active recording.");
+    state = ask("prepare-quit");
+    EXPECT_EQ(state["mayQuit"], true);
+    EXPECT_EQ(state["isQuitting"], true);
+}
+
 // Setup problems the harness reports with access taken away. Columns: the
 // deny flags, the options, the expected problem.
 struct ConsoleProblemCase {

@@ -44,7 +44,10 @@ std::filesystem::path RecorderFixture::addMeeting(const std::string& title, Sess
 RecorderEnvironment RecorderFixture::environment() {
     RecorderEnvironment environment;
     environment.defaults = defaults;
-    environment.uptime = [this] { return uptime; };
+    environment.uptime = [this] {
+        ++uptimeReads;
+        return uptime;
+    };
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [this] { return desktop.screenCapture; };
     environment.microphoneAuthorized = [this] { return desktop.soundServer; };
@@ -61,11 +64,30 @@ RecorderEnvironment RecorderFixture::environment() {
         return cloud;
     };
     environment.trackerNotifier = tracker;
+    if (makeCatalog) {
+        environment.makeCatalogService = makeCatalog;
+    }
+    if (savedNotes) {
+        environment.makeSavedNoteSearch = [this](const std::filesystem::path&) { return savedNotes; };
+    }
+    if (makeComposer) {
+        environment.makeNoteComposer = makeComposer;
+    }
     return environment;
 }
 
 std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<OnboardingCoordinator> onboarding) {
     return std::make_unique<RecorderStore>(Archive(libraryRoot()), environment(), std::move(onboarding));
+}
+
+void RecorderFixture::scriptComposers() {
+    makeComposer = [this](ArchiveEntry entry, std::shared_ptr<CatalogService> catalog,
+                          RecordingNoteComposer::Callbacks callbacks) {
+        const std::string id = entry.id();
+        auto composer = std::make_shared<ScriptedComposer>(std::move(entry), std::move(catalog), std::move(callbacks));
+        composers[id] = composer;
+        return composer;
+    };
 }
 
 void RecorderFixture::countChanges(RecorderStore& store) {

@@ -3,9 +3,11 @@
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
+#include "Mirvak/search/SavedNoteSearchService.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
@@ -29,8 +31,15 @@ public:
         captureBusyWrites.push_back(busy);
     }
     void scheduleScan() override { ++scans; }
+    void prepareToTrash(const std::string& meetingID, std::function<void()> ready) override {
+        preparedTrash.push_back(meetingID);
+        ready();
+    }
+    void finishTrash(const std::optional<std::string>& meetingID) override { finishedTrash.push_back(meetingID); }
     std::vector<bool> captureBusyWrites;
     int scans = 0;
+    std::vector<std::string> preparedTrash;
+    std::vector<std::optional<std::string>> finishedTrash;
 };
 
 // Detection that records what the recorder applies and reports.
@@ -92,6 +101,16 @@ public:
     std::vector<std::set<std::string>> notes;
 };
 
+// A note composer whose draft state the test sets.
+class ScriptedComposer : public RecordingNoteComposer {
+public:
+    using RecordingNoteComposer::RecordingNoteComposer;
+    bool hasUnsavedChanges() const override { return unsaved; }
+    bool isSaving() const override { return saving; }
+    bool unsaved = false;
+    bool saving = false;
+};
+
 // A library, a settings file and the recorder's neighbours in one temporary
 // folder. The library is "<folder>/Library", so its support files
 // (catalog.sqlite) are in the folder itself.
@@ -131,8 +150,19 @@ protected:
     std::shared_ptr<RecordingTrackerNotifier> tracker = std::make_shared<RecordingTrackerNotifier>();
     int cloudCreations = 0;
     double uptime = 1234.5;
+    int uptimeReads = 0; // how often the store read `uptime`
     int changes = 0;
     std::vector<bool> searches; // the flag of every searchScheduled
+    // Set before makeStore to replace the standard catalog service, saved
+    // note search or note composers.
+    std::function<std::shared_ptr<CatalogService>(const Archive&)> makeCatalog;
+    std::shared_ptr<SavedNoteSearchService> savedNotes;
+    std::function<std::shared_ptr<RecordingNoteComposer>(ArchiveEntry, std::shared_ptr<CatalogService>,
+                                                         RecordingNoteComposer::Callbacks)>
+        makeComposer;
+    // Makes every composer a ScriptedComposer, kept here by meeting id.
+    void scriptComposers();
+    std::map<std::string, std::shared_ptr<ScriptedComposer>> composers;
     int savedNoteRequests = 0;
 };
 

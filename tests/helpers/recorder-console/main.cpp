@@ -24,6 +24,23 @@
 //                         "Recording · verifying" may last one message);
 //                         "timedOut" tells whether it was not within SECONDS
 //   worker-pid            the snapshot carries "workerPID" (null: none)
+//   search TEXT           sets the search text and serves until both
+//                         searches are done
+//   section NAME          meetings, trash, collections, dashboard,
+//                         actionItems, weeklyDigest or collection:ID
+//   open ID               opens the meeting for review, the visible rows
+//                         as its sequence
+//   next                  steps the review to the next meeting
+//   deeplink meeting ID [OFFSET] | search TEXT | new | browse
+//                         the snapshot carries "deepLinkResult"
+//   rename ID TITLE...    the snapshot carries "renameWarning" or "error"
+//   trash ID              moves the meeting to the Trash (undo kept here)
+//   undo                  undoes the last move and serves until restored
+//   restore PATH          restores the Trash row of that folder
+//   collection-create NAME ID
+//                         a new collection holding the meeting
+//   mark                  marks a moment now and waits for the write
+//   prepare-quit          the snapshot carries "mayQuit"
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
 //
@@ -38,6 +55,9 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recorder/UndoRegistrar.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
@@ -48,6 +68,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +112,27 @@ nlohmann::json snapshot(const RecorderStore& store) {
     result["entries"] = std::move(entries);
     result["archiveProblems"] = store.archiveProblems();
     result["catalogProblem"] = store.catalogProblem() ? nlohmann::json(*store.catalogProblem()) : nullptr;
+    nlohmann::json visible = nlohmann::json::array();
+    for (const ArchiveEntry& entry : store.visibleEntries()) {
+        visible.push_back(entry.id());
+    }
+    result["visible"] = std::move(visible);
+    nlohmann::json hits = nlohmann::json::array();
+    for (const TranscriptSearchHit& hit : store.searchHits()) {
+        hits.push_back({{"meetingID", hit.meetingID}, {"start", hit.start}, {"text", hit.text}});
+    }
+    result["searchHits"] = std::move(hits);
+    result["selection"] = store.selection() ? nlohmann::json(*store.selection()) : nullptr;
+    if (store.playbackRequest()) {
+        result["playbackRequest"] = {{"meetingID", store.playbackRequest()->meetingID},
+                                     {"sourceID", store.playbackRequest()->sourceID},
+                                     {"start", store.playbackRequest()->start}};
+    } else {
+        result["playbackRequest"] = nullptr;
+    }
+    result["momentsRevision"] = store.momentsRevision();
+    result["momentProblem"] = store.momentProblem() ? nlohmann::json(*store.momentProblem()) : nullptr;
+    result["isQuitting"] = store.isQuitting();
     if (store.problem()) {
         result["problem"] = {{"title", store.problem()->title}, {"message", store.problem()->message}};
     } else {
@@ -194,6 +237,206 @@ nlohmann::json waitPhase(RecorderStore& store, const std::vector<std::string>& w
     return result;
 }
 
+// The undo steps of the console's one window.
+class UndoStack : public UndoRegistrar {
+public:
+    void registerUndo(std::string, std::function<void()> handler) override { steps.push_back(std::move(handler)); }
+    std::vector<std::function<void()>> steps;
+};
+
+UndoStack& undoStack() {
+    static UndoStack stack;
+    return stack;
+}
+
+// Serves the recorder until `done` holds (at most a minute).
+bool serveUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        return error.description();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+std::optional<ArchiveEntry> listed(const RecorderStore& store, const std::string& id) {
+    for (const ArchiveEntry& entry : store.entries()) {
+        if (entry.id() == id) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& words, std::size_t from) {
+    std::string text;
+    for (std::size_t index = from; index < words.size(); ++index) {
+        text += (index == from ? "" : " ") + words[index];
+    }
+    return text;
+}
+
+std::optional<ArchiveSection> parseSection(const std::string& name) {
+    using Kind = ArchiveSection::Kind;
+    if (name.starts_with("collection:")) {
+        return ArchiveSection{Kind::collection, name.substr(11)};
+    }
+    const std::map<std::string, Kind> kinds = {{"meetings", Kind::meetings},       {"trash", Kind::trash},
+                                               {"collections", Kind::collections}, {"dashboard", Kind::dashboard},
+                                               {"actionItems", Kind::actionItems}, {"weeklyDigest", Kind::weeklyDigest}};
+    const auto kind = kinds.find(name);
+    if (kind == kinds.end()) {
+        return std::nullopt;
+    }
+    return ArchiveSection{kind->second, {}};
+}
+
+nlohmann::json runArchiveCommand(RecorderStore& store, const std::string& command,
+                                 const std::vector<std::string>& words, bool& handled) {
+    handled = true;
+    if (command == "search") {
+        store.setSearch(joined(words, 0));
+        serveUntil([&] { return !store.transcriptSearchPending() && !store.isSearchingSavedNotes(); });
+        return snapshot(store);
+    }
+    if (command == "section") {
+        const auto section = words.empty() ? std::nullopt : parseSection(words[0]);
+        if (!section) {
+            return {{"error", "unknown section"}};
+        }
+        store.setArchiveSection(*section);
+        store.scheduleSearch(true);
+        return snapshot(store);
+    }
+    if (command == "open" || command == "rename" || command == "trash" || command == "collection-create") {
+        const std::string id = command == "collection-create" ? (words.size() > 1 ? words.back() : "")
+                                                               : (words.empty() ? "" : words[0]);
+        const auto entry = listed(store, id);
+        if (!entry) {
+            return {{"error", "no listed meeting " + id}};
+        }
+        if (command == "open") {
+            store.openReview(*entry, store.visibleEntries());
+            return snapshot(store);
+        }
+        bool done = false;
+        nlohmann::json extra = nlohmann::json::object();
+        if (command == "rename") {
+            store.rename(*entry, joined(words, 1), [&](std::optional<std::string> warning, std::exception_ptr failure) {
+                extra["renameWarning"] = warning ? nlohmann::json(*warning) : nullptr;
+                if (failure) {
+                    extra["error"] = describe(failure);
+                }
+                done = true;
+            });
+        } else if (command == "trash") {
+            store.moveToTrash(*entry, &undoStack(), [&] { done = true; });
+        } else {
+            store.createCollection(joined(std::vector<std::string>(words.begin(), words.end() - 1), 0), *entry,
+                                   [&](std::exception_ptr failure) {
+                                       if (failure) {
+                                           extra["error"] = describe(failure);
+                                       }
+                                       done = true;
+                                   });
+        }
+        serveUntil([&] { return done; });
+        nlohmann::json result = snapshot(store);
+        result.update(extra);
+        return result;
+    }
+    if (command == "next") {
+        if (store.reviewSequence()) {
+            const ReviewMeetingSequence sequence = *store.reviewSequence();
+            store.reviewAdjacent(ReviewMeetingDirection::next, sequence.id, sequence.currentID);
+        }
+        return snapshot(store);
+    }
+    if (command == "undo") {
+        if (undoStack().steps.empty()) {
+            return {{"error", "nothing to undo"}};
+        }
+        auto step = std::move(undoStack().steps.back());
+        undoStack().steps.pop_back();
+        bool started = false;
+        bool ended = false;
+        auto watch = QObject::connect(&store, &RecorderStore::changed, [&] {
+            started = started || store.restoringMeetingID().has_value();
+            ended = started && !store.restoringMeetingID();
+        });
+        step();
+        serveUntil([&] { return ended; });
+        QObject::disconnect(watch);
+        return snapshot(store);
+    }
+    if (command == "restore") {
+        const std::string path = joined(words, 0);
+        for (const ArchiveEntry& row : store.organization().trash) {
+            if (row.directory == path) {
+                bool done = false;
+                store.restoreFromTrash(row, [&] { done = true; });
+                serveUntil([&] { return done; });
+                return snapshot(store);
+            }
+        }
+        return {{"error", "no Trash row at " + path}};
+    }
+    if (command == "deeplink") {
+        const std::string kind = words.empty() ? "" : words[0];
+        std::optional<MirvakDeepLink> link;
+        if (kind == "meeting" && words.size() >= 2) {
+            link = MirvakDeepLink::meeting(words[1], words.size() >= 3 ? std::optional(std::stod(words[2])) : std::nullopt);
+        } else if (kind == "search") {
+            link = MirvakDeepLink::search(joined(words, 1));
+        } else if (kind == "new") {
+            link = MirvakDeepLink::newRecording();
+        } else if (kind == "browse") {
+            link = MirvakDeepLink::browse();
+        } else {
+            return {{"error", "usage: deeplink meeting|search|new|browse [ARG] [OFFSET]"}};
+        }
+        const int code = store.handleDeepLink(*link);
+        nlohmann::json result = snapshot(store);
+        result["deepLinkResult"] = code;
+        return result;
+    }
+    if (command == "mark") {
+        std::optional<std::string> failure;
+        bool done = false;
+        store.markMomentAndWait(hostUptime(), [&](std::exception_ptr error) {
+            if (error) {
+                failure = describe(error);
+            }
+            done = true;
+        });
+        serveUntil([&] { return done; });
+        nlohmann::json result = snapshot(store);
+        if (failure) {
+            result["error"] = *failure;
+        }
+        return result;
+    }
+    if (command == "prepare-quit") {
+        std::optional<bool> mayQuit;
+        store.prepareToQuit([&](bool answer) { mayQuit = answer; });
+        serveUntil([&] { return mayQuit.has_value(); });
+        nlohmann::json result = snapshot(store);
+        result["mayQuit"] = mayQuit ? nlohmann::json(*mayQuit) : nullptr;
+        return result;
+    }
+    handled = false;
+    return nullptr;
+}
+
 nlohmann::json run(RecorderStore& store, const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -240,6 +483,11 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
         nlohmann::json result = snapshot(store);
         result["workerPID"] = store.process() ? nlohmann::json(store.process()->pid()) : nullptr;
         return result;
+    }
+    bool handled = false;
+    nlohmann::json answer = runArchiveCommand(store, command, rest(words), handled);
+    if (handled) {
+        return answer;
     }
     return {{"error", "unknown command " + command}};
 }
