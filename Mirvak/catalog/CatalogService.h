@@ -7,6 +7,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MeetingActionItems.h"
 #include "Mirvak/catalog/MeetingEntity.h"
+#include "Mirvak/catalog/MeetingSentiment.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -273,6 +274,18 @@ public:
     // `PosixError` ENOENT.
     static void requireRegularFile(const std::filesystem::path& file);
 
+    // --- Sentiment ----------------------------------------------------------------
+
+    // The sentiment readings of the revisions on screen: the flagged
+    // utterances of each, and a summary over the newest revision with a
+    // reading of each source that is not video. A missing reading is
+    // normal; one that cannot be read, or belongs to another meeting or
+    // track ("The signals belong to a different meeting or track."),
+    // becomes "Sentiment signals for revision <id>: <description>" and the
+    // rest still counts. Fails only when cancelled.
+    std::future<MeetingSentiment> sentiment(ArchiveEntry entry, std::vector<TranscriptDocument> transcripts,
+                                            std::stop_token stop = {});
+
     // --- Chat messages --------------------------------------------------------
 
     // The chat captured for the meeting, sorted by offset (equal offsets in
@@ -449,6 +462,8 @@ protected:
                          const std::optional<MomentMarker>& base) const;
     void deleteMomentNow(const std::string& id, const ArchiveEntry& entry) const;
     Meeting noteMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    MeetingSentiment sentimentNow(const ArchiveEntry& entry, const std::vector<TranscriptDocument>& transcripts,
+                                  const Cancellation& cancellation) const;
     std::vector<ChatMessage> chatMessagesNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
     ArchiveEntry liveArchiveEntryNow(const std::string& meetingID) const;
     std::vector<MeetingEntity> meetingsNow(const std::string& query, const std::optional<Date>& from,

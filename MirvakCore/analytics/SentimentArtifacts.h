@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MirvakCore/analytics/SentimentDocument.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mirvak {
+
+// The sentiment sidecars of a meeting: `sentiment/<transcript id>.json` in
+// its folder, one per transcript revision, each a `SentimentDocument`.
+class SentimentArtifacts {
+public:
+    SentimentArtifacts() = delete;
+
+    // Where the revision's sidecar lies. "Invalid sentiment location" for an
+    // id that could name another place or a folder that is not absolute.
+    static std::filesystem::path sidecarURL(const std::string& transcriptID, const std::filesystem::path& folder);
+
+    // The revision's validated reading; none when the meeting has no sidecar
+    // for it (or no sentiment folder). The sidecar must be a regular file,
+    // never a link ("Sentiment sidecar has an unexpected file type"), and
+    // name the revision asked for ("Sentiment sidecar does not match its
+    // transcript revision"). Read and decoding errors, other lstat
+    // failures (`PosixError`) and those of `validate()` pass through.
+    static std::optional<SentimentDocument> load(const std::string& transcriptID,
+                                                 const std::filesystem::path& folder);
+};
+
+} // namespace mirvak
