@@ -20,6 +20,7 @@
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Uuid.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,9 @@ public:
         "No microphone input is available; application audio continues recording";
 
     static constexpr int handoffSlots = 48;
+    // Samples handed over and not yet written; lets a feeder that is not a
+    // real capture (a test) keep pace with the writer instead of the clock.
+    int handoffsInFlight() const { return handoffsInFlight_.load(std::memory_order_relaxed); }
     // Seconds of media per segment file in the product.
     static constexpr double defaultSegmentSeconds = 30;
     static constexpr std::int64_t requiredFreeBytes = 1'073'741'824;
@@ -218,6 +222,7 @@ private:
     CaptureBackends backends_;
     std::shared_ptr<SerialExecutor> queue_;
     std::counting_semaphore<handoffSlots> slots_{handoffSlots};
+    std::atomic<int> handoffsInFlight_{0};
     std::shared_ptr<DispatchGroup> group_;
     std::optional<Meeting> meeting_;
     std::int64_t committedBytes_ = 0;

@@ -24,13 +24,18 @@ const MediaSample& sampleOf(const std::variant<WindowFrame, MediaSample>& media)
 // Gives a hand-off slot back when the writer queue is done with a sample.
 class SlotRelease {
 public:
-    explicit SlotRelease(std::counting_semaphore<CaptureEngine::handoffSlots>& slots) : slots_(slots) {}
-    ~SlotRelease() { slots_.release(); }
+    SlotRelease(std::counting_semaphore<CaptureEngine::handoffSlots>& slots, std::atomic<int>& inFlight)
+        : slots_(slots), inFlight_(inFlight) {}
+    ~SlotRelease() {
+        inFlight_.fetch_sub(1, std::memory_order_relaxed);
+        slots_.release();
+    }
     SlotRelease(const SlotRelease&) = delete;
     SlotRelease& operator=(const SlotRelease&) = delete;
 
 private:
     std::counting_semaphore<CaptureEngine::handoffSlots>& slots_;
+    std::atomic<int>& inFlight_;
 };
 
 } // namespace
@@ -57,11 +62,12 @@ void CaptureEngine::streamDidOutputScreen(WindowFrame frame) {
             countHandoff(meetingViewID, false); // an idle frame never raises the overload flag
             return;
         }
+        handoffsInFlight_.fetch_add(1, std::memory_order_relaxed);
         countHandoff(meetingViewID, true);
         std::weak_ptr<CaptureEngine> weak = weak_from_this();
         queue_->submit([weak, frame = std::move(frame)] {
             if (auto self = weak.lock()) {
-                SlotRelease release(self->slots_);
+                SlotRelease release(self->slots_, self->handoffsInFlight_);
                 self->noteIdleFrame(frame);
             }
         });
@@ -91,11 +97,12 @@ void CaptureEngine::handOffSample(Media media, const std::string& sourceID, bool
         overloaded_ = true;
         return;
     }
+    handoffsInFlight_.fetch_add(1, std::memory_order_relaxed);
     countHandoff(sourceID, true);
     std::weak_ptr<CaptureEngine> weak = weak_from_this();
     queue_->submit([weak, media = std::move(media), sourceID, microphone, epoch]() mutable {
         if (auto self = weak.lock()) {
-            SlotRelease release(self->slots_);
+            SlotRelease release(self->slots_, self->handoffsInFlight_);
             self->writeHandedOffSample(media, sourceID, microphone, epoch);
         }
     });

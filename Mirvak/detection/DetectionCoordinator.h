@@ -36,6 +36,9 @@ public:
     virtual void apply(DetectionPreferences preferences) {
         preferences.normalize();
         preferences_ = std::move(preferences);
+        if (hotkeyChanged) {
+            hotkeyChanged(preferences_.globalHotkey);
+        }
     }
     // Recording allowed, or the message why not (kept as the readiness
     // reason only when not allowed).
@@ -63,6 +66,14 @@ public:
 
     // Asks for the recording setup to be opened.
     std::function<void()> openManualSetup;
+    // Registers (true) or unregisters (false) the global hot keys; called
+    // with the preference whenever preferences are applied.
+    std::function<void(bool wanted)> hotkeyChanged;
+
+    // A setup problem to show beside detection, such as a hot key that
+    // could not be registered.
+    const std::optional<std::string>& setupMessage() const { return setupMessage_; }
+    void setSetupMessage(std::optional<std::string> message) { setupMessage_ = std::move(message); }
 
 private:
     DetectionPreferences preferences_;
@@ -70,6 +81,7 @@ private:
     std::optional<std::string> readinessReason_;
     std::optional<std::string> journalProblem_;
     bool manualCaptureBusy_ = false;
+    std::optional<std::string> setupMessage_;
     std::weak_ptr<DetectionRecording> recorder_;
 };
 

@@ -1,6 +1,7 @@
 #include "Mirvak/shell/AppDelegate.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -51,6 +52,58 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             store.setAllowsSetupPresentation(true);
         }
         return;
+    case ConfigureStep::recordingHotkey:
+    case ConfigureStep::momentHotkey:
+        // The hot keys' actions are the delegate's own (made with the
+        // hot keys, holding the delegate weakly).
+        return;
+    case ConfigureStep::detectionHotkey:
+        if (DetectionCoordinator* detection = store.detection()) {
+            QPointer<AppDelegate> self(&delegate);
+            detection->hotkeyChanged = [self](bool wanted) {
+                if (self) {
+                    self->registerHotkeys(wanted);
+                }
+            };
+        }
+        return;
+    case ConfigureStep::momentShortcut: {
+        QPointer<AppDelegate> self(&delegate);
+        store.applyMomentShortcut = [self](const MomentShortcut& shortcut) {
+            if (self) {
+                self->applyMomentShortcut(shortcut);
+            }
+        };
+        return;
+    }
+    case ConfigureStep::askHotkey:
+        // The live assistant's window does not exist yet; its hot key is
+        // not taken from other applications until it does.
+        return;
+    case ConfigureStep::keyboardLayout: {
+        // A new layout moves characters to other keys: register again.
+        QPointer<AppDelegate> self(&delegate);
+        GlobalKeyGrabber::shared()->setLayoutChanged([self] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    RecorderStore* recorder = self ? self->store() : nullptr;
+                    DetectionCoordinator* detection = recorder ? recorder->detection() : nullptr;
+                    if (detection && detection->hotkeyChanged) {
+                        detection->hotkeyChanged(detection->preferences().globalHotkey);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    case ConfigureStep::detection:
+        // Detection applies its preferences as it starts, which registers
+        // the hot keys.
+        if (DetectionCoordinator* detection = store.detection(); detection && detection->hotkeyChanged) {
+            detection->hotkeyChanged(detection->preferences().globalHotkey);
+        }
+        return;
     case ConfigureStep::processing:
         if (ProcessingCoordinator* processing = store.processing()) {
             processing->setCaptureBusy(store.isRecording());
@@ -65,14 +118,7 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::widgets:
     case ConfigureStep::recordingIndicator:
     case ConfigureStep::liveInsights:
-    case ConfigureStep::recordingHotkey:
-    case ConfigureStep::detectionHotkey:
-    case ConfigureStep::momentShortcut:
-    case ConfigureStep::askHotkey:
-    case ConfigureStep::momentHotkey:
-    case ConfigureStep::keyboardLayout:
     case ConfigureStep::onboarding:
-    case ConfigureStep::detection:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
     case ConfigureStep::trackerNotifications:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/settings/GlobalRecordingHotkey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -136,6 +137,17 @@ public:
     void becameActive();
     void activateMainWindow();
 
+    // --- Global hot keys ------------------------------------------------------
+    // Registers (or, not wanted, unregisters) the recording and mark-moment
+    // hot keys; a failure becomes detection's setup message.
+    void registerHotkeys(bool wanted);
+    // The user's mark-moment shortcut for its global hot key, registered
+    // only while global hot keys are wanted. Throws the registration error;
+    // the previous binding then stays.
+    void applyMomentShortcut(const MomentShortcut& shortcut);
+    void recordingHotkeyPressed();
+    void momentHotkeyPressed();
+
     // --- Quitting -------------------------------------------------------------
     enum class TerminateReply { now, cancel, later };
     // Every road to quitting (Quit items, Ctrl+Q, termination signals, the
@@ -148,11 +160,17 @@ public:
     bool isFinishingQuit() const { return finishingQuit_; }
 
 signals:
+    // The mark-moment hot key outside a recording while the application is
+    // active: the review screen adds a note at its playhead.
+    void reviewNoteAtPlayheadRequested();
     void terminationApproved();
     // The quit was refused and the application stays open.
     void terminationCancelled();
 
 private:
+    void makeHotkeys();
+    bool hotkeysWanted() const;
+
     void finishQuit();
     void checkQuitComplete();
 
@@ -161,6 +179,8 @@ private:
     AppLaunchPresentation launchPresentation_;
     bool finishingQuit_ = false;
     QMetaObject::Connection quitWatch_;
+    std::unique_ptr<GlobalRecordingHotkey> hotkey_;
+    std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
 };
 
 } // namespace mirvak

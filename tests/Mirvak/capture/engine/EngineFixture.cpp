@@ -215,12 +215,18 @@ void EngineTest::feedStream(double from, double seconds, bool video, bool audio)
     ASSERT_TRUE(stream);
     const int frames = static_cast<int>(std::lround(seconds * 15));
     std::int64_t nextAudio = audioFrameAt(hostStart + from);
-    // Media arrives at the pace a real capture delivers it: fed faster, the
-    // encoders fall behind on a busy machine and the engine rightly drops
-    // samples and reports backpressure, which is not what these tests are
+    // Media arrives at the pace a real capture delivers it, and never more
+    // than half the handoff ahead of the writer: on a starved machine the
+    // encoders fall behind real time and the engine would rightly drop
+    // samples and report backpressure, which is not what these tests are
     // about.
     const auto feedStart = std::chrono::steady_clock::now();
     for (int index = 0; index < frames; ++index) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine->handoffsInFlight() > CaptureEngine::handoffSlots / 2 &&
+               std::chrono::steady_clock::now() < bound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         const double time = hostStart + from + index / 15.0;
         if (video) {
             stream->screen(completeFrame(time, 160, 90, static_cast<std::uint8_t>(index * 3)));

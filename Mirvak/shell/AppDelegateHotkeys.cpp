@@ -1,0 +1,142 @@
+// The application delegate's global hot keys: start or stop a recording,
+// and mark a moment, from whatever application is frontmost.
+#include "Mirvak/shell/AppDelegate.h"
+
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "MirvakCore/platform/UptimeClock.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace mirvak {
+
+namespace {
+
+GlobalRecordingHotkey::Modifiers modifiersOf(const MomentShortcut& shortcut) {
+    return GlobalRecordingHotkey::Modifiers{.command = shortcut.command,
+                                            .control = shortcut.control,
+                                            .option = shortcut.option,
+                                            .shift = shortcut.shift};
+}
+
+} // namespace
+
+void AppDelegate::makeHotkeys() {
+    if (hotkey_) {
+        return;
+    }
+    // Presses arrive on the key grabber's thread; they run here on the GUI
+    // thread, and not at all once the delegate is gone.
+    QPointer<AppDelegate> self(this);
+    auto post = [self](std::function<void()> work) {
+        if (self) {
+            QMetaObject::invokeMethod(self.data(), std::move(work), Qt::QueuedConnection);
+        }
+    };
+    hotkey_ = std::make_unique<GlobalRecordingHotkey>(GlobalRecordingHotkey::Kind::recording, post);
+    momentHotkey_ = std::make_unique<GlobalRecordingHotkey>(GlobalRecordingHotkey::Kind::moment, post);
+    hotkey_->action = [self] {
+        if (self) {
+            self->recordingHotkeyPressed();
+        }
+    };
+    momentHotkey_->action = [self] {
+        if (self) {
+            self->momentHotkeyPressed();
+        }
+    };
+}
+
+bool AppDelegate::hotkeysWanted() const {
+    const DetectionCoordinator* detection = store_ ? store_->detection() : nullptr;
+    return detection != nullptr && detection->preferences().globalHotkey;
+}
+
+void AppDelegate::registerHotkeys(bool wanted) {
+    makeHotkeys();
+    DetectionCoordinator* detection = store_ ? store_->detection() : nullptr;
+    const auto report = [detection](const std::exception& error) {
+        if (detection) {
+            detection->setSetupMessage(std::string(error.what()));
+        }
+    };
+    try {
+        hotkey_->update(wanted);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    try {
+        if (store_) {
+            const MomentShortcut& shortcut = store_->momentShortcut();
+            momentHotkey_->update(wanted, shortcut.key, modifiersOf(shortcut));
+        } else {
+            momentHotkey_->update(wanted);
+        }
+    } catch (const std::exception& error) {
+        report(error);
+    }
+}
+
+void AppDelegate::applyMomentShortcut(const MomentShortcut& shortcut) {
+    makeHotkeys();
+    momentHotkey_->update(hotkeysWanted(), shortcut.key, modifiersOf(shortcut));
+}
+
+void AppDelegate::recordingHotkeyPressed() {
+    RecorderStore* store = store_.data();
+    if (!store) {
+        return;
+    }
+    if (store->isRecording()) {
+        store->stop(false);
+        return;
+    }
+    const SetupReadiness readiness = store->onboarding().setupSnapshot();
+    const SetupRequirements& requirements = readiness.requirements;
+    const SetupAccess& access = readiness.access;
+    const bool screenNeeded = requirements.includeScreenCapture.value_or(true);
+    if (!readiness.completed() || (screenNeeded && !(access.screenCapture() && access.sourcesVerified())) ||
+        (requirements.includeMicrophone && !(access.microphoneAuthorized() && access.selectedMicrophoneAvailable))) {
+        // Setup comes first: the recording setup is shown instead.
+        store->setAllowsSetupPresentation(true);
+        store->onboarding().present();
+        activateMainWindow();
+        return;
+    }
+    if (store->windowID()) {
+        QPointer<RecorderStore> recorder(store);
+        QMetaObject::invokeMethod(
+            this,
+            [recorder] {
+                if (recorder) {
+                    recorder->startRecording(false, std::nullopt, true);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Nothing chosen to record yet: the recording screen, with the hint how
+    // to start once a window is chosen.
+    store->setSelection(std::nullopt);
+    store->setArchivePresented(false);
+    store->onboarding().dismiss();
+    store->setShowsStartShortcutHint(true);
+    activateMainWindow();
+}
+
+void AppDelegate::momentHotkeyPressed() {
+    RecorderStore* store = store_.data();
+    if (!store) {
+        return;
+    }
+    if (store->canMarkMoment()) {
+        store->markMoment(hostUptime());
+        return;
+    }
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        emit reviewNoteAtPlayheadRequested();
+    }
+}
+
+} // namespace mirvak

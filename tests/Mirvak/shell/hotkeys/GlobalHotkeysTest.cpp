@@ -1,0 +1,86 @@
+// The application's global hot keys, pressed with xdotool on the test X
+// server while the application runs in this process.
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+using test::processEventsUntil;
+
+class ReadyLibrary : public RecordingLibraryPreparing {
+public:
+    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
+    std::future<fs::path> prepare() override {
+        std::promise<fs::path> ready;
+        ready.set_value(root_);
+        return ready.get_future();
+    }
+
+private:
+    fs::path root_;
+};
+
+void press(const std::string& keys) {
+    ChildProcess::Options options;
+    options.executable = "xdotool";
+    options.arguments = {"key", "--clearmodifiers", keys};
+    ASSERT_TRUE(ChildProcess::run(options).status.succeeded()) << keys;
+}
+
+TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreenForward) {
+    test::TemporaryFolder folder;
+    const fs::path library = folder.path() / "Library";
+    fs::create_directories(library);
+    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+
+    MirvakApp::Options options;
+    options.defaults = defaults;
+    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.makeStore = [&](const fs::path& root) {
+        RecorderEnvironment environment;
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        return std::make_unique<RecorderStore>(Archive(root), environment);
+    };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    MirvakApp app(std::move(options));
+    app.launch();
+    ASSERT_TRUE(processEventsUntil([&] { return app.startup().store() != nullptr && !app.mainWindows().empty(); }));
+    RecorderStore& store = *app.startup().store();
+    ASSERT_NE(store.detection(), nullptr);
+    EXPECT_FALSE(store.detection()->setupMessage()) << *store.detection()->setupMessage();
+
+    OnboardingConfiguration setup = store.onboarding().configuration();
+    setup.completed = true;
+    setup.requirements.includeMicrophone = false;
+    store.onboarding().setConfiguration(setup);
+    store.onboarding().refreshAccess();
+    ASSERT_TRUE(store.archivePresented());
+    ASSERT_FALSE(store.windowID());
+
+    press("super+shift+r");
+    ASSERT_TRUE(processEventsUntil([&] { return store.showsStartShortcutHint(); }));
+    EXPECT_FALSE(store.archivePresented());
+    EXPECT_TRUE(processEventsUntil([&] { return app.mainWindows().front()->windowTitle() == "New Recording"; }))
+        << app.mainWindows().front()->windowTitle().toStdString();
+}
+
+} // namespace
+} // namespace mirvak
