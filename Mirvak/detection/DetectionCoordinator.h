@@ -64,6 +64,11 @@ public:
     void setRecorder(std::weak_ptr<DetectionRecording> recorder) { recorder_ = std::move(recorder); }
     const std::weak_ptr<DetectionRecording>& recorder() const { return recorder_; }
 
+    // The user asked to resume the detected recording it paused; detection
+    // resumes the capture through its own queued actions.
+    virtual void userResumed() { ++userResumes_; }
+    int userResumes() const { return userResumes_; }
+
     // Asks for the recording setup to be opened.
     std::function<void()> openManualSetup;
     // Registers (true) or unregisters (false) the global hot keys; called
@@ -82,6 +87,7 @@ private:
     std::optional<std::string> journalProblem_;
     bool manualCaptureBusy_ = false;
     std::optional<std::string> setupMessage_;
+    int userResumes_ = 0;
     std::weak_ptr<DetectionRecording> recorder_;
 };
 

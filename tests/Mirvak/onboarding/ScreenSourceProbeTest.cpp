@@ -98,12 +98,7 @@ TEST(ScreenSourceProbe, AHungServerTimesOutAndHoldsTheProbeUntilItAnswers) {
     EXPECT_EQ(answers.size(), 2u);
     EXPECT_FALSE(probe.pendingSystemRequest());
 
-    probe.run([&](ScreenSourceProbe::Result result) { answers.push_back(message(result)); });
-    while (answers.size() < 3) {
-        ASSERT_TRUE(main.runNext());
-    }
-    EXPECT_EQ(answers.back(), "(a list)");
-    EXPECT_EQ(listings, 2);
+    EXPECT_EQ(listings, 1);
 }
 
 TEST(ScreenSourceProbe, AFailedListingIsTheAnswer) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace mirvak {
+
+class RecorderStore;
+
+// Actions of the recording commands in the application's launcher menu.
+// The menu is a snapshot: each action decides from the recorder's state at
+// the moment it runs, not from the state the menu was built from, so an
+// item chosen late does nothing rather than the wrong thing.
+namespace DockMenu {
+
+// A detected recording resumes through detection; one started by hand
+// through the recorder (which does nothing unless it is paused).
+void resumeRecording(RecorderStore& store);
+// Marks a moment at the system uptime of this instant; the recorder decides
+// whether one can be marked and reports the save itself.
+void markMoment(RecorderStore& store);
+// Away from a selected meeting, the archive and onboarding, to the new
+// recording screen (only while nothing records); then the main window among
+// `windows` comes forward, or `openMainWindow` opens one when none exists.
+void newRecording(RecorderStore& store, const std::vector<QWidget*>& windows,
+                  const std::function<void()>& openMainWindow);
+
+} // namespace DockMenu
+
+} // namespace mirvak

@@ -1,0 +1,67 @@
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/shell/DockMenu.h"
+#include "tests/Mirvak/shell/ShellFixture.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace mirvak {
+namespace {
+
+class DockMenuTest : public test::ShellFixture {};
+
+TEST_F(DockMenuTest, ResumingADetectedRecordingGoesThroughDetectionOnly) {
+    auto store = makeStore();
+    ASSERT_NE(store->detection(), nullptr);
+    store->setCurrentDetectionID("detection-1");
+    DockMenu::resumeRecording(*store);
+    EXPECT_EQ(store->detection()->userResumes(), 1);
+    EXPECT_FALSE(store->problem());
+
+    // A recording started by hand that is no longer paused: nothing at all.
+    store->setCurrentDetectionID(std::nullopt);
+    const auto phase = store->phase();
+    DockMenu::resumeRecording(*store);
+    EXPECT_EQ(store->detection()->userResumes(), 1);
+    EXPECT_EQ(store->phase(), phase);
+    EXPECT_FALSE(store->process());
+}
+
+TEST_F(DockMenuTest, MarkingAMomentWithoutARecordingDoesNothing) {
+    auto store = makeStore();
+    DockMenu::markMoment(*store);
+    EXPECT_EQ(store->pendingMomentWrites(), 0);
+    EXPECT_FALSE(store->problem());
+}
+
+TEST_F(DockMenuTest, NewRecordingLeavesTheArchiveAndFrontsTheMinimisedMainWindow) {
+    addMeeting("Weekly sync");
+    auto store = makeStore();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+    store->setSelection(store->entries().front().id());
+    store->setArchivePresented(true);
+    store->onboarding().present();
+
+    QWidget main;
+    main.setObjectName("main-1");
+    main.showMinimized();
+    int opened = 0;
+    DockMenu::newRecording(*store, {&main}, [&] { ++opened; });
+    EXPECT_FALSE(store->selection());
+    EXPECT_FALSE(store->archivePresented());
+    EXPECT_FALSE(store->onboarding().isPresented());
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_EQ(opened, 0);
+
+    // Only a panel open: a main window is opened instead.
+    QWidget panel(nullptr, Qt::Tool);
+    panel.setObjectName("main-panel");
+    panel.show();
+    DockMenu::newRecording(*store, {&panel}, [&] { ++opened; });
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
+} // namespace mirvak
