@@ -390,11 +390,13 @@ void OnDeviceDiarizer::finish(const std::function<void(const Chunk&)>& chunk) {
     pending_.shrink_to_fit();
 
     const auto centres = cluster();
-    // Each hop takes the speaker nearest to the embedding of itself and its
-    // neighbours; hops with too little speech take the label of the nearest
-    // labelled hop before or after them.
+    // Each hop with speech takes the speaker nearest to its own embedding,
+    // or, with too little speech of its own, to that of the hop and its
+    // neighbours; a speech frame of a hop without a label takes the label of
+    // the nearest labelled hop up to two seconds away.
     std::vector<int> labels(hops_.size(), -1);
-    const std::int64_t reach = std::max<std::int64_t>(1, (settings_.windowFrames / settings_.hopFrames) / 2 - 1);
+    // Hops on either side of a hop inside its window.
+    const std::int64_t reach = std::max<std::int64_t>(1, settings_.windowFrames / settings_.hopFrames / 2);
     for (std::size_t h = 0; h < hops_.size() && !centres.empty(); ++h) {
         Hop sum;
         const std::size_t from = h >= static_cast<std::size_t>(reach) ? h - static_cast<std::size_t>(reach) : 0;
