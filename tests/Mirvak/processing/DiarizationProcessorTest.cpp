@@ -340,6 +340,16 @@ TEST_F(DiarizationProcessorTest, RefusesAJobNamingNoRuntime) {
     EXPECT_FALSE(fs::exists(directory / "processing" / "work"));
 }
 
+TEST_F(DiarizationProcessorTest, CancelledRunStopsAtItsFirstCheckpoint) {
+    const auto job = lease(NemotronRuntime::coreML());
+    const auto control = ProcessingControl::make();
+    control->cancel();
+    DiarizationProcessor cancelled(settings, ffmpeg, control, fs::path(MIRVAK_EXECUTABLE));
+    EXPECT_THROW(cancelled.run(job, catalog), ProcessingInterrupted);
+    EXPECT_FALSE(fs::exists(directory / "processing" / "work"));
+    EXPECT_EQ(stateOf(job.id), ProcessingJobState::running);
+}
+
 TEST_F(DiarizationProcessorTest, IndexingFailureIsAWarningOnTheSucceededJob) {
     python("speak");
     const auto job = lease(NemotronRuntime::python());
