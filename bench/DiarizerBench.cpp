@@ -126,8 +126,8 @@ void helperPeakMemory(benchmark::State& state) {
     const fs::path audio = input(minutes);
     const fs::path output = folder() / "speakers.json";
     const std::string executable = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "Mirvak" / "Mirvak");
-    std::vector<std::string> arguments{executable,       "--speech-helper", "--diarize",
-                                       audio.string(),   "--output",        output.string(),
+    std::vector<std::string> arguments{executable, "--speech-helper", "--diarize",
+                                       audio.string(), "--output", output.string(),
                                        "--fingerprint", mirvak::NemotronRuntime::coreML().fingerprint};
     double peak = 0;
     for (auto _ : state) {

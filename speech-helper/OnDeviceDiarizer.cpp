@@ -40,9 +40,9 @@ struct OnDeviceDiarizer::Front {
         // Plain cepstra of every frame: no dithering (results must not vary
         // between runs), no noise removal and no silence removal (frames
         // must stay on the 10 ms grid).
-        static const char* arguments[] = {"diarizer",        "-samprate", "16000",  "-frate", "100",
-                                          "-dither",         "no",        "-remove_noise", "no",
-                                          "-remove_silence", "no",        "-ncep",  "13"};
+        static const char* arguments[] = {"diarizer", "-samprate", "16000", "-frate", "100",
+                                          "-dither", "no", "-remove_noise", "no",
+                                          "-remove_silence", "no", "-ncep", "13"};
         cmd_ln_t* configuration = cmd_ln_parse_r(nullptr, fe_get_args(), static_cast<int32>(std::size(arguments)),
                                                  const_cast<char**>(arguments), FALSE);
         if (configuration == nullptr) {
@@ -302,6 +302,8 @@ std::vector<OnDeviceDiarizer::Embedding> OnDeviceDiarizer::cluster() const {
     const std::size_t last = hops_.size() > hopsPerWindow ? hops_.size() - hopsPerWindow : 0;
     for (std::size_t start = 0; start <= last && start < hops_.size(); ++start) {
         Hop sum;
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -std::numeric_limits<double>::infinity();
         for (std::size_t h = start; h < std::min(hops_.size(), start + hopsPerWindow); ++h) {
             for (std::size_t c = 0; c < cepstra; ++c) {
                 sum.cepstrum[c] += hops_[h].cepstrum[c];
@@ -309,9 +311,15 @@ std::vector<OnDeviceDiarizer::Embedding> OnDeviceDiarizer::cluster() const {
             sum.semitones += hops_[h].semitones;
             sum.speechFrames = static_cast<std::uint16_t>(sum.speechFrames + hops_[h].speechFrames);
             sum.voicedFrames = static_cast<std::uint16_t>(sum.voicedFrames + hops_[h].voicedFrames);
+            if (hops_[h].voicedFrames * 3 >= settings_.leastVoicedFrames) {
+                const double pitch = hops_[h].semitones / hops_[h].voicedFrames;
+                lowest = std::min(lowest, pitch);
+                highest = std::max(highest, pitch);
+            }
         }
         Embedding point;
-        if (!embedding(sum, settings_.leastSpeechFrames, settings_.leastVoicedFrames, point)) {
+        if (!embedding(sum, settings_.leastSpeechFrames, settings_.leastVoicedFrames, point) ||
+            highest - lowest > settings_.mixedPitchSpread) {
             continue;
         }
         windows += 1;
@@ -424,6 +432,13 @@ void OnDeviceDiarizer::finish(const std::function<void(const Chunk&)>& chunk) {
                 nearest = d;
                 labels[h] = static_cast<int>(s);
             }
+        }
+    }
+    // A lone half second between two of one other speaker is most likely
+    // a stray of the nearest-speaker choice: it takes their label.
+    for (std::size_t h = 1; h + 1 < labels.size(); ++h) {
+        if (labels[h] >= 0 && labels[h - 1] >= 0 && labels[h - 1] == labels[h + 1] && labels[h] != labels[h - 1]) {
+            labels[h] = labels[h - 1];
         }
     }
     const auto labelOf = [&](std::int64_t hop) {

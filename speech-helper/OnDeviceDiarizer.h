@@ -6,6 +6,7 @@
 #include <deque>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -20,10 +21,12 @@ namespace mirvak {
 // one fixed-length window (1.5 s) whose embedding is the mean cepstrum
 // (c1 to c12) and the mean pitch in semitones of its speech frames. At the
 // end the windows are clustered (a bounded set of running clusters, then
-// agglomerative merging into at most eight speakers), each half second is
-// labelled with the speaker nearest to its own embedding (or, with too
-// little speech of its own, to that of the window around it), and the
-// result is
+// agglomerative merging into at most eight speakers; windows whose half
+// seconds differ widely in pitch span a change of speaker and are left
+// out), each half second is labelled with the speaker nearest to its own
+// embedding (or, with too little speech of its own, to that of the window
+// around it), a lone half second between two of another speaker takes
+// theirs, and the result is
 // handed out as per-frame speaker activity, one value per speaker and
 // frame, 100 frames per second: 1 for the labelled speaker of a frame
 // inside a run of speech, 0 elsewhere.
@@ -81,11 +84,12 @@ private:
 
     OnDeviceDiarizerSettings settings_;
     std::unique_ptr<Front> front_;
-    std::vector<float> pending_;       // samples from pendingStart_ on
-    std::int64_t pendingStart_ = 0;    // sample index of pending_[0]
-    std::int64_t samples_ = 0;         // samples appended
-    std::int64_t frame_ = 0;           // frames analysed
-    double noiseFloor_ = -120;
+    std::vector<float> pending_;    // samples from pendingStart_ on
+    std::int64_t pendingStart_ = 0; // sample index of pending_[0]
+    std::int64_t samples_ = 0;      // samples appended
+    std::int64_t frame_ = 0;        // frames analysed
+    // The first frame sets it.
+    double noiseFloor_ = std::numeric_limits<double>::infinity();
     std::vector<Hop> hops_;
     std::vector<std::pair<std::int64_t, std::int64_t>> runs_; // speech frames [start, end)
     std::deque<std::vector<float>> cepstralQueue_;            // front-end frames not yet analysed

@@ -9,8 +9,8 @@
 namespace mirvak {
 
 const std::array<std::string, 6>& SpeakerProfileAppearance::symbols() {
-    static const std::array<std::string, 6> table{"",         "person.fill", "person.crop.circle",
-                                                  "star.fill", "leaf.fill",   "sun.max.fill"};
+    static const std::array<std::string, 6> table{"", "person.fill", "person.crop.circle",
+                                                  "star.fill", "leaf.fill", "sun.max.fill"};
     return table;
 }
 

@@ -28,6 +28,7 @@ std::string OnDeviceDiarizerSettings::table() const {
     line("hopFrames", hopFrames);
     line("leastSpeechFrames", leastSpeechFrames);
     line("leastVoicedFrames", leastVoicedFrames);
+    line("mixedPitchSpread", mixedPitchSpread);
     for (std::size_t c = 0; c < cepstralScale.size(); ++c) {
         text += fmt::format("cepstralScale{}={}\n", c + 1, cepstralScale[c]);
     }

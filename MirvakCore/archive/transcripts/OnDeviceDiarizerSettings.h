@@ -22,7 +22,8 @@ struct OnDeviceDiarizerSettings {
 
     // Speech/non-speech by energy: a frame is speech when its level is above
     // `speechFloor` and `speechAboveNoise` above the tracked noise floor,
-    // which follows quieter frames at once and rises by `noiseRise` per frame.
+    // which starts at the first frame's level, follows quieter frames at once
+    // and rises by `noiseRise` per frame.
     double speechFloor = -50;     // dBFS
     double speechAboveNoise = 12; // dB
     double noiseRise = 0.02;      // dB per frame
@@ -32,9 +33,9 @@ struct OnDeviceDiarizerSettings {
     std::int64_t shortestRunFrames = 8;
 
     // Pitch by normalised autocorrelation of the audio at half rate.
-    double lowestPitch = 60;   // Hz
-    double highestPitch = 400; // Hz
-    double voicing = 0.45;     // least autocorrelation peak of a voiced frame
+    double lowestPitch = 60;        // Hz
+    double highestPitch = 400;      // Hz
+    double voicing = 0.45;          // least autocorrelation peak of a voiced frame
     std::int64_t pitchWindow = 256; // samples at 8 kHz
 
     // Fixed-length windows whose speech frames make one embedding.
@@ -42,6 +43,9 @@ struct OnDeviceDiarizerSettings {
     std::int64_t hopFrames = 50;
     std::int64_t leastSpeechFrames = 40;
     std::int64_t leastVoicedFrames = 10;
+    // A window whose half seconds differ this much in mean pitch most
+    // likely spans a change of speaker; it takes no part in clustering.
+    double mixedPitchSpread = 3.5; // semitones
 
     // Embedding distance: Euclidean over the cepstral means (c1 to c12) and
     // the mean pitch in semitones, each divided by its scale (about the

@@ -12,7 +12,7 @@ namespace mirvak {
 namespace {
 
 constexpr std::int64_t largestSequence = 9'007'199'254'740'991; // 2^53 − 1
-constexpr double latestTime = 315'576'000;                     // ten years of 365.25 days
+constexpr double latestTime = 315'576'000;                      // ten years of 365.25 days
 constexpr double largestUncertainty = 0.25;
 constexpr std::size_t mostParticipants = 32;
 constexpr std::size_t recordLimit = 32'768;

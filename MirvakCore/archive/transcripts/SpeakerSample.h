@@ -21,11 +21,11 @@ struct SpeakerSample {
     };
 
     std::int64_t schemaVersion = 1;
-    std::string meetingID; // a UUID
-    std::string epoch;     // a UUID: the speaker-capture lease of the recording
+    std::string meetingID;     // a UUID
+    std::string epoch;         // a UUID: the speaker-capture lease of the recording
     std::int64_t sequence = 0; // within the epoch
-    double time = 0;        // seconds on the meeting's recording timeline
-    double uncertainty = 0; // seconds either way
+    double time = 0;           // seconds on the meeting's recording timeline
+    double uncertainty = 0;    // seconds either way
     State state = State::available;
     std::vector<SpeakerParticipant> participants;
 

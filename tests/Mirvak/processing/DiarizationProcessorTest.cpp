@@ -106,8 +106,7 @@ class DiarizationProcessorTest : public testing::Test {
 public:
     void SetUp() override {
         const auto& recording = Recording::shared();
-        Meeting meeting("Weekly sync", 0, {{"meeting_view", "Meeting window", "video"},
-                                           {"application_audio", "Meeting audio", "audio"}});
+        Meeting meeting("Weekly sync", 0, {{"meeting_view", "Meeting window", "video"}, {"application_audio", "Meeting audio", "audio"}});
         meeting.state = SessionState::finalized;
         directory = archive.create(meeting);
         const auto segment = [&](const fs::path& movie, double start, double duration) {

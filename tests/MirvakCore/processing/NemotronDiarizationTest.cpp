@@ -33,14 +33,12 @@ TEST(FrameThreshold, TurnsFromRowsOfProbabilities) {
         std::vector<SpeakerTurn> turns;
     };
     const std::vector<Case> cases{
-        {"two speakers sorted by start", 2, 0.05, {{0.9f, 0.1f, 0.9f, 0.6f, 0.2f, 0.6f}},
-         {{0, 0, 0.02}, {1, 0.01, 0.03}}},
+        {"two speakers sorted by start", 2, 0.05, {{0.9f, 0.1f, 0.9f, 0.6f, 0.2f, 0.6f}}, {{0, 0, 0.02}, {1, 0.01, 0.03}}},
         {"exactly one half closes", 1, 1, {{0.9f, 0.5f, 0.51f}}, {{0, 0, 0.01}, {0, 0.02, 0.03}}},
         {"a stretch may span appends", 1, 1, {{0.9f, 0.9f}, {}, {0.9f, 0.1f}}, {{0, 0, 0.03}}},
         {"the end is held at the duration", 1, 0.015, {{0.9f, 0.9f, 0.9f}}, {{0, 0, 0.015}}},
         {"a stretch opening at the duration yields nothing", 1, 0.02, {{0.1f, 0.1f, 0.9f, 0.9f}}, {}},
-        {"equal starts: smaller speaker first", 3, 1, {{0.0f, 0.9f, 0.9f, 0.0f, 0.1f, 0.1f}},
-         {{1, 0, 0.01}, {2, 0, 0.01}}},
+        {"equal starts: smaller speaker first", 3, 1, {{0.0f, 0.9f, 0.9f, 0.0f, 0.1f, 0.1f}}, {{1, 0, 0.01}, {2, 0, 0.01}}},
         {"no speakers", 0, 1, {{}}, {}},
     };
     for (const auto& c : cases) {
@@ -101,8 +99,7 @@ TEST(NemotronDiarization, MapsTurnsOntoMeetingTime) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases{
         {"a turn across two pieces", {{0, 10}, {30, 5}}, {{0, 9, 12}}, {{0, 9, 10}, {0, 30, 32}}},
-        {"turns sorted after mapping", {{0, 10}, {30, 5}}, {{1, 1, 3}, {0, 2, 11}},
-         {{1, 1, 3}, {0, 2, 10}, {0, 30, 31}}},
+        {"turns sorted after mapping", {{0, 10}, {30, 5}}, {{1, 1, 3}, {0, 2, 11}}, {{1, 1, 3}, {0, 2, 10}, {0, 30, 31}}},
         {"held at the next piece's start", {{0, 10}, {9.9999995, 5}}, {{0, 8, 10}}, {{0, 8, 9.9999995}}},
         {"ending 0.01 s after the audio", {{0, 10}}, {{0, 9, 10.01}}, {{0, 9, 10}}},
         {"ending 0.03 s after the audio", {{0, 10}}, {{0, 9, 10.03}}, {}, "Diarization exceeds its audio input"},
@@ -149,9 +146,7 @@ TEST(NemotronDiarization, EnrichLabelsUtterancesByOverlap) {
         {"overlapping speakers", {0, 10}, {{0, 0, 6.1}, {1, 6, 10}}, "Overlapping speakers", std::nullopt},
         {"multiple speakers", {0, 10}, {{0, 0, 6}, {1, 6, 10}}, "Multiple speakers", std::nullopt},
         {"no overlapping turn", {0, 1}, {{0, 2, 3}}, std::nullopt, std::nullopt},
-        {"one speaker under 80 %, no second candidate", {0, 10},
-         {{0, 0, 0.2}, {1, 1, 1.1}, {2, 2, 2.1}, {3, 3, 3.1}}, std::nullopt,
-         std::nullopt},
+        {"one speaker under 80 %, no second candidate", {0, 10}, {{0, 0, 0.2}, {1, 1, 1.1}, {2, 2, 2.1}, {3, 3, 3.1}}, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

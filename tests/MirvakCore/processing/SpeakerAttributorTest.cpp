@@ -77,11 +77,8 @@ TEST(SpeakerAttributor, IntervalsOfOneRemoteSpeaker) {
          {{1.2, 1.3}},
          {"-"}},
         {"a single sample gives nothing", {seen(1, 1, {ann})}, {{0.95, 1.05}}, {"-"}},
-        {"a run shorter than both uncertainties gives nothing", {seen(1, 1, {ann}), seen(1.2, 2, {ann})}, {{1.1, 1.11}},
-         {"-"}},
-        {"A then B", {seen(1, 1, {ann}), seen(2, 2, {ann}), seen(2.5, 3, {bob}), seen(3.5, 4, {bob})},
-         {{1.1, 1.9}, {1.9, 2.5}, {2.6, 3.4}},
-         {"ann", "-", "bob"}},
+        {"a run shorter than both uncertainties gives nothing", {seen(1, 1, {ann}), seen(1.2, 2, {ann})}, {{1.1, 1.11}}, {"-"}},
+        {"A then B", {seen(1, 1, {ann}), seen(2, 2, {ann}), seen(2.5, 3, {bob}), seen(3.5, 4, {bob})}, {{1.1, 1.9}, {1.9, 2.5}, {2.6, 3.4}}, {"ann", "-", "bob"}},
         {"two speakers end the run",
          {seen(1, 1, {ann}), seen(1.5, 2, {ann, bob}), seen(2, 3, {ann}), seen(2.5, 4, {ann})},
          {{1.1, 1.4}, {2.1, 2.4}},
@@ -153,12 +150,10 @@ TEST(SpeakerAttributor, RefusedEvidenceLeavesTheRevisionUnchanged) {
     invalid.uncertainty = 1;
     // name, samples, message
     const std::vector<std::tuple<std::string, std::vector<SpeakerSample>, std::string>> cases{
-        {"another meeting", {seen(1, 1, {ann}), seen(2, 2, {ann}), otherMeeting},
-         "Speaker evidence belongs to another meeting"},
+        {"another meeting", {seen(1, 1, {ann}), seen(2, 2, {ann}), otherMeeting}, "Speaker evidence belongs to another meeting"},
         {"clock backwards", {seen(2, 1, {ann}), seen(1, 0, {ann}, epochB)}, "Speaker clock moved backwards"},
         {"epoch reused", {seen(1, 1, {ann}), seen(2, 1, {ann}, epochB), seen(3, 2, {ann})}, "Speaker epoch was reused"},
-        {"equal times in one epoch", {seen(1, 1, {ann}), seen(1, 2, {ann})},
-         "Duplicate or reordered speaker observation"},
+        {"equal times in one epoch", {seen(1, 1, {ann}), seen(1, 2, {ann})}, "Duplicate or reordered speaker observation"},
         {"sequence not rising", {seen(1, 2, {ann}), seen(2, 2, {ann})}, "Duplicate or reordered speaker observation"},
         {"invalid sample", {seen(1, 1, {ann}), invalid}, "Invalid speaker observation"},
     };

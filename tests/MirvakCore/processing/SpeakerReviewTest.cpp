@@ -55,12 +55,13 @@ TEST(SpeakerReview, LatestRevisionOfEachSource) {
     };
     const std::vector<Case> cases{
         {"a correction beats its parent even when created earlier",
-         {revision("a", "s", {}, 2000), revision("b", "s", {}, 1000, "a")}, {"b"}},
-        {"an ancestor met later does not replace its descendant",
-         {revision("b", "s", {}, 1000, "a"), revision("a", "s", {}, 2000)}, {"b"}},
-        {"unrelated: the later creation wins", {revision("a", "s", {}, 2000), revision("b", "s", {}, 1000)}, {"a"}},
-        {"unrelated, equal times: the later in the list", {revision("a", "s", {}, 1000), revision("b", "s", {}, 1000)},
+         {revision("a", "s", {}, 2000), revision("b", "s", {}, 1000, "a")},
          {"b"}},
+        {"an ancestor met later does not replace its descendant",
+         {revision("b", "s", {}, 1000, "a"), revision("a", "s", {}, 2000)},
+         {"b"}},
+        {"unrelated: the later creation wins", {revision("a", "s", {}, 2000), revision("b", "s", {}, 1000)}, {"a"}},
+        {"unrelated, equal times: the later in the list", {revision("a", "s", {}, 1000), revision("b", "s", {}, 1000)}, {"b"}},
         // x and y name each other as parent: y counts as x's ancestor, and
         // the walks from x and from z end although the chain is a loop.
         {"a parent cycle ends the walk",
@@ -121,10 +122,10 @@ TEST(SpeakerReview, HistoricalProfilesOfSpeakerSummaries) {
     const auto bea = SpeakerReview::key(old.utterances[0], old);
     const std::string gone(64, 'c');
     const std::vector<SpeakerReview::SummaryTrace> summaries{
-        {{"new"}, ann, "mic"},     // still current: nothing
-        {{"old"}, bea, "mic"},     // found in its own revisions
-        {{"old"}, bea, "mic"},     // repeated: nothing
-        {{"lost"}, gone, "app"},   // nowhere: an earlier speaker
+        {{"new"}, ann, "mic"},       // still current: nothing
+        {{"old"}, bea, "mic"},       // found in its own revisions
+        {{"old"}, bea, "mic"},       // repeated: nothing
+        {{"lost"}, gone, "app"},     // nowhere: an earlier speaker
         {{"old"}, std::nullopt, ""}, // no speaker: nothing
     };
     const auto profiles = SpeakerReview::profiles({old, current}, summaries);
@@ -192,8 +193,7 @@ TEST(SpeakerPlaybackPlan, NormalisationIntersectionAndTarget) {
     EXPECT_EQ(plan.intervals(), (std::vector<Interval>{{1, 3}, {5, 9}}));
 
     // time, target (none: -1)
-    const std::vector<std::pair<double, double>> targets{{0, 1}, {1, 1}, {2, 2}, {3, 5}, {8.5, 8.5},
-                                                         {9, -1}, {10, -1}, {nan, -1}, {-infinity, -1}};
+    const std::vector<std::pair<double, double>> targets{{0, 1}, {1, 1}, {2, 2}, {3, 5}, {8.5, 8.5}, {9, -1}, {10, -1}, {nan, -1}, {-infinity, -1}};
     for (const auto& [time, expected] : targets) {
         SCOPED_TRACE(time);
         EXPECT_EQ(plan.target(time).value_or(-1), expected);
@@ -215,8 +215,7 @@ TEST(SpeakerPlaybackPlan, NormalisationIntersectionAndTarget) {
 
 TEST(SpeakerReview, PlaybackPlanKeepsHeardAndRecordedTimes) {
     Meeting meeting("Call", 0,
-                    {{"screen", "Screen", "video"}, {"app", "Application", "audio"}, {"mic1", "Mic", "microphone"},
-                     {"mic2", "Mic 2", "microphone"}});
+                    {{"screen", "Screen", "video"}, {"app", "Application", "audio"}, {"mic1", "Mic", "microphone"}, {"mic2", "Mic 2", "microphone"}});
     const auto segment = [](std::string source, double start, double duration) {
         Segment s;
         s.id = "seg";

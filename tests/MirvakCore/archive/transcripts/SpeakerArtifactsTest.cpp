@@ -117,21 +117,21 @@ TEST(SpeakerSample, ValidationRules) {
         {"unavailable, nobody", [](SpeakerSample& s) {
              s.state = SpeakerSample::State::unavailable;
              s.participants.clear();
-         }, "(accepted)"},
+         },
+         "(accepted)"},
         {"33 participants", [](SpeakerSample& s) {
              s.participants.clear();
              for (int i = 0; i < 33; ++i) {
                  s.participants.push_back({std::to_string(i), "P", false});
              }
-         }, observation},
+         },
+         observation},
         {"id of spaces", [](SpeakerSample& s) { s.participants[0].id = "   "; }, identity},
         {"id of 513 bytes", [](SpeakerSample& s) { s.participants[0].id = std::string(513, 'i'); }, identity},
         {"name with a line feed", [](SpeakerSample& s) { s.participants[0].displayName = "A\nB"; }, identity},
         {"name with a tab", [](SpeakerSample& s) { s.participants[0].displayName = "A\tB"; }, identity},
-        {"name of 241 characters", [](SpeakerSample& s) { s.participants[0].displayName = std::string(241, 'a'); },
-         identity},
-        {"duplicate id", [](SpeakerSample& s) { s.participants.push_back({"p1", "Bob", false}); },
-         "Duplicate speaker identity"},
+        {"name of 241 characters", [](SpeakerSample& s) { s.participants[0].displayName = std::string(241, 'a'); }, identity},
+        {"duplicate id", [](SpeakerSample& s) { s.participants.push_back({"p1", "Bob", false}); }, "Duplicate speaker identity"},
     };
     for (const auto& [name, change, expected] : cases) {
         SCOPED_TRACE(name);
