@@ -287,12 +287,13 @@ TEST(OnDeviceDiarizationModel, RefusesInputsOfTheWrongSize) {
 
 TEST(OnDeviceDiarizationModel, CoversEveryFrameOfTheInput) {
     TemporaryFolder folder;
-    // Ten and a bit seconds of a steady tone: no block boundary, no frame
-    // boundary.
+    // A second of silence, then a steady tone to ten seconds and a bit: the
+    // end lies on no block boundary and no frame boundary.
     const std::int64_t samples = 16000 * 10 + 77;
     std::string bytes;
     for (std::int64_t i = 0; i < samples; ++i) {
-        const float value = 0.3f * static_cast<float>(std::sin(2 * M_PI * 150 * static_cast<double>(i) / 16000));
+        const float value =
+            i < 16000 ? 0.0f : 0.3f * static_cast<float>(std::sin(2 * M_PI * 150 * static_cast<double>(i) / 16000));
         bytes.append(reinterpret_cast<const char*>(&value), 4);
     }
     const fs::path input = folder.path() / "tone.f32";
