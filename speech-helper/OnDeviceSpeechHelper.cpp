@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "speech-helper/OnDeviceDiarizationModel.h"
 #include "speech-helper/OnDeviceSpeechModelSetup.h"
 #include "speech-helper/SpeechRecognizer.h"
 #include "speech-helper/Transcriber.h"
@@ -98,12 +99,40 @@ void OnDeviceSpeechHelper::writeStatus(const std::string& text, const std::map<s
     }
 }
 
+void OnDeviceSpeechHelper::diarize(const std::vector<std::string>& arguments) {
+    const bool wellFormed = arguments.size() == 6 && arguments[0] == "--diarize" && arguments[2] == "--output" &&
+                            arguments[4] == "--fingerprint" && arguments[1].starts_with("/") &&
+                            arguments[3].starts_with("/");
+    if (!wellFormed) {
+        fail(diarizeUsage, 64);
+    }
+    if (arguments[5] != OnDeviceDiarizationModel::runtime().fingerprint) {
+        fail(diarizerChanged, 65);
+    }
+    startParentWatchdog(std::nullopt);
+    // The work runs on its own thread, like the spool modes, so that the
+    // watchdog and the work are two threads beside the parked main thread.
+    std::thread([input = fs::path(arguments[1]), output = fs::path(arguments[3])] {
+        try {
+            OnDeviceDiarizationModel::diarize(input, output, [](const std::string& line) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+            });
+        } catch (const std::exception& failure) {
+            fail(std::string(diarizeFailurePrefix) + failure.what(), 1);
+        }
+        finish(0);
+    }).detach();
+    for (;;) {
+        ::pause();
+    }
+}
+
 void OnDeviceSpeechHelper::run(const std::vector<std::string>& arguments) {
     if (arguments == std::vector<std::string>{"--print-manifest"}) {
         printManifest();
     }
     if (!arguments.empty() && arguments.front() == "--diarize") {
-        fail(std::string(failurePrefix) + "Speaker diarization is not available in this build.", 1);
+        diarize(arguments);
     }
     const auto table = options(arguments);
     if (!table) {

@@ -20,6 +20,16 @@ namespace mirvak {
 //       is touched
 //
 // Arguments after --speech-helper:
+//   --diarize <pcm.f32> --output <json> --fingerprint <sha256>
+//                                  exactly these six, both paths beginning
+//                                  with "/": speaker diarization of one
+//                                  raw sample file (OnDeviceDiarizationModel);
+//                                  exit 64 for any other form, 65 with
+//                                  "Nemotron model changed after scheduling"
+//                                  for another fingerprint (before any file
+//                                  is read), 1 with "On-device diarization
+//                                  failed: <description>"; the watchdog
+//                                  leaves every file in place
 //   --print-manifest (alone)       copy the model if needed, print the
 //                                  digest of each of its files as JSON
 //   <flag> <value> pairs with exactly one of --batch <spool> and --watch
@@ -35,7 +45,15 @@ struct OnDeviceSpeechHelper {
     static constexpr const char* fingerprintChanged = "OnDeviceSpeech model changed after scheduling";
     static constexpr const char* failurePrefix = "OnDeviceSpeech helper failed: ";
 
+    static constexpr const char* diarizeUsage =
+        "Usage: --speech-helper --diarize <pcm.f32> --output <json> --fingerprint <sha>";
+    static constexpr const char* diarizerChanged = "Nemotron model changed after scheduling";
+    static constexpr const char* diarizeFailurePrefix = "Nemotron on-device failed: ";
+
     [[noreturn]] static void run(const std::vector<std::string>& arguments);
+
+    // The diarize mode; `arguments` begins with "--diarize".
+    [[noreturn]] static void diarize(const std::vector<std::string>& arguments);
 
     // The option table of a batch or watch command line, or absent for a
     // usage error (odd or zero argument count, both or neither of --batch

@@ -1,5 +1,8 @@
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 
+#include "MirvakCore/archive/transcripts/OnDeviceDiarizerSettings.h"
+#include "MirvakCore/platform/Sha256.h"
+
 namespace mirvak {
 
 const NemotronRuntime& NemotronRuntime::python() {
@@ -12,12 +15,10 @@ const NemotronRuntime& NemotronRuntime::python() {
 }
 
 const NemotronRuntime& NemotronRuntime::coreML() {
-    // The speech helper's own conversion of the same weights; its id is the
-    // one fixed name used for evidence, download and fingerprint lookup.
     static const NemotronRuntime runtime{
-        "mirvak/Nemotron-3-Diarization-speech-helper",
-        "25a90f97f254428d4b30374b76af9c74fdee8327",
-        "25a90f97f254428d4b30374b76af9c74fdee8327-c128-split-w8a8-ondevicespeech-0.17.7-v1",
+        "mirvak/on-device-diarizer",
+        OnDeviceDiarizerSettings::algorithmVersion,
+        sha256Hex(OnDeviceDiarizerSettings::current().table()),
     };
     return runtime;
 }
@@ -25,6 +26,15 @@ const NemotronRuntime& NemotronRuntime::coreML() {
 const std::vector<NemotronRuntime>& NemotronRuntime::supported() {
     static const std::vector<NemotronRuntime> runtimes{python(), coreML()};
     return runtimes;
+}
+
+std::optional<NemotronRuntime> NemotronRuntime::scheduled(std::string_view model, std::string_view fingerprint) {
+    for (const auto& runtime : supported()) {
+        if (runtime.model == model && runtime.fingerprint == fingerprint) {
+            return runtime;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace mirvak

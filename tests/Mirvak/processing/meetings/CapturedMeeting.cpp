@@ -23,11 +23,20 @@ namespace mirvak::test {
 namespace fs = std::filesystem;
 
 fs::path recordMeeting(const fs::path& libraryRoot, const std::function<void(const fs::path&)>& whileRecording) {
+    return recordMeeting(libraryRoot, MeetingSound{}, whileRecording);
+}
+
+fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
+                       const std::function<void(const fs::path&)>& whileRecording) {
     TestWindow::Options options;
     options.width = 320;
     options.height = 180;
     options.frameRate = 15;
-    options.toneFrequency = 440;
+    if (sound.soundFile) {
+        options.soundFile = sound.soundFile;
+    } else {
+        options.toneFrequency = 440;
+    }
     TestWindow window(options);
 
     const Meeting meeting("Captured meeting", hostUptime(),
@@ -65,17 +74,19 @@ fs::path recordMeeting(const fs::path& libraryRoot, const std::function<void(con
             }
         }
     });
-    // Until a health report shows media written for every source, so that
-    // the stop has something to commit.
+    // Until a health report shows media written for every source (as far
+    // as asked), so that the stop has something to commit.
     const bool writing = messages.waitUntil(
-        [](const auto& all) {
-            return std::any_of(all.begin(), all.end(), [](const WorkerMessage& m) {
+        [&](const auto& all) {
+            return std::any_of(all.begin(), all.end(), [&](const WorkerMessage& m) {
                 return m.kind == "health" && m.health && m.health->size() == 2 &&
-                       std::all_of(m.health->begin(), m.health->end(),
-                                   [](const TrackHealth& h) { return h.writtenThrough > 0; });
+                       std::all_of(m.health->begin(), m.health->end(), [&](const TrackHealth& h) {
+                           return h.writtenThrough > 0 && h.writtenThrough >= sound.leastSeconds;
+                       });
             });
         },
-        std::chrono::seconds(60));
+        std::chrono::seconds(60) + std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::duration<double>(sound.leastSeconds * 2)));
     EXPECT_TRUE(writing) << "the capture worker wrote no media";
     if (writing && whileRecording) {
         whileRecording(folder);

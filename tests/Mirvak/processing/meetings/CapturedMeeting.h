@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace mirvak::test {
 
@@ -11,6 +13,19 @@ namespace mirvak::test {
 // folder once the worker has exited. `whileRecording` runs with the folder
 // once media is being written and before the stop.
 std::filesystem::path recordMeeting(const std::filesystem::path& libraryRoot,
+                                    const std::function<void(const std::filesystem::path&)>& whileRecording = {});
+
+// What the test window plays and how long the meeting lasts at least.
+struct MeetingSound {
+    // A sound file played over and over; a 440 Hz tone when absent.
+    std::optional<std::string> soundFile;
+    // The stop waits until every source has media written this far
+    // (seconds of meeting time).
+    double leastSeconds = 0;
+};
+
+// The same, with the window's sound and the length chosen.
+std::filesystem::path recordMeeting(const std::filesystem::path& libraryRoot, const MeetingSound& sound,
                                     const std::function<void(const std::filesystem::path&)>& whileRecording = {});
 
 } // namespace mirvak::test

@@ -55,6 +55,20 @@ TEST(DiarizationEvidence, TurnRules) {
     }
 }
 
+TEST(NemotronRuntime, ScheduledFindsTheRuntimeByModelAndFingerprint) {
+    const auto& python = NemotronRuntime::python();
+    const auto& onDevice = NemotronRuntime::coreML();
+    EXPECT_EQ(NemotronRuntime::scheduled(python.model, python.fingerprint), python);
+    EXPECT_EQ(NemotronRuntime::scheduled(onDevice.model, onDevice.fingerprint), onDevice);
+    EXPECT_EQ(NemotronRuntime::scheduled(python.model, onDevice.fingerprint), std::nullopt);
+    EXPECT_EQ(NemotronRuntime::scheduled(onDevice.model, python.fingerprint), std::nullopt);
+    EXPECT_EQ(NemotronRuntime::scheduled(python.model, python.revision), std::nullopt);
+    EXPECT_EQ(NemotronRuntime::scheduled("NVIDIA/Nemotron-3-Diarization", python.fingerprint), std::nullopt);
+    // The on-device fingerprint is a digest of its tuning.
+    EXPECT_EQ(onDevice.fingerprint.size(), 64u);
+    EXPECT_EQ(onDevice.fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
 TEST(DiarizationEvidence, JSONFormRequiresEveryKey) {
     const auto evidence = pinned({{0, 0, 1.5}, {2, 1, 4}});
     const nlohmann::json json = evidence;
