@@ -14,7 +14,7 @@ namespace mirvak {
 // deadline are present only when the quotes state them; an absent owner
 // differs from an empty one.
 struct SummaryClaim {
-    std::string text; // exactly as the model wrote it
+    std::string text;                      // exactly as the model wrote it
     std::vector<SummaryCitation> evidence; // in the model's order
     std::optional<std::string> owner;
     std::optional<std::string> deadline;

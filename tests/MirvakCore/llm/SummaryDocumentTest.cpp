@@ -104,7 +104,8 @@ TEST(SummaryDocumentGenerate, Rules) {
          [](nlohmann::json& a) {
              const nlohmann::json topic = a["topics"][0];
              a["topics"] = nlohmann::json::array();
-             while (a["topics"].size() < 10'001) a["topics"].push_back(topic);
+             while (a["topics"].size() < 10'001)
+                 a["topics"].push_back(topic);
          },
          "summary-1", "Invalid summary structure"},
         {"overview without evidence", [](nlohmann::json& a) { a["overview"]["evidence"] = nlohmann::json::array(); },
@@ -112,13 +113,15 @@ TEST(SummaryDocumentGenerate, Rules) {
         {"topic with 2,049 citations",
          [](nlohmann::json& a) {
              auto& evidence = a["topics"][0]["evidence"];
-             while (evidence.size() < 2'049) evidence.push_back(evidence[0]);
+             while (evidence.size() < 2'049)
+                 evidence.push_back(evidence[0]);
          },
          "summary-1", "A summary claim is missing supporting evidence"},
         {"topic with 2,048 citations",
          [](nlohmann::json& a) {
              auto& evidence = a["topics"][0]["evidence"];
-             while (evidence.size() < 2'048) evidence.push_back(evidence[0]);
+             while (evidence.size() < 2'048)
+                 evidence.push_back(evidence[0]);
          },
          "summary-1", "no error"},
         {"blank claim text", [](nlohmann::json& a) { a["topics"][0]["text"] = " \n "; }, "summary-1",
@@ -266,50 +269,33 @@ TEST_F(SummaryDocumentValidate, Refusals) {
         std::function<void(std::vector<TranscriptDocument>&)> changeTranscripts;
         const char* message;
     } cases[] = {
-        {"schema version 2", [](SummaryDocument& d) { d.schemaVersion = 2; }, {},
-         "Summary provenance does not match its transcript inputs"},
-        {"empty prompt version", [](SummaryDocument& d) { d.promptVersion.clear(); }, {},
-         "Summary provenance does not match its transcript inputs"},
-        {"older prompt version is not compared", [](SummaryDocument& d) { d.promptVersion = "summary/3"; }, {},
-         "no error"},
+        {"schema version 2", [](SummaryDocument& d) { d.schemaVersion = 2; }, {}, "Summary provenance does not match its transcript inputs"},
+        {"empty prompt version", [](SummaryDocument& d) { d.promptVersion.clear(); }, {}, "Summary provenance does not match its transcript inputs"},
+        {"older prompt version is not compared", [](SummaryDocument& d) { d.promptVersion = "summary/3"; }, {}, "no error"},
         {"creation time not finite",
-         [](SummaryDocument& d) { d.createdAt.secondsSince1970 = std::numeric_limits<double>::infinity(); }, {},
+         [](SummaryDocument& d) { d.createdAt.secondsSince1970 = std::numeric_limits<double>::infinity(); },
+         {},
          "Summary provenance does not match its transcript inputs"},
-        {"another meeting", [](SummaryDocument& d) { d.meetingID = "other"; }, {},
-         "Summary provenance does not match its transcript inputs"},
-        {"a transcript left out", {}, [](std::vector<TranscriptDocument>& t) { t.pop_back(); },
-         "Summary provenance does not match its transcript inputs"},
-        {"a corrected revision with a new id", {},
-         [](std::vector<TranscriptDocument>& t) {
+        {"another meeting", [](SummaryDocument& d) { d.meetingID = "other"; }, {}, "Summary provenance does not match its transcript inputs"},
+        {"a transcript left out", {}, [](std::vector<TranscriptDocument>& t) { t.pop_back(); }, "Summary provenance does not match its transcript inputs"},
+        {"a corrected revision with a new id", {}, [](std::vector<TranscriptDocument>& t) {
              t[0].id = "rev-a-corrected";
              t[0].parentVersionID = "rev-a";
              t[0].revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
          },
          "Summary provenance does not match its transcript inputs"},
-        {"a quoted utterance changed under the same id", {},
-         [](std::vector<TranscriptDocument>& t) {
+        {"a quoted utterance changed under the same id", {}, [](std::vector<TranscriptDocument>& t) {
              t[0].utterances[1].text = "Please bring the old sales numbers and the project timeline.";
          },
          "Summary contains an unknown citation or unsupported evidence quote"},
-        {"an utterance's end moved by a microsecond", {},
-         [](std::vector<TranscriptDocument>& t) { t[1].utterances[0].end += 1e-6; },
-         "Saved summary citation does not match its original span"},
-        {"a cited utterance removed", {},
-         [](std::vector<TranscriptDocument>& t) { t[1].utterances.pop_back(); },
-         "Saved summary citation does not match its original span"},
-        {"a citation moved to another source", [](SummaryDocument& d) { d.topics[0].evidence[0].sourceID = "app"; },
-         {}, "Saved summary citation does not match its original span"},
-        {"an owner edited into the saved file", [](SummaryDocument& d) { d.actions[0].owner = "John"; }, {},
-         "Summary invented an owner or deadline absent from its quoted evidence"},
+        {"an utterance's end moved by a microsecond", {}, [](std::vector<TranscriptDocument>& t) { t[1].utterances[0].end += 1e-6; }, "Saved summary citation does not match its original span"},
+        {"a cited utterance removed", {}, [](std::vector<TranscriptDocument>& t) { t[1].utterances.pop_back(); }, "Saved summary citation does not match its original span"},
+        {"a citation moved to another source", [](SummaryDocument& d) { d.topics[0].evidence[0].sourceID = "app"; }, {}, "Saved summary citation does not match its original span"},
+        {"an owner edited into the saved file", [](SummaryDocument& d) { d.actions[0].owner = "John"; }, {}, "Summary invented an owner or deadline absent from its quoted evidence"},
         {"an id that breaks the id rule", [](SummaryDocument& d) { d.id = "bad id"; }, {}, "Invalid summary inputs"},
-        {"a title over the limit", [](SummaryDocument& d) { d.title = std::string(201, 'T'); }, {},
-         "Invalid summary structure"},
-        {"revisions of two meetings", {},
-         [](std::vector<TranscriptDocument>& t) { t[1].meetingID = "other"; },
-         "Summary inputs contain unrelated or duplicate transcripts"},
-        {"a speaker summary outside the speaker's passages",
-         [](SummaryDocument& d) { d.speakerProfileID = std::string(64, 'a'); }, {},
-         "Speaker summary contains passages outside its attributed speaker."},
+        {"a title over the limit", [](SummaryDocument& d) { d.title = std::string(201, 'T'); }, {}, "Invalid summary structure"},
+        {"revisions of two meetings", {}, [](std::vector<TranscriptDocument>& t) { t[1].meetingID = "other"; }, "Summary inputs contain unrelated or duplicate transcripts"},
+        {"a speaker summary outside the speaker's passages", [](SummaryDocument& d) { d.speakerProfileID = std::string(64, 'a'); }, {}, "Speaker summary contains passages outside its attributed speaker."},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);

@@ -103,7 +103,7 @@ TEST(SummaryMatchingForm, Table) {
         const char* form;
     } cases[] = {
         {"  The   Launch\n\tMOVES  ", "the launch moves"},
-        {"Ünïcode ÉTÉ", "ünïcode été"},       // accents stay
+        {"Ünïcode ÉTÉ", "ünïcode été"},        // accents stay
         {"Don't, STOP.", "don't, stop."},      // punctuation stays
         {"a\u00A0b\u2028c\u3000d", "a b c d"}, // Unicode white space and line separators
         {"İstanbul", "i\u0307stanbul"},        // full lowercase mapping, not the Turkish one

@@ -87,10 +87,8 @@ TEST(SummaryPrompt, ExplicitQuestions) {
         std::vector<std::string> texts;
         std::vector<std::string> questions;
     } cases[] = {
-        {"question then statement", {"  Can we move the product launch to next month? We decided."},
-         {"Can we move the product launch to next month?"}},
-        {"words before the question mark in one sentence", {"So, Maria, is the budget final?"},
-         {"So, Maria, is the budget final?"}},
+        {"question then statement", {"  Can we move the product launch to next month? We decided."}, {"Can we move the product launch to next month?"}},
+        {"words before the question mark in one sentence", {"So, Maria, is the budget final?"}, {"So, Maria, is the budget final?"}},
         {"title abbreviation", {"Did Dr. Smith approve the plan?"}, {"Did Dr. Smith approve the plan?"}},
         {"Mrs. before a name", {"Has Mrs. Jones seen it?"}, {"Has Mrs. Jones seen it?"}},
         {"an initial", {"Will J. Doe join us?"}, {"Will J. Doe join us?"}},
