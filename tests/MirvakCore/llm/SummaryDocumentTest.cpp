@@ -311,6 +311,17 @@ TEST_F(SummaryDocumentValidate, Refusals) {
     }
 }
 
+TEST(SummaryDocumentValidateSpeakers, AttributedRevisionIsItsOwnInput) {
+    // Speaker labels change no utterance, but the attributed revision is a
+    // revision of its own: a summary of it does not rest on its parent.
+    const std::vector<TranscriptDocument> attributed{test::speakerRevision(), revisionB()};
+    const SummaryDocument document = generated(test::validAnswer(), SummaryEvidence::transcripts(attributed));
+    EXPECT_EQ(document.transcriptIDs, (std::vector<std::string>{"rev-a-speakers", "rev-b"}));
+    EXPECT_EQ(outcome([&] { document.validate(attributed); }), "no error");
+    EXPECT_EQ(outcome([&] { document.validate({revisionA(), revisionB()}); }),
+              "Summary provenance does not match its transcript inputs");
+}
+
 TEST(SummaryDocumentCoding, RoundTripsAndReadsTypesOnly) {
     SummaryDocument document = generated(test::validAnswer());
     document.createdAt = Date::parseISO8601("2026-03-02T11:00:00Z");
