@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace mirvak {
 
@@ -16,13 +17,63 @@ std::string partID(std::size_t index) {
     return "part" + std::to_string(index);
 }
 
+void mix(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+void mix(std::size_t& seed, double value) {
+    mix(seed, std::hash<double>{}(value == 0 ? 0.0 : value)); // -0 equals +0
+}
+
+void mix(std::size_t& seed, const std::string& value) {
+    mix(seed, std::hash<std::string>{}(value));
+}
+
+std::size_t hashOf(const SummaryCitation& citation) {
+    std::size_t seed = 0;
+    mix(seed, citation.transcriptID);
+    mix(seed, citation.sourceID);
+    mix(seed, citation.utteranceID);
+    mix(seed, citation.start);
+    mix(seed, citation.end);
+    mix(seed, citation.quote);
+    return seed;
+}
+
+std::size_t hashOf(const SummaryClaim& claim) {
+    std::size_t seed = 0;
+    mix(seed, claim.text);
+    for (const auto* detail : {&claim.owner, &claim.deadline}) {
+        mix(seed, static_cast<std::size_t>(detail->has_value()));
+        mix(seed, detail->value_or(std::string()));
+    }
+    for (const SummaryCitation& citation : claim.evidence) {
+        mix(seed, hashOf(citation));
+    }
+    return seed;
+}
+
+// Keeps the first of values equal in every field, in order. Lists of a
+// reduce step hold the claims of all its sections, so repeats are found by
+// hash rather than by comparing every pair.
 template <class T>
 std::vector<T> withoutRepeats(std::vector<T> values) {
+    struct Hash {
+        std::size_t operator()(const T* value) const { return hashOf(*value); }
+    };
+    struct Equal {
+        bool operator()(const T* a, const T* b) const { return *a == *b; }
+    };
+    std::unordered_set<const T*, Hash, Equal> seen;
+    std::vector<bool> keep(values.size(), false);
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        keep[index] = seen.insert(&values[index]).second;
+    }
     std::vector<T> kept;
-    kept.reserve(values.size());
-    for (T& value : values) {
-        if (std::find(kept.begin(), kept.end(), value) == kept.end()) {
-            kept.push_back(std::move(value));
+    kept.reserve(seen.size());
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (keep[index]) {
+            kept.push_back(std::move(values[index]));
         }
     }
     return kept;

@@ -79,6 +79,12 @@ TEST(SummaryHierarchy, CombineMergesCitedSections) {
     EXPECT_EQ(merged.topics[1].evidence[0].utteranceID, "b2");
     EXPECT_EQ(merged.transcriptIDs, (std::vector<std::string>{"rev-a", "rev-b"}));
     EXPECT_FALSE(merged.speakerProfileID);
+
+    // Only claims equal in every field are repeats: an empty owner is not
+    // an absent one.
+    std::vector<SummaryDocument> owned = parts;
+    owned[2].topics[0].owner = "";
+    EXPECT_EQ(SummaryHierarchy::combine(reduced, owned, "merged", "job-input").topics.size(), 3u);
 }
 
 TEST(SummaryHierarchy, CombineRefusals) {
