@@ -53,6 +53,13 @@ std::optional<std::string> identityDirectory(const fs::path& directory, std::str
     return marker ? std::optional(marker->identityDirectory) : std::nullopt;
 }
 
+// A speaker's summary may rest only on that speaker's passages. Until the
+// speaker review's scope check is reachable from here, no speaker summary
+// is planned or loaded.
+void checkSpeakerScope(const std::string&, const std::vector<TranscriptDocument>&) {
+    throw CatalogError::invalid("Speaker summary contains passages outside its attributed speaker.");
+}
+
 } // namespace
 
 fs::path SummaryPlanner::inputsDirectory(const fs::path& directory) {
@@ -75,6 +82,7 @@ std::string SummaryPlanner::fingerprint(const std::vector<TranscriptDocument>& d
     }
     std::string suffix;
     if (speakerProfileID) {
+        checkSpeakerScope(*speakerProfileID, documents);
         suffix = "\n" + std::string(speakerSourcePrefix) + *speakerProfileID;
     }
     std::vector<TranscriptDocument> sorted = documents;

@@ -55,7 +55,9 @@ struct SummaryPlanner {
     // revisions sorted by id as compact JSON with sorted keys, then the
     // prompt version, then (with a profile) a line feed and
     // "speaker:<id>". The revisions must make valid evidence; throws
-    // "Summary needs transcripts" for none.
+    // "Summary needs transcripts" for none. A profile is refused for now
+    // ("Speaker summary contains passages outside its attributed
+    // speaker."): the speaker review's scope check is not reachable yet.
     static std::string fingerprint(const std::vector<TranscriptDocument>& documents, std::string_view promptVersion,
                                    const std::optional<std::string>& speakerProfileID = std::nullopt);
 

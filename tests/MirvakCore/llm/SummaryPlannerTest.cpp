@@ -90,6 +90,9 @@ TEST(SummaryPlannerFingerprint, StableAcrossOrderAndBoundToThePrompt) {
     EXPECT_NE(SummaryPlanner::fingerprint({revisionA(), edited}, "summary/4"), fingerprint);
 
     EXPECT_EQ(outcome([] { SummaryPlanner::fingerprint({}, "summary/4"); }), "Summary needs transcripts");
+    // Speaker summaries wait for the speaker review's scope check.
+    EXPECT_EQ(outcome([] { SummaryPlanner::fingerprint({revisionA()}, "summary/4", std::string(64, 'a')); }),
+              "Speaker summary contains passages outside its attributed speaker.");
     TranscriptDocument otherMeeting = revisionB();
     otherMeeting.meetingID = "other";
     EXPECT_EQ(outcome([&] { SummaryPlanner::fingerprint({revisionA(), otherMeeting}, "summary/4"); }),
