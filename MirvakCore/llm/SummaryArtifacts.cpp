@@ -1,0 +1,214 @@
+#include "MirvakCore/llm/SummaryArtifacts.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/TextValidators.h"
+#include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view documentName = "summary.json";
+constexpr std::string_view notesName = "summary.md";
+
+bool validIdentity(const SummaryDocument& document) {
+    return document.schemaVersion == 1 && !document.id.empty() &&
+           text::characterCount(document.id) <= SummaryDocument::maximumIDCharacters &&
+           !containsNonIdentifierCharacter(document.id);
+}
+
+void writeNewFile(const fs::path& path, std::string_view bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!file) {
+        throw PosixError(errno, path.string(), "Write the summary notes");
+    }
+    writeAllToDescriptor(file.get(), bytes, path.string(), "Write the summary notes");
+    if (::fsync(file.get()) != 0) {
+        throw PosixError(errno, path.string(), "Write the summary notes");
+    }
+    file.close(path.string(), "Write the summary notes");
+}
+
+void publishRevision(const fs::path& staging, const fs::path& revision) {
+    publishExclusively(staging, revision, "Publish the summary revision");
+}
+
+std::string escaped(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char byte : text) {
+        switch (byte) {
+        case '\\':
+        case '[':
+        case ']':
+        case '<':
+        case '>':
+        case '*':
+        case '_':
+        case '#':
+        case '`':
+            result += '\\';
+            break;
+        default:
+            break;
+        }
+        result += byte;
+    }
+    return result;
+}
+
+std::string renderedClaim(const SummaryClaim& claim) {
+    std::string result = escaped(claim.text);
+    if (claim.owner) {
+        result += " \u2014 Owner: " + escaped(*claim.owner);
+    }
+    if (claim.deadline) {
+        result += " \u2014 Deadline: " + escaped(*claim.deadline);
+    }
+    for (const SummaryCitation& citation : claim.evidence) {
+        result += fmt::format("\n  - Evidence: {} / {}, {:.3f}\u2013{:.3f} s, {}: \u201c{}\u201d",
+                              escaped(citation.transcriptID), escaped(citation.utteranceID), citation.start,
+                              citation.end, escaped(citation.sourceID), escaped(citation.quote));
+    }
+    return result;
+}
+
+void appendSection(std::string& notes, std::string_view heading, const std::vector<SummaryClaim>& claims) {
+    notes += "\n## ";
+    notes += heading;
+    notes += "\n\n";
+    if (claims.empty()) {
+        notes += "None identified in the cited transcript.\n";
+        return;
+    }
+    for (std::size_t index = 0; index < claims.size(); ++index) {
+        if (index > 0) {
+            notes += '\n';
+        }
+        notes += "- " + renderedClaim(claims[index]);
+    }
+    notes += '\n';
+}
+
+} // namespace
+
+void detail::saveSummaryRevision(const SummaryDocument& document, const fs::path& meetingFolder,
+                                 const SummaryPublishStep& publish) {
+    if (!validIdentity(document)) {
+        throw CatalogError::invalid("Invalid summary identity");
+    }
+    const fs::path folder = meetingFolder / "summaries";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        throw PosixError(error.value(), folder.string(), "Create the summaries folder");
+    }
+    const fs::path revision = folder / document.id;
+    struct stat status {};
+    if (::lstat(revision.c_str(), &status) == 0) {
+        throw CatalogError::invalid("Summary revision already exists");
+    }
+    if (errno != ENOENT) {
+        throw PosixError(errno, revision.string(), "Check the summary revision");
+    }
+    const fs::path staging = folder / (".staging-" + Uuid::random().text());
+    if (::mkdir(staging.c_str(), 0755) != 0) {
+        throw PosixError(errno, staging.string(), "Create the summary staging folder");
+    }
+    // Whatever happens from here on, the staging folder goes; after the
+    // rename it no longer exists and there is nothing to remove.
+    struct RemoveStaging {
+        const fs::path& path;
+        ~RemoveStaging() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeStaging{staging};
+
+    Archive::encode(document, staging / documentName);
+    writeNewFile(staging / notesName, SummaryArtifacts::markdown(document));
+    synchronizeFolder(staging);
+    publish(staging, revision);
+    synchronizeFolder(folder);
+}
+
+void SummaryArtifacts::save(const SummaryDocument& document, const fs::path& meetingFolder) {
+    detail::saveSummaryRevision(document, meetingFolder, publishRevision);
+}
+
+std::vector<SummaryDocument> SummaryArtifacts::loadAll(const fs::path& meetingFolder) {
+    const fs::path folder = meetingFolder / "summaries";
+    std::error_code error;
+    if (!fs::exists(folder, error)) {
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw PosixError(error.value(), folder.string(), "List the summary revisions");
+        }
+        return {};
+    }
+    std::vector<SummaryDocument> documents;
+    fs::directory_iterator entries(folder, error);
+    if (error) {
+        throw PosixError(error.value(), folder.string(), "List the summary revisions");
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code linkError;
+        if (name.starts_with('.') || entry.is_symlink(linkError)) {
+            continue;
+        }
+        SummaryDocument document = Archive::decode<SummaryDocument>(entry.path() / documentName);
+        if (document.id != name || !validIdentity(document)) {
+            throw CatalogError::invalid("Summary revision is invalid");
+        }
+        documents.push_back(std::move(document));
+    }
+    std::stable_sort(documents.begin(), documents.end(), [](const SummaryDocument& a, const SummaryDocument& b) {
+        if (a.createdAt != b.createdAt) {
+            return a.createdAt < b.createdAt;
+        }
+        return a.id < b.id;
+    });
+    return documents;
+}
+
+std::string SummaryArtifacts::markdown(const SummaryDocument& document) {
+    std::string notes = "# " + escaped(document.title) + "\n\nGenerated notes; verify against original media.\n\n";
+    notes += renderedClaim(document.overview) + "\n";
+    if (document.speakerProfileID) {
+        notes += "\nSpeaker profile: " + escaped(*document.speakerProfileID) +
+                 ". These notes cover only attributed passages; identity and attribution are unverified.\n";
+    }
+    appendSection(notes, "Topics", document.topics);
+    appendSection(notes, "Decisions", document.decisions);
+    appendSection(notes, "Action items", document.actions);
+    appendSection(notes, "Open questions", document.questions);
+    std::string transcripts;
+    for (std::size_t index = 0; index < document.transcriptIDs.size(); ++index) {
+        if (index > 0) {
+            transcripts += ", ";
+        }
+        transcripts += escaped(document.transcriptIDs[index]);
+    }
+    notes += "\nModel: " + escaped(document.model) + "\nPrompt: " + escaped(document.promptVersion) +
+             "\nTranscripts: " + transcripts + "\n";
+    return notes;
+}
+
+} // namespace mirvak
