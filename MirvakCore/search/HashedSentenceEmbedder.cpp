@@ -76,6 +76,21 @@ std::uint64_t fnv1a(std::string_view bytes) {
     return hash;
 }
 
+// The k keys of one feature differ only in their last byte, and FNV-1a
+// carries a last byte into the low bits alone: their buckets (the low bits)
+// would then be a fixed function of one shared value, and two features that
+// meet in one bucket would meet in all k, scoring a chance collision like a
+// true match. The MurmurHash3 finaliser spreads every input bit over the
+// whole word first.
+std::uint64_t mixed(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
 bool isWordStatus(std::int32_t status) {
     // Numbers, letters, kana and ideographs; not spaces and punctuation.
     return status >= UBRK_WORD_NUMBER && status < UBRK_WORD_IDEO_LIMIT;
@@ -149,19 +164,25 @@ std::vector<std::string> HashedSentenceEmbedder::stemsLocked(std::string_view te
         if (!isWordStatus(words.getRuleStatus())) {
             continue;
         }
+        icu::UnicodeString piece = unicode.tempSubString(start, end - start);
         std::string word;
-        unicode.tempSubString(start, end - start).toUTF8String(word);
-        word = text::folded(word);
-        if (word.empty() || stops.contains(word)) {
+        piece.toUTF8String(word);
+        if (stops.contains(text::folded(word))) {
             continue;
         }
+        // The stemmer sees the word with its accents, in lower case: the
+        // Portuguese rules need them ("contratação" and "contratar" share
+        // the stem only so). The stem is folded afterwards, so a query typed
+        // without accents still meets most stems.
+        word.clear();
+        piece.foldCase().toUTF8String(word);
         const sb_symbol* stemmed = sb_stemmer_stem(stemmer->second.get(), reinterpret_cast<const sb_symbol*>(word.data()),
                                                    static_cast<int>(word.size()));
         if (stemmed == nullptr) {
             continue; // out of memory in the stemmer: the word is left out
         }
-        std::string stem(reinterpret_cast<const char*>(stemmed),
-                         static_cast<std::size_t>(sb_stemmer_length(stemmer->second.get())));
+        std::string stem = text::folded(std::string_view(reinterpret_cast<const char*>(stemmed),
+                                                         static_cast<std::size_t>(sb_stemmer_length(stemmer->second.get()))));
         if (!stem.empty()) {
             result.push_back(std::move(stem));
         }
@@ -209,7 +230,7 @@ std::optional<std::vector<float>> HashedSentenceEmbedder::embed(std::string_view
             key += feature;
             key += '|';
             key += std::to_string(j);
-            const std::uint64_t hash = fnv1a(key);
+            const std::uint64_t hash = mixed(fnv1a(key));
             const std::size_t bucket = static_cast<std::size_t>(hash % dimension);
             sums[bucket] += (hash >> 63) != 0 ? -value : value;
         }

@@ -13,12 +13,13 @@ namespace mirvak {
 // adjacent-word pairs, hashed into a fixed number of signed buckets. It
 // matches words and their forms ("budgets" finds "budget"), not synonyms.
 //
-// Words come from ICU word breaks (letters and numbers only), folded in case
-// and diacritics; the language's stop words are dropped and each word is
-// stemmed with Snowball. Stems weigh 1 and pairs of adjacent stems 0.5, each
+// Words come from ICU word breaks (letters and numbers only); the language's
+// stop words are dropped (compared folded in case and diacritics), each word
+// is stemmed in lower case with Snowball, and the stem is folded. Stems weigh 1 and pairs of adjacent stems 0.5, each
 // scaled by 1 + ln(count). Every feature goes, through 64-bit FNV-1a of
-// "<language>|<feature>|<j>" for j = 0…k−1, into k of D buckets, each with
-// its own sign and weight/√k; the sum is normalised to length 1. With one
+// "<language>|<feature>|<j>" for j = 0…k−1 (each hash passed through the
+// MurmurHash3 finaliser, so that the k buckets are independent), into k of D
+// buckets, each with its own sign and weight/√k; the sum is normalised to length 1. With one
 // bucket a chance collision would score like a true match; with k = 4 it
 // scores a quarter of one.
 //

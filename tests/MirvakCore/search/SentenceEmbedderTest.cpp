@@ -128,6 +128,26 @@ TEST(HashedSentenceEmbedderTest, VectorsAreUnitLengthAndMatchWordForms) {
     EXPECT_GT(SemanticVector::dot(*budget, *passage), 0.2f);
 }
 
+// The k buckets of one feature must be independent: were they a function of
+// one shared value, two words meeting in one bucket would meet in all four
+// and a chance collision would score like a true match.
+TEST(HashedSentenceEmbedderTest, DistinctWordsNeverCollideInAllBuckets) {
+    const HashedSentenceEmbedder embedder;
+    std::vector<std::vector<float>> vectors;
+    for (int i = 0; i < 600; ++i) {
+        vectors.push_back(*embedder.embed("zq" + std::to_string(i * 7919), en));
+    }
+    int strongCollisions = 0;
+    for (std::size_t a = 0; a < vectors.size(); ++a) {
+        for (std::size_t b = a + 1; b < vectors.size(); ++b) {
+            if (std::fabs(SemanticVector::dot(vectors[a], vectors[b])) > 0.9f) {
+                ++strongCollisions;
+            }
+        }
+    }
+    EXPECT_EQ(strongCollisions, 0);
+}
+
 TEST(HashedSentenceEmbedderTest, ReadsOnlyTheFirstTwoThousandCharacters) {
     const HashedSentenceEmbedder embedder;
     std::string head;
@@ -150,21 +170,21 @@ TEST(HashedSentenceEmbedderTest, GoldenVectors) {
     };
     const std::vector<Case> cases = {
         {en, "We need to finalise the budget before the launch.", 
-         "4e6e3283f44006619e72114ba1908d5c64432498641604d800d7677dcdc7e9eb"},
+         "b10a1ac90ec37ac89f20406dd6b4436df5e256d7d0426c055e4e0c5452a2f529"},
         {en, "The hiring plan for engineering was approved by Maria.", 
-         "633d741432fa9efdb3bc1e000e78a67e9b76bb778bc350952a0f6e71ee255640"},
+         "d87413b7651b2f0d5da826a2954d5fbb00a863bbd02c0e80fbe9ef7f221d2973"},
         {en, "Customers reported crashes after the last update.", 
-         "f66cde27f9ecf05ffad5d9126969c6fe6397978ac3733c3b43a78a2a6841976b"},
+         "6d88ad4871e1a40063f62cb1882d4de21e49c5948faeb0412ddca475485ad37f"},
         {en, "Let's schedule a follow-up meeting about the contract renewal.", 
-         "3c46abacae9a5e3670bbf1862e2ed6859a5b1d0c4cfdc633b2bf072381b8dbb4"},
+         "fb8ad05bddfbb4cc921945d7bb4a2445507690a6889cee2cb5250ec6be4e07c0"},
         {pt, "Precisamos fechar o orçamento antes do lançamento.", 
-         "0cce2b312cbd18f4cf020416a44cb09f57ea5f70be6cd1b3f43a40a845c469eb"},
+         "74b142c344eab3ac7ff19587ad9ee1d4d9c1cec5605b606e36d95312bb049b4b"},
         {pt, "O plano de contratação da engenharia foi aprovado pela Maria.", 
-         "586964e58bd86962b8d9467cb5fed68ea36c5a34c4a257c243227cde8a011426"},
+         "244115d0515d9ac747850ba529b7d6562cf67962e463a97a81e1830fac6571a9"},
         {pt, "Os clientes relataram travamentos depois da última atualização.", 
-         "c14aa97ea2d92a3c70218f56c8d0687669869b2aac65086432df3687c3acec54"},
+         "b5c76021a244fa7541d65637328ded1dac92e6a6117a694616a49825c47d45f3"},
         {pt, "Vamos marcar uma reunião sobre a renovação do contrato.", 
-         "b900e0feed109950cffa5f8213a36a59d9fc9f6308e50719642774cd386b02ed"},
+         "596a72008a466e464c2bc2cbc18a55ccb34f8c956d444cf111708b8ca1af5869"},
     };
     const HashedSentenceEmbedder embedder;
     for (const auto& item : cases) {
