@@ -198,12 +198,12 @@ public:
             return true;
         }
         if (place_ == Place::root) {
-            key_ = name == "formatVersion" ? Key::formatVersion
-                   : name == "meetingID"   ? Key::meetingID
-                   : name == "revision"    ? Key::revision
+            key_ = name == "formatVersion"   ? Key::formatVersion
+                   : name == "meetingID"     ? Key::meetingID
+                   : name == "revision"      ? Key::revision
                    : name == "modelIdentity" ? Key::modelIdentity
-                   : name == "chunks"      ? Key::chunks
-                                           : Key::other;
+                   : name == "chunks"        ? Key::chunks
+                                             : Key::other;
         } else {
             key_ = name == "sourceID"       ? Key::sourceID
                    : name == "transcriptID" ? Key::transcriptID
@@ -221,13 +221,30 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-    enum class Place { document, root, chunks, chunk };
+    enum class Place { document,
+                       root,
+                       chunks,
+                       chunk };
     enum class Key {
         other,
-        formatVersion, meetingID, revision, modelIdentity, chunks,
-        sourceID, transcriptID, start, end, text, wordCount, language, vector,
+        formatVersion,
+        meetingID,
+        revision,
+        modelIdentity,
+        chunks,
+        sourceID,
+        transcriptID,
+        start,
+        end,
+        text,
+        wordCount,
+        language,
+        vector,
     };
-    enum class Kind { other, integer, number, string };
+    enum class Kind { other,
+                      integer,
+                      number,
+                      string };
     struct Value {
         Kind kind = Kind::other;
         double number = 0;
@@ -286,7 +303,7 @@ private:
             if (value.kind != Kind::string) {
                 return false;
             }
-            (key_ == Key::meetingID ? index_.meetingID
+            (key_ == Key::meetingID  ? index_.meetingID
              : key_ == Key::revision ? index_.revision
                                      : index_.modelIdentity) = std::move(*value.text);
             break;
@@ -308,7 +325,8 @@ private:
             if (value.kind != Kind::string) {
                 return false;
             }
-            (key_ == Key::sourceID ? passage.sourceID : key_ == Key::transcriptID ? passage.transcriptID : passage.text) =
+            (key_ == Key::sourceID ? passage.sourceID : key_ == Key::transcriptID ? passage.transcriptID
+                                                                                  : passage.text) =
                 std::move(*value.text);
             break;
         case Key::start:

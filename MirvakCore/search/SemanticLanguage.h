@@ -17,7 +17,7 @@ enum class SemanticLanguage {
 };
 
 inline constexpr std::array<SemanticLanguage, 2> allSemanticLanguages{SemanticLanguage::english,
-                                                                     SemanticLanguage::portuguese};
+                                                                      SemanticLanguage::portuguese};
 
 // "en" or "pt".
 std::string_view toString(SemanticLanguage language);

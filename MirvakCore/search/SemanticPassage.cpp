@@ -16,9 +16,7 @@ SemanticPassage SemanticPassage::fromJSON(const nlohmann::json& object) {
 }
 
 void to_json(nlohmann::json& object, const SemanticPassage& passage) {
-    object = nlohmann::json{{"sourceID", passage.sourceID}, {"transcriptID", passage.transcriptID},
-                            {"start", passage.start},       {"end", passage.end},
-                            {"text", passage.text},         {"wordCount", passage.wordCount}};
+    object = nlohmann::json{{"sourceID", passage.sourceID}, {"transcriptID", passage.transcriptID}, {"start", passage.start}, {"end", passage.end}, {"text", passage.text}, {"wordCount", passage.wordCount}};
 }
 
 } // namespace mirvak

@@ -18,8 +18,7 @@ constexpr auto pt = SemanticLanguage::portuguese;
 // A chunk whose similarity to the query [1, 0] is exactly `similarity`.
 SemanticChunk chunk(double start, double end, float similarity, SemanticLanguage language = en,
                     std::string source = "mic") {
-    return SemanticChunk{SemanticPassage{source, "rev", start, end, "text at " + std::to_string(start), 1}, language,
-                         {similarity, std::sqrt(1 - similarity * similarity)}};
+    return SemanticChunk{SemanticPassage{source, "rev", start, end, "text at " + std::to_string(start), 1}, language, {similarity, std::sqrt(1 - similarity * similarity)}};
 }
 
 SemanticMeetingIndex meeting(std::string id, std::vector<SemanticChunk> chunks) {

@@ -514,10 +514,18 @@ TEST_F(SemanticRetrievalTest, WordFormsFindTheirMeetingFirst) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"budgets", "budget"},          {"hired", "hiring"},          {"outages", "outage"},
-        {"launches", "launch"},         {"invoices", "invoice"},      {"surveys", "survey"},
-        {"planejamento", "planejar"},   {"contratação", "contratar"}, {"faturas", "fatura"},
-        {"servidores", "servidor"},     {"treinamentos", "treinamento"}, {"venda", "vendas"},
+        {"budgets", "budget"},
+        {"hired", "hiring"},
+        {"outages", "outage"},
+        {"launches", "launch"},
+        {"invoices", "invoice"},
+        {"surveys", "survey"},
+        {"planejamento", "planejar"},
+        {"contratação", "contratar"},
+        {"faturas", "fatura"},
+        {"servidores", "servidor"},
+        {"treinamentos", "treinamento"},
+        {"venda", "vendas"},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.query);

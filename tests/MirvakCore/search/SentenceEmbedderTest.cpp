@@ -169,21 +169,21 @@ TEST(HashedSentenceEmbedderTest, GoldenVectors) {
         const char* digest;
     };
     const std::vector<Case> cases = {
-        {en, "We need to finalise the budget before the launch.", 
+        {en, "We need to finalise the budget before the launch.",
          "b10a1ac90ec37ac89f20406dd6b4436df5e256d7d0426c055e4e0c5452a2f529"},
-        {en, "The hiring plan for engineering was approved by Maria.", 
+        {en, "The hiring plan for engineering was approved by Maria.",
          "d87413b7651b2f0d5da826a2954d5fbb00a863bbd02c0e80fbe9ef7f221d2973"},
-        {en, "Customers reported crashes after the last update.", 
+        {en, "Customers reported crashes after the last update.",
          "6d88ad4871e1a40063f62cb1882d4de21e49c5948faeb0412ddca475485ad37f"},
-        {en, "Let's schedule a follow-up meeting about the contract renewal.", 
+        {en, "Let's schedule a follow-up meeting about the contract renewal.",
          "fb8ad05bddfbb4cc921945d7bb4a2445507690a6889cee2cb5250ec6be4e07c0"},
-        {pt, "Precisamos fechar o orçamento antes do lançamento.", 
+        {pt, "Precisamos fechar o orçamento antes do lançamento.",
          "74b142c344eab3ac7ff19587ad9ee1d4d9c1cec5605b606e36d95312bb049b4b"},
-        {pt, "O plano de contratação da engenharia foi aprovado pela Maria.", 
+        {pt, "O plano de contratação da engenharia foi aprovado pela Maria.",
          "244115d0515d9ac747850ba529b7d6562cf67962e463a97a81e1830fac6571a9"},
-        {pt, "Os clientes relataram travamentos depois da última atualização.", 
+        {pt, "Os clientes relataram travamentos depois da última atualização.",
          "b5c76021a244fa7541d65637328ded1dac92e6a6117a694616a49825c47d45f3"},
-        {pt, "Vamos marcar uma reunião sobre a renovação do contrato.", 
+        {pt, "Vamos marcar uma reunião sobre a renovação do contrato.",
          "596a72008a466e464c2bc2cbc18a55ccb34f8c956d444cf111708b8ca1af5869"},
     };
     const HashedSentenceEmbedder embedder;
