@@ -30,10 +30,11 @@ struct SemanticIndex::StoredMeeting {
         SemanticLanguage language = SemanticLanguage::english;
     };
     struct Block {
-        std::size_t length = 0;            // components of each vector
-        std::vector<std::uint32_t> chunks; // chunk positions, ascending
-        std::size_t stride = 0;            // chunk count rounded up to whole lanes
-        std::vector<Lanes> columns;        // column d at [d * stride / lanes], zero-padded
+        std::size_t length = 0;                  // components of each vector
+        std::vector<std::uint32_t> chunks;       // chunk positions, ascending
+        std::size_t stride = 0;                  // chunk count rounded up to whole lanes
+        std::vector<Lanes> columns;              // column d at [d * stride / lanes], zero-padded
+        std::vector<SemanticLanguage> languages; // of each chunk, beside `chunks`
         unsigned languageMask = 0;
     };
 
@@ -80,6 +81,7 @@ SemanticIndex::StoredMeeting::StoredMeeting(SemanticMeetingIndex&& index)
             blocks.back().length = chunk.vector.size();
         }
         blocks[block->second].chunks.push_back(static_cast<std::uint32_t>(i));
+        blocks[block->second].languages.push_back(chunk.language);
         blocks[block->second].languageMask |= languageBit(chunk.language);
     }
     for (Block& block : blocks) {
@@ -214,6 +216,16 @@ void scoreMeeting(const StoredMeeting& meeting, const std::vector<SparseQuery>& 
                 continue;
             }
             const std::size_t groups = block.stride / lanes;
+            // The columns a query needs lie far apart; asking for all of
+            // them first lets the memory system fetch them side by side
+            // instead of one miss after another.
+            constexpr std::size_t cacheLine = 64;
+            for (std::uint32_t d : sparse.dimensions) {
+                const char* column = reinterpret_cast<const char*>(block.columns.data() + d * groups);
+                for (std::size_t offset = 0; offset < groups * sizeof(Lanes); offset += cacheLine) {
+                    __builtin_prefetch(column + offset, 0, 1);
+                }
+            }
             sums.assign(groups, Lanes{});
             for (std::uint32_t d : sparse.dimensions) {
                 const float q = sparse.query->vector[d];
@@ -222,15 +234,17 @@ void scoreMeeting(const StoredMeeting& meeting, const std::vector<SparseQuery>& 
                     sums[g] += q * column[g];
                 }
             }
+            // The block's own language list, not the passages, is read here:
+            // it is a few bytes a chunk where a passage is a cache line.
             const float* similarities = reinterpret_cast<const float*>(sums.data());
+            const bool oneLanguage = block.languageMask == languageBit(sparse.language);
             for (std::size_t c = 0; c < block.chunks.size(); ++c) {
-                const std::uint32_t chunk = block.chunks[c];
-                if (meeting.passages[chunk].language != sparse.language) {
+                if (!oneLanguage && block.languages[c] != sparse.language) {
                     continue;
                 }
                 const float score = sparse.query->score(similarities[c]);
                 if (std::isfinite(score) && score >= minimumScore) {
-                    out.push_back({score, &meeting, chunk});
+                    out.push_back({score, &meeting, block.chunks[c]});
                 }
             }
         }
