@@ -304,28 +304,63 @@ void TranscriptArtifacts::save(const TranscriptDocument& document, const fs::pat
     synchronizeFolder(folder);
 }
 
-std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& meetingFolder) {
+namespace {
+
+// The entries of a meeting's `transcripts` folder that hold revisions: every
+// name that does not begin with "." (work folders) and is not a symbolic
+// link. No meeting folder or no `transcripts` folder gives none.
+struct RevisionListing {
+    std::optional<FileDescriptor> transcripts;
+    std::vector<std::string> names;
+};
+
+RevisionListing listRevisions(const fs::path& meetingFolder) {
     const fs::path folder = transcriptsFolder(meetingFolder);
+    RevisionListing listing;
     const FileDescriptor meeting(::open(meetingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!meeting) {
         if (errno == ENOENT) {
-            return {};
+            return listing;
         }
         throw PosixError(errno, folder.string(), "List the transcript revisions");
     }
     // Below the meeting folder nothing is followed: neither a linked
     // `transcripts` folder nor a linked document is read.
-    std::optional<FileDescriptor> transcripts =
-        openFolderAt(meeting.get(), "transcripts", folder, "List the transcript revisions");
-    if (!transcripts) {
+    listing.transcripts = openFolderAt(meeting.get(), "transcripts", folder, "List the transcript revisions");
+    if (!listing.transcripts) {
+        return listing;
+    }
+    for (std::string& name :
+         folderEntryNames(listing.transcripts->get(), folder.string(), "List the transcript revisions")) {
+        if (name.starts_with('.')) {
+            continue;
+        }
+        // An entry whose kind cannot be read is kept; reading its document
+        // then reports the problem.
+        struct stat status {};
+        if (::fstatat(listing.transcripts->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode)) {
+            continue;
+        }
+        listing.names.push_back(std::move(name));
+    }
+    return listing;
+}
+
+} // namespace
+
+std::vector<std::string> TranscriptArtifacts::revisionIDs(const fs::path& meetingFolder) {
+    return listRevisions(meetingFolder).names;
+}
+
+std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& meetingFolder) {
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    RevisionListing listing = listRevisions(meetingFolder);
+    if (!listing.transcripts) {
         return {};
     }
-    std::vector<std::string> names;
-    for (std::string& name : folderEntryNames(transcripts->get(), folder.string(), "List the transcript revisions")) {
-        if (!name.starts_with('.')) {
-            names.push_back(std::move(name));
-        }
-    }
+    const std::optional<FileDescriptor>& transcripts = listing.transcripts;
+    const std::vector<std::string>& names = listing.names;
 
     std::vector<TranscriptDocument> documents;
     for (const auto& name : names) {
@@ -336,7 +371,7 @@ std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& mee
         struct stat status {};
         if (::fstatat(transcripts->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(status.st_mode)) {
-                continue;
+                continue; // became a link since the listing
             }
             if (!S_ISDIR(status.st_mode)) {
                 // A stray file: its "document" cannot be read.

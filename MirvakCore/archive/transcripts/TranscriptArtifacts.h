@@ -40,6 +40,11 @@ struct TranscriptArtifacts {
     // listing, as does a missing or foreign parent or a lineage cycle.
     static std::vector<TranscriptDocument> loadAll(const std::filesystem::path& meetingFolder);
 
+    // The revision ids `loadAll` would read, without reading any document:
+    // the names in `transcripts/` that do not begin with "." and are not
+    // symbolic links, in listing order. Failures as for `loadAll`'s listing.
+    static std::vector<std::string> revisionIDs(const std::filesystem::path& meetingFolder);
+
     // One revision, validated, or no value when its folder does not exist.
     // Refuses a revision id that is not an identifier, and symbolic links
     // anywhere on the way. The lineage is not checked.

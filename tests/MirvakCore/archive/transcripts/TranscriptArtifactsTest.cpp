@@ -157,6 +157,13 @@ TEST_F(TranscriptArtifactsTest, ListingSkipsStagingFoldersAndLinks) {
     writeFile(transcripts() / ".staging-LEFT-BY-A-CRASH" / "transcript.json", "{");
     fs::create_directory_symlink(transcripts() / "rev-1", transcripts() / "alias");
     EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), std::vector<std::string>{"rev-1"});
+    // The ids listed without reading are exactly those read.
+    EXPECT_EQ(TranscriptArtifacts::revisionIDs(meeting()), std::vector<std::string>{"rev-1"});
+}
+
+TEST_F(TranscriptArtifactsTest, RevisionIDsWithoutTranscripts) {
+    EXPECT_TRUE(TranscriptArtifacts::revisionIDs(meeting()).empty());
+    EXPECT_TRUE(TranscriptArtifacts::revisionIDs(meeting() / "missing").empty());
 }
 
 struct BrokenListingCase {

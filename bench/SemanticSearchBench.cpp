@@ -1,0 +1,320 @@
+// Meaning search at library scale, with the MCP server's need as the goal:
+// search p90 under 50 ms over all 10,000 meetings.
+//
+// Fixture: MIRVAK_BENCH_MEETINGS meetings (default 10,000), each with one
+// transcript revision of 400 utterances of 5 to 9 words, so about 100
+// passages a meeting; the words follow a Zipf law over a generated
+// vocabulary with the languages' stop words at the top; every tenth meeting
+// is Portuguese. It is written with the real writers into a temporary
+// library (MIRVAK_BENCH_DIR, default the system's temporary folder) and
+// removed afterwards.
+//
+// Reported (counters of the one run, and a summary on standard error):
+// - full update from empty: wall and CPU seconds;
+// - an update that changes nothing;
+// - cold load of the folder by a read-only engine;
+// - incremental reload after one file changed;
+// - search p50/p90 in ms, query embedding included, over all meetings and
+//   over 100 meetings, for queries of 1, 5 and 30 words;
+// - peak RSS and the index folder's size;
+// - precision at 10 of rare one-word queries and of 5-word queries: the
+//   share of the top ten whose passage holds a stem of the query.
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "MirvakCore/search/HashedSentenceEmbedder.h"
+#include "MirvakCore/search/SemanticSearchEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace mirvak {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double peakRSSMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::size_t environmentNumber(const char* name, std::size_t fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : fallback;
+}
+
+// A vocabulary ranked by frequency: stop words first, then generated words.
+std::vector<std::string> vocabulary(bool portuguese, std::mt19937& random) {
+    std::vector<std::string> words =
+        portuguese ? std::vector<std::string>{"o", "a", "de", "que", "e", "do", "da", "em", "um", "para", "com", "não",
+                                              "uma", "os", "no", "se", "na", "por", "mais", "as"}
+                   : std::vector<std::string>{"the", "and", "of", "to", "a", "in", "is", "that", "it", "we", "for",
+                                              "you", "this", "on", "with", "so", "be", "are", "was", "they"};
+    const std::vector<std::string> onsets = portuguese
+                                                ? std::vector<std::string>{"b", "c", "d", "f", "g", "l", "m", "n", "p",
+                                                                           "r", "s", "t", "v", "ch", "lh", "pr", "tr"}
+                                                : std::vector<std::string>{"b", "c", "d", "f", "g", "h", "k", "l", "m",
+                                                                           "n", "p", "r", "s", "t", "w", "st", "pl"};
+    const std::vector<std::string> vowels = portuguese ? std::vector<std::string>{"a", "e", "i", "o", "u", "ão", "ei"}
+                                                       : std::vector<std::string>{"a", "e", "i", "o", "u", "ea", "oo"};
+    const std::vector<std::string> endings = portuguese
+                                                 ? std::vector<std::string>{"", "r", "s", "ção", "mente", "dor", "ndo"}
+                                                 : std::vector<std::string>{"", "s", "ed", "ing", "er", "tion", "ly"};
+    std::set<std::string> seen(words.begin(), words.end());
+    while (words.size() < 30'000) {
+        std::string word;
+        const int syllables = 1 + static_cast<int>(random() % 3);
+        for (int s = 0; s < syllables; ++s) {
+            word += onsets[random() % onsets.size()] + vowels[random() % vowels.size()];
+        }
+        word += endings[random() % endings.size()];
+        if (seen.insert(word).second) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+class Zipf {
+public:
+    explicit Zipf(std::size_t size) : cumulative_(size) {
+        double sum = 0;
+        for (std::size_t rank = 0; rank < size; ++rank) {
+            sum += 1.0 / static_cast<double>(rank + 1);
+            cumulative_[rank] = sum;
+        }
+        for (double& value : cumulative_) {
+            value /= sum;
+        }
+    }
+    std::size_t operator()(std::mt19937& random) const {
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
+        return static_cast<std::size_t>(std::lower_bound(cumulative_.begin(), cumulative_.end(), u) -
+                                        cumulative_.begin());
+    }
+
+private:
+    std::vector<double> cumulative_;
+};
+
+struct Library {
+    fs::path folder;
+    std::vector<SemanticIndexCandidate> candidates;
+    std::vector<std::string> english;
+    std::vector<std::string> portuguese;
+};
+
+Library buildLibrary(const fs::path& root, std::size_t meetings) {
+    Library library;
+    library.folder = root / "Library";
+    std::mt19937 random(12345);
+    library.english = vocabulary(false, random);
+    library.portuguese = vocabulary(true, random);
+    const Zipf zipf(library.english.size());
+    const Archive archive(library.folder);
+    for (std::size_t m = 0; m < meetings; ++m) {
+        const bool portuguese = m % 10 == 9;
+        const auto& words = portuguese ? library.portuguese : library.english;
+        const Meeting meeting("Meeting", 0, {});
+        const fs::path folder = archive.create(meeting);
+        std::vector<TranscriptUtterance> utterances(400);
+        for (std::size_t u = 0; u < utterances.size(); ++u) {
+            TranscriptUtterance& utterance = utterances[u];
+            utterance.id = "u" + std::to_string(u);
+            utterance.start = static_cast<double>(u) * 4;
+            utterance.end = utterance.start + 3.5;
+            const int count = 5 + static_cast<int>(random() % 5);
+            for (int w = 0; w < count; ++w) {
+                utterance.text += (w ? " " : "") + words[zipf(random)];
+            }
+            utterance.text += ".";
+        }
+        TranscriptArtifacts::save(TranscriptDocument(Uuid::random().text(), meeting.id(), "microphone", "test",
+                                                     portuguese ? "pt" : "en", std::move(utterances)),
+                                  folder);
+        library.candidates.push_back({meeting.id(), folder});
+    }
+    return library;
+}
+
+std::uintmax_t folderBytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+struct Percentiles {
+    double p50 = 0;
+    double p90 = 0;
+};
+
+Percentiles percentiles(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) { return values[std::min(values.size() - 1, static_cast<std::size_t>(q * values.size()))]; };
+    return {at(0.5), at(0.9)};
+}
+
+std::string randomQuery(const std::vector<std::string>& words, std::size_t count, std::size_t lowestRank,
+                        std::size_t highestRank, std::mt19937& random) {
+    std::string query;
+    for (std::size_t i = 0; i < count; ++i) {
+        query += (i ? " " : "") + words[lowestRank + random() % (highestRank - lowestRank)];
+    }
+    return query;
+}
+
+void BM_SemanticSearchAtScale(benchmark::State& state) {
+    const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+    const fs::path root = fs::path(std::getenv("MIRVAK_BENCH_DIR") ? std::getenv("MIRVAK_BENCH_DIR")
+                                                                   : fs::temp_directory_path().string()) /
+                          ("mirvak-semantic-bench-" + Uuid::random().text());
+    for (auto _ : state) {
+        auto started = Clock::now();
+        const Library library = buildLibrary(root, meetings);
+        std::cerr << fmt::format("fixture: {} meetings written in {:.1f} s\n", meetings, seconds(Clock::now() - started));
+
+        const SemanticIndexStore store(SemanticIndexStore::defaultDirectory(library.folder));
+        const SemanticPassageChunker chunker(25, 60, 20);
+        auto embedder = std::make_shared<HashedSentenceEmbedder>();
+        auto noProgress = [](const SemanticIndexProgress&) { return std::future<void>(); };
+
+        double fullWall = 0;
+        double fullCPU = 0;
+        double unchangedWall = 0;
+        std::int64_t passages = 0;
+        {
+            SemanticSearchEngine writer(store, chunker, false, [embedder] { return embedder; });
+            const double cpu = cpuSeconds();
+            started = Clock::now();
+            const auto report = writer.update(library.candidates, noProgress).get();
+            fullWall = seconds(Clock::now() - started);
+            fullCPU = cpuSeconds() - cpu;
+            passages = report.passageCount;
+            started = Clock::now();
+            const auto again = writer.update(library.candidates, noProgress).get();
+            unchangedWall = seconds(Clock::now() - started);
+            if (again.reusedMeetingCount != static_cast<std::int64_t>(meetings)) {
+                state.SkipWithError("the unchanged update rebuilt meetings");
+                return;
+            }
+        }
+
+        SemanticSearchEngine reader(store, chunker, true, [embedder] { return embedder; });
+        started = Clock::now();
+        (void)reader.currentMeetingIDs({}).get();
+        const double coldLoad = seconds(Clock::now() - started);
+
+        // One meeting's file rewritten as the application would.
+        auto changed = *reader.meetingIndex(library.candidates[meetings / 2].meetingID).get();
+        changed.revision += ",another";
+        store.save(changed);
+        started = Clock::now();
+        (void)reader.currentMeetingIDs({}).get();
+        const double reload = seconds(Clock::now() - started);
+
+        std::mt19937 random(99);
+        std::set<std::string> hundred;
+        while (hundred.size() < std::min<std::size_t>(100, meetings)) {
+            hundred.insert(library.candidates[random() % meetings].meetingID);
+        }
+        const SemanticSearchOptions options(30, 0.12f, 3, 5);
+        std::map<std::string, Percentiles> latency;
+        for (std::size_t words : {1, 5, 30}) {
+            for (bool all : {true, false}) {
+                std::vector<double> times;
+                for (int q = 0; q < 40; ++q) {
+                    const auto& vocabulary = q % 10 == 9 ? library.portuguese : library.english;
+                    const std::string query = randomQuery(vocabulary, words, 20, 5'000, random);
+                    started = Clock::now();
+                    const auto results =
+                        reader.search(query, all ? std::nullopt : std::optional(hundred), options).get();
+                    times.push_back(seconds(Clock::now() - started) * 1000);
+                    benchmark::DoNotOptimize(results);
+                }
+                latency[fmt::format("search_{}w_{}_ms", words, all ? "all" : "100")] = percentiles(times);
+            }
+        }
+
+        // Precision at 10: the share of the top ten holding a query stem.
+        auto precision = [&](std::size_t words, std::size_t lowestRank, std::size_t highestRank) {
+            double hits = 0;
+            double returned = 0;
+            for (int q = 0; q < 30; ++q) {
+                const std::string query = randomQuery(library.english, words, lowestRank, highestRank, random);
+                const auto stems = embedder->stems(query, SemanticLanguage::english);
+                const std::set<std::string> queryStems(stems.begin(), stems.end());
+                auto results = reader.search(query, std::nullopt, SemanticSearchOptions(10, 0.12f, 3, 5)).get();
+                std::sort(results.begin(), results.end(), [](auto& a, auto& b) { return a.score > b.score; });
+                for (const auto& result : results) {
+                    const auto found = embedder->stems(result.snippet, result.language);
+                    returned += 1;
+                    hits += std::any_of(found.begin(), found.end(), [&](auto& s) { return queryStems.contains(s); }) ? 1 : 0;
+                }
+            }
+            return returned > 0 ? hits / returned : 0.0;
+        };
+        const double rarePrecision = precision(1, 5'000, 20'000);
+        const double fiveWordPrecision = precision(5, 20, 5'000);
+
+        const double folderMB = static_cast<double>(folderBytes(store.directory())) / 1e6;
+        state.counters["meetings"] = static_cast<double>(meetings);
+        state.counters["passages"] = static_cast<double>(passages);
+        state.counters["full_update_s"] = fullWall;
+        state.counters["full_update_cpu_s"] = fullCPU;
+        state.counters["unchanged_update_s"] = unchangedWall;
+        state.counters["cold_load_s"] = coldLoad;
+        state.counters["reload_one_file_ms"] = reload * 1000;
+        for (const auto& [name, value] : latency) {
+            state.counters[name + "_p50"] = value.p50;
+            state.counters[name + "_p90"] = value.p90;
+        }
+        state.counters["precision10_rare_1w"] = rarePrecision;
+        state.counters["precision10_5w"] = fiveWordPrecision;
+        state.counters["peak_rss_MB"] = peakRSSMegabytes();
+        state.counters["folder_MB"] = folderMB;
+
+        std::cerr << fmt::format("passages {}  full update {:.1f} s wall, {:.1f} s CPU  unchanged update {:.2f} s\n",
+                                 passages, fullWall, fullCPU, unchangedWall)
+                  << fmt::format("cold load {:.2f} s  reload after one change {:.2f} ms\n", coldLoad, reload * 1000);
+        for (const auto& [name, value] : latency) {
+            std::cerr << fmt::format("{}: p50 {:.2f}  p90 {:.2f}\n", name, value.p50, value.p90);
+        }
+        std::cerr << fmt::format("precision@10 rare 1-word {:.2f}  5-word {:.2f}\n", rarePrecision, fiveWordPrecision)
+                  << fmt::format("peak RSS {:.0f} MB  folder {:.0f} MB\n", peakRSSMegabytes(), folderMB);
+    }
+    fs::remove_all(root);
+}
+
+BENCHMARK(BM_SemanticSearchAtScale)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace mirvak
