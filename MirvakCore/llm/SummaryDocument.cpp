@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/RegexCache.h"
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 
 #include <unicode/unistr.h>
 
@@ -119,13 +120,6 @@ void checkProvenance(const SummaryDocument& document, const std::vector<Transcri
         document.promptVersion.empty() || !sameMeeting || sortedIDs != document.transcriptIDs) {
         refuse("Summary provenance does not match its transcript inputs");
     }
-}
-
-// A summary of one speaker may rest only on that speaker's passages.
-// Until the speaker review's scope check is reachable from here, no speaker
-// summary is trusted.
-void checkSpeakerScope(const std::string&, const std::vector<TranscriptDocument>&) {
-    refuse("Speaker summary contains passages outside its attributed speaker.");
 }
 
 nlohmann::json claimsJSON(const std::vector<SummaryClaim>& claims) {
@@ -242,7 +236,7 @@ SummaryDocument SummaryDocument::generate(const std::string& id, const std::stri
 
 void SummaryDocument::validate(const std::vector<TranscriptDocument>& transcripts) const {
     if (speakerProfileID) {
-        checkSpeakerScope(*speakerProfileID, transcripts);
+        SpeakerReview::validateScope(*speakerProfileID, transcripts);
     }
     const std::vector<SummaryEvidence> evidence = SummaryEvidence::transcripts(transcripts);
     checkProvenance(*this, transcripts);

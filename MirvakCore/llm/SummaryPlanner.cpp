@@ -11,9 +11,12 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
+#include "MirvakCore/processing/NemotronDiarization.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 
 #include <algorithm>
+#include <map>
 
 namespace mirvak {
 
@@ -53,13 +56,6 @@ std::optional<std::string> identityDirectory(const fs::path& directory, std::str
     return marker ? std::optional(marker->identityDirectory) : std::nullopt;
 }
 
-// A speaker's summary may rest only on that speaker's passages. Until the
-// speaker review's scope check is reachable from here, no speaker summary
-// is planned or loaded.
-void checkSpeakerScope(const std::string&, const std::vector<TranscriptDocument>&) {
-    throw CatalogError::invalid("Speaker summary contains passages outside its attributed speaker.");
-}
-
 } // namespace
 
 fs::path SummaryPlanner::inputsDirectory(const fs::path& directory) {
@@ -82,7 +78,8 @@ std::string SummaryPlanner::fingerprint(const std::vector<TranscriptDocument>& d
     }
     std::string suffix;
     if (speakerProfileID) {
-        checkSpeakerScope(*speakerProfileID, documents);
+        // A speaker's summary may rest only on that speaker's passages.
+        SpeakerReview::validateScope(*speakerProfileID, documents);
         suffix = "\n" + std::string(speakerSourcePrefix) + *speakerProfileID;
     }
     std::vector<TranscriptDocument> sorted = documents;
@@ -93,6 +90,34 @@ std::string SummaryPlanner::fingerprint(const std::vector<TranscriptDocument>& d
     digest.update(promptVersion);
     digest.update(suffix);
     return digest.finalHex();
+}
+
+std::vector<TranscriptDocument> SummaryPlanner::preferringSummarizedSpeakerRuns(
+    const std::vector<TranscriptDocument>& chosen, const std::vector<TranscriptDocument>& candidates,
+    const fs::path& directory) {
+    std::map<std::string, TranscriptDocument> byID;
+    for (const TranscriptDocument& candidate : candidates) {
+        byID.emplace(candidate.id, candidate); // the first of an id stays
+    }
+    std::vector<TranscriptDocument> runs;
+    runs.reserve(chosen.size());
+    bool replaced = false;
+    for (const TranscriptDocument& document : chosen) {
+        std::optional<TranscriptDocument> origin = NemotronDiarization::relabelOrigin(document, byID);
+        replaced = replaced || (origin && origin->id != document.id);
+        runs.push_back(origin ? std::move(*origin) : document);
+    }
+    if (!replaced) {
+        return chosen;
+    }
+    // A relabel alone does not call for a new summary when the earlier runs
+    // were summarised already.
+    const std::string runsFingerprint = fingerprint(runs, SummaryPrompt::version);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(snapshotFile(directory, runsFingerprint), error))) {
+        return runs;
+    }
+    return chosen;
 }
 
 std::string SummaryPlanner::enqueue(const std::vector<TranscriptDocument>& documents, const fs::path& directory,

@@ -54,12 +54,24 @@ struct SummaryPlanner {
     // The input fingerprint: SHA-256 (64 lower-case hex digits) of the
     // revisions sorted by id as compact JSON with sorted keys, then the
     // prompt version, then (with a profile) a line feed and
-    // "speaker:<id>". The revisions must make valid evidence; throws
-    // "Summary needs transcripts" for none. A profile is refused for now
+    // "speaker:<id>". The revisions must make valid evidence and, with a
+    // profile, hold only that speaker's passages
+    // (SpeakerReview::validateScope); throws "Summary needs transcripts"
+    // for none. A profile is refused for now
     // ("Speaker summary contains passages outside its attributed
     // speaker."): the speaker review's scope check is not reachable yet.
     static std::string fingerprint(const std::vector<TranscriptDocument>& documents, std::string_view promptVersion,
                                    const std::optional<std::string>& speakerProfileID = std::nullopt);
+
+    // The revisions to summarise after speakers were merely relabelled:
+    // each chosen revision that relabels an earlier speaker run of the same
+    // diarization (NemotronDiarization::relabelOrigin, among the candidates
+    // by id, the first of an id kept) is replaced by that run, but only
+    // when a summary input of the runs exists already; otherwise the chosen
+    // revisions come back as they are.
+    static std::vector<TranscriptDocument> preferringSummarizedSpeakerRuns(
+        const std::vector<TranscriptDocument>& chosen, const std::vector<TranscriptDocument>& candidates,
+        const std::filesystem::path& directory);
 
     // Snapshots the input, queues the summary job (prompt "summary/4",
     // language "auto", the folder's relocation identity when it has one)

@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/llm/SummaryPrompt.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 #include "tests/MirvakCore/llm/SummaryFixtures.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,27 @@ TEST(SummaryDocumentValidateSpeakers, AttributedRevisionIsItsOwnInput) {
     EXPECT_EQ(outcome([&] { document.validate(attributed); }), "no error");
     EXPECT_EQ(outcome([&] { document.validate({revisionA(), revisionB()}); }),
               "Summary provenance does not match its transcript inputs");
+}
+
+TEST(SummaryDocumentValidateSpeakers, SpeakerSummaryRestsOnThatSpeakersPassagesOnly) {
+    const TranscriptDocument attributed = test::speakerRevision();
+    const std::string speaker1 = SpeakerReview::key(attributed.utterances[0], attributed);
+    const auto scoped = SpeakerReview::documents({attributed}, speaker1); // a1 and a3
+    ASSERT_EQ(scoped.size(), 1u);
+    ASSERT_EQ(scoped[0].utterances.size(), 2u);
+    nlohmann::json data = answer();
+    data["overview"] = claim("Budget meeting and the launch", {{"e0", "budget meeting"}, {"e1", "product launch"}});
+    data["questions"][0]["evidence"][0]["id"] = "e1";
+    for (const char* list : {"topics", "decisions", "actions"}) {
+        data[list] = nlohmann::json::array();
+    }
+    SummaryDocument document = generated(data.dump(), SummaryEvidence::transcripts(scoped));
+    document.speakerProfileID = speaker1;
+    EXPECT_EQ(document.summarySourceID(), "speaker:" + speaker1);
+    EXPECT_EQ(outcome([&] { document.validate(scoped); }), "no error");
+    // The whole revision holds another speaker's passage too.
+    EXPECT_EQ(outcome([&] { document.validate({attributed}); }),
+              "Speaker summary contains passages outside its attributed speaker.");
 }
 
 TEST(SummaryDocumentCoding, RoundTripsAndReadsTypesOnly) {

@@ -6,7 +6,9 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
+#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 #include "tests/MirvakCore/llm/SummaryFixtures.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
@@ -154,6 +156,56 @@ TEST_F(SummaryPlannerTest, RequestCarriesTheFoldersRelocationIdentity) {
     Archive::encodeJson(encoded, meeting / ProcessingArchiveRelocation::markerName);
     SummaryPlanner::enqueue({revisionA()}, meeting, "/models/small.gguf", "model-fp", catalog);
     EXPECT_EQ(onlyRequest().identityDirectory, std::optional(marker.identityDirectory));
+}
+
+std::vector<std::string> idsOf(const std::vector<TranscriptDocument>& documents) {
+    std::vector<std::string> ids;
+    for (const TranscriptDocument& document : documents) {
+        ids.push_back(document.id);
+    }
+    return ids;
+}
+
+TEST_F(SummaryPlannerTest, SpeakerSummaryIsScopedAndFingerprintedApart) {
+    const TranscriptDocument attributed = test::speakerRevision();
+    const std::string speaker1 = SpeakerReview::key(attributed.utterances[0], attributed);
+    const auto scoped = SpeakerReview::documents({attributed}, speaker1);
+    EXPECT_NE(SummaryPlanner::fingerprint(scoped, "summary/4", speaker1),
+              SummaryPlanner::fingerprint(scoped, "summary/4"));
+    EXPECT_EQ(outcome([&] { SummaryPlanner::fingerprint({attributed}, "summary/4", speaker1); }),
+              "Speaker summary contains passages outside its attributed speaker.");
+
+    SummaryPlanner::enqueue(scoped, meeting, "/models/small.gguf", "model-fp", catalog, 3, speaker1);
+    const ProcessingRequest request = onlyRequest();
+    EXPECT_EQ(request.sourceID, "speaker:" + speaker1);
+    EXPECT_EQ(SummaryPlanner::speakerProfileID(request), std::optional(speaker1));
+    EXPECT_EQ(request.inputFingerprint, SummaryPlanner::fingerprint(scoped, "summary/4", speaker1));
+    EXPECT_EQ(SummaryPlanner::loadInput(request), scoped);
+}
+
+TEST_F(SummaryPlannerTest, RelabelledSpeakersPreferTheRunsAlreadySummarised) {
+    DiarizationEvidence evidence;
+    evidence.model = NemotronRuntime::coreML().model;
+    evidence.revision = NemotronRuntime::coreML().revision;
+    evidence.turns = {SpeakerTurn{0, 0, 3}, SpeakerTurn{1, 3, 10}};
+    TranscriptDocument run = test::speakerRevision(); // parent rev-a
+    run.diarization = evidence;
+    TranscriptDocument relabelled = run;
+    relabelled.id = "rev-a-relabelled";
+    relabelled.parentVersionID = run.id;
+    relabelled.utterances[0].speaker = "Speaker 2";
+    const std::vector<TranscriptDocument> candidates{revisionA(), run, relabelled, revisionB()};
+
+    // Nothing summarised yet: the chosen revisions stand.
+    EXPECT_EQ(idsOf(SummaryPlanner::preferringSummarizedSpeakerRuns({relabelled, revisionB()}, candidates, meeting)),
+              (std::vector<std::string>{"rev-a-relabelled", "rev-b"}));
+
+    SummaryPlanner::enqueue({run, revisionB()}, meeting, "/models/small.gguf", "model-fp", catalog);
+    EXPECT_EQ(idsOf(SummaryPlanner::preferringSummarizedSpeakerRuns({relabelled, revisionB()}, candidates, meeting)),
+              (std::vector<std::string>{"rev-a-speakers", "rev-b"}));
+    // A revision that relabels nothing stays as chosen.
+    EXPECT_EQ(idsOf(SummaryPlanner::preferringSummarizedSpeakerRuns({revisionA(), revisionB()}, candidates, meeting)),
+              (std::vector<std::string>{"rev-a", "rev-b"}));
 }
 
 TEST_F(SummaryPlannerTest, LoadInputRefusals) {
