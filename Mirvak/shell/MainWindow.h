@@ -5,11 +5,15 @@
 
 #include <QMainWindow>
 
+class QUndoStack;
+
 #include <functional>
 
 namespace mirvak {
 
 class ContentView;
+class MainToolbar;
+class MainWindowPresentations;
 class RecordingLibraryStartup;
 class RecordingLibraryStartupView;
 
@@ -31,6 +35,9 @@ public:
 
     void setTheme(Theme theme);
     ContentView* content() const { return content_; }
+    MainToolbar* toolbar() const { return toolbar_; }
+    MainWindowPresentations* presentations() const { return presentations_; }
+    QUndoStack* undoStack() const { return undoStack_; }
     RecordingLibraryStartupView* startupView() const { return startupView_; }
 
 private:
@@ -40,6 +47,9 @@ private:
     MainWindowSlots screens_;
     Theme theme_;
     ContentView* content_ = nullptr;
+    MainToolbar* toolbar_ = nullptr;
+    MainWindowPresentations* presentations_ = nullptr;
+    QUndoStack* undoStack_ = nullptr;
     RecordingLibraryStartupView* startupView_ = nullptr;
 };
 

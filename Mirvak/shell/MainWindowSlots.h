@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/recorder/ArchiveSection.h"
+#include "Mirvak/shell/MainWindowPresentations.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +24,8 @@ struct MainWindowSlots {
     std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> review;
     // The new-recording setup and live recording screen.
     std::function<QWidget*(RecorderStore&, QWidget* parent)> recording;
+    // The sheets and popovers of the window, and the problem's recovery.
+    MainWindowPresentations::Slots presentations;
 
     // Every empty slot filled with its plain page.
     MainWindowSlots completed() const;
