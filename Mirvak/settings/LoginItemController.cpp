@@ -175,6 +175,9 @@ void LoginItemController::setEnabled(bool enabled) {
                 throw fs::filesystem_error("Couldn’t remove the autostart entry", entryPath(), error);
             }
         }
+    } catch (const fs::filesystem_error& error) {
+        // The system's sentence and the path, without the library's prefix.
+        setProblem("Couldn’t change Start at Login. " + error.code().message() + ": " + error.path1().string());
     } catch (const Error& error) {
         setProblem("Couldn’t change Start at Login. " + error.description());
     } catch (const std::exception& error) {

@@ -42,6 +42,14 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     QAction* redo = undoStack_->createRedoAction(this, "Redo");
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(redo);
+    edit->addSeparator();
+    QAction* settings = edit->addAction("Settings…", this, [this] {
+        if (settingsRequested) {
+            settingsRequested();
+        }
+    });
+    settings->setObjectName("openSettings");
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     if (startup_.store()) {
         showContent();

@@ -32,6 +32,8 @@ public:
     std::function<void()> readyContentAppeared;
     // The quit request of Ctrl+Q.
     std::function<void()> quitRequested;
+    // Ctrl+, and Edit → Settings….
+    std::function<void()> settingsRequested;
 
     void setTheme(Theme theme);
     ContentView* content() const { return content_; }
