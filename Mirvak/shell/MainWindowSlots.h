@@ -12,6 +12,7 @@ namespace mirvak {
 
 class RecorderStore;
 struct ArchiveEntry;
+class PossibleCallSource;
 
 // Where the neighbouring screens plug into the main window: one factory per
 // slot. A slot whose screen is not built yet shows a plain page titled with
@@ -26,6 +27,9 @@ struct MainWindowSlots {
     std::function<QWidget*(RecorderStore&, QWidget* parent)> recording;
     // The sheets and popovers of the window, and the problem's recovery.
     MainWindowPresentations::Slots presentations;
+    // Detection's suggested calls for the sidebar card; none until
+    // detection provides them.
+    std::function<PossibleCallSource*(RecorderStore&)> possibleCalls;
 
     // Every empty slot filled with its plain page.
     MainWindowSlots completed() const;
