@@ -152,11 +152,10 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
 AppDelegate::QuitOperations AppDelegate::QuitOperations::completed() const {
     QuitOperations result = *this;
     if (!result.prepareForQuit) {
-        // The recorder's own quit check (unsaved note drafts) takes this
-        // place once it exists; until then nothing holds a quit back.
-        result.prepareForQuit = [](RecorderStore& store) {
-            store.setIsQuitting(true);
-            return true;
+        // The recorder's own check: waits for moment and note writes and
+        // refuses while a recording note holds an unsaved draft.
+        result.prepareForQuit = [](RecorderStore& store, std::function<void(bool)> done) {
+            store.prepareToQuit(std::move(done));
         };
     }
     if (!result.requestStop) {
@@ -294,7 +293,28 @@ void AppDelegate::finishQuit() {
         emit terminationApproved();
         return;
     }
-    if (!options_.quit.prepareForQuit(*store)) {
+    // The answer may come on a later turn of the event loop (the recorder
+    // waits for running writes); every other quit request meanwhile is
+    // answered "later" and joins this negotiation.
+    const int negotiation = ++quitNegotiation_;
+    QPointer<AppDelegate> self(this);
+    options_.quit.prepareForQuit(*store, [self, negotiation](bool mayQuit) {
+        if (!self || negotiation != self->quitNegotiation_) {
+            return;
+        }
+        // Run outside the recorder's own callback.
+        QMetaObject::invokeMethod(
+            self.data(), [self, mayQuit] { if (self) self->windDown(mayQuit); }, Qt::QueuedConnection);
+    });
+}
+
+void AppDelegate::windDown(bool mayQuit) {
+    RecorderStore* store = store_.data();
+    if (!store) {
+        emit terminationApproved();
+        return;
+    }
+    if (!mayQuit) {
         finishingQuit_ = false;
         emit terminationCancelled();
         return;

@@ -87,11 +87,13 @@ public:
         virtual void shutdown(ShutdownStep step, RecorderStore& store);
     };
 
-    // The recorder's side of a quit. prepareForQuit answers false when the
-    // application must stay open (an unsaved draft). requestStop asks the
-    // capture worker to stop, journalling the reason.
+    // The recorder's side of a quit. prepareForQuit answers, possibly after
+    // waiting for moment and note writes, through its callback: false when
+    // the application must stay open (an unsaved draft, a write that did
+    // not end). requestStop asks the capture worker to stop, journalling the
+    // reason.
     struct QuitOperations {
-        std::function<bool(RecorderStore&)> prepareForQuit;
+        std::function<void(RecorderStore&, std::function<void(bool mayQuit)>)> prepareForQuit;
         std::function<void(RecorderStore&, const std::string& reason)> requestStop;
         // Every empty member set to the recorder's own operation.
         QuitOperations completed() const;
@@ -172,6 +174,7 @@ private:
     bool hotkeysWanted() const;
 
     void finishQuit();
+    void windDown(bool mayQuit);
     void checkQuitComplete();
 
     Options options_;
@@ -181,6 +184,8 @@ private:
     QMetaObject::Connection quitWatch_;
     std::unique_ptr<GlobalRecordingHotkey> hotkey_;
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
+    // Tells a late answer of prepareForQuit from the current negotiation's.
+    int quitNegotiation_ = 0;
 };
 
 } // namespace mirvak

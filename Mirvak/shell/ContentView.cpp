@@ -2,6 +2,7 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
+#include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 
 #include <QGridLayout>
@@ -53,10 +54,21 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     splitter_->setChildrenCollapsible(false);
     root->addWidget(splitter_);
 
-    sidebar_ = new QListWidget(splitter_);
+    // The sidebar column: the sections, and below them the possible-call
+    // card, which takes no space while there is no suggestion.
+    auto* sidebarColumn = new QWidget(splitter_);
+    sidebarColumn->setObjectName("sidebarColumn");
+    sidebarColumn->setMinimumWidth(240);
+    sidebarColumn->setMaximumWidth(330);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->setSpacing(0);
+    sidebar_ = new QListWidget(sidebarColumn);
     sidebar_->setObjectName("sidebar");
-    sidebar_->setMinimumWidth(240);
-    sidebar_->setMaximumWidth(330);
+    sidebarLayout->addWidget(sidebar_, 1);
+    possibleCallCard_ =
+        new PossibleCallSidebarView(screens_.possibleCalls ? screens_.possibleCalls(store_) : nullptr, sidebarColumn);
+    sidebarLayout->addWidget(possibleCallCard_);
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setStyleSheet(
         "QListWidget { padding: 10px 8px; border: none; }"
@@ -110,7 +122,7 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     grid->addWidget(archiveHost_, 0, 0);
     detailColumn->addWidget(layers_, 1);
 
-    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(sidebarColumn);
     splitter_->addWidget(detail);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -149,6 +161,7 @@ void ContentView::refresh() {
     updateArchivePane();
     updateMeetingLayer();
     updateSidebarSelection();
+    possibleCallCard_->refresh();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
 }
 

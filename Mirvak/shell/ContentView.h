@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class ArchiveProblemsView;
+class PossibleCallSidebarView;
 class RecorderStore;
 class RetainedSizeLayout;
 
@@ -42,6 +43,7 @@ public:
     ArchiveProblemsView* problemsView() const { return problemsView_; }
     RetainedSizeLayout* retainedLayout() const { return retainedLayout_; }
     QListWidget* sidebar() const { return sidebar_; }
+    PossibleCallSidebarView* possibleCallCard() const { return possibleCallCard_; }
     // Redraws from the recorder now (normally once per event-loop turn).
     void refresh();
 
@@ -63,6 +65,7 @@ private:
 
     QSplitter* splitter_ = nullptr;
     QListWidget* sidebar_ = nullptr;
+    PossibleCallSidebarView* possibleCallCard_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;

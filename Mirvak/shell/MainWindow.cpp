@@ -1,16 +1,21 @@
 #include "Mirvak/shell/MainWindow.h"
 
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/MainToolbar.h"
+#include "Mirvak/shell/MainWindowPresentations.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenuBar>
+#include <QUndoStack>
 
 namespace mirvak {
 
 MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens, Theme theme, QWidget* parent)
-    : QMainWindow(parent), startup_(startup), screens_(std::move(screens)), theme_(theme) {
+    : QMainWindow(parent), startup_(startup), screens_(std::move(screens)), theme_(theme),
+      undoStack_(new QUndoStack(this)) {
     static int counter = 0;
     setObjectName(QStringLiteral("main-%1").arg(++counter));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -27,6 +32,24 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
         }
     });
     addAction(quit);
+
+    // Each window undoes its own steps ("Undo Move to Trash").
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    QAction* undo = undoStack_->createUndoAction(this, "Undo");
+    undo->setObjectName("undo");
+    undo->setShortcut(QKeySequence::Undo);
+    edit->addAction(undo);
+    QAction* redo = undoStack_->createRedoAction(this, "Redo");
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addAction(redo);
+    edit->addSeparator();
+    QAction* settings = edit->addAction("Settings…", this, [this] {
+        if (settingsRequested) {
+            settingsRequested();
+        }
+    });
+    settings->setObjectName("openSettings");
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     if (startup_.store()) {
         showContent();
@@ -57,6 +80,9 @@ void MainWindow::showContent() {
     setWindowTitle(QString::fromStdString(content_->mode().title));
     setCentralWidget(content_); // deletes the start-up screen
     startupView_ = nullptr;
+    toolbar_ = new MainToolbar(*startup_.store(), undoStack_, this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    presentations_ = new MainWindowPresentations(*startup_.store(), content_, screens_.presentations);
     if (readyContentAppeared) {
         readyContentAppeared();
     }

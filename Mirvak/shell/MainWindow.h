@@ -5,11 +5,15 @@
 
 #include <QMainWindow>
 
+class QUndoStack;
+
 #include <functional>
 
 namespace mirvak {
 
 class ContentView;
+class MainToolbar;
+class MainWindowPresentations;
 class RecordingLibraryStartup;
 class RecordingLibraryStartupView;
 
@@ -28,9 +32,14 @@ public:
     std::function<void()> readyContentAppeared;
     // The quit request of Ctrl+Q.
     std::function<void()> quitRequested;
+    // Ctrl+, and Edit → Settings….
+    std::function<void()> settingsRequested;
 
     void setTheme(Theme theme);
     ContentView* content() const { return content_; }
+    MainToolbar* toolbar() const { return toolbar_; }
+    MainWindowPresentations* presentations() const { return presentations_; }
+    QUndoStack* undoStack() const { return undoStack_; }
     RecordingLibraryStartupView* startupView() const { return startupView_; }
 
 private:
@@ -40,6 +49,9 @@ private:
     MainWindowSlots screens_;
     Theme theme_;
     ContentView* content_ = nullptr;
+    MainToolbar* toolbar_ = nullptr;
+    MainWindowPresentations* presentations_ = nullptr;
+    QUndoStack* undoStack_ = nullptr;
     RecordingLibraryStartupView* startupView_ = nullptr;
 };
 

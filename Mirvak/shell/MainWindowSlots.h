@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/recorder/ArchiveSection.h"
+#include "Mirvak/shell/MainWindowPresentations.h"
 
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@ namespace mirvak {
 
 class RecorderStore;
 struct ArchiveEntry;
+class PossibleCallSource;
 
 // Where the neighbouring screens plug into the main window: one factory per
 // slot. A slot whose screen is not built yet shows a plain page titled with
@@ -23,6 +25,11 @@ struct MainWindowSlots {
     std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> review;
     // The new-recording setup and live recording screen.
     std::function<QWidget*(RecorderStore&, QWidget* parent)> recording;
+    // The sheets and popovers of the window, and the problem's recovery.
+    MainWindowPresentations::Slots presentations;
+    // Detection's suggested calls for the sidebar card; none until
+    // detection provides them.
+    std::function<PossibleCallSource*(RecorderStore&)> possibleCalls;
 
     // Every empty slot filled with its plain page.
     MainWindowSlots completed() const;

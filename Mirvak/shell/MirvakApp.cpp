@@ -4,6 +4,7 @@
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/DesktopAppearance.h"
+#include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
@@ -57,6 +58,11 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     }
     followDesktopAppearance();
 
+    if (!options_.settingsPanes.general) {
+        options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+        };
+    }
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->windows = [] {
         std::vector<QWidget*> windows;
@@ -109,6 +115,7 @@ std::vector<MainWindow*> MirvakApp::mainWindows() const {
 MainWindow* MirvakApp::openMainWindow() {
     auto* window = new MainWindow(*startup_, options_.screens, theme_);
     window->quitRequested = [this] { delegate_->requestQuit(); };
+    window->settingsRequested = [this] { openSettingsWindow(); };
     window->readyContentAppeared = [this] {
         if (RecorderStore* store = startup_->store()) {
             delegate_->configure(*store);
@@ -121,6 +128,25 @@ MainWindow* MirvakApp::openMainWindow() {
         delegate_->configure(*store);
     }
     return window;
+}
+
+SettingsWindow* MirvakApp::openSettingsWindow() {
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsWindow(*startup_, options_.settingsPanes, theme_);
+        settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        settingsWindow_->tabsAppeared = [this] {
+            if (RecorderStore* store = startup_->store()) {
+                delegate_->configure(*store);
+            }
+        };
+        if (RecorderStore* store = startup_->store()) {
+            delegate_->configure(*store);
+        }
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+    return settingsWindow_;
 }
 
 void MirvakApp::updateTray() {
@@ -161,6 +187,7 @@ void MirvakApp::updateTrayMenu() {
         line->setEnabled(false);
     }
     trayMenu_->addAction("Open Mirvak", this, [this] { delegate_->activateMainWindow(); });
+    trayMenu_->addAction("Settings…", this, [this] { openSettingsWindow(); });
     trayMenu_->addSeparator();
     QAction* quit = trayMenu_->addAction("Quit Mirvak", this, [this] { delegate_->requestQuit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

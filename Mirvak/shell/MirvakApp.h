@@ -3,6 +3,7 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindowSlots.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/shell/Theme.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ public:
         std::shared_ptr<RecordingLibraryPreparing> preparation;  // the standard one when empty
         RecordingLibraryStartup::StoreFactory makeStore;         // the standard recorder when empty
         MainWindowSlots screens;
+        // The settings panes; "General" is the application's own when empty.
+        SettingsPanes settingsPanes;
         AppDelegate::Options delegate;
         // Whether a tray can show the icon; QSystemTrayIcon's answer when
         // absent.
@@ -65,6 +68,9 @@ public:
     // A new main window, shown.
     MainWindow* openMainWindow();
     std::vector<MainWindow*> mainWindows() const;
+    // The one settings window, opened or brought forward.
+    SettingsWindow* openSettingsWindow();
+    SettingsWindow* settingsWindow() const { return settingsWindow_; }
 
     // Whether the launch is the plain start of the application (not for a
     // link, not at login).
@@ -87,6 +93,7 @@ private:
     Theme theme_;
     bool launched_ = false;
     QMetaObject::Connection storeFollowing_;
+    QPointer<SettingsWindow> settingsWindow_;
 };
 
 // The interactive role: builds the QApplication, claims the single-instance

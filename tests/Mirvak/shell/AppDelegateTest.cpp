@@ -164,10 +164,10 @@ TEST_F(AppDelegateTest, QuitWithNothingRunningWindsDownAndEnds) {
 
 TEST_F(AppDelegateTest, AnUnsavedNoteKeepsTheApplicationOpen) {
     AppDelegate::QuitOperations quit;
-    quit.prepareForQuit = [](RecorderStore& store) {
+    quit.prepareForQuit = [](RecorderStore& store, std::function<void(bool)> done) {
         store.setIsQuitting(false);
         store.setProblem(MirvakProblem::make("Unsaved Recording Note", "draft"));
-        return false;
+        done(false);
     };
     auto delegate = makeDelegate(quit);
     auto store = makeStore();
@@ -181,6 +181,43 @@ TEST_F(AppDelegateTest, AnUnsavedNoteKeepsTheApplicationOpen) {
     // A later quit is negotiated afresh.
     delegate->requestQuit();
     ASSERT_TRUE(processEventsUntil([&] { return cancelled == 2; }));
+}
+
+// The recorder answers the quit check only once its writes have ended;
+// until then nothing is wound down, and another quit request (a second
+// Ctrl+Q, a termination signal) joins the negotiation under way.
+TEST_F(AppDelegateTest, TheWindDownWaitsForTheRecordersLateAnswer) {
+    std::function<void(bool)> answer;
+    AppDelegate::QuitOperations quit;
+    quit.prepareForQuit = [&answer](RecorderStore& store, std::function<void(bool)> done) {
+        store.setIsQuitting(true);
+        answer = std::move(done);
+    };
+    auto delegate = makeDelegate(quit);
+    auto store = makeStore();
+    delegate->configure(*store);
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return bool(answer); }));
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wiring->shutdowns.empty());
+    EXPECT_EQ(approved, 0);
+
+    answer(true);
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_EQ(wiring->shutdowns.size(), 6u);
+    EXPECT_EQ(cancelled, 0);
+}
+
+// Without a stand-in, the recorder's own check runs: with nothing being
+// written it lets the application end.
+TEST_F(AppDelegateTest, TheRecordersOwnQuitCheckLetsAnIdleApplicationEnd) {
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    delegate->configure(*store);
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_TRUE(store->isQuitting());
 }
 
 TEST_F(AppDelegateTest, QuitDuringARecordingStopsItAndEndsOnlyAfterTheWorkerHasGone) {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Mirvak/shell/MainToolbarContents.h"
+
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QUndoStack;
+
+namespace mirvak {
+
+class RecorderStore;
+class UndoStackRegistrar;
+struct ArchiveEntry;
+
+// The main window's toolbar, rebuilt from MainToolbarContents on every
+// change of the recorder: back to the archive, the review screen's own
+// actions, Move to Trash, the transcript toggle and New Recording. A move
+// to the Trash registers its undo on the window's undo stack.
+class MainToolbar : public QToolBar {
+    Q_OBJECT
+
+public:
+    static constexpr const char* showsTranscriptKey = "review.showsTranscript";
+
+    // `reviewActions` builds the review screen's own actions for a meeting;
+    // absent until that screen publishes them.
+    MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* parent = nullptr);
+    ~MainToolbar() override;
+
+    const MainToolbarContents& contents() const { return contents_; }
+    QAction* backAction() const { return back_; }
+    QAction* trashAction() const { return trash_; }
+    QAction* transcriptAction() const { return transcript_; }
+    QAction* newRecordingAction() const { return newRecording_; }
+    bool showsReviewTranscript() const;
+    // The meeting whose actions the review screen published last.
+    void setReviewToolbarMeetingID(std::optional<std::string> meetingID);
+    void refresh();
+
+    // Flips "review.showsTranscript".
+    void toggleTranscript();
+    // Starts the move of the reviewed meeting to the Trash.
+    void moveToTrash();
+    // Leaves the review or the archive for the new-recording screen.
+    void newRecording();
+
+private:
+    std::optional<ArchiveEntry> reviewedEntry() const;
+
+    RecorderStore& store_;
+    std::shared_ptr<UndoStackRegistrar> undo_;
+    MainToolbarContents contents_;
+    std::optional<std::string> reviewToolbarMeetingID_;
+    QAction* back_ = nullptr;
+    QAction* trash_ = nullptr;
+    QAction* transcript_ = nullptr;
+    QAction* newRecording_ = nullptr;
+    QAction* spacer_ = nullptr;
+};
+
+} // namespace mirvak

@@ -1,0 +1,100 @@
+#include "Mirvak/shell/SettingsWindow.h"
+
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/shell/RecordingLibraryStartupView.h"
+#include "Mirvak/shell/SymbolIcon.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+std::vector<SettingsTab> settingsTabs(const SettingsPanes& panes, bool hasProcessing) {
+    const std::vector<SettingsTab> all = {
+        {"General", "gearshape", panes.general},
+        {"Calendars", "calendar", panes.calendars},
+        {"Appearance", "paintpalette", panes.appearance},
+        {"Recording", "slider.horizontal.3", panes.recording},
+        {"Audio", "mic", panes.audio},
+        {"Detection", "sparkle.magnifyingglass", panes.detection},
+        {"Processing", "text.bubble", hasProcessing ? panes.processing : SettingsPanes::Pane()},
+        {"AI", "sparkles", panes.ai},
+        {"Integrations", "puzzlepiece.extension", panes.integrations},
+    };
+    std::vector<SettingsTab> tabs;
+    for (const SettingsTab& tab : all) {
+        if (tab.pane) {
+            tabs.push_back(tab);
+        }
+    }
+    return tabs;
+}
+
+SettingsWindow::SettingsWindow(RecordingLibraryStartup& startup, SettingsPanes panes, Theme theme, QWidget* parent)
+    : QWidget(parent), startup_(startup), panes_(std::move(panes)), theme_(theme) {
+    setObjectName("settingsWindow");
+    setWindowTitle("Settings");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(scroll_);
+    content_ = new QWidget;
+    content_->setObjectName("settingsContent");
+    content_->setFixedSize(contentWidth, contentHeight);
+    new QVBoxLayout(content_);
+    content_->layout()->setContentsMargins(0, 0, 0, 0);
+    scroll_->setWidget(content_);
+
+    if (startup_.store()) {
+        showTabs();
+    } else {
+        startupView_ = new RecordingLibraryStartupView(startup_, theme_, content_);
+        content_->layout()->addWidget(startupView_);
+        connect(&startup_, &RecordingLibraryStartup::changed, this, [this] {
+            if (startup_.store() && !tabs_) {
+                showTabs();
+            }
+        });
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    fitTo(screen ? screen->availableGeometry().size() : QSize(contentWidth, contentHeight));
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::fitTo(const QSize& available) {
+    // Room for the window's frame, and for a scroll bar when one shows.
+    const QSize frame(frameGeometry().width() - geometry().width(), frameGeometry().height() - geometry().height());
+    const int height = std::min(contentHeight, available.height() - frame.height());
+    const int bar = height < contentHeight ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    const int width = std::min(contentWidth + bar, available.width() - frame.width());
+    resize(width, height);
+}
+
+void SettingsWindow::showTabs() {
+    delete startupView_;
+    startupView_ = nullptr;
+    RecorderStore& store = *startup_.store();
+    tabs_ = new QTabWidget(content_);
+    tabs_->setObjectName("settingsTabs");
+    tabs_->setDocumentMode(true);
+    for (const SettingsTab& tab : settingsTabs(panes_, store.processing() != nullptr)) {
+        QWidget* pane = tab.pane(store, tabs_);
+        pane->setObjectName(QString::fromStdString("pane-" + tab.title));
+        tabs_->addTab(pane, SymbolIcon::icon(tab.symbol), QString::fromStdString(tab.title));
+    }
+    content_->layout()->addWidget(tabs_);
+    if (tabsAppeared) {
+        tabsAppeared();
+    }
+}
+
+} // namespace mirvak

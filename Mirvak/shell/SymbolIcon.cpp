@@ -1,0 +1,47 @@
+#include "Mirvak/shell/SymbolIcon.h"
+
+#include <utility>
+
+namespace mirvak {
+
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> symbols[] = {
+    {"chevron.left", "go-previous"},
+    {"plus", "list-add"},
+    {"sidebar.right", "view-right-pane"},
+    {"trash", "user-trash"},
+    {"phone.badge.waveform", "call-start"},
+    {"exclamationmark.triangle", "dialog-warning"},
+    {"gear", "preferences-system"},
+    {"gearshape", "preferences-system"},
+    {"calendar", "x-office-calendar"},
+    {"paintpalette", "preferences-desktop-theme"},
+    {"slider.horizontal.3", "preferences-other"},
+    {"mic", "audio-input-microphone"},
+    {"sparkle.magnifyingglass", "system-search"},
+    {"text.bubble", "accessories-text-editor"},
+    {"sparkles", "applications-science"},
+    {"puzzlepiece.extension", "application-x-addon"},
+};
+
+} // namespace
+
+std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
+    for (const auto& [name, freedesktop] : symbols) {
+        if (name == symbol) {
+            return freedesktop;
+        }
+    }
+    return {};
+}
+
+QIcon SymbolIcon::icon(std::string_view symbol) {
+    const std::string_view name = freedesktopName(symbol);
+    if (name.empty()) {
+        return {};
+    }
+    return QIcon::fromTheme(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+} // namespace mirvak

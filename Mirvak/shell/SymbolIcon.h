@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+#include <string_view>
+
+namespace mirvak {
+
+// The one table from the symbol names the windows are described with to
+// freedesktop icon names. An unknown symbol, or an icon the desktop's theme
+// lacks, gives an empty icon: the control then shows its text alone.
+struct SymbolIcon {
+    static std::string_view freedesktopName(std::string_view symbol);
+    static QIcon icon(std::string_view symbol);
+};
+
+} // namespace mirvak

@@ -1,0 +1,224 @@
+// The main window and the settings window on the test X server, clicked by
+// xdotool at the controls' rectangles as a user would: Move to Trash and
+// its undo, the transcript toggle, the menu-bar switch and start at login.
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/settings/LoginItemController.h"
+#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/shell/MainToolbar.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MainWindowPresentations.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "Mirvak/shell/SettingsWindow.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QToolBar>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadyLibrary : public RecordingLibraryPreparing {
+public:
+    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
+    std::future<fs::path> prepare() override {
+        std::promise<fs::path> ready;
+        ready.set_value(root_);
+        return ready.get_future();
+    }
+
+private:
+    fs::path root_;
+};
+
+bool serveUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool xdotool(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "xdotool";
+    options.arguments = std::move(arguments);
+    return ChildProcess::run(options).status.succeeded();
+}
+
+// Clicks the middle of a shown widget where the X server has it; a check
+// box on its box, at its leading edge (the rest of its row takes no click).
+bool clickOn(QWidget* widget) {
+    if (!widget || !widget->isVisible()) {
+        return false;
+    }
+    QPoint point = widget->rect().center();
+    if (qobject_cast<QCheckBox*>(widget)) {
+        point.setX(8);
+    }
+    const QPoint middle = widget->mapToGlobal(point);
+    return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
+}
+
+void screenshot(const std::string& name) {
+    QApplication::processEvents();
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
+                         "-frames:v", "1", testArtifact(name).string()};
+    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
+}
+
+class RealWindowFlowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(library);
+        first = addMeeting("Weekly planning with the design team", 0);
+        second = addMeeting("Customer call", -3600);
+        MirvakApp::Options options;
+        options.defaults = defaults;
+        options.preparation = std::make_shared<ReadyLibrary>(library);
+        options.makeStore = [this](const fs::path& root) {
+            RecorderEnvironment environment;
+            environment.defaults = defaults;
+            environment.applicationSupportRoot = folder.path() / "support";
+            environment.captureAccessCheck = [] { return false; };
+            environment.microphoneAuthorized = [] { return false; };
+            return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
+        };
+        options.trayAvailable = false;
+        options.scheme = Theme::Scheme::light;
+        options.increasedContrast = false;
+        app = std::make_unique<MirvakApp>(std::move(options));
+        app->launch();
+        ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
+        store = app->startup().store();
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 2; }));
+        window = app->mainWindows().front();
+        window->move(0, 0);
+        window->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    }
+    fs::path addMeeting(const std::string& title, double offset) {
+        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.startedAt = Date{1709633707 + offset};
+        meeting.state = SessionState::finalized;
+        return Archive(library).create(meeting);
+    }
+    std::string idOf(const fs::path& folder) {
+        for (const ArchiveEntry& entry : store->entries()) {
+            if (entry.directory == folder) {
+                return entry.id();
+            }
+        }
+        return {};
+    }
+    QWidget* toolbarButton(QAction* action) { return window->toolbar()->widgetForAction(action); }
+
+    TemporaryFolder folder;
+    fs::path library = folder.path() / "Library";
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    std::shared_ptr<LoginItemController> loginItem = [this] {
+        const fs::path executable = folder.path() / "bin" / "Mirvak";
+        fs::create_directories(executable.parent_path());
+        std::ofstream(executable) << "#!/bin/sh\n";
+        fs::permissions(executable, fs::perms::owner_all);
+        return std::make_shared<LoginItemController>(
+            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
+    }();
+    fs::path first;
+    fs::path second;
+    std::unique_ptr<MirvakApp> app;
+    RecorderStore* store = nullptr;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(RealWindowFlowsTest, MoveToTrashThenUndoWithCtrlZ) {
+    // Opened for review as the archive browser would.
+    store->setSelection(idOf(first));
+    ASSERT_TRUE(serveUntil([&] { return window->toolbar()->trashAction()->isVisible(); }));
+    screenshot("real-review.png");
+
+    bool overlayShown = false;
+    QObject::connect(store, &RecorderStore::changed, window, [&] {
+        if (store->isTrashingMeeting()) {
+            overlayShown = overlayShown || !window->presentations()->trashOverlay()->isHidden();
+        }
+    });
+    ASSERT_TRUE(clickOn(toolbarButton(window->toolbar()->trashAction())));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(first) && !store->isTrashingMeeting(); }));
+    EXPECT_TRUE(overlayShown);
+    EXPECT_TRUE(fs::exists(library / ".trash")) << "the folder went into the library's Trash";
+    EXPECT_TRUE(store->archivePresented());
+    EXPECT_FALSE(store->selection());
+    ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Meetings"; }));
+    screenshot("real-after-trash.png");
+
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(first) && store->entries().size() == 2; }));
+    screenshot("real-after-undo.png");
+}
+
+TEST_F(RealWindowFlowsTest, HideTranscriptIsStoredAndKeptForTheNextStart) {
+    store->setSelection(idOf(second));
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* button = toolbarButton(window->toolbar()->transcriptAction());
+        return button && button->isVisible();
+    }));
+    ASSERT_TRUE(clickOn(toolbarButton(window->toolbar()->transcriptAction())));
+    ASSERT_TRUE(serveUntil([&] { return window->toolbar()->transcriptAction()->text() == "Show Transcript"; }));
+    screenshot("real-transcript-hidden.png");
+    std::ifstream file(folder.path() / "defaults.json");
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(text.find("\"review.showsTranscript\" : false"), std::string::npos) << text;
+    // The next start reads the same file.
+    EXPECT_EQ(UserDefaults(folder.path() / "defaults.json").boolean("review.showsTranscript"), false);
+}
+
+TEST_F(RealWindowFlowsTest, SettingsWindowSwitches) {
+    SettingsWindow* settings = app->openSettingsWindow();
+    ASSERT_TRUE(serveUntil([&] { return settings->isVisible() && settings->tabs(); }));
+    settings->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return settings->isActiveWindow(); }));
+    auto* general = settings->findChild<GeneralSettingsView*>();
+    ASSERT_TRUE(general);
+    ASSERT_TRUE(serveUntil([&] { return general->menuBarToggle()->isVisible(); }));
+    screenshot("real-settings.png");
+
+    ASSERT_TRUE(clickOn(general->menuBarToggle()));
+    ASSERT_TRUE(serveUntil([&] { return !app->settings().showsMenuBarExtra(); }));
+    EXPECT_EQ(app->trayIcon(), nullptr) << "the tray icon is gone at once";
+
+    QCheckBox* startAtLogin = general->startAtLogin()->toggle();
+    ASSERT_TRUE(clickOn(startAtLogin));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(loginItem->entryPath()); }));
+    EXPECT_TRUE(startAtLogin->isChecked());
+    screenshot("real-settings-start-at-login.png");
+    ASSERT_TRUE(clickOn(startAtLogin));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(loginItem->entryPath()); }));
+    EXPECT_FALSE(startAtLogin->isChecked());
+}
+
+} // namespace
+} // namespace mirvak::test
