@@ -59,6 +59,10 @@ bool attributeSpeakers(TranscriptDocument& /*copy*/, const fs::path& /*directory
     return true;
 }
 
+// A helper that ended with a failure status before answering: its exit
+// status and log tell more than "stopped before producing its result".
+struct HelperFailed {};
+
 bool sameUtterances(const TranscriptDocument& a, const TranscriptDocument& b) { return a.utterances == b.utterances; }
 
 } // namespace
@@ -179,9 +183,15 @@ void TranscriptionProcessor::runHelper(const ProcessingJob& job, const fs::path&
     launch.pausable = true;
     launch.shutdownGrace = shutdownGrace;
     control_->run(*supervisor, arguments, log, launch, [&](ChildProcess& child) {
-        waitForFile(work / "ready.json", child);
-        control_->waitWhilePaused();
-        segmentLoop(job, directory, work, segments, collected, &child);
+        try {
+            waitForFile(work / "ready.json", child);
+            control_->waitWhilePaused();
+            segmentLoop(job, directory, work, segments, collected, &child);
+        } catch (const HelperFailed&) {
+            // The run reports the exit status with the helper's own words
+            // (a changed model, say) from the log.
+            return;
+        }
         writeFileAtomically(work / "stop.json", "{}");
     });
 }
@@ -193,10 +203,13 @@ void TranscriptionProcessor::waitForFile(const fs::path& file, ChildProcess& hel
         if (fs::exists(file, error)) {
             return;
         }
-        if (helper.tryWait()) {
+        if (const auto status = helper.tryWait()) {
             // It may have written the file just before it exited.
             if (fs::exists(file, error)) {
                 return;
+            }
+            if (!status->succeeded()) {
+                throw HelperFailed{};
             }
             throw CatalogError::invalid(helperStopped);
         }
