@@ -177,10 +177,11 @@ std::vector<WorkerMessage> ProcessingFixture::messagesIn(const std::string& log)
 
 ProcessingFixture::Outcome ProcessingFixture::runWorker(const ProcessingJob& job,
                                                         const ProcessingPreferences& preferences,
-                                                        const std::function<void(ProcessingRunner&)>& whileRunning) {
+                                                        const std::function<void(ProcessingRunner&)>& whileRunning,
+                                                        const fs::path& executable) {
     std::promise<int> exited;
     auto status = exited.get_future();
-    ProcessingRunner runner(catalogFile, {}, fs::path(MIRVAK_EXECUTABLE));
+    ProcessingRunner runner(catalogFile, {}, executable);
     runner.start(job, preferences, [&](int code) { exited.set_value(code); });
     if (whileRunning) {
         whileRunning(runner);

@@ -67,7 +67,8 @@ protected:
     // Starts a worker for the job through the runner and waits for its
     // exit; `whileRunning` is called with the runner once it runs.
     Outcome runWorker(const ProcessingJob& job, const ProcessingPreferences& preferences,
-                      const std::function<void(ProcessingRunner&)>& whileRunning = {});
+                      const std::function<void(ProcessingRunner&)>& whileRunning = {},
+                      const std::filesystem::path& executable = MIRVAK_EXECUTABLE);
     // The log of the job's current run, read as worker messages.
     static std::vector<WorkerMessage> messagesIn(const std::string& log);
 

@@ -357,6 +357,63 @@ TEST_F(ProcessingWorkerTest, DeferredIndexingIsAWarningOfASucceededJob) {
     EXPECT_TRUE(TranscriptArtifacts::loadRevision(job.id, job.request.directory));
 }
 
+TEST_F(ProcessingWorkerTest, ParakeetRuntimeAnswersThroughTheBatchSpool) {
+    // The application with its worker script beside it, as installed.
+    const fs::path bundle = folder.path() / "bundle";
+    fs::create_directories(bundle / "resources");
+    fs::create_hard_link(MIRVAK_EXECUTABLE, bundle / "Mirvak");
+    std::ofstream(bundle / "resources" / "parakeet_transcribe.py") << "# served by the scripted runtime\n";
+    const fs::path runtime = fs::path(MIRVAK_BINARY_DIR) / "tests" / "live-speech-helper";
+
+    // Columns: the case, how the scripted runtime answers, the failure
+    // (empty: the job succeeds).
+    const struct {
+        const char* name;
+        nlohmann::json settings;
+        std::string failure;
+    } rows[] = {
+        {"answers", {{"text", "batch words"}}, ""},
+        {"another sequence", {{"batchSequence", "wrong"}}, "Parakeet response does not match its segment"},
+        {"no sequence", {{"batchSequence", "missing"}}, "Parakeet response does not match its segment"},
+        {"crashes", {{"mode", "crash"}}, "Mirvak exited 3: live-speech-helper: crashing as asked\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path manifest = folder.path() / row.name / "parakeet-model.json";
+        fs::create_directories(manifest.parent_path());
+        std::ofstream(manifest) << row.settings.dump();
+        const fs::path directory = spokenMeeting(2);
+        plan(directory, manifest.string(), Archive::hash(manifest));
+        const ProcessingJob job = claim();
+        ProcessingPreferences preferences;
+        preferences.transcriptionEngine = TranscriptionEngine::parakeet;
+        preferences.ffmpegPath = "/usr/bin/ffmpeg";
+        preferences.parakeet = ParakeetPreferences();
+        preferences.parakeet->pythonPath = runtime.string();
+        preferences.parakeet->modelPath = manifest.string();
+
+        const Outcome outcome = runWorker(job, preferences, {}, bundle / "Mirvak");
+        if (row.failure.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.log;
+            const auto revision = TranscriptArtifacts::loadRevision(job.id, directory);
+            ASSERT_TRUE(revision);
+            ASSERT_EQ(revision->utterances.size(), 2u);
+            // Each answer saw the converted audio of its own segment.
+            EXPECT_THAT(revision->utterances[0].text, testing::StartsWith("batch words "));
+            EXPECT_NE(revision->utterances[0].text, "batch words 0");
+            EXPECT_EQ(revision->model, "parakeet-model.json");
+            EXPECT_EQ(revision->engineVersion, "parakeet-mlx 0.5.2 / tdt-v3");
+        } else {
+            EXPECT_EQ(outcome.status, 1) << outcome.log;
+            ASSERT_FALSE(outcome.messages.empty()) << outcome.log;
+            EXPECT_EQ(outcome.messages.back().detail, row.failure);
+        }
+        EXPECT_FALSE(fs::exists(workFolder(job)));
+        catalog->removeMeeting(job.request.meetingID);
+        fs::remove_all(directory);
+    }
+}
+
 TEST_F(ProcessingWorkerTest, AHelperRefusingAChangedModelFailsWithItsExitAndMessage) {
     const fs::path directory = spokenMeeting(1);
     planOnDevice(directory);
