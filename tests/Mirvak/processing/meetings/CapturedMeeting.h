@@ -24,7 +24,7 @@ struct MeetingSound {
     double leastSeconds = 0;
     // A sound file played over and over into a test microphone of its own,
     // which the meeting then records as its primary microphone.
-    std::optional<std::string> microphoneSoundFile;
+    std::optional<std::string> microphoneSoundFile = std::nullopt;
 };
 
 // The same, with the window's sound and the length chosen.
