@@ -6,6 +6,7 @@
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/PostRecordingProcessing.h"
@@ -69,9 +70,81 @@ void validateNemotronPythonRuntime(const std::string& pythonPath, const std::str
 
 ProcessingRepository::ProcessingRepository(fs::path archiveRoot, APIKeyReader apiKey)
     : catalogURL_(Archive::supportRoot(archiveRoot) / "catalog.sqlite"), archive_(std::move(archiveRoot)),
-      apiKey_(std::move(apiKey)), selectedDiarization_(NemotronRuntime::coreML()) {}
+      apiKey_(std::move(apiKey)), selectedDiarization_(NemotronRuntime::coreML()),
+      executor_(std::make_unique<SerialExecutor>()) {}
 
-ProcessingRepository::~ProcessingRepository() = default;
+ProcessingRepository::~ProcessingRepository() {
+    executor_.reset();
+}
+
+namespace {
+
+// Runs `operation` and hands its value, or the error it threw, to `reply`.
+template <class Value, class Operation>
+void answer(const ProcessingScheduling::Reply<Value>& reply, Operation&& operation) {
+    std::optional<ProcessingOutcome<Value>> outcome;
+    try {
+        outcome.emplace(operation());
+    } catch (...) {
+        outcome.emplace(std::current_exception());
+    }
+    if (reply) {
+        reply(std::move(*outcome));
+    }
+}
+
+} // namespace
+
+void ProcessingRepository::refresh(const ProcessingPreferences& preferences, bool planning, Reply<Refresh> reply) {
+    executor_->submit([this, preferences, planning, reply = std::move(reply)] {
+        answer<Refresh>(reply, [&] {
+            ScanResult result = scan(preferences, planning);
+            return Refresh{std::move(result.jobs), std::move(result.issues), std::move(result.requestedMeetingIDs)};
+        });
+    });
+}
+
+void ProcessingRepository::requestSpeakerSummary(const ArchiveEntry&, const std::string&, const SummaryPreferences&,
+                                                 bool, Reply<std::string> reply) {
+    executor_->submit([reply = std::move(reply)] {
+        answer<std::string>(reply, []() -> std::string {
+            throw CatalogError::invalid("Speaker summaries are not available in this version of Mirvak.");
+        });
+    });
+}
+
+void ProcessingRepository::claim(Reply<std::optional<ProcessingJob>> reply) {
+    executor_->submit([this, reply = std::move(reply)] {
+        answer<std::optional<ProcessingJob>>(reply, [&] { return claim(); });
+    });
+}
+
+void ProcessingRepository::returnJob(const ProcessingJob& job, Reply<ProcessingDone> reply) {
+    executor_->submit([this, job, reply = std::move(reply)] {
+        answer<ProcessingDone>(reply, [&] {
+            returnJob(job);
+            return ProcessingDone{};
+        });
+    });
+}
+
+void ProcessingRepository::retry(const std::string& jobID, Reply<ProcessingDone> reply) {
+    executor_->submit([this, jobID, reply = std::move(reply)] {
+        answer<ProcessingDone>(reply, [&] {
+            retry(jobID);
+            return ProcessingDone{};
+        });
+    });
+}
+
+void ProcessingRepository::workerExited(const ProcessingJob& job, int status, Reply<ProcessingDone> reply) {
+    executor_->submit([this, job, status, reply = std::move(reply)] {
+        answer<ProcessingDone>(reply, [&] {
+            fail(job, status);
+            return ProcessingDone{};
+        });
+    });
+}
 
 Catalog& ProcessingRepository::openCatalog() {
     if (!catalog_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/processing/ProcessingScheduling.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/catalog/ProcessingKind.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -20,6 +21,7 @@
 namespace mirvak {
 
 class Catalog;
+class SerialExecutor;
 class Meeting;
 struct LLMProviderConfiguration;
 struct ProcessingPreferences;
@@ -40,10 +42,12 @@ struct ProcessingPreferences;
 // confirmation): transcription, diarization and sentiment do not depend on
 // summary settings and run as for any other requested meeting.
 //
-// One operation runs at a time (a lock serialises callers, which block);
-// the catalog is opened by the first operation that needs it and kept.
-// Refusals are `CatalogError` (invalid) with the sentence the user sees.
-class ProcessingRepository {
+// One operation runs at a time: the synchronous operations take a lock
+// (callers block), and the coordinator's asynchronous ones run on the
+// repository's own serial executor and answer there. The catalog is opened
+// by the first operation that needs it and kept. Refusals are
+// `CatalogError` (invalid) with the sentence the user sees.
+class ProcessingRepository : public ProcessingScheduling {
 public:
     // Reads a provider's API key; absent when none is saved.
     using APIKeyReader = std::function<std::optional<std::string>(LLMProvider)>;
@@ -61,7 +65,17 @@ public:
     // `apiKey` absent: no key can be read (every AI provider that needs
     // one is reported as lacking it).
     explicit ProcessingRepository(std::filesystem::path archiveRoot, APIKeyReader apiKey = {});
-    ~ProcessingRepository();
+    ~ProcessingRepository() override;
+
+    // --- The coordinator's queue: each runs the synchronous operation of
+    // the same meaning on the executor and answers with its outcome.
+    void refresh(const ProcessingPreferences& preferences, bool planning, Reply<Refresh> reply) override;
+    void requestSpeakerSummary(const ArchiveEntry& entry, const std::string& speakerID,
+                               const SummaryPreferences& summary, bool confirmed, Reply<std::string> reply) override;
+    void claim(Reply<std::optional<ProcessingJob>> reply) override;
+    void returnJob(const ProcessingJob& job, Reply<ProcessingDone> reply) override;
+    void retry(const std::string& jobID, Reply<ProcessingDone> reply) override;
+    void workerExited(const ProcessingJob& job, int status, Reply<ProcessingDone> reply) override;
 
     // The library's catalog.sqlite.
     const std::filesystem::path& catalogURL() const { return catalogURL_; }
@@ -138,6 +152,9 @@ private:
     std::int64_t modelHashes_ = 0;
 
     mutable std::recursive_mutex mutex_;
+    // Last member: destroyed first, so no queued operation outlives the
+    // state it works on.
+    std::unique_ptr<SerialExecutor> executor_;
 };
 
 } // namespace mirvak

@@ -147,7 +147,7 @@ void ProcessingRunner::start(const ProcessingJob& job, const ProcessingPreferenc
     state_->waiters.push_back({std::move(waiter), std::move(done)});
 }
 
-void ProcessingRunner::send(std::string_view command) {
+void ProcessingRunner::send(const std::string& command) {
     std::shared_ptr<ChildProcess> process;
     {
         std::lock_guard lock(state_->mutex);
@@ -157,7 +157,7 @@ void ProcessingRunner::send(std::string_view command) {
         return;
     }
     try {
-        process->writeToStandardInput(std::string(command) + "\n");
+        process->writeToStandardInput(command + "\n");
     } catch (const PosixError&) {
         process->closeStandardInput();
     }

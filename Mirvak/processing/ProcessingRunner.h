@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Mirvak/processing/ProcessingScheduling.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <string>
 
 namespace mirvak {
 
@@ -33,7 +35,7 @@ struct ProcessingPreferences;
 // old worker never clears a newer run, and nothing runs after the runner
 // is gone. Destroying the runner stops a running worker and waits for it
 // to exit.
-class ProcessingRunner {
+class ProcessingRunner : public ProcessingRunning {
 public:
     using Post = std::function<void(std::function<void()>)>;
 
@@ -41,7 +43,7 @@ public:
     // the real application from a test program).
     explicit ProcessingRunner(std::filesystem::path catalog, Post post = {},
                               std::optional<std::filesystem::path> executable = std::nullopt);
-    ~ProcessingRunner();
+    ~ProcessingRunner() override;
     ProcessingRunner(const ProcessingRunner&) = delete;
     ProcessingRunner& operator=(const ProcessingRunner&) = delete;
 
@@ -53,14 +55,14 @@ public:
     // written then); file and launch errors pass through, leaving the files
     // made so far.
     void start(const ProcessingJob& job, const ProcessingPreferences& preferences,
-               std::function<void(int status)> onExit);
+               std::function<void(int status)> onExit) override;
 
     // Writes the command and a line feed to the worker's standard input
     // ("pause", "resume"). Nothing without a worker; a failed write closes
     // the input and is not reported.
-    void send(std::string_view command);
+    void send(const std::string& command) override;
     // Sends "stop" and closes the worker's standard input.
-    void stop();
+    void stop() override;
 
     bool isRunning() const;
 

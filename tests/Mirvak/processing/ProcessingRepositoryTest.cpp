@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 namespace mirvak::test {
 namespace {
@@ -294,6 +295,63 @@ TEST_F(ProcessingRepositoryTest, ScanRefusalsAndTheIssueCap) {
         } catch (const CatalogError& error) {
             EXPECT_EQ(error.message(), row.refusal);
         }
+    }
+}
+
+TEST_F(ProcessingRepositoryTest, TheCoordinatorsQueueAnswersWithValuesAndErrors) {
+    meeting("Standup");
+    ProcessingRepository repository(root);
+    // Runs one operation and waits for its answer.
+    auto ask = [](auto operation) {
+        using Outcome = typename decltype(operation)::Outcome;
+        std::promise<Outcome> answered;
+        operation.run([&](Outcome outcome) { answered.set_value(std::move(outcome)); });
+        return answered.get_future().get();
+    };
+    struct Refreshing {
+        using Outcome = ProcessingOutcome<ProcessingScheduling::Refresh>;
+        ProcessingRepository& repository;
+        const ProcessingPreferences& preferences;
+        void run(ProcessingScheduling::Reply<ProcessingScheduling::Refresh> reply) {
+            repository.refresh(preferences, true, std::move(reply));
+        }
+    };
+    struct Claiming {
+        using Outcome = ProcessingOutcome<std::optional<ProcessingJob>>;
+        ProcessingRepository& repository;
+        void run(ProcessingScheduling::Reply<std::optional<ProcessingJob>> reply) {
+            repository.claim(std::move(reply));
+        }
+    };
+    struct Exiting {
+        using Outcome = ProcessingOutcome<ProcessingDone>;
+        ProcessingRepository& repository;
+        ProcessingJob job;
+        int status;
+        void run(ProcessingScheduling::Reply<ProcessingDone> reply) {
+            repository.workerExited(job, status, std::move(reply));
+        }
+    };
+    const auto refreshed = ask(Refreshing{repository, preferences});
+    ASSERT_TRUE(std::holds_alternative<ProcessingScheduling::Refresh>(refreshed));
+    EXPECT_EQ(std::get<ProcessingScheduling::Refresh>(refreshed).jobs.size(), 1u);
+    const auto claimed = ask(Claiming{repository});
+    ASSERT_TRUE(std::holds_alternative<std::optional<ProcessingJob>>(claimed));
+    const auto job = std::get<std::optional<ProcessingJob>>(claimed);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(std::holds_alternative<ProcessingDone>(ask(Exiting{repository, *job, 7})));
+    EXPECT_EQ(catalog->processingJobs()[0].lastError, "Processing worker exited with status 7; inspect its log");
+
+    // A refusal arrives as the error, with the sentence the user sees.
+    ProcessingPreferences broken = preferences;
+    broken.ffmpegPath = "/missing/ffmpeg";
+    const auto refused = ask(Refreshing{repository, broken});
+    ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(refused));
+    try {
+        std::rethrow_exception(std::get<std::exception_ptr>(refused));
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.message(), "Choose an installed FFmpeg executable and verify the selected transcription "
+                                   "runtime in Processing settings");
     }
 }
 
