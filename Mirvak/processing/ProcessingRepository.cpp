@@ -3,14 +3,19 @@
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/PostRecordingProcessing.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
+#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
 
 #include <fmt/format.h>
@@ -18,6 +23,10 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace mirvak {
 
@@ -104,13 +113,78 @@ void ProcessingRepository::refresh(const ProcessingPreferences& preferences, boo
     });
 }
 
-void ProcessingRepository::requestSpeakerSummary(const ArchiveEntry&, const std::string&, const SummaryPreferences&,
-                                                 bool, Reply<std::string> reply) {
-    executor_->submit([reply = std::move(reply)] {
-        answer<std::string>(reply, []() -> std::string {
-            throw CatalogError::invalid("Speaker summaries are not available in this version of Mirvak.");
-        });
+void ProcessingRepository::requestSpeakerSummary(const ArchiveEntry& entry, const std::string& speakerID,
+                                                 const SummaryPreferences& summary, bool confirmed,
+                                                 Reply<std::string> reply) {
+    executor_->submit([this, entry, speakerID, summary, confirmed, reply = std::move(reply)] {
+        answer<std::string>(reply, [&] { return requestSpeakerSummary(entry, speakerID, summary, confirmed); });
     });
+}
+
+std::string ProcessingRepository::requestSpeakerSummary(const ArchiveEntry& entry,
+                                                        const std::string& speakerProfileID,
+                                                        const SummaryPreferences& summary, bool confirmed) {
+    std::lock_guard lock(mutex_);
+    if (!summary.enabled) {
+        throw CatalogError::invalid("Enable summaries in Processing settings first.");
+    }
+    // The meeting must lie in the live library, not in its trash.
+    const fs::path root = fs::absolute(archive_.root()).lexically_normal();
+    const fs::path folder = fs::absolute(entry.directory).lexically_normal();
+    const std::vector<fs::path> rootParts(root.begin(), root.end());
+    const std::vector<fs::path> folderParts(folder.begin(), folder.end());
+    auto withoutEmpty = [](std::vector<fs::path> parts) {
+        std::erase_if(parts, [](const fs::path& part) { return part.empty(); });
+        return parts;
+    };
+    const auto rootNames = withoutEmpty(rootParts);
+    const auto folderNames = withoutEmpty(folderParts);
+    const bool inside = folderNames.size() > rootNames.size() &&
+                        std::equal(rootNames.begin(), rootNames.end(), folderNames.begin()) &&
+                        folderNames[rootNames.size()] != ".trash";
+    if (!inside) {
+        throw CatalogError::invalid("Choose a meeting in the live archive.");
+    }
+
+    std::string model;
+    std::string fingerprint;
+    const bool local = summary.effectiveProvider() == SummaryProvider::local;
+    if (!local) {
+        const LLMProviderConfiguration configuration =
+            summary.llm ? LLMProviderConfiguration::fromJSON(*summary.llm) : LLMProviderConfiguration::openAIDefault();
+        if (!confirmed) {
+            const char* provider = configuration.provider == LLMProvider::openAI      ? "OpenAI"
+                                   : configuration.provider == LLMProvider::anthropic ? "Anthropic"
+                                                                                      : "the local model server";
+            throw CatalogError::invalid(std::string("Confirm sending this speaker's attributed transcript to ") +
+                                        provider + " first.");
+        }
+        std::tie(model, fingerprint) = resolveSummaryProvider(configuration);
+    } else {
+        if (!isExecutableFile(summary.executablePath) || !summary.modelPath.starts_with("/")) {
+            throw CatalogError::invalid("Choose a local summary executable and model.");
+        }
+        fingerprint = Archive::hash(summary.modelPath);
+        model = summary.modelPath;
+    }
+
+    const Meeting meeting = Archive::read(entry.directory);
+    if (meeting.id() != entry.meeting.id() || !meeting.permitsTranscription() || !isFinished(meeting)) {
+        throw CatalogError::invalid("Speaker summaries require a finished meeting with transcription enabled.");
+    }
+    const std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(entry.directory);
+    const auto profiles = SpeakerReview::profiles(revisions);
+    const bool attributed = std::any_of(profiles.begin(), profiles.end(), [&](const MeetingSpeakerProfile& profile) {
+        return profile.isIndividual && profile.id == speakerProfileID;
+    });
+    if (!attributed) {
+        throw CatalogError::invalid("This speaker is no longer attributed in the latest transcript.");
+    }
+    const std::vector<TranscriptDocument> passages = SpeakerReview::documents(revisions, speakerProfileID);
+    Catalog& catalog = openCatalog();
+    catalog.ensureMeeting(meeting, entry.directory);
+    return SummaryPlanner::enqueue(passages, entry.directory, model, fingerprint, catalog, local ? 3 : 1,
+                                   speakerProfileID);
 }
 
 void ProcessingRepository::claim(Reply<std::optional<ProcessingJob>> reply) {
@@ -220,7 +294,7 @@ bool ProcessingRepository::requestIsCurrent(const Meeting& meeting) const {
 }
 
 bool ProcessingRepository::isSpeakerSummary(const ProcessingJob& job) const {
-    return job.request.kind == ProcessingKind::summary && ProcessingPlanner::isSpeakerSummary(job.request);
+    return job.request.kind == ProcessingKind::summary && SummaryPlanner::speakerProfileID(job.request).has_value();
 }
 
 std::set<std::string> ProcessingRepository::requestedMeetingIDs(const std::vector<ProcessingJob>& jobs) {
@@ -442,9 +516,130 @@ void ProcessingRepository::planMeeting(const fs::path& directory, const Meeting&
         report(describe(error));
         return;
     }
-    // Diarization, sentiment and summary planning follow here once their
-    // planners exist; summaries wait for a current request.
-    (void)transcriptionJobs;
+
+    // Diarization of every audio source's latest revision; sentiment and
+    // summaries wait for it, so that they read the speaker-labelled
+    // revisions.
+    bool pendingDiarization = false;
+    if (allowedKinds_.contains(ProcessingKind::diarization)) {
+        try {
+            std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(directory);
+            for (const Source& source : meeting.sources) {
+                if (source.kind != "audio") {
+                    continue;
+                }
+                if (auto relabelled = NemotronDiarization::relabel(revisions, source.id)) {
+                    TranscriptArtifacts::save(*relabelled, directory);
+                    revisions.push_back(*relabelled);
+                    try {
+                        catalog.index(*relabelled);
+                    } catch (const std::exception& error) {
+                        report("Speaker labels saved; search indexing needs attention: " + describe(error));
+                    }
+                }
+                const auto latest = std::find_if(revisions.rbegin(), revisions.rend(), [&](const auto& revision) {
+                    return revision.sourceID == source.id;
+                });
+                if (latest == revisions.rend()) {
+                    continue;
+                }
+                const auto jobID =
+                    NemotronDiarization::enqueue(*latest, meeting, directory, catalog, selectedDiarization_);
+                if (!jobID) {
+                    continue;
+                }
+                for (const ProcessingJob& job : catalog.processingJobs()) {
+                    if (job.id == *jobID && (job.state == ProcessingJobState::queued ||
+                                             job.state == ProcessingJobState::running)) {
+                        pendingDiarization = true;
+                    }
+                }
+            }
+        } catch (const std::exception& error) {
+            report("Speaker diarization: " + describe(error));
+        }
+    }
+    if (pendingDiarization) {
+        return;
+    }
+
+    // Sentiment jobs need the sentiment analyser's planner, which this
+    // build does not have: the kind is allowed, nothing is planned.
+
+    // A summary only for a request confirmed under the current summary
+    // settings.
+    if (!summaryModel_ || !selectedSummaryFingerprint_ || !isFinished(meeting) || !requestIsCurrent(meeting)) {
+        return;
+    }
+    try {
+        const std::vector<ProcessingJob> jobs = catalog.processingJobs();
+        std::set<std::string> covered;
+        std::map<std::string, const ProcessingJob*> byID;
+        for (const ProcessingJob& job : jobs) {
+            byID[job.id] = &job;
+            if (std::find(transcriptionJobs.begin(), transcriptionJobs.end(), job.id) != transcriptionJobs.end()) {
+                covered.insert(job.request.sourceID);
+            }
+        }
+        std::string missing;
+        for (const std::string& source : ProcessingPlanner::transcriptionSourceIDs(meeting)) {
+            if (!covered.contains(source)) {
+                missing += (missing.empty() ? "" : ", ") + source;
+            }
+        }
+        if (!missing.empty()) {
+            report("Summary waiting for missing source input: " + missing);
+            return;
+        }
+        if (transcriptionJobs.empty()) {
+            return;
+        }
+        for (const std::string& id : transcriptionJobs) {
+            const auto job = byID.find(id);
+            if (job == byID.end() || job->second->state != ProcessingJobState::succeeded) {
+                return;
+            }
+        }
+        const std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(directory);
+        std::map<std::string, const TranscriptDocument*> revisionByID;
+        for (const TranscriptDocument& revision : revisions) {
+            revisionByID[revision.id] = &revision;
+        }
+        // The root of a revision's chain: its machine revision, stored
+        // under the transcription job's id.
+        auto root = [&](const TranscriptDocument& revision) {
+            const TranscriptDocument* current = &revision;
+            std::set<std::string> visited{current->id};
+            while (current->parentVersionID) {
+                const auto parent = revisionByID.find(*current->parentVersionID);
+                if (parent == revisionByID.end() || !visited.insert(parent->first).second) {
+                    break;
+                }
+                current = parent->second;
+            }
+            return current->id;
+        };
+        std::vector<TranscriptDocument> picked;
+        for (const std::string& id : transcriptionJobs) {
+            const auto newest = std::find_if(revisions.rbegin(), revisions.rend(),
+                                             [&](const TranscriptDocument& revision) { return root(revision) == id; });
+            if (newest != revisions.rend()) {
+                picked.push_back(*newest);
+            }
+        }
+        const bool anyUtterance = std::any_of(picked.begin(), picked.end(),
+                                              [](const TranscriptDocument& revision) {
+                                                  return !revision.utterances.empty();
+                                              });
+        if (picked.size() != transcriptionJobs.size() || !anyUtterance) {
+            return;
+        }
+        const bool local = preferences.summarySettings().effectiveProvider() == SummaryProvider::local;
+        SummaryPlanner::enqueue(picked, directory, *summaryModel_, *selectedSummaryFingerprint_, catalog,
+                                local ? 3 : 1);
+    } catch (const std::exception& error) {
+        report(describe(error));
+    }
 }
 
 std::optional<ProcessingJob> ProcessingRepository::claim() {

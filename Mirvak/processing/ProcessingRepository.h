@@ -99,6 +99,12 @@ public:
     // run under the current settings.
     void retry(const std::string& jobID);
 
+    // Queues a summary of one attributed speaker's passages of a finished
+    // meeting, on the user's request (and, for a cloud provider, their
+    // confirmation); returns the job id.
+    std::string requestSpeakerSummary(const ArchiveEntry& entry, const std::string& speakerProfileID,
+                                      const SummaryPreferences& summary, bool confirmed);
+
     // The model and fingerprint a summary job of this provider is planned
     // with. Throws the configuration's `LLMError`s, and
     // `LLMError::missingAPIKey` when the provider needs a key and none is

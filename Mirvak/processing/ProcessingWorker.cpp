@@ -1,6 +1,8 @@
 #include "Mirvak/processing/ProcessingWorker.h"
 
+#include "Mirvak/processing/DiarizationProcessor.h"
 #include "Mirvak/processing/ProcessingControl.h"
+#include "Mirvak/processing/SummaryProcessor.h"
 #include "Mirvak/processing/TranscriptionProcessor.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -120,7 +122,8 @@ std::optional<std::string> ProcessingWorker::runJob(const ProcessingJob& job,
         if (!executables.diarization) {
             throw CatalogError::invalid("Nemotron runtime is not configured");
         }
-        throw CatalogError::invalid("Speaker diarization is not available in this version of Mirvak.");
+        DiarizationProcessor(*executables.diarization, executables.ffmpeg, control).run(job, catalog);
+        return std::nullopt;
     case ProcessingKind::sentiment:
         throw CatalogError::invalid("Sentiment signals are not available in this version of Mirvak.");
     case ProcessingKind::summary:
@@ -130,7 +133,8 @@ std::optional<std::string> ProcessingWorker::runJob(const ProcessingJob& job,
         if (!executables.llama) {
             throw CatalogError::invalid("Choose a local llama-cli or llama-server executable for summaries");
         }
-        throw CatalogError::invalid("Local summaries are not available in this version of Mirvak.");
+        SummaryProcessor(*executables.llama, control).run(job, catalog);
+        return std::nullopt;
     }
     throw CatalogError::invalid("Unknown processing job kind");
 }

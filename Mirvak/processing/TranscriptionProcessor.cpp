@@ -16,6 +16,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
+#include "MirvakCore/processing/SpeakerAttribution.h"
 #include "MirvakCore/processing/WhisperOutput.h"
 
 #include <nlohmann/json.hpp>
@@ -53,12 +54,6 @@ std::string describe(const std::exception& error) {
     return error.what();
 }
 
-// The meeting's speaker events applied to a copy of the revision: false
-// when they could not be read or applied (the copy is then unchanged).
-bool attributeSpeakers(TranscriptDocument& /*copy*/, const fs::path& /*directory*/, const std::string& /*sourceKind*/) {
-    return true;
-}
-
 // A helper that ended with a failure status before answering: its exit
 // status and log tell more than "stopped before producing its result".
 struct HelperFailed {};
@@ -74,9 +69,9 @@ struct TranscriptionProcessor::Collected {
 
 TranscriptionProcessor::TranscriptionProcessor(std::shared_ptr<ProcessingControl> control,
                                                ProcessingExecutables executables, std::optional<fs::path> supervisor,
-                                               std::optional<fs::path> helper)
+                                               std::optional<fs::path> helper, Attribution attribution)
     : control_(std::move(control)), executables_(std::move(executables)), supervisor_(std::move(supervisor)),
-      helper_(std::move(helper)) {}
+      helper_(std::move(helper)), attribution_(attribution ? std::move(attribution) : applySpeakerAttribution) {}
 
 void TranscriptionProcessor::orderUtterances(std::vector<TranscriptUtterance>& utterances) {
     std::stable_sort(utterances.begin(), utterances.end(),
@@ -268,15 +263,6 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
     }
 }
 
-void TranscriptionProcessor::writeAttributionWarning(const fs::path& directory) {
-    try {
-        fs::create_directories(directory / "processing");
-        writeFileAtomically(directory / attributionWarningFile, std::string(attributionWarning) + "\n");
-    } catch (const std::exception&) {
-        // The transcript matters more than the note about its speakers.
-    }
-}
-
 std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJob& job, Catalog& catalog,
                                                               const Meeting& meeting, const fs::path& directory,
                                                               Collected collected) {
@@ -298,9 +284,9 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
     }
     std::optional<TranscriptDocument> speakers;
     TranscriptDocument copy = revision;
-    if (!attributeSpeakers(copy, directory, sourceKind)) {
-        writeAttributionWarning(directory);
-    } else if (!sameUtterances(copy, revision)) {
+    // A sidecar that cannot be read or applied leaves the warning file and
+    // the copy as it was.
+    if (attribution_(copy, directory, sourceKind) && !sameUtterances(copy, revision)) {
         copy.id = job.id + "-speakers";
         copy.parentVersionID = job.id;
         copy.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
@@ -317,7 +303,7 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
             speakers->validate();
         } catch (const CatalogError&) {
             speakers.reset();
-            attributionProblem = attributionWarning;
+            attributionProblem = speakerAttributionWarning;
         }
     }
     control_->waitWhilePaused();
@@ -330,7 +316,7 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
             } catch (const std::exception&) {
                 // The plain revision stands alone; `save` leaves no staging
                 // folder behind.
-                attributionProblem = attributionWarning;
+                attributionProblem = speakerAttributionWarning;
             }
         }
     });
@@ -338,7 +324,7 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
         throw CatalogError::invalid("Processing lease lost before publication");
     }
     if (attributionProblem) {
-        writeAttributionWarning(directory);
+        writeSpeakerAttributionWarning(directory);
     }
 
     std::optional<std::string> warning = attributionProblem;
@@ -371,13 +357,23 @@ std::optional<std::string> TranscriptionProcessor::publishExisting(const Process
         throw CatalogError::invalid("Speaker transcript does not match this job");
     }
     control_->waitWhilePaused();
-    if (!catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970, [] {})) {
+    if (!catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970, [&] {
+            // An earlier version may have saved a speaker revision that does
+            // not validate: set aside, it no longer makes every listing of
+            // the meeting's revisions fail.
+            if (speakersUnusable) {
+                try {
+                    TranscriptArtifacts::setAside(job.id + "-speakers", directory);
+                } catch (const std::exception&) {
+                }
+            }
+        })) {
         throw CatalogError::invalid("Processing lease lost");
     }
     std::optional<std::string> warning;
     if (speakersUnusable) {
-        writeAttributionWarning(directory);
-        warning = attributionWarning;
+        writeSpeakerAttributionWarning(directory);
+        warning = speakerAttributionWarning;
     }
     if (auto indexing = indexPublishedTranscript(job, catalog, directory)) {
         warning = warning ? *warning + " " + *indexing : *indexing;

@@ -3,9 +3,11 @@
 #include "MirvakCore/processing/ProcessingExecutables.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -51,19 +53,22 @@ struct TranscriptUtterance;
 // thread; children run under `control`.
 class TranscriptionProcessor {
 public:
-    // `supervisor` and `helper` default to the running executable.
+    // Applies the meeting's speaker events to a copy of the new revision;
+    // false when they could not be read or applied (the copy unchanged,
+    // the warning file written).
+    using Attribution = std::function<bool(TranscriptDocument& copy, const std::filesystem::path& directory,
+                                           std::string_view sourceKind)>;
+
+    // `supervisor` and `helper` default to the running executable;
+    // `attribution` to the meeting's speaker-events sidecar.
     TranscriptionProcessor(std::shared_ptr<ProcessingControl> control, ProcessingExecutables executables,
                            std::optional<std::filesystem::path> supervisor = std::nullopt,
-                           std::optional<std::filesystem::path> helper = std::nullopt);
+                           std::optional<std::filesystem::path> helper = std::nullopt,
+                           Attribution attribution = {});
 
     // The whole job. Returns the warning text, if any; on return the job
     // is succeeded in the catalog.
     std::optional<std::string> run(const ProcessingJob& job, Catalog& catalog);
-
-    // The warning file that tells the review the speakers could not be
-    // applied, inside the meeting folder, and its text.
-    static constexpr const char* attributionWarningFile = "processing/speaker-attribution-warning.txt";
-    static constexpr const char* attributionWarning = "Speaker metadata was unavailable; transcription was preserved.";
 
     // Brings the catalog's search index up to date with the saved revisions
     // of the job's source. Returns the warning text on trouble (never
@@ -92,12 +97,12 @@ private:
     void waitForFile(const std::filesystem::path& file, ChildProcess& helper);
     // Records the warning on the completed job and returns the text to show.
     static std::string recordWarning(const ProcessingJob& job, Catalog& catalog, const std::string& warning);
-    static void writeAttributionWarning(const std::filesystem::path& directory);
 
     std::shared_ptr<ProcessingControl> control_;
     ProcessingExecutables executables_;
     std::optional<std::filesystem::path> supervisor_;
     std::optional<std::filesystem::path> helper_;
+    Attribution attribution_;
 };
 
 } // namespace mirvak

@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/RegexCache.h"
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 
 #include <unicode/unistr.h>
 
@@ -122,10 +123,8 @@ void checkProvenance(const SummaryDocument& document, const std::vector<Transcri
 }
 
 // A summary of one speaker may rest only on that speaker's passages.
-// Until the speaker review's scope check is reachable from here, no speaker
-// summary is trusted.
-void checkSpeakerScope(const std::string&, const std::vector<TranscriptDocument>&) {
-    refuse("Speaker summary contains passages outside its attributed speaker.");
+void checkSpeakerScope(const std::string& profileID, const std::vector<TranscriptDocument>& documents) {
+    SpeakerReview::validateScope(profileID, documents);
 }
 
 nlohmann::json claimsJSON(const std::vector<SummaryClaim>& claims) {

@@ -12,6 +12,7 @@
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
+#include "MirvakCore/processing/SpeakerReview.h"
 
 #include <algorithm>
 
@@ -53,11 +54,9 @@ std::optional<std::string> identityDirectory(const fs::path& directory, std::str
     return marker ? std::optional(marker->identityDirectory) : std::nullopt;
 }
 
-// A speaker's summary may rest only on that speaker's passages. Until the
-// speaker review's scope check is reachable from here, no speaker summary
-// is planned or loaded.
-void checkSpeakerScope(const std::string&, const std::vector<TranscriptDocument>&) {
-    throw CatalogError::invalid("Speaker summary contains passages outside its attributed speaker.");
+// A speaker's summary may rest only on that speaker's passages.
+void checkSpeakerScope(const std::string& profileID, const std::vector<TranscriptDocument>& documents) {
+    SpeakerReview::validateScope(profileID, documents);
 }
 
 } // namespace

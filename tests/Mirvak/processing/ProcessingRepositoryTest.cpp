@@ -4,6 +4,9 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/processing/SpeakerReview.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
@@ -148,6 +151,129 @@ TEST_F(ProcessingRepositoryTest, AStaleSummaryFingerprintHoldsBackOnlyTheSummary
         EXPECT_EQ(error.message(), "Processing settings changed. Run the action again, or request processing "
                                    "from this meeting's review before retrying.");
     }
+}
+
+TEST_F(ProcessingRepositoryTest, SummariesArePlannedOnlyForRequestsUnderTheCurrentSettings) {
+    const fs::path summaryModel = folder.path() / "summary.gguf";
+    std::ofstream(summaryModel) << "summary weights";
+    preferences.enabled = false;
+    SummaryPreferences summary;
+    summary.provider = SummaryProvider::local;
+    summary.enabled = true;
+    summary.executablePath = (fs::path(MIRVAK_BINARY_DIR) / "tests" / "fake-llama-cli").string();
+    summary.modelPath = summaryModel.string();
+    preferences.summary = summary;
+    meeting("Current", requestUnder(currentSummaryFingerprint()));
+    meeting("Stale", requestUnder(std::string(64, '9')));
+
+    // Both transcriptions run and are published.
+    ProcessingRepository repository(root);
+    repository.scan(preferences, true);
+    EXPECT_TRUE(repository.allowedKinds().contains(ProcessingKind::summary));
+    while (auto job = repository.claim()) {
+        const Meeting read = Archive::read(job->request.directory);
+        TranscriptDocument revision(job->id, read.id(), "application_audio", "ggml-base.bin", "en",
+                                    {TranscriptUtterance{"u1", 0, 1, "The budget is ready.", std::nullopt,
+                                                         std::nullopt}});
+        revision.processingJobID = job->id;
+        ASSERT_TRUE(catalog->publishJob(job->id, *job->leaseToken, Date::now().secondsSince1970,
+                                        [&] { TranscriptArtifacts::save(revision, job->request.directory); }));
+    }
+    const auto result = repository.scan(preferences, true);
+    EXPECT_THAT(result.issues, IsEmpty());
+    std::vector<std::string> summarised;
+    for (const ProcessingJob& job : result.jobs) {
+        if (job.request.kind == ProcessingKind::summary) {
+            summarised.push_back(Archive::read(job.request.directory).title());
+            EXPECT_EQ(job.request.modelFingerprint, Archive::hash(summaryModel));
+            EXPECT_EQ(job.maxAttempts, 3);
+        }
+    }
+    EXPECT_THAT(summarised, ElementsAre("Current"));
+
+}
+
+TEST_F(ProcessingRepositoryTest, SpeakerSummariesOfAnAttributedSpeakerOnRequest) {
+    const fs::path summaryModel = folder.path() / "summary.gguf";
+    std::ofstream(summaryModel) << "summary weights";
+    SummaryPreferences local;
+    local.provider = SummaryProvider::local;
+    local.enabled = true;
+    local.executablePath = (fs::path(MIRVAK_BINARY_DIR) / "tests" / "fake-llama-cli").string();
+    local.modelPath = summaryModel.string();
+    // A finished meeting whose transcript names Ana.
+    auto attributed = [&](const std::string& title) {
+        const fs::path directory = meeting(title);
+        const Meeting read = Archive::read(directory);
+        TranscriptDocument revision("rev-" + title, read.id(), "application_audio", "model", "en",
+                                    {TranscriptUtterance{"u1", 0, 1, "The budget is ready.", "Ana", "participant-1"},
+                                     TranscriptUtterance{"u2", 2, 3, "Thank you.", "Bo", "participant-2"}});
+        TranscriptArtifacts::save(revision, directory);
+        return directory;
+    };
+    const fs::path directory = attributed("Review");
+    std::string ana;
+    for (const auto& profile : SpeakerReview::profiles(TranscriptArtifacts::loadAll(directory))) {
+        if (profile.name == "Ana") {
+            ana = profile.id;
+        }
+    }
+    ASSERT_FALSE(ana.empty());
+    const ArchiveEntry entry(directory, Archive::read(directory));
+
+    // Columns: the case, the request's settings, meeting and speaker, and
+    // the refusal.
+    SummaryPreferences off = local;
+    off.enabled = false;
+    SummaryPreferences cloud = local;
+    cloud.provider = SummaryProvider::aiProvider;
+    SummaryPreferences noTool = local;
+    noTool.executablePath = "/missing/llama-cli";
+    const fs::path recording = meeting("Still recording");
+    {
+        Meeting live = Archive::read(recording);
+        live.state = SessionState::recording;
+        Archive::save(live, recording);
+    }
+    const fs::path trashed = root / ".trash" / "meeting";
+    const struct {
+        const char* name;
+        SummaryPreferences summary;
+        ArchiveEntry entry;
+        std::string speaker;
+        std::string refusal;
+    } rows[] = {
+        {"summaries off", off, entry, ana, "Enable summaries in Processing settings first."},
+        {"in the trash", local, ArchiveEntry(trashed, entry.meeting), ana, "Choose a meeting in the live archive."},
+        {"not confirmed", cloud, entry, ana, "Confirm sending this speaker's attributed transcript to OpenAI first."},
+        {"no local tool", noTool, entry, ana, "Choose a local summary executable and model."},
+        {"still recording", local, ArchiveEntry(recording, Archive::read(recording)), ana,
+         "Speaker summaries require a finished meeting with transcription enabled."},
+        {"speaker gone", local, entry, std::string(64, 'f'),
+         "This speaker is no longer attributed in the latest transcript."},
+    };
+    ProcessingRepository repository(root);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            repository.requestSpeakerSummary(row.entry, row.speaker, row.summary, false);
+            FAIL() << "queued";
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.message(), row.refusal);
+        }
+    }
+    EXPECT_TRUE(catalog->processingJobs().empty());
+
+    // Queued, and runnable although automatic processing is off.
+    const std::string id = repository.requestSpeakerSummary(entry, ana, local, false);
+    preferences.enabled = false;
+    preferences.summary = local;
+    const auto result = repository.scan(preferences, true);
+    EXPECT_TRUE(result.requestedMeetingIDs.contains(entry.id()));
+    const auto claimed = repository.claim();
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, id);
+    EXPECT_EQ(claimed->request.kind, ProcessingKind::summary);
 }
 
 TEST_F(ProcessingRepositoryTest, RetryRefusalsNameTheSettingToChange) {

@@ -8,12 +8,15 @@
 #include "Mirvak/processing/TranscriptionProcessor.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
+#include "MirvakCore/processing/SpeakerAttribution.h"
+#include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/processing/ProcessingFixture.h"
 #include "tests/support/FileContents.h"
 
@@ -412,6 +415,117 @@ TEST_F(ProcessingWorkerTest, ParakeetRuntimeAnswersThroughTheBatchSpool) {
         catalog->removeMeeting(job.request.meetingID);
         fs::remove_all(directory);
     }
+}
+
+TEST_F(ProcessingWorkerTest, SpeakerEventsMakeASpeakerRevisionAndAnUnreadableSidecarOnlyAWarningFile) {
+    const nlohmann::json settings = {
+        {"outputs", {whisperDocument("en", {{0, 1000, "hello there"}, {1500, 2400, "budget review"}})}}};
+    // Ana speaks for the first three seconds, as the browser saw it.
+    fs::path model;
+    const ProcessingJob job = whisperJob(settings, model, 1);
+    const Meeting meeting = Archive::read(job.request.directory);
+    const std::string epoch = Uuid::random().text();
+    for (int sequence = 0; sequence <= 6; ++sequence) {
+        SpeakerSample sample;
+        sample.meetingID = meeting.id();
+        sample.epoch = epoch;
+        sample.sequence = sequence;
+        sample.time = sequence * 0.5;
+        sample.participants = {SpeakerParticipant{"participant-1", "Ana", false}};
+        SpeakerArtifacts::append(sample, job.request.directory, root);
+    }
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("processing-complete"));
+    const auto plain = TranscriptArtifacts::loadRevision(job.id, job.request.directory);
+    const auto speakers = TranscriptArtifacts::loadRevision(job.id + "-speakers", job.request.directory);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(speakers);
+    EXPECT_FALSE(plain->utterances[0].speaker);
+    EXPECT_EQ(speakers->utterances[0].speaker, "Ana");
+    EXPECT_EQ(speakers->parentVersionID, job.id);
+    EXPECT_EQ(speakers->revisionOrigin, TranscriptDocument::RevisionOrigin::speakerAttribution);
+    // Search shows the newest revision of the source.
+    const auto hits = catalog->search("budget", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].transcriptID, job.id + "-speakers");
+
+    // A sidecar that cannot be read: the transcript alone, and the note.
+    fs::path otherModel;
+    const ProcessingJob other = whisperJob(settings, otherModel, 1);
+    std::ofstream(fs::path(other.request.directory) / "speaker-events.jsonl") << "{not a sample}\n";
+    const Outcome preserved = runWorker(other, whisperPreferences(otherModel));
+    EXPECT_EQ(preserved.status, 0) << preserved.log;
+    EXPECT_THAT(kinds(preserved.messages), ElementsAre("processing-complete"));
+    EXPECT_TRUE(TranscriptArtifacts::loadRevision(other.id, other.request.directory));
+    EXPECT_FALSE(TranscriptArtifacts::loadRevision(other.id + "-speakers", other.request.directory));
+    EXPECT_EQ(readFile(fs::path(other.request.directory) / speakerAttributionWarningFile),
+              std::string(speakerAttributionWarning) + "\n");
+}
+
+TEST_F(ProcessingWorkerTest, ASpeakerRevisionThatDoesNotValidateIsNeverPublished) {
+    fs::path model;
+    const ProcessingJob job =
+        whisperJob({{"outputs", {whisperDocument("en", {{0, 1000, "hello there"}})}}}, model, 1);
+    // Attribution that names a speaker no revision may carry.
+    TranscriptionProcessor processor(
+        ProcessingControl::make(), ProcessingExecutables::from(whisperPreferences(model)), std::nullopt,
+        std::nullopt, [](TranscriptDocument& copy, const fs::path&, std::string_view) {
+            copy.utterances[0].speaker = "Ana\nBeatriz";
+            return true;
+        });
+    Catalog own(catalogFile);
+    const auto warning = processor.run(job, own);
+    EXPECT_EQ(warning, speakerAttributionWarning);
+    const fs::path directory = job.request.directory;
+    EXPECT_TRUE(TranscriptArtifacts::loadRevision(job.id, directory));
+    EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id + "-speakers", directory));
+    EXPECT_NO_THROW(TranscriptArtifacts::loadAll(directory));
+    EXPECT_TRUE(fs::exists(directory / speakerAttributionWarningFile));
+    for (const auto& entry : fs::directory_iterator(directory / "transcripts")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".staging-")) << entry.path();
+    }
+    const ProcessingJob done = jobWithID(job.id);
+    EXPECT_EQ(done.state, ProcessingJobState::succeeded);
+    EXPECT_EQ(done.lastError, speakerAttributionWarning);
+}
+
+TEST_F(ProcessingWorkerTest, AnUnreadableSpeakerRevisionOfAnEarlierAttemptIsSetAside) {
+    fs::path model;
+    const ProcessingJob job = whisperJob({{"mode", "fail"}}, model, 1);
+    const fs::path directory = job.request.directory;
+    const Meeting meeting = Archive::read(directory);
+    TranscriptDocument saved(job.id, meeting.id(), "application_audio", "ggml-fake.bin", "en",
+                             {TranscriptUtterance{"u1", 0, 1, "budget saved earlier", std::nullopt, std::nullopt}});
+    saved.processingJobID = job.id;
+    saved.inputFingerprint = job.request.inputFingerprint;
+    saved.modelFingerprint = job.request.modelFingerprint;
+    TranscriptArtifacts::save(saved, directory);
+    // Written by an older version without validation.
+    TranscriptDocument broken = saved;
+    broken.id = job.id + "-speakers";
+    broken.parentVersionID = job.id;
+    broken.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
+    broken.utterances[0].speaker = "Ana\nBeatriz";
+    fs::create_directories(directory / "transcripts" / broken.id);
+    Archive::encode(broken, directory / "transcripts" / broken.id / "transcript.json");
+    ASSERT_THROW(TranscriptArtifacts::loadAll(directory), CatalogError);
+
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("warning", "processing-complete"));
+    EXPECT_EQ(outcome.messages[0].detail, speakerAttributionWarning);
+    EXPECT_FALSE(fs::exists(model.string() + ".calls"));
+    // The meeting's revisions can be listed again; the broken one is kept
+    // aside.
+    const auto revisions = TranscriptArtifacts::loadAll(directory);
+    ASSERT_EQ(revisions.size(), 1u);
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(directory / "transcripts")) {
+        kept = kept || entry.path().filename().string().starts_with(".set-aside-" + broken.id);
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(catalog->search("earlier", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5).empty());
 }
 
 TEST_F(ProcessingWorkerTest, AHelperRefusingAChangedModelFailsWithItsExitAndMessage) {
