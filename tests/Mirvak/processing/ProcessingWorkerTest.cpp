@@ -528,6 +528,50 @@ TEST_F(ProcessingWorkerTest, AnUnreadableSpeakerRevisionOfAnEarlierAttemptIsSetA
     EXPECT_FALSE(catalog->search("earlier", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5).empty());
 }
 
+TEST_F(ProcessingWorkerTest, AJobWhoseToolIsNotConfiguredFails) {
+    // Columns: the case, the job's kind and model, and the failure when the
+    // configuration lacks the tool.
+    const struct {
+        const char* name;
+        ProcessingKind kind;
+        std::string model;
+        std::string failure;
+    } rows[] = {
+        {"diarization", ProcessingKind::diarization, "nemotron", "Nemotron runtime is not configured"},
+        {"local summary", ProcessingKind::summary, "/models/summary.gguf",
+         "Choose a local llama-cli or llama-server executable for summaries"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path directory = spokenMeeting(1);
+        const Meeting meeting = Archive::read(directory);
+        ProcessingRequest request(row.kind, meeting.id(), directory.string(), "application_audio",
+                                  std::string(64, 'a'), row.model, std::string(64, 'b'), "auto");
+        const std::string id = catalog->enqueue(request, Date::now().secondsSince1970, 3);
+        const auto job = catalog->claimJob(Date::now().secondsSince1970, 60, std::set<std::string>{id});
+        ASSERT_TRUE(job);
+        ProcessingWorkerConfiguration configuration;
+        configuration.catalog = catalogFile;
+        configuration.jobID = job->id;
+        configuration.leaseToken = *job->leaseToken;
+        configuration.executables = ProcessingExecutables::from(onDevicePreferences());
+        configuration.executables.diarization.reset();
+        configuration.executables.llama.reset();
+        const fs::path file = folder.path() / (std::string(row.name) + ".json");
+        Archive::encode(configuration, file);
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = {"--processing-worker", file.string()};
+        options.standardInput = ChildProcess::Stream::pipe;
+        ChildProcess worker(std::move(options));
+        const auto lines = messagesIn(worker.readAll());
+        EXPECT_EQ(worker.wait().code, 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].detail, row.failure);
+        EXPECT_EQ(jobWithID(id).lastError, row.failure);
+    }
+}
+
 TEST_F(ProcessingWorkerTest, AHelperRefusingAChangedModelFailsWithItsExitAndMessage) {
     const fs::path directory = spokenMeeting(1);
     planOnDevice(directory);
