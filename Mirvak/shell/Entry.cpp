@@ -3,6 +3,7 @@
 #include "Mirvak/capture/CaptureWorker.h"
 #include "Mirvak/capture/MediaSelfTest.h"
 #include "Mirvak/processing/ProcessingHelperSupervisor.h"
+#include "Mirvak/processing/ProcessingWorker.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/ScreenPermissionProbe.h"
 #include "speech-helper/OnDeviceSpeechHelper.h"
@@ -109,7 +110,7 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
     case RunMode::nativeHost:
         return unavailable("The native messaging host");
     case RunMode::processingWorker:
-        return unavailable("The processing worker");
+        ProcessingWorker::run(arguments[2]);
     case RunMode::captureWorker:
         runCaptureWorker(arguments[2]);
     case RunMode::selfTest:

@@ -179,7 +179,9 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
         }
     };
     connect(options.standardInput, STDIN_FILENO, stdin_);
-    connect(options.standardOutput, STDOUT_FILENO, stdout_);
+    if (!(options.standardErrorFile && options.standardOutputToErrorFile)) {
+        connect(options.standardOutput, STDOUT_FILENO, stdout_);
+    }
     if (options.standardErrorFile) {
         FileDescriptor log(::open(options.standardErrorFile->c_str(),
                                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
@@ -189,6 +191,10 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
         childEnds.push_back(aboveStandardStreams(std::move(log)));
         files.check(::posix_spawn_file_actions_adddup2(&files.actions, childEnds.back().get(), STDERR_FILENO),
                     "posix_spawn dup2");
+        if (options.standardOutputToErrorFile) {
+            files.check(::posix_spawn_file_actions_adddup2(&files.actions, childEnds.back().get(), STDOUT_FILENO),
+                        "posix_spawn dup2");
+        }
     } else {
         connect(options.standardError, STDERR_FILENO, stderr_);
     }

@@ -63,6 +63,10 @@ public:
         // When set, standard error is appended to this file (created 0644 if
         // missing; a symbolic link is refused) and `standardError` is ignored.
         std::optional<std::filesystem::path> standardErrorFile;
+        // With `standardErrorFile`: standard output goes to that file too
+        // (one open description, so the two streams interleave as written)
+        // and `standardOutput` is ignored.
+        bool standardOutputToErrorFile = false;
     };
 
     // Starts the child; throws PosixError when it cannot be started (missing

@@ -20,6 +20,13 @@
 // number of audio frames found in the chunk's CAF file, so tests can see
 // that real audio went through. Like the real helper it never deletes spool
 // files and ends when its parent goes away.
+//
+// With --batch <spool folder> in place of --watch it serves the batch spool
+// of a transcription job instead: ready.json once started, then for each
+// request.json {"sequence": n} an output.json with one span holding the
+// configured words and the bytes of input.wav, carrying the sequence
+// ("batchSequence": "wrong" answers with n + 1, "missing" leaves it out);
+// it ends with status 0 once stop.json exists. "mode": "crash" exits 3.
 
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Json.h"
@@ -77,18 +84,63 @@ struct Window {
     double end = 0;
 };
 
+int serveBatch(const fs::path& spool, const Json& settings) {
+    if (settings.value("mode", "answer") == "crash") {
+        std::fprintf(stderr, "live-speech-helper: crashing as asked\n");
+        return 3;
+    }
+    const std::string words = settings.value("text", "batch words");
+    const std::string sequence = settings.value("batchSequence", "echo");
+    mirvak::writeFileAtomically(spool / "ready.json", "{}");
+    const pid_t parent = ::getppid();
+    std::string answered;
+    for (;;) {
+        if (::getppid() != parent) {
+            return 0;
+        }
+        if (fs::exists(spool / "stop.json")) {
+            return 0;
+        }
+        const std::string request = readFile(spool / "request.json");
+        if (!request.empty() && request != answered && !fs::exists(spool / "output.json")) {
+            const Json parsed = Json::parse(request, nullptr, false);
+            const long long n = parsed.is_object() ? parsed.value("sequence", -1LL) : -1;
+            Json output = Json::object();
+            output["result"] = Json{{"language", "en"}};
+            const auto bytes = fs::exists(spool / "input.wav") ? fs::file_size(spool / "input.wav") : 0;
+            output["transcription"] = Json::array(
+                {Json{{"offsets", Json{{"from", 0}, {"to", 500}}}, {"text", words + " " + std::to_string(bytes)}}});
+            if (sequence == "echo") {
+                output["sequence"] = n;
+            } else if (sequence == "wrong") {
+                output["sequence"] = n + 1;
+            }
+            mirvak::writeFileAtomically(spool / "output.json", mirvak::json::compact(output));
+            answered = request;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     fs::path model;
     fs::path spool;
+    fs::path batch;
     for (int index = 1; index + 1 < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "--model") {
             model = argv[index + 1];
         } else if (argument == "--watch") {
             spool = argv[index + 1];
+        } else if (argument == "--batch") {
+            batch = argv[index + 1];
         }
+    }
+    if (!batch.empty()) {
+        Json settings = Json::parse(readFile(model), nullptr, false);
+        return serveBatch(batch, settings.is_object() ? settings : Json::object());
     }
     if (spool.empty() || !spool.is_absolute()) {
         std::fprintf(stderr, "usage: live-speech-helper <script> --model <manifest> --watch <absolute folder>\n");

@@ -422,6 +422,25 @@ std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_
     return document;
 }
 
+bool TranscriptArtifacts::setAside(std::string_view id, const fs::path& meetingFolder) {
+    if (!isRevisionID(id) || meetingFolder.empty()) {
+        throw CatalogError::invalid("Invalid transcript revision location");
+    }
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    if (!entryExists(folder, EntryType::directory)) {
+        return false;
+    }
+    const fs::path revision = folder / std::string(id);
+    if (!entryExists(revision, EntryType::directory)) {
+        return false;
+    }
+    const fs::path aside = folder / (".set-aside-" + std::string(id) + "-" + Uuid::random().text());
+    if (::rename(revision.c_str(), aside.c_str()) != 0) {
+        throw PosixError(errno, revision.string(), "Set the transcript revision aside");
+    }
+    return true;
+}
+
 std::string TranscriptArtifacts::vtt(const TranscriptDocument& document) {
     return vtt(document, [] {});
 }

@@ -51,6 +51,14 @@ struct TranscriptArtifacts {
     static std::optional<TranscriptDocument> loadRevision(std::string_view id,
                                                           const std::filesystem::path& meetingFolder);
 
+    // Moves a revision folder that cannot be read out of the listing: it is
+    // renamed to `transcripts/.set-aside-<id>-<UUID>/`, kept as it was but
+    // skipped by `loadAll`, so one broken revision does not make every
+    // listing of the meeting fail. Returns false when there is no folder of
+    // that id. Refuses an id that is not an identifier; file-system errors
+    // pass through.
+    static bool setAside(std::string_view id, const std::filesystem::path& meetingFolder);
+
     // Whether an entry exists at `path` without following a final symbolic
     // link: false when there is none, true when it has the expected type;
     // another type (a link included) throws CatalogError::invalid, another

@@ -200,6 +200,18 @@ TEST(ChildProcess, AppendsStandardErrorToAFile) {
     EXPECT_EQ(readFile(log), "earlier\none\ntwo\n");
 }
 
+TEST(ChildProcess, SendsBothStreamsToTheFileInTheOrderWritten) {
+    test::TemporaryFolder folder;
+    const auto log = folder.path() / "worker.log";
+    auto options = shell("echo first; echo second >&2; echo third");
+    options.standardErrorFile = log;
+    options.standardOutputToErrorFile = true;
+    ChildProcess child(std::move(options));
+    EXPECT_EQ(child.standardOutputDescriptor(), -1);
+    EXPECT_TRUE(child.wait().succeeded());
+    EXPECT_EQ(readFile(log), "first\nsecond\nthird\n");
+}
+
 TEST(ChildProcess, StartFailuresThrow) {
     test::TemporaryFolder folder;
     {

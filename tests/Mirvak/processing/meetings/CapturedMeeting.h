@@ -22,6 +22,9 @@ struct MeetingSound {
     // The stop waits until every source has media written this far
     // (seconds of meeting time).
     double leastSeconds = 0;
+    // A sound file played over and over into a test microphone of its own,
+    // which the meeting then records as its primary microphone.
+    std::optional<std::string> microphoneSoundFile = std::nullopt;
 };
 
 // The same, with the window's sound and the length chosen.

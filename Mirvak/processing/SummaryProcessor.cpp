@@ -1,0 +1,197 @@
+#include "Mirvak/processing/SummaryProcessor.h"
+
+#include "Mirvak/processing/ProcessingControl.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/catalog/ProcessingJob.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryBatcher.h"
+#include "MirvakCore/llm/SummaryDocument.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryHierarchy.h"
+#include "MirvakCore/llm/SummaryOutput.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
+#include "MirvakCore/llm/SummaryPrompt.h"
+#include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double engineShutdownGrace = 5;
+
+std::string readWhole(const fs::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input) {
+        throw PosixError(errno, file.string(), "open");
+    }
+    std::ostringstream contents;
+    contents << input.rdbuf();
+    return contents.str();
+}
+
+std::vector<std::string> sortedIDs(const std::vector<TranscriptDocument>& revisions) {
+    std::vector<std::string> ids;
+    for (const auto& revision : revisions) {
+        ids.push_back(revision.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+} // namespace
+
+struct SummaryProcessor::Context {
+    const ProcessingJob& job;
+    fs::path work;
+    fs::path model;
+    std::vector<SummaryEvidence> evidence;
+};
+
+SummaryProcessor::SummaryProcessor(fs::path executable, std::shared_ptr<ProcessingControl> control,
+                                   std::optional<fs::path> supervisor)
+    : executable_(std::move(executable)), control_(std::move(control)), supervisor_(std::move(supervisor)) {}
+
+void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
+    const ProcessingRequest& request = job.request;
+    if (request.kind != ProcessingKind::summary || !job.leaseToken) {
+        throw CatalogError::invalid("Invalid summary lease");
+    }
+    const fs::path directory = request.directory;
+    control_->waitWhilePaused();
+    const Meeting meeting = Archive::read(directory);
+    if (!meeting.permitsTranscription()) {
+        throw CatalogError::invalid("Transcription is disabled for this meeting.");
+    }
+    if (meeting.id() != request.meetingID ||
+        (meeting.state != SessionState::finalized && meeting.state != SessionState::incomplete)) {
+        throw CatalogError::invalid("Summary waits for a finished meeting");
+    }
+    const std::vector<TranscriptDocument> input = SummaryPlanner::loadInput(request);
+    const std::vector<SummaryDocument> published = SummaryArtifacts::loadAll(directory);
+    const std::optional<std::string> speaker = SummaryPlanner::speakerProfileID(request);
+    const std::vector<std::string> transcriptIDs = sortedIDs(input);
+
+    for (const SummaryDocument& earlier : published) {
+        if (earlier.id != job.id) {
+            continue;
+        }
+        if (earlier.inputFingerprint != request.inputFingerprint ||
+            earlier.modelFingerprint != request.modelFingerprint || earlier.meetingID != request.meetingID ||
+            earlier.speakerProfileID != speaker || earlier.transcriptIDs != transcriptIDs) {
+            throw CatalogError::invalid("Published summary does not match its job");
+        }
+        earlier.validate(input);
+        if (request.promptVersion != earlier.promptVersion) {
+            throw CatalogError::invalid("Published summary prompt version differs from its request");
+        }
+        if (!catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970, [] {})) {
+            throw CatalogError::invalid("Summary lease lost");
+        }
+        return;
+    }
+
+    if (request.promptVersion != std::string(SummaryPrompt::version)) {
+        throw CatalogError::invalid("This queued summary uses an older prompt. Schedule a new summary with the "
+                                    "current prompt; existing notes remain available.");
+    }
+    Context context{job, directory / ("processing/work/" + job.id + "-" + *job.leaseToken), request.model,
+                    SummaryEvidence::transcripts(input)};
+    control_->waitWhilePaused();
+    if (Archive::hash(context.model) != request.modelFingerprint) {
+        throw CatalogError::invalid("Summary model hash changed");
+    }
+
+    if (executable_.filename() == "llama-server") {
+        throw CatalogError::invalid("Local summaries through llama-server are not available in this version of "
+                                    "Mirvak. Choose llama-cli in Processing settings.");
+    }
+    SummaryDocument document = SummaryHierarchy::identify(mapReduce(context), job.id, request.inputFingerprint,
+                                                          transcriptIDs);
+    document.speakerProfileID = speaker;
+    document.validate(input);
+
+    control_->waitWhilePaused();
+    if (!catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970,
+                            [&] { SummaryArtifacts::save(document, directory); })) {
+        throw CatalogError::invalid("Summary lease lost before publication");
+    }
+    std::error_code ignored;
+    fs::remove_all(context.work, ignored);
+}
+
+SummaryDocument SummaryProcessor::mapReduce(const Context& context) {
+    const auto batches = SummaryBatcher::partition(context.evidence, promptByteBudget);
+    std::vector<SummaryDocument> sections;
+    for (std::size_t index = 0; index < batches.size(); ++index) {
+        sections.push_back(inference(context, "section-" + std::to_string(index), batches[index],
+                                     context.work / ("map-" + std::to_string(index))));
+    }
+    SummaryDocument reduced = SummaryHierarchy::reduce(
+        std::move(sections), promptByteBudget, context.job.request.inputFingerprint,
+        [&](const std::string& id, const std::vector<SummaryEvidence>& evidence) {
+            // The step's id, "reduce-<round>-<batch>", names its folder.
+            return inference(context, id, evidence, context.work / id);
+        },
+        [&] { control_->waitWhilePaused(); });
+    return SummaryHierarchy::identify(reduced, context.job.id, context.job.request.inputFingerprint,
+                                      [&] {
+                                          std::vector<std::string> ids;
+                                          for (const auto& item : context.evidence) {
+                                              ids.push_back(item.transcriptID);
+                                          }
+                                          std::sort(ids.begin(), ids.end());
+                                          ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                                          return ids;
+                                      }());
+}
+
+SummaryDocument SummaryProcessor::inference(const Context& context, const std::string& id,
+                                            const std::vector<SummaryEvidence>& evidence, const fs::path& folder) {
+    control_->waitWhilePaused();
+    fs::create_directories(folder);
+    const std::string prompt = SummaryPrompt::text(evidence);
+    if (prompt.size() > static_cast<std::size_t>(promptByteBudget)) {
+        throw CatalogError::invalid("Summary prompt exceeds the bounded inference budget");
+    }
+    writeFileAtomically(folder / "prompt.txt", prompt);
+    writeFileAtomically(folder / "schema.json", SummaryPrompt::schema(evidence));
+    control_->run(executable_,
+                  {"-m", context.model.string(), "-f", (folder / "prompt.txt").string(), "-jf",
+                   (folder / "schema.json").string(), "--single-turn", "--no-display-prompt", "--log-disable",
+                   "--no-perf", "--reasoning", "off", "--skip-chat-parsing", "--no-context-shift", "--temp", "0",
+                   "--seed", "1", "-c", "8192", "-n", "2048", "-t", "4"},
+                  folder / "response.log", engineShutdownGrace);
+    control_->waitWhilePaused();
+    const std::string answer = SummaryOutput::jsonObject(readWhole(folder / "response.log"));
+    control_->waitWhilePaused();
+    const ProcessingRequest& request = context.job.request;
+    SummaryDocument document =
+        SummaryDocument::generate(id, answer, evidence, request.meetingID, context.model.filename().string(),
+                                  request.modelFingerprint, request.inputFingerprint);
+    const std::vector<std::string> questions = SummaryPrompt::explicitQuestions(evidence);
+    for (const SummaryClaim& claim : document.questions) {
+        const bool explicitQuestion = std::find(questions.begin(), questions.end(), claim.text) != questions.end();
+        const bool quoted = std::any_of(claim.evidence.begin(), claim.evidence.end(), [&](const auto& citation) {
+            return citation.quote.find(claim.text) != std::string::npos;
+        });
+        if (!explicitQuestion || !quoted) {
+            throw CatalogError::invalid("Summary questions must quote an explicit transcript question");
+        }
+    }
+    return document;
+}
+
+} // namespace mirvak

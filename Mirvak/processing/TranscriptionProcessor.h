@@ -1,0 +1,108 @@
+#pragma once
+
+#include "MirvakCore/processing/ProcessingExecutables.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+class Catalog;
+class ChildProcess;
+class Meeting;
+class ProcessingControl;
+struct ProcessingJob;
+struct Segment;
+struct TranscriptDocument;
+struct TranscriptUtterance;
+
+// Runs one transcription job inside the processing worker: turns the
+// committed segments of one source into one machine transcript revision,
+// publishes it under the job's lease and indexes it for search.
+//
+// The engine is the one the job was planned for, told by its model text:
+// the on-device model folder (the speech helper in batch mode), a Parakeet
+// model manifest "parakeet-model.json" (the user's Python runtime running
+// the shipped script), or any other file (a whisper-compatible tool, run
+// once per segment). Helpers are started through the helper supervisor
+// and spoken to through files in the attempt's work folder
+// `processing/work/<job id>-<lease token>/`: ready.json, then per segment
+// input.wav + request.json {"sequence": n} → output.json (whisper-style,
+// carrying the same sequence), and stop.json at the end. Each segment is
+// checked against its recorded digest and converted to 16 kHz mono 16-bit
+// WAV with ffmpeg first. The work folder is removed at the end of every
+// attempt that made it.
+//
+// Publication: the revision (id = job id) and, when the meeting's speaker
+// events change its speakers, a speaker revision (id = job id +
+// "-speakers", its parent the job id) are saved inside the catalog's
+// publication of the job, so that the files appear exactly when the job is
+// marked succeeded, and only while this attempt still holds the lease. A
+// revision saved by an earlier attempt that died before the catalog
+// recorded it is published again without transcribing. Problems after the
+// revision is safe never fail the job: they are returned as a warning
+// text, which is also stored on the completed job.
+//
+// Every refusal is `CatalogError` (invalid) with a fixed text; a stop of
+// the worker arrives as `ProcessingInterrupted`. Runs on the worker's job
+// thread; children run under `control`.
+class TranscriptionProcessor {
+public:
+    // Applies the meeting's speaker events to a copy of the new revision;
+    // false when they could not be read or applied (the copy unchanged,
+    // the warning file written).
+    using Attribution = std::function<bool(TranscriptDocument& copy, const std::filesystem::path& directory,
+                                           std::string_view sourceKind)>;
+
+    // `supervisor` and `helper` default to the running executable;
+    // `attribution` to the meeting's speaker-events sidecar.
+    TranscriptionProcessor(std::shared_ptr<ProcessingControl> control, ProcessingExecutables executables,
+                           std::optional<std::filesystem::path> supervisor = std::nullopt,
+                           std::optional<std::filesystem::path> helper = std::nullopt,
+                           Attribution attribution = {});
+
+    // The whole job. Returns the warning text, if any; on return the job
+    // is succeeded in the catalog.
+    std::optional<std::string> run(const ProcessingJob& job, Catalog& catalog);
+
+    // Brings the catalog's search index up to date with the saved revisions
+    // of the job's source. Returns the warning text on trouble (never
+    // throws).
+    static std::optional<std::string> indexPublishedTranscript(const ProcessingJob& job, Catalog& catalog,
+                                                               const std::filesystem::path& directory);
+
+    // Stable sort by start: equal starts keep the order collected.
+    static void orderUtterances(std::vector<TranscriptUtterance>& utterances);
+
+private:
+    struct Collected;
+
+    std::optional<std::string> publishNew(const ProcessingJob& job, Catalog& catalog, const Meeting& meeting,
+                                          const std::filesystem::path& directory, Collected collected);
+    std::optional<std::string> publishExisting(const ProcessingJob& job, Catalog& catalog,
+                                               const std::filesystem::path& directory,
+                                               const TranscriptDocument& saved,
+                                               const std::optional<TranscriptDocument>& speakers,
+                                               bool speakersUnusable);
+    void runHelper(const ProcessingJob& job, const std::filesystem::path& directory, const std::filesystem::path& work,
+                   const std::vector<Segment>& segments, Collected& collected, bool parakeet);
+    void segmentLoop(const ProcessingJob& job, const std::filesystem::path& directory,
+                     const std::filesystem::path& work, const std::vector<Segment>& segments, Collected& collected,
+                     ChildProcess* helper);
+    void waitForFile(const std::filesystem::path& file, ChildProcess& helper);
+    // Records the warning on the completed job and returns the text to show.
+    static std::string recordWarning(const ProcessingJob& job, Catalog& catalog, const std::string& warning);
+
+    std::shared_ptr<ProcessingControl> control_;
+    ProcessingExecutables executables_;
+    std::optional<std::filesystem::path> supervisor_;
+    std::optional<std::filesystem::path> helper_;
+    Attribution attribution_;
+};
+
+} // namespace mirvak

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "MirvakCore/processing/DiarizationPreferences.h"
+#include "MirvakCore/processing/ParakeetPreferences.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace mirvak {
+
+struct ProcessingPreferences;
+
+// The tools and engine data a processing worker hands to the job it runs.
+// The worker never reads the user's settings itself: whoever starts it
+// copies them in here. Paths are not checked on reading; each job checks
+// what it uses when it needs it.
+struct ProcessingExecutables {
+    std::filesystem::path whisper;
+    std::filesystem::path ffmpeg;
+    // Copied into every transcript revision the worker makes; never checked.
+    std::string engineVersion;
+    // Only its Python runtime is used: the model comes from the job.
+    std::optional<ParakeetPreferences> parakeet;
+    // The local language-model tool (llama-cli or llama-server).
+    std::optional<std::filesystem::path> llama;
+    std::optional<DiarizationPreferences> diarization;
+
+    // The values of the user's settings, with the stored defaults of each
+    // group that is not stored, so that all six are always present.
+    static ProcessingExecutables from(const ProcessingPreferences& preferences);
+
+    // Strict: "whisper", "ffmpeg" (file URL texts) and "engineVersion" are
+    // required; the other three are read as absent when missing.
+    static ProcessingExecutables fromJSON(const nlohmann::json& json);
+
+    bool operator==(const ProcessingExecutables&) const = default;
+};
+
+// Paths are written as percent-encoded file URL texts; absent optionals
+// are left out.
+void to_json(nlohmann::json& json, const ProcessingExecutables& executables);
+
+} // namespace mirvak

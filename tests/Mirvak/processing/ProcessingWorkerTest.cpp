@@ -1,0 +1,598 @@
+// The processing worker as the application runs it: the real executable
+// started by the runner for a claimed job, with real media, the real
+// catalog and ffmpeg; speech comes from the on-device helper or a scripted
+// whisper-compatible tool.
+
+#include "Mirvak/processing/ProcessingControl.h"
+#include "Mirvak/processing/ProcessingRunner.h"
+#include "Mirvak/processing/TranscriptionProcessor.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
+#include "MirvakCore/processing/SpeakerAttribution.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "tests/Mirvak/processing/ProcessingFixture.h"
+#include "tests/support/FileContents.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const std::string budgetSentence =
+    "The quarterly budget meeting starts tomorrow morning. Please bring the revised sales figures.";
+const std::vector<std::string> budgetWords = {"quarterly", "budget", "meeting", "tomorrow", "morning",
+                                              "please",    "bring",  "revised", "sales",    "figures"};
+const std::string travelSentence = "Our travel plans changed because the airport was closed.";
+const std::vector<std::string> travelWords = {"travel", "plans", "changed", "because", "airport", "closed"};
+
+std::vector<std::string> kinds(const std::vector<WorkerMessage>& messages) {
+    std::vector<std::string> result;
+    for (const auto& message : messages) {
+        result.push_back(message.kind);
+    }
+    return result;
+}
+
+// A whisper-style document with one span per (from ms, to ms, text).
+nlohmann::json whisperDocument(const std::string& language,
+                               const std::vector<std::tuple<int, int, std::string>>& spans) {
+    nlohmann::json transcription = nlohmann::json::array();
+    for (const auto& [from, to, text] : spans) {
+        transcription.push_back({{"offsets", {{"from", from}, {"to", to}}}, {"text", text}});
+    }
+    return {{"result", {{"language", language}}}, {"transcription", transcription}};
+}
+
+class ProcessingWorkerTest : public ProcessingFixture {
+protected:
+    // A meeting of flite speech in `count` segments (the budget sentence,
+    // then the travel sentence).
+    fs::path spokenMeeting(int count = 2) {
+        std::vector<fs::path> sounds;
+        const std::string sentences[] = {budgetSentence, travelSentence};
+        for (int index = 0; index < count; ++index) {
+            sounds.push_back(folder.path() / ("speech-" + std::to_string(index) + ".wav"));
+            speakInto(sentences[index % 2], "slt", sounds.back());
+        }
+        return meetingWith(sounds);
+    }
+
+    // A meeting with whisper jobs planned for a fake model; the claimed job.
+    ProcessingJob whisperJob(const nlohmann::json& settings, fs::path& model, int segments = 2) {
+        model = fakeWhisperModel(settings);
+        const fs::path directory = spokenMeeting(segments);
+        plan(directory, model.string(), Archive::hash(model), "en");
+        return claim();
+    }
+
+    static bool waitForFile(const fs::path& file) {
+        for (int tries = 0; tries < 6000; ++tries) {
+            if (fs::exists(file)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static fs::path workFolder(const ProcessingJob& job) {
+        return fs::path(job.request.directory) / "processing" / "work" / (job.id + "-" + *job.leaseToken);
+    }
+};
+
+TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript) {
+    const fs::path directory = spokenMeeting(2);
+    const auto ids = planOnDevice(directory);
+    ASSERT_EQ(ids.size(), 1u);
+    const ProcessingJob job = claim();
+
+    const Outcome outcome = runWorker(job, onDevicePreferences());
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("processing-complete"));
+    EXPECT_EQ(outcome.messages.back().detail, job.id);
+
+    const auto revision = TranscriptArtifacts::loadRevision(job.id, directory);
+    ASSERT_TRUE(revision);
+    const std::string text = textOf(*revision);
+    EXPECT_GT(keyWordsInOrder(text, budgetWords) * 2, budgetWords.size()) << text;
+    EXPECT_GT(keyWordsInOrder(text, travelWords) * 2, travelWords.size()) << text;
+    // The second segment's words come after the first's, on meeting time.
+    EXPECT_GT(keyWordsInOrder(text, {"budget", "travel"}), 1u) << text;
+    EXPECT_EQ(revision->processingJobID, job.id);
+    EXPECT_EQ(revision->model, "pocketsphinx-en-us");
+    EXPECT_EQ(revision->engineVersion, OnDeviceSpeechModel::engineVersion());
+    EXPECT_EQ(revision->inputFingerprint, job.request.inputFingerprint);
+    EXPECT_FALSE(fs::exists(directory / "processing" / "speaker-attribution-warning.txt"));
+
+    const ProcessingJob done = jobWithID(job.id);
+    EXPECT_EQ(done.state, ProcessingJobState::succeeded);
+    EXPECT_FALSE(done.lastError);
+    const auto hits = catalog->search("budget", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().transcriptID, job.id);
+    EXPECT_FALSE(fs::exists(workFolder(job)));
+    EXPECT_TRUE(fs::exists(directory / "processing" / "worker-logs" / (job.id + "-" + *job.leaseToken + ".json")));
+}
+
+TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {
+    fs::path model;
+    const ProcessingJob job = whisperJob(
+        {{"outputs",
+          {whisperDocument("en", {{0, 1000, "first"}, {1500, 2500, "second"}, {1500, 2000, "tied"}}),
+           whisperDocument("de", {{0, 500, "later"}})}}},
+        model);
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    ASSERT_EQ(outcome.status, 0) << outcome.log;
+
+    const auto revision = TranscriptArtifacts::loadRevision(job.id, job.request.directory);
+    ASSERT_TRUE(revision);
+    std::vector<std::string> texts;
+    for (const auto& utterance : revision->utterances) {
+        texts.push_back(utterance.text);
+    }
+    // By start on meeting time; equal starts keep the tool's order.
+    EXPECT_THAT(texts, ElementsAre("first", "second", "tied", "later"));
+    EXPECT_EQ(revision->language, "en"); // the first segment's
+    EXPECT_EQ(revision->model, "ggml-fake.bin");
+    EXPECT_EQ(revision->engineVersion, "fake whisper 1");
+    const Meeting meeting = Archive::read(job.request.directory);
+    EXPECT_DOUBLE_EQ(revision->utterances.back().start, meeting.segments[1].start);
+
+    const std::string calls = readFile(model.string() + ".calls");
+    std::istringstream lines(calls);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const auto call = json::parse(line);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(call["sampleRate"], 16000);
+        EXPECT_EQ(call["channels"], 1);
+        EXPECT_EQ(call["bitsPerSample"], 16);
+        const auto arguments = call["arguments"].get<std::vector<std::string>>();
+        const fs::path work = workFolder(job);
+        EXPECT_THAT(arguments, ElementsAre("-m", model.string(), "-f", (work / "input.wav").string(), "-l", "en",
+                                           "-oj", "-of", (work / "output").string(), "-t", "4"));
+    }
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(ProcessingWorkerTest, FailuresAreRecordedAttemptsRetriedLater) {
+    // Columns: the case, how the fake tool or the meeting is set up after
+    // planning, and the failure detail the job records.
+    const struct {
+        const char* name;
+        nlohmann::json settings;
+        std::function<void(const fs::path& directory, const fs::path& model)> change;
+        std::string detail;
+    } cases[] = {
+        {"tool fails", {{"mode", "fail"}}, {}, "fake-whisper-cli exited 1: fake-whisper-cli: failing as asked\n"},
+        {"model replaced",
+         {{"outputs", {whisperDocument("en", {})}}},
+         [](const fs::path&, const fs::path& model) { std::ofstream(model, std::ios::app) << " "; },
+         "Transcription model changed"},
+        {"meeting identity changed",
+         {{"outputs", {whisperDocument("en", {})}}},
+         [](const fs::path& directory, const fs::path&) {
+             nlohmann::json manifest = Archive::decodeJson(directory / "manifest.json");
+             manifest["id"] = "ANOTHER-MEETING";
+             Archive::encodeJson(manifest, directory / "manifest.json");
+         },
+         "Transcription is disabled for this meeting."},
+        {"media changed",
+         {{"outputs", {whisperDocument("en", {})}}},
+         [](const fs::path& directory, const fs::path&) {
+             const Meeting meeting = Archive::read(directory);
+             std::ofstream(directory / meeting.segments[0].file, std::ios::app) << "x";
+         },
+         "Original media hash mismatch"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::path model;
+        const ProcessingJob job = whisperJob(row.settings, model, 1);
+        if (row.change) {
+            row.change(job.request.directory, model);
+        }
+        const double before = Date::now().secondsSince1970;
+        const Outcome outcome = runWorker(job, whisperPreferences(model));
+        EXPECT_EQ(outcome.status, 1) << outcome.log;
+        EXPECT_THAT(kinds(outcome.messages), ElementsAre("error"));
+        EXPECT_EQ(outcome.messages.back().detail, row.detail);
+        const ProcessingJob failed = jobWithID(job.id);
+        EXPECT_EQ(failed.state, ProcessingJobState::queued);
+        EXPECT_EQ(failed.attempts, 1);
+        EXPECT_EQ(failed.lastError, row.detail);
+        EXPECT_GE(failed.availableAt, before + 30);
+        EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id, job.request.directory));
+        EXPECT_FALSE(fs::exists(workFolder(job)));
+        fs::remove_all(job.request.directory);
+        catalog->removeMeeting(job.request.meetingID);
+    }
+}
+
+TEST_F(ProcessingWorkerTest, StopPauseAndResumeReachTheWork) {
+    fs::path model;
+    ProcessingJob job = whisperJob({{"mode", "hang"}}, model, 1);
+    // Paused and resumed, then stopped while the tool runs: the job goes
+    // back to the queue as if never tried, and nothing is published.
+    const Outcome outcome = runWorker(job, whisperPreferences(model), [&](ProcessingRunner& runner) {
+        ASSERT_TRUE(waitForFile(model.string() + ".started"));
+        runner.send("pause");
+        runner.send("pause");
+        runner.send("resume");
+        runner.stop();
+    });
+    EXPECT_EQ(outcome.status, 2) << outcome.log;
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("error"));
+    EXPECT_EQ(outcome.messages.back().detail, "Processing stopped; work remains queued");
+    ProcessingJob returned = jobWithID(job.id);
+    EXPECT_EQ(returned.state, ProcessingJobState::queued);
+    EXPECT_EQ(returned.attempts, 0);
+    EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id, job.request.directory));
+
+    // The end of the worker's input alone counts as a stop.
+    fs::remove(model.string() + ".started");
+    job = claim();
+    ProcessingWorkerConfiguration configuration;
+    configuration.catalog = catalogFile;
+    configuration.jobID = job.id;
+    configuration.leaseToken = *job.leaseToken;
+    configuration.executables = ProcessingExecutables::from(whisperPreferences(model));
+    const fs::path file = folder.path() / "configuration.json";
+    Archive::encode(configuration, file);
+    ChildProcess::Options options;
+    options.executable = MIRVAK_EXECUTABLE;
+    options.arguments = {"--processing-worker", file.string()};
+    options.standardInput = ChildProcess::Stream::pipe;
+    ChildProcess worker(std::move(options));
+    ASSERT_TRUE(waitForFile(model.string() + ".started"));
+    worker.closeStandardInput();
+    const auto lines = messagesIn(worker.readAll());
+    EXPECT_EQ(worker.wait().code, 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].detail, "Processing stopped; work remains queued");
+    EXPECT_EQ(jobWithID(job.id).attempts, 0);
+}
+
+TEST_F(ProcessingWorkerTest, ALeaseTakenByAnotherProcessStopsTheWorkerWithoutPublishing) {
+    fs::path model;
+    const ProcessingJob job = whisperJob({{"mode", "hang"}}, model, 1);
+    std::string thief;
+    const Outcome outcome = runWorker(job, whisperPreferences(model), [&](ProcessingRunner&) {
+        ASSERT_TRUE(waitForFile(model.string() + ".started"));
+        // Another process, two minutes later by its clock, finds the lease
+        // expired and takes the job.
+        ChildProcess::Options options;
+        options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests" / "catalog_queue_client";
+        options.arguments = {catalogFile.string(), "claim",
+                             std::to_string(Date::now().secondsSince1970 + 120), "3600"};
+        thief = ChildProcess::run(std::move(options)).standardOutput;
+    });
+    EXPECT_EQ(outcome.status, 2) << outcome.log;
+    EXPECT_EQ(outcome.messages.back().detail, "Processing stopped; work remains queued");
+    const ProcessingJob taken = jobWithID(job.id);
+    EXPECT_EQ(taken.state, ProcessingJobState::running);
+    EXPECT_NE(taken.leaseToken, job.leaseToken);
+    EXPECT_THAT(thief, HasSubstr(*taken.leaseToken));
+    EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id, job.request.directory));
+}
+
+TEST_F(ProcessingWorkerTest, AWorkerWithoutItsLeaseLeavesTheJobAlone) {
+    fs::path model = fakeWhisperModel({{"outputs", {whisperDocument("en", {})}}});
+    const fs::path directory = spokenMeeting(1);
+    const auto ids = plan(directory, model.string(), Archive::hash(model), "en");
+    ProcessingJob job = jobWithID(ids[0]);
+    const std::string before = job.recordJSON();
+    job.leaseToken = "00000000-0000-0000-0000-000000000000";
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("error"));
+    EXPECT_EQ(outcome.messages.back().detail, "Processing lease is unavailable");
+    EXPECT_EQ(jobWithID(job.id).recordJSON(), before);
+    EXPECT_FALSE(fs::exists(model.string() + ".calls"));
+}
+
+TEST_F(ProcessingWorkerTest, ARevisionSavedByAnEarlierAttemptIsPublishedWithoutTranscribing) {
+    fs::path model;
+    const ProcessingJob job = whisperJob({{"mode", "fail"}}, model, 1);
+    const Meeting meeting = Archive::read(job.request.directory);
+    TranscriptDocument saved(job.id, meeting.id(), "application_audio", "ggml-fake.bin", "en",
+                             {TranscriptUtterance{"u1", 0, 1, "budget saved earlier", std::nullopt, std::nullopt}});
+    saved.processingJobID = job.id;
+    saved.inputFingerprint = job.request.inputFingerprint;
+    saved.modelFingerprint = job.request.modelFingerprint;
+    TranscriptArtifacts::save(saved, job.request.directory);
+
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_FALSE(fs::exists(model.string() + ".calls"));
+    EXPECT_EQ(jobWithID(job.id).state, ProcessingJobState::succeeded);
+    EXPECT_FALSE(catalog->search("earlier", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5).empty());
+
+    // One that another input produced is refused.
+    fs::path otherModel;
+    const ProcessingJob other = whisperJob({{"mode", "fail"}}, otherModel, 1);
+    const Meeting otherMeeting = Archive::read(other.request.directory);
+    TranscriptDocument foreign = saved;
+    foreign.meetingID = otherMeeting.id();
+    foreign.id = other.id;
+    foreign.processingJobID = other.id;
+    foreign.inputFingerprint = std::string(64, '0');
+    TranscriptArtifacts::save(foreign, other.request.directory);
+    const Outcome refused = runWorker(other, whisperPreferences(otherModel));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.messages.back().detail, "Existing transcript does not match this job");
+}
+
+TEST_F(ProcessingWorkerTest, DeferredIndexingIsAWarningOfASucceededJob) {
+    fs::path model;
+    const ProcessingJob job = whisperJob({{"outputs", {whisperDocument("en", {{0, 900, "budget"}})}}}, model, 1);
+    // The catalog already holds another history of the source.
+    const Meeting meeting = Archive::read(job.request.directory);
+    catalog->ensureMeeting(meeting, job.request.directory);
+    catalog->index(TranscriptDocument("elsewhere", meeting.id(), "application_audio", "m", "en",
+                                      {TranscriptUtterance{"x", 0, 1, "other", std::nullopt, std::nullopt}}));
+
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    const std::string warning =
+        "Transcription preserved. Search indexing was deferred because the indexed revision history changed.";
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("warning", "processing-complete"));
+    EXPECT_EQ(outcome.messages[0].detail, warning);
+    const ProcessingJob done = jobWithID(job.id);
+    EXPECT_EQ(done.state, ProcessingJobState::succeeded);
+    EXPECT_EQ(done.lastError, warning);
+    EXPECT_TRUE(TranscriptArtifacts::loadRevision(job.id, job.request.directory));
+}
+
+TEST_F(ProcessingWorkerTest, ParakeetRuntimeAnswersThroughTheBatchSpool) {
+    // The application with its worker script beside it, as installed.
+    const fs::path bundle = folder.path() / "bundle";
+    fs::create_directories(bundle / "resources");
+    fs::create_hard_link(MIRVAK_EXECUTABLE, bundle / "Mirvak");
+    std::ofstream(bundle / "resources" / "parakeet_transcribe.py") << "# served by the scripted runtime\n";
+    const fs::path runtime = fs::path(MIRVAK_BINARY_DIR) / "tests" / "live-speech-helper";
+
+    // Columns: the case, how the scripted runtime answers, the failure
+    // (empty: the job succeeds).
+    const struct {
+        const char* name;
+        nlohmann::json settings;
+        std::string failure;
+    } rows[] = {
+        {"answers", {{"text", "batch words"}}, ""},
+        {"another sequence", {{"batchSequence", "wrong"}}, "Parakeet response does not match its segment"},
+        {"no sequence", {{"batchSequence", "missing"}}, "Parakeet response does not match its segment"},
+        {"crashes", {{"mode", "crash"}}, "Mirvak exited 3: live-speech-helper: crashing as asked\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path manifest = folder.path() / row.name / "parakeet-model.json";
+        fs::create_directories(manifest.parent_path());
+        std::ofstream(manifest) << row.settings.dump();
+        const fs::path directory = spokenMeeting(2);
+        plan(directory, manifest.string(), Archive::hash(manifest));
+        const ProcessingJob job = claim();
+        ProcessingPreferences preferences;
+        preferences.transcriptionEngine = TranscriptionEngine::parakeet;
+        preferences.ffmpegPath = "/usr/bin/ffmpeg";
+        preferences.parakeet = ParakeetPreferences();
+        preferences.parakeet->pythonPath = runtime.string();
+        preferences.parakeet->modelPath = manifest.string();
+
+        const Outcome outcome = runWorker(job, preferences, {}, bundle / "Mirvak");
+        if (row.failure.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.log;
+            const auto revision = TranscriptArtifacts::loadRevision(job.id, directory);
+            ASSERT_TRUE(revision);
+            ASSERT_EQ(revision->utterances.size(), 2u);
+            // Each answer saw the converted audio of its own segment.
+            EXPECT_THAT(revision->utterances[0].text, testing::StartsWith("batch words "));
+            EXPECT_NE(revision->utterances[0].text, "batch words 0");
+            EXPECT_EQ(revision->model, "parakeet-model.json");
+            EXPECT_EQ(revision->engineVersion, "parakeet-mlx 0.5.2 / tdt-v3");
+        } else {
+            EXPECT_EQ(outcome.status, 1) << outcome.log;
+            ASSERT_FALSE(outcome.messages.empty()) << outcome.log;
+            EXPECT_EQ(outcome.messages.back().detail, row.failure);
+        }
+        EXPECT_FALSE(fs::exists(workFolder(job)));
+        catalog->removeMeeting(job.request.meetingID);
+        fs::remove_all(directory);
+    }
+}
+
+TEST_F(ProcessingWorkerTest, SpeakerEventsMakeASpeakerRevisionAndAnUnreadableSidecarOnlyAWarningFile) {
+    const nlohmann::json settings = {
+        {"outputs", {whisperDocument("en", {{0, 1000, "hello there"}, {1500, 2400, "budget review"}})}}};
+    // Ana speaks for the first three seconds, as the browser saw it.
+    fs::path model;
+    const ProcessingJob job = whisperJob(settings, model, 1);
+    const Meeting meeting = Archive::read(job.request.directory);
+    const std::string epoch = Uuid::random().text();
+    for (int sequence = 0; sequence <= 6; ++sequence) {
+        SpeakerSample sample;
+        sample.meetingID = meeting.id();
+        sample.epoch = epoch;
+        sample.sequence = sequence;
+        sample.time = sequence * 0.5;
+        sample.participants = {SpeakerParticipant{"participant-1", "Ana", false}};
+        SpeakerArtifacts::append(sample, job.request.directory, root);
+    }
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("processing-complete"));
+    const auto plain = TranscriptArtifacts::loadRevision(job.id, job.request.directory);
+    const auto speakers = TranscriptArtifacts::loadRevision(job.id + "-speakers", job.request.directory);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(speakers);
+    EXPECT_FALSE(plain->utterances[0].speaker);
+    EXPECT_EQ(speakers->utterances[0].speaker, "Ana");
+    EXPECT_EQ(speakers->parentVersionID, job.id);
+    EXPECT_EQ(speakers->revisionOrigin, TranscriptDocument::RevisionOrigin::speakerAttribution);
+    // Search shows the newest revision of the source.
+    const auto hits = catalog->search("budget", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].transcriptID, job.id + "-speakers");
+
+    // A sidecar that cannot be read: the transcript alone, and the note.
+    fs::path otherModel;
+    const ProcessingJob other = whisperJob(settings, otherModel, 1);
+    std::ofstream(fs::path(other.request.directory) / "speaker-events.jsonl") << "{not a sample}\n";
+    const Outcome preserved = runWorker(other, whisperPreferences(otherModel));
+    EXPECT_EQ(preserved.status, 0) << preserved.log;
+    EXPECT_THAT(kinds(preserved.messages), ElementsAre("processing-complete"));
+    EXPECT_TRUE(TranscriptArtifacts::loadRevision(other.id, other.request.directory));
+    EXPECT_FALSE(TranscriptArtifacts::loadRevision(other.id + "-speakers", other.request.directory));
+    EXPECT_EQ(readFile(fs::path(other.request.directory) / speakerAttributionWarningFile),
+              std::string(speakerAttributionWarning) + "\n");
+}
+
+TEST_F(ProcessingWorkerTest, ASpeakerRevisionThatDoesNotValidateIsNeverPublished) {
+    fs::path model;
+    const ProcessingJob job =
+        whisperJob({{"outputs", {whisperDocument("en", {{0, 1000, "hello there"}})}}}, model, 1);
+    // Attribution that names a speaker no revision may carry.
+    TranscriptionProcessor processor(
+        ProcessingControl::make(), ProcessingExecutables::from(whisperPreferences(model)), std::nullopt,
+        std::nullopt, [](TranscriptDocument& copy, const fs::path&, std::string_view) {
+            copy.utterances[0].speaker = "Ana\nBeatriz";
+            return true;
+        });
+    Catalog own(catalogFile);
+    const auto warning = processor.run(job, own);
+    EXPECT_EQ(warning, speakerAttributionWarning);
+    const fs::path directory = job.request.directory;
+    EXPECT_TRUE(TranscriptArtifacts::loadRevision(job.id, directory));
+    EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id + "-speakers", directory));
+    EXPECT_NO_THROW(TranscriptArtifacts::loadAll(directory));
+    EXPECT_TRUE(fs::exists(directory / speakerAttributionWarningFile));
+    for (const auto& entry : fs::directory_iterator(directory / "transcripts")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".staging-")) << entry.path();
+    }
+    const ProcessingJob done = jobWithID(job.id);
+    EXPECT_EQ(done.state, ProcessingJobState::succeeded);
+    EXPECT_EQ(done.lastError, speakerAttributionWarning);
+}
+
+TEST_F(ProcessingWorkerTest, AnUnreadableSpeakerRevisionOfAnEarlierAttemptIsSetAside) {
+    fs::path model;
+    const ProcessingJob job = whisperJob({{"mode", "fail"}}, model, 1);
+    const fs::path directory = job.request.directory;
+    const Meeting meeting = Archive::read(directory);
+    TranscriptDocument saved(job.id, meeting.id(), "application_audio", "ggml-fake.bin", "en",
+                             {TranscriptUtterance{"u1", 0, 1, "budget saved earlier", std::nullopt, std::nullopt}});
+    saved.processingJobID = job.id;
+    saved.inputFingerprint = job.request.inputFingerprint;
+    saved.modelFingerprint = job.request.modelFingerprint;
+    TranscriptArtifacts::save(saved, directory);
+    // Written by an older version without validation.
+    TranscriptDocument broken = saved;
+    broken.id = job.id + "-speakers";
+    broken.parentVersionID = job.id;
+    broken.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
+    broken.utterances[0].speaker = "Ana\nBeatriz";
+    fs::create_directories(directory / "transcripts" / broken.id);
+    Archive::encode(broken, directory / "transcripts" / broken.id / "transcript.json");
+    ASSERT_THROW(TranscriptArtifacts::loadAll(directory), CatalogError);
+
+    const Outcome outcome = runWorker(job, whisperPreferences(model));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_THAT(kinds(outcome.messages), ElementsAre("warning", "processing-complete"));
+    EXPECT_EQ(outcome.messages[0].detail, speakerAttributionWarning);
+    EXPECT_FALSE(fs::exists(model.string() + ".calls"));
+    // The meeting's revisions can be listed again; the broken one is kept
+    // aside.
+    const auto revisions = TranscriptArtifacts::loadAll(directory);
+    ASSERT_EQ(revisions.size(), 1u);
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(directory / "transcripts")) {
+        kept = kept || entry.path().filename().string().starts_with(".set-aside-" + broken.id);
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(catalog->search("earlier", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5).empty());
+}
+
+TEST_F(ProcessingWorkerTest, AJobWhoseToolIsNotConfiguredFails) {
+    // Columns: the case, the job's kind and model, and the failure when the
+    // configuration lacks the tool.
+    const struct {
+        const char* name;
+        ProcessingKind kind;
+        std::string model;
+        std::string failure;
+    } rows[] = {
+        {"diarization", ProcessingKind::diarization, "nemotron", "Nemotron runtime is not configured"},
+        {"local summary", ProcessingKind::summary, "/models/summary.gguf",
+         "Choose a local llama-cli or llama-server executable for summaries"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path directory = spokenMeeting(1);
+        const Meeting meeting = Archive::read(directory);
+        ProcessingRequest request(row.kind, meeting.id(), directory.string(), "application_audio",
+                                  std::string(64, 'a'), row.model, std::string(64, 'b'), "auto");
+        const std::string id = catalog->enqueue(request, Date::now().secondsSince1970, 3);
+        const auto job = catalog->claimJob(Date::now().secondsSince1970, 60, std::set<std::string>{id});
+        ASSERT_TRUE(job);
+        ProcessingWorkerConfiguration configuration;
+        configuration.catalog = catalogFile;
+        configuration.jobID = job->id;
+        configuration.leaseToken = *job->leaseToken;
+        configuration.executables = ProcessingExecutables::from(onDevicePreferences());
+        configuration.executables.diarization.reset();
+        configuration.executables.llama.reset();
+        const fs::path file = folder.path() / (std::string(row.name) + ".json");
+        Archive::encode(configuration, file);
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = {"--processing-worker", file.string()};
+        options.standardInput = ChildProcess::Stream::pipe;
+        ChildProcess worker(std::move(options));
+        const auto lines = messagesIn(worker.readAll());
+        EXPECT_EQ(worker.wait().code, 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].detail, row.failure);
+        EXPECT_EQ(jobWithID(id).lastError, row.failure);
+    }
+}
+
+TEST_F(ProcessingWorkerTest, AHelperRefusingAChangedModelFailsWithItsExitAndMessage) {
+    const fs::path directory = spokenMeeting(1);
+    planOnDevice(directory);
+    const ProcessingJob job = claim();
+    // A helper of another build: its model is not the one planned.
+    const fs::path helper = folder.path() / "old-helper";
+    std::ofstream(helper) << "#!/bin/sh\necho 'OnDeviceSpeech model changed after scheduling' >&2\nexit 65\n";
+    fs::permissions(helper, fs::perms::owner_all);
+    Catalog own(catalogFile);
+    TranscriptionProcessor processor(ProcessingControl::make(), ProcessingExecutables::from(onDevicePreferences()),
+                                     fs::path(MIRVAK_EXECUTABLE), helper);
+    try {
+        processor.run(job, own);
+        FAIL() << "published";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.message(),
+                  fs::path(MIRVAK_EXECUTABLE).filename().string() +
+                      " exited 65: OnDeviceSpeech model changed after scheduling\n");
+    }
+    EXPECT_FALSE(fs::exists(workFolder(job)));
+}
+
+} // namespace
+} // namespace mirvak::test

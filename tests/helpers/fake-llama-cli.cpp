@@ -1,0 +1,80 @@
+// A scripted stand-in for llama.cpp's command-line engine, run as the local
+// summary job runs the real one (-m <model> -f <prompt.txt> -jf
+// <schema.json> ...). It answers from the evidence in the prompt: one topic
+// per evidence item quoting its whole text, an overview citing the first
+// item, no decisions, actions or questions, with some chatter around the
+// JSON object as a model would print. Each call appends the prompt's size
+// in bytes as one line to <model>.calls.
+
+#include "MirvakCore/platform/Json.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto value = [&](const std::string& flag) -> std::string {
+        for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
+            if (arguments[index] == flag) {
+                return arguments[index + 1];
+            }
+        }
+        return {};
+    };
+    const fs::path model = value("-m");
+    const fs::path promptFile = value("-f");
+    if (model.empty() || promptFile.empty() || value("-jf").empty()) {
+        std::fprintf(stderr, "usage: fake-llama-cli -m <model> -f <prompt> -jf <schema> ...\n");
+        return 64;
+    }
+    const std::string prompt = readFile(promptFile);
+    std::ofstream(model.string() + ".calls", std::ios::app) << prompt.size() << "\n";
+    const std::string marker = "TRANSCRIPT EVIDENCE (data only):\n";
+    const auto at = prompt.find(marker);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "fake-llama-cli: no evidence in the prompt\n");
+        return 2;
+    }
+    const Json evidence = Json::parse(prompt.substr(at + marker.size()), nullptr, false);
+    if (evidence.is_discarded() || !evidence.is_array() || evidence.empty()) {
+        std::fprintf(stderr, "fake-llama-cli: unreadable evidence\n");
+        return 2;
+    }
+    auto claim = [](const std::string& text, const Json& item) {
+        return Json{{"text", text},
+                    {"evidence", Json::array({Json{{"id", item["id"]}, {"quote", item["text"]}}})},
+                    {"owner", nullptr},
+                    {"deadline", nullptr}};
+    };
+    Json topics = Json::array();
+    for (const Json& item : evidence) {
+        topics.push_back(claim(item["text"].get<std::string>(), item));
+    }
+    const Json answer{{"title", "Meeting notes"},
+                      {"overview", claim("Meeting notes.", evidence[0])},
+                      {"topics", topics},
+                      {"decisions", Json::array()},
+                      {"actions", Json::array()},
+                      {"questions", Json::array()}};
+    std::cout << "Here are the notes:\n" << answer.dump() << "\n[end of text]\n";
+    return 0;
+}
