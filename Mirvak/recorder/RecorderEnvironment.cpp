@@ -62,9 +62,6 @@ RecorderEnvironment RecorderEnvironment::completed() const {
             return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
         };
     }
-    if (!result.makeProcessing) {
-        result.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
-    }
     if (!result.makeCalendars) {
         result.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
     }

@@ -62,6 +62,8 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;
     std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>)>
         makeDetection;
+    // The processing coordinator; empty: the library's own queue and
+    // worker runner.
     std::function<std::shared_ptr<ProcessingCoordinator>()> makeProcessing;
     std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
     std::shared_ptr<CalendarMatcher> calendarMatcher;

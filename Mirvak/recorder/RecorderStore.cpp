@@ -15,6 +15,8 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/processing/ProcessingRepository.h"
+#include "Mirvak/processing/ProcessingRunner.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
@@ -27,10 +29,12 @@
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/processing/ProcessingPreferences.h"
 #include "Mirvak/recorder/WorkerSupervision.h"
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 #include <utility>
@@ -238,8 +242,51 @@ void RecorderStore::installOnboardingCallbacks() {
     };
 }
 
+namespace {
+
+// A timer of the processing coordinator on this thread's event loop.
+class CoordinatorTimer : public ProcessingCoordinator::Timer {
+public:
+    CoordinatorTimer(std::chrono::milliseconds interval, bool repeating, std::function<void()> action) {
+        timer_.setInterval(interval);
+        timer_.setSingleShot(!repeating);
+        QObject::connect(&timer_, &QTimer::timeout, [action = std::move(action)] { action(); });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// The library's own job queue and worker runner; answers and exits come
+// back to the GUI thread.
+std::shared_ptr<ProcessingCoordinator> standardProcessing(const Archive& archive,
+                                                          std::shared_ptr<UserDefaults> defaults) {
+    QObject* relay = detail::guiThreadRelay();
+    ProcessingCoordinator::Services services;
+    services.post = [relay](std::function<void()> work) {
+        QMetaObject::invokeMethod(relay, std::move(work), Qt::QueuedConnection);
+    };
+    auto repository = std::make_shared<ProcessingRepository>(archive.root());
+    services.runner = std::make_shared<ProcessingRunner>(repository->catalogURL(), services.post);
+    services.backend = repository;
+    services.save = [defaults](const ProcessingPreferences& preferences) {
+        if (defaults) {
+            preferences.save(*defaults);
+        }
+    };
+    services.makeTimer = [](std::chrono::milliseconds interval, bool repeating, std::function<void()> action) {
+        return std::make_unique<CoordinatorTimer>(interval, repeating, std::move(action));
+    };
+    const ProcessingPreferences preferences = defaults ? ProcessingPreferences::load(*defaults) : ProcessingPreferences();
+    return std::make_shared<ProcessingCoordinator>(preferences, std::move(services));
+}
+
+} // namespace
+
 void RecorderStore::setUpProcessing() {
-    processing_ = environment_.makeProcessing();
+    processing_ = environment_.makeProcessing ? environment_.makeProcessing()
+                                              : standardProcessing(archive_, environment_.defaults);
     if (!processing_) {
         return;
     }

@@ -107,6 +107,7 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::processing:
         if (ProcessingCoordinator* processing = store.processing()) {
             processing->setCaptureBusy(store.isRecording());
+            processing->activate(true);
         }
         return;
     case ConfigureStep::automationMainWindowAction:
