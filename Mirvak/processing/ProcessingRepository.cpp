@@ -627,6 +627,9 @@ void ProcessingRepository::planMeeting(const fs::path& directory, const Meeting&
                 picked.push_back(*newest);
             }
         }
+        // A revision relabelled since a summary was made keeps the speaker
+        // runs that summary read, so a relabel alone plans no new summary.
+        picked = SummaryPlanner::preferringSummarizedSpeakerRuns(picked, revisions, directory);
         const bool anyUtterance = std::any_of(picked.begin(), picked.end(),
                                               [](const TranscriptDocument& revision) {
                                                   return !revision.utterances.empty();
