@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvak {
+
+// The dominant language of a text, by character n-gram fingerprints
+// (libexttextcat with the fingerprints Debian ships). Each call loads the
+// fingerprints afresh, so calls share nothing and may run on any thread.
+class LanguageRecognizer {
+public:
+    LanguageRecognizer() = delete;
+
+    // The language code of the fingerprint that fits best ("en", "pt",
+    // "de", …). English and Portuguese are preferred: when either is among
+    // the close candidates, the first of them wins, otherwise the first
+    // candidate. None when the text is too short or fits no fingerprint,
+    // and none when the fingerprints cannot be loaded (the caller then
+    // works without language data, as for an unknown language).
+    static std::optional<std::string> dominantLanguage(std::string_view sample);
+};
+
+} // namespace mirvak

@@ -1,0 +1,334 @@
+#include "MirvakCore/platform/WordTagger.h"
+
+#include "MirvakCore/platform/Text.h"
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include <libstemmer.h>
+#include <lttoolbox/fst_processor.h>
+#include <lttoolbox/input_file.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+#include <unicode/ustdio.h>
+
+namespace mirvak {
+
+namespace {
+
+constexpr const char* englishAnalyser = "/usr/share/apertium/apertium-eng-spa/eng-spa.automorf.bin";
+constexpr const char* portugueseAnalyser = "/usr/share/apertium/apertium-es-pt/pt-es.automorf.bin";
+
+std::optional<std::string> analyserFile(const std::optional<std::string>& language) {
+    if (language == "en") {
+        return englishAnalyser;
+    }
+    if (language == "pt") {
+        return portugueseAnalyser;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<FSTProcessor> loadAnalyser(const std::optional<std::string>& language) {
+    const auto file = analyserFile(language);
+    if (!file) {
+        return nullptr;
+    }
+    FILE* input = std::fopen(file->c_str(), "rb");
+    if (input == nullptr) {
+        return nullptr;
+    }
+    auto processor = std::make_unique<FSTProcessor>();
+    try {
+        processor->load(input);
+    } catch (const std::exception&) {
+        std::fclose(input);
+        return nullptr;
+    }
+    std::fclose(input);
+    processor->setNullFlush(true);
+    processor->initAnalysis();
+    if (!processor->valid()) {
+        return nullptr;
+    }
+    return processor;
+}
+
+// Characters the analyser's stream format reserves; a backslash makes each
+// one literal.
+bool isReserved(char c) {
+    switch (c) {
+    case '\\':
+    case '^':
+    case '$':
+    case '/':
+    case '<':
+    case '>':
+    case '@':
+    case '*':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '#':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void appendEscaped(std::string& stream, std::string_view word) {
+    for (char c : word) {
+        if (c == '\0') {
+            continue;
+        }
+        if (isReserved(c)) {
+            stream.push_back('\\');
+        }
+        stream.push_back(c);
+    }
+}
+
+// Splits "^surface/reading/reading$" at its unescaped "/" and removes the
+// escapes; empty when the chunk holds no lexical unit.
+std::vector<std::string> lexicalUnitParts(std::string_view chunk) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at < chunk.size() && chunk[at] != '^') {
+        at += chunk[at] == '\\' ? 2 : 1;
+    }
+    if (at >= chunk.size()) {
+        return parts;
+    }
+    ++at;
+    std::string current;
+    for (; at < chunk.size(); ++at) {
+        const char c = chunk[at];
+        if (c == '\\' && at + 1 < chunk.size()) {
+            current.push_back(chunk[++at]);
+        } else if (c == '/') {
+            parts.push_back(std::move(current));
+            current.clear();
+        } else if (c == '$') {
+            break;
+        } else {
+            current.push_back(c);
+        }
+    }
+    parts.push_back(std::move(current));
+    return parts;
+}
+
+bool hasTag(std::string_view reading, std::string_view tag) {
+    return reading.find(tag) != std::string_view::npos;
+}
+
+bool isNounReading(std::string_view reading) {
+    const std::size_t open = reading.find('<');
+    if (open == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view tags = reading.substr(open);
+    return tags.starts_with("<n>") || tags.starts_with("<np>");
+}
+
+WordTagger::NameTag nameTag(std::string_view reading) {
+    if (!hasTag(reading, "<np>")) {
+        return WordTagger::NameTag::none;
+    }
+    if (hasTag(reading, "<ant>")) {
+        return WordTagger::NameTag::personalName;
+    }
+    if (hasTag(reading, "<loc>") || hasTag(reading, "<top>")) {
+        return WordTagger::NameTag::placeName;
+    }
+    if (hasTag(reading, "<org>") || hasTag(reading, "<al>")) {
+        return WordTagger::NameTag::organizationName;
+    }
+    return WordTagger::NameTag::none;
+}
+
+struct StemmerDelete {
+    void operator()(sb_stemmer* stemmer) const { sb_stemmer_delete(stemmer); }
+};
+
+struct BreakIteratorDelete {
+    void operator()(icu::BreakIterator* iterator) const { delete iterator; }
+};
+
+} // namespace
+
+struct WordTagger::Impl {
+    std::optional<std::string> language;
+    std::unique_ptr<FSTProcessor> analyser;
+    std::unique_ptr<sb_stemmer, StemmerDelete> stemmer;
+    std::unique_ptr<icu::BreakIterator> wordBreaks;
+    std::map<std::string, Analysis, std::less<>> analyses;
+
+    std::optional<std::string> stem(const std::string& word) {
+        const std::string foldedWord = text::folded(text::widthFolded(word));
+        if (!stemmer) {
+            return std::nullopt;
+        }
+        const sb_symbol* stemmed = sb_stemmer_stem(stemmer.get(), reinterpret_cast<const sb_symbol*>(foldedWord.data()),
+                                                   static_cast<int>(foldedWord.size()));
+        if (stemmed == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(reinterpret_cast<const char*>(stemmed),
+                           static_cast<std::size_t>(sb_stemmer_length(stemmer.get())));
+    }
+
+    Analysis fromReadings(const std::string& word, const std::vector<std::string>& parts) {
+        // parts[0] is the surface form; the rest are readings.
+        if (parts.size() < 2 || parts[1].empty() || parts[1].front() == '*') {
+            return Analysis{stem(word), NameTag::none};
+        }
+        const std::string* chosen = &parts[1];
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            if (isNounReading(parts[i])) {
+                chosen = &parts[i];
+                break;
+            }
+        }
+        std::string lemma = chosen->substr(0, chosen->find('<'));
+        const std::size_t join = lemma.find('+');
+        if (join != std::string::npos) {
+            lemma.resize(join);
+        }
+        Analysis result;
+        if (!lemma.empty()) {
+            result.lemma = std::move(lemma);
+        }
+        result.nameTag = nameTag(*chosen);
+        return result;
+    }
+
+    // Runs the analyser once over the words, each followed by a NUL so that
+    // it flushes one answer per word.
+    void analyse(const std::vector<std::string>& words) {
+        std::string stream;
+        for (const std::string& word : words) {
+            appendEscaped(stream, word);
+            stream.push_back('\0');
+        }
+        FILE* input = fmemopen(stream.data(), stream.size(), "r");
+        if (input == nullptr) {
+            throw std::runtime_error("The word analyser could not read its input");
+        }
+        char* outputBuffer = nullptr;
+        std::size_t outputSize = 0;
+        FILE* output = open_memstream(&outputBuffer, &outputSize);
+        if (output == nullptr) {
+            std::fclose(input);
+            throw std::runtime_error("The word analyser could not write its output");
+        }
+        {
+            InputFile reader; // closes `input`
+            reader.wrap(input);
+            UFILE* writer = u_finit(output, nullptr, "UTF-8");
+            if (writer == nullptr) {
+                std::fclose(output);
+                std::free(outputBuffer);
+                throw std::runtime_error("The word analyser could not write its output");
+            }
+            // The analyser turns NUL flushing off while it runs and does not
+            // turn it back on, so every pass asks for it again.
+            analyser->setNullFlush(true);
+            analyser->analysis(reader, writer);
+            u_fflush(writer);
+            u_fclose(writer);
+        }
+        std::fclose(output);
+        const std::string answer(outputBuffer, outputSize);
+        std::free(outputBuffer);
+
+        std::size_t start = 0;
+        for (const std::string& word : words) {
+            const std::size_t end = answer.find('\0', start);
+            const std::string_view chunk = std::string_view(answer).substr(
+                start, end == std::string::npos ? std::string::npos : end - start);
+            analyses.emplace(word, fromReadings(word, lexicalUnitParts(chunk)));
+            if (end == std::string::npos) {
+                start = answer.size();
+            } else {
+                start = end + 1;
+            }
+        }
+    }
+};
+
+WordTagger::WordTagger(std::optional<std::string> language) : impl_(std::make_unique<Impl>()) {
+    impl_->language = std::move(language);
+    impl_->analyser = loadAnalyser(impl_->language);
+    if (impl_->language) {
+        impl_->stemmer.reset(sb_stemmer_new(impl_->language->c_str(), "UTF_8"));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->wordBreaks.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !impl_->wordBreaks) {
+        throw std::runtime_error(std::string("BreakIterator: ") + u_errorName(status));
+    }
+}
+
+WordTagger::~WordTagger() = default;
+
+bool WordTagger::hasAnalyser() const {
+    return impl_->analyser != nullptr;
+}
+
+std::vector<WordTagger::Token> WordTagger::words(std::string_view input) {
+    // Offsets come back in UTF-8 bytes of the text the iterator reads, so
+    // invalid input is replaced first; valid text is unchanged by that.
+    const std::string text = text::sanitizedUtf8(input);
+    std::vector<Token> tokens;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("UText: ") + u_errorName(status));
+    }
+    icu::BreakIterator& breaks = *impl_->wordBreaks;
+    breaks.setText(utext, status);
+    if (U_FAILURE(status)) {
+        utext_close(utext);
+        throw std::runtime_error(std::string("BreakIterator: ") + u_errorName(status));
+    }
+    int32_t begin = breaks.first();
+    for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; begin = end, end = breaks.next()) {
+        if (breaks.getRuleStatus() >= UBRK_WORD_NONE_LIMIT) {
+            tokens.push_back(Token{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
+        }
+    }
+    utext_close(utext);
+    return tokens;
+}
+
+void WordTagger::prepare(const std::vector<std::string>& words) {
+    std::vector<std::string> missing;
+    for (const std::string& word : words) {
+        if (!impl_->analyses.contains(word)) {
+            missing.push_back(word);
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    if (!impl_->analyser) {
+        for (const std::string& word : missing) {
+            impl_->analyses.emplace(word, Analysis{impl_->stem(word), NameTag::none});
+        }
+        return;
+    }
+    impl_->analyse(missing);
+}
+
+WordTagger::Analysis WordTagger::analysis(const std::string& word) {
+    if (const auto found = impl_->analyses.find(word); found != impl_->analyses.end()) {
+        return found->second;
+    }
+    prepare({word});
+    return impl_->analyses.at(word);
+}
+
+} // namespace mirvak

@@ -1,0 +1,93 @@
+#include "MirvakCore/platform/LanguageRecognizer.h"
+#include "MirvakCore/platform/WordTagger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+std::vector<std::string> wordsOf(WordTagger& tagger, const std::string& text) {
+    std::vector<std::string> words;
+    for (const WordTagger::Token& token : tagger.words(text)) {
+        words.push_back(text.substr(token.begin, token.end - token.begin));
+    }
+    return words;
+}
+
+TEST(LanguageRecognizer, EnglishAndPortugueseAndNothing) {
+    EXPECT_EQ(LanguageRecognizer::dominantLanguage(
+                  "We reviewed the budget for the next quarter and agreed to send the invoices on Friday."),
+              "en");
+    EXPECT_EQ(LanguageRecognizer::dominantLanguage(
+                  "Revimos o orçamento do próximo trimestre e combinamos enviar as faturas na sexta-feira."),
+              "pt");
+    EXPECT_EQ(LanguageRecognizer::dominantLanguage(""), std::nullopt);
+}
+
+TEST(WordTagger, TokensLeaveOutSpacesAndPunctuation) {
+    WordTagger tagger(std::nullopt);
+    EXPECT_EQ(wordsOf(tagger, "Anna’s budget, don't… 42 API!"),
+              (std::vector<std::string>{"Anna’s", "budget", "don't", "42", "API"}));
+    EXPECT_TRUE(wordsOf(tagger, " .,;!? ").empty());
+    // Offsets are bytes of the text as given, accents included.
+    EXPECT_EQ(wordsOf(tagger, "orçamentos são"), (std::vector<std::string>{"orçamentos", "são"}));
+}
+
+struct AnalysisCase {
+    const char* name;
+    const char* language;
+    const char* word;
+    std::optional<std::string> lemma;
+    WordTagger::NameTag tag;
+};
+
+TEST(WordTagger, LemmasAndNameTags) {
+    using Tag = WordTagger::NameTag;
+    const std::vector<AnalysisCase> cases = {
+        // name                         language word           lemma         tag
+        {"english plural", "en", "budgets", "budget", Tag::none},
+        {"english place", "en", "Lisbon", "Lisbon", Tag::placeName},
+        {"english reserved characters", "en", "a/b$c", std::nullopt, Tag::none},
+        {"english unknown word stemmed", "en", "Kubernetesclusters", "kubernetesclust", Tag::none},
+        {"portuguese plural", "pt", "orçamentos", "orçamento", Tag::none},
+        {"german stemmed without an analyser", "de", "Rechnungen", "rechnung", Tag::none},
+        {"no language: no lemma", nullptr, "budgets", std::nullopt, Tag::none},
+    };
+    for (const AnalysisCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        WordTagger tagger(item.language ? std::optional<std::string>(item.language) : std::nullopt);
+        const WordTagger::Analysis analysis = tagger.analysis(item.word);
+        if (std::string(item.name) == "english reserved characters") {
+            // Whatever the analyser makes of it, the stream stays in step:
+            // the next word still gets its own answer.
+            EXPECT_EQ(tagger.analysis("budgets").lemma, "budget");
+            continue;
+        }
+        EXPECT_EQ(analysis.lemma, item.lemma);
+        EXPECT_EQ(analysis.nameTag, item.tag);
+    }
+}
+
+TEST(WordTagger, OnePassAnswersEachWordInOrder) {
+    WordTagger tagger("en");
+    ASSERT_TRUE(tagger.hasAnalyser());
+    tagger.prepare({"invoices", "a\\b", "Lisbon", "budgets", "invoices"});
+    EXPECT_EQ(tagger.analysis("invoices").lemma, "invoice");
+    EXPECT_EQ(tagger.analysis("Lisbon").nameTag, WordTagger::NameTag::placeName);
+    EXPECT_EQ(tagger.analysis("budgets").lemma, "budget");
+}
+
+TEST(WordTagger, EveryPassOfOneTaggerIsAnalysed) {
+    WordTagger tagger("en");
+    EXPECT_EQ(tagger.analysis("invoices").lemma, "invoice");
+    EXPECT_EQ(tagger.analysis("Paris").nameTag, WordTagger::NameTag::placeName);
+    EXPECT_EQ(tagger.analysis("Anna").nameTag, WordTagger::NameTag::personalName);
+    EXPECT_EQ(tagger.analysis("Microsoft").nameTag, WordTagger::NameTag::organizationName);
+    EXPECT_EQ(tagger.analysis("interviews").lemma, "interview");
+}
+
+} // namespace
+} // namespace mirvak
