@@ -6,6 +6,7 @@
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MeetingActionItems.h"
+#include "Mirvak/catalog/MeetingChapterSnapshot.h"
 #include "Mirvak/catalog/MeetingEntity.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -286,6 +287,36 @@ public:
     std::future<MeetingSentiment> sentiment(ArchiveEntry entry, std::vector<TranscriptDocument> transcripts,
                                             std::stop_token stop = {});
 
+    // --- Chapters ---------------------------------------------------------------
+    //
+    // Every request first checks the meeting (`chaptersMeeting`). The
+    // chapters come from the transcripts the screen has loaded, narrowed by
+    // `chapterTranscripts`, with the default segmenter; the segmentation
+    // stops at its checks when the caller's token asks for it.
+
+    // The saved chapters while they match the newest revision of each
+    // source, otherwise new ones with the saved custom titles carried over,
+    // saved unless the saved file could not be read (that becomes
+    // `problem`) or there are no transcripts.
+    std::future<MeetingChapterSnapshot> chapterSnapshot(ArchiveEntry entry, std::vector<TranscriptDocument> transcripts,
+                                                        std::stop_token stop = {});
+    // Segments again and saves the result with generated titles only: the
+    // custom titles are dropped. Cancelled before saving, the old file stays.
+    std::future<std::vector<MeetingChapter>> rebuildChapters(ArchiveEntry entry,
+                                                             std::vector<TranscriptDocument> transcripts,
+                                                             std::stop_token stop = {});
+    // The manifest as it is now, when the folder lies in the live archive
+    // (also with links resolved), still holds the entry's meeting and has
+    // finished recording. Refusals: "Choose a meeting in the live archive
+    // to see its chapters.", "The meeting at this location changed. Reload
+    // it to see its chapters.", "Chapters are available after the recording
+    // finishes.".
+    std::future<Meeting> chaptersMeeting(ArchiveEntry entry, std::stop_token stop = {});
+    // The transcripts of this meeting whose source is not video, in input
+    // order; several revisions of a source may remain.
+    static std::vector<TranscriptDocument> chapterTranscripts(const std::vector<TranscriptDocument>& transcripts,
+                                                              const Meeting& meeting);
+
     // --- Chat messages --------------------------------------------------------
 
     // The chat captured for the meeting, sorted by offset (equal offsets in
@@ -464,6 +495,13 @@ protected:
     Meeting noteMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
     MeetingSentiment sentimentNow(const ArchiveEntry& entry, const std::vector<TranscriptDocument>& transcripts,
                                   const Cancellation& cancellation) const;
+    Meeting chaptersMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    MeetingChapterSnapshot chapterSnapshotNow(const ArchiveEntry& entry,
+                                              const std::vector<TranscriptDocument>& transcripts,
+                                              const Cancellation& cancellation) const;
+    std::vector<MeetingChapter> rebuildChaptersNow(const ArchiveEntry& entry,
+                                                   const std::vector<TranscriptDocument>& transcripts,
+                                                   const Cancellation& cancellation) const;
     std::vector<ChatMessage> chatMessagesNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
     ArchiveEntry liveArchiveEntryNow(const std::string& meetingID) const;
     std::vector<MeetingEntity> meetingsNow(const std::string& query, const std::optional<Date>& from,

@@ -8,6 +8,8 @@
 //   artifacts-console --library <root> action-items apply <meeting folder> <change JSON>
 //   artifacts-console --library <root> action-items overview [controls]
 //   artifacts-console --library <root> action-items checklist [<destination>] [controls]
+//   artifacts-console --library <root> chapters <meeting folder> [--rebuild]
+//   artifacts-console --library <root> rename-chapter <meeting folder> <chapter id> <title>
 //
 // <utterances.json> holds a JSON array of {"start", "end", "text",
 // "speaker"?} objects (or a whole transcript document, whose "utterances"
@@ -26,6 +28,11 @@
 // timeline|priority|dueDate (timeline), --now <ISO 8601> (the clock).
 // Days are counted in the machine's zone (TZ).
 //
+// Chapters are those of every saved transcript revision of the meeting, as
+// the chapters panel asks for them: {"chapters": [...], "problem"?}; with
+// --rebuild they are segmented again without the custom titles. A rename
+// prints the saved chapters document.
+//
 // Output is JSON on standard output (the checklist without a destination
 // prints its Markdown). A failure prints its user-facing description on
 // standard error and exits 1; a usage error exits 64.
@@ -35,6 +42,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemChecklistExport.h"
+#include "MirvakCore/artifacts/ChapterArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -278,6 +286,42 @@ int actionItems(CatalogService& service, const Archive& archive, const std::vect
     throw UsageError();
 }
 
+nlohmann::json toJSON(const std::vector<MeetingChapter>& chapters) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const MeetingChapter& chapter : chapters) {
+        list.push_back(chapter.toJSON());
+    }
+    return list;
+}
+
+int chapters(CatalogService& service, const std::vector<std::string>& arguments) {
+    const bool rebuild = arguments.size() == 3 && arguments[2] == "--rebuild";
+    if (arguments.size() != 2 && !rebuild) {
+        throw UsageError();
+    }
+    const fs::path folder = fs::absolute(arguments[1]);
+    const std::vector<TranscriptDocument> transcripts = TranscriptArtifacts::loadAll(folder);
+    if (rebuild) {
+        printJSON({{"chapters", toJSON(service.rebuildChapters(entryAt(folder), transcripts).get())}});
+        return 0;
+    }
+    const MeetingChapterSnapshot snapshot = service.chapterSnapshot(entryAt(folder), transcripts).get();
+    nlohmann::json value = {{"chapters", toJSON(snapshot.chapters)}};
+    json::setOptional(value, "problem", snapshot.problem);
+    printJSON(value);
+    return 0;
+}
+
+int renameChapter(CatalogService& service, const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4) {
+        throw UsageError();
+    }
+    const fs::path folder = fs::absolute(arguments[1]);
+    const Meeting meeting = service.chaptersMeeting(entryAt(folder)).get();
+    printJSON(ChapterArtifacts::rename(arguments[2], arguments[3], folder, meeting.id()).toJSON());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +339,14 @@ int main(int argc, char** argv) {
             }
             return importTranscript(fs::absolute(arguments[1]), arguments[2], arguments[3], correcting);
         }
+        if (arguments[0] == "chapters") {
+            CatalogService service(archive);
+            return chapters(service, arguments);
+        }
+        if (arguments[0] == "rename-chapter") {
+            CatalogService service(archive);
+            return renameChapter(service, arguments);
+        }
         if (arguments[0] == "action-items") {
             CatalogService service(archive);
             return actionItems(service, archive, arguments);
@@ -303,7 +355,8 @@ int main(int argc, char** argv) {
     } catch (const UsageError&) {
         std::cerr << "usage: artifacts-console --library <root> (import-transcript <meeting folder> <source id> "
                      "<utterances.json> [--correcting] | action-items (load|rescan <meeting folder> | apply <meeting "
-                     "folder> <change JSON> | overview [controls] | checklist [<destination>] [controls]))\n";
+                     "folder> <change JSON> | overview [controls] | checklist [<destination>] [controls]) | chapters "
+                     "<meeting folder> [--rebuild] | rename-chapter <meeting folder> <chapter id> <title>)\n";
         return 64;
     } catch (const Error& error) {
         std::cerr << error.description() << "\n";
