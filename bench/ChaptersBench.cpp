@@ -1,0 +1,83 @@
+// Chapters of a long meeting.
+//
+//   build/bench/ChaptersBench
+//
+// A generated two-hour meeting with two sources: 2,400 utterances of about
+// eight words (some 20,000 words), twelve topics of ten minutes each with
+// their own vocabulary over a common background. "Lexicon" builds the
+// terms alone (language guess, analyser load, tokens, lemmas); "Chapters"
+// runs the whole segmentation. Peak RSS is the process's high-water mark
+// after the benchmark.
+
+#include "MirvakCore/artifacts/ChapterSegmenter.h"
+#include "MirvakCore/artifacts/Lexicon.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+using namespace mirvak;
+
+namespace {
+
+double peakRSSMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+const std::vector<std::vector<std::string>> topics = {
+    {"budget", "invoices", "forecast", "spending"},
+    {"hiring", "interviews", "candidates", "offers"},
+    {"roadmap", "features", "release", "priorities"},
+    {"customers", "feedback", "support", "tickets"},
+    {"security", "audit", "passwords", "access"},
+    {"marketing", "campaign", "launch", "newsletter"},
+    {"servers", "outage", "latency", "monitoring"},
+    {"contracts", "lawyers", "clauses", "signatures"},
+    {"office", "lease", "furniture", "parking"},
+    {"training", "onboarding", "mentors", "courses"},
+    {"pricing", "discounts", "plans", "renewals"},
+    {"partners", "integrations", "vendors", "resellers"},
+};
+
+const std::vector<std::string> background = {"We", "think", "the", "team", "should", "look", "at", "this", "again"};
+
+std::vector<ChapterPassage> meeting() {
+    std::vector<ChapterPassage> passages;
+    for (int i = 0; i < 2400; ++i) {
+        const double start = 3.0 * i;
+        const auto& topic = topics[static_cast<std::size_t>(i / 200)];
+        std::string text = background[static_cast<std::size_t>(i) % background.size()];
+        text += " " + topic[static_cast<std::size_t>(i) % topic.size()];
+        text += " and the " + topic[static_cast<std::size_t>(i + 1) % topic.size()];
+        text += " for " + background[static_cast<std::size_t>(i + 3) % background.size()] + " now.";
+        passages.push_back(ChapterPassage{start, start + 2.8, text});
+    }
+    return passages;
+}
+
+void Lexicon_TwoHours(benchmark::State& state) {
+    const std::vector<ChapterPassage> passages = meeting();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Lexicon::build(passages, [] {}));
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(Lexicon_TwoHours)->Unit(benchmark::kMillisecond);
+
+void Chapters_TwoHours(benchmark::State& state) {
+    const std::vector<ChapterPassage> passages = meeting();
+    std::size_t chapters = 0;
+    for (auto _ : state) {
+        chapters = ChapterSegmenter().chapters(passages, 7200.0, [] {}).size();
+    }
+    state.counters["chapters"] = static_cast<double>(chapters);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(Chapters_TwoHours)->Unit(benchmark::kMillisecond);
+
+} // namespace
