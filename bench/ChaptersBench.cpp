@@ -6,11 +6,13 @@
 // eight words (some 20,000 words), twelve topics of ten minutes each with
 // their own vocabulary over a common background. "Lexicon" builds the
 // terms alone (language guess, analyser load, tokens, lemmas); "Chapters"
-// runs the whole segmentation. Peak RSS is the process's high-water mark
+// runs the whole segmentation; "Markdown" renders the notes document of
+// the same meeting as two tracks with its chapters. Peak RSS is the process's high-water mark
 // after the benchmark.
 
 #include "MirvakCore/artifacts/ChapterSegmenter.h"
 #include "MirvakCore/artifacts/Lexicon.h"
+#include "MirvakCore/artifacts/MeetingNotesExport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,5 +81,29 @@ void Chapters_TwoHours(benchmark::State& state) {
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(Chapters_TwoHours)->Unit(benchmark::kMillisecond);
+
+void Markdown_TwoHours(benchmark::State& state) {
+    const std::vector<ChapterPassage> passages = meeting();
+    Meeting manifest("Two-hour planning", 0, {Source{"mic", "Microphone", "microphone"}, Source{"app", "", "audio"}});
+    manifest.state = SessionState::finalized;
+    MeetingNotesExportSnapshot snapshot(manifest);
+    std::vector<TranscriptUtterance> mic;
+    std::vector<TranscriptUtterance> app;
+    for (std::size_t i = 0; i < passages.size(); ++i) {
+        auto& track = i % 2 == 0 ? mic : app;
+        track.push_back(TranscriptUtterance{"u" + std::to_string(i), passages[i].start, passages[i].end,
+                                            passages[i].text, std::string("Speaker"), std::nullopt});
+    }
+    snapshot.transcripts = {TranscriptDocument("R1", manifest.id(), "mic", "model", "en", mic),
+                            TranscriptDocument("R2", manifest.id(), "app", "model", "en", app)};
+    snapshot.chapters = ChapterSegmenter().chapters(passages, 7200.0, [] {});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = MeetingNotesExport::markdown(snapshot, {false, false, true, false}).size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(Markdown_TwoHours)->Unit(benchmark::kMillisecond);
 
 } // namespace

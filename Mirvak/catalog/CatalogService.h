@@ -7,6 +7,8 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MeetingActionItems.h"
 #include "Mirvak/catalog/MeetingChapterSnapshot.h"
+#include "Mirvak/catalog/ExportedDocument.h"
+#include "Mirvak/catalog/MeetingAutomationExportFormat.h"
 #include "Mirvak/catalog/MeetingEntity.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -17,6 +19,8 @@
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
 #include "MirvakCore/artifacts/ActionItemChange.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
+#include "MirvakCore/artifacts/MeetingNotesExportSelection.h"
+#include "MirvakCore/artifacts/MeetingNotesExportSnapshot.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/detection/ChatMessage.h"
 #include "MirvakCore/platform/SerialExecutor.h"
@@ -317,6 +321,53 @@ public:
     static std::vector<TranscriptDocument> chapterTranscripts(const std::vector<TranscriptDocument>& transcripts,
                                                               const Meeting& meeting);
 
+    // --- Meeting notes export ------------------------------------------------------
+
+    // Everything the notes document of the meeting can hold, after the export
+    // precondition (whose refusals are the only errors besides cancellation):
+    // moments, the newest revision of each track (in the order of the
+    // manifest's sources), chapters computed without saving, the newest
+    // general summary with the revisions it was made from, and the visible
+    // action items. A section that cannot be read stays empty with a problem
+    // text: "Saved notes could not be read: …", "Transcripts could not be
+    // read: …", "The summary could not be read: …", "Action items could not
+    // be read: …". Chapters that cannot be made are left out silently.
+    std::future<MeetingNotesExportSnapshot> notesExportSnapshot(ArchiveEntry entry, std::stop_token stop = {});
+    // Renders the chosen sections and saves them at `destination` through the
+    // protected replacement, proving before rendering and again just before
+    // the file is moved into place that the meeting is still exportable and
+    // the destination acceptable. "Reload the meeting before exporting it."
+    // for a snapshot without its folder. Any failure leaves the destination
+    // as it was.
+    std::future<void> exportNotes(MeetingNotesExportSnapshot snapshot, MeetingNotesExportSelection selection,
+                                  std::filesystem::path destination, std::stop_token stop = {});
+    // Every saved summary of the folder, oldest first, each validated against
+    // the input snapshot of the job that made it; the first failure fails
+    // the call. Writes nothing.
+    std::future<std::vector<SummaryDocument>> validatedSummaries(std::filesystem::path folder);
+    // Refuses a `transcripts` or `summaries` folder that is not a real
+    // folder ("Saved revisions must be folders inside the meeting.") and a
+    // revision (names beginning with "." are skipped) that is not a real
+    // folder holding the regular file `fileName` ("A saved revision has an
+    // invalid file or symbolic link."); a missing folder passes, other read
+    // errors are passed on.
+    static void validateSavedRevisionFolders(const std::filesystem::path& folder, std::string_view fileName);
+
+    // The automation actions' documents of the meeting with the id (after
+    // `liveArchiveEntry`): the transcripts' texts, utterances joined by a
+    // line feed and tracks by two ("This meeting has no transcript yet.
+    // Request transcription and try again after processing finishes."); the
+    // summary as Markdown ("This meeting has no summary yet. Request
+    // summarization and try again after processing finishes."); the notes
+    // file of every section with content, or the WebVTT file of a meeting
+    // with exactly one track ("WebVTT export requires one transcript track.
+    // Use meeting notes for multiple tracks."). A problem text of the
+    // snapshot is thrown as it stands.
+    std::future<std::string> transcriptText(std::string meetingID, std::stop_token stop = {});
+    std::future<std::string> summaryText(std::string meetingID, std::stop_token stop = {});
+    std::future<ExportedDocument> exportDocument(std::string meetingID, MeetingAutomationExportFormat format,
+                                                 std::stop_token stop = {});
+
     // --- Chat messages --------------------------------------------------------
 
     // The chat captured for the meeting, sorted by offset (equal offsets in
@@ -495,6 +546,19 @@ protected:
     Meeting noteMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
     MeetingSentiment sentimentNow(const ArchiveEntry& entry, const std::vector<TranscriptDocument>& transcripts,
                                   const Cancellation& cancellation) const;
+    MeetingNotesExportSnapshot notesExportSnapshotNow(const ArchiveEntry& entry,
+                                                      const Cancellation& cancellation) const;
+    void exportNotesNow(const MeetingNotesExportSnapshot& snapshot, const MeetingNotesExportSelection& selection,
+                        const std::filesystem::path& destination, const Cancellation& cancellation) const;
+    static std::vector<SummaryDocument> validatedSummariesNow(const std::filesystem::path& folder);
+    std::string transcriptTextNow(const std::string& meetingID, const Cancellation& cancellation) const;
+    std::string summaryTextNow(const std::string& meetingID, const Cancellation& cancellation) const;
+    ExportedDocument exportDocumentNow(const std::string& meetingID, MeetingAutomationExportFormat format,
+                                       const Cancellation& cancellation) const;
+    // Runs on the executor after a notes export's first checks and before
+    // its file is written; empty in the application. Tests change the
+    // library here to prove that the checks are made again.
+    std::function<void()> beforeNotesExportWrite_;
     Meeting chaptersMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
     MeetingChapterSnapshot chapterSnapshotNow(const ArchiveEntry& entry,
                                               const std::vector<TranscriptDocument>& transcripts,

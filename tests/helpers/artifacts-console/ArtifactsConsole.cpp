@@ -10,6 +10,8 @@
 //   artifacts-console --library <root> action-items checklist [<destination>] [controls]
 //   artifacts-console --library <root> chapters <meeting folder> [--rebuild]
 //   artifacts-console --library <root> rename-chapter <meeting folder> <chapter id> <title>
+//   artifacts-console --library <root> notes-export <meeting folder> [<destination>] [--notes] [--summary]
+//                                      [--transcripts] [--action-items]
 //
 // <utterances.json> holds a JSON array of {"start", "end", "text",
 // "speaker"?} objects (or a whole transcript document, whose "utterances"
@@ -33,6 +35,11 @@
 // --rebuild they are segmented again without the custom titles. A rename
 // prints the saved chapters document.
 //
+// The notes export renders the chosen sections (every section with content
+// when none is named) of the meeting's snapshot; with a destination it
+// saves them there and prints the path, without one it prints the Markdown.
+// The snapshot's problem texts are printed on standard error first.
+//
 // Output is JSON on standard output (the checklist without a destination
 // prints its Markdown). A failure prints its user-facing description on
 // standard error and exits 1; a usage error exits 64.
@@ -43,6 +50,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemChecklistExport.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
+#include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -322,6 +330,49 @@ int renameChapter(CatalogService& service, const std::vector<std::string>& argum
     return 0;
 }
 
+int notesExport(CatalogService& service, const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) {
+        throw UsageError();
+    }
+    const fs::path folder = fs::absolute(arguments[1]);
+    std::optional<fs::path> destination;
+    MeetingNotesExportSelection selection;
+    bool named = false;
+    for (std::size_t index = 2; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--notes") {
+            selection.includeNotes = named = true;
+        } else if (argument == "--summary") {
+            selection.includeSummary = named = true;
+        } else if (argument == "--transcripts") {
+            selection.includeTranscripts = named = true;
+        } else if (argument == "--action-items") {
+            selection.includeActionItems = named = true;
+        } else if (!destination && !argument.starts_with("--")) {
+            destination = fs::absolute(argument);
+        } else {
+            throw UsageError();
+        }
+    }
+    const MeetingNotesExportSnapshot snapshot = service.notesExportSnapshot(entryAt(folder)).get();
+    for (const auto* problem : {&snapshot.notesProblem, &snapshot.summaryProblem, &snapshot.transcriptsProblem,
+                                &snapshot.actionItemsProblem}) {
+        if (*problem) {
+            std::cerr << **problem << "\n";
+        }
+    }
+    if (!named) {
+        selection = {snapshot.hasNotes(), snapshot.hasSummary(), snapshot.hasTranscripts(), snapshot.hasActionItems()};
+    }
+    if (destination) {
+        service.exportNotes(snapshot, selection, *destination).get();
+        std::cout << destination->string() << "\n";
+    } else {
+        std::cout << MeetingNotesExport::markdown(snapshot, selection);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +394,10 @@ int main(int argc, char** argv) {
             CatalogService service(archive);
             return chapters(service, arguments);
         }
+        if (arguments[0] == "notes-export") {
+            CatalogService service(archive);
+            return notesExport(service, arguments);
+        }
         if (arguments[0] == "rename-chapter") {
             CatalogService service(archive);
             return renameChapter(service, arguments);
@@ -356,7 +411,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: artifacts-console --library <root> (import-transcript <meeting folder> <source id> "
                      "<utterances.json> [--correcting] | action-items (load|rescan <meeting folder> | apply <meeting "
                      "folder> <change JSON> | overview [controls] | checklist [<destination>] [controls]) | chapters "
-                     "<meeting folder> [--rebuild] | rename-chapter <meeting folder> <chapter id> <title>)\n";
+                     "<meeting folder> [--rebuild] | rename-chapter <meeting folder> <chapter id> <title> | "
+                     "notes-export <meeting folder> [<destination>] [--notes] [--summary] [--transcripts] "
+                     "[--action-items])\n";
         return 64;
     } catch (const Error& error) {
         std::cerr << error.description() << "\n";
