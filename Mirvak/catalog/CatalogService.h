@@ -327,7 +327,8 @@ public:
     // precondition (whose refusals are the only errors besides cancellation):
     // moments, the newest revision of each track (in the order of the
     // manifest's sources), chapters computed without saving, the newest
-    // general summary with the revisions it was made from, and the visible
+    // general summary (the only one validated) with the revisions it was
+    // made from, and the visible
     // action items. A section that cannot be read stays empty with a problem
     // text: "Saved notes could not be read: …", "Transcripts could not be
     // read: …", "The summary could not be read: …", "Action items could not

@@ -204,7 +204,9 @@ MeetingNotesExportSnapshot CatalogService::notesExportSnapshotNow(const ArchiveE
 
     recording(snapshot.summaryProblem, "The summary could not be read: ", [&] {
         validateSavedRevisionFolders(folder / "summaries", "summary.json");
-        const std::vector<SummaryDocument> summaries = validatedSummariesNow(folder);
+        // Only the summary the document would show is validated: a damaged
+        // summary of a speaker must not take the meeting's summary away.
+        const std::vector<SummaryDocument> summaries = SummaryArtifacts::loadAll(folder);
         const auto general = std::find_if(summaries.rbegin(), summaries.rend(),
                                           [](const SummaryDocument& summary) { return !summary.speakerProfileID; });
         if (general == summaries.rend()) {

@@ -13,6 +13,8 @@
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/llm/SummaryEvidence.h"
 #include "MirvakCore/llm/SummaryPlanner.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 
@@ -173,7 +175,7 @@ bool hasAny(const std::vector<std::string>& keywords, const std::vector<std::str
     return false;
 }
 
-class ChaptersAndNotesEndToEndTest : public test::LibraryFixture, public ::testing::WithParamInterface<Script> {
+class ChapterMeetingFixture : public test::LibraryFixture {
 protected:
     fs::path addFixtureMeeting() const {
         Meeting meeting("Budget and hiring", 100.0,
@@ -206,6 +208,9 @@ protected:
 
     CatalogService service{archive()};
 };
+
+class ChaptersAndNotesEndToEndTest : public ChapterMeetingFixture, public ::testing::WithParamInterface<Script> {};
+class ChaptersConsoleTest : public ChapterMeetingFixture {};
 
 TEST_P(ChaptersAndNotesEndToEndTest, ChaptersTitlesAndNotes) {
     const Script& script = GetParam();
@@ -269,6 +274,53 @@ TEST_P(ChaptersAndNotesEndToEndTest, ChaptersTitlesAndNotes) {
         writeFile(golden, readFile(destination));
     }
     EXPECT_EQ(readFile(destination), readFile(golden));
+}
+
+// The console verbs, as a real process: chapters, a rename, a rebuild and
+// the notes export.
+TEST_F(ChaptersConsoleTest, ConsoleVerbs) {
+    const fs::path folder = addFixtureMeeting();
+    std::vector<std::string> lines = english.first;
+    lines.insert(lines.end(), english.second.begin(), english.second.end());
+    revision(folder, "R1", lines, 1.74e9);
+    const auto console = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--library", root().string()});
+        ChildProcess::Options options;
+        options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests" / "artifacts-console";
+        options.arguments = std::move(arguments);
+        return ChildProcess::run(options);
+    };
+
+    const auto listed = console({"chapters", folder.string()});
+    ASSERT_TRUE(listed.status.succeeded()) << listed.standardError;
+    const nlohmann::json chapters = json::parse(listed.standardOutput)["chapters"];
+    ASSERT_GE(chapters.size(), 2u);
+    const std::string id = chapters[0]["id"];
+
+    const auto renamed = console({"rename-chapter", folder.string(), id, "Money\nmatters"});
+    ASSERT_TRUE(renamed.status.succeeded()) << renamed.standardError;
+    EXPECT_EQ(json::parse(renamed.standardOutput)["chapters"][0]["customTitle"], "Money matters");
+    const auto missing = console({"rename-chapter", folder.string(), "chapter-7", "X"});
+    EXPECT_EQ(missing.status.code, 1);
+    EXPECT_EQ(missing.standardError,
+              "This chapter changed after the transcript was updated. Reload the meeting and try again.\n");
+
+    const auto printed = console({"notes-export", folder.string(), "--transcripts"});
+    ASSERT_TRUE(printed.status.succeeded()) << printed.standardError;
+    EXPECT_NE(printed.standardOutput.find("- 0:00 \u2014 Money matters\n"), std::string::npos);
+    EXPECT_NE(printed.standardOutput.find("## Transcripts"), std::string::npos);
+
+    const auto rebuilt = console({"chapters", folder.string(), "--rebuild"});
+    ASSERT_TRUE(rebuilt.status.succeeded()) << rebuilt.standardError;
+    EXPECT_FALSE(json::parse(rebuilt.standardOutput)["chapters"][0].contains("customTitle"));
+
+    const fs::path destination = base() / "notes.md";
+    const auto saved = console({"notes-export", folder.string(), destination.string()});
+    ASSERT_TRUE(saved.status.succeeded()) << saved.standardError;
+    EXPECT_NE(readFile(destination).find("## Transcripts"), std::string::npos);
+    const auto refused = console({"notes-export", folder.string(), (folder / "inside.md").string()});
+    EXPECT_EQ(refused.status.code, 1);
+    EXPECT_FALSE(fs::exists(folder / "inside.md"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChaptersAndNotesEndToEndTest, ::testing::Values(english, portuguese),

@@ -187,6 +187,32 @@ TEST_F(NotesExportServiceTest, AutomationDocumentsOfOneTrack) {
               "This meeting is no longer in the live archive.");
 }
 
+TEST_F(NotesExportServiceTest, SummariesAreValidatedAgainstTheirInputs) {
+    const TranscriptDocument transcript =
+        save("R1", "mic/main", {{0, "The budget meeting starts tomorrow."}, {5, "Travel plans changed."}});
+    const std::string answer = R"({"title": "Budget", "overview": {"text": "The budget meeting starts tomorrow.",
+        "evidence": [{"id": "e0", "quote": "budget meeting starts tomorrow"}], "owner": null, "deadline": null},
+        "topics": [], "decisions": [], "actions": [], "questions": []})";
+    const SummaryDocument summary = addSummary({transcript}, answer);
+    EXPECT_EQ(service.validatedSummaries(folder).get(), std::vector<SummaryDocument>{summary});
+    const MeetingNotesExportSnapshot snapshot = service.notesExportSnapshot(entry()).get();
+    EXPECT_EQ(snapshot.summary, summary);
+    EXPECT_EQ(snapshot.summaryInputs, std::vector<TranscriptDocument>{transcript});
+    EXPECT_EQ(service.summaryText(meetingAt(folder).id()).get(), SummaryArtifacts::markdown(summary));
+
+    // The input snapshot of the job no longer proves the summary's inputs.
+    for (const auto& file : fs::directory_iterator(SummaryPlanner::inputsDirectory(folder))) {
+        writeFile(file.path(), "[]");
+    }
+    EXPECT_THROW(service.validatedSummaries(folder).get(), Error);
+    const MeetingNotesExportSnapshot damaged = service.notesExportSnapshot(entry()).get();
+    EXPECT_FALSE(damaged.summary);
+    EXPECT_TRUE(damaged.summaryInputs.empty());
+    ASSERT_TRUE(damaged.summaryProblem.has_value());
+    EXPECT_TRUE(damaged.summaryProblem->starts_with("The summary could not be read: ")) << *damaged.summaryProblem;
+    EXPECT_EQ(catalogMessage([&] { service.summaryText(meetingAt(folder).id()).get(); }), *damaged.summaryProblem);
+}
+
 TEST_F(NotesExportServiceTest, SaveChecksAgainBeforeTheMove) {
     MomentArtifacts::save({MomentMarker{"m1", 5, "Budget", "Numbers"}}, folder, meetingAt(folder).id());
     const MeetingNotesExportSnapshot snapshot = service.notesExportSnapshot(entry()).get();
