@@ -637,13 +637,13 @@ private:
         const int converted = swr_convert(resampler_.get(), planes, capacity,
                                           const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
         check(converted, "resampling");
-        // Drop what was consumed, keep the rest.
-        const std::int64_t pendingEnd = pendingStart_ + static_cast<std::int64_t>(pendingLeft_.size());
-        const std::int64_t start = std::max(*nextStart_, pendingEnd);
+        // The pending samples are replaced: the reader has taken all of
+        // them. The first frame after a seek may begin before the insertion;
+        // the reader skips what lies before its position.
         pendingLeft_.assign(left.begin(), left.begin() + converted);
         pendingRight_.assign(right.begin(), right.begin() + converted);
-        pendingStart_ = start;
-        nextStart_ = start + converted;
+        pendingStart_ = *nextStart_;
+        nextStart_ = *nextStart_ + converted;
         return true;
     }
 
@@ -922,6 +922,11 @@ void encode(AVCodecContext& encoder, const AVFrame* frame, AVStream& stream, Out
             return;
         }
         check(result, "encoding");
+        if (packet.duration == 0 && encoder.codec_type == AVMEDIA_TYPE_VIDEO) {
+            // One frame each: without it the container ends the track at the
+            // last frame's start, a frame short of the clip.
+            packet.duration = 1;
+        }
         av_packet_rescale_ts(&packet, encoder.time_base, stream.time_base);
         packet.stream_index = stream.index;
         output.write(packet);

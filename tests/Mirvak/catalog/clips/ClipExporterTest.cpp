@@ -88,6 +88,9 @@ protected:
             run({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=10", "-c:a", "aac",
                  (meeting / ("m" + n + ".mov")).string()});
         }
+        // Silence, then a tone from 5.5 s on.
+        run({"-f", "lavfi", "-i", "aevalsrc=if(gte(t\\,5.5)\\,sin(2*PI*440*t)\\,0):s=48000:d=10", "-c:a", "aac",
+             (meeting / "onset.mov").string()});
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -147,7 +150,7 @@ TEST_F(ClipExporterTest, VideoClipAcrossABoundaryAndAGap) {
     EXPECT_EQ(audio.sampleRate, sampleRate);
     EXPECT_EQ(audio.channels, 2);
     ASSERT_TRUE(video.duration && audio.duration);
-    EXPECT_NEAR(*video.duration, clip.duration(), 1.0 / 30);
+    EXPECT_NEAR(*video.duration, clip.duration(), 1.0 / 30 / 2) << "every frame lasts 1/30 s";
     EXPECT_NEAR(*audio.duration, clip.duration(), 1024.0 / sampleRate);
 
     EXPECT_GT(meanLuma(file, 2), 40) << "the test picture before the gap";
@@ -196,6 +199,29 @@ TEST_F(ClipExporterTest, AudioClipIsAnM4AWithTheMix) {
     EXPECT_GT(toneAmplitude(first, 2, 1, sampleRate, 440), 0.05);
     EXPECT_GT(toneAmplitude(first, 2, 1, sampleRate, 880), 0.05);
     EXPECT_LT(rootMeanSquare(stretch(samples, 3, 11)), 1e-4) << "silence from 10 to 20 s of the meeting";
+}
+
+TEST_F(ClipExporterTest, AudioCutInsideASegmentStaysInPlace) {
+    // The cut at 5 s falls inside a compressed audio frame: the samples
+    // decoded before it are dropped, not shifted, so the tone that starts
+    // at 5.5 s in the file starts 0.5 s into the clip.
+    Meeting source("Onset", 0, {{"application_audio", "App", "audio"}});
+    Segment segment;
+    segment.id = "onset";
+    segment.sourceID = "application_audio";
+    segment.file = "onset.mov";
+    segment.duration = 10;
+    source.segments.push_back(segment);
+    const ClipPlan clip = ClipPlanner::plan(source, folder_->path(), {5, 9}, ClipFormat::audio, std::nullopt);
+    const fs::path file = destination("onset.m4a");
+    ClipExporter::exportClip(clip, file, {}, {});
+
+    const std::vector<float> samples = decodedAudio(file);
+    std::size_t onset = 0;
+    while (onset * 2 < samples.size() && std::fabs(samples[onset * 2]) < 0.5f) {
+        ++onset;
+    }
+    EXPECT_NEAR(static_cast<double>(onset) / sampleRate, 0.5, 0.003);
 }
 
 TEST_F(ClipExporterTest, AnExistingDestinationIsLeftAlone) {
