@@ -360,7 +360,10 @@ public:
         }
         decoder_->pkt_timebase = stream_->time_base;
         if (kind == MediaKind::video) {
-            decoder_->thread_count = 0; // as many as the machine has
+            // Decoding is a small part of the work next to encoding; a few
+            // threads keep up, and each decoder of the many an export opens
+            // and closes would otherwise hold frames for every core.
+            decoder_->thread_count = 2;
         }
         if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) {
             throw ClipExportError::unreadableMedia(input_.name().string());
