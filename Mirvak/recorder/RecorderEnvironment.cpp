@@ -80,7 +80,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.makeCatalogService = [](const Archive& archive) { return std::make_shared<CatalogService>(archive); };
     }
     if (!result.momentPlayback) {
-        result.momentPlayback = &MomentPlayback::standard;
+        result.momentPlayback = [](const MomentMarker& marker, const Meeting& meeting, const std::string& microphone) {
+            return MomentPlayback(marker, std::nullopt, meeting, microphone);
+        };
     }
     if (!result.makeNoteComposer) {
         result.makeNoteComposer = [](ArchiveEntry entry, std::shared_ptr<CatalogService> catalog,

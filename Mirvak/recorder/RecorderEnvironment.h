@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/recorder/MomentPlayback.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/artifacts/MomentPlayback.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
@@ -74,9 +76,11 @@ struct RecorderEnvironment {
     // The catalog service over the library; the standard service when
     // empty.
     std::function<std::shared_ptr<CatalogService>(const Archive&)> makeCatalogService;
-    // Which track plays a marked moment; MomentPlayback::standard when
-    // empty.
-    MomentPlaybackChooser momentPlayback;
+    // Which track plays a marked moment, as the recorder asks for it (no
+    // transcript suggestion at hand); the meeting artifacts' rule without a
+    // suggestion when empty.
+    std::function<MomentPlayback(const MomentMarker& marker, const Meeting& meeting, const std::string& microphone)>
+        momentPlayback;
     // The note composer of one meeting; the base composer when empty.
     std::function<std::shared_ptr<RecordingNoteComposer>(ArchiveEntry, std::shared_ptr<CatalogService>,
                                                          RecordingNoteComposer::Callbacks)>

@@ -246,6 +246,24 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
+std::string collapsedWhitespace(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    bool pendingSpace = false;
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end, bool valid) {
+        if (valid && (isWhitespace(c) || isLineBreak(c))) {
+            pendingSpace = !result.empty();
+            return;
+        }
+        if (pendingSpace) {
+            result.push_back(' ');
+            pendingSpace = false;
+        }
+        result.append(text.substr(begin, end - begin));
+    });
+    return result;
+}
+
 std::int64_t characterCount(std::string_view text) {
     if (text.empty()) {
         return 0;

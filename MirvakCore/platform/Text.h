@@ -41,6 +41,10 @@ std::string utf8(std::u32string_view codePoints);
 // `text` without white space and line breaks at either end. Bytes that are
 // not valid UTF-8 are never trimmed.
 std::string trimmed(std::string_view text);
+// `text` split at every white-space character (line breaks included), the
+// empty pieces dropped and the rest joined with single spaces. Bytes that
+// are not valid UTF-8 are kept as they are.
+std::string collapsedWhitespace(std::string_view text);
 // User-perceived characters: extended grapheme clusters (ICU character
 // break iterator), so "e" + U+0301 and a family emoji each count once.
 std::int64_t characterCount(std::string_view text);

@@ -12,6 +12,18 @@
 //   artifacts-console --library <root> rename-chapter <meeting folder> <chapter id> <title>
 //   artifacts-console --library <root> notes-export <meeting folder> [<destination>] [--notes] [--summary]
 //                                      [--transcripts] [--action-items]
+//   artifacts-console --library <root> moment-suggest <meeting folder> [--microphone <source id>]
+//   artifacts-console --library <root> note-search <query> [--locale <ICU locale id>]
+//   artifacts-console --library <root> clip <meeting folder> <start> <end> audio|video <destination>
+//                                      [--microphone <source id>]
+//
+// moment-suggest prints each moment with its title to show, the suggestion
+// from the newest transcripts and where playback starts. note-search prints
+// the moments of every meeting whose note or title holds the query, with
+// their snippets and previews (locale: the user's). clip plans the range
+// (timecodes as users type them), renders it into a temporary folder and
+// places it at the destination the way the clip export does; it prints the
+// plan.
 //
 // <utterances.json> holds a JSON array of {"start", "end", "text",
 // "speaker"?} objects (or a whole transcript document, whose "utterances"
@@ -48,9 +60,17 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "Mirvak/catalog/ClipExporter.h"
+#include "Mirvak/catalog/ExportFileReplacement.h"
 #include "MirvakCore/artifacts/ActionItemChecklistExport.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
+#include "MirvakCore/artifacts/ClipPlanner.h"
+#include "MirvakCore/artifacts/ClipTimecode.h"
+#include "MirvakCore/artifacts/MomentPlayback.h"
+#include "MirvakCore/artifacts/MomentSuggestion.h"
+#include "MirvakCore/artifacts/SavedNoteSearch.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -373,6 +393,120 @@ int notesExport(CatalogService& service, const std::vector<std::string>& argumen
     return 0;
 }
 
+// The value of `--<name> <value>` among `arguments` from `first` on; a
+// stray argument is a usage error.
+std::optional<std::string> option(const std::vector<std::string>& arguments, std::size_t first,
+                                  const std::string& name) {
+    std::optional<std::string> value;
+    for (std::size_t i = first; i < arguments.size(); i += 2) {
+        if (arguments[i] != "--" + name || i + 1 >= arguments.size()) {
+            throw UsageError();
+        }
+        value = arguments[i + 1];
+    }
+    return value;
+}
+
+int momentSuggest(CatalogService& service, const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) {
+        throw UsageError();
+    }
+    const ArchiveEntry entry = entryAt(fs::absolute(arguments[1]));
+    const std::string microphone = option(arguments, 2, "microphone").value_or("");
+    const std::vector<TranscriptDocument> transcripts = TranscriptArtifacts::loadAll(entry.directory);
+    nlohmann::json list = nlohmann::json::array();
+    for (const MomentMarker& moment : service.loadMoments(entry).get()) {
+        const auto suggestion = MomentSuggestion::make(moment, entry.meeting.id(), transcripts);
+        const MomentPlayback playback(moment, suggestion, entry.meeting, microphone);
+        nlohmann::json value = {{"id", moment.id},
+                                {"offset", moment.offset},
+                                {"timestamp", moment.timestamp()},
+                                {"displayTitle", moment.displayTitle(suggestion)},
+                                {"playback",
+                                 {{"sourceID", playback.sourceID},
+                                  {"start", playback.start},
+                                  {"hasMedia", playback.hasMedia}}}};
+        if (suggestion) {
+            value["suggestion"] = {{"title", suggestion->title},
+                                   {"quote", suggestion->quote},
+                                   {"transcriptID", suggestion->transcriptID},
+                                   {"sourceID", suggestion->sourceID},
+                                   {"start", suggestion->start}};
+        }
+        list.push_back(std::move(value));
+    }
+    printJSON(list);
+    return 0;
+}
+
+int noteSearch(CatalogService& service, const Archive& archive, const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) {
+        throw UsageError();
+    }
+    const std::string locale = option(arguments, 2, "locale").value_or(text::searchLocale());
+    nlohmann::json hits = nlohmann::json::array();
+    for (const auto& [folder, meeting] : archive.sessions()) {
+        for (const MomentMarker& moment : service.loadMoments(ArchiveEntry(folder, meeting)).get()) {
+            if (const auto snippet = SavedNoteSearch::snippet(moment, arguments[1], locale)) {
+                hits.push_back({{"meetingID", meeting.id()},
+                                {"momentID", moment.id},
+                                {"snippet", *snippet},
+                                {"preview", SavedNoteSearch::preview(moment)}});
+            }
+        }
+    }
+    printJSON(hits);
+    return 0;
+}
+
+double timecode(const std::string& text) {
+    const auto seconds = ClipTimecode::parse(text);
+    if (!seconds) {
+        throw Error("Not a timecode: " + text);
+    }
+    return *seconds;
+}
+
+int clip(CatalogService& service, const std::vector<std::string>& arguments) {
+    if (arguments.size() < 6) {
+        throw UsageError();
+    }
+    const ArchiveEntry entry = entryAt(fs::absolute(arguments[1]));
+    const auto format = parseClipFormat(arguments[4]);
+    if (!format) {
+        throw UsageError();
+    }
+    const fs::path destination = fs::absolute(arguments[5]);
+    const ClipPlan plan = ClipPlanner::plan(entry.meeting, entry.directory,
+                                            {timecode(arguments[2]), timecode(arguments[3])}, *format,
+                                            option(arguments, 6, "microphone"));
+    service.validateClipExport(entry, destination).get();
+    const fs::path temporary = fs::temp_directory_path() / ("mirvak-clip-" + Uuid::random().text());
+    fs::create_directory(temporary);
+    const fs::path rendered = temporary / (std::string("clip.") + std::string(fileExtension(*format)));
+    try {
+        ClipExporter::exportClip(plan, rendered, {}, {});
+        replaceExportFile(
+            destination, [&] { service.validateClipExport(entry, destination).get(); },
+            [&](const fs::path& file) { CatalogService::moveRenderedClip(rendered, file); });
+    } catch (...) {
+        fs::remove_all(temporary);
+        throw;
+    }
+    fs::remove_all(temporary);
+    nlohmann::json tracks = nlohmann::json::array();
+    for (const ClipTrackPlan& track : plan.tracks) {
+        tracks.push_back({{"sourceID", track.sourceID}, {"role", toString(track.role)}, {"pieces", track.pieces.size()}});
+    }
+    printJSON({{"destination", destination.string()},
+               {"start", plan.range.start},
+               {"end", plan.range.end},
+               {"duration", plan.duration()},
+               {"suggestedFilename", ClipPlanner::suggestedFilename(entry.meeting.title(), plan.range.start, *format)},
+               {"tracks", std::move(tracks)}});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -406,6 +540,18 @@ int main(int argc, char** argv) {
             CatalogService service(archive);
             return actionItems(service, archive, arguments);
         }
+        if (arguments[0] == "moment-suggest") {
+            CatalogService service(archive);
+            return momentSuggest(service, arguments);
+        }
+        if (arguments[0] == "note-search") {
+            CatalogService service(archive);
+            return noteSearch(service, archive, arguments);
+        }
+        if (arguments[0] == "clip") {
+            CatalogService service(archive);
+            return clip(service, arguments);
+        }
         throw UsageError();
     } catch (const UsageError&) {
         std::cerr << "usage: artifacts-console --library <root> (import-transcript <meeting folder> <source id> "
@@ -413,7 +559,9 @@ int main(int argc, char** argv) {
                      "folder> <change JSON> | overview [controls] | checklist [<destination>] [controls]) | chapters "
                      "<meeting folder> [--rebuild] | rename-chapter <meeting folder> <chapter id> <title> | "
                      "notes-export <meeting folder> [<destination>] [--notes] [--summary] [--transcripts] "
-                     "[--action-items])\n";
+                     "[--action-items] | moment-suggest <meeting folder> [--microphone <id>] | note-search <query> "
+                     "[--locale <id>] | clip <meeting folder> <start> <end> audio|video <destination> "
+                     "[--microphone <id>])\n";
         return 64;
     } catch (const Error& error) {
         std::cerr << error.description() << "\n";

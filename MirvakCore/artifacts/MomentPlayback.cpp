@@ -1,0 +1,47 @@
+#include "MirvakCore/artifacts/MomentPlayback.h"
+
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
+
+#include <algorithm>
+#include <set>
+
+namespace mirvak {
+
+namespace {
+
+constexpr const char* applicationAudioSource = "application_audio";
+constexpr double leadBeforeUtterance = 3;
+constexpr double momentLeadIn = 10;
+constexpr double mediaReachAfterMoment = 5;
+
+} // namespace
+
+MomentPlayback::MomentPlayback(const MomentMarker& marker, const std::optional<MomentSuggestion>& suggestion,
+                               const Meeting& meeting, const std::string& microphone) {
+    const double offset = marker.offset;
+    if (suggestion) {
+        sourceID = suggestion->sourceID;
+    } else if (!microphone.empty()) {
+        sourceID = microphone;
+    } else {
+        sourceID = applicationAudioSource;
+    }
+    const double anchor = suggestion ? suggestion->start : offset;
+    start = std::min(std::max(anchor - leadBeforeUtterance, 0.0), std::max(offset - momentLeadIn, 0.0));
+
+    // Every source but the microphones plays along; of the microphones only
+    // the one chosen.
+    std::set<std::string> eligible;
+    for (const Source& source : meeting.sources) {
+        if (source.kind != "microphone" || source.id == sourceID) {
+            eligible.insert(source.id);
+        }
+    }
+    hasMedia = std::any_of(meeting.segments.begin(), meeting.segments.end(), [&](const Segment& segment) {
+        return eligible.count(segment.sourceID) != 0 && segment.start <= offset + mediaReachAfterMoment &&
+               segment.start + segment.duration > start;
+    });
+}
+
+} // namespace mirvak

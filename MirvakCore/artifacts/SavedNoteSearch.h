@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvak {
+
+struct MomentMarker;
+
+// The text side of searching saved notes: whether a moment matches a query,
+// the excerpt shown for a hit, and the preview of a moment. Excerpts are at
+// most 180 user-perceived characters of the text with white space collapsed,
+// with "…" where the text goes on. Pure functions; callable from any thread.
+struct SavedNoteSearch {
+    SavedNoteSearch() = delete;
+
+    // The excerpt around the first match of `query` in the moment's note,
+    // else in its title; none when neither matches or the query has nothing
+    // to search for (only white space, only combining marks). Matching
+    // ignores case and accents in `locale` (an ICU locale id) and covers
+    // whole user-perceived characters.
+    static std::optional<std::string> snippet(const MomentMarker& moment, std::string_view query,
+                                              const std::string& locale);
+
+    // The first 180 characters of the note, or of the title when the note is
+    // blank, white space collapsed, plus "…" when the text is longer.
+    static std::string preview(const MomentMarker& moment);
+
+    // The excerpt of `text` around the characters [first, first + count):
+    // up to 60 characters of lead (fewer for a match longer than 120), a
+    // window of 180 characters, white space collapsed, an ellipsis on each
+    // side where the window does not reach the end of the text.
+    static std::string excerpt(std::string_view text, std::size_t first, std::size_t count);
+};
+
+} // namespace mirvak
