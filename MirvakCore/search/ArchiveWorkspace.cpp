@@ -88,6 +88,30 @@ void sortTags(std::vector<std::string>& tags) {
     });
 }
 
+// The rules of `normalizedTags` without the sorting, which validation of
+// a stored list (compared as a set) does not need.
+std::vector<std::string> cleanedTags(const std::vector<std::string>& tags) {
+    std::vector<std::string> kept;
+    std::unordered_set<std::string> keys;
+    for (const std::string& tag : tags) {
+        std::string trimmed = text::trimmed(tag);
+        if (trimmed.empty()) {
+            continue;
+        }
+        if (text::characterCount(trimmed) > maximumTagCharacters || hasControl(trimmed) ||
+            trimmed.find(',') != std::string::npos) {
+            throw CatalogError::invalid(invalidTags);
+        }
+        if (keys.insert(ArchiveWorkspace::tagKey(trimmed)).second) {
+            kept.push_back(std::move(trimmed));
+        }
+    }
+    if (kept.size() > maximumTags) {
+        throw CatalogError::invalid(tooManyTags);
+    }
+    return kept;
+}
+
 } // namespace
 
 ArchiveSavedSearch ArchiveSavedSearch::fromJSON(const nlohmann::json& value) {
@@ -163,24 +187,7 @@ bool ArchiveWorkspace::tagPrecedes(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> ArchiveWorkspace::normalizedTags(const std::vector<std::string>& tags) {
-    std::vector<std::string> kept;
-    std::unordered_set<std::string> keys;
-    for (const std::string& tag : tags) {
-        std::string trimmed = text::trimmed(tag);
-        if (trimmed.empty()) {
-            continue;
-        }
-        if (text::characterCount(trimmed) > maximumTagCharacters || hasControl(trimmed) ||
-            trimmed.find(',') != std::string::npos) {
-            throw CatalogError::invalid(invalidTags);
-        }
-        if (keys.insert(tagKey(trimmed)).second) {
-            kept.push_back(std::move(trimmed));
-        }
-    }
-    if (kept.size() > maximumTags) {
-        throw CatalogError::invalid(tooManyTags);
-    }
+    std::vector<std::string> kept = cleanedTags(tags);
     sortTags(kept);
     return kept;
 }
@@ -262,7 +269,7 @@ void ArchiveWorkspace::validate() const {
         if (!isValidID(id)) {
             throw CatalogError::invalid(invalidMeetingTags);
         }
-        const std::vector<std::string> normalized = normalizedTags(record.tags);
+        const std::vector<std::string> normalized = cleanedTags(record.tags);
         const std::set<std::string> normalizedSet(normalized.begin(), normalized.end());
         const std::set<std::string> storedSet(record.tags.begin(), record.tags.end());
         std::set<std::string> keys;

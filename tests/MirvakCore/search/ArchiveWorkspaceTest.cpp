@@ -108,15 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"an inner line break", {"a\nb"}, {}, invalidTags},
         NormalizeCase{"a format character", {"a\u200Bb"}, {}, invalidTags},
         NormalizeCase{"the first bad tag ends the run", {"a,b", repeated("x", 41)}, {}, invalidTags},
-        NormalizeCase{"twenty tags", numbered(20), {}, ""},
+        NormalizeCase{"twenty tags", numbered(20), numbered(20), ""},
         NormalizeCase{"twenty-one distinct tags", numbered(21), {}, tooManyTags},
-        NormalizeCase{"twenty-one entries folding to twenty", twentyOneFoldingToTwenty(), {}, ""},
+        NormalizeCase{"twenty-one entries folding to twenty", twentyOneFoldingToTwenty(), numbered(20), ""},
         NormalizeCase{"nothing", {}, {}, ""}));
-
-TEST(ArchiveWorkspaceTagsTest, TwentyTagsKeepTheirWrittenForms) {
-    EXPECT_EQ(ArchiveWorkspace::normalizedTags(twentyOneFoldingToTwenty()).size(), 20u);
-    EXPECT_EQ(ArchiveWorkspace::normalizedTags(numbered(20)).size(), 20u);
-}
 
 TEST(ArchiveWorkspaceTagsTest, AllTagsKeepsTheSmallestWrittenFormPerFold) {
     ArchiveWorkspace workspace;
