@@ -10,6 +10,8 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/onboarding/ScreenSourceProbe.h"
+#include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
@@ -20,6 +22,8 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <system_error>
+
+#include <unistd.h>
 
 namespace mirvak {
 namespace {
@@ -51,6 +55,19 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     }
     if (!result.microphoneAuthorized) {
         result.microphoneAuthorized = &DesktopAccess::soundServerAnswers;
+    }
+    if (!result.windowSource) {
+        auto probe = std::make_shared<ScreenSourceProbe>(
+            [](std::function<void()> work) {
+                QMetaObject::invokeMethod(detail::guiThreadRelay(), std::move(work), Qt::QueuedConnection);
+            },
+            ScreenSourceProbe::Lister(), static_cast<std::int64_t>(::getpid()));
+        result.windowSource = [probe](std::function<void(std::vector<WindowChoice>)> deliver) {
+            probe->run([deliver = std::move(deliver)](ScreenSourceProbe::Result result) {
+                auto* windows = std::get_if<std::vector<WindowChoice>>(&result);
+                deliver(windows ? std::move(*windows) : std::vector<WindowChoice>());
+            });
+        };
     }
     if (!result.makeOnboarding) {
         result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {

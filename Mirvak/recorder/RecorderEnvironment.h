@@ -57,6 +57,10 @@ struct RecorderEnvironment {
     // What the setup measures about the desktop; DesktopAccess::probe when
     // empty.
     OnboardingCoordinator::AccessProbe accessProbe;
+    // The windows the setup offers for recording, installed into the
+    // onboarding coordinator when it has none; the screen source probe over
+    // the X server's client list when empty.
+    OnboardingCoordinator::WindowSource windowSource;
 
     // Neighbours made at construction.
     std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;

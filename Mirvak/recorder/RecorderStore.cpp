@@ -156,6 +156,9 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;
     onboarding_ = onboardingGiven ? std::move(onboarding) : environment_.makeOnboarding(environment_.defaults);
+    if (!onboarding_->windowSource) {
+        onboarding_->windowSource = environment_.windowSource;
+    }
 
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
@@ -310,27 +313,14 @@ void RecorderStore::openManualSetup() {
     setSelection(std::nullopt);
     setArchivePresented(false);
     setAllowsSetupPresentation(true);
-    const SetupReadiness snapshot = onboarding_->setupSnapshot();
-    const bool screenReady = !snapshot.requirements.includeScreenCapture.value_or(true)
-                             || (snapshot.access.screenCapture() && snapshot.access.sourcesVerified());
-    const bool microphoneReady = !snapshot.requirements.includeMicrophone
-                                 || (snapshot.access.microphoneAuthorized()
-                                     && snapshot.access.selectedMicrophoneAvailable);
-    if (!(snapshot.completed() && screenReady && microphoneReady)) {
-        onboarding_->present();
-        return;
-    }
-    // The window list is refreshed by the setup view; the model only
-    // forgets the chosen window, after the events already queued.
+    // The setup opens with fresh lists and no window chosen; a setup that
+    // is not ready is presented by the refresh instead.
     QPointer<RecorderStore> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self) {
-                self->setWindowID(std::nullopt);
-            }
-        },
-        Qt::QueuedConnection);
+    refreshSources([self] {
+        if (self) {
+            self->setWindowID(std::nullopt);
+        }
+    });
 }
 
 void RecorderStore::processingSettled(const std::set<std::string>& meetingIDs) {

@@ -49,6 +49,7 @@ class QTimer;
 #include <optional>
 #include <set>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -143,7 +144,32 @@ public:
     bool showsStartShortcutHint() const { return showsStartShortcutHint_; }
     void setShowsStartShortcutHint(bool shows);
 
+    // --- Window choice and verification -------------------------------------
+    // How an operation that waits ends: with nothing, or with its error.
+    using Completion = std::function<void(std::exception_ptr)>;
+    // The check the recording setup runs just before a manual start: the
+    // options must be valid, nothing may be recording, no other check may
+    // run; then the desktop's windows and access are looked at afresh (the
+    // only wait) and, when a window is needed, the chosen one must still be
+    // listed. Only a successful check stores the window list, `windowID`
+    // and the trimmed title. Fails with a DetectionInputError whose message
+    // the view shows, or with CancellationError when `stop` was requested
+    // during the wait (the wait itself runs to its end first). Never starts
+    // a recording. `done` runs on the GUI thread, perhaps inside this call.
+    void verifySelectedWindow(std::optional<std::uint32_t> windowID, std::string title,
+                              std::optional<RecordingOptions> options, Completion done,
+                              std::stop_token stop = {});
+    // Copies the setup's current windows and microphones (after a fresh
+    // look at them) into the store, forgets a chosen window that is gone and
+    // saves the microphone names. With setup incomplete or access missing
+    // it presents the recording setup instead; while recording or already
+    // loading it does nothing. `done` runs on the GUI thread when it ends.
+    void refreshSources(std::function<void()> done = {});
+
     // --- Setup and onboarding ----------------------------------------------
+    // Shows the recording setup (the setup's permissions step once it was
+    // completed); nothing while recording.
+    void presentRecordingSetup();
     bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
     void setAllowsSetupPresentation(bool allows);
     const std::optional<OnboardingConfiguration>& appliedSetup() const { return appliedSetup_; }
@@ -604,6 +630,13 @@ private:
         emit changed();
     }
 
+    // Brings the setup's window and microphone lists up to date, one check
+    // at a time: with a check already running (or setup shutting down) it
+    // goes on with the lists as they are; otherwise it marks the setup as
+    // checking, waits for a refresh already running, runs one of its own
+    // and clears the mark. `then` runs on the GUI thread, perhaps inside
+    // this call.
+    void refreshOnboardingSources(std::function<void()> then);
     void construct(std::shared_ptr<OnboardingCoordinator> onboarding, std::shared_ptr<LoginItemController> loginItem,
                    std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests);
     void loadMicrophoneChoices();

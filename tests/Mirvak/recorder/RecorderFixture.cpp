@@ -52,6 +52,14 @@ RecorderEnvironment RecorderFixture::environment() {
     environment.captureAccessCheck = [this] { return desktop.screenCapture; };
     environment.microphoneAuthorized = [this] { return desktop.soundServer; };
     environment.accessProbe = [this] { return desktop; };
+    environment.windowSource = [this](std::function<void(std::vector<WindowChoice>)> deliver) {
+        ++windowListings;
+        if (holdWindowLists) {
+            heldWindowLists.push_back(std::move(deliver));
+        } else {
+            deliver(offeredWindows);
+        }
+    };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
         detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal));
         return detection;
@@ -74,6 +82,14 @@ RecorderEnvironment RecorderFixture::environment() {
         environment.makeNoteComposer = makeComposer;
     }
     return environment;
+}
+
+void RecorderFixture::releaseWindowLists() {
+    std::vector<std::function<void(std::vector<WindowChoice>)>> held;
+    held.swap(heldWindowLists);
+    for (auto& deliver : held) {
+        deliver(offeredWindows);
+    }
 }
 
 std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<OnboardingCoordinator> onboarding) {

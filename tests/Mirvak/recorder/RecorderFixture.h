@@ -140,9 +140,17 @@ public:
 
 protected:
 
+    // Hands the windows the setup lists over now, or, with holdWindowLists,
+    // when releaseWindowLists() is called.
+    void releaseWindowLists();
+
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
     DesktopAccess desktop;
+    std::vector<WindowChoice> offeredWindows;
+    bool holdWindowLists = false;
+    std::vector<std::function<void(std::vector<WindowChoice>)>> heldWindowLists;
+    int windowListings = 0;
     std::shared_ptr<RecordingProcessing> processing = std::make_shared<RecordingProcessing>();
     std::shared_ptr<RecordingDetection> detection;
     std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
