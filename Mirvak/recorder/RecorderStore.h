@@ -5,6 +5,7 @@
 #include "Mirvak/catalog/CollectionChange.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/onboarding/MicrophoneChoice.h"
+#include "Mirvak/onboarding/MicrophoneSelection.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recorder/ArchiveSection.h"
@@ -67,6 +68,7 @@ class ExploreModel;
 class LiveAssistantSession;
 class LiveInsightsSession;
 class LoginItemController;
+struct MicrophoneCommand;
 class MeetingBriefModel;
 class MirvakUpdater;
 class OnboardingCoordinator;
@@ -165,6 +167,23 @@ public:
     // it presents the recording setup instead; while recording or already
     // loading it does nothing. `done` runs on the GUI thread when it ends.
     void refreshSources(std::function<void()> done = {});
+
+    // --- Microphone choice and switching -------------------------------------
+    // The microphone in use as the views show it: the setup's choice while
+    // idle; during a recording what it captures (off without one).
+    MicrophoneSelection currentMicrophoneID() const;
+    // False while quitting, while a start is being prepared, and during a
+    // recording without microphone, being stopped or starting its capture.
+    bool canChangeMicrophone() const;
+    // Switches the microphone; ignored when it cannot change now. During a
+    // recording the choice must be allowed and connected, and a running
+    // worker is told at once; the choice is stored only once the worker was
+    // told. Problems go to `problem`; nothing is thrown.
+    void selectMicrophone(const MicrophoneSelection& selection);
+    // Writes the command as one line to the running worker's standard
+    // input; throws PosixError (EBADF) when there is no worker to tell, or
+    // the write's error.
+    void sendMicrophoneCommand(const MicrophoneCommand& command);
 
     // --- Setup and onboarding ----------------------------------------------
     // Shows the recording setup (the setup's permissions step once it was
