@@ -6,6 +6,7 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/platform/DesktopAccess.h"
@@ -13,6 +14,7 @@
 #include "Mirvak/onboarding/ScreenSourceProbe.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
 #include "Mirvak/search/SemanticSearchModel.h"
@@ -68,6 +70,16 @@ RecorderEnvironment RecorderEnvironment::completed() const {
                 deliver(windows ? std::move(*windows) : std::vector<WindowChoice>());
             });
         };
+    }
+    if (!result.makeSpeakerCapture) {
+        result.makeSpeakerCapture = [](const RecorderEnvironment& environment) {
+            return std::make_shared<SpeakerCaptureCoordinator>(
+                DetectionInbox(environment.applicationSupportRoot / "Detection" / "Bridge"), environment.uptime,
+                [](SpeakerCaptureCoordinator::Status) {});
+        };
+    }
+    if (!result.makeChatCapture) {
+        result.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
     }
     if (!result.makeOnboarding) {
         result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {

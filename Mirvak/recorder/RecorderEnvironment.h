@@ -14,6 +14,8 @@ namespace mirvak {
 
 class CalendarCoordinator;
 class CatalogService;
+class ChatCaptureCoordinator;
+class SpeakerCaptureCoordinator;
 class CalendarMatcher;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
@@ -85,6 +87,11 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<RecordingNoteComposer>(ArchiveEntry, std::shared_ptr<CatalogService>,
                                                          RecordingNoteComposer::Callbacks)>
         makeNoteComposer;
+    // The browser captures of a recording: speaker tags (its lease in
+    // "Detection/Bridge" below the support root, on the uptime clock) and
+    // chat capture.
+    std::function<std::shared_ptr<SpeakerCaptureCoordinator>(const RecorderEnvironment&)> makeSpeakerCapture;
+    std::function<std::shared_ptr<ChatCaptureCoordinator>()> makeChatCapture;
 
     // Neighbours made on first use.
     std::function<std::shared_ptr<CloudUploadCoordinator>(const std::filesystem::path& root)> makeCloudUploads;

@@ -168,6 +168,8 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
         archive_.root(), supportRoot / "playback-positions.json"));
     savedNoteSearchService_ = environment_.makeSavedNoteSearch(archive_.root());
     spotlight_ = environment_.makeSpotlight(archive_);
+    speakerCapture_ = environment_.makeSpeakerCapture(environment_);
+    chatCapture_ = environment_.makeChatCapture();
 
     loadMicrophoneChoices();
     reloadArchive(true);

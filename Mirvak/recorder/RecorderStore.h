@@ -21,6 +21,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/MeetingEvidence.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/archive/library/RecordingOptions.h"
 #include "MirvakCore/archive/library/RecordingQuality.h"
@@ -60,6 +61,8 @@ namespace mirvak {
 class CalendarCoordinator;
 class CalendarMatcher;
 class CatalogService;
+class ChatCaptureCoordinator;
+class SpeakerCaptureCoordinator;
 class ChildProcess;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
@@ -184,6 +187,18 @@ public:
     // input; throws PosixError (EBADF) when there is no worker to tell, or
     // the write's error.
     void sendMicrophoneCommand(const MicrophoneCommand& command);
+
+    // --- Browser captures -------------------------------------------------------
+    // Starts or renews speaker and chat capture of the recording under way,
+    // once its worker has started and while it runs unpaused with a window;
+    // called on the worker's start and on each health report. Posts and
+    // never waits. Speaker tags follow "speakers.enabled" (on when absent);
+    // chat capture does not.
+    void startBrowserCapture();
+    // The evidence of detection's active occurrence when it has this id.
+    std::optional<MeetingEvidence> detectionEvidence(const std::string& detectionID) const;
+    SpeakerCaptureCoordinator& speakerCapture() const { return *speakerCapture_; }
+    ChatCaptureCoordinator& chatCapture() const { return *chatCapture_; }
 
     // --- Setup and onboarding ----------------------------------------------
     // Shows the recording setup (the setup's permissions step once it was
@@ -656,6 +671,8 @@ private:
     // and clears the mark. `then` runs on the GUI thread, perhaps inside
     // this call.
     void refreshOnboardingSources(std::function<void()> then);
+    // Withdraws both browser captures without waiting.
+    void stopBrowserCapture();
     void construct(std::shared_ptr<OnboardingCoordinator> onboarding, std::shared_ptr<LoginItemController> loginItem,
                    std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests);
     void loadMicrophoneChoices();
@@ -810,6 +827,8 @@ private:
     // goes.
     std::shared_ptr<DetectionRecording> detectionLink_;
     std::shared_ptr<ProcessingCoordinator> processing_;
+    std::shared_ptr<SpeakerCaptureCoordinator> speakerCapture_;
+    std::shared_ptr<ChatCaptureCoordinator> chatCapture_;
 
     std::shared_ptr<CloudUploadCoordinator> cloudUploads_;
     std::shared_ptr<SemanticSearchModel> semanticSearch_;

@@ -140,6 +140,7 @@ void RecorderStore::stop(bool pausing) {
 
 void RecorderStore::requestStop(bool pausing, std::string_view reason) {
     setSpeakerWorkerStarted(false);
+    stopBrowserCapture();
     setRequestedStopReason(lifecycleStopCause(reason));
     recordWorkerEvent("stop_requested", {{"reason", *requestedStopReason_},
                                          {"pause", pausing ? "true" : "false"},

@@ -81,6 +81,7 @@ RecorderEnvironment RecorderFixture::environment() {
     if (makeComposer) {
         environment.makeNoteComposer = makeComposer;
     }
+    environment.makeChatCapture = [this] { return chat; };
     return environment;
 }
 
