@@ -115,6 +115,26 @@ public:
     std::optional<std::string> currentDetectionID() const override {
         return store_ ? store_->currentDetectionID() : std::nullopt;
     }
+    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) override {
+        if (store_) {
+            store_->startDetectedRecording(occurrence, std::move(done));
+        }
+    }
+    void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done) override {
+        if (store_) {
+            store_->pauseForDetection(detectionID, reason, std::move(done));
+        }
+    }
+    void resumeForDetection(const DetectionOccurrence& occurrence, Completion done) override {
+        if (store_) {
+            store_->resumeForDetection(occurrence, std::move(done));
+        }
+    }
+    void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done) override {
+        if (store_) {
+            store_->stopForDetection(detectionID, reason, std::move(done));
+        }
+    }
 
 private:
     QPointer<RecorderStore> store_;

@@ -21,6 +21,8 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/DetectionPause.h"
 #include "MirvakCore/archive/library/MeetingEvidence.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/archive/library/RecordingOptions.h"
@@ -46,6 +48,7 @@ class QTimer;
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,8 +153,9 @@ public:
     void setShowsStartShortcutHint(bool shows);
 
     // --- Window choice and verification -------------------------------------
-    // How an operation that waits ends: with nothing, or with its error.
-    using Completion = std::function<void(std::exception_ptr)>;
+    // How an operation that waits ends: with nothing, or with the error it
+    // failed with (organising calls: the caller shows it).
+    using Completion = std::function<void(std::exception_ptr failure)>;
     // The check the recording setup runs just before a manual start: the
     // options must be valid, nothing may be recording, no other check may
     // run; then the desktop's windows and access are looked at afresh (the
@@ -187,6 +191,44 @@ public:
     // input; throws PosixError (EBADF) when there is no worker to tell, or
     // the write's error.
     void sendMicrophoneCommand(const MicrophoneCommand& command);
+
+    // --- Recordings detection drives -------------------------------------------
+    // These show no alert: every refusal and failure is the error `done`
+    // receives (on the GUI thread, perhaps inside the call), for detection
+    // to judge. Each checks again after its only wait (the window lookup,
+    // or the worker's exit) whatever it checked before.
+    //
+    // Starts recording a detected meeting with the current options:
+    // refuses invalid options, quitting, a setup not ready for automatic
+    // recording, another recording or start, missing window capture or
+    // microphone access; then reserves the start, looks the meeting's window
+    // up when the options need one, and fails with "Capture preparation was
+    // cancelled" when a stop, pause or quit came meanwhile, or with
+    // DetectionTargetChanged when the occurrence is no longer the one to
+    // record. The manifest carries the evidence's title and the detection.
+    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done);
+    // Pauses the recording of `detectionID` and ends once the worker has
+    // exited and the recording is paused; nothing for another occurrence or
+    // a recording already paused.
+    void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done);
+    // Continues the paused recording of the occurrence with a new worker,
+    // recording the occurrence's window as looked up now.
+    void resumeForDetection(const DetectionOccurrence& occurrence, Completion done);
+    // Stops the recording of `detectionID`: a paused one at once, a running
+    // one once its worker has exited.
+    void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done);
+    // Ends when no worker runs any more, polling every 50 ms; fails after
+    // 22 s of host uptime (longer than the stop timeout, so a worker that
+    // ignores its command is terminated and reconciled first).
+    void waitForWorkerExit(Completion done);
+    static constexpr double workerExitWaitLimit = 22.0;
+    static constexpr std::chrono::milliseconds workerExitPollInterval{50};
+    // The window a detected meeting is recorded from: the resolver's when
+    // one is set, else the X server's client windows matched against the
+    // evidence's target (DetectionWindowUnavailable when none matches).
+    std::future<std::uint32_t> resolveDetectedWindow(const DetectionOccurrence& occurrence);
+    // Replaces only that lookup.
+    std::function<std::future<std::uint32_t>(const DetectionOccurrence&)> detectedWindowResolver;
 
     // --- Browser captures -------------------------------------------------------
     // Starts or renews speaker and chat capture of the recording under way,
@@ -402,9 +444,6 @@ public:
     void openActionItem(const ActionItem& item, const ArchiveEntry& row);
 
     // --- Collections -------------------------------------------------------------
-    // What an organising call reports when it ends: nothing, or the error
-    // it failed with (the caller shows it).
-    using Completion = std::function<void(std::exception_ptr failure)>;
     // No recording, no other organising action, and the row listed with the
     // same identity and finished.
     bool canOrganize(const ArchiveEntry& entry) const;
@@ -671,6 +710,8 @@ private:
     // and clears the mark. `then` runs on the GUI thread, perhaps inside
     // this call.
     void refreshOnboardingSources(std::function<void()> then);
+    // The end of every automatic start after its reservation.
+    void finishDetectedStart(const Uuid& reservation, const std::string& detectionID);
     // Withdraws both browser captures without waiting.
     void stopBrowserCapture();
     void construct(std::shared_ptr<OnboardingCoordinator> onboarding, std::shared_ptr<LoginItemController> loginItem,

@@ -50,7 +50,7 @@ RecorderEnvironment RecorderFixture::environment() {
     };
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [this] { return desktop.screenCapture; };
-    environment.microphoneAuthorized = [this] { return desktop.soundServer; };
+    environment.microphoneAuthorized = [this] { return desktop.soundServer && microphoneAuthorized; };
     environment.accessProbe = [this] { return desktop; };
     environment.windowSource = [this](std::function<void(std::vector<WindowChoice>)> deliver) {
         ++windowListings;

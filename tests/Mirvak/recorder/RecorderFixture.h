@@ -169,6 +169,8 @@ protected:
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
     DesktopAccess desktop;
+    // What the direct microphone probe answers beyond the sound server.
+    bool microphoneAuthorized = true;
     std::vector<WindowChoice> offeredWindows;
     bool holdWindowLists = false;
     std::vector<std::function<void(std::vector<WindowChoice>)>> heldWindowLists;
