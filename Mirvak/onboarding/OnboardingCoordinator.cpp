@@ -216,6 +216,52 @@ void OnboardingCoordinator::captureFailedVerification(const std::string& message
     notifyChanged();
 }
 
+void OnboardingCoordinator::guidePermission(SetupPermission permission, bool openedSettings) {
+    guidedPermission_ = permission;
+    guideOpenedSettings_ = openedSettings;
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+void OnboardingCoordinator::presentBrowserGuide() {
+    browserGuidePresented_ = true;
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+void OnboardingCoordinator::browserGuideDismissed() {
+    browserGuidePresented_ = false;
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+void OnboardingCoordinator::clearPermissionGuide() {
+    guidedPermission_.reset();
+    guideOpenedSettings_ = false;
+    configuration_.permissionGuideToResume.reset();
+    if (persist_) {
+        persist_(configuration_);
+    }
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+bool OnboardingCoordinator::isGranted(SetupPermission permission) const {
+    switch (permission) {
+    case SetupPermission::screen:
+        return access_.screenCapture();
+    case SetupPermission::microphone:
+        return access_.microphoneAuthorized();
+    case SetupPermission::accessibility:
+        return access_.accessibility();
+    }
+    return false;
+}
+
 void OnboardingCoordinator::present() {
     isPresented_ = true;
     notifyChanged();

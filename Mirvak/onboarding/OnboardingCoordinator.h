@@ -114,6 +114,27 @@ public:
     void captureFailedVerification(const std::string& message);
     const std::optional<std::string>& problem() const { return problem_; }
 
+    // --- Guides ------------------------------------------------------------------
+    // The permission being guided, if any; whether the guide opened the
+    // desktop's settings for it; whether the browser guide is shown.
+    const std::optional<SetupPermission>& guidedPermission() const { return guidedPermission_; }
+    bool guideOpenedSettings() const { return guideOpenedSettings_; }
+    bool browserGuidePresented() const { return browserGuidePresented_; }
+    // Starts guiding a permission (or the browser connection) and calls
+    // `guidePresentationChanged`.
+    void guidePermission(SetupPermission permission, bool openedSettings);
+    void presentBrowserGuide();
+    // Ends the browser guide and calls `guidePresentationChanged`.
+    void browserGuideDismissed();
+    // Ends the permission guide, forgets the permission to resume
+    // (persisted) and calls `guidePresentationChanged`.
+    void clearPermissionGuide();
+    // Whether the permission is granted as last measured.
+    bool isGranted(SetupPermission permission) const;
+    // A permission request is pending, a check runs or the guide is being
+    // restored.
+    bool isBusy() const { return isChecking_ || refreshRunning_; }
+
     // Shows setup: marks it presented and calls `changed`.
     virtual void present();
     // Hides setup again and calls `changed`.
@@ -141,6 +162,9 @@ private:
     bool sourceVerificationFailed_ = false;
     std::vector<std::function<void()>> refreshWaiters_;
     std::optional<std::string> problem_;
+    std::optional<SetupPermission> guidedPermission_;
+    bool guideOpenedSettings_ = false;
+    bool browserGuidePresented_ = false;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

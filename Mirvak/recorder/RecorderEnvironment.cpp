@@ -12,6 +12,7 @@
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/onboarding/ScreenSourceProbe.h"
+#include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
@@ -69,6 +70,11 @@ RecorderEnvironment RecorderEnvironment::completed() const {
                 auto* windows = std::get_if<std::vector<WindowChoice>>(&result);
                 deliver(windows ? std::move(*windows) : std::vector<WindowChoice>());
             });
+        };
+    }
+    if (!result.startTimer) {
+        result.startTimer = [](std::chrono::milliseconds delay, QObject* owner, std::function<void()> then) {
+            BootClockTimer::start(delay, owner, std::move(then));
         };
     }
     if (!result.makeSpeakerCapture) {

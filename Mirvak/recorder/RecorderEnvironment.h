@@ -6,13 +6,17 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace mirvak {
 
 class CalendarCoordinator;
+class PermissionGuidePanel;
 class CatalogService;
 class ChatCaptureCoordinator;
 class SpeakerCaptureCoordinator;
@@ -64,6 +68,10 @@ struct RecorderEnvironment {
     // the X server's client list when empty.
     OnboardingCoordinator::WindowSource windowSource;
 
+    // Runs `then` once after `delay` on the boot clock, on the GUI thread,
+    // unless `owner` is gone by then; BootClockTimer when empty.
+    std::function<void(std::chrono::milliseconds delay, QObject* owner, std::function<void()> then)> startTimer;
+
     // Neighbours made at construction.
     std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;
     std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>)>
@@ -92,6 +100,10 @@ struct RecorderEnvironment {
     // chat capture.
     std::function<std::shared_ptr<SpeakerCaptureCoordinator>(const RecorderEnvironment&)> makeSpeakerCapture;
     std::function<std::shared_ptr<ChatCaptureCoordinator>()> makeChatCapture;
+
+    // The floating guide panel, made on its first showing; no panel when
+    // empty.
+    std::function<std::shared_ptr<PermissionGuidePanel>()> makePermissionGuidePanel;
 
     // Neighbours made on first use.
     std::function<std::shared_ptr<CloudUploadCoordinator>(const std::filesystem::path& root)> makeCloudUploads;

@@ -14,6 +14,7 @@
 #include "Mirvak/detection/DetectionRecording.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/onboarding/PermissionGuidePanel.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/processing/ProcessingRepository.h"
 #include "Mirvak/processing/ProcessingRunner.h"
@@ -246,9 +247,10 @@ void RecorderStore::setUpDetection() {
 
 void RecorderStore::installOnboardingCallbacks() {
     QPointer<RecorderStore> self(this);
-    onboarding_->guidePresentationChanged = [] {
-        // The permission guide panel belongs to the views; nothing to do
-        // in the model yet.
+    onboarding_->guidePresentationChanged = [self] {
+        if (self) {
+            self->updatePermissionGuidePanel();
+        }
     };
     onboarding_->finished = [self] {
         if (self) {
@@ -505,7 +507,8 @@ void RecorderStore::applySelectionRule() {
 void RecorderStore::setActiveRecordingOptions(std::optional<RecordingOptions> options) {
     write(activeRecordingOptions_, options);
 }
-void RecorderStore::setWindows(std::vector<WindowChoice> windows) { write(windows_, std::move(windows)); }
+// Window lists are replaced whole, and every replacement redraws.
+void RecorderStore::setWindows(std::vector<WindowChoice> windows) { writeAlways(windows_, std::move(windows)); }
 void RecorderStore::setWindowID(std::optional<std::uint32_t> windowID) { write(windowID_, windowID); }
 void RecorderStore::setMicrophones(std::vector<MicrophoneChoice> microphones) {
     write(microphones_, std::move(microphones));

@@ -78,6 +78,7 @@ struct MicrophoneCommand;
 class MeetingBriefModel;
 class MirvakUpdater;
 class OnboardingCoordinator;
+class PermissionGuidePanel;
 class PlaybackPositionStore;
 class PostRecordingRequestPersisting;
 class ProcessingCoordinator;
@@ -246,6 +247,21 @@ public:
     // Shows the recording setup (the setup's permissions step once it was
     // completed); nothing while recording.
     void presentRecordingSetup();
+    // The setup's ten-second test: while the setup is shown and nothing
+    // records, looks at the desktop afresh and, when screen and microphone
+    // access hold and the setup still lists the window, records it as a
+    // real recording titled "Setup test" that stops itself after
+    // `setupTestDuration` with the reason "setup_test_complete". Does
+    // nothing otherwise; a failed start is reported as the manual start
+    // reports it. `done` runs on the GUI thread once the attempt is over.
+    void startSetupTest(std::uint32_t windowID, std::function<void()> done = {});
+    static constexpr std::chrono::seconds setupTestDuration{10};
+    // Shows, updates or hides the guide panel: shown while the setup may
+    // present itself, guides a permission or the browser connection, is on
+    // screen, and nothing records or quits; hidden otherwise.
+    void updatePermissionGuidePanel();
+    // The panel, once it was first shown.
+    PermissionGuidePanel* permissionGuidePanel() const { return permissionGuidePanel_.get(); }
     bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
     void setAllowsSetupPresentation(bool allows);
     const std::optional<OnboardingConfiguration>& appliedSetup() const { return appliedSetup_; }
@@ -710,6 +726,9 @@ private:
     // and clears the mark. `then` runs on the GUI thread, perhaps inside
     // this call.
     void refreshOnboardingSources(std::function<void()> then);
+    // Stops the setup test recorded in `folder` after setupTestDuration,
+    // provided it is still that test.
+    void armSetupTestTimer(const std::filesystem::path& folder);
     // The end of every automatic start after its reservation.
     void finishDetectedStart(const Uuid& reservation, const std::string& detectionID);
     // Withdraws both browser captures without waiting.
@@ -868,6 +887,7 @@ private:
     // goes.
     std::shared_ptr<DetectionRecording> detectionLink_;
     std::shared_ptr<ProcessingCoordinator> processing_;
+    std::shared_ptr<PermissionGuidePanel> permissionGuidePanel_;
     std::shared_ptr<SpeakerCaptureCoordinator> speakerCapture_;
     std::shared_ptr<ChatCaptureCoordinator> chatCapture_;
 

@@ -102,6 +102,7 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
         if (setupTest) {
             setIsSetupTest(true);
             setLastSetupTestID(manifest.id());
+            armSetupTestTimer(folder);
         }
         reloadArchive(false);
     } catch (const std::exception& error) {

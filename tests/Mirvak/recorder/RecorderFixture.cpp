@@ -82,6 +82,10 @@ RecorderEnvironment RecorderFixture::environment() {
         environment.makeNoteComposer = makeComposer;
     }
     environment.makeChatCapture = [this] { return chat; };
+    environment.startTimer = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> then) {
+        timerDelays.push_back(delay);
+        timers.push_back(std::move(then));
+    };
     return environment;
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,9 @@ protected:
     DesktopAccess desktop;
     // What the direct microphone probe answers beyond the sound server.
     bool microphoneAuthorized = true;
+    // The recorder's timers, held for the test to fire, with their delays.
+    std::vector<std::function<void()>> timers;
+    std::vector<std::chrono::milliseconds> timerDelays;
     std::vector<WindowChoice> offeredWindows;
     bool holdWindowLists = false;
     std::vector<std::function<void(std::vector<WindowChoice>)>> heldWindowLists;
