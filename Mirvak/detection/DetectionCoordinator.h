@@ -2,6 +2,7 @@
 
 #include "Mirvak/detection/DetectionJournal.h"
 #include "Mirvak/detection/DetectionRecording.h"
+#include "MirvakCore/archive/library/DetectionOccurrence.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
 #include <functional>
@@ -54,6 +55,18 @@ public:
     virtual void journalFailed(const std::string& message) { journalProblem_ = message; }
     const std::optional<std::string>& journalProblem() const { return journalProblem_; }
 
+    // The occurrence detection acts on now, if any.
+    const std::optional<DetectionOccurrence>& active() const { return active_; }
+    void setActive(std::optional<DetectionOccurrence> occurrence) { active_ = std::move(occurrence); }
+    // Whether an automatic start or resume for `occurrence` should still go
+    // on: it is the active occurrence, recording is allowed in automatic
+    // mode, and its target window or tab is unchanged.
+    virtual bool automaticTargetIsCurrent(const DetectionOccurrence& occurrence) const {
+        return active_ && active_->id == occurrence.id && !readinessReason_
+               && preferences_.mode == DetectionMode::automatic
+               && active_->evidence.target == occurrence.evidence.target;
+    }
+
     // A diagnostic value from the setup.
     virtual void setDiagnostic(const std::string& name, const std::string& value) {
         (void)name;
@@ -89,6 +102,7 @@ private:
     std::optional<std::string> setupMessage_;
     int userResumes_ = 0;
     std::weak_ptr<DetectionRecording> recorder_;
+    std::optional<DetectionOccurrence> active_;
 };
 
 } // namespace mirvak

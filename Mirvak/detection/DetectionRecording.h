@@ -1,6 +1,11 @@
 #pragma once
 
+#include "MirvakCore/archive/library/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/DetectionPause.h"
+
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +18,14 @@ public:
     virtual ~DetectionRecording() = default;
     virtual std::optional<std::filesystem::path> activeDirectory() const = 0;
     virtual std::optional<std::string> currentDetectionID() const = 0;
+
+    // The recorder's detection-driven operations. Each ends by calling
+    // `done` on the GUI thread, with the error that refused or failed it.
+    using Completion = std::function<void(std::exception_ptr)>;
+    virtual void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) = 0;
+    virtual void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done) = 0;
+    virtual void resumeForDetection(const DetectionOccurrence& occurrence, Completion done) = 0;
+    virtual void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done) = 0;
 };
 
 } // namespace mirvak

@@ -50,7 +50,7 @@ void OnboardingCoordinator::refreshAccess() {
     // with Composite is screen access, and its window list needs none, so
     // accessibility counts as granted. Sources count as verified with
     // screen access until a setup test reports otherwise.
-    access_ = SetupAccess(measured.screenCapture, measured.screenCapture, true, measured.soundServer,
+    access_ = SetupAccess(measured.screenCapture, measured.screenCapture && !sourceVerificationFailed_, true, measured.soundServer,
                           !selectedMicrophone().empty(), access_.browserConnected);
 }
 
@@ -144,6 +144,122 @@ std::string OnboardingCoordinator::statusMessage() const {
         return "Recording setup verified.";
     }
     return "Access verified. Finish setup to enable recording.";
+}
+
+void OnboardingCoordinator::setIsChecking(bool checking) {
+    if (isChecking_ == checking) {
+        return;
+    }
+    isChecking_ = checking;
+    notifyChanged();
+}
+
+void OnboardingCoordinator::whenRefreshEnds(std::function<void()> then) {
+    if (!refreshRunning_) {
+        then();
+        return;
+    }
+    refreshWaiters_.push_back(std::move(then));
+}
+
+void OnboardingCoordinator::refresh(bool verifyingSources, std::function<void()> then) {
+    if (refreshRunning_) {
+        if (then) {
+            refreshWaiters_.push_back(std::move(then));
+        }
+        return;
+    }
+    if (then) {
+        refreshWaiters_.push_back(std::move(then));
+    }
+    refreshRunning_ = true;
+    const auto finish = [this] {
+        refreshRunning_ = false;
+        // Waiters may start the next refresh; they see this one ended.
+        std::vector<std::function<void()>> waiters;
+        waiters.swap(refreshWaiters_);
+        for (auto& waiter : waiters) {
+            waiter();
+        }
+    };
+    refreshAccess();
+    if (!verifyingSources || isShuttingDown_ || !access_.screenCapture() || !windowSource) {
+        notifyChanged();
+        finish();
+        return;
+    }
+    // The list may arrive after this coordinator is gone.
+    std::weak_ptr<int> alive = lifetime_;
+    windowSource([this, alive, finish](std::vector<WindowChoice> windows) {
+        if (alive.expired()) {
+            return;
+        }
+        windows_ = std::move(windows);
+        if (!windows_.empty()) {
+            sourceVerificationFailed_ = false;
+            problem_.reset();
+        }
+        refreshAccess();
+        notifyChanged();
+        finish();
+    });
+}
+
+void OnboardingCoordinator::captureFailedVerification(const std::string& message) {
+    problem_ = message;
+    sourceVerificationFailed_ = true;
+    access_ = SetupAccess(access_.screenCapture(), false, access_.accessibility(), access_.microphoneAuthorized(),
+                          access_.selectedMicrophoneAvailable, access_.browserConnected);
+    if (diagnostic) {
+        diagnostic("setup_capture_failed", "Recording failed; access verification required");
+    }
+    notifyChanged();
+}
+
+void OnboardingCoordinator::guidePermission(SetupPermission permission, bool openedSettings) {
+    guidedPermission_ = permission;
+    guideOpenedSettings_ = openedSettings;
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+void OnboardingCoordinator::presentBrowserGuide() {
+    browserGuidePresented_ = true;
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+void OnboardingCoordinator::browserGuideDismissed() {
+    browserGuidePresented_ = false;
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+void OnboardingCoordinator::clearPermissionGuide() {
+    guidedPermission_.reset();
+    guideOpenedSettings_ = false;
+    configuration_.permissionGuideToResume.reset();
+    if (persist_) {
+        persist_(configuration_);
+    }
+    if (guidePresentationChanged) {
+        guidePresentationChanged();
+    }
+}
+
+bool OnboardingCoordinator::isGranted(SetupPermission permission) const {
+    switch (permission) {
+    case SetupPermission::screen:
+        return access_.screenCapture();
+    case SetupPermission::microphone:
+        return access_.microphoneAuthorized();
+    case SetupPermission::accessibility:
+        return access_.accessibility();
+    }
+    return false;
 }
 
 void OnboardingCoordinator::present() {

@@ -84,6 +84,57 @@ public:
     // The one-line setup status, used as the refusal text of a start.
     std::string statusMessage() const;
 
+    // --- Checking the recording sources ------------------------------------
+    // Lists the windows offered for recording; calls its argument once, on
+    // the GUI thread, with the list (empty when the desktop could not list
+    // them). Installed by the owner; without one no windows are listed.
+    using WindowSource = std::function<void(std::function<void(std::vector<WindowChoice>)>)>;
+    WindowSource windowSource;
+
+    // A check of the recording sources is running; set by whoever waits for
+    // one, so that a second check is refused instead of queued.
+    bool isChecking() const { return isChecking_; }
+    void setIsChecking(bool checking);
+    bool isShuttingDown() const { return isShuttingDown_; }
+    void setIsShuttingDown(bool shuttingDown) { isShuttingDown_ = shuttingDown; }
+    // A refresh started by refresh() has not ended yet.
+    bool refreshRunning() const { return refreshRunning_; }
+    // Calls `then` on the GUI thread once the running refresh has ended, at
+    // once when none runs.
+    void whenRefreshEnds(std::function<void()> then);
+    // Re-measures access and, with `verifyingSources` and screen access,
+    // lists the capturable windows into `windows`; a list that arrives
+    // counts as verified sources again. Ends by calling the waiters of
+    // whenRefreshEnds and then `then`. Never fails; one refresh at a time
+    // (a call while one runs only waits for it).
+    void refresh(bool verifyingSources, std::function<void()> then = {});
+    // A recording failed to capture its sources: the message becomes the
+    // problem, sources count as unverified until a refresh lists windows
+    // again, and the diagnostic "setup_capture_failed" is reported.
+    void captureFailedVerification(const std::string& message);
+    const std::optional<std::string>& problem() const { return problem_; }
+
+    // --- Guides ------------------------------------------------------------------
+    // The permission being guided, if any; whether the guide opened the
+    // desktop's settings for it; whether the browser guide is shown.
+    const std::optional<SetupPermission>& guidedPermission() const { return guidedPermission_; }
+    bool guideOpenedSettings() const { return guideOpenedSettings_; }
+    bool browserGuidePresented() const { return browserGuidePresented_; }
+    // Starts guiding a permission (or the browser connection) and calls
+    // `guidePresentationChanged`.
+    void guidePermission(SetupPermission permission, bool openedSettings);
+    void presentBrowserGuide();
+    // Ends the browser guide and calls `guidePresentationChanged`.
+    void browserGuideDismissed();
+    // Ends the permission guide, forgets the permission to resume
+    // (persisted) and calls `guidePresentationChanged`.
+    void clearPermissionGuide();
+    // Whether the permission is granted as last measured.
+    bool isGranted(SetupPermission permission) const;
+    // A permission request is pending, a check runs or the guide is being
+    // restored.
+    bool isBusy() const { return isChecking_ || refreshRunning_; }
+
     // Shows setup: marks it presented and calls `changed`.
     virtual void present();
     // Hides setup again and calls `changed`.
@@ -105,6 +156,16 @@ private:
     std::optional<std::string> systemMicrophoneID_;
     std::vector<WindowChoice> windows_;
     bool isPresented_ = false;
+    bool isChecking_ = false;
+    bool isShuttingDown_ = false;
+    bool refreshRunning_ = false;
+    bool sourceVerificationFailed_ = false;
+    std::vector<std::function<void()>> refreshWaiters_;
+    std::optional<std::string> problem_;
+    std::optional<SetupPermission> guidedPermission_;
+    bool guideOpenedSettings_ = false;
+    bool browserGuidePresented_ = false;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace mirvak

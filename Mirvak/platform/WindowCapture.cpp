@@ -150,6 +150,12 @@ std::optional<CapturableWindow> describeWindow(xcb_connection_t* connection, xcb
     result.processID = owningProcess(connection, window);
     result.width = geometry->width;
     result.height = geometry->height;
+    Freed origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr));
+    if (origin) {
+        result.x = origin->dst_x;
+        result.y = origin->dst_y;
+    }
     result.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     auto title = textProperty(connection, window, internAtom(connection, "_NET_WM_NAME"),
                               internAtom(connection, "UTF8_STRING"));

@@ -17,6 +17,10 @@ struct CapturableWindow {
     std::uint32_t windowID = 0;
     // The process that owns the window, 0 when the server cannot tell.
     std::int64_t processID = 0;
+    // The window's origin on the root window (its frame without the
+    // window manager's decoration).
+    int x = 0;
+    int y = 0;
     int width = 0;
     int height = 0;
     // False while the window is not shown (minimised or withdrawn).

@@ -6,11 +6,16 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/onboarding/ScreenSourceProbe.h"
+#include "Mirvak/recorder/BootClockTimer.h"
+#include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
 #include "Mirvak/search/SemanticSearchModel.h"
@@ -20,6 +25,8 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <system_error>
+
+#include <unistd.h>
 
 namespace mirvak {
 namespace {
@@ -51,6 +58,34 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     }
     if (!result.microphoneAuthorized) {
         result.microphoneAuthorized = &DesktopAccess::soundServerAnswers;
+    }
+    if (!result.windowSource) {
+        auto probe = std::make_shared<ScreenSourceProbe>(
+            [](std::function<void()> work) {
+                QMetaObject::invokeMethod(detail::guiThreadRelay(), std::move(work), Qt::QueuedConnection);
+            },
+            ScreenSourceProbe::Lister(), static_cast<std::int64_t>(::getpid()));
+        result.windowSource = [probe](std::function<void(std::vector<WindowChoice>)> deliver) {
+            probe->run([deliver = std::move(deliver)](ScreenSourceProbe::Result result) {
+                auto* windows = std::get_if<std::vector<WindowChoice>>(&result);
+                deliver(windows ? std::move(*windows) : std::vector<WindowChoice>());
+            });
+        };
+    }
+    if (!result.startTimer) {
+        result.startTimer = [](std::chrono::milliseconds delay, QObject* owner, std::function<void()> then) {
+            BootClockTimer::start(delay, owner, std::move(then));
+        };
+    }
+    if (!result.makeSpeakerCapture) {
+        result.makeSpeakerCapture = [](const RecorderEnvironment& environment) {
+            return std::make_shared<SpeakerCaptureCoordinator>(
+                DetectionInbox(environment.applicationSupportRoot / "Detection" / "Bridge"), environment.uptime,
+                [](SpeakerCaptureCoordinator::Status) {});
+        };
+    }
+    if (!result.makeChatCapture) {
+        result.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
     }
     if (!result.makeOnboarding) {
         result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {

@@ -8,14 +8,20 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace mirvak {
 
 class CalendarCoordinator;
+class PermissionGuidePanel;
 class CatalogService;
+class ChatCaptureCoordinator;
+class SpeakerCaptureCoordinator;
 class CalendarMatcher;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
@@ -59,6 +65,14 @@ struct RecorderEnvironment {
     // What the setup measures about the desktop; DesktopAccess::probe when
     // empty.
     OnboardingCoordinator::AccessProbe accessProbe;
+    // The windows the setup offers for recording, installed into the
+    // onboarding coordinator when it has none; the screen source probe over
+    // the X server's client list when empty.
+    OnboardingCoordinator::WindowSource windowSource;
+
+    // Runs `then` once after `delay` on the boot clock, on the GUI thread,
+    // unless `owner` is gone by then; BootClockTimer when empty.
+    std::function<void(std::chrono::milliseconds delay, QObject* owner, std::function<void()> then)> startTimer;
 
     // Neighbours made at construction.
     std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;
@@ -85,6 +99,15 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<RecordingNoteComposer>(ArchiveEntry, std::shared_ptr<CatalogService>,
                                                          RecordingNoteComposer::Callbacks)>
         makeNoteComposer;
+    // The browser captures of a recording: speaker tags (its lease in
+    // "Detection/Bridge" below the support root, on the uptime clock) and
+    // chat capture.
+    std::function<std::shared_ptr<SpeakerCaptureCoordinator>(const RecorderEnvironment&)> makeSpeakerCapture;
+    std::function<std::shared_ptr<ChatCaptureCoordinator>()> makeChatCapture;
+
+    // The floating guide panel, made on its first showing; no panel when
+    // empty.
+    std::function<std::shared_ptr<PermissionGuidePanel>()> makePermissionGuidePanel;
 
     // Neighbours made on first use.
     std::function<std::shared_ptr<CloudUploadCoordinator>(const std::filesystem::path& root)> makeCloudUploads;

@@ -14,6 +14,7 @@
 #include "Mirvak/detection/DetectionRecording.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/onboarding/PermissionGuidePanel.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/processing/ProcessingRepository.h"
 #include "Mirvak/processing/ProcessingRunner.h"
@@ -115,6 +116,26 @@ public:
     std::optional<std::string> currentDetectionID() const override {
         return store_ ? store_->currentDetectionID() : std::nullopt;
     }
+    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) override {
+        if (store_) {
+            store_->startDetectedRecording(occurrence, std::move(done));
+        }
+    }
+    void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done) override {
+        if (store_) {
+            store_->pauseForDetection(detectionID, reason, std::move(done));
+        }
+    }
+    void resumeForDetection(const DetectionOccurrence& occurrence, Completion done) override {
+        if (store_) {
+            store_->resumeForDetection(occurrence, std::move(done));
+        }
+    }
+    void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done) override {
+        if (store_) {
+            store_->stopForDetection(detectionID, reason, std::move(done));
+        }
+    }
 
 private:
     QPointer<RecorderStore> store_;
@@ -156,6 +177,9 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;
     onboarding_ = onboardingGiven ? std::move(onboarding) : environment_.makeOnboarding(environment_.defaults);
+    if (!onboarding_->windowSource) {
+        onboarding_->windowSource = environment_.windowSource;
+    }
 
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
@@ -165,6 +189,8 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
         archive_.root(), supportRoot / "playback-positions.json"));
     savedNoteSearchService_ = environment_.makeSavedNoteSearch(archive_.root());
     spotlight_ = environment_.makeSpotlight(archive_);
+    speakerCapture_ = environment_.makeSpeakerCapture(environment_);
+    chatCapture_ = environment_.makeChatCapture();
 
     loadMicrophoneChoices();
     reloadArchive(true);
@@ -221,9 +247,10 @@ void RecorderStore::setUpDetection() {
 
 void RecorderStore::installOnboardingCallbacks() {
     QPointer<RecorderStore> self(this);
-    onboarding_->guidePresentationChanged = [] {
-        // The permission guide panel belongs to the views; nothing to do
-        // in the model yet.
+    onboarding_->guidePresentationChanged = [self] {
+        if (self) {
+            self->updatePermissionGuidePanel();
+        }
     };
     onboarding_->finished = [self] {
         if (self) {
@@ -310,27 +337,14 @@ void RecorderStore::openManualSetup() {
     setSelection(std::nullopt);
     setArchivePresented(false);
     setAllowsSetupPresentation(true);
-    const SetupReadiness snapshot = onboarding_->setupSnapshot();
-    const bool screenReady = !snapshot.requirements.includeScreenCapture.value_or(true)
-                             || (snapshot.access.screenCapture() && snapshot.access.sourcesVerified());
-    const bool microphoneReady = !snapshot.requirements.includeMicrophone
-                                 || (snapshot.access.microphoneAuthorized()
-                                     && snapshot.access.selectedMicrophoneAvailable);
-    if (!(snapshot.completed() && screenReady && microphoneReady)) {
-        onboarding_->present();
-        return;
-    }
-    // The window list is refreshed by the setup view; the model only
-    // forgets the chosen window, after the events already queued.
+    // The setup opens with fresh lists and no window chosen; a setup that
+    // is not ready is presented by the refresh instead.
     QPointer<RecorderStore> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self) {
-                self->setWindowID(std::nullopt);
-            }
-        },
-        Qt::QueuedConnection);
+    refreshSources([self] {
+        if (self) {
+            self->setWindowID(std::nullopt);
+        }
+    });
 }
 
 void RecorderStore::processingSettled(const std::set<std::string>& meetingIDs) {
@@ -493,7 +507,8 @@ void RecorderStore::applySelectionRule() {
 void RecorderStore::setActiveRecordingOptions(std::optional<RecordingOptions> options) {
     write(activeRecordingOptions_, options);
 }
-void RecorderStore::setWindows(std::vector<WindowChoice> windows) { write(windows_, std::move(windows)); }
+// Window lists are replaced whole, and every replacement redraws.
+void RecorderStore::setWindows(std::vector<WindowChoice> windows) { writeAlways(windows_, std::move(windows)); }
 void RecorderStore::setWindowID(std::optional<std::uint32_t> windowID) { write(windowID_, windowID); }
 void RecorderStore::setMicrophones(std::vector<MicrophoneChoice> microphones) {
     write(microphones_, std::move(microphones));

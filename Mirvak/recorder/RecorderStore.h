@@ -5,6 +5,7 @@
 #include "Mirvak/catalog/CollectionChange.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/onboarding/MicrophoneChoice.h"
+#include "Mirvak/onboarding/MicrophoneSelection.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recorder/ArchiveSection.h"
@@ -20,6 +21,9 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/DetectionPause.h"
+#include "MirvakCore/archive/library/MeetingEvidence.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/archive/library/RecordingOptions.h"
 #include "MirvakCore/archive/library/RecordingQuality.h"
@@ -44,11 +48,13 @@ class QTimer;
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -58,6 +64,8 @@ namespace mirvak {
 class CalendarCoordinator;
 class CalendarMatcher;
 class CatalogService;
+class ChatCaptureCoordinator;
+class SpeakerCaptureCoordinator;
 class ChildProcess;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
@@ -66,9 +74,11 @@ class ExploreModel;
 class LiveAssistantSession;
 class LiveInsightsSession;
 class LoginItemController;
+struct MicrophoneCommand;
 class MeetingBriefModel;
 class MirvakUpdater;
 class OnboardingCoordinator;
+class PermissionGuidePanel;
 class PlaybackPositionStore;
 class PostRecordingRequestPersisting;
 class ProcessingCoordinator;
@@ -143,7 +153,115 @@ public:
     bool showsStartShortcutHint() const { return showsStartShortcutHint_; }
     void setShowsStartShortcutHint(bool shows);
 
+    // --- Window choice and verification -------------------------------------
+    // How an operation that waits ends: with nothing, or with the error it
+    // failed with (organising calls: the caller shows it).
+    using Completion = std::function<void(std::exception_ptr failure)>;
+    // The check the recording setup runs just before a manual start: the
+    // options must be valid, nothing may be recording, no other check may
+    // run; then the desktop's windows and access are looked at afresh (the
+    // only wait) and, when a window is needed, the chosen one must still be
+    // listed. Only a successful check stores the window list, `windowID`
+    // and the trimmed title. Fails with a DetectionInputError whose message
+    // the view shows, or with CancellationError when `stop` was requested
+    // during the wait (the wait itself runs to its end first). Never starts
+    // a recording. `done` runs on the GUI thread, perhaps inside this call.
+    void verifySelectedWindow(std::optional<std::uint32_t> windowID, std::string title,
+                              std::optional<RecordingOptions> options, Completion done,
+                              std::stop_token stop = {});
+    // Copies the setup's current windows and microphones (after a fresh
+    // look at them) into the store, forgets a chosen window that is gone and
+    // saves the microphone names. With setup incomplete or access missing
+    // it presents the recording setup instead; while recording or already
+    // loading it does nothing. `done` runs on the GUI thread when it ends.
+    void refreshSources(std::function<void()> done = {});
+
+    // --- Microphone choice and switching -------------------------------------
+    // The microphone in use as the views show it: the setup's choice while
+    // idle; during a recording what it captures (off without one).
+    MicrophoneSelection currentMicrophoneID() const;
+    // False while quitting, while a start is being prepared, and during a
+    // recording without microphone, being stopped or starting its capture.
+    bool canChangeMicrophone() const;
+    // Switches the microphone; ignored when it cannot change now. During a
+    // recording the choice must be allowed and connected, and a running
+    // worker is told at once; the choice is stored only once the worker was
+    // told. Problems go to `problem`; nothing is thrown.
+    void selectMicrophone(const MicrophoneSelection& selection);
+    // Writes the command as one line to the running worker's standard
+    // input; throws PosixError (EBADF) when there is no worker to tell, or
+    // the write's error.
+    void sendMicrophoneCommand(const MicrophoneCommand& command);
+
+    // --- Recordings detection drives -------------------------------------------
+    // These show no alert: every refusal and failure is the error `done`
+    // receives (on the GUI thread, perhaps inside the call), for detection
+    // to judge. Each checks again after its only wait (the window lookup,
+    // or the worker's exit) whatever it checked before.
+    //
+    // Starts recording a detected meeting with the current options:
+    // refuses invalid options, quitting, a setup not ready for automatic
+    // recording, another recording or start, missing window capture or
+    // microphone access; then reserves the start, looks the meeting's window
+    // up when the options need one, and fails with "Capture preparation was
+    // cancelled" when a stop, pause or quit came meanwhile, or with
+    // DetectionTargetChanged when the occurrence is no longer the one to
+    // record. The manifest carries the evidence's title and the detection.
+    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done);
+    // Pauses the recording of `detectionID` and ends once the worker has
+    // exited and the recording is paused; nothing for another occurrence or
+    // a recording already paused.
+    void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done);
+    // Continues the paused recording of the occurrence with a new worker,
+    // recording the occurrence's window as looked up now.
+    void resumeForDetection(const DetectionOccurrence& occurrence, Completion done);
+    // Stops the recording of `detectionID`: a paused one at once, a running
+    // one once its worker has exited.
+    void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done);
+    // Ends when no worker runs any more, polling every 50 ms; fails after
+    // 22 s of host uptime (longer than the stop timeout, so a worker that
+    // ignores its command is terminated and reconciled first).
+    void waitForWorkerExit(Completion done);
+    static constexpr double workerExitWaitLimit = 22.0;
+    static constexpr std::chrono::milliseconds workerExitPollInterval{50};
+    // The window a detected meeting is recorded from: the resolver's when
+    // one is set, else the X server's client windows matched against the
+    // evidence's target (DetectionWindowUnavailable when none matches).
+    std::future<std::uint32_t> resolveDetectedWindow(const DetectionOccurrence& occurrence);
+    // Replaces only that lookup.
+    std::function<std::future<std::uint32_t>(const DetectionOccurrence&)> detectedWindowResolver;
+
+    // --- Browser captures -------------------------------------------------------
+    // Starts or renews speaker and chat capture of the recording under way,
+    // once its worker has started and while it runs unpaused with a window;
+    // called on the worker's start and on each health report. Posts and
+    // never waits. Speaker tags follow "speakers.enabled" (on when absent);
+    // chat capture does not.
+    void startBrowserCapture();
+    // The evidence of detection's active occurrence when it has this id.
+    std::optional<MeetingEvidence> detectionEvidence(const std::string& detectionID) const;
+    SpeakerCaptureCoordinator& speakerCapture() const { return *speakerCapture_; }
+    ChatCaptureCoordinator& chatCapture() const { return *chatCapture_; }
+
     // --- Setup and onboarding ----------------------------------------------
+    // Shows the recording setup (the setup's permissions step once it was
+    // completed); nothing while recording.
+    void presentRecordingSetup();
+    // The setup's ten-second test: while the setup is shown and nothing
+    // records, looks at the desktop afresh and, when screen and microphone
+    // access hold and the setup still lists the window, records it as a
+    // real recording titled "Setup test" that stops itself after
+    // `setupTestDuration` with the reason "setup_test_complete". Does
+    // nothing otherwise; a failed start is reported as the manual start
+    // reports it. `done` runs on the GUI thread once the attempt is over.
+    void startSetupTest(std::uint32_t windowID, std::function<void()> done = {});
+    static constexpr std::chrono::seconds setupTestDuration{10};
+    // Shows, updates or hides the guide panel: shown while the setup may
+    // present itself, guides a permission or the browser connection, is on
+    // screen, and nothing records or quits; hidden otherwise.
+    void updatePermissionGuidePanel();
+    // The panel, once it was first shown.
+    PermissionGuidePanel* permissionGuidePanel() const { return permissionGuidePanel_.get(); }
     bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
     void setAllowsSetupPresentation(bool allows);
     const std::optional<OnboardingConfiguration>& appliedSetup() const { return appliedSetup_; }
@@ -342,9 +460,6 @@ public:
     void openActionItem(const ActionItem& item, const ArchiveEntry& row);
 
     // --- Collections -------------------------------------------------------------
-    // What an organising call reports when it ends: nothing, or the error
-    // it failed with (the caller shows it).
-    using Completion = std::function<void(std::exception_ptr failure)>;
     // No recording, no other organising action, and the row listed with the
     // same identity and finished.
     bool canOrganize(const ArchiveEntry& entry) const;
@@ -604,6 +719,20 @@ private:
         emit changed();
     }
 
+    // Brings the setup's window and microphone lists up to date, one check
+    // at a time: with a check already running (or setup shutting down) it
+    // goes on with the lists as they are; otherwise it marks the setup as
+    // checking, waits for a refresh already running, runs one of its own
+    // and clears the mark. `then` runs on the GUI thread, perhaps inside
+    // this call.
+    void refreshOnboardingSources(std::function<void()> then);
+    // Stops the setup test recorded in `folder` after setupTestDuration,
+    // provided it is still that test.
+    void armSetupTestTimer(const std::filesystem::path& folder);
+    // The end of every automatic start after its reservation.
+    void finishDetectedStart(const Uuid& reservation, const std::string& detectionID);
+    // Withdraws both browser captures without waiting.
+    void stopBrowserCapture();
     void construct(std::shared_ptr<OnboardingCoordinator> onboarding, std::shared_ptr<LoginItemController> loginItem,
                    std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests);
     void loadMicrophoneChoices();
@@ -758,6 +887,9 @@ private:
     // goes.
     std::shared_ptr<DetectionRecording> detectionLink_;
     std::shared_ptr<ProcessingCoordinator> processing_;
+    std::shared_ptr<PermissionGuidePanel> permissionGuidePanel_;
+    std::shared_ptr<SpeakerCaptureCoordinator> speakerCapture_;
+    std::shared_ptr<ChatCaptureCoordinator> chatCapture_;
 
     std::shared_ptr<CloudUploadCoordinator> cloudUploads_;
     std::shared_ptr<SemanticSearchModel> semanticSearch_;

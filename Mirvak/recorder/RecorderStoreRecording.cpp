@@ -102,6 +102,7 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
         if (setupTest) {
             setIsSetupTest(true);
             setLastSetupTestID(manifest.id());
+            armSetupTestTimer(folder);
         }
         reloadArchive(false);
     } catch (const std::exception& error) {
@@ -140,6 +141,7 @@ void RecorderStore::stop(bool pausing) {
 
 void RecorderStore::requestStop(bool pausing, std::string_view reason) {
     setSpeakerWorkerStarted(false);
+    stopBrowserCapture();
     setRequestedStopReason(lifecycleStopCause(reason));
     recordWorkerEvent("stop_requested", {{"reason", *requestedStopReason_},
                                          {"pause", pausing ? "true" : "false"},

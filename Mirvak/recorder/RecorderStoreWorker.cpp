@@ -102,6 +102,7 @@ void RecorderStore::launchWorker(const fs::path& directory, std::optional<std::u
     const Uuid generation = Uuid::random();
     setWorkerGeneration(generation);
     setSpeakerWorkerStarted(false);
+    stopBrowserCapture();
     setRequestedStop(false);
     setRequestedStopReason(std::nullopt);
     setWorkerError(std::nullopt);
@@ -284,6 +285,8 @@ void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid
                 recordingIndicator_->updateHealth(workerError_.has_value() || phase_ == "Recording · degraded", now);
             }
         }
+        // Every health report renews the browser captures' leases.
+        startBrowserCapture();
     }
     if (message.kind == "started") {
         recordWorkerEvent("worker_started", {{"requestedStop", flag(requestedStop_)}});
@@ -293,6 +296,7 @@ void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid
             recordingIndicator_->show(workerError_ ? RecordingIndicatorStatus::degraded
                                                    : RecordingIndicatorStatus::recording,
                                       currentMeetingTitle(), now);
+            startBrowserCapture();
         }
     }
     if (message.kind == "error") {
@@ -397,6 +401,7 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
         return;
     }
     setSpeakerWorkerStarted(false);
+    stopBrowserCapture();
     const std::optional<fs::path> folder = activeDirectory_;
     const std::string workerPID = process_ ? std::to_string(process_->pid()) : std::string("unknown");
     const std::string title = currentMeetingTitle();

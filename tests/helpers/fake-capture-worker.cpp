@@ -13,7 +13,9 @@
 //   final=STATE       the manifest state a "stop" leaves (default
 //                     finalized; "pause" always leaves paused)
 //   status=N          the exit status after a command (default 0)
-// Every run appends "fake worker <pid>" to standard error (the worker log).
+//   pause-state=STATE the manifest state a "pause" leaves (default paused)
+// Every run appends "fake worker <pid>" to standard error (the worker log),
+// and "command <line>" for every line it reads.
 // On "pause" or "stop" it writes the manifest state, a "stopped" message and
 // exits; at the end of input it leaves the manifest incomplete.
 #include "MirvakCore/archive/library/Archive.h"
@@ -118,11 +120,16 @@ int main(int argc, char** argv) {
     }
     std::string line;
     while (std::getline(std::cin, line)) {
+        std::fprintf(stderr, "command %s\n", line.c_str());
         if (words.contains("ignore-commands")) {
             continue;
         }
         if (line == "pause") {
-            finish(request.directory, SessionState::paused, status);
+            const auto pauseState = words.find("pause-state");
+            finish(request.directory,
+                   pauseState != words.end() && pauseState->second == "recording" ? SessionState::recording
+                                                                                 : SessionState::paused,
+                   status);
         }
         if (line == "stop") {
             finish(request.directory, stopState, status);

@@ -50,8 +50,16 @@ RecorderEnvironment RecorderFixture::environment() {
     };
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [this] { return desktop.screenCapture; };
-    environment.microphoneAuthorized = [this] { return desktop.soundServer; };
+    environment.microphoneAuthorized = [this] { return desktop.soundServer && microphoneAuthorized; };
     environment.accessProbe = [this] { return desktop; };
+    environment.windowSource = [this](std::function<void(std::vector<WindowChoice>)> deliver) {
+        ++windowListings;
+        if (holdWindowLists) {
+            heldWindowLists.push_back(std::move(deliver));
+        } else {
+            deliver(offeredWindows);
+        }
+    };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
         detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal));
         return detection;
@@ -73,7 +81,20 @@ RecorderEnvironment RecorderFixture::environment() {
     if (makeComposer) {
         environment.makeNoteComposer = makeComposer;
     }
+    environment.makeChatCapture = [this] { return chat; };
+    environment.startTimer = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> then) {
+        timerDelays.push_back(delay);
+        timers.push_back(std::move(then));
+    };
     return environment;
+}
+
+void RecorderFixture::releaseWindowLists() {
+    std::vector<std::function<void(std::vector<WindowChoice>)>> held;
+    held.swap(heldWindowLists);
+    for (auto& deliver : held) {
+        deliver(offeredWindows);
+    }
 }
 
 std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<OnboardingCoordinator> onboarding) {

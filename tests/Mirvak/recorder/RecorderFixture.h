@@ -2,6 +2,7 @@
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +97,27 @@ public:
     std::vector<std::vector<ArchiveEntry>> batches;
 };
 
+// Chat capture that counts its starts and stops (GUI thread only).
+class RecordingChat : public ChatCaptureCoordinator {
+public:
+    void start(const std::filesystem::path& directory, const Uuid& generation,
+               const std::optional<MeetingEvidence>& evidence, std::uint32_t windowID) override {
+        starts.push_back({directory, generation, evidence, windowID});
+    }
+    void stop(std::function<void()> then) override {
+        ++stops;
+        ChatCaptureCoordinator::stop(std::move(then));
+    }
+    struct Start {
+        std::filesystem::path directory;
+        Uuid generation;
+        std::optional<MeetingEvidence> evidence;
+        std::uint32_t windowID;
+    };
+    std::vector<Start> starts;
+    int stops = 0;
+};
+
 class RecordingTrackerNotifier : public TrackerNotifier {
 public:
     void noteProcessedMeetings(const std::set<std::string>& ids) override { notes.push_back(ids); }
@@ -140,14 +163,28 @@ public:
 
 protected:
 
+    // Hands the windows the setup lists over now, or, with holdWindowLists,
+    // when releaseWindowLists() is called.
+    void releaseWindowLists();
+
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
     DesktopAccess desktop;
+    // What the direct microphone probe answers beyond the sound server.
+    bool microphoneAuthorized = true;
+    // The recorder's timers, held for the test to fire, with their delays.
+    std::vector<std::function<void()>> timers;
+    std::vector<std::chrono::milliseconds> timerDelays;
+    std::vector<WindowChoice> offeredWindows;
+    bool holdWindowLists = false;
+    std::vector<std::function<void(std::vector<WindowChoice>)>> heldWindowLists;
+    int windowListings = 0;
     std::shared_ptr<RecordingProcessing> processing = std::make_shared<RecordingProcessing>();
     std::shared_ptr<RecordingDetection> detection;
     std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
     std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
     std::shared_ptr<RecordingTrackerNotifier> tracker = std::make_shared<RecordingTrackerNotifier>();
+    std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>();
     int cloudCreations = 0;
     double uptime = 1234.5;
     int uptimeReads = 0; // how often the store read `uptime`

@@ -86,7 +86,7 @@ TEST_F(RecorderWorker, LaunchWritesTheRequestAndJournalsOneGeneration) {
     store->requestStop(false, "user");
     ASSERT_TRUE(waitForExit(*store));
     const std::string log = readFile(folder / "worker.log");
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_THAT(log, testing::MatchesRegex("fake worker [0-9]+\ncommand stop\nfake worker [0-9]+\ncommand stop\n"));
 }
 
 // How each end of a worker is reconciled. Columns: name; the fake's

@@ -1,0 +1,42 @@
+// The browser captures of the recording under way: speaker tags through the
+// speaker-capture lease and chat capture, started with the worker, renewed
+// with its health reports and stopped with every pause, stop, launch and
+// exit.
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/detection/ChatCaptureCoordinator.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+namespace mirvak {
+
+void RecorderStore::startBrowserCapture() {
+    if (!speakerWorkerStarted_ || requestedStop_ || isPaused_ || !process_ || !activeDirectory_ || !windowID_) {
+        return;
+    }
+    const bool speakerTags = environment_.defaults->boolean("speakers.enabled").value_or(true);
+    const std::optional<MeetingEvidence> evidence =
+        currentDetectionID_ ? detectionEvidence(*currentDetectionID_) : std::nullopt;
+    // Neither is waited for: both run on their own queues.
+    (void)speakerCapture_->start(speakerTags, *activeDirectory_, workerGeneration_, evidence, *windowID_);
+    chatCapture_->start(*activeDirectory_, workerGeneration_, evidence, *windowID_);
+}
+
+std::optional<MeetingEvidence> RecorderStore::detectionEvidence(const std::string& detectionID) const {
+    if (!detection_) {
+        return std::nullopt;
+    }
+    const std::optional<DetectionOccurrence>& active = detection_->active();
+    if (!active || active->id != detectionID) {
+        return std::nullopt;
+    }
+    return active->evidence;
+}
+
+void RecorderStore::stopBrowserCapture() {
+    (void)speakerCapture_->stop();
+    chatCapture_->stop();
+}
+
+} // namespace mirvak

@@ -1,0 +1,118 @@
+// What the recorder does for the setup: bringing it forward, its ten-second
+// test recording, the permission and browser guide panel, and the relaunch
+// a new permission may need.
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/onboarding/PermissionGuidePanel.h"
+#include "MirvakCore/detection/BrowserIdentity.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace mirvak {
+
+void RecorderStore::presentRecordingSetup() {
+    if (isRecording()) {
+        return;
+    }
+    setAllowsSetupPresentation(true);
+    onboarding_->present();
+}
+
+void RecorderStore::startSetupTest(std::uint32_t windowID, std::function<void()> done) {
+    const auto finish = [done] {
+        if (done) {
+            done();
+        }
+    };
+    if (isRecording() || !onboarding_->isPresented()) {
+        finish();
+        return;
+    }
+    QPointer<RecorderStore> self(this);
+    refreshOnboardingSources([self, windowID, finish] {
+        if (!self) {
+            return;
+        }
+        RecorderStore& store = *self;
+        // Setup completion is not needed: the test is part of finishing it.
+        const SetupReadiness snapshot = store.onboarding_->setupSnapshot();
+        const bool screenReady = !snapshot.requirements.includeScreenCapture.value_or(true)
+                                 || (snapshot.access.screenCapture() && snapshot.access.sourcesVerified());
+        const bool microphoneReady =
+            !snapshot.requirements.includeMicrophone
+            || (snapshot.access.microphoneAuthorized() && snapshot.access.selectedMicrophoneAvailable);
+        const std::vector<WindowChoice>& offered = store.onboarding_->windows();
+        const bool listed = std::any_of(offered.begin(), offered.end(),
+                                        [windowID](const WindowChoice& window) { return window.id == windowID; });
+        if (!screenReady || !microphoneReady || !listed) {
+            finish();
+            return;
+        }
+        store.setAppliedSetup(std::nullopt);
+        store.applySetup();
+        store.setWindows(store.onboarding_->windows());
+        store.setWindowID(windowID);
+        store.setTitle("Setup test");
+        store.startRecording(true, std::nullopt, true);
+        store.setTitle("");
+        finish();
+    });
+}
+
+void RecorderStore::updatePermissionGuidePanel() {
+    const bool guiding = onboarding_->guidedPermission().has_value() || onboarding_->browserGuidePresented();
+    if (!(allowsSetupPresentation_ && guiding && onboarding_->isPresented() && !isRecording() && !isQuitting_)) {
+        if (permissionGuidePanel_) {
+            permissionGuidePanel_->hide();
+        }
+        return;
+    }
+    if (!permissionGuidePanel_) {
+        if (!environment_.makePermissionGuidePanel) {
+            return;
+        }
+        permissionGuidePanel_ = environment_.makePermissionGuidePanel();
+        if (!permissionGuidePanel_) {
+            return;
+        }
+        std::weak_ptr<OnboardingCoordinator> setup = onboarding_;
+        QPointer<RecorderStore> self(this);
+        permissionGuidePanel_->onClose = [self, setup] {
+            auto coordinator = setup.lock();
+            if (!self || !coordinator) {
+                return;
+            }
+            coordinator->browserGuideDismissed();
+            coordinator->clearPermissionGuide();
+        };
+    }
+    if (onboarding_->browserGuidePresented()) {
+        const std::string companion =
+            BrowserIdentity::bundleID(onboarding_->configuration().browser).value_or("com.google.Chrome");
+        permissionGuidePanel_->show(PermissionGuidePanel::Content::browserConnectionGuide, companion, true,
+                                    "Mirvak browser connection", false);
+        return;
+    }
+    // The desktop's settings have no window of their own to follow here.
+    const SetupPermission permission = *onboarding_->guidedPermission();
+    const bool handoff = onboarding_->guideOpenedSettings() && permission != SetupPermission::microphone
+                         && !onboarding_->isGranted(permission);
+    permissionGuidePanel_->show(PermissionGuidePanel::Content::permissionCompanion, std::nullopt, false,
+                                "Mirvak permission guide", handoff);
+}
+
+void RecorderStore::armSetupTestTimer(const std::filesystem::path& folder) {
+    QPointer<RecorderStore> self(this);
+    environment_.startTimer(setupTestDuration, this, [self, folder] {
+        // Only the test itself is stopped: not a test stopped by hand, nor
+        // a recording started after it.
+        if (self && self->isSetupTest_ && self->activeDirectory_ == folder) {
+            self->requestStop(false, "setup_test_complete");
+        }
+    });
+}
+
+} // namespace mirvak
