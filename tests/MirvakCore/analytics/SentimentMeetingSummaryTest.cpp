@@ -4,7 +4,7 @@
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
-#include "tests/MirvakCore/analytics/SentimentTestSupport.h"
+#include "tests/support/SentimentReadings.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 

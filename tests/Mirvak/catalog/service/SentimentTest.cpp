@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/CatalogService.h"
 
-#include "tests/Mirvak/catalog/service/SentimentReadings.h"
+#include "tests/support/SentimentReadings.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 
 #include <gtest/gtest.h>
