@@ -294,7 +294,7 @@ bool ProcessingRepository::requestIsCurrent(const Meeting& meeting) const {
 }
 
 bool ProcessingRepository::isSpeakerSummary(const ProcessingJob& job) const {
-    return job.request.kind == ProcessingKind::summary && SummaryPlanner::speakerProfileID(job.request).has_value();
+    return ProcessingPlanner::isSpeakerSummary(job.request);
 }
 
 std::set<std::string> ProcessingRepository::requestedMeetingIDs(const std::vector<ProcessingJob>& jobs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/processing/ProcessingPlanner.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +41,7 @@ struct SummaryPlanner {
     static constexpr std::string_view allTranscriptsSourceID = "all-transcripts";
     // The request's `sourceID` of a summary of one speaker's passages
     // begins with this, followed by the speaker profile id.
-    static constexpr std::string_view speakerSourcePrefix = "speaker:";
+    static constexpr std::string_view speakerSourcePrefix = ProcessingPlanner::speakerSummarySourcePrefix;
     static constexpr std::int64_t defaultAttempts = 3;
     static constexpr std::string_view inputsFolderName = "summary-inputs";
 

@@ -164,7 +164,7 @@ void ProcessingPlanner::recordRequest(const fs::path& directory, std::string_vie
 }
 
 bool ProcessingPlanner::isSpeakerSummary(const ProcessingRequest& request) {
-    return request.kind == ProcessingKind::summary && request.model.starts_with(speakerSummaryModelPrefix);
+    return request.kind == ProcessingKind::summary && request.sourceID.starts_with(speakerSummarySourcePrefix);
 }
 
 std::vector<std::string> ProcessingPlanner::enqueue(const Meeting& meeting, const fs::path& directory,

@@ -43,9 +43,9 @@ struct ProcessingPlanner {
     // Bytes of one second of 16 kHz mono audio in 32-bit floats.
     static constexpr double decodedBytesPerSecond = 64000.0;
     static constexpr std::int64_t attemptsLimit = 3;
-    // The model of a summary request over one speaker's passages begins
-    // with this.
-    static constexpr std::string_view speakerSummaryModelPrefix = "speaker:";
+    // The source of a summary request over one speaker's passages begins
+    // with this, followed by the speaker profile id.
+    static constexpr std::string_view speakerSummarySourcePrefix = "speaker:";
 
     // <directory>/processing/requests.
     static std::filesystem::path requestsDirectory(const std::filesystem::path& directory);

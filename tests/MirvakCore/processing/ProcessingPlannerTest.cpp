@@ -338,17 +338,19 @@ TEST_F(PlannerLibraryTest, ReconcileChecksTheRelocationIdentity) {
 TEST_F(PlannerLibraryTest, ReconcileSpeakerSummariesOnly) {
     const Meeting meeting = finishedMeeting();
     const fs::path directory = add(meeting);
-    auto request = [&](ProcessingKind kind, const std::string& model) {
-        ProcessingRequest r(kind, meeting.id(), directory.string(), "application_audio", std::string(64, 'a'), model,
-                            std::string(64, 'b'), "en");
-        return r;
+    // A speaker summary is told by its job source; a model that happens to
+    // start with the same prefix does not make one.
+    auto request = [&](ProcessingKind kind, const std::string& sourceID, const std::string& model) {
+        return ProcessingRequest(kind, meeting.id(), directory.string(), sourceID, std::string(64, 'a'), model,
+                                 std::string(64, 'b'), "en");
     };
     const ProcessingRequest requests[] = {
-        request(ProcessingKind::transcription, "speaker:x"),
-        request(ProcessingKind::diarization, "speaker:x"),
-        request(ProcessingKind::sentiment, "m"),
-        request(ProcessingKind::summary, "openai:gpt"),
-        request(ProcessingKind::summary, "speaker:S1"),
+        request(ProcessingKind::transcription, "speaker:x", "m"),
+        request(ProcessingKind::diarization, "speaker:x", "m"),
+        request(ProcessingKind::sentiment, "application_audio", "m"),
+        request(ProcessingKind::summary, "all-transcripts", "openai:gpt"),
+        request(ProcessingKind::summary, "all-transcripts", "speaker:gpt"),
+        request(ProcessingKind::summary, "speaker:S1", "openai:gpt"),
     };
     for (std::size_t index = 0; index < std::size(requests); ++index) {
         ProcessingPlanner::recordRequest(directory, "job" + std::to_string(index), requests[index]);
@@ -356,7 +358,7 @@ TEST_F(PlannerLibraryTest, ReconcileSpeakerSummariesOnly) {
     ProcessingPlanner::reconcile(directory, catalog, true);
     const auto jobs = catalog.processingJobs();
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].request.model, "speaker:S1");
+    EXPECT_EQ(jobs[0].request.sourceID, "speaker:S1");
     ProcessingPlanner::reconcile(directory, catalog, false);
     EXPECT_EQ(catalog.processingJobs().size(), std::size(requests));
 }

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -327,6 +328,11 @@ TEST_F(EngineTest, MediaRotatesAtTheSegmentLength) {
             }
         }
         ASSERT_EQ(segments.size(), 3u) << id;
+        // Segments are listed in the order their files were committed, which
+        // on a busy machine need not be the order of their times; readers
+        // order them by start.
+        std::sort(segments.begin(), segments.end(),
+                  [](const Segment& a, const Segment& b) { return a.start < b.start; });
         for (std::size_t index = 0; index < 2; ++index) {
             EXPECT_NEAR(segments[index].duration, 1.5, 0.1) << id << " " << index;
             EXPECT_NEAR(segments[index + 1].start, segments[index].start + segments[index].duration, 1e-6) << id;

@@ -81,7 +81,15 @@ bool clickOn(QWidget* widget) {
 }
 
 void screenshot(const std::string& name) {
+    // The grab reads the X server's screen, so every window must have
+    // painted and the server must have drawn it before ffmpeg looks.
     QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            widget->repaint();
+        }
+    }
+    QGuiApplication::sync();
     ChildProcess::Options options;
     options.executable = "ffmpeg";
     options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
