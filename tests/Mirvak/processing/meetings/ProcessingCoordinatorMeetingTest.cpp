@@ -105,12 +105,10 @@ private:
 
 class ProcessingCoordinatorMeetingTest : public testing::Test {
 protected:
-    // One recorded meeting for the suite; each test copies it into a
-    // library of its own.
-    static void SetUpTestSuite() {
-        recorded = new TemporaryFolder;
-        const fs::path speech = recorded->path() / "plain.wav";
-        const fs::path voice = recorded->path() / "voice.wav";
+    void SetUp() override {
+        environment.set("XDG_DATA_HOME", (folder.path() / "data").string());
+        const fs::path speech = folder.path() / "plain.wav";
+        const fs::path voice = folder.path() / "voice.wav";
         ChildProcess::Options flite;
         flite.executable = "flite";
         flite.arguments = {"-voice", "slt", "-t", sentence, "-o", speech.string()};
@@ -122,16 +120,7 @@ protected:
         ASSERT_TRUE(ChildProcess::run(std::move(pad)).status.succeeded());
         // Long enough that the helper is still at work when the test
         // pauses or stops it right after it appears.
-        recordMeeting(recorded->path() / "Library", MeetingSound{voice.string(), 20});
-    }
-    static void TearDownTestSuite() {
-        delete recorded;
-        recorded = nullptr;
-    }
-
-    ProcessingCoordinatorMeetingTest() {
-        environment.set("XDG_DATA_HOME", (folder.path() / "data").string());
-        fs::copy(recorded->path() / "Library", root, fs::copy_options::recursive);
+        recordMeeting(root, MeetingSound{voice.string(), 20});
         preferences.enabled = true;
         preferences.transcriptionEngine = TranscriptionEngine::onDeviceSpeech;
         preferences.ffmpegPath = "/usr/bin/ffmpeg";
@@ -178,7 +167,6 @@ protected:
         return {};
     }
 
-    static TemporaryFolder* recorded;
     TemporaryFolder folder;
     ScopedEnvironment environment;
     fs::path root = folder.path() / "Library";
@@ -188,8 +176,6 @@ protected:
     std::unique_ptr<ProcessingCoordinator> coordinator;
     int completions = 0;
 };
-
-TemporaryFolder* ProcessingCoordinatorMeetingTest::recorded = nullptr;
 
 TEST_F(ProcessingCoordinatorMeetingTest, ARecordingPausesTheHelperAndTheJobFinishesAfterIt) {
     start();
