@@ -4,6 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
@@ -226,6 +227,24 @@ TEST_F(RealWindowFlowsTest, SettingsWindowSwitches) {
     ASSERT_TRUE(clickOn(startAtLogin));
     ASSERT_TRUE(serveUntil([&] { return !fs::exists(loginItem->entryPath()); }));
     EXPECT_FALSE(startAtLogin->isChecked());
+}
+
+TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedMainWindow) {
+    const std::string id = std::to_string(window->winId());
+    ASSERT_TRUE(xdotool({"windowminimize", "--sync", id}));
+    ASSERT_TRUE(serveUntil([&] { return window->isMinimized(); }));
+
+    int opened = 0;
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    DockMenu::newRecording(*store, std::vector<QWidget*>(topLevels.begin(), topLevels.end()), [&] { ++opened; });
+    // The window manager shows the same window again and gives it the focus.
+    ASSERT_TRUE(serveUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
+    ChildProcess::Options active;
+    active.executable = "xdotool";
+    active.arguments = {"getactivewindow"};
+    EXPECT_EQ(ChildProcess::run(active).standardOutput, id + "\n");
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(app->mainWindows().size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#include "Mirvak/processing-views/FileManagerReveal.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+
+namespace mirvak {
+
+namespace {
+
+void openWithDesktopDefault(const std::filesystem::path& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+} // namespace
+
+FileManagerReveal::FileManagerReveal(QDBusConnection bus, OpenFolder openFolder)
+    : bus_(std::move(bus)), openFolder_(openFolder ? std::move(openFolder) : OpenFolder(openWithDesktopDefault)) {}
+
+QStringList FileManagerReveal::fileURIs(const std::vector<std::filesystem::path>& files) {
+    QStringList uris;
+    for (const auto& file : files) {
+        uris << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    }
+    return uris;
+}
+
+void FileManagerReveal::operator()(const std::vector<std::filesystem::path>& files) const {
+    if (files.empty()) {
+        return;
+    }
+    const std::filesystem::path folder = files.front().parent_path();
+    const OpenFolder openFolder = openFolder_;
+    if (!bus_.isConnected()) {
+        openFolder(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, service, "ShowItems");
+    // The second argument is a startup-notification id; there is none.
+    call << fileURIs(files) << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder, openFolder](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) {
+                             openFolder(folder);
+                         }
+                         finished->deleteLater();
+                     });
+}
+
+} // namespace mirvak
