@@ -65,9 +65,10 @@
 //                         one. "error" is the refusal or failure
 //   detect-pause REASON   pauses the detected recording (manual,
 //                         hiddenWindow or retarget)
-//   detect-resume --window ID
+//   detect-resume [--window ID] [--pid P] [--bundle B] [--title T...]
 //                         resumes it with the occurrence's target moved to
-//                         window ID
+//                         that window (of the same application unless
+//                         --bundle says otherwise)
 //   detect-stop TEXT      stops it with the reason TEXT
 //   setup-test ID         presents the setup and runs its test recording of
 //                         window ID; "isSetupTest" and "lastSetupTestID"
@@ -593,10 +594,12 @@ nlohmann::json runSourceCommand(RecorderStore& store, const std::string& command
     return nullptr;
 }
 
-// The occurrence detection acts on, made from the console's words.
-DetectionOccurrence consoleOccurrence(const std::vector<std::string>& words, std::string& error) {
+// A detected meeting's target from the console's words; `bundleID` unless
+// --bundle names another.
+std::optional<DetectionTarget> consoleTarget(const std::vector<std::string>& words, std::string bundleID,
+                                             std::string& error) {
     DetectionTarget target;
-    target.bundleID = "console";
+    target.bundleID = std::move(bundleID);
     target.tabActive = true;
     for (std::size_t index = 0; index < words.size(); ++index) {
         const bool hasValue = index + 1 < words.size();
@@ -613,15 +616,11 @@ DetectionOccurrence consoleOccurrence(const std::vector<std::string>& words, std
             }
             target.title = title;
         } else {
-            error = "unknown detect-start argument " + words[index];
-            return {};
+            error = "unknown target argument " + words[index];
+            return std::nullopt;
         }
     }
-    static int occurrences = 0;
-    MeetingEvidence evidence("app:" + target.bundleID, MeetingProvider::zoom, "console", MeetingSignal::joined,
-                             target.title, "console", "joined", target, Date::now());
-    return DetectionOccurrence("console-occurrence-" + std::to_string(++occurrences), std::move(evidence),
-                               DetectionPhase::starting);
+    return target;
 }
 
 nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& command,
@@ -630,10 +629,15 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
     DetectionCoordinator& detection = *store.detection();
     if (command == "detect-start") {
         std::string error;
-        const DetectionOccurrence occurrence = consoleOccurrence(words, error);
-        if (!error.empty()) {
+        const auto target = consoleTarget(words, "console", error);
+        if (!target) {
             return {{"error", error}};
         }
+        static int occurrences = 0;
+        MeetingEvidence evidence("app:" + target->bundleID, MeetingProvider::zoom, "console", MeetingSignal::joined,
+                                 target->title, "console", "joined", *target, Date::now());
+        const DetectionOccurrence occurrence("console-occurrence-" + std::to_string(++occurrences),
+                                             std::move(evidence), DetectionPhase::starting);
         detection.setActive(occurrence);
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.startDetectedRecording(occurrence, std::move(done));
@@ -650,11 +654,16 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
         });
     }
     if (command == "detect-resume") {
-        if (words.size() != 2 || words[0] != "--window" || !detection.active()) {
-            return {{"error", "usage: detect-resume --window ID (after detect-start)"}};
+        if (!detection.active()) {
+            return {{"error", "detect-resume needs a detect-start first"}};
         }
         DetectionOccurrence occurrence = *detection.active();
-        occurrence.evidence.target.windowID = windowNumber(words[1]);
+        std::string error;
+        const auto target = consoleTarget(words, occurrence.evidence.target.bundleID, error);
+        if (!target) {
+            return {{"error", error}};
+        }
+        occurrence.evidence.target = *target;
         occurrence.phase = DetectionPhase::paused;
         detection.setActive(occurrence);
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
