@@ -1,6 +1,7 @@
 #include "Mirvak/platform/WindowCapture.h"
 
 #include "Mirvak/platform/BufferPool.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <xcb/composite.h>
@@ -13,6 +14,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -125,7 +128,8 @@ std::optional<std::string> textProperty(xcb_connection_t* connection, xcb_window
     const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.reply));
     std::string value(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.reply)));
     if (type != XCB_ATOM_STRING) {
-        return value;
+        // Any client may write any bytes here; what is read on must be text.
+        return text::sanitizedUtf8(value);
     }
     std::string utf8;
     for (const unsigned char byte : value) {
@@ -207,6 +211,67 @@ std::optional<CapturableWindow> WindowCapture::describe(std::uint32_t windowID) 
     return result;
 }
 
+namespace {
+
+// Whether the window says it is the desktop's background or one of its
+// panels (_NET_WM_WINDOW_TYPE), which nobody records as a meeting.
+bool isDesktopOrDock(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t property = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    if (property == XCB_ATOM_NONE) {
+        return false;
+    }
+    Freed types(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!types || types->format != 32) {
+        return false;
+    }
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t dock = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.reply));
+    const int count = xcb_get_property_value_length(types.reply) / 4;
+    return std::any_of(values, values + count, [&](xcb_atom_t type) {
+        return type != XCB_ATOM_NONE && (type == desktop || type == dock);
+    });
+}
+
+// The window manager's client list; nothing when no window manager keeps
+// one (the property is missing, not merely empty).
+std::optional<std::vector<xcb_window_t>> managedClients(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_atom_t clients = internAtom(connection, "_NET_CLIENT_LIST");
+    if (clients == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    Freed list(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, clients, XCB_ATOM_WINDOW, 0, 65536), nullptr));
+    if (!list || list->type == XCB_ATOM_NONE || list->format != 32) {
+        return std::nullopt;
+    }
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply));
+    return std::vector<xcb_window_t>(ids, ids + xcb_get_property_value_length(list.reply) / 4);
+}
+
+// Without a window manager, applications' windows are the root's children
+// that are shown, leaving out pop-ups (override-redirect menus, tooltips).
+std::vector<xcb_window_t> shownTopLevelWindows(xcb_connection_t* connection, xcb_window_t root) {
+    std::vector<xcb_window_t> result;
+    Freed tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    if (!tree) {
+        return result;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+    const int count = xcb_query_tree_children_length(tree.reply);
+    for (int index = 0; index < count; ++index) {
+        Freed attributes(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[index]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->override_redirect == 0) {
+            result.push_back(children[index]);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 std::vector<CapturableWindow> WindowCapture::clientWindows() {
     int screenNumber = 0;
     xcb_connection_t* connection = connectToDisplay(&screenNumber);
@@ -215,18 +280,18 @@ std::vector<CapturableWindow> WindowCapture::clientWindows() {
     for (int index = 0; index < screenNumber && screens.rem > 0; ++index) {
         xcb_screen_next(&screens);
     }
-    const xcb_atom_t clients = internAtom(connection, "_NET_CLIENT_LIST");
-    if (screens.rem > 0 && clients != XCB_ATOM_NONE) {
-        Freed list(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, screens.data->root, clients, XCB_ATOM_WINDOW, 0, 65536),
-            nullptr));
-        if (list && list->format == 32) {
-            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply));
-            const int count = xcb_get_property_value_length(list.reply) / 4;
-            for (int index = 0; index < count; ++index) {
-                if (auto window = describeWindow(connection, ids[index])) {
-                    windows.push_back(std::move(*window));
-                }
+    if (screens.rem > 0) {
+        const xcb_window_t root = screens.data->root;
+        std::optional<std::vector<xcb_window_t>> ids = managedClients(connection, root);
+        if (!ids) {
+            ids = shownTopLevelWindows(connection, root);
+        }
+        for (const xcb_window_t id : *ids) {
+            if (isDesktopOrDock(connection, id)) {
+                continue;
+            }
+            if (auto window = describeWindow(connection, id)) {
+                windows.push_back(std::move(*window));
             }
         }
     }

@@ -25,7 +25,8 @@ struct CapturableWindow {
     int height = 0;
     // False while the window is not shown (minimised or withdrawn).
     bool viewable = false;
-    // _NET_WM_NAME, else WM_NAME; empty when the window has neither.
+    // _NET_WM_NAME, else WM_NAME, as valid UTF-8 (an invalid sequence
+    // becomes U+FFFD); empty when the window has neither.
     std::string title;
     // The class part of WM_CLASS ("firefox", "zoom"); empty when unset.
     std::string applicationClass;
@@ -73,9 +74,11 @@ public:
     // Throws a `DomainError` when no X display can be reached, saying so
     // plainly under a Wayland session without XWayland.
     static std::optional<CapturableWindow> describe(std::uint32_t windowID);
-    // The window manager's client windows (_NET_CLIENT_LIST), in its order;
-    // windows that vanish while being read are left out. Throws as
-    // describe() does.
+    // The window manager's client windows (_NET_CLIENT_LIST), in its order,
+    // without desktop and dock windows (the desktop's background and its
+    // panels); with no window manager running, the shown top-level windows
+    // that are not pop-ups (override-redirect). Windows that vanish while
+    // being read are left out. Throws as describe() does.
     static std::vector<CapturableWindow> clientWindows();
 
     WindowCapture(WindowCaptureConfiguration configuration, FrameHandler frames, StopHandler stopped);

@@ -72,6 +72,12 @@ RecorderEnvironment RecorderEnvironment::completed() const {
             });
         };
     }
+    if (result.applicationExecutable.empty()) {
+        result.applicationExecutable = ownExecutable();
+    }
+    if (!result.startDetached) {
+        result.startDetached = &ChildProcess::startDetached;
+    }
     if (!result.startTimer) {
         result.startTimer = [](std::chrono::milliseconds delay, QObject* owner, std::function<void()> then) {
             BootClockTimer::start(delay, owner, std::move(then));

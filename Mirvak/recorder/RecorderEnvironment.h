@@ -7,11 +7,14 @@
 #include "MirvakCore/artifacts/MomentPlayback.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
+#include "MirvakCore/platform/ChildProcess.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+
+#include <sys/types.h>
 
 class QObject;
 
@@ -104,6 +107,14 @@ struct RecorderEnvironment {
     // chat capture.
     std::function<std::shared_ptr<SpeakerCaptureCoordinator>(const RecorderEnvironment&)> makeSpeakerCapture;
     std::function<std::shared_ptr<ChatCaptureCoordinator>()> makeChatCapture;
+
+    // The program a relaunch starts again; this process's own executable
+    // when empty.
+    std::filesystem::path applicationExecutable;
+    // Starts the relaunch's shell so that it outlives this process and
+    // returns its id, throwing when it cannot; ChildProcess::startDetached
+    // when empty.
+    std::function<pid_t(ChildProcess::Options)> startDetached;
 
     // The floating guide panel, made on its first showing; no panel when
     // empty.

@@ -260,6 +260,23 @@ public:
     // present itself, guides a permission or the browser connection, is on
     // screen, and nothing records or quits; hidden otherwise.
     void updatePermissionGuidePanel();
+    // Quits and starts the application again, for a permission that takes
+    // effect only in a new process. Ignored while recording, while quitting
+    // and while the setup is busy. Otherwise: quitting begins (the guide
+    // panel hides), the quit check runs (an unsaved note keeps the
+    // application open and the panel returns), then a detached shell runs
+    // `relaunchScript` with this process's id and the application's
+    // executable and terminationRequested() is emitted. A shell that cannot
+    // be started is the problem "Couldn’t Reopen Mirvak": quitting is
+    // called off and the panel returns.
+    void relaunch();
+    // The relaunch's shell script: $1 the old process's id, $2 the program.
+    // It polls every 0.2 s until that process is gone, then replaces itself
+    // with the program; after 150 polls (about 30 s) it gives up with
+    // status 1 and starts nothing.
+    static constexpr const char* relaunchScript =
+        "attempts=0; while kill -0 \"$1\" 2>/dev/null; do attempts=$((attempts + 1)); "
+        "[ \"$attempts\" -lt 150 ] || exit 1; sleep 0.2; done; exec \"$2\"";
     // The panel, once it was first shown.
     PermissionGuidePanel* permissionGuidePanel() const { return permissionGuidePanel_.get(); }
     bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
@@ -687,6 +704,9 @@ public:
 
 signals:
     void changed();
+    // A relaunch has started its successor and asks the application to
+    // terminate along its usual quit path.
+    void terminationRequested();
     // The transcript search is to run again for the current text and
     // filters; `refreshingSavedNotes` says whether the saved-note search
     // restarts too.
@@ -729,6 +749,9 @@ private:
     // Stops the setup test recorded in `folder` after setupTestDuration,
     // provided it is still that test.
     void armSetupTestTimer(const std::filesystem::path& folder);
+    // A relaunch whose shell did not start: quitting is called off, the
+    // problem says why and the guide panel returns.
+    void failRelaunch(const std::string& description);
     // The end of every automatic start after its reservation.
     void finishDetectedStart(const Uuid& reservation, const std::string& detectionID);
     // Withdraws both browser captures without waiting.

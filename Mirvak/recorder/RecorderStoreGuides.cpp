@@ -6,10 +6,16 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/PermissionGuidePanel.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Error.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
+#include <string>
+
+#include <unistd.h>
 
 namespace mirvak {
 
@@ -102,6 +108,46 @@ void RecorderStore::updatePermissionGuidePanel() {
                          && !onboarding_->isGranted(permission);
     permissionGuidePanel_->show(PermissionGuidePanel::Content::permissionCompanion, std::nullopt, false,
                                 "Mirvak permission guide", handoff);
+}
+
+void RecorderStore::relaunch() {
+    if (isRecording() || isQuitting_ || onboarding_->isBusy()) {
+        return;
+    }
+    setIsQuitting(true);
+    updatePermissionGuidePanel();
+    QPointer<RecorderStore> self(this);
+    prepareToQuit([self](bool mayQuit) {
+        if (!self) {
+            return;
+        }
+        RecorderStore& store = *self;
+        if (!mayQuit) {
+            // The quit check has called quitting off and said why.
+            store.updatePermissionGuidePanel();
+            return;
+        }
+        ChildProcess::Options options;
+        options.executable = "/bin/sh";
+        options.arguments = {"-c", relaunchScript, "mirvak-relaunch", std::to_string(::getpid()),
+                             store.environment_.applicationExecutable.string()};
+        try {
+            store.environment_.startDetached(std::move(options));
+        } catch (const Error& error) {
+            store.failRelaunch(error.description());
+            return;
+        } catch (const std::exception& error) {
+            store.failRelaunch(error.what());
+            return;
+        }
+        emit store.terminationRequested();
+    });
+}
+
+void RecorderStore::failRelaunch(const std::string& description) {
+    setIsQuitting(false);
+    setProblem(MirvakProblem::make("Couldn’t Reopen Mirvak", description));
+    updatePermissionGuidePanel();
 }
 
 void RecorderStore::armSetupTestTimer(const std::filesystem::path& folder) {

@@ -226,6 +226,10 @@ void AppDelegate::configure(RecorderStore& store) {
         switch (step) {
         case ConfigureStep::keepStore:
             store_ = &store;
+            // A relaunch that has started the next copy ends this one the
+            // way every quit does.
+            connect(&store, &RecorderStore::terminationRequested, this, [this] { requestQuit(); },
+                    Qt::QueuedConnection);
             break;
         case ConfigureStep::holdSetupPresentation:
             store.setAllowsSetupPresentation(false);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -144,6 +145,50 @@ bool readSome(int fd, std::string& into) {
     }
 }
 
+// Starts `executable` with the arguments and environment of `options` and
+// the prepared file actions; a child of a new session when `newSession`.
+// Children start with an empty signal mask and default handlers (ignored
+// signals would otherwise stay ignored across exec; SIGPIPE is ignored
+// here). Throws PosixError when the start fails.
+pid_t spawn(const std::filesystem::path& executable, ChildProcess::Options& options, FileActions& files,
+            bool newSession) {
+    SpawnAttributes attributes;
+    sigset_t signals;
+    ::sigemptyset(&signals);
+    ::posix_spawnattr_setsigmask(&attributes.attributes, &signals);
+    ::sigfillset(&signals);
+    ::posix_spawnattr_setsigdefault(&attributes.attributes, &signals);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (newSession) {
+        flags |= POSIX_SPAWN_SETSID;
+    }
+    ::posix_spawnattr_setflags(&attributes.attributes, flags);
+
+    std::vector<std::string> argumentStrings;
+    argumentStrings.push_back(executable.string());
+    for (auto& argument : options.arguments) {
+        argumentStrings.push_back(std::move(argument));
+    }
+    std::vector<std::string> environmentStrings = environmentEntries(options.environment);
+    std::vector<char*> argv = pointers(argumentStrings);
+    std::vector<char*> envp = pointers(environmentStrings);
+
+    const bool searchPath = executable.string().find('/') == std::string::npos;
+    pid_t pid = -1;
+    const int error = searchPath ? ::posix_spawnp(&pid, executable.c_str(), &files.actions, &attributes.attributes,
+                                                  argv.data(), envp.data())
+                                 : ::posix_spawn(&pid, executable.c_str(), &files.actions, &attributes.attributes,
+                                                 argv.data(), envp.data());
+    if (error != 0) {
+        std::string where = executable.string();
+        if (options.workingDirectory) {
+            where += " in " + options.workingDirectory->string();
+        }
+        throw PosixError(error, where, "posix_spawn");
+    }
+    return pid;
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(Options options) : executable_(std::move(options.executable)) {
@@ -207,38 +252,35 @@ ChildProcess::ChildProcess(Options options) : executable_(std::move(options.exec
                     "posix_spawn chdir");
     }
 
-    SpawnAttributes attributes;
-    sigset_t signals;
-    ::sigemptyset(&signals);
-    ::posix_spawnattr_setsigmask(&attributes.attributes, &signals);
-    // Ignored signals stay ignored across exec; SIGPIPE is ignored here.
-    ::sigfillset(&signals);
-    ::posix_spawnattr_setsigdefault(&attributes.attributes, &signals);
-    ::posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_ = spawn(executable_, options, files, false);
+}
 
-    std::vector<std::string> argumentStrings;
-    argumentStrings.push_back(executable_.string());
-    for (auto& argument : options.arguments) {
-        argumentStrings.push_back(std::move(argument));
+pid_t ChildProcess::startDetached(Options options) {
+    if (options.executable.empty()) {
+        throw PosixError(ENOENT, {}, "posix_spawn");
     }
-    std::vector<std::string> environmentStrings = environmentEntries(options.environment);
-    std::vector<char*> argv = pointers(argumentStrings);
-    std::vector<char*> envp = pointers(environmentStrings);
-
-    const bool searchPath = executable_.string().find('/') == std::string::npos;
-    pid_t pid = -1;
-    const int error = searchPath ? ::posix_spawnp(&pid, executable_.c_str(), &files.actions, &attributes.attributes,
-                                                  argv.data(), envp.data())
-                                 : ::posix_spawn(&pid, executable_.c_str(), &files.actions, &attributes.attributes,
-                                                 argv.data(), envp.data());
-    if (error != 0) {
-        std::string where = executable_.string();
-        if (options.workingDirectory) {
-            where += " in " + options.workingDirectory->string();
+    FileActions files;
+    for (const int target : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        files.check(::posix_spawn_file_actions_addopen(&files.actions, target, "/dev/null",
+                                                       target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0),
+                    "posix_spawn open /dev/null");
+    }
+    files.check(::posix_spawn_file_actions_addclosefrom_np(&files.actions, STDERR_FILENO + 1),
+                "posix_spawn closefrom");
+    if (options.workingDirectory) {
+        files.check(::posix_spawn_file_actions_addchdir_np(&files.actions, options.workingDirectory->c_str()),
+                    "posix_spawn chdir");
+    }
+    const pid_t pid = spawn(options.executable, options, files, true);
+    // Nobody owns it, so nobody else reaps it: a thread of its own waits for
+    // its end, so that it never lingers as a zombie while this process runs
+    // on. Once this process has ended, init adopts it instead.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        throw PosixError(error, where, "posix_spawn");
-    }
-    pid_ = pid;
+    }).detach();
+    return pid;
 }
 
 ChildProcess::~ChildProcess() {

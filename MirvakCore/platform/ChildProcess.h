@@ -113,6 +113,14 @@ public:
     // Any signal; ignored once the child has been reaped.
     void sendSignal(int signal);
 
+    // Starts a child that outlives its starter and belongs to nobody: in a
+    // session of its own (a hang-up of ours does not reach it), its standard
+    // streams on /dev/null, our other descriptors closed, killed by no
+    // handle, and reaped by a thread of its own when it ends while we still
+    // run. The stream options are ignored. Returns its process id; throws
+    // PosixError as the constructor does.
+    static pid_t startDetached(Options options);
+
     // This process's environment, as a starting point for a changed one.
     static std::map<std::string, std::string> currentEnvironment();
 

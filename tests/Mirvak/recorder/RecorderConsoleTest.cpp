@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +81,52 @@ TEST_F(RecorderConsole, ListsTheLibraryAndReportsItsProblems) {
     EXPECT_TRUE(reloaded["archiveProblems"][0].get<std::string>().starts_with("Meeting could not be read at "
                                                                              + broken.string() + ": "));
     EXPECT_EQ(ask("bogus").value("error", ""), "unknown command bogus");
+}
+
+// Reads one line from a FIFO the test holds open for reading and writing
+// (so opening never blocks and a writer's close is no end of file),
+// waiting for the writer within a generous bound; empty when none came.
+std::string readReport(const std::filesystem::path& fifo, int descriptor) {
+    pollfd ready{descriptor, POLLIN, 0};
+    if (::poll(&ready, 1, 60'000) != 1) {
+        ADD_FAILURE() << "nothing written to " << fifo;
+        return {};
+    }
+    char buffer[256];
+    const ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The console stands for the running application and a small script for
+// the application started again: the relaunch's shell, detached, waits
+// until the console's process is gone before it starts the script.
+TEST_F(RecorderConsole, ARelaunchStartsTheApplicationOnceTheOldProcessIsGone) {
+    const auto fifo = folder.path() / "started";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int report = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(report, 0);
+    const auto application = folder.path() / "application";
+    start({"--setup-complete", "--application", application.string()});
+    // Written now that the old process's id is known: the new copy says
+    // whether that process was still there when it started.
+    std::ofstream(application) << "#!/bin/sh\n"
+                               << "if kill -0 " << console->pid() << " 2>/dev/null; then state=alive; "
+                               << "else state=gone; fi\n"
+                               << "echo \"$state $#\" > '" << fifo.string() << "'\n";
+    std::filesystem::permissions(application, std::filesystem::perms::owner_all);
+
+    const nlohmann::json relaunched = ask("relaunch");
+    EXPECT_EQ(relaunched["terminationRequested"], true);
+    EXPECT_EQ(relaunched["isQuitting"], true);
+    EXPECT_EQ(relaunched["problem"], nullptr);
+
+    // The old process ends (and is reaped: until then it still exists);
+    // only then does the new copy start, without arguments.
+    console->writeToStandardInput("quit\n");
+    EXPECT_TRUE(console->wait().succeeded());
+    console.reset();
+    EXPECT_EQ(readReport(fifo, report), "gone 0\n");
+    ::close(report);
 }
 
 // The archive commands of the harness, one after the other, as a view

@@ -82,6 +82,14 @@ RecorderEnvironment RecorderFixture::environment() {
         environment.makeNoteComposer = makeComposer;
     }
     environment.makeChatCapture = [this] { return chat; };
+    environment.applicationExecutable = "/usr/bin/mirvak-under-test";
+    environment.startDetached = [this](ChildProcess::Options options) -> pid_t {
+        if (detachedStartFailure) {
+            std::rethrow_exception(detachedStartFailure);
+        }
+        detachedStarts.push_back(std::move(options));
+        return 4242;
+    };
     environment.startTimer = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> then) {
         timerDelays.push_back(delay);
         timers.push_back(std::move(then));

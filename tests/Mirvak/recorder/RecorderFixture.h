@@ -10,12 +10,14 @@
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -175,6 +177,10 @@ protected:
     // The recorder's timers, held for the test to fire, with their delays.
     std::vector<std::function<void()>> timers;
     std::vector<std::chrono::milliseconds> timerDelays;
+    // What the recorder started detached (the relaunch's shell), in order;
+    // such a start throws `detachedStartFailure` when that is set.
+    std::vector<ChildProcess::Options> detachedStarts;
+    std::exception_ptr detachedStartFailure;
     std::vector<WindowChoice> offeredWindows;
     bool holdWindowLists = false;
     std::vector<std::function<void(std::vector<WindowChoice>)>> heldWindowLists;

@@ -1,10 +1,19 @@
 // The permission and browser guide panel as the recorder drives it, with a
 // panel that records what it is told: when it shows, what it follows, the
-// handoff flag, and hiding while recording.
+// handoff flag, and hiding while recording or relaunching; and the
+// relaunch's own steps, with the detached start recorded instead of made
+// (the console test runs a real one).
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/PermissionGuidePanel.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <stdexcept>
 
 namespace mirvak::test {
 namespace {
@@ -121,6 +130,106 @@ TEST_F(GuidePanel, NoPanelIsMadeWhileNothingIsGuidedOrTheSetupIsHidden) {
     store->onboarding().guidePermission(SetupPermission::microphone, true);
     EXPECT_EQ(panelsMade, 0);
     EXPECT_EQ(store->permissionGuidePanel(), nullptr);
+}
+
+// A relaunch while a permission is guided, with a note composer for one
+// meeting and the termination request counted.
+class Relaunch : public GuidePanel {
+protected:
+    Relaunch() { scriptComposers(); }
+
+    std::unique_ptr<RecorderStore> makeGuidedStore() {
+        auto store = makePanelStore();
+        store->onboarding().guidePermission(SetupPermission::screen, true);
+        QObject::connect(store.get(), &RecorderStore::terminationRequested, [this] { ++terminations; });
+        return store;
+    }
+
+    ScriptedComposer& composerOf(RecorderStore& store, const std::filesystem::path& meeting) {
+        for (const ArchiveEntry& entry : store.entries()) {
+            if (entry.directory == meeting) {
+                store.noteComposer(entry);
+                return *composers.at(entry.id());
+            }
+        }
+        throw std::runtime_error("no row for " + meeting.string());
+    }
+
+    int terminations = 0;
+};
+
+TEST_F(Relaunch, StartsTheScriptDetachedAndAsksToTerminate) {
+    auto store = makeGuidedStore();
+    ASSERT_TRUE(panel->visible);
+    store->relaunch();
+    ASSERT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+    ASSERT_EQ(detachedStarts.size(), 1u);
+    EXPECT_EQ(detachedStarts[0].executable, "/bin/sh");
+    EXPECT_EQ(detachedStarts[0].arguments,
+              (std::vector<std::string>{"-c", RecorderStore::relaunchScript, "mirvak-relaunch",
+                                        std::to_string(::getpid()), "/usr/bin/mirvak-under-test"}));
+    EXPECT_TRUE(store->isQuitting());
+    EXPECT_FALSE(panel->visible);
+    EXPECT_FALSE(store->problem());
+
+    // Already quitting: a second relaunch does nothing.
+    store->relaunch();
+    EXPECT_EQ(detachedStarts.size(), 1u);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(Relaunch, AnUnsavedNoteKeepsTheApplicationOpenWithoutAStart) {
+    const auto meeting = addMeeting("Drafted", SessionState::finalized);
+    auto store = makeGuidedStore();
+    composerOf(*store, meeting).unsaved = true;
+
+    store->relaunch();
+    ASSERT_TRUE(processEventsUntil([&] { return store->problem().has_value(); }));
+    EXPECT_EQ(store->problem()->title, "Unsaved Recording Note");
+    EXPECT_FALSE(store->isQuitting());
+    EXPECT_TRUE(detachedStarts.empty());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(panel->visible) << "the guide returns";
+
+    // Once the draft is dealt with, the relaunch goes ahead.
+    composerOf(*store, meeting).unsaved = false;
+    store->relaunch();
+    ASSERT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+    EXPECT_EQ(detachedStarts.size(), 1u);
+}
+
+TEST_F(Relaunch, AShellThatCannotStartIsReportedAndQuittingIsCalledOff) {
+    detachedStartFailure = std::make_exception_ptr(PosixError(ENOENT, "/bin/sh", "posix_spawn"));
+    auto store = makeGuidedStore();
+    store->relaunch();
+    ASSERT_TRUE(processEventsUntil([&] { return store->problem().has_value(); }));
+    EXPECT_EQ(store->problem()->title, "Couldn’t Reopen Mirvak");
+    EXPECT_EQ(store->problem()->message, PosixError(ENOENT, "/bin/sh", "posix_spawn").description());
+    EXPECT_FALSE(store->problem()->recovery);
+    EXPECT_FALSE(store->isQuitting());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(panel->visible);
+}
+
+TEST_F(Relaunch, IsIgnoredWhileRecordingQuittingOrWhileTheSetupIsBusy) {
+    // Columns: what holds the relaunch back, set on a fresh recorder.
+    const std::vector<std::pair<const char*, std::function<void(RecorderStore&)>>> rows = {
+        {"recording", [](RecorderStore& store) { store.setIsPaused(true); }},
+        {"quitting", [](RecorderStore& store) { store.setIsQuitting(true); }},
+        {"setup checking", [](RecorderStore& store) { store.onboarding().setIsChecking(true); }},
+    };
+    for (const auto& [name, hold] : rows) {
+        SCOPED_TRACE(name);
+        auto store = makeGuidedStore();
+        hold(*store);
+        const bool quitting = store->isQuitting();
+        store->relaunch();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store->isQuitting(), quitting);
+        EXPECT_FALSE(store->problem());
+    }
+    EXPECT_TRUE(detachedStarts.empty());
+    EXPECT_EQ(terminations, 0);
 }
 
 } // namespace

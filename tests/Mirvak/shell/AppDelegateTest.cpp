@@ -220,6 +220,18 @@ TEST_F(AppDelegateTest, TheRecordersOwnQuitCheckLetsAnIdleApplicationEnd) {
     EXPECT_TRUE(store->isQuitting());
 }
 
+// A relaunch that started the next copy asks for termination; the delegate
+// quits as always, winding everything down first.
+TEST_F(AppDelegateTest, ARelaunchsTerminationRequestTakesTheUsualQuitPath) {
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    delegate->configure(*store);
+    emit store->terminationRequested();
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_EQ(wiring->shutdowns.size(), 6u);
+    EXPECT_TRUE(store->isQuitting());
+}
+
 TEST_F(AppDelegateTest, QuitDuringARecordingStopsItAndEndsOnlyAfterTheWorkerHasGone) {
     auto delegate = makeDelegate();
     auto store = makeStore();

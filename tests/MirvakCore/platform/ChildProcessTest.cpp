@@ -9,12 +9,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -279,6 +285,72 @@ TEST(ChildProcess, DestructionKillsAndReapsARunningChild) {
     }
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+// A detached child, looked at from here while it waits: it says it is
+// ready through one FIFO, then blocks opening another (its descriptors
+// untouched meanwhile) until this test opens that one too. Nothing waits on
+// time except the bounded wait for its reaping.
+TEST(ChildProcess, ADetachedChildHasItsOwnSessionNullStreamsAndIsReaped) {
+    test::TemporaryFolder folder;
+    const auto ready = folder.path() / "ready";
+    const auto release = folder.path() / "release";
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    const int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
+    ASSERT_GE(leaked, 0);
+    ASSERT_EQ(::dup2(leaked, 200), 200);
+    auto options = shell("echo ready > \"$1\"; read line < \"$2\"");
+    options.arguments.push_back("detached");
+    options.arguments.push_back(ready.string());
+    options.arguments.push_back(release.string());
+    options.standardOutput = ChildProcess::Stream::pipe; // ignored: a detached child has no pipes
+    const pid_t pid = ChildProcess::startDetached(std::move(options));
+    ::close(leaked);
+    ::close(200);
+    ASSERT_GT(pid, 0);
+    {
+        std::ifstream input(ready);
+        std::string line;
+        ASSERT_TRUE(std::getline(input, line));
+    }
+
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::istringstream stat(readFile(proc + "/stat"));
+    std::vector<std::string> fields;
+    for (std::string field; stat >> field && fields.size() < 6;) {
+        fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[5], std::to_string(pid)) << "the session is its own";
+    std::vector<std::string> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+        descriptors.push_back(entry.path().filename().string());
+    }
+    std::sort(descriptors.begin(), descriptors.end());
+    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+    for (const char* stream : {"/fd/0", "/fd/1", "/fd/2"}) {
+        EXPECT_EQ(std::filesystem::read_symlink(proc + stream), "/dev/null") << stream;
+    }
+    std::ofstream(release) << "go\n";
+
+    // Reaped by its own waiter: no zombie stays behind. The bound is
+    // generous; reaping normally follows the exit at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(::kill(pid, 0), -1) << "still there (a zombie?)";
+    EXPECT_EQ(errno, ESRCH);
+
+    ChildProcess::Options missing;
+    missing.executable = folder.path() / "missing";
+    try {
+        ChildProcess::startDetached(std::move(missing));
+        FAIL() << "started";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
 }
 
 TEST(ChildProcess, RunCollectsBothOutputsWhileFeedingInput) {

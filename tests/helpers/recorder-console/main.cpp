@@ -2,7 +2,8 @@
 // line, for tests that want the recorder as a separate process.
 //
 //   recorder-console --library DIR [--setup-complete] [--deny-screen]
-//                    [--deny-microphone] [--worker PATH]
+//                    [--deny-microphone] [--automatic] [--worker PATH]
+//                    [--application PATH]
 //
 // Reads one command a line on standard input and answers each with one
 // line of compact JSON, a snapshot of the recorder:
@@ -41,8 +42,41 @@
 //                         a new collection holding the meeting
 //   mark                  marks a moment now and waits for the write
 //   prepare-quit          the snapshot carries "mayQuit"
+//   relaunch              relaunches (the program started again is PATH of
+//                         --application, else this program) and serves until
+//                         it asked to terminate or called quitting off;
+//                         "terminationRequested" tells which. The console
+//                         goes on until "quit".
+//   windows               looks at the desktop's windows and microphones
+//                         afresh (the recorder's source refresh); the
+//                         snapshot carries "captureWindows", the X server's
+//                         client windows as detection matches them
+//   verify-window ID [TITLE...]
+//                         the recording setup's check of window ID (a
+//                         number, 0x for hex) before a start; "error" is
+//                         its refusal (null: verified)
+//   mic off|default|ID    switches the microphone (a refusal is the
+//                         snapshot's "problem")
+//   detect-start [--window ID] [--pid P] [--bundle B] [--title T...]
+//                         detection's automatic start of a meeting whose
+//                         target is that window, process, application
+//                         (WM_CLASS class) and title (also the evidence's
+//                         title); the occurrence becomes detection's active
+//                         one. "error" is the refusal or failure
+//   detect-pause REASON   pauses the detected recording (manual,
+//                         hiddenWindow or retarget)
+//   detect-resume [--window ID] [--pid P] [--bundle B] [--title T...]
+//                         resumes it with the occurrence's target moved to
+//                         that window (of the same application unless
+//                         --bundle says otherwise)
+//   detect-stop TEXT      stops it with the reason TEXT
+//   setup-test ID         presents the setup and runs its test recording of
+//                         window ID; "isSetupTest" and "lastSetupTestID"
+//                         follow it
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
+// --automatic sets the setup's detection mode to automatic (with
+// --setup-complete, detection may then start recordings).
 //
 // Worker messages and exits are served before each command and while
 // waiting. The capture worker is PATH (given --worker), else this program,
@@ -54,6 +88,8 @@
 // flags take away.
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/platform/DesktopAccess.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/recorder/CaptureWindowList.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/UndoRegistrar.h"
 #include "MirvakCore/platform/Error.h"
@@ -85,12 +121,14 @@ struct Arguments {
     bool setupComplete = false;
     bool denyScreen = false;
     bool denyMicrophone = false;
+    bool automatic = false;
     std::filesystem::path worker;
+    std::filesystem::path application;
 };
 
 int usage() {
     std::cerr << "usage: recorder-console --library DIR [--setup-complete] [--deny-screen] [--deny-microphone]"
-                 " [--worker PATH]\n";
+                 " [--automatic] [--worker PATH] [--application PATH]\n";
     return 64;
 }
 
@@ -133,6 +171,36 @@ nlohmann::json snapshot(const RecorderStore& store) {
     result["momentsRevision"] = store.momentsRevision();
     result["momentProblem"] = store.momentProblem() ? nlohmann::json(*store.momentProblem()) : nullptr;
     result["isQuitting"] = store.isQuitting();
+    nlohmann::json windows = nlohmann::json::array();
+    for (const WindowChoice& window : store.windows()) {
+        windows.push_back({{"id", window.id}, {"title", window.title}, {"app", window.app}});
+    }
+    result["windows"] = std::move(windows);
+    result["windowID"] = store.windowID() ? nlohmann::json(*store.windowID()) : nullptr;
+    result["title"] = store.title();
+    nlohmann::json microphones = nlohmann::json::array();
+    for (const MicrophoneChoice& microphone : store.microphones()) {
+        microphones.push_back({{"id", microphone.id}, {"name", microphone.name}});
+    }
+    result["microphones"] = std::move(microphones);
+    result["microphoneNames"] = store.microphoneNames();
+    result["selectedMics"] = store.selectedMics();
+    result["primaryMic"] = store.primaryMic();
+    const MicrophoneSelection current = store.currentMicrophoneID();
+    switch (current.kind) {
+    case MicrophoneSelection::Kind::off:
+        result["currentMicrophone"] = "off";
+        break;
+    case MicrophoneSelection::Kind::systemDefault:
+        result["currentMicrophone"] = "default";
+        break;
+    case MicrophoneSelection::Kind::device:
+        result["currentMicrophone"] = current.deviceID;
+        break;
+    }
+    result["currentDetectionID"] = store.currentDetectionID() ? nlohmann::json(*store.currentDetectionID()) : nullptr;
+    result["isSetupTest"] = store.isSetupTest();
+    result["lastSetupTestID"] = store.lastSetupTestID() ? nlohmann::json(*store.lastSetupTestID()) : nullptr;
     if (store.problem()) {
         result["problem"] = {{"title", store.problem()->title}, {"message", store.problem()->message}};
     } else {
@@ -433,6 +501,181 @@ nlohmann::json runArchiveCommand(RecorderStore& store, const std::string& comman
         result["mayQuit"] = mayQuit ? nlohmann::json(*mayQuit) : nullptr;
         return result;
     }
+    if (command == "relaunch") {
+        bool terminationRequested = false;
+        auto watch = QObject::connect(&store, &RecorderStore::terminationRequested,
+                                      [&] { terminationRequested = true; });
+        store.relaunch();
+        serveUntil([&] { return terminationRequested || !store.isQuitting(); });
+        QObject::disconnect(watch);
+        nlohmann::json result = snapshot(store);
+        result["terminationRequested"] = terminationRequested;
+        return result;
+    }
+    handled = false;
+    return nullptr;
+}
+
+std::uint32_t windowNumber(const std::string& text) {
+    return static_cast<std::uint32_t>(std::stoul(text, nullptr, 0));
+}
+
+// Serves the recorder until an operation with a completion has ended; the
+// snapshot carries "error", its failure's description (null: none).
+nlohmann::json awaitCompletion(RecorderStore& store,
+                               const std::function<void(RecorderStore::Completion)>& operation) {
+    bool done = false;
+    std::exception_ptr failure;
+    operation([&](std::exception_ptr error) {
+        failure = error;
+        done = true;
+    });
+    serveUntil([&] { return done; });
+    nlohmann::json result = snapshot(store);
+    result["error"] = failure ? nlohmann::json(describe(failure)) : (done ? nullptr : nlohmann::json("timed out"));
+    return result;
+}
+
+nlohmann::json runSourceCommand(RecorderStore& store, const std::string& command,
+                                const std::vector<std::string>& words, bool& handled) {
+    handled = true;
+    if (command == "windows") {
+        bool done = false;
+        store.refreshSources([&] { done = true; });
+        serveUntil([&] { return done; });
+        nlohmann::json result = snapshot(store);
+        nlohmann::json listed = nlohmann::json::array();
+        try {
+            for (const CaptureWindowDescriptor& window : CaptureWindowList::all()) {
+                listed.push_back({{"id", window.id},
+                                  {"processID", window.processID},
+                                  {"bundleID", window.bundleID},
+                                  {"title", window.title},
+                                  {"bounds",
+                                   {window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height}}});
+            }
+            result["captureWindows"] = std::move(listed);
+        } catch (const std::exception& error) {
+            result["captureWindows"] = nullptr;
+            result["error"] = error.what();
+        }
+        return result;
+    }
+    if (command == "verify-window") {
+        if (words.empty()) {
+            return {{"error", "usage: verify-window ID [TITLE...]"}};
+        }
+        const std::uint32_t window = windowNumber(words[0]);
+        const std::string title = joined(words, 1);
+        return awaitCompletion(store, [&](RecorderStore::Completion done) {
+            store.verifySelectedWindow(window, title, std::nullopt, std::move(done));
+        });
+    }
+    if (command == "mic") {
+        if (words.size() != 1) {
+            return {{"error", "usage: mic off|default|ID"}};
+        }
+        store.selectMicrophone(words[0] == "off"       ? MicrophoneSelection::off()
+                               : words[0] == "default" ? MicrophoneSelection::systemDefault()
+                                                       : MicrophoneSelection::device(words[0]));
+        return snapshot(store);
+    }
+    if (command == "setup-test") {
+        if (words.size() != 1) {
+            return {{"error", "usage: setup-test ID"}};
+        }
+        store.presentRecordingSetup();
+        bool done = false;
+        store.startSetupTest(windowNumber(words[0]), [&] { done = true; });
+        serveUntil([&] { return done; });
+        return snapshot(store);
+    }
+    handled = false;
+    return nullptr;
+}
+
+// A detected meeting's target from the console's words; `bundleID` unless
+// --bundle names another.
+std::optional<DetectionTarget> consoleTarget(const std::vector<std::string>& words, std::string bundleID,
+                                             std::string& error) {
+    DetectionTarget target;
+    target.bundleID = std::move(bundleID);
+    target.tabActive = true;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const bool hasValue = index + 1 < words.size();
+        if (words[index] == "--window" && hasValue) {
+            target.windowID = windowNumber(words[++index]);
+        } else if (words[index] == "--pid" && hasValue) {
+            target.processID = static_cast<std::int32_t>(std::stol(words[++index]));
+        } else if (words[index] == "--bundle" && hasValue) {
+            target.bundleID = words[++index];
+        } else if (words[index] == "--title") {
+            std::string title;
+            while (index + 1 < words.size() && !words[index + 1].starts_with("--")) {
+                title += (title.empty() ? "" : " ") + words[++index];
+            }
+            target.title = title;
+        } else {
+            error = "unknown target argument " + words[index];
+            return std::nullopt;
+        }
+    }
+    return target;
+}
+
+nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& command,
+                                   const std::vector<std::string>& words, bool& handled) {
+    handled = true;
+    DetectionCoordinator& detection = *store.detection();
+    if (command == "detect-start") {
+        std::string error;
+        const auto target = consoleTarget(words, "console", error);
+        if (!target) {
+            return {{"error", error}};
+        }
+        static int occurrences = 0;
+        MeetingEvidence evidence("app:" + target->bundleID, MeetingProvider::zoom, "console", MeetingSignal::joined,
+                                 target->title, "console", "joined", *target, Date::now());
+        const DetectionOccurrence occurrence("console-occurrence-" + std::to_string(++occurrences),
+                                             std::move(evidence), DetectionPhase::starting);
+        detection.setActive(occurrence);
+        return awaitCompletion(store, [&](RecorderStore::Completion done) {
+            store.startDetectedRecording(occurrence, std::move(done));
+        });
+    }
+    const std::string detectionID = detection.active() ? detection.active()->id : std::string();
+    if (command == "detect-pause") {
+        const auto reason = words.size() == 1 ? parseDetectionPause(words[0]) : std::nullopt;
+        if (!reason) {
+            return {{"error", "usage: detect-pause manual|hiddenWindow|retarget"}};
+        }
+        return awaitCompletion(store, [&](RecorderStore::Completion done) {
+            store.pauseForDetection(detectionID, *reason, std::move(done));
+        });
+    }
+    if (command == "detect-resume") {
+        if (!detection.active()) {
+            return {{"error", "detect-resume needs a detect-start first"}};
+        }
+        DetectionOccurrence occurrence = *detection.active();
+        std::string error;
+        const auto target = consoleTarget(words, occurrence.evidence.target.bundleID, error);
+        if (!target) {
+            return {{"error", error}};
+        }
+        occurrence.evidence.target = *target;
+        occurrence.phase = DetectionPhase::paused;
+        detection.setActive(occurrence);
+        return awaitCompletion(store, [&](RecorderStore::Completion done) {
+            store.resumeForDetection(occurrence, std::move(done));
+        });
+    }
+    if (command == "detect-stop") {
+        const std::string reason = joined(words, 0);
+        return awaitCompletion(store, [&](RecorderStore::Completion done) {
+            store.stopForDetection(detectionID, reason, std::move(done));
+        });
+    }
     handled = false;
     return nullptr;
 }
@@ -484,8 +727,17 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
         result["workerPID"] = store.process() ? nlohmann::json(store.process()->pid()) : nullptr;
         return result;
     }
+    const std::vector<std::string> arguments = rest(words);
     bool handled = false;
-    nlohmann::json answer = runArchiveCommand(store, command, rest(words), handled);
+    nlohmann::json answer = runSourceCommand(store, command, arguments, handled);
+    if (handled) {
+        return answer;
+    }
+    answer = runDetectionCommand(store, command, arguments, handled);
+    if (handled) {
+        return answer;
+    }
+    answer = runArchiveCommand(store, command, arguments, handled);
     if (handled) {
         return answer;
     }
@@ -507,8 +759,12 @@ int main(int argc, char** argv) {
             arguments.denyScreen = true;
         } else if (argument == "--deny-microphone") {
             arguments.denyMicrophone = true;
+        } else if (argument == "--automatic") {
+            arguments.automatic = true;
         } else if (argument == "--worker" && i + 1 < argc) {
             arguments.worker = argv[++i];
+        } else if (argument == "--application" && i + 1 < argc) {
+            arguments.application = argv[++i];
         } else {
             return usage();
         }
@@ -522,6 +778,7 @@ int main(int argc, char** argv) {
     environment.defaults = std::make_shared<UserDefaults>(support / "defaults.json");
     environment.applicationSupportRoot = support;
     environment.workerExecutable = arguments.worker;
+    environment.applicationExecutable = arguments.application;
     environment.accessProbe = [arguments] {
         DesktopAccess access = DesktopAccess::probe();
         if (arguments.denyScreen) {
@@ -533,9 +790,12 @@ int main(int argc, char** argv) {
         return access;
     };
     environment.captureAccessCheck = [probe = environment.accessProbe] { return probe().screenCapture; };
-    if (arguments.setupComplete) {
+    if (arguments.setupComplete || arguments.automatic) {
         OnboardingConfiguration setup = OnboardingConfiguration::load(*environment.defaults);
-        setup.completed = true;
+        setup.completed = setup.completed || arguments.setupComplete;
+        if (arguments.automatic) {
+            setup.mode = DetectionMode::automatic;
+        }
         OnboardingConfiguration::save(setup, *environment.defaults);
     }
 

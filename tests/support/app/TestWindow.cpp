@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,7 @@ std::string xdotool(const std::vector<std::string>& arguments) {
 }
 
 TestWindow::TestWindow(const Options& options)
-    : title_(SoundServer::uniqueName("mirvak-test-window")),
+    : title_(SoundServer::uniqueName(options.titleStem)),
       process_([&] {
           std::string video = fmt::format("{}{}size={}x{}:rate={}", options.picture,
                                           options.picture.find('=') == std::string::npos ? "=" : ":", options.width, options.height,
@@ -134,6 +135,11 @@ TestWindow::TestWindow(const Options& options)
               graph += fmt::format(";sine=frequency={}:sample_rate=48000[out1]", *options.toneFrequency);
           }
           std::vector<std::string> player{"ffplay", "-hide_banner", "-loglevel", "error", "-window_title", title_};
+          // The player names its window in UTF-8 (_NET_WM_NAME) only when
+          // its locale is UTF-8.
+          if (std::any_of(title_.begin(), title_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+              player.insert(player.begin(), {"env", "LC_ALL=C.UTF-8"});
+          }
           if (!options.toneFrequency && !options.soundFile) {
               player.push_back("-an");
           }

@@ -48,6 +48,8 @@ public:
         // A tone played by a child process of the window's process, as
         // browsers play from helper processes.
         std::optional<double> childToneFrequency;
+        // The start of the window's title, made unique by a suffix.
+        std::string titleStem = "mirvak-test-window";
     };
 
     explicit TestWindow(const Options& options);

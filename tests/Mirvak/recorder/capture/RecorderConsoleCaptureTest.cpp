@@ -1,9 +1,14 @@
 // The recording commands of the console harness, with the real capture
-// worker recording a window of the test display.
+// worker recording windows of the test display: the user's start, pause,
+// resume and stop; detection's start, pause, resume in another window and
+// stop, with the window found through the X server's real client list;
+// the setup's window check; a microphone switched mid-recording; and the
+// setup's ten-second test recording.
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestWindow.h"
 
@@ -13,8 +18,51 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 namespace mirvak::test {
 namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<nlohmann::json> jsonLines(const fs::path& file) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream input(file);
+    for (std::string line; std::getline(input, line);) {
+        lines.push_back(json::parse(line));
+    }
+    return lines;
+}
+
+// The recorder's journal entries of one kind in a meeting folder.
+std::vector<nlohmann::json> recorderEntries(const fs::path& folder, const std::string& kind) {
+    std::vector<nlohmann::json> result;
+    for (auto& entry : jsonLines(folder / "recorder-events.jsonl")) {
+        if (entry.at("kind") == kind) {
+            result.push_back(entry);
+        }
+    }
+    return result;
+}
+
+// Waits until the worker's journal of `folder` holds `text`, within a
+// generous bound (a fault, not a speed claim).
+bool workerJournalHas(const fs::path& folder, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        std::error_code missing;
+        if (fs::exists(folder / "events.jsonl", missing) && readFile(folder / "events.jsonl").find(text) != std::string::npos) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 
 class RecorderConsoleCapture : public testing::Test {
 protected:
@@ -25,17 +73,25 @@ protected:
         options.frameRate = 15;
         options.toneFrequency = 660;
         window = std::make_unique<TestWindow>(options);
+    }
+    // Starts the console over a library whose setup is complete, with the
+    // real worker; `flags` are added.
+    void launch(std::vector<std::string> flags = {}) {
         ChildProcess::Options console;
         console.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/recorder-console";
-        console.arguments = {"--library", (folder.path() / "Library").string(), "--setup-complete", "--worker",
-                             MIRVAK_EXECUTABLE};
+        console.arguments = {"--library", library().string(), "--setup-complete", "--worker", MIRVAK_EXECUTABLE};
+        console.arguments.insert(console.arguments.end(), flags.begin(), flags.end());
         console.standardInput = ChildProcess::Stream::pipe;
         process = std::make_unique<ChildProcess>(console);
     }
     void TearDown() override {
-        process->writeToStandardInput("quit\n");
-        EXPECT_TRUE(process->wait().succeeded());
+        if (process) {
+            process->writeToStandardInput("quit\n");
+            EXPECT_TRUE(process->wait().succeeded());
+        }
     }
+
+    fs::path library() const { return folder.path() / "Library"; }
 
     nlohmann::json ask(const std::string& command) {
         process->writeToStandardInput(command + "\n");
@@ -57,6 +113,7 @@ protected:
 };
 
 TEST_F(RecorderConsoleCapture, StartPauseResumeStop) {
+    launch();
     const auto started = ask("start --window " + std::to_string(window->windowID())
                              + " --title Console check --options video applicationAudio");
     EXPECT_EQ(started["problem"], nullptr) << started.dump();
@@ -80,6 +137,189 @@ TEST_F(RecorderConsoleCapture, StartPauseResumeStop) {
     EXPECT_EQ(done["problem"], nullptr) << done.dump();
     ASSERT_EQ(done["entries"].size(), 1u);
     EXPECT_EQ(done["entries"][0]["title"], "Console check");
+    EXPECT_EQ(done["entries"][0]["state"], "finalized");
+}
+
+// Detection's recording of window A, found through the real client list
+// by its process, application and title; paused for a hidden tab, resumed
+// in window B, stopped for an explicit leave.
+TEST_F(RecorderConsoleCapture, DetectionStartsPausesResumesInAnotherWindowAndStops) {
+    TestWindow::Options other;
+    other.width = 240;
+    other.height = 180;
+    other.frameRate = 15;
+    TestWindow second(other);
+    launch({"--automatic"});
+    ask("options video applicationAudio");
+
+    const nlohmann::json listed = ask("windows")["captureWindows"];
+    ASSERT_TRUE(listed.is_array()) << listed.dump();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const nlohmann::json& each) { return each["id"] == window->windowID(); });
+    ASSERT_NE(found, listed.end()) << listed.dump();
+    EXPECT_EQ((*found)["processID"], window->processID());
+    EXPECT_EQ((*found)["bundleID"], "ffplay");
+    EXPECT_EQ((*found)["title"], window->title());
+
+    const nlohmann::json started = ask("detect-start --pid " + std::to_string(window->processID())
+                                       + " --bundle ffplay --title " + window->title());
+    ASSERT_EQ(started["error"], nullptr) << started.dump();
+    EXPECT_EQ(started["windowID"], window->windowID());
+    const std::string detectionID = started["currentDetectionID"];
+    expectPhase("Recording");
+    const fs::path meeting = ask("state")["activeDirectory"].get<std::string>();
+    const Meeting manifest = Archive::read(meeting);
+    EXPECT_EQ(manifest.title(), window->title());
+    ASSERT_TRUE(manifest.detection);
+    EXPECT_EQ(manifest.detection->startMode, "automatic");
+    EXPECT_EQ(manifest.detection->occurrenceID, detectionID);
+    const auto launched = recorderEntries(meeting, "worker_launched");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0]["fields"]["detectionID"], detectionID);
+
+    // The pause answers only once the worker is gone and the recording paused.
+    const nlohmann::json paused = ask("detect-pause hiddenWindow");
+    EXPECT_EQ(paused["error"], nullptr) << paused.dump();
+    EXPECT_EQ(paused["isPaused"], true);
+    EXPECT_EQ(paused["phase"], "Paused");
+    EXPECT_EQ(recorderEntries(meeting, "stop_requested").back()["fields"]["reason"], "detection_pause_hidden_window");
+
+    const nlohmann::json resumed = ask("detect-resume --window " + std::to_string(second.windowID()));
+    EXPECT_EQ(resumed["error"], nullptr) << resumed.dump();
+    EXPECT_EQ(resumed["windowID"], second.windowID());
+    EXPECT_EQ(resumed["activeDirectory"], meeting.string());
+    expectPhase("Recording");
+    EXPECT_TRUE(workerJournalHas(meeting, "Detection resumed capture in selected source; same session clock, explicit gap"));
+
+    const nlohmann::json stopped = ask("detect-stop Explicit leave");
+    EXPECT_EQ(stopped["error"], nullptr) << stopped.dump();
+    EXPECT_EQ(stopped["currentDetectionID"], nullptr);
+    EXPECT_EQ(recorderEntries(meeting, "stop_requested").back()["fields"]["reason"], "detection_explicit_leave");
+    expectPhase("Ready");
+    const nlohmann::json done = ask("state");
+    EXPECT_EQ(done["problem"], nullptr) << done.dump();
+    ASSERT_EQ(done["entries"].size(), 1u);
+    EXPECT_EQ(done["entries"][0]["state"], "finalized");
+}
+
+// Detection's start refuses a window the real list does not hold, and
+// leaves nothing behind.
+TEST_F(RecorderConsoleCapture, ADetectedMeetingWithoutItsWindowIsNotRecorded) {
+    launch({"--automatic"});
+    ask("options video applicationAudio");
+    const nlohmann::json refused = ask("detect-start --window 2147483632 --bundle ffplay --title Gone");
+    EXPECT_NE(refused["error"], nullptr) << refused.dump();
+    EXPECT_EQ(refused["isRecording"], false);
+    EXPECT_EQ(refused["activeDirectory"], nullptr);
+    EXPECT_EQ(refused["currentDetectionID"], nullptr);
+    EXPECT_EQ(refused["entries"].size(), 0u);
+    // The reservation was released: the same meeting in a real window starts.
+    const nlohmann::json started = ask("detect-start --window " + std::to_string(window->windowID())
+                                       + " --bundle ffplay --title " + window->title());
+    EXPECT_EQ(started["error"], nullptr) << started.dump();
+    expectPhase("Recording");
+    ask("detect-stop Explicit leave");
+    expectPhase("Ready");
+}
+
+// The setup's check before a manual start looks at the real windows: a
+// listed window is stored with the trimmed title, a closed one is refused.
+TEST_F(RecorderConsoleCapture, TheWindowCheckFollowsTheDesktop) {
+    launch();
+    ask("options video applicationAudio");
+    const nlohmann::json verified = ask("verify-window " + std::to_string(window->windowID()) + " Design review");
+    EXPECT_EQ(verified["error"], nullptr) << verified.dump();
+    EXPECT_EQ(verified["windowID"], window->windowID());
+    EXPECT_EQ(verified["title"], "Design review");
+
+    const std::uint32_t closed = window->windowID();
+    window->close();
+    const nlohmann::json refused = ask("verify-window " + std::to_string(closed) + " Design review");
+    EXPECT_EQ(refused["error"], "That window is no longer available. Refresh windows and choose another.");
+    // A refresh forgets the vanished window.
+    EXPECT_EQ(ask("windows")["windowID"], nullptr);
+}
+
+// A second microphone, loaded for this test only, chosen mid-recording: the
+// running worker switches to it and the choice is stored.
+class SecondMicrophone : public RecorderConsoleCapture {
+protected:
+    void SetUp() override {
+        RecorderConsoleCapture::SetUp();
+        ChildProcess::Options load;
+        load.executable = "pactl";
+        load.arguments = {"load-module", "module-remap-source", "master=mic_feed.monitor", "source_name=test_mic2",
+                          "source_properties=device.description=Second-Test-Microphone"};
+        const auto loaded = ChildProcess::run(load);
+        ASSERT_TRUE(loaded.status.succeeded()) << loaded.standardError;
+        module = loaded.standardOutput;
+        while (!module.empty() && (module.back() == '\n' || module.back() == ' ')) {
+            module.pop_back();
+        }
+    }
+    void TearDown() override {
+        RecorderConsoleCapture::TearDown();
+        if (!module.empty()) {
+            ChildProcess::Options unload;
+            unload.executable = "pactl";
+            unload.arguments = {"unload-module", module};
+            ChildProcess::run(unload);
+        }
+    }
+    std::string module;
+};
+
+TEST_F(SecondMicrophone, SwitchingMidRecordingTellsTheWorkerAndStoresTheChoice) {
+    launch();
+    const nlohmann::json sources = ask("windows");
+    const auto& microphones = sources["microphones"];
+    ASSERT_NE(std::find_if(microphones.begin(), microphones.end(),
+                           [](const nlohmann::json& each) { return each["id"] == "test_mic2"; }),
+              microphones.end())
+        << sources.dump();
+    const nlohmann::json started =
+        ask("start --window " + std::to_string(window->windowID()) + " --title Mic switch --options video microphone");
+    ASSERT_EQ(started["problem"], nullptr) << started.dump();
+    expectPhase("Recording");
+    const fs::path meeting = ask("state")["activeDirectory"].get<std::string>();
+
+    const nlohmann::json switched = ask("mic test_mic2");
+    EXPECT_EQ(switched["problem"], nullptr) << switched.dump();
+    EXPECT_EQ(switched["currentMicrophone"], "test_mic2");
+    EXPECT_EQ(switched["selectedMics"], nlohmann::json::array({"test_mic2"}));
+    EXPECT_TRUE(workerJournalHas(meeting, "microphone_selected")) << readFile(meeting / "events.jsonl");
+    EXPECT_NE(readFile(meeting / "events.jsonl").find("test_mic2"), std::string::npos);
+
+    const nlohmann::json unknown = ask("mic mirvak-no-such-source");
+    ASSERT_NE(unknown["problem"], nullptr);
+    EXPECT_EQ(unknown["problem"]["title"], "Microphone Unavailable");
+    EXPECT_EQ(unknown["selectedMics"], nlohmann::json::array({"test_mic2"}));
+
+    ask("stop");
+    expectPhase("Ready");
+    const auto settings = json::parse(readFile(Archive::supportRoot(library()) / "defaults.json"));
+    EXPECT_EQ(settings["capture.approvedMics"], nlohmann::json::array({"test_mic2"}));
+}
+
+// The setup's test: a real recording of the chosen window that stops itself
+// after ten seconds with its own reason.
+TEST_F(RecorderConsoleCapture, TheSetupTestRecordsTheWindowAndStopsItself) {
+    launch();
+    ask("options video applicationAudio");
+    const nlohmann::json started = ask("setup-test " + std::to_string(window->windowID()));
+    EXPECT_EQ(started["problem"], nullptr) << started.dump();
+    EXPECT_EQ(started["isSetupTest"], true) << started.dump();
+    EXPECT_EQ(started["title"], "");
+    ASSERT_TRUE(started["activeDirectory"].is_string());
+    const fs::path meeting = started["activeDirectory"].get<std::string>();
+    EXPECT_EQ(started["lastSetupTestID"], Archive::read(meeting).id());
+    expectPhase("Recording");
+    expectPhase("Ready", 60);
+    const nlohmann::json done = ask("state");
+    EXPECT_EQ(done["isSetupTest"], false);
+    EXPECT_EQ(recorderEntries(meeting, "stop_requested").back()["fields"]["reason"], "setup_test_complete");
+    ASSERT_EQ(done["entries"].size(), 1u);
+    EXPECT_EQ(done["entries"][0]["title"], "Setup test");
     EXPECT_EQ(done["entries"][0]["state"], "finalized");
 }
 
