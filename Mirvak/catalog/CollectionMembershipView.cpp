@@ -42,9 +42,9 @@ CollectionMembershipView::CollectionMembershipView(CollectionsStore& store, std:
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     list_ = new QWidget(scroll);
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(10, 6, 10, 6);
-    rows_->setSpacing(8);
+    layout_ = new QVBoxLayout(list_);
+    layout_->setContentsMargins(10, 6, 10, 6);
+    layout_->setSpacing(8);
     scroll->setWidget(list_);
     column->addWidget(scroll, 1);
 
@@ -63,11 +63,33 @@ CollectionMembershipView::CollectionMembershipView(CollectionsStore& store, std:
 }
 
 std::vector<std::string> CollectionMembershipView::shownMeetings() const {
-    return shown_;
+    std::vector<std::string> ids;
+    for (const Row& row : rows_) {
+        ids.push_back(row.meetingID);
+    }
+    return ids;
 }
 
 void CollectionMembershipView::refresh() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
+    const ArchiveCollections& collections = store_.collections();
+    const bool pending = store_.collectionMutationPending();
+    const std::vector<ArchiveEntry> filtered =
+        CollectionsViewRules::membershipFilter(store_.entries(), search_->text().toStdString());
+    std::vector<Row> rows;
+    for (const ArchiveEntry& entry : filtered) {
+        rows.push_back({entry.meeting.id(), CollectionsViewRules::displayTitle(entry.meeting),
+                        CollectionsViewRules::rowDate(entry.meeting.startedAt)});
+    }
+    // The same rows: only the boxes follow the store, so that the keyboard
+    // focus stays where it is.
+    if (rows == rows_ && boxes_.size() == rows.size()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            boxes_[i]->setChecked(CollectionsViewRules::isMember(collections, collectionID_, rows[i].meetingID));
+            boxes_[i]->setEnabled(!pending);
+        }
+        return;
+    }
+    while (QLayoutItem* item = layout_->takeAt(0)) {
         // The row may be the sender of the click that changed the store, so
         // it goes later; taken out of the view at once.
         if (QWidget* widget = item->widget()) {
@@ -77,28 +99,24 @@ void CollectionMembershipView::refresh() {
         }
         delete item;
     }
-    shown_.clear();
-    const ArchiveCollections& collections = store_.collections();
-    const bool pending = store_.collectionMutationPending();
-    for (const ArchiveEntry& entry :
-         CollectionsViewRules::membershipFilter(store_.entries(), search_->text().toStdString())) {
-        const std::string meetingID = entry.meeting.id();
-        shown_.push_back(meetingID);
+    boxes_.clear();
+    rows_ = rows;
+    for (const Row& shown : rows_) {
+        const std::string meetingID = shown.meetingID;
         auto* row = new QWidget(list_);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         auto* box = new QCheckBox(row);
         box->setObjectName(QString::fromStdString("member:" + meetingID));
-        const bool member = CollectionsViewRules::isMember(collections, collectionID_, meetingID);
-        box->setChecked(member);
+        box->setChecked(CollectionsViewRules::isMember(collections, collectionID_, meetingID));
         box->setEnabled(!pending);
-        box->setAccessibleName(QString::fromStdString(CollectionsViewRules::displayTitle(entry.meeting)));
+        box->setAccessibleName(QString::fromStdString(shown.title));
         layout->addWidget(box, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(4);
-        texts->addWidget(new QLabel(QString::fromStdString(CollectionsViewRules::displayTitle(entry.meeting)), row));
-        auto* date = new QLabel(QString::fromStdString(CollectionsViewRules::rowDate(entry.meeting.startedAt)), row);
+        texts->addWidget(new QLabel(QString::fromStdString(shown.title), row));
+        auto* date = new QLabel(QString::fromStdString(shown.date), row);
         date->setForegroundRole(QPalette::PlaceholderText);
         QFont caption = date->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -107,13 +125,15 @@ void CollectionMembershipView::refresh() {
         layout->addLayout(texts, 1);
         // The box shows the store's state: it is put back at once and
         // changes only when the store publishes the new collections.
-        connect(box, &QCheckBox::clicked, this, [this, box, meetingID, member](bool) {
+        connect(box, &QCheckBox::clicked, this, [this, box, meetingID](bool) {
+            const bool member = CollectionsViewRules::isMember(store_.collections(), collectionID_, meetingID);
             box->setChecked(member);
             store_.updateCollections(CollectionChange::membership(meetingID, collectionID_, !member), [](bool) {});
         });
-        rows_->addWidget(row);
+        layout_->addWidget(row);
+        boxes_.push_back(box);
     }
-    rows_->addStretch(1);
+    layout_->addStretch(1);
 }
 
 } // namespace mirvak

@@ -3,7 +3,9 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -32,12 +34,21 @@ public:
 private:
     void refresh();
 
+    // What one row shows.
+    struct Row {
+        std::string meetingID;
+        std::string title;
+        std::string date;
+        bool operator==(const Row&) const = default;
+    };
+
     CollectionsStore& store_;
     std::string collectionID_;
     QLineEdit* search_;
     QWidget* list_;
-    QVBoxLayout* rows_;
-    std::vector<std::string> shown_;
+    QVBoxLayout* layout_;
+    std::vector<Row> rows_;
+    std::vector<QCheckBox*> boxes_;
 };
 
 } // namespace mirvak

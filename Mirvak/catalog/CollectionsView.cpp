@@ -175,6 +175,15 @@ void CollectionsView::refresh() {
 }
 
 void CollectionsView::rebuildRows() {
+    // Counted once per change of the store, not per row drawn. The rows are
+    // made again only when what they show changed, so that a change of
+    // anything else keeps the keyboard focus on its row.
+    std::map<std::string, std::int64_t> counts =
+        CollectionsViewRules::meetingCounts(store_.collections(), store_.entries());
+    if (shownRows_ && shownRows_->first == store_.collections() && shownRows_->second == counts) {
+        return;
+    }
+    shownRows_.emplace(store_.collections(), counts);
     while (QLayoutItem* item = rows_->takeAt(0)) {
         // The row may be the sender of the click that changed the store, so
         // it goes later; taken out of the view at once.
@@ -185,9 +194,6 @@ void CollectionsView::rebuildRows() {
         }
         delete item;
     }
-    // Counted once per change of the store, not per row drawn.
-    const std::map<std::string, std::int64_t> counts =
-        CollectionsViewRules::meetingCounts(store_.collections(), store_.entries());
     bool first = true;
     for (const MeetingCollection& collection : store_.collections().collections) {
         if (!first) {

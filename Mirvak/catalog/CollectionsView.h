@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -71,6 +73,8 @@ private:
     QWidget* placard_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    // The collections and counts the rows show.
+    std::optional<std::pair<ArchiveCollections, std::map<std::string, std::int64_t>>> shownRows_;
     QPointer<CollectionEditorSheet> editor_;
     QPointer<QMessageBox> alert_;
 };

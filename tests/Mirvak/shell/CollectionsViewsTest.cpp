@@ -186,6 +186,11 @@ TEST_F(CollectionsViewsTest, ScreenStatesInLightAndDark) {
         }
         EXPECT_EQ(counts, (std::vector<QString>{"2 meetings", "0 meetings"}));
         saveArtifact(view, "collections-list" + suffix);
+        // A change of something the rows do not show keeps them.
+        QWidget* rename = view.listWidget()->findChild<QPushButton*>("renameCollection");
+        store->setSearch(suffix);
+        QApplication::processEvents();
+        EXPECT_EQ(view.listWidget()->findChild<QPushButton*>("renameCollection"), rename);
     }
 }
 
@@ -226,8 +231,8 @@ TEST_F(CollectionsViewsTest, EditorAlertMembershipAndMenuPictures) {
     ASSERT_TRUE(apply(CollectionChange::create("Client A")));
 
     CollectionMembershipView membership(*collections, saved()[0].id);
-    type(membership.searchField(), "sync");
     membership.show();
+    type(membership.searchField(), "sync");
     saveArtifact(membership, "collections-membership-search.png");
 
     MeetingCollectionsMenu menu(collections.get(), entryOf(second));
@@ -356,8 +361,8 @@ TEST_F(CollectionsViewsTest, MembershipSearchKeepsAccentsAndBoxesFollowTheStore)
     catalog->release();
     ASSERT_TRUE(processEventsUntil([&] { return !store->collectionMutationPending(); }));
     QApplication::processEvents();
-    box = membership.findChild<QCheckBox*>(QString::fromStdString("member:" + resume));
-    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(membership.findChild<QCheckBox*>(QString::fromStdString("member:" + resume)), box)
+        << "the same rows keep their boxes (and the focus)";
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(box->isEnabled());
     EXPECT_NE(savedFile().find(resume), std::string::npos);
