@@ -5,6 +5,7 @@
 #include "Mirvak/catalog/MeetingRenameResult.h"
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/DerivedArtifactReview.h"
 #include "Mirvak/catalog/MeetingActionItems.h"
 #include "Mirvak/catalog/MeetingChapterSnapshot.h"
 #include "Mirvak/catalog/ExportedDocument.h"
@@ -23,6 +24,8 @@
 #include "MirvakCore/artifacts/MeetingNotesExportSnapshot.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/detection/ChatMessage.h"
+#include "MirvakCore/llm/SummaryDocument.h"
+#include "MirvakCore/processing/SpeakerProfileAppearance.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "MirvakCore/search/ArchiveFilter.h"
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -291,6 +295,63 @@ public:
     std::future<MeetingSentiment> sentiment(ArchiveEntry entry, std::vector<TranscriptDocument> transcripts,
                                             std::stop_token stop = {});
 
+    // --- Speaker profiles ----------------------------------------------------
+    //
+    // The user's name and avatar for the speakers of one meeting, kept in
+    // `speaker-profiles.json` in its folder: a JSON object from profile id
+    // (64 hexadecimal digits) to appearance. Transcript revisions are never
+    // changed. The folder must be a meeting of the live archive, also with
+    // symbolic links resolved, whose manifest still carries the entry's id
+    // ("Choose a meeting in the live archive."); the file itself must be a
+    // regular file when present ("A saved artifact has an unexpected file
+    // type or symbolic link.").
+
+    // Where the meeting's choices are stored, after those checks.
+    std::future<std::filesystem::path> speakerProfilesURL(ArchiveEntry entry);
+    // The stored choices; none when the file does not exist. The file is
+    // accepted or refused as a whole: a bad key is "Invalid meeting speaker
+    // profile.", a bad appearance its own error.
+    std::future<std::map<std::string, SpeakerProfileAppearance>> speakerProfiles(ArchiveEntry entry);
+    // Stores one choice, keeping every other one. Steps: cancellation, the
+    // appearance's rules, the meeting's location, the speaker must still be
+    // an individual speaker of the current transcripts ("This speaker is no
+    // longer attributed in the current transcript."), then the stored file
+    // is read (an unusable one is refused and left as it is) and written
+    // back whole and atomically.
+    std::future<void> saveSpeakerProfile(SpeakerProfileAppearance appearance, std::string speakerKey,
+                                         ArchiveEntry entry, std::stop_token stop = {});
+
+    // --- Derived-artifact review -----------------------------------------------
+
+    // Every transcript and summary revision of the meeting that can be
+    // trusted, and one problem line per revision that cannot. Reads only.
+    // Throws only when the folder is not a meeting of the live archive
+    // (also with links resolved: "Choose a meeting in the live archive
+    // before reviewing its derived artifacts."), its manifest cannot be
+    // read (the reader's error), it now holds another meeting ("The meeting
+    // at this location changed. Reload it before reviewing its derived
+    // artifacts.") or the caller cancels.
+    std::future<DerivedArtifactReview> reviewDerivedArtifacts(ArchiveEntry entry, std::stop_token stop = {});
+    // The revisions whose whole correction ancestry is present, of the same
+    // meeting and track, and ends at a revision without a parent; each
+    // after its parent, otherwise by `createdAt`, then id. Every other
+    // revision adds "Transcript revision <id>: <reason>" to `problems`: the
+    // revision whose parent is missing or foreign, or that closes a loop,
+    // gives that reason; the revisions that descend from it give "Its
+    // parent revision has invalid or incomplete ancestry.". Throws only
+    // `CancellationError` (`checkCancellation` runs at each step).
+    static std::vector<TranscriptDocument> validatedTranscriptLineage(
+        const std::vector<TranscriptDocument>& revisions, std::vector<std::string>& problems,
+        const std::function<void()>& checkCancellation = {});
+    // The checks of one saved summary revision folder of the meeting:
+    // folder and `summary.json` real (no links), the document's schema
+    // version, id (its folder's name) and meeting, a 64-hexadecimal-digit
+    // input fingerprint, the input snapshot present as real files, every
+    // input revision of the meeting and one of its tracks, and every claim
+    // backed by the inputs. Returns the summary; throws the first failure.
+    static SummaryDocument validatedSummaryRevision(const std::filesystem::path& revisionFolder,
+                                                    const Meeting& meeting);
+
     // --- Chapters ---------------------------------------------------------------
     //
     // Every request first checks the meeting (`chaptersMeeting`). The
@@ -545,6 +606,17 @@ protected:
                          const std::optional<MomentMarker>& base) const;
     void deleteMomentNow(const std::string& id, const ArchiveEntry& entry) const;
     Meeting noteMeetingNow(const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    // The location of `speaker-profiles.json` after the live-archive checks.
+    std::filesystem::path speakerProfilesURLNow(const ArchiveEntry& entry) const;
+    std::map<std::string, SpeakerProfileAppearance> speakerProfilesNow(const ArchiveEntry& entry) const;
+    void saveSpeakerProfileNow(const SpeakerProfileAppearance& appearance, const std::string& speakerKey,
+                               const ArchiveEntry& entry, const Cancellation& cancellation) const;
+    DerivedArtifactReview reviewDerivedArtifactsNow(const ArchiveEntry& entry,
+                                                    const Cancellation& cancellation) const;
+    // Runs on the executor before each transcript and summary revision of a
+    // derived-artifact review; empty in the application. Tests cancel a
+    // review half-way here.
+    std::function<void()> beforeArtifactReviewRevision_;
     MeetingSentiment sentimentNow(const ArchiveEntry& entry, const std::vector<TranscriptDocument>& transcripts,
                                   const Cancellation& cancellation) const;
     MeetingNotesExportSnapshot notesExportSnapshotNow(const ArchiveEntry& entry,

@@ -153,8 +153,14 @@ void CatalogService::validateSavedRevisionFolders(const fs::path& folder, std::s
 
 std::vector<SummaryDocument> CatalogService::validatedSummariesNow(const fs::path& folder) {
     std::vector<SummaryDocument> summaries = SummaryArtifacts::loadAll(folder);
+    if (summaries.empty()) {
+        return summaries;
+    }
+    // The same checks the derived-artifact review makes of each revision;
+    // here the first failing one fails the whole request.
+    const Meeting meeting = Archive::read(folder);
     for (const SummaryDocument& summary : summaries) {
-        summary.validate(SummaryPlanner::loadInput(summaryInputRequest(summary, folder)));
+        validatedSummaryRevision(folder / "summaries" / summary.id, meeting);
     }
     return summaries;
 }

@@ -1,12 +1,15 @@
 #include "Mirvak/shell/MainToolbar.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/catalog/MeetingCollectionsMenu.h"
+#include "Mirvak/shell/RecorderCollectionsStore.h"
 #include "Mirvak/shell/SymbolIcon.h"
 #include "Mirvak/shell/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
 #include <QSizePolicy>
+#include <QToolButton>
 #include <QUndoStack>
 
 namespace mirvak {
@@ -24,6 +27,17 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spacer_ = addWidget(spacer);
+    // The reviewed meeting's collections, beside Move to Trash.
+    collectionsStore_ = new RecorderCollectionsStore(store_, this);
+    collectionsMenu_ = new MeetingCollectionsMenu(collectionsStore_, std::nullopt, this);
+    auto* collectionsButton = new QToolButton(this);
+    collectionsButton->setObjectName("meetingCollections");
+    collectionsButton->setMenu(collectionsMenu_);
+    collectionsButton->setPopupMode(QToolButton::InstantPopup);
+    collectionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    collectionsButton->setIcon(collectionsMenu_->icon());
+    collectionsButton->setText("Collections");
+    collections_ = addWidget(collectionsButton);
     trash_ = addAction(SymbolIcon::icon("trash"), "Move to Trash", this, &MainToolbar::moveToTrash);
     trash_->setObjectName("moveToTrash");
     trash_->setToolTip("Move this meeting to Mirvak’s Trash. You can undo this or restore it from Trash.");
@@ -67,9 +81,13 @@ void MainToolbar::refresh() {
     back_->setText(QString::fromStdString(contents_.backLabel));
     back_->setToolTip(QString::fromStdString(contents_.backHelp));
     trash_->setVisible(contents_.reviewGroup);
+    const std::optional<ArchiveEntry> reviewed = contents_.reviewGroup ? reviewedEntry() : std::nullopt;
+    collections_->setVisible(reviewed.has_value());
+    if (reviewed) {
+        collectionsMenu_->setEntry(*reviewed);
+    }
     if (contents_.reviewGroup) {
-        const std::optional<ArchiveEntry> entry = reviewedEntry();
-        trash_->setEnabled(entry && store_.canTrash(*entry) && !store_.isTrashingMeeting());
+        trash_->setEnabled(reviewed && store_.canTrash(*reviewed) && !store_.isTrashingMeeting());
     }
     transcript_->setVisible(contents_.reviewGroup);
     transcript_->setText(QString::fromStdString(contents_.transcriptLabel));

@@ -15,6 +15,8 @@ class QUndoStack;
 namespace mirvak {
 
 class RecorderStore;
+class MeetingCollectionsMenu;
+class RecorderCollectionsStore;
 class UndoStackRegistrar;
 struct ArchiveEntry;
 
@@ -36,6 +38,9 @@ public:
     const MainToolbarContents& contents() const { return contents_; }
     QAction* backAction() const { return back_; }
     QAction* trashAction() const { return trash_; }
+    // The reviewed meeting's "Collections" button and its menu.
+    QAction* collectionsAction() const { return collections_; }
+    MeetingCollectionsMenu* collectionsMenu() const { return collectionsMenu_; }
     QAction* transcriptAction() const { return transcript_; }
     QAction* newRecordingAction() const { return newRecording_; }
     bool showsReviewTranscript() const;
@@ -59,6 +64,9 @@ private:
     std::optional<std::string> reviewToolbarMeetingID_;
     QAction* back_ = nullptr;
     QAction* trash_ = nullptr;
+    RecorderCollectionsStore* collectionsStore_ = nullptr;
+    MeetingCollectionsMenu* collectionsMenu_ = nullptr;
+    QAction* collections_ = nullptr;
     QAction* transcript_ = nullptr;
     QAction* newRecording_ = nullptr;
     QAction* spacer_ = nullptr;

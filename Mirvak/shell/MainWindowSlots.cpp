@@ -1,8 +1,10 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/MainWindowMode.h"
+#include "Mirvak/shell/RecorderCollectionsStore.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,7 +35,13 @@ QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
 MainWindowSlots MainWindowSlots::completed() const {
     MainWindowSlots screens = *this;
     if (!screens.archiveSection) {
-        screens.archiveSection = [](RecorderStore& store, const ArchiveSection& section, QWidget* parent) {
+        screens.archiveSection = [](RecorderStore& store, const ArchiveSection& section, QWidget* parent) -> QWidget* {
+            if (section.kind == ArchiveSection::Kind::collections) {
+                auto* collections = new RecorderCollectionsStore(store);
+                auto* view = new CollectionsView(*collections, parent);
+                collections->setParent(view);
+                return view;
+            }
             std::vector<std::pair<std::string, std::string>> names;
             for (const auto& collection : store.organization().collections.collections) {
                 names.emplace_back(collection.id, collection.name);

@@ -88,9 +88,9 @@ std::string toUtf8(const icu::UnicodeString& string) {
 // One primary-strength collator per locale and thread: ICU collators are
 // cheap to use but not to create, and a StringSearch changes the state of
 // the collator it borrows, so threads must not share one.
-icu::RuleBasedCollator& collator(const std::string& locale) {
-    thread_local std::map<std::string, std::unique_ptr<icu::Collator>> collators;
-    auto found = collators.find(locale);
+icu::RuleBasedCollator& collator(const std::string& locale, CompareStrength strength = CompareStrength::primary) {
+    thread_local std::map<std::pair<std::string, CompareStrength>, std::unique_ptr<icu::Collator>> collators;
+    auto found = collators.find({locale, strength});
     if (found == collators.end()) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale icuLocale = locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str());
@@ -98,14 +98,15 @@ icu::RuleBasedCollator& collator(const std::string& locale) {
         if (U_FAILURE(status) || !created) {
             icuFailure("Collator", status);
         }
-        created->setStrength(icu::Collator::PRIMARY);
+        created->setStrength(strength == CompareStrength::primary ? icu::Collator::PRIMARY
+                                                                  : icu::Collator::SECONDARY);
         // Composed and decomposed spellings of the same text must compare
         // equal whatever form the caller's text is in.
         created->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
         if (U_FAILURE(status) || dynamic_cast<icu::RuleBasedCollator*>(created.get()) == nullptr) {
             icuFailure("Collator attributes", status);
         }
-        found = collators.emplace(locale, std::move(created)).first;
+        found = collators.emplace(std::make_pair(locale, strength), std::move(created)).first;
     }
     return *static_cast<icu::RuleBasedCollator*>(found->second.get());
 }
@@ -311,19 +312,38 @@ std::string searchLocale() {
     return locale.getName();
 }
 
+namespace {
+
+std::optional<ByteRange> findWithStrength(std::string_view haystack, std::string_view needle, std::size_t from,
+                                          const std::string& locale, CompareStrength strength);
+
+} // namespace
+
 bool containsInsensitive(std::string_view haystack, std::string_view needle, const std::string& locale) {
     return findInsensitive(haystack, needle, 0, locale).has_value();
 }
 
+bool containsInsensitive(std::string_view haystack, std::string_view needle, CompareStrength strength,
+                         const std::string& locale) {
+    return findWithStrength(haystack, needle, 0, locale, strength).has_value();
+}
+
 std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle, std::size_t from,
                                          const std::string& locale) {
+    return findWithStrength(haystack, needle, from, locale, CompareStrength::primary);
+}
+
+namespace {
+
+std::optional<ByteRange> findWithStrength(std::string_view haystack, std::string_view needle, std::size_t from,
+                                          const std::string& locale, CompareStrength strength) {
     if (needle.empty() || haystack.empty() || from >= haystack.size()) {
         return std::nullopt;
     }
     const Utf16Text text = toUtf16(haystack);
     const icu::UnicodeString pattern = toUnicodeString(needle);
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch search(pattern, text.string, &collator(locale), nullptr, status);
+    icu::StringSearch search(pattern, text.string, &collator(locale, strength), nullptr, status);
     if (status == U_ILLEGAL_ARGUMENT_ERROR) {
         // ICU refuses a pattern that has no collation elements at all (only
         // ignorable characters such as U+200D): nothing can match it.
@@ -349,6 +369,8 @@ std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_
     return ByteRange{text.byteOffsets[static_cast<std::size_t>(matchIndex)],
                      text.byteOffsets[static_cast<std::size_t>(matchIndex + length)]};
 }
+
+} // namespace
 
 std::string folded(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;

@@ -68,6 +68,12 @@ bool equalsInsensitive(std::string_view a, std::string_view b, const std::string
 // Whether `haystack` holds `needle` under the same comparison. An empty
 // needle (or one that only holds ignorable characters) matches nothing.
 bool containsInsensitive(std::string_view haystack, std::string_view needle, const std::string& locale = {});
+// How much of a difference the comparison ignores: `primary` ignores case
+// and accents (the searches above), `secondary` ignores case but keeps
+// accents, so that "resume" does not find "Résumé".
+enum class CompareStrength { primary, secondary };
+bool containsInsensitive(std::string_view haystack, std::string_view needle, CompareStrength strength,
+                         const std::string& locale = {});
 // The user's locale for these comparisons: ICU's default locale, or the
 // root collation when that is the POSIX locale (a C or unset LANG), which
 // tailors collation to code points and would make searches case- and

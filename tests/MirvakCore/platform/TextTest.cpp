@@ -174,6 +174,20 @@ TEST(Text, InsensitiveComparison) {
     }
 }
 
+TEST(Text, ContainmentIgnoringCaseButKeepingAccents) {
+    // Columns: haystack, needle, whether it is found at secondary strength.
+    const std::vector<std::pair<const char*, bool>> needles = {
+        {"resume", false}, {"RÉSUMÉ", true}, {"résumé", true}, {"résumé", true}, {"Team", true},
+    };
+    for (const auto& [needle, found] : needles) {
+        SCOPED_TRACE(needle);
+        EXPECT_EQ(containsInsensitive("Team Résumé Review", needle, CompareStrength::secondary), found);
+        EXPECT_TRUE(containsInsensitive("Team Résumé Review", needle, CompareStrength::primary));
+    }
+    EXPECT_FALSE(containsInsensitive("Design", "Dèsign", CompareStrength::secondary));
+    EXPECT_FALSE(containsInsensitive("Design", "", CompareStrength::secondary));
+}
+
 TEST(Text, InsensitiveComparisonFollowsTheGivenLocale) {
     // In the root collation "ö" is an accented "o"; Swedish sorts it as a
     // letter of its own.

@@ -1,6 +1,10 @@
 // The main window and the settings window on the test X server, clicked by
 // xdotool at the controls' rectangles as a user would: Move to Trash and
-// its undo, the transcript toggle, the menu-bar switch and start at login.
+// its undo, the transcript toggle, the menu-bar switch, start at login, and
+// a collection made, filled and deleted.
+#include "Mirvak/catalog/CollectionEditorSheet.h"
+#include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -21,6 +25,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QEventLoop>
 #include <QToolBar>
 #include <QWidget>
@@ -30,6 +39,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 
 namespace mirvak::test {
 namespace {
@@ -245,6 +255,93 @@ TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedM
     EXPECT_EQ(ChildProcess::run(active).standardOutput, id + "\n");
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(app->mainWindows().size(), 1u);
+}
+
+TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
+    const fs::path saved = library / "collections.json";
+    const auto savedText = [&] {
+        std::ifstream file(saved);
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    };
+
+    // The Collections section, its placard's button reached from the
+    // keyboard.
+    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collections, {}});
+    store->showArchive();
+    CollectionsView* view = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        view = window->findChild<CollectionsView*>();
+        return view && view->isVisible() && view->body() == CollectionsViewRules::Body::empty;
+    }));
+    auto* placardButton = view->findChild<QPushButton*>("placardNewCollection");
+    ASSERT_TRUE(serveUntil([&] { return placardButton->isVisible(); }));
+    placardButton->setFocus();
+    ASSERT_TRUE(serveUntil([&] { return placardButton->hasFocus(); }));
+    screenshot("real-collections-empty.png");
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "space"}));
+    ASSERT_TRUE(serveUntil([&] { return view->editor() && view->editor()->nameField()->hasFocus(); }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Client A"}));
+    ASSERT_TRUE(serveUntil([&] { return view->editor()->name() == "Client A"; }));
+    screenshot("real-collections-editor.png");
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"}));
+    ASSERT_TRUE(serveUntil([&] { return !view->editor() && store->organization().collections.collections.size() == 1; }));
+    EXPECT_NE(savedText().find("\"name\" : \"Client A\""), std::string::npos) << savedText();
+
+    // The meeting's Collections menu beside Move to Trash.
+    const std::string meetingID = idOf(first);
+    store->setSelection(meetingID);
+    QWidget* button = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        button = toolbarButton(window->toolbar()->collectionsAction());
+        return button && button->isVisible();
+    }));
+    // The menu runs its own event loop while it is open, so the item is
+    // chosen (highlighted, then Return) from a timer of that loop.
+    MeetingCollectionsMenu* menu = window->toolbar()->collectionsMenu();
+    std::optional<QString> chosen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::function<void()> chooseItem = [&] {
+        if (!menu->isVisible() || menu->actions().size() != 3) {
+            if (std::chrono::steady_clock::now() < deadline) {
+                QTimer::singleShot(50, menu, chooseItem);
+            } else {
+                menu->hide();
+            }
+            return;
+        }
+        QAction* item = menu->actions()[2];
+        chosen = item->text();
+        menu->setActiveAction(item);
+        screenshot("real-collections-menu.png");
+        xdotool({"key", "--clearmodifiers", "Return"});
+    };
+    QTimer::singleShot(50, menu, chooseItem);
+    ASSERT_TRUE(clickOn(button));
+    ASSERT_TRUE(serveUntil([&] { return savedText().find(meetingID) != std::string::npos; }))
+        << savedText() << (store->problem() ? store->problem()->message : std::string());
+    EXPECT_EQ(chosen, QString("Client A"));
+
+    // Back to the Collections section; delete through the alert.
+    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collections, {}});
+    store->showArchive();
+    QWidget* remove = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        view = window->findChild<CollectionsView*>();
+        remove = view ? view->findChild<QWidget*>("deleteCollection") : nullptr;
+        return remove && remove->isVisible();
+    }));
+    screenshot("real-collections-list.png");
+    ASSERT_TRUE(clickOn(remove));
+    ASSERT_TRUE(serveUntil([&] {
+        QMessageBox* alert = view->deleteAlert();
+        return alert && alert->isVisible() && alert->windowHandle() && alert->windowHandle()->isExposed() &&
+               alert->isActiveWindow();
+    }));
+    screenshot("real-collections-delete-alert.png");
+    ASSERT_TRUE(clickOn(view->deleteAlert()->findChild<QPushButton*>("confirmDeleteCollection")));
+    ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.empty(); }));
+    EXPECT_EQ(savedText().find("Client A"), std::string::npos) << savedText();
+    EXPECT_TRUE(fs::exists(first)) << "the meeting stays in the archive";
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+#include "Mirvak/catalog/CollectionsStore.h"
+
+namespace mirvak {
+
+CollectionsStore::~CollectionsStore() = default;
+
+} // namespace mirvak
