@@ -2,6 +2,7 @@
 
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindowSlots.h"
+#include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/shell/Theme.h"
@@ -64,6 +65,7 @@ public:
     RecordingLibraryStartup& startup() { return *startup_; }
     ApplicationSettings& settings() { return *settings_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    QMenu* trayMenu() const { return trayMenu_; }
     Theme theme() const { return theme_; }
     // A new main window, shown.
     MainWindow* openMainWindow();
@@ -79,6 +81,7 @@ public:
 private:
     void updateTray();
     void updateTrayMenu();
+    MenuBarMenu::Services trayServices(RecorderStore& store);
     void followDesktopAppearance();
     void applyTheme();
     void launchFinished();
