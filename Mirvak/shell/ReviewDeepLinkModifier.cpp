@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace mirvak {
 
 ReviewDeepLinkModifier::ReviewDeepLinkModifier(QWidget* review, std::string meetingID, std::string meetingTitle,
@@ -139,7 +141,12 @@ void ReviewDeepLinkModifier::placeToast() {
     if (!review_) {
         return;
     }
-    const QSize size = toast_->sizeHint().boundedTo(QSize(420, 200));
+    // A wrapped label's own size hint is narrow; the toast takes the width
+    // of its text on one line, up to its maximum, and wraps beyond.
+    const QMargins margins = toast_->contentsMargins();
+    const int textWidth = toast_->fontMetrics().horizontalAdvance(toast_->text()) + 2;
+    const int width = std::min(toast_->maximumWidth(), textWidth + margins.left() + margins.right());
+    const QSize size(width, toast_->heightForWidth(width));
     toast_->resize(size);
     toast_->move((review_->width() - size.width()) / 2, review_->height() - 18 - size.height());
 }
