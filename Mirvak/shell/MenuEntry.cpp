@@ -79,7 +79,11 @@ void syncMenu(QMenu& menu, const std::vector<MenuEntry>& entries, QAction* after
         menu.removeAction(action);
         if (action->parent() == &menu) {
             // Not deleted at once: the action being triggered may be one of
-            // them, rebuilding the menu from its own handler.
+            // them, rebuilding the menu from its own handler. Until then it
+            // is nobody's child and has no name, so that nothing finds the
+            // old item in place of the new one.
+            action->setObjectName(QString());
+            action->setParent(nullptr);
             action->deleteLater();
         }
     }
