@@ -219,7 +219,12 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
             self->delegate_->requestQuit();
         }
     };
-    services.possibleCalls = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
+    // One source for the tray, asked of detection once per recorder.
+    if (trayCallsStore_ != &store) {
+        trayCallsStore_ = &store;
+        trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
+    }
+    services.possibleCalls = trayCalls_;
     return services;
 }
 

@@ -23,6 +23,7 @@ namespace mirvak {
 class ApplicationSettings;
 class DesktopAppearance;
 class MainWindow;
+class PossibleCallSource;
 class RecordingLibraryPreparing;
 class UserDefaults;
 
@@ -96,6 +97,8 @@ private:
     Theme theme_;
     bool launched_ = false;
     QMetaObject::Connection storeFollowing_;
+    const RecorderStore* trayCallsStore_ = nullptr;
+    PossibleCallSource* trayCalls_ = nullptr;
     QPointer<SettingsWindow> settingsWindow_;
 };
 

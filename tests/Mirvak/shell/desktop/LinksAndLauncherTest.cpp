@@ -152,11 +152,10 @@ TEST_F(LinksAndLauncherTest, TheTrayMenusNewRecordingClickedThroughDbusmenuShows
     QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "links-host");
     test::StatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.serve(connection));
-    // The host (this process) answers the item's registration before the
-    // test waits on anything else.
+    // The host (this process) keeps answering the application's calls:
+    // nothing here blocks its event loop until the click is made.
     auto application = startApplication();
     ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
-    ASSERT_TRUE(logShows(*application, "Library opened at " + (home.path() / "Videos/Mirvak").string()));
     const QString service = watcher.senders().first();
 
     QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
@@ -167,7 +166,8 @@ TEST_F(LinksAndLauncherTest, TheTrayMenusNewRecordingClickedThroughDbusmenuShows
     const QString path = menuPath.arguments().first().value<QDBusVariant>().variant()
                              .value<QDBusObjectPath>().path();
 
-    // The menu follows the recorder: wait until it lists the item.
+    // The menu follows the recorder: it lists the item once the library
+    // is open.
     int item = 0;
     ASSERT_TRUE(processEventsUntil([&] {
         QDBusMessage layout = QDBusMessage::createMethodCall(service, path, "com.canonical.dbusmenu", "GetLayout");
