@@ -228,6 +228,17 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
     return services;
 }
 
+void MirvakApp::follow(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::activateRequested, this, [this] { delegate_->reopen(); });
+    connect(&instance, &SingleInstance::openRequested, this, [this](const QStringList& uris) {
+        for (const QString& uri : uris) {
+            delegate_->deepLinks().open(uri.toStdString());
+        }
+    });
+    connect(&instance, &SingleInstance::actionRequested, this,
+            [this](const QString& name) { delegate_->dockAction(name.toStdString()); });
+}
+
 void MirvakApp::launch() {
     if (launched_) {
         return;
@@ -284,14 +295,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
                      [&app](QSessionManager&) { app.delegate().requestQuit(); });
     QObject::connect(&app.delegate(), &AppDelegate::terminationApproved, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(&instance, &SingleInstance::activateRequested, &app, [&app] { app.delegate().reopen(); });
-    QObject::connect(&instance, &SingleInstance::openRequested, &app, [&app](const QStringList& uris) {
-        for (const QString& uri : uris) {
-            app.delegate().deepLinks().open(uri.toStdString());
-        }
-    });
-    QObject::connect(&instance, &SingleInstance::actionRequested, &app,
-                     [&app](const QString& name) { app.delegate().dockAction(name.toStdString()); });
+    app.follow(instance);
 
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &app,
                      [&app](Qt::ApplicationState state) {

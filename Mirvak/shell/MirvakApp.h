@@ -24,6 +24,7 @@ class ApplicationSettings;
 class DesktopAppearance;
 class MainWindow;
 class PossibleCallSource;
+class SingleInstance;
 class RecordingLibraryPreparing;
 class UserDefaults;
 
@@ -61,6 +62,9 @@ public:
     // The launch: the tray icon when wanted, the launch presentation, the
     // library start-up. Call once, with the event loop about to run.
     void launch();
+    // What later copies hand over: "show yourself", links (to the link
+    // router, in order) and launcher actions (to the delegate).
+    void follow(SingleInstance& instance);
 
     AppDelegate& delegate() { return *delegate_; }
     RecordingLibraryStartup& startup() { return *startup_; }
