@@ -18,7 +18,6 @@ namespace mirvak {
 
 class DeepLinkRouter;
 
-
 // When the first window may be presented: the launch must be a default one
 // (not started for a link or at login), the library start-up must have
 // ended (with or without a recorder), and nothing presented yet. Moves only

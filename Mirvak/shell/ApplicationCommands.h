@@ -43,12 +43,12 @@ public:
     // What the enabling rules read.
     struct Facts {
         bool hasRecorder = false;
-        bool recording = false;       // RecorderStore::isRecording: a worker, a pause or a reserved start
-        bool windowSelected = false;  // a meeting window is chosen for recording
+        bool recording = false;      // RecorderStore::isRecording: a worker, a pause or a reserved start
+        bool windowSelected = false; // a meeting window is chosen for recording
         bool canCheckForUpdates = false;
         bool canMarkMoment = false;
-        bool reviewNote = false;      // the focused review can add a note at its playhead
-        bool reviewDeepLink = false;  // the focused review serves the link commands
+        bool reviewNote = false;     // the focused review can add a note at its playhead
+        bool reviewDeepLink = false; // the focused review serves the link commands
         MomentShortcut momentShortcut;
         bool operator==(const Facts&) const = default;
     };

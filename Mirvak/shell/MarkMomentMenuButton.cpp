@@ -3,7 +3,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
-#include <QPointer>
 #include <QString>
 
 namespace mirvak {
@@ -39,19 +38,6 @@ void MarkMomentMenuButton::run(RecorderStore& store, const std::function<void()>
     } else if (reviewNote) {
         reviewNote();
     }
-}
-
-MenuEntry MarkMomentMenuButton::entry(RecorderStore& store, std::function<void()> reviewNote) {
-    const bool canMark = store.canMarkMoment();
-    const bool note = static_cast<bool>(reviewNote);
-    QPointer<RecorderStore> weak(&store);
-    return MenuEntry::item("markMoment", label(canMark, note), enabled(canMark, note),
-                           [weak, reviewNote = std::move(reviewNote)] {
-                               if (weak) {
-                                   run(*weak, reviewNote);
-                               }
-                           },
-                           shortcut(store.momentShortcut()));
 }
 
 } // namespace mirvak

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Mirvak/recorder/MomentShortcut.h"
-#include "Mirvak/shell/MenuEntry.h"
 
 #include <QKeySequence>
 
@@ -27,7 +26,6 @@ struct MarkMomentMenuButton {
     // Marks a moment at this instant when the recorder can; otherwise runs
     // `reviewNote` when given.
     static void run(RecorderStore& store, const std::function<void()>& reviewNote);
-    static MenuEntry entry(RecorderStore& store, std::function<void()> reviewNote);
 };
 
 } // namespace mirvak

@@ -31,15 +31,15 @@ struct MenuBarMenu {
         std::string phase;
         bool paused = false;
         bool workerRunning = false;
-        std::optional<std::string> meetingTitle;  // the recording's notice, else the selected listed meeting
+        std::optional<std::string> meetingTitle; // the recording's notice, else the selected listed meeting
         bool canMarkMoment = false;
         MomentShortcut momentShortcut;
         std::optional<std::string> momentFeedback; // the moment problem, else "Marked at <time>"
         std::optional<std::string> problemTitle;
-        std::optional<std::string> briefTitle;      // the first upcoming event within 12 hours
+        std::optional<std::string> briefTitle; // the first upcoming event within 12 hours
         bool detection = false;
         std::optional<std::string> detectionStatus;
-        std::optional<PossibleCall> possibleCall;   // the first suggested call
+        std::optional<PossibleCall> possibleCall; // the first suggested call
         bool setupCompleted = false;
     };
 

@@ -189,8 +189,9 @@ void MirvakApp::updateTrayMenu() {
         entries.push_back(MenuEntry::item("openMirvak", "Open Mirvak", true, [this] { delegate_->activateMainWindow(); }));
         entries.push_back(MenuEntry::item("openSettings", "Settings\u2026", true, [this] { openSettingsWindow(); }));
         entries.push_back(MenuEntry::separator("quitSeparator"));
-        entries.push_back(MenuEntry::item("quit", "Quit Mirvak", true, [this] { delegate_->requestQuit(); },
-                                          QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        entries.push_back(MenuEntry::item(
+            "quit", "Quit Mirvak", true, [this] { delegate_->requestQuit(); },
+            QKeySequence(Qt::CTRL | Qt::Key_Q)));
         syncMenu(*trayMenu_, entries);
         return;
     }

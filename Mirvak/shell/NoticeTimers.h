@@ -6,7 +6,6 @@
 
 #include "MirvakCore/platform/Uuid.h"
 
-
 #include <functional>
 #include <map>
 

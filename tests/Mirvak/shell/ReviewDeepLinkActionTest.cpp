@@ -182,7 +182,8 @@ TEST_F(ReviewDeepLinkViewsTest, TheModifierPublishesWhileEnabledAndItsToastLasts
     auto* review = new QWidget(&window);
     review->setGeometry(0, 0, 640, 420);
     auto* modifier =
-        new ReviewDeepLinkModifier(review, "M-1", "Weekly sync", true, [] { return std::optional<double>(30); }, timers);
+        new ReviewDeepLinkModifier(
+            review, "M-1", "Weekly sync", true, [] { return std::optional<double>(30); }, timers);
     modifier->setClipboardWriter([](QMimeData* data) {
         delete data;
         return true;
@@ -224,7 +225,8 @@ TEST_F(ReviewDeepLinkViewsTest, TheModifierPublishesWhileEnabledAndItsToastLasts
 TEST_F(ReviewDeepLinkViewsTest, TheReviewLinkMenuOpen) {
     QWidget review;
     review.resize(420, 220);
-    new ReviewDeepLinkModifier(&review, "M-1", "Weekly sync", true, [] { return std::optional<double>(); }, timers);
+    new ReviewDeepLinkModifier(
+        &review, "M-1", "Weekly sync", true, [] { return std::optional<double>(); }, timers);
     auto* layout = new QVBoxLayout(&review);
     auto* button = new ReviewLinkMenu(&review);
     layout->addWidget(button, 0, Qt::AlignLeft | Qt::AlignTop);

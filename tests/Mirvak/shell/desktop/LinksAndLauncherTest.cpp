@@ -163,8 +163,7 @@ TEST_F(LinksAndLauncherTest, TheTrayMenusNewRecordingClickedThroughDbusmenuShows
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
     const QDBusMessage menuPath = callAndWait(connection, get);
     ASSERT_EQ(menuPath.type(), QDBusMessage::ReplyMessage) << menuPath.errorMessage().toStdString();
-    const QString path = menuPath.arguments().first().value<QDBusVariant>().variant()
-                             .value<QDBusObjectPath>().path();
+    const QString path = menuPath.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
 
     // The menu follows the recorder: it lists the item once the library
     // is open.
