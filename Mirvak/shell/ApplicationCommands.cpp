@@ -28,6 +28,18 @@ ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store
     return facts;
 }
 
+namespace {
+
+// Ctrl+Q quits from every window of the application, the settings window
+// included.
+MenuEntry quitEntry(const std::function<void()>& quit) {
+    MenuEntry entry = MenuEntry::item("quit", "Quit Mirvak", true, quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    entry.shortcutContext = Qt::ApplicationShortcut;
+    return entry;
+}
+
+} // namespace
+
 std::vector<MenuEntry> ApplicationCommands::applicationMenu(const Facts& facts, const Actions& actions) {
     return {
         MenuEntry::item("about", "About Mirvak", true, actions.about),
@@ -36,7 +48,7 @@ std::vector<MenuEntry> ApplicationCommands::applicationMenu(const Facts& facts, 
         MenuEntry::separator("settingsSeparator"),
         MenuEntry::item("openSettings", "Settings\u2026", true, actions.settings, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
         MenuEntry::separator("quitSeparator"),
-        MenuEntry::item("quit", "Quit Mirvak", true, actions.quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
+        quitEntry(actions.quit),
     };
 }
 

@@ -58,6 +58,7 @@ void apply(ActionMenuItem& item, const MenuEntry& entry) {
     item.setText(QString::fromStdString(entry.title));
     item.setEnabled(entry.kind == MenuEntry::Kind::action && entry.enabled);
     item.setShortcut(entry.shortcut);
+    item.setShortcutContext(entry.shortcutContext);
     item.handler = entry.kind == MenuEntry::Kind::action ? entry.action : std::function<void()>{};
 }
 

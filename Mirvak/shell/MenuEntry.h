@@ -24,6 +24,9 @@ struct MenuEntry {
     std::string title;
     bool enabled = true;
     QKeySequence shortcut;
+    // Where the shortcut works: in the item's window, or (Quit) in every
+    // window of the application.
+    Qt::ShortcutContext shortcutContext = Qt::WindowShortcut;
     std::function<void()> action;
 
     static MenuEntry item(std::string name, std::string title, bool enabled, std::function<void()> action,
