@@ -4,6 +4,8 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/DockMenu.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -122,9 +124,11 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::onboarding:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
+    case ConfigureStep::deepLinks:
+        delegate.deepLinks().attach(store);
+        return;
     case ConfigureStep::trackerNotifications:
     case ConfigureStep::meetingBriefs:
-    case ConfigureStep::deepLinks:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.
         return;
@@ -245,6 +249,38 @@ void AppDelegate::configure(RecorderStore& store) {
             presentLaunchWindowIfReady();
         }
     }
+    if (pendingDockAction_) {
+        const std::string name = *pendingDockAction_;
+        pendingDockAction_.reset();
+        dockAction(name);
+    }
+}
+
+DeepLinkRouter& AppDelegate::deepLinks() {
+    if (!deepLinks_) {
+        QPointer<AppDelegate> self(this);
+        deepLinks_ = std::make_unique<DeepLinkRouter>([self] {
+            if (self) {
+                self->activateMainWindow();
+            }
+        });
+    }
+    return *deepLinks_;
+}
+
+void AppDelegate::dockAction(const std::string& name) {
+    if (!store_) {
+        pendingDockAction_ = name;
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    DockMenu::activate(
+        name, store_.data(), [self] { return self ? self->windows() : std::vector<QWidget*>{}; },
+        [self] {
+            if (self) {
+                self->openMainWindow();
+            }
+        });
 }
 
 void AppDelegate::reopen() {

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace mirvak {
 
+class DeepLinkRouter;
 
 // When the first window may be presented: the launch must be a default one
 // (not started for a link or at login), the library start-up must have
@@ -139,6 +140,15 @@ public:
     void becameActive();
     void activateMainWindow();
 
+    // --- Links and launcher actions ---------------------------------------------
+    // The one link router of the process, made on first use; attached to
+    // the recorder by configure().
+    DeepLinkRouter& deepLinks();
+    // A launcher action ("--dock-action <name>" or ActivateAction): runs
+    // when the launcher menu, built now, lists it enabled; before the
+    // recorder exists it waits for configure() (the latest one is kept).
+    void dockAction(const std::string& name);
+
     // --- Global hot keys ------------------------------------------------------
     // Registers (or, not wanted, unregisters) the recording and mark-moment
     // hot keys; a failure becomes detection's setup message.
@@ -186,6 +196,8 @@ private:
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
     // Tells a late answer of prepareForQuit from the current negotiation's.
     int quitNegotiation_ = 0;
+    std::unique_ptr<DeepLinkRouter> deepLinks_;
+    std::optional<std::string> pendingDockAction_;
 };
 
 } // namespace mirvak

@@ -3,12 +3,14 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
+#include "Mirvak/shell/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -258,6 +260,21 @@ void ContentView::updateMeetingLayer() {
         return;
     }
     meetingLayer_ = reviewed ? screens_.review(store_, *reviewed, layers_) : screens_.recording(store_, layers_);
+    if (reviewed && !meetingLayer_->findChild<ReviewDeepLinkModifier*>()) {
+        // A review screen that offers no link copies of its own still
+        // serves the copy commands: at the place the review was asked to
+        // show, or at the meeting alone.
+        QPointer<RecorderStore> store(&store_);
+        const std::string meetingID = reviewed->meeting.id();
+        new ReviewDeepLinkModifier(meetingLayer_, meetingID, reviewed->meeting.title(), true,
+                                   [store, meetingID]() -> std::optional<double> {
+                                       if (store && store->playbackRequest() &&
+                                           store->playbackRequest()->meetingID == meetingID) {
+                                           return store->playbackRequest()->start;
+                                       }
+                                       return std::nullopt;
+                                   });
+    }
     meetingLayer_->setAutoFillBackground(true);
     static_cast<QGridLayout*>(layers_->layout())->addWidget(meetingLayer_, 0, 0);
     meetingLayer_->raise();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Mirvak/shell/MenuEntry.h"
+
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -26,6 +29,22 @@ void markMoment(RecorderStore& store);
 // `windows` comes forward, or `openMainWindow` opens one when none exists.
 void newRecording(RecorderStore& store, const std::vector<QWidget*>& windows,
                   const std::function<void()>& openMainWindow);
+
+// The menu as it stands now: nothing without a recorder; "New Recording…"
+// while nothing records; otherwise "Pause Recording" (needs a running
+// worker) or "Resume Recording", "Stop Recording" (both disabled while
+// the phase is "Stopping" or "Pausing") and "Mark Moment" (the recorder's
+// own rule). The items are named after the launcher's actions:
+// new-recording, pause-recording, resume-recording, stop-recording,
+// mark-moment.
+std::vector<MenuEntry> menu(RecorderStore* store, std::function<std::vector<QWidget*>()> windows,
+                            std::function<void()> openMainWindow);
+
+// Runs the launcher action `name` only when the menu, built at this
+// moment, lists it enabled, as choosing a disabled item would do nothing.
+// Answers whether it ran.
+bool activate(const std::string& name, RecorderStore* store, std::function<std::vector<QWidget*>()> windows,
+              std::function<void()> openMainWindow);
 
 } // namespace DockMenu
 

@@ -1,6 +1,9 @@
 #include "Mirvak/shell/MainWindow.h"
 
+#include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/DeepLinkNoticeBanner.h"
+#include "Mirvak/shell/FocusedValues.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -9,13 +12,15 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QUndoStack>
 
 namespace mirvak {
 
-MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens, Theme theme, QWidget* parent)
+MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens, Theme theme,
+                       DeepLinkRouter* router, QWidget* parent)
     : QMainWindow(parent), startup_(startup), screens_(std::move(screens)), theme_(theme),
-      undoStack_(new QUndoStack(this)) {
+      undoStack_(new QUndoStack(this)), focusedValues_(new FocusedValues(this)), router_(router) {
     static int counter = 0;
     setObjectName(QStringLiteral("main-%1").arg(++counter));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -23,18 +28,9 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     setMinimumSize(980, 680);
     resize(1180, 780);
 
-    auto* quit = new QAction("Quit Mirvak", this);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, [this] {
-        if (quitRequested) {
-            quitRequested();
-        }
-    });
-    addAction(quit);
-
     // Each window undoes its own steps ("Undo Move to Trash").
-    QMenu* edit = menuBar()->addMenu("&Edit");
+    QMenu* edit = new QMenu("&Edit", menuBar());
+    menuBar()->addMenu(edit);
     QAction* undo = undoStack_->createUndoAction(this, "Undo");
     undo->setObjectName("undo");
     undo->setShortcut(QKeySequence::Undo);
@@ -42,14 +38,25 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     QAction* redo = undoStack_->createRedoAction(this, "Redo");
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(redo);
-    edit->addSeparator();
-    QAction* settings = edit->addAction("Settings…", this, [this] {
+    QAction* linkSection = edit->addSeparator();
+
+    ApplicationCommands::Hooks hooks;
+    hooks.about = [this] {
+        QMessageBox::about(this, "About Mirvak",
+                           "Mirvak\nRecords your meetings and keeps them in a private, searchable library.");
+    };
+    hooks.settings = [this] {
         if (settingsRequested) {
             settingsRequested();
         }
-    });
-    settings->setObjectName("openSettings");
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    };
+    hooks.quit = [this] {
+        if (quitRequested) {
+            quitRequested();
+        }
+    };
+    commands_ = new ApplicationCommands(*menuBar(), *edit, linkSection, startup_, *focusedValues_, std::move(hooks),
+                                        this);
 
     if (startup_.store()) {
         showContent();
@@ -71,6 +78,9 @@ void MainWindow::setTheme(Theme theme) {
     if (startupView_) {
         startupView_->setTheme(theme);
     }
+    if (banner_) {
+        banner_->setTheme(theme);
+    }
 }
 
 void MainWindow::showContent() {
@@ -83,6 +93,9 @@ void MainWindow::showContent() {
     toolbar_ = new MainToolbar(*startup_.store(), undoStack_, this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
     presentations_ = new MainWindowPresentations(*startup_.store(), content_, screens_.presentations);
+    if (router_) {
+        banner_ = new DeepLinkNoticeBanner(*router_, theme_, content_);
+    }
     if (readyContentAppeared) {
         readyContentAppeared();
     }

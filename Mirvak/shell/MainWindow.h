@@ -11,7 +11,11 @@ class QUndoStack;
 
 namespace mirvak {
 
+class ApplicationCommands;
 class ContentView;
+class DeepLinkNoticeBanner;
+class DeepLinkRouter;
+class FocusedValues;
 class MainToolbar;
 class MainWindowPresentations;
 class RecordingLibraryStartup;
@@ -25,14 +29,17 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens, Theme theme, QWidget* parent = nullptr);
+    // With a router, the window shows its link notices in a banner over the
+    // top of its content.
+    MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens, Theme theme,
+               DeepLinkRouter* router = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Called with the recorder when the ready content first appears.
     std::function<void()> readyContentAppeared;
     // The quit request of Ctrl+Q.
     std::function<void()> quitRequested;
-    // Ctrl+, and Edit → Settings….
+    // Ctrl+, and Mirvak → Settings….
     std::function<void()> settingsRequested;
 
     void setTheme(Theme theme);
@@ -41,6 +48,10 @@ public:
     MainWindowPresentations* presentations() const { return presentations_; }
     QUndoStack* undoStack() const { return undoStack_; }
     RecordingLibraryStartupView* startupView() const { return startupView_; }
+    // What this window's focused review publishes for the menu commands.
+    FocusedValues* focusedValues() const { return focusedValues_; }
+    ApplicationCommands* commands() const { return commands_; }
+    DeepLinkNoticeBanner* noticeBanner() const { return banner_; }
 
 private:
     void showContent();
@@ -53,6 +64,10 @@ private:
     MainWindowPresentations* presentations_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
     RecordingLibraryStartupView* startupView_ = nullptr;
+    FocusedValues* focusedValues_ = nullptr;
+    ApplicationCommands* commands_ = nullptr;
+    DeepLinkRouter* router_ = nullptr;
+    DeepLinkNoticeBanner* banner_ = nullptr;
 };
 
 } // namespace mirvak

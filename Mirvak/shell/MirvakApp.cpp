@@ -3,9 +3,11 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
@@ -113,7 +115,7 @@ std::vector<MainWindow*> MirvakApp::mainWindows() const {
 }
 
 MainWindow* MirvakApp::openMainWindow() {
-    auto* window = new MainWindow(*startup_, options_.screens, theme_);
+    auto* window = new MainWindow(*startup_, options_.screens, theme_, &delegate_->deepLinks());
     window->quitRequested = [this] { delegate_->requestQuit(); };
     window->settingsRequested = [this] { openSettingsWindow(); };
     window->readyContentAppeared = [this] {
@@ -180,30 +182,62 @@ void MirvakApp::updateTrayMenu() {
     tray_->setToolTip(QString::fromStdString(MenuBarStatusFacts::title(status)));
     tray_->setIcon(QIcon::fromTheme(QString::fromStdString(MenuBarStatusFacts::iconName(status)),
                                     QApplication::windowIcon()));
-    trayMenu_->clear();
     if (!store) {
-        QAction* line = trayMenu_->addAction(startup_->problem() ? "Your Library Needs Attention"
-                                                                 : "Preparing Your Recording Library\u2026");
-        line->setEnabled(false);
+        std::vector<MenuEntry> entries;
+        entries.push_back(MenuEntry::text("startupStatus", startup_->problem() ? "Your Library Needs Attention"
+                                                                               : "Preparing Your Recording Library\u2026"));
+        entries.push_back(MenuEntry::item("openMirvak", "Open Mirvak", true, [this] { delegate_->activateMainWindow(); }));
+        entries.push_back(MenuEntry::item("openSettings", "Settings\u2026", true, [this] { openSettingsWindow(); }));
+        entries.push_back(MenuEntry::separator("quitSeparator"));
+        entries.push_back(MenuEntry::item(
+            "quit", "Quit Mirvak", true, [this] { delegate_->requestQuit(); },
+            QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        syncMenu(*trayMenu_, entries);
+        return;
     }
-    trayMenu_->addAction("Open Mirvak", this, [this] { delegate_->activateMainWindow(); });
-    trayMenu_->addAction("Settings…", this, [this] { openSettingsWindow(); });
-    trayMenu_->addSeparator();
-    QAction* quit = trayMenu_->addAction("Quit Mirvak", this, [this] { delegate_->requestQuit(); });
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    if (store) {
-        // Follow the recorder's status for the title and icon.
-        disconnect(storeFollowing_);
-        storeFollowing_ = connect(store, &RecorderStore::changed, this, [this] {
-            if (!tray_ || !startup_->store()) {
-                return;
-            }
-            const MenuBarStatus current = MenuBarStatusFacts::of(*startup_->store());
-            tray_->setToolTip(QString::fromStdString(MenuBarStatusFacts::title(current)));
-            tray_->setIcon(QIcon::fromTheme(QString::fromStdString(MenuBarStatusFacts::iconName(current)),
-                                            QApplication::windowIcon()));
-        });
+    syncMenu(*trayMenu_, MenuBarMenu::build(*store, trayServices(*store)));
+    if (!storeFollowing_) {
+        // The title, the icon and the menu follow the recorder.
+        storeFollowing_ = connect(store, &RecorderStore::changed, this, &MirvakApp::updateTrayMenu);
     }
+}
+
+MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
+    MenuBarMenu::Services services;
+    QPointer<MirvakApp> self(this);
+    services.bringMainWindowToFront = [self] {
+        if (self) {
+            self->delegate_->activateMainWindow();
+        }
+    };
+    services.openSettings = [self] {
+        if (self) {
+            self->openSettingsWindow();
+        }
+    };
+    services.quit = [self] {
+        if (self) {
+            self->delegate_->requestQuit();
+        }
+    };
+    // One source for the tray, asked of detection once per recorder.
+    if (trayCallsStore_ != &store) {
+        trayCallsStore_ = &store;
+        trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
+    }
+    services.possibleCalls = trayCalls_;
+    return services;
+}
+
+void MirvakApp::follow(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::activateRequested, this, [this] { delegate_->reopen(); });
+    connect(&instance, &SingleInstance::openRequested, this, [this](const QStringList& uris) {
+        for (const QString& uri : uris) {
+            delegate_->deepLinks().open(uri.toStdString());
+        }
+    });
+    connect(&instance, &SingleInstance::actionRequested, this,
+            [this](const QString& name) { delegate_->dockAction(name.toStdString()); });
 }
 
 void MirvakApp::launch() {
@@ -262,12 +296,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
                      [&app](QSessionManager&) { app.delegate().requestQuit(); });
     QObject::connect(&app.delegate(), &AppDelegate::terminationApproved, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(&instance, &SingleInstance::activateRequested, &app, [&app] { app.delegate().reopen(); });
-    QObject::connect(&instance, &SingleInstance::openRequested, &app, [&app](const QStringList&) {
-        // Links are taken in by the router once it exists; until then the
-        // running copy comes forward.
-        app.delegate().activateMainWindow();
-    });
+    app.follow(instance);
 
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &app,
                      [&app](Qt::ApplicationState state) {
@@ -276,7 +305,17 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
                          }
                      });
 
-    QTimer::singleShot(0, &app, [&app] { app.launch(); });
+    QTimer::singleShot(0, &app, [&app, &arguments] {
+        app.launch();
+        // This copy's own links and launcher action, as a later copy would
+        // have handed them over.
+        for (const QString& uri : SingleInstance::links(arguments)) {
+            app.delegate().deepLinks().open(uri.toStdString());
+        }
+        if (const auto action = SingleInstance::dockAction(arguments)) {
+            app.delegate().dockAction(*action);
+        }
+    });
     return QApplication::exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindowSlots.h"
+#include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/shell/Theme.h"
@@ -22,6 +23,8 @@ namespace mirvak {
 class ApplicationSettings;
 class DesktopAppearance;
 class MainWindow;
+class PossibleCallSource;
+class SingleInstance;
 class RecordingLibraryPreparing;
 class UserDefaults;
 
@@ -59,11 +62,15 @@ public:
     // The launch: the tray icon when wanted, the launch presentation, the
     // library start-up. Call once, with the event loop about to run.
     void launch();
+    // What later copies hand over: "show yourself", links (to the link
+    // router, in order) and launcher actions (to the delegate).
+    void follow(SingleInstance& instance);
 
     AppDelegate& delegate() { return *delegate_; }
     RecordingLibraryStartup& startup() { return *startup_; }
     ApplicationSettings& settings() { return *settings_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    QMenu* trayMenu() const { return trayMenu_; }
     Theme theme() const { return theme_; }
     // A new main window, shown.
     MainWindow* openMainWindow();
@@ -79,6 +86,7 @@ public:
 private:
     void updateTray();
     void updateTrayMenu();
+    MenuBarMenu::Services trayServices(RecorderStore& store);
     void followDesktopAppearance();
     void applyTheme();
     void launchFinished();
@@ -93,6 +101,8 @@ private:
     Theme theme_;
     bool launched_ = false;
     QMetaObject::Connection storeFollowing_;
+    const RecorderStore* trayCallsStore_ = nullptr;
+    PossibleCallSource* trayCalls_ = nullptr;
     QPointer<SettingsWindow> settingsWindow_;
 };
 

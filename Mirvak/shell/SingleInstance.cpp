@@ -28,10 +28,9 @@ public slots:
         owner_->open(uris);
     }
     void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData) {
-        (void)name;
         (void)parameter;
         (void)platformData;
-        owner_->activate();
+        owner_->activateAction(name);
     }
 
 private:
@@ -64,6 +63,15 @@ QStringList SingleInstance::links(const std::vector<std::string>& arguments) {
     return result;
 }
 
+std::optional<std::string> SingleInstance::dockAction(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "--dock-action") {
+            return arguments[i + 1];
+        }
+    }
+    return std::nullopt;
+}
+
 SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& arguments) {
     if (!connection_.isConnected() || !connection_.interface()) {
         return Claim::noBus;
@@ -79,12 +87,17 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& argu
         return Claim::noBus;
     }
     const QStringList uris = links(arguments);
-    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
-                                                          uris.isEmpty() ? "Activate" : "Open");
-    if (uris.isEmpty()) {
-        message << QVariantMap();
-    } else {
+    const std::optional<std::string> action = dockAction(arguments);
+    QDBusMessage message;
+    if (action) {
+        message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "ActivateAction");
+        message << QString::fromStdString(*action) << QVariantList() << QVariantMap();
+    } else if (!uris.isEmpty()) {
+        message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "Open");
         message << uris << QVariantMap();
+    } else {
+        message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "Activate");
+        message << QVariantMap();
     }
     const QDBusMessage answer = connection_.call(message, QDBus::Block, 10000);
     if (answer.type() == QDBusMessage::ErrorMessage) {
@@ -97,6 +110,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& argu
 
 void SingleInstance::activate() { emit activateRequested(); }
 void SingleInstance::open(const QStringList& uris) { emit openRequested(uris); }
+void SingleInstance::activateAction(const QString& name) { emit actionRequested(name); }
 
 } // namespace mirvak
 

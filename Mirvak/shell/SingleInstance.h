@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace mirvak {
 
 // One interactive copy per session: the first claims the session-bus name
 // local.mirvak.Recorder and answers org.freedesktop.Application on
-// /local/mirvak/Recorder; a later one hands its links (Open) or a plain
-// "show yourself" (Activate) to the first and ends.
+// /local/mirvak/Recorder; a later one hands its links (Open), a launcher
+// action (ActivateAction, from "--dock-action <name>") or a plain "show
+// yourself" (Activate) to the first and ends.
 //
 // Threading: GUI thread; calls from the bus arrive there.
 class SingleInstance : public QObject {
@@ -39,14 +41,18 @@ public:
 
     // The arguments that are links ("scheme:..." and not an option).
     static QStringList links(const std::vector<std::string>& arguments);
+    // The launcher action named after "--dock-action", if any.
+    static std::optional<std::string> dockAction(const std::vector<std::string>& arguments);
 
     // Called by the exported interface.
     void activate();
     void open(const QStringList& uris);
+    void activateAction(const QString& name);
 
 signals:
     void activateRequested();
     void openRequested(const QStringList& uris);
+    void actionRequested(const QString& name);
 
 private:
     QDBusConnection connection_;

@@ -26,6 +26,9 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"text.bubble", "accessories-text-editor"},
     {"sparkles", "applications-science"},
     {"puzzlepiece.extension", "application-x-addon"},
+    {"link", "insert-link"},
+    {"xmark", "window-close"},
+    {"doc.plaintext", "text-x-generic"},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/shell/DeepLinkRouter.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
@@ -141,6 +142,21 @@ TEST_F(AppDelegateTest, BecomingActiveMeasuresTheDesktopAgainOnceARecorderIsAtta
     const int before = accessProbes;
     delegate->becameActive();
     EXPECT_EQ(accessProbes, before + 1);
+}
+
+TEST_F(AppDelegateTest, ALauncherActionBeforeTheRecorderWaitsForConfigure) {
+    auto delegate = makeDelegate();
+    delegate->dockAction("stop-recording");
+    delegate->dockAction("new-recording"); // the latest one is kept
+    EXPECT_EQ(opened, 0);
+    auto store = makeStore();
+    store->setArchivePresented(true);
+    delegate->configure(*store);
+    EXPECT_FALSE(store->archivePresented());
+    EXPECT_GE(opened, 1) << "no main window existed: one was opened";
+
+    // Configuring also attached the link router to the recorder.
+    EXPECT_EQ(delegate->deepLinks().store(), store.get());
 }
 
 TEST_F(AppDelegateTest, QuitWithoutRecorderEndsAtOnce) {

@@ -1,6 +1,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/DockMenu.h"
+#include "Mirvak/shell/MenuEntry.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include <QWidget>
@@ -61,6 +62,38 @@ TEST_F(DockMenuTest, NewRecordingLeavesTheArchiveAndFrontsTheMinimisedMainWindow
     panel.show();
     DockMenu::newRecording(*store, {&panel}, [&] { ++opened; });
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(DockMenuTest, ItemsFollowTheRecorderAndDisabledActionsDoNothing) {
+    EXPECT_TRUE(DockMenu::menu(nullptr, {}, {}).empty()) << "no recorder, no items";
+    EXPECT_FALSE(DockMenu::activate("new-recording", nullptr, {}, {}));
+
+    auto store = makeStore();
+    int opened = 0;
+    auto open = [&] { ++opened; };
+    EXPECT_EQ(describe(DockMenu::menu(store.get(), {}, open)), "new-recording\n");
+    store->setArchivePresented(true);
+    EXPECT_TRUE(DockMenu::activate("new-recording", store.get(), {}, open));
+    EXPECT_FALSE(store->archivePresented());
+    EXPECT_EQ(opened, 1) << "no main window: one is opened";
+
+    // A start holds its reservation but no worker yet.
+    store->reserveStart();
+    EXPECT_EQ(describe(DockMenu::menu(store.get(), {}, open)),
+              "pause-recording (disabled)\nstop-recording\nmark-moment (disabled)\n");
+    EXPECT_FALSE(DockMenu::activate("pause-recording", store.get(), {}, open));
+    EXPECT_FALSE(DockMenu::activate("new-recording", store.get(), {}, open)) << "not listed while recording";
+    EXPECT_FALSE(DockMenu::activate("no-such-action", store.get(), {}, open));
+
+    store->setIsPaused(true);
+    store->setPhase("Stopping");
+    EXPECT_EQ(describe(DockMenu::menu(store.get(), {}, open)),
+              "resume-recording (disabled)\nstop-recording (disabled)\nmark-moment (disabled)\n");
+    EXPECT_FALSE(DockMenu::activate("stop-recording", store.get(), {}, open));
+    EXPECT_TRUE(store->isPaused()) << "a disabled stop changed nothing";
+    store->setPhase("Paused");
+    EXPECT_EQ(describe(DockMenu::menu(store.get(), {}, open)),
+              "resume-recording\nstop-recording\nmark-moment (disabled)\n");
 }
 
 } // namespace

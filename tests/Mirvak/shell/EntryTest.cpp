@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"captureWorkerNamedSelfTest", {"--capture-worker", "--self-test"}, none, Mode::captureWorker},
         ModeCase{"selfTestAnywhere", {"--show-browser-guide", "--self-test"}, none, Mode::selfTest},
         ModeCase{"flagsAreCaseSensitive", {"--Self-Test"}, none, Mode::interactive},
+        ModeCase{"launcherActionIsInteractive", {"--dock-action", "stop-recording"}, none, Mode::interactive},
+        ModeCase{"linkIsInteractive", {"mirvak://meeting/ABC?t=30"}, none, Mode::interactive},
         ModeCase{"anythingElse", {"--show-browser-guide"}, none, Mode::interactive}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 

@@ -77,6 +77,27 @@ TEST(SingleInstanceTest, ASecondCopyHandsItsLinksToOpen) {
     EXPECT_EQ(status->code, 0);
 }
 
+TEST(SingleInstanceTest, ASecondCopyHandsItsLauncherActionToActivateAction) {
+    PrivateBus bus;
+    SingleInstance first(bus.connect("first"));
+    ASSERT_EQ(first.claim({"Mirvak"}), SingleInstance::Claim::primary);
+    QStringList actions;
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::actionRequested, [&](const QString& name) { actions.append(name); });
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+
+    test::TemporaryFolder home;
+    auto second = startSecondCopy(bus, home, {"--dock-action", "stop-recording"});
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.isEmpty(); }));
+    EXPECT_EQ(actions, QStringList{"stop-recording"});
+    EXPECT_EQ(activations, 0);
+    std::optional<ExitStatus> status;
+    ASSERT_TRUE(processEventsUntil([&] { return (status = second->tryWait()).has_value(); }));
+    EXPECT_EQ(status->code, 0);
+    // A flag without its name is no action.
+    EXPECT_EQ(SingleInstance::dockAction({"Mirvak", "--dock-action"}), std::nullopt);
+}
+
 TEST(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstCopyHasGone) {
     PrivateBus bus;
     auto connection = bus.connect("first");

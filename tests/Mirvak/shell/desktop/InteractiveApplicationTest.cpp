@@ -2,6 +2,7 @@
 // window manager, on a private session bus and with an empty home folder.
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -38,125 +39,7 @@ using test::PrivateBus;
 
 namespace fs = std::filesystem;
 
-class InteractiveApplicationTest : public testing::Test {
-protected:
-    std::map<std::string, std::string> environment() const {
-        auto environment = ChildProcess::currentEnvironment();
-        environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-        environment["HOME"] = home.path().string();
-        environment["XDG_CONFIG_HOME"] = (home.path() / ".config").string();
-        environment["XDG_DATA_HOME"] = (home.path() / ".local/share").string();
-        environment.erase("QT_QPA_PLATFORM");
-        // Controls are found on the accessibility bus (the private session
-        // bus starts it on demand), as assistive tools find them.
-        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-        return environment;
-    }
-    // Its log (standard error) is read by the test; a copy that hands over
-    // writes nothing there.
-    std::unique_ptr<ChildProcess> startApplication(std::vector<std::string> arguments = {}) {
-        ChildProcess::Options options;
-        options.executable = MIRVAK_EXECUTABLE;
-        options.arguments = std::move(arguments);
-        options.environment = environment();
-        options.standardOutput = ChildProcess::Stream::null;
-        options.standardError = ChildProcess::Stream::pipe;
-        return std::make_unique<ChildProcess>(options);
-    }
-    // Waits for a window with exactly this name (xdotool watches the X
-    // server for it) and answers the ids found.
-    static std::vector<std::string> waitForWindow(const std::string& name) {
-        ChildProcess::Options options;
-        options.executable = "timeout";
-        options.arguments = {"30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"};
-        return lines(ChildProcess::run(options).standardOutput);
-    }
-    static std::vector<std::string> windowsNamed(const std::string& name) {
-        ChildProcess::Options options;
-        options.executable = "xdotool";
-        options.arguments = {"search", "--onlyvisible", "--name", "^" + name + "$"};
-        return lines(ChildProcess::run(options).standardOutput);
-    }
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> result;
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) {
-            if (!line.empty()) {
-                result.push_back(line);
-            }
-        }
-        return result;
-    }
-    // Reads the application's log until a line holds `text`; false (with
-    // what was read) when the log ends or stays silent for 30 seconds.
-    static testing::AssertionResult logShows(ChildProcess& application, const std::string& text) {
-        const int fd = application.standardErrorDescriptor();
-        std::string buffer;
-        char chunk[4096];
-        while (buffer.find(text) == std::string::npos) {
-            pollfd readable{fd, POLLIN, 0};
-            if (::poll(&readable, 1, 30'000) <= 0) {
-                return testing::AssertionFailure() << "no \"" << text << "\" in the log:\n" << buffer;
-            }
-            const ssize_t count = ::read(fd, chunk, sizeof chunk);
-            if (count <= 0) {
-                return testing::AssertionFailure() << "the log ended without \"" << text << "\":\n" << buffer;
-            }
-            buffer.append(chunk, static_cast<std::size_t>(count));
-        }
-        return testing::AssertionSuccess();
-    }
-    // Whether a copy of the recorder outside this test runs for this user
-    // (on a developer's machine); the start-up then rightly refuses.
-    // `besides` is a copy this test started itself.
-    static bool anotherRecorderRuns(pid_t besides = -1) {
-        std::istringstream lines(RecordingLibraryPreparation::listOwnProcesses());
-        for (std::string line; std::getline(lines, line);) {
-            if (RecordingLibraryPreparation::isOtherRecorder(line, ::getpid()) &&
-                RecordingLibraryPreparation::isOtherRecorder(line, besides)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    static void screenshot(const std::string& name) {
-        ChildProcess::Options options;
-        options.executable = "ffmpeg";
-        options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
-                             "-frames:v", "1", test::testArtifact(name).string()};
-        EXPECT_TRUE(ChildProcess::run(options).status.succeeded());
-    }
-    // Clicks the showing control of this role and name at the middle of the
-    // rectangle the accessibility bus reports for it.
-    testing::AssertionResult click(const std::string& role, const std::string& name) const {
-        ChildProcess::Options locate;
-        locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
-        locate.arguments = {"Mirvak", role, name, "30"};
-        locate.environment = environment();
-        const auto located = ChildProcess::run(locate);
-        std::istringstream rectangle(located.standardOutput);
-        int x = 0, y = 0, width = 0, height = 0;
-        if (!located.status.succeeded() || !(rectangle >> x >> y >> width >> height)) {
-            return testing::AssertionFailure() << "no " << role << " \"" << name << "\" found: "
-                                               << located.standardError;
-        }
-        ChildProcess::Options press;
-        press.executable = "xdotool";
-        press.arguments = {"mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2),
-                           "click", "1"};
-        if (!ChildProcess::run(press).status.succeeded()) {
-            return testing::AssertionFailure() << "xdotool could not click";
-        }
-        return testing::AssertionSuccess();
-    }
-    static void endWith(ChildProcess& application, int signal) {
-        application.sendSignal(signal);
-        EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
-    }
-
-    PrivateBus bus;
-    test::TemporaryFolder home;
-};
+class InteractiveApplicationTest : public test::DesktopApplicationFixture {};
 
 TEST_F(InteractiveApplicationTest, StartsOnAnEmptyHomeWithOneWindowAndHandsASecondCopyOver) {
     ASSERT_FALSE(bus.address().empty());

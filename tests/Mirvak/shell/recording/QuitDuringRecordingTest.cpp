@@ -1,4 +1,5 @@
-// Quitting by SIGTERM while a real recording runs: the application object
+// A real recording stopped from outside the window, by SIGTERM (a quit) or
+// by the launcher's Stop Recording from a second copy: the application object
 // and its delegate in this process, the real capture worker recording a
 // window of the test X server that plays a tone. The quit must stop the
 // recording as an application quit, end the event loop only once the
@@ -7,6 +8,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "Mirvak/shell/SingleInstance.h"
 #include "Mirvak/shell/TerminationSignals.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -14,6 +16,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestWindow.h"
+#include "tests/support/qt/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -70,6 +73,39 @@ bool serveUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The application object over a library that is ready at once, recording
+// with the real capture worker; no tray.
+MirvakApp::Options applicationOptions(const TemporaryFolder& folder, const fs::path& library,
+                                      const std::shared_ptr<UserDefaults>& defaults) {
+    MirvakApp::Options options;
+    options.defaults = defaults;
+    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.makeStore = [&folder, defaults](const fs::path& root) {
+        RecorderEnvironment environment;
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.workerExecutable = MIRVAK_EXECUTABLE;
+        return std::make_unique<RecorderStore>(Archive(root), environment);
+    };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    return options;
+}
+
+// Setup completed, the window with its sound chosen for recording.
+void chooseWindow(RecorderStore& store, const TestWindow& window) {
+    OnboardingConfiguration setup = store.onboarding().configuration();
+    setup.completed = true;
+    store.onboarding().setConfiguration(setup);
+    RecordingOptions recording;
+    recording.video = true;
+    recording.applicationAudio = true;
+    store.setRecordingOptions(recording);
+    store.setWindows({WindowChoice{window.windowID(), "Sounding window", "ffplay"}});
+    store.setWindowID(window.windowID());
+}
+
 TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWorkerExited) {
     TemporaryFolder folder;
     const fs::path library = folder.path() / "Library";
@@ -83,20 +119,7 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     windowOptions.toneFrequency = 440;
     TestWindow window(windowOptions);
 
-    MirvakApp::Options options;
-    options.defaults = defaults;
-    options.preparation = std::make_shared<ReadyLibrary>(library);
-    options.makeStore = [&](const fs::path& root) {
-        RecorderEnvironment environment;
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.workerExecutable = MIRVAK_EXECUTABLE;
-        return std::make_unique<RecorderStore>(Archive(root), environment);
-    };
-    options.trayAvailable = false;
-    options.scheme = Theme::Scheme::light;
-    options.increasedContrast = false;
-    MirvakApp app(std::move(options));
+    MirvakApp app(applicationOptions(folder, library, defaults));
 
     // The same road as the entry point's: the signal becomes the delegate's
     // quit request, and an approved termination ends the loop.
@@ -115,15 +138,7 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     app.launch();
     ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
     RecorderStore& store = *app.startup().store();
-    OnboardingConfiguration setup = store.onboarding().configuration();
-    setup.completed = true;
-    store.onboarding().setConfiguration(setup);
-    RecordingOptions recording;
-    recording.video = true;
-    recording.applicationAudio = true;
-    store.setRecordingOptions(recording);
-    store.setWindows({WindowChoice{window.windowID(), "Sounding window", "ffplay"}});
-    store.setWindowID(window.windowID());
+    chooseWindow(store, window);
 
     store.startRecording(false, std::nullopt, false);
     ASSERT_FALSE(store.problem()) << store.problem()->message;
@@ -153,6 +168,58 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     const Meeting finished = Archive::read(meeting);
     EXPECT_EQ(finished.state, SessionState::finalized);
     EXPECT_FALSE(finished.segments.empty());
+}
+
+TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {
+    TemporaryFolder folder;
+    const fs::path library = folder.path() / "Library";
+    fs::create_directories(library);
+    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+
+    TestWindow::Options windowOptions;
+    windowOptions.width = 480;
+    windowOptions.height = 270;
+    windowOptions.frameRate = 15;
+    windowOptions.toneFrequency = 660;
+    TestWindow window(windowOptions);
+
+    MirvakApp app(applicationOptions(folder, library, defaults));
+    // This process is the running copy on a bus of its own.
+    PrivateBus bus;
+    SingleInstance instance(bus.connect("running"));
+    ASSERT_EQ(instance.claim({"Mirvak"}), SingleInstance::Claim::primary);
+    app.follow(instance);
+
+    app.launch();
+    ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
+    RecorderStore& store = *app.startup().store();
+    chooseWindow(store, window);
+    store.startRecording(false, std::nullopt, false);
+    ASSERT_FALSE(store.problem()) << store.problem()->message;
+    ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
+    const fs::path meeting = store.activeDirectory().value_or(fs::path());
+
+    // The launcher's Stop Recording, as the desktop runs it.
+    ChildProcess::Options launcher;
+    launcher.executable = MIRVAK_EXECUTABLE;
+    launcher.arguments = {"--dock-action", "stop-recording"};
+    auto environment = ChildProcess::currentEnvironment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    environment["HOME"] = folder.path().string();
+    environment["XDG_CONFIG_HOME"] = (folder.path() / ".config").string();
+    environment["XDG_DATA_HOME"] = (folder.path() / ".local/share").string();
+    launcher.environment = environment;
+    launcher.standardOutput = ChildProcess::Stream::null;
+    ChildProcess second(launcher);
+    std::optional<ExitStatus> handedOver;
+    ASSERT_TRUE(serveUntil([&] { return (handedOver = second.tryWait()).has_value(); }));
+    EXPECT_EQ(handedOver->code, 0);
+
+    ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); })) << store.phase();
+    const auto stops = recorderEvents(meeting, "stop_requested");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]["fields"]["reason"], "user");
+    EXPECT_EQ(Archive::read(meeting).state, SessionState::finalized);
 }
 
 } // namespace

@@ -1,0 +1,185 @@
+#include "Mirvak/shell/ApplicationCommands.h"
+
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/shell/MarkMomentMenuButton.h"
+#include "Mirvak/shell/RecordingLibraryStartup.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace mirvak {
+
+ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store, const FocusedValues& focused) {
+    Facts facts;
+    facts.reviewNote = static_cast<bool>(focused.reviewNoteAtPlayhead());
+    facts.reviewDeepLink = focused.reviewDeepLink().has_value();
+    if (store) {
+        facts.hasRecorder = true;
+        facts.recording = store->isRecording();
+        facts.windowSelected = store->windowID().has_value();
+        facts.canCheckForUpdates = store->updates().canCheckForUpdates();
+        facts.canMarkMoment = store->canMarkMoment();
+        facts.momentShortcut = store->momentShortcut();
+    }
+    return facts;
+}
+
+namespace {
+
+// Ctrl+Q quits from every window of the application, the settings window
+// included.
+MenuEntry quitEntry(const std::function<void()>& quit) {
+    MenuEntry entry = MenuEntry::item("quit", "Quit Mirvak", true, quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    entry.shortcutContext = Qt::ApplicationShortcut;
+    return entry;
+}
+
+} // namespace
+
+std::vector<MenuEntry> ApplicationCommands::applicationMenu(const Facts& facts, const Actions& actions) {
+    return {
+        MenuEntry::item("about", "About Mirvak", true, actions.about),
+        MenuEntry::item("checkForUpdates", "Check for Updates\u2026",
+                        facts.hasRecorder && facts.canCheckForUpdates && !facts.recording, actions.checkForUpdates),
+        MenuEntry::separator("settingsSeparator"),
+        MenuEntry::item("openSettings", "Settings\u2026", true, actions.settings, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+        MenuEntry::separator("quitSeparator"),
+        quitEntry(actions.quit),
+    };
+}
+
+std::vector<MenuEntry> ApplicationCommands::fileMenu(const Facts& facts, const Actions& actions) {
+    std::vector<MenuEntry> entries{
+        MenuEntry::item("newRecording", "New Recording\u2026", facts.hasRecorder && !facts.recording,
+                        actions.newRecording, QKeySequence(Qt::CTRL | Qt::Key_N)),
+        MenuEntry::item("startRecording", "Start Recording",
+                        facts.hasRecorder && !facts.recording && facts.windowSelected, actions.startRecording,
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)),
+        MenuEntry::item("stopRecording", "Stop Recording", facts.hasRecorder && facts.recording,
+                        actions.stopRecording, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)),
+    };
+    if (facts.hasRecorder) {
+        entries.push_back(MenuEntry::item("markMoment",
+                                          MarkMomentMenuButton::label(facts.canMarkMoment, facts.reviewNote),
+                                          MarkMomentMenuButton::enabled(facts.canMarkMoment, facts.reviewNote),
+                                          actions.markMoment, MarkMomentMenuButton::shortcut(facts.momentShortcut)));
+    }
+    return entries;
+}
+
+std::vector<MenuEntry> ApplicationCommands::deepLinkCommands(const Facts& facts, const Actions& actions) {
+    return {
+        MenuEntry::item("copyLinkToCurrentTime", "Copy Link to Current Time", facts.reviewDeepLink,
+                        actions.copyLink, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
+        MenuEntry::item("copyMarkdownLinkToCurrentTime", "Copy Markdown Link to Current Time", facts.reviewDeepLink,
+                        actions.copyMarkdownLink, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_C)),
+    };
+}
+
+void ApplicationCommands::newRecording(RecorderStore& store) {
+    if (store.isRecording()) {
+        return;
+    }
+    store.setSelection(std::nullopt);
+    store.setArchivePresented(false);
+    store.onboarding().dismiss();
+}
+
+void ApplicationCommands::startRecording(RecordingLibraryStartup& startup) {
+    QPointer<RecordingLibraryStartup> weak(&startup);
+    QMetaObject::invokeMethod(
+        &startup,
+        [weak] {
+            if (RecorderStore* store = weak ? weak->store() : nullptr) {
+                store->startRecording(false, std::nullopt, true);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+ApplicationCommands::ApplicationCommands(QMenuBar& bar, QMenu& edit, QAction* editAnchor,
+                                         RecordingLibraryStartup& startup, FocusedValues& focused, Hooks hooks,
+                                         QObject* parent)
+    : QObject(parent), startup_(startup), focused_(&focused), hooks_(std::move(hooks)), edit_(&edit),
+      editAnchor_(editAnchor) {
+    application_ = new QMenu("Mirvak", &bar);
+    application_->setObjectName("applicationMenu");
+    file_ = new QMenu("&File", &bar);
+    file_->setObjectName("fileMenu");
+    bar.insertMenu(bar.actions().value(0), application_);
+    bar.insertMenu(bar.actions().value(1), file_);
+    connect(&focused, &FocusedValues::changed, this, &ApplicationCommands::refresh);
+    connect(&startup_, &RecordingLibraryStartup::changed, this, &ApplicationCommands::refresh);
+    refresh();
+}
+
+ApplicationCommands::Actions ApplicationCommands::actions() {
+    QPointer<RecordingLibraryStartup> startup(&startup_);
+    QPointer<FocusedValues> focused = focused_;
+    auto store = [startup]() -> RecorderStore* { return startup ? startup->store() : nullptr; };
+    Actions actions;
+    actions.about = hooks_.about;
+    actions.settings = hooks_.settings;
+    actions.quit = hooks_.quit;
+    // The software-update controller of this desktop never offers an
+    // update (the package manager updates the application), so the item
+    // stays disabled and its action has nothing to start.
+    actions.checkForUpdates = [] {};
+    actions.newRecording = [store] {
+        if (RecorderStore* recorder = store()) {
+            newRecording(*recorder);
+        }
+    };
+    actions.startRecording = [startup] {
+        if (startup) {
+            startRecording(*startup);
+        }
+    };
+    actions.stopRecording = [store] {
+        if (RecorderStore* recorder = store()) {
+            recorder->stop(false);
+        }
+    };
+    actions.markMoment = [store, focused] {
+        if (RecorderStore* recorder = store()) {
+            MarkMomentMenuButton::run(*recorder, focused ? focused->reviewNoteAtPlayhead() : std::function<void()>{});
+        }
+    };
+    // The commands read the focused review again when chosen.
+    actions.copyLink = [focused] {
+        if (focused && focused->reviewDeepLink()) {
+            const ReviewDeepLinkAction action = *focused->reviewDeepLink();
+            action.copyLink(action.now());
+        }
+    };
+    actions.copyMarkdownLink = [focused] {
+        if (focused && focused->reviewDeepLink()) {
+            const ReviewDeepLinkAction action = *focused->reviewDeepLink();
+            action.copyMarkdownLink(action.now());
+        }
+    };
+    return actions;
+}
+
+void ApplicationCommands::refresh() {
+    RecorderStore* store = startup_.store();
+    if (store && !following_) {
+        following_ = connect(store, &RecorderStore::changed, this, &ApplicationCommands::refresh);
+    }
+    if (!focused_) {
+        return;
+    }
+    const Facts current = facts(store, *focused_);
+    const Actions run = actions();
+    syncMenu(*application_, applicationMenu(current, run));
+    syncMenu(*file_, fileMenu(current, run));
+    if (edit_) {
+        syncMenu(*edit_, deepLinkCommands(current, run), editAnchor_);
+    }
+}
+
+} // namespace mirvak

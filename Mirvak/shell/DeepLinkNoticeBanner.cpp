@@ -1,0 +1,114 @@
+#include "Mirvak/shell/DeepLinkNoticeBanner.h"
+
+#include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/SymbolIcon.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace mirvak {
+
+namespace {
+
+constexpr int bannerMaximumWidth = 520;
+constexpr int topMargin = 12;
+constexpr int sideMargin = 16;
+
+} // namespace
+
+DeepLinkNoticeBanner::DeepLinkNoticeBanner(DeepLinkRouter& router, Theme theme, QWidget* parent)
+    : QFrame(parent), router_(router), theme_(theme) {
+    setObjectName("deepLinkNoticeBanner");
+    setAccessibleName("Link notice");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    icon_ = new QLabel(this);
+    icon_->setAccessibleName(QString());
+    const QIcon link = SymbolIcon::icon("link");
+    if (!link.isNull()) {
+        icon_->setPixmap(link.pixmap(16, 16));
+    } else {
+        icon_->hide();
+    }
+    message_ = new QLabel(this);
+    message_->setObjectName("deepLinkNoticeMessage");
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    dismiss_ = new QToolButton(this);
+    dismiss_->setObjectName("deepLinkNoticeDismiss");
+    dismiss_->setAutoRaise(true);
+    dismiss_->setAccessibleName("Dismiss");
+    dismiss_->setToolTip("Dismiss");
+    const QIcon close = SymbolIcon::icon("xmark");
+    if (close.isNull()) {
+        dismiss_->setText("\u2715");
+    } else {
+        dismiss_->setIcon(close);
+    }
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(message_, 1);
+    row->addWidget(dismiss_, 0, Qt::AlignTop);
+    connect(dismiss_, &QToolButton::clicked, &router_, &DeepLinkRouter::dismissNotice);
+    connect(&router_, &DeepLinkRouter::noticeChanged, this, &DeepLinkNoticeBanner::refresh);
+    if (parent) {
+        parent->installEventFilter(this);
+    }
+    setTheme(theme);
+    refresh();
+}
+
+void DeepLinkNoticeBanner::setTheme(Theme theme) {
+    theme_ = theme;
+    const bool dark = theme_.scheme == Theme::Scheme::dark;
+    setStyleSheet(QString("#deepLinkNoticeBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(dark ? "rgba(44,44,46,242)" : "rgba(250,250,250,242)",
+                           dark ? "rgba(255,255,255,20)" : "rgba(0,0,0,20)"));
+    QPalette tint = icon_->palette();
+    tint.setColor(QPalette::WindowText, Theme::toQColor(theme_.accent()));
+    icon_->setPalette(tint);
+}
+
+void DeepLinkNoticeBanner::refresh() {
+    const auto& notice = router_.notice();
+    if (!notice) {
+        shownID_.reset();
+        hide();
+        return;
+    }
+    const bool fresh = shownID_ != notice->id;
+    shownID_ = notice->id;
+    message_->setText(QString::fromStdString(notice->message));
+    place();
+    show();
+    raise();
+    if (fresh) {
+        // A new notice is spoken even when its text repeats the last one.
+        message_->setAccessibleName(message_->text());
+        QAccessibleEvent announcement(message_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announcement);
+    }
+}
+
+bool DeepLinkNoticeBanner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
+        place();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void DeepLinkNoticeBanner::place() {
+    QWidget* over = parentWidget();
+    if (!over) {
+        return;
+    }
+    const int width = std::min(bannerMaximumWidth, over->width() - 2 * sideMargin);
+    setFixedWidth(std::max(width, 0));
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry((over->width() - width) / 2, topMargin, width, height);
+}
+
+} // namespace mirvak

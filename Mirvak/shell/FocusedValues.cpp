@@ -1,0 +1,44 @@
+#include "Mirvak/shell/FocusedValues.h"
+
+#include <QWidget>
+
+namespace mirvak {
+
+FocusedValues* FocusedValues::of(const QWidget* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    const QWidget* window = widget->window();
+    return window ? window->findChild<FocusedValues*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FocusedValues::publishReviewNote(const void* owner, std::function<void()> action) {
+    reviewNoteOwner_ = action ? owner : nullptr;
+    reviewNote_ = std::move(action);
+    emit changed();
+}
+
+void FocusedValues::publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action) {
+    reviewDeepLinkOwner_ = action ? owner : nullptr;
+    reviewDeepLink_ = std::move(action);
+    emit changed();
+}
+
+void FocusedValues::withdraw(const void* owner) {
+    bool cleared = false;
+    if (owner && reviewNoteOwner_ == owner) {
+        reviewNote_ = {};
+        reviewNoteOwner_ = nullptr;
+        cleared = true;
+    }
+    if (owner && reviewDeepLinkOwner_ == owner) {
+        reviewDeepLink_.reset();
+        reviewDeepLinkOwner_ = nullptr;
+        cleared = true;
+    }
+    if (cleared) {
+        emit changed();
+    }
+}
+
+} // namespace mirvak

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Mirvak/shell/ReviewDeepLinkAction.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace mirvak {
+
+// What the focused view tree of one main window publishes for the menu
+// commands: the review's "add a note at the playhead" action and its link
+// action. Each window has its own registry, so the menu bar of a window
+// acts on that window's review only. A publisher names itself, and only
+// the current publisher's withdrawal clears a value.
+//
+// Threading: GUI thread only.
+class FocusedValues : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FocusedValues(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The registry of the window that holds `widget`; none outside a main
+    // window.
+    static FocusedValues* of(const QWidget* widget);
+
+    const std::function<void()>& reviewNoteAtPlayhead() const { return reviewNote_; }
+    void publishReviewNote(const void* owner, std::function<void()> action);
+    const std::optional<ReviewDeepLinkAction>& reviewDeepLink() const { return reviewDeepLink_; }
+    void publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action);
+    // Clears what `owner` published (a review going away).
+    void withdraw(const void* owner);
+
+signals:
+    void changed();
+
+private:
+    std::function<void()> reviewNote_;
+    const void* reviewNoteOwner_ = nullptr;
+    std::optional<ReviewDeepLinkAction> reviewDeepLink_;
+    const void* reviewDeepLinkOwner_ = nullptr;
+};
+
+} // namespace mirvak

@@ -1,0 +1,42 @@
+#include "Mirvak/shell/ReviewLinkMenu.h"
+
+#include "Mirvak/shell/DeepLinkCopyItems.h"
+#include "Mirvak/shell/ReviewDeepLinkModifier.h"
+#include "Mirvak/shell/SymbolIcon.h"
+
+#include <QEvent>
+#include <QMenu>
+
+namespace mirvak {
+
+ReviewLinkMenu::ReviewLinkMenu(QWidget* parent) : QToolButton(parent), menu_(new QMenu(this)) {
+    setObjectName("reviewLinkMenu");
+    setText("Copy link");
+    setAccessibleName("Copy link");
+    setToolTip("Copy a mirvak:// link to this moment (Ctrl+Shift+C)");
+    const QIcon icon = SymbolIcon::icon("link");
+    if (!icon.isNull()) {
+        setIcon(icon);
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
+    setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &ReviewLinkMenu::refresh);
+    refresh();
+}
+
+void ReviewLinkMenu::refresh() {
+    ReviewDeepLinkModifier* modifier = ReviewDeepLinkModifier::find(this);
+    setVisible(modifier != nullptr);
+    syncMenu(*menu_, modifier ? DeepLinkCopyItems::reviewLinkMenu(modifier->action()) : std::vector<MenuEntry>{});
+}
+
+bool ReviewLinkMenu::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        refresh();
+    }
+    return QToolButton::event(event);
+}
+
+} // namespace mirvak

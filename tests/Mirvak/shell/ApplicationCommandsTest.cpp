@@ -1,0 +1,202 @@
+// The menu bar's commands: enabling from the recorder and the focused
+// review, the mark-moment item, and the menus of a real main window.
+#include "Mirvak/shell/ApplicationCommands.h"
+#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MarkMomentMenuButton.h"
+#include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "tests/Mirvak/shell/ShellFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+// The enabled state of each action line, by name.
+std::map<std::string, bool> enabling(const std::vector<MenuEntry>& entries) {
+    std::map<std::string, bool> result;
+    for (const MenuEntry& entry : entries) {
+        if (entry.kind == MenuEntry::Kind::action) {
+            result[entry.name] = entry.enabled;
+        }
+    }
+    return result;
+}
+
+// Columns: name, recorder situation (none, idle, starting, recording,
+// paused), window selected; then New Recording…, Start Recording, Stop
+// Recording enabled, and whether the mark-moment item exists.
+struct CommandCase {
+    const char* name;
+    const char* situation;
+    bool windowSelected;
+    bool newRecording;
+    bool startRecording;
+    bool stopRecording;
+    bool markMomentShown;
+};
+
+const CommandCase commandCases[] = {
+    {"NoRecorder", "none", false, false, false, false, false},
+    {"NoRecorderWithWindow", "none", true, false, false, false, false},
+    {"Idle", "idle", false, true, false, false, true},
+    {"IdleWithWindow", "idle", true, true, true, false, true},
+    {"Starting", "starting", true, false, false, true, true},
+    {"Recording", "recording", false, false, false, true, true},
+    {"RecordingWithWindow", "recording", true, false, false, true, true},
+    {"Paused", "paused", true, false, false, true, true},
+};
+
+class CommandEnablingTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandEnablingTest, FileMenu) {
+    const CommandCase& c = GetParam();
+    ApplicationCommands::Facts facts;
+    facts.hasRecorder = std::string(c.situation) != "none";
+    facts.recording = facts.hasRecorder && std::string(c.situation) != "idle";
+    facts.windowSelected = c.windowSelected;
+    const auto entries = ApplicationCommands::fileMenu(facts, {});
+    auto enabled = enabling(entries);
+    EXPECT_EQ(enabled["newRecording"], c.newRecording);
+    EXPECT_EQ(enabled["startRecording"], c.startRecording);
+    EXPECT_EQ(enabled["stopRecording"], c.stopRecording);
+    EXPECT_EQ(enabled.count("markMoment") == 1, c.markMomentShown);
+    EXPECT_EQ(entries[0].shortcut.toString().toStdString(), "Ctrl+N");
+    EXPECT_EQ(entries[1].shortcut.toString().toStdString(), "Ctrl+Shift+R");
+    EXPECT_EQ(entries[2].shortcut.toString().toStdString(), "Ctrl+Alt+R");
+
+    // Updates: never while recording, never without the controller's yes.
+    for (bool canCheck : {false, true}) {
+        facts.canCheckForUpdates = canCheck;
+        auto application = enabling(ApplicationCommands::applicationMenu(facts, {}));
+        EXPECT_EQ(application["checkForUpdates"], canCheck && facts.hasRecorder && !facts.recording);
+        EXPECT_TRUE(application["about"]) << "About works before the library is ready";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, CommandEnablingTest, testing::ValuesIn(commandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// Columns: name, can mark a moment, review note offered; label, enabled.
+struct MarkCase {
+    const char* name;
+    bool canMark;
+    bool reviewNote;
+    const char* label;
+    bool enabled;
+};
+
+const MarkCase markCases[] = {
+    {"RecordingAndReviewing", true, true, "Mark Moment", true},
+    {"Recording", true, false, "Mark Moment", true},
+    {"Reviewing", false, true, "Add Note at Playhead", true},
+    {"Neither", false, false, "Mark Moment", false},
+};
+
+class MarkMomentItemTest : public testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkMomentItemTest, LabelAndEnabling) {
+    const MarkCase& c = GetParam();
+    EXPECT_EQ(MarkMomentMenuButton::label(c.canMark, c.reviewNote), c.label);
+    EXPECT_EQ(MarkMomentMenuButton::enabled(c.canMark, c.reviewNote), c.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, MarkMomentItemTest, testing::ValuesIn(markCases),
+                         [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+// Columns: name, key, command, control, option, shift; the key sequence.
+struct ShortcutCase {
+    const char* name;
+    const char* key;
+    bool command, control, option, shift;
+    const char* sequence;
+};
+
+const ShortcutCase shortcutCases[] = {
+    {"EmptyKeyIsM", "", false, true, false, false, "Ctrl+M"},
+    {"ControlOnly", "k", false, true, false, false, "Ctrl+K"},
+    {"CommandIsCtrl", "m", true, false, false, false, "Ctrl+M"},
+    {"AllModifiers", "j", true, false, true, true, "Ctrl+Alt+Shift+J"},
+    {"FirstCharacterOnly", "xy", false, false, true, false, "Alt+X"},
+    {"NoModifiers", "m", false, false, false, false, "M"},
+};
+
+class MomentShortcutTest : public testing::TestWithParam<ShortcutCase> {};
+
+TEST_P(MomentShortcutTest, KeySequence) {
+    const ShortcutCase& c = GetParam();
+    const MomentShortcut shortcut{c.key, c.command, c.control, c.option, c.shift};
+    EXPECT_EQ(MarkMomentMenuButton::shortcut(shortcut).toString().toStdString(), c.sequence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, MomentShortcutTest, testing::ValuesIn(shortcutCases),
+                         [](const testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
+
+class MainWindowMenusTest : public test::ShellFixture {};
+
+QAction* findAction(QWidget& window, const char* name) { return window.findChild<QAction*>(name); }
+
+TEST_F(MainWindowMenusTest, TheMenuBarFollowsTheRecorderAndTheFocusedReview) {
+    addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_GE(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text().toStdString(), "Mirvak");
+    EXPECT_EQ(menus[1]->text().toStdString(), "&File");
+    EXPECT_EQ(menus[2]->text().toStdString(), "&Edit");
+
+    // Before the library is ready: About only, no mark-moment item.
+    ASSERT_TRUE(findAction(window, "about"));
+    EXPECT_TRUE(findAction(window, "about")->isEnabled());
+    EXPECT_FALSE(findAction(window, "newRecording")->isEnabled());
+    EXPECT_FALSE(findAction(window, "markMoment"));
+    EXPECT_FALSE(findAction(window, "copyLinkToCurrentTime")->isEnabled());
+
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && !startup.store()->entries().empty(); }));
+    RecorderStore& store = *startup.store();
+    ASSERT_TRUE(findAction(window, "markMoment"));
+    EXPECT_EQ(findAction(window, "markMoment")->shortcut().toString().toStdString(), "Ctrl+M");
+    EXPECT_TRUE(findAction(window, "newRecording")->isEnabled());
+
+    // Selecting a meeting shows its review, which serves the copy commands.
+    store.setSelection(store.entries().front().id());
+    ASSERT_TRUE(processEventsUntil([&] { return findAction(window, "copyLinkToCurrentTime")->isEnabled(); }));
+    EXPECT_EQ(findAction(window, "copyMarkdownLinkToCurrentTime")->shortcut().toString().toStdString(),
+              "Ctrl+Alt+Shift+C");
+
+    // A review note makes the item "Add Note at Playhead".
+    int notes = 0;
+    window.focusedValues()->publishReviewNote(this, [&] { ++notes; });
+    EXPECT_EQ(findAction(window, "markMoment")->text().toStdString(), "Add Note at Playhead");
+    findAction(window, "markMoment")->trigger();
+    EXPECT_EQ(notes, 1);
+    window.focusedValues()->withdraw(this);
+    EXPECT_FALSE(findAction(window, "markMoment")->isEnabled());
+
+    // "New Recording…" leaves the review for the recording screen.
+    findAction(window, "newRecording")->trigger();
+    EXPECT_FALSE(store.selection());
+    EXPECT_FALSE(store.archivePresented());
+    ASSERT_TRUE(processEventsUntil([&] { return !findAction(window, "copyLinkToCurrentTime")->isEnabled(); }));
+
+    // A reserved start counts as recording: only Stop is enabled.
+    store.reserveStart();
+    EXPECT_FALSE(findAction(window, "newRecording")->isEnabled());
+    EXPECT_TRUE(findAction(window, "stopRecording")->isEnabled());
+}
+
+} // namespace
+} // namespace mirvak
