@@ -53,7 +53,7 @@ public:
     static constexpr const char* loadingSpeechModelStatus = "Loading the speech model…";
     static constexpr const char* listeningStatus = "Listening · provisional transcript";
     static constexpr const char* catchingUpStatus = "Catching up · some preview audio skipped";
-    static constexpr const char* coolingStatus = "Live transcript paused while this Mac cools down";
+    static constexpr const char* coolingStatus = "Live transcript paused while this computer cools down";
     static constexpr const char* unavailableStatus =
         "Live transcript unavailable. Recording continues; check Parakeet settings.";
 

@@ -53,7 +53,7 @@ public:
         "Mirvak couldn\u2019t understand this link. Check that it was copied completely.";
     static constexpr const char* meetingNotListedMessage =
         "This link points to a meeting that isn\u2019t in your archive. It may have been moved to Trash, "
-        "deleted, or recorded on another Mac.";
+        "deleted, or recorded on another computer.";
     static constexpr const char* recordingMessage =
         "Mirvak is recording. Open the link again after the recording ends.";
     static constexpr const char* busyMessage =

@@ -27,7 +27,7 @@ SemanticSearchError::SemanticSearchError(Kind kind, std::string description)
 
 SemanticSearchError SemanticSearchError::unavailable() {
     return SemanticSearchError(Kind::unavailable,
-                               "On-device sentence embeddings for English or Portuguese are not available on this Mac.");
+                               "On-device sentence embeddings for English or Portuguese are not available on this computer.");
 }
 
 SemanticSearchError SemanticSearchError::readOnly() {

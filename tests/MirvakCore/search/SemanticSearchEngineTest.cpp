@@ -278,7 +278,7 @@ TEST_F(SemanticSearchEngineTest, WithoutEmbeddingLanguages) {
     } catch (const SemanticSearchError& error) {
         EXPECT_EQ(error.kind(), SemanticSearchError::Kind::unavailable);
         EXPECT_EQ(error.description(),
-                  "On-device sentence embeddings for English or Portuguese are not available on this Mac.");
+                  "On-device sentence embeddings for English or Portuguese are not available on this computer.");
     }
 }
 

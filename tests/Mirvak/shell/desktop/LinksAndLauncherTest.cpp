@@ -107,7 +107,7 @@ TEST_F(LinksAndLauncherTest, ALinkToAMissingMeetingShowsTheBannerUntilItExpires)
     auto application = startLibrary();
     open("mirvak://meeting/NOPE");
     const std::string message = "This link points to a meeting that isn\u2019t in your archive. It may have been moved "
-                                "to Trash, deleted, or recorded on another Mac.";
+                                "to Trash, deleted, or recorded on another computer.";
     ASSERT_TRUE(located("label", message, 30));
     screenshot("links-banner-not-listed.png");
     // The banner expires on its own (its timing is the router's, tested
