@@ -32,7 +32,8 @@ AIPreferences AIPreferences::load(const UserDefaults& defaults) {
     } catch (const std::exception&) {
         return {};
     }
-    if (!stored) return {};
+    if (!stored)
+        return {};
     try {
         return decode(*stored);
     } catch (const std::exception&) {
@@ -64,9 +65,11 @@ std::string AIPreferences::encoded() const {
 
 AIPreferences AIPreferences::decode(std::string_view text) {
     nlohmann::json object = nlohmann::json::parse(text);
-    if (!object.is_object()) throw std::runtime_error("ai.preferences: not an object");
+    if (!object.is_object())
+        throw std::runtime_error("ai.preferences: not an object");
     auto provider = parseLLMProvider(stringMember(object, "provider"));
-    if (!provider) throw std::runtime_error("ai.preferences: unknown provider");
+    if (!provider)
+        throw std::runtime_error("ai.preferences: unknown provider");
     AIPreferences preferences;
     preferences.provider = *provider;
     preferences.openAIModel = stringMember(object, "openAIModel");

@@ -36,8 +36,10 @@ LLMAPIKeyStore& LLMAPIKeyStore::anthropic() {
 }
 
 LLMAPIKeyStore& LLMAPIKeyStore::shared(LLMProvider provider) {
-    if (provider == LLMProvider::anthropic) return anthropic();
-    if (provider == LLMProvider::openAI) return openAI();
+    if (provider == LLMProvider::anthropic)
+        return anthropic();
+    if (provider == LLMProvider::openAI)
+        return openAI();
     throw std::invalid_argument("the local model server has no API key");
 }
 

@@ -5,9 +5,11 @@ namespace mirvak {
 std::optional<std::string> MemorySecretStore::read(std::string_view service, std::string_view account) {
     std::lock_guard lock(mutex_);
     ++operations_;
-    if (failure_) throw SecretStoreError(*failure_);
+    if (failure_)
+        throw SecretStoreError(*failure_);
     auto found = items_.find({std::string(service), std::string(account)});
-    if (found == items_.end()) return std::nullopt;
+    if (found == items_.end())
+        return std::nullopt;
     return found->second;
 }
 
@@ -17,7 +19,8 @@ void MemorySecretStore::save(std::string_view service, std::string_view account,
     ++operations_;
     std::pair<std::string, std::string> key{std::string(service), std::string(account)};
     if (failure_) {
-        if (items_.contains(key)) throw SecretStoreError(*failure_);
+        if (items_.contains(key))
+            throw SecretStoreError(*failure_);
         throw SecretStoreCreateError(*failure_);
     }
     items_[key] = std::string(secret);
@@ -26,7 +29,8 @@ void MemorySecretStore::save(std::string_view service, std::string_view account,
 void MemorySecretStore::remove(std::string_view service, std::string_view account) {
     std::lock_guard lock(mutex_);
     ++operations_;
-    if (failure_) throw SecretStoreError(*failure_);
+    if (failure_)
+        throw SecretStoreError(*failure_);
     items_.erase({std::string(service), std::string(account)});
 }
 

@@ -15,7 +15,8 @@ namespace {
 struct GErrorHolder {
     GError* error = nullptr;
     ~GErrorHolder() {
-        if (error) g_error_free(error);
+        if (error)
+            g_error_free(error);
     }
     std::string message() const {
         return error && error->message ? std::string(error->message) : std::string("unknown error");
@@ -53,12 +54,16 @@ public:
         // starting the system prompter.
         ItemList found{secret_service_search_sync(secrets, nullptr, attributes.table, SECRET_SEARCH_LOAD_SECRETS,
                                                   nullptr, &error.error)};
-        if (error.error) throw SecretStoreError(error.message());
+        if (error.error)
+            throw SecretStoreError(error.message());
         SecretItem* item = found.first();
-        if (!item) return std::nullopt;
-        if (secret_item_get_locked(item)) throw SecretStoreError("locked");
+        if (!item)
+            return std::nullopt;
+        if (secret_item_get_locked(item))
+            throw SecretStoreError("locked");
         SecretValue* value = secret_item_get_secret(item);
-        if (!value) throw SecretStoreError("locked");
+        if (!value)
+            throw SecretStoreError("locked");
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
         std::string text = bytes ? std::string(bytes, length) : std::string();
@@ -76,19 +81,22 @@ public:
         GErrorHolder error;
         ItemList found{secret_service_search_sync(secrets, nullptr, attributes.table, SECRET_SEARCH_NONE, nullptr,
                                                   &error.error)};
-        if (error.error) throw SecretStoreError(error.message());
+        if (error.error)
+            throw SecretStoreError(error.message());
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         if (SecretItem* item = found.first()) {
             bool saved = secret_item_set_secret_sync(item, value, nullptr, &error.error);
             secret_value_unref(value);
-            if (!saved) throw SecretStoreError(error.message());
+            if (!saved)
+                throw SecretStoreError(error.message());
             return;
         }
         std::string labelText(label);
         bool created = secret_service_store_sync(secrets, nullptr, attributes.table, SECRET_COLLECTION_DEFAULT,
                                                  labelText.c_str(), value, nullptr, &error.error);
         secret_value_unref(value);
-        if (!created) throw SecretStoreCreateError(error.message());
+        if (!created)
+            throw SecretStoreCreateError(error.message());
     }
 
     void remove(std::string_view service, std::string_view account) override {
@@ -97,7 +105,8 @@ public:
         GErrorHolder error;
         // False without an error means there was nothing to remove.
         secret_service_clear_sync(secrets, nullptr, attributes.table, nullptr, &error.error);
-        if (error.error) throw SecretStoreError(error.message());
+        if (error.error)
+            throw SecretStoreError(error.message());
     }
 
 private:
@@ -105,10 +114,12 @@ private:
     // next operation.
     SecretService* connect() {
         std::lock_guard lock(mutex_);
-        if (service_) return service_;
+        if (service_)
+            return service_;
         GErrorHolder error;
         service_ = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error.error);
-        if (!service_) throw SecretStoreError(error.message());
+        if (!service_)
+            throw SecretStoreError(error.message());
         return service_;
     }
 

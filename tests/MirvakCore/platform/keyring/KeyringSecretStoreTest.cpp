@@ -22,9 +22,11 @@ constexpr const char* account = "summary-api-key";
 std::string runShell(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
+    if (!pipe)
+        return output;
     char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
     pclose(pipe);
     return output;
 }
@@ -55,7 +57,8 @@ protected:
 
     void TearDown() override {
         // The keyring daemon leaves when its bus goes away.
-        if (busPid > 0) ::kill(busPid, SIGTERM);
+        if (busPid > 0)
+            ::kill(busPid, SIGTERM);
     }
 
     test::TemporaryFolder home;
@@ -107,7 +110,8 @@ TEST(KeyringWithoutBusTest, SaveAndReadFailAndNoKeyReachesAFile) {
     EXPECT_THROW(store->save(service, account, "OpenAI API key for Mirvak", "sk-never-in-a-file"), SecretStoreError);
     EXPECT_THROW(store->read(service, account), SecretStoreError);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream file(entry.path(), std::ios::binary);
         std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(contents.find("sk-never-in-a-file"), std::string::npos) << entry.path();
