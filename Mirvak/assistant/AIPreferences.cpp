@@ -89,7 +89,7 @@ LLMProviderConfiguration AIPreferences::configuration() const {
         break;
     }
     return LLMProviderConfiguration::make(LLMProvider::openAICompatible, localModel,
-                                          Url::parse(trimmed(localBaseURL)));
+                                          Url::parse(text::trimmed(localBaseURL)));
 }
 
 std::shared_ptr<LLMClient> AIPreferences::makeCurrentClient() {

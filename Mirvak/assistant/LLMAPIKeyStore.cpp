@@ -64,7 +64,7 @@ std::optional<std::string> LLMAPIKeyStore::read() {
 }
 
 void LLMAPIKeyStore::save(std::string_view key) {
-    std::string cleaned = trimmed(key);
+    std::string cleaned = text::trimmed(key);
     if (cleaned.empty() || cleaned.find('\n') != std::string::npos || cleaned.find('\r') != std::string::npos) {
         throw CatalogError::invalid("Enter a valid " + name() + " API key.");
     }

@@ -125,8 +125,9 @@ TEST_F(AIPreferencesTest, ConfigurationOfTheChosenProvider) {
         EXPECT_EQ(configuration.provider, c.provider);
         EXPECT_EQ(configuration.model, c.model);
         ASSERT_EQ(configuration.baseURL.has_value(), c.baseURL.has_value());
-        if (c.baseURL)
+        if (c.baseURL) {
             EXPECT_EQ(configuration.baseURL->absoluteString(), *c.baseURL);
+        }
     }
 }
 
