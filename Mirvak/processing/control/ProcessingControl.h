@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,19 @@ public:
     // request ends; `cancel` calls it with the lock held, so it must only
     // trigger the cancellation and must not call back into the control.
     void setCancelNetwork(std::function<void()> hook);
+
+    // Runs one network request under the control: passes the gate (no
+    // request starts while paused; a cancelled run fails with
+    // `ProcessingInterrupted` and nothing is sent), then, within the same
+    // hold of the lock, makes a cancel fire `operation`'s stop token, and
+    // runs `operation` on the calling thread. Afterwards the hook is
+    // cleared in every case.
+    // - Success returns at once, even when a pause arrived meanwhile.
+    // - A failure is held while the run is paused; a cancel (before or
+    //   during that hold) turns it into `ProcessingInterrupted`, and so does
+    //   a `CancellationError` of the operation. Any other failure passes
+    //   unchanged.
+    void runCancellable(const std::function<void(std::stop_token)>& operation);
 
     struct Launch {
         bool commandInput = false; // a supervised helper, steered by lines
