@@ -415,20 +415,34 @@ void ProcessingControl::runWatchingServer(const std::filesystem::path& executabl
     options.pausable = false;
     options.shutdownGrace = shutdownGrace;
     run(executable, arguments, log, options, [&](ChildProcess& request) {
-        while (isRunning(request)) {
-            waitWhilePaused();
-            if (!isRunning(server)) {
-                throw CatalogError::invalid("Local summary server exited during inference; inspect server.log");
-            }
-            waitWhilePaused();
-            if (remaining <= 0) {
-                throw CatalogError::invalid("Local summary request timed out");
-            }
-            const double before = hostUptime();
-            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.05)));
-            remaining -= hostUptime() - before;
+        if (!isRunning(request)) {
+            return;
         }
+        watchServerRequest(server, remaining, [&](double seconds) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            return !isRunning(request);
+        });
     });
+}
+
+void ProcessingControl::watchServerRequest(ChildProcess& server, double& remaining,
+                                           const std::function<bool(double)>& step) {
+    for (;;) {
+        waitWhilePaused();
+        if (!isRunning(server)) {
+            throw CatalogError::invalid("Local summary server exited during inference; inspect server.log");
+        }
+        waitWhilePaused();
+        if (remaining <= 0) {
+            throw CatalogError::invalid("Local summary request timed out");
+        }
+        const double before = hostUptime();
+        const bool done = step(std::min(remaining, 0.05));
+        remaining -= hostUptime() - before;
+        if (done) {
+            return;
+        }
+    }
 }
 
 } // namespace mirvak

@@ -136,6 +136,17 @@ public:
                            const std::filesystem::path& log, ChildProcess& server, double& remaining,
                            double shutdownGrace = 5);
 
+    // The watch of one request to the local model server, a child or a
+    // transfer, on the calling thread: until `step` reports the request
+    // done, every 0.05 s at most: the pause gate; "Local summary server
+    // exited during inference; inspect server.log" once `server` no longer
+    // runs; the gate again; "Local summary request timed out" once
+    // `remaining` is used up; then `step` with the smaller of `remaining`
+    // and 0.05 s, and `remaining` lowered by the host uptime that passed
+    // (so time spent paused does not count). `step` waits at most the
+    // seconds given and returns whether the request is done.
+    void watchServerRequest(ChildProcess& server, double& remaining, const std::function<bool(double)>& step);
+
     // Seconds between the stop request of a cancel and the kill.
     static constexpr double killDelay = 2.0;
 

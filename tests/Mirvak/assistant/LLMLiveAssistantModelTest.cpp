@@ -79,7 +79,7 @@ TEST(LLMLiveAssistantModelTest, RequestCarriesThePromptAsPlainTextWithLowEffort)
     drain(model.stream({"Answer briefly.", "[0:01] Me (microphone): hello", 700}));
 
     ASSERT_EQ(client->requests().size(), 1u);
-    const LLMRequest& sent = client->requests()[0];
+    const LLMRequest sent = client->requests()[0];
     EXPECT_EQ(sent.instructions, "Answer briefly.");
     EXPECT_EQ(sent.messages, std::vector<LLMMessage>{LLMMessage::user("[0:01] Me (microphone): hello")});
     EXPECT_EQ(sent.format, LLMResponseFormat::text());
