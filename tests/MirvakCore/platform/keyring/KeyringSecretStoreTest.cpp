@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,18 +92,80 @@ TEST_F(KeyringSecretStoreTest, FindsAnItemStoredByHand) {
     EXPECT_EQ(SecretStore::system()->read(service, account), "sk-by-hand");
 }
 
-// Disabled: hangs with the keyring daemon of this machine (the read of a
-// locked item does not come back); under investigation.
-TEST_F(KeyringSecretStoreTest, DISABLED_ALockedItemFailsWithoutPrompting) {
+// Stands in for the desktop's unlock prompter on the private bus: it owns
+// the prompter's name, so that the keyring daemon never starts a real one,
+// and counts every call made to it.
+class FakeSystemPrompter {
+public:
+    explicit FakeSystemPrompter(const std::string& address) {
+        GError* error = nullptr;
+        connection_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        if (!connection_) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return;
+        }
+        filter_ = g_dbus_connection_add_filter(connection_, &FakeSystemPrompter::filter, &calls_, nullptr);
+        // DBUS_NAME_FLAG_DO_NOT_QUEUE; reply 1 is "primary owner".
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.gnome.keyring.SystemPrompter", 4u), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        if (!reply) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return;
+        }
+        guint32 result = 0;
+        g_variant_get(reply, "(u)", &result);
+        g_variant_unref(reply);
+        EXPECT_EQ(result, 1u);
+    }
+    ~FakeSystemPrompter() {
+        if (connection_) {
+            g_dbus_connection_remove_filter(connection_, filter_);
+            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+            g_object_unref(connection_);
+        }
+    }
+    int calls() const { return calls_.load(); }
+
+private:
+    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+            ++*static_cast<std::atomic<int>*>(data);
+        }
+        return message;
+    }
+
+    GDBusConnection* connection_ = nullptr;
+    guint filter_ = 0;
+    std::atomic<int> calls_{0};
+};
+
+// Reading a key from a locked keyring fails at once with "locked" and never
+// asks the prompter to unlock it.
+TEST_F(KeyringSecretStoreTest, ALockedItemFailsWithoutPrompting) {
+    FakeSystemPrompter prompter(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
     auto store = SecretStore::system();
     store->save(service, account, "OpenAI API key for Mirvak", "sk-locked");
-    runShell("secret-tool lock --collection=/org/freedesktop/secrets/aliases/default");
+    // The Secret Service's own Lock call (secret-tool's lock command does not
+    // take a collection path on this version).
+    const std::string locked = runShell(
+        "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+        "--method org.freedesktop.Secret.Service.Lock \"[objectpath '/org/freedesktop/secrets/aliases/default']\"");
+    ASSERT_NE(locked.find("/org/freedesktop/secrets/aliases/default"), std::string::npos) << locked;
     try {
         store->read(service, account);
-        FAIL() << "a locked item was read";
+        ADD_FAILURE() << "a locked item was read";
     } catch (const SecretStoreError& error) {
         EXPECT_EQ(error.status(), "locked");
     }
+    EXPECT_EQ(prompter.calls(), 0);
 }
 
 TEST(KeyringWithoutBusTest, SaveAndReadFailAndNoKeyReachesAFile) {
