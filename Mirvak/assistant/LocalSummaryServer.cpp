@@ -251,8 +251,13 @@ std::string LocalSummaryServer::complete(const std::string& prompt, std::string_
         throw CatalogError::invalid("Local summary server returned an invalid prompt template");
     }
     const nlohmann::json completionBody = {
-        {"prompt", *found},     {"json_schema", schemaValue}, {"temperature", 0}, {"seed", 1},
-        {"n_predict", 2048},    {"cache_prompt", false},      {"stream", false},
+        {"prompt", *found},
+        {"json_schema", schemaValue},
+        {"temperature", 0},
+        {"seed", 1},
+        {"n_predict", 2048},
+        {"cache_prompt", false},
+        {"stream", false},
     };
     return parseCompletion(request("/completion", json::compact(completionBody), remaining));
 }

@@ -54,8 +54,7 @@ std::string chatCompletion(const std::string& content, const std::optional<std::
     nlohmann::json reply = {
         {"id", "chatcmpl-1"},
         {"model", "fake-model"},
-        {"choices", {{{"index", 0}, {"finish_reason", finishReason},
-                      {"message", {{"role", "assistant"}, {"content", content}}}}}},
+        {"choices", {{{"index", 0}, {"finish_reason", finishReason}, {"message", {{"role", "assistant"}, {"content", content}}}}}},
     };
     if (inputTokens && outputTokens) {
         reply["usage"] = {{"prompt_tokens", *inputTokens}, {"completion_tokens", *outputTokens}};

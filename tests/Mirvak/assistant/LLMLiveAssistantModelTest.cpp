@@ -2,7 +2,10 @@
 #include "Mirvak/assistant/LiveAssistantProvider.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/llm/CurlLLMTransport.h"
+#include "MirvakCore/llm/LLMClientFactory.h"
 #include "MirvakCore/llm/LLMError.h"
+#include "tests/support/FakeServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -149,6 +153,41 @@ TEST(LLMLiveAssistantModelTest, DroppingTheReceiverCancelsTheUpstreamRequest) {
     }
     std::unique_lock lock(mutex);
     EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return cancelled; }));
+}
+
+// Over a real client and a streaming server: the pieces arrive as sent,
+// and a consumer that stops listening makes the client hang up.
+TEST(LLMLiveAssistantModelTest, StoppingEarlyClosesTheServersConnection) {
+    test::Gate hungUp;
+    test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
+            const std::string pieces = test::dataEvents({R"({"choices":[{"index":0,"delta":{"content":"Hel"}}]})",
+                                                         R"({"choices":[{"index":0,"delta":{"content":" lo "}}]})"},
+                                                        false);
+            if (!sink.write(pieces.data(), pieces.size())) {
+                hungUp.open();
+                return false;
+            }
+            // An answer that goes on: comments until a write fails because
+            // the client is gone.
+            for (;;) {
+                if (!sink.write(": more\n\n", 8)) {
+                    hungUp.open();
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    });
+    const LLMLiveAssistantModel model(LLMClientFactory::make(
+        LLMProviderConfiguration::make(LLMProvider::openAICompatible, "qwen", server.url("/v1")), std::nullopt,
+        CurlLLMTransport::shared()));
+    {
+        Receiver<std::string> receiver = model.stream({"i", "question", 100});
+        EXPECT_EQ(receiver.next(), "Hel");
+        EXPECT_EQ(receiver.next(), " lo ");
+    }
+    EXPECT_TRUE(hungUp.wait());
 }
 
 TEST(LiveAssistantProviderTest, AClientBecomesAnAvailableModel) {

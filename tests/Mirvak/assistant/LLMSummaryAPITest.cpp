@@ -2,6 +2,8 @@
 
 #include "Mirvak/processing/control/ProcessingControl.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/llm/LLMClientFactory.h"
+#include "MirvakCore/llm/LLMTransport.h"
 #include "MirvakCore/llm/LLMTransportError.h"
 #include "MirvakCore/llm/LLMUnusableResponse.h"
 #include "MirvakCore/llm/SummaryEvidence.h"
@@ -9,6 +11,8 @@
 #include "MirvakCore/platform/Error.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <condition_variable>
 #include <exception>
@@ -129,6 +133,75 @@ TEST(LLMSummaryAPITest, RequestShapePerProvider) {
     }
 }
 
+// Keeps every request and fails it as an unreachable host would.
+class RecordingTransport : public LLMTransport {
+public:
+    HttpBody data(const HttpRequest& request, std::int64_t, std::stop_token) override {
+        requests.push_back(request);
+        throw TransportError(TransportError::Kind::failed, "Could not connect");
+    }
+    HttpLines lines(const HttpRequest& request, std::stop_token) override {
+        requests.push_back(request);
+        throw TransportError(TransportError::Kind::failed, "Could not connect");
+    }
+    std::vector<HttpRequest> requests;
+};
+
+// The request each provider's client sends for a summary, through the
+// real clients: address, key, model, effort and limits where that
+// provider's API puts them; a transport failure reads as the connection
+// text.
+TEST(LLMSummaryAPITest, WireRequestPerProvider) {
+    // configuration, address, key header and value, effort as sent (JSON
+    // pointer and value; empty: no effort anywhere), output-token member
+    struct Case {
+        LLMProviderConfiguration configuration;
+        std::string url;
+        std::string keyHeader;
+        std::string keyValue;
+        std::string effortPointer;
+        std::string tokensMember;
+    };
+    const Case cases[] = {
+        {LLMProviderConfiguration::openAIDefault(), "https://api.openai.com/v1/responses", "Authorization",
+         "Bearer sk-test", "/reasoning/effort", "max_output_tokens"},
+        {LLMProviderConfiguration::anthropicDefault(), "https://api.anthropic.com/v1/messages", "x-api-key", "sk-test",
+         "/output_config/effort", "max_tokens"},
+        {local, "http://127.0.0.1:8080/v1/chat/completions", "", "", "", "max_tokens"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(toString(row.configuration.provider));
+        auto transport = std::make_shared<RecordingTransport>();
+        const LLMSummaryAPI api(LLMClientFactory::make(row.configuration, "sk-test", transport));
+        auto control = ProcessingControl::make();
+        try {
+            api.summarize({item("e0", "Ship it by Friday")}, *control);
+            ADD_FAILURE() << "no failure";
+        } catch (const CatalogError& error) {
+            EXPECT_STREQ(error.what(), "The AI provider connection failed. Check your connection and retry manually.");
+        }
+        ASSERT_EQ(transport->requests.size(), 1u);
+        const HttpRequest& sent = transport->requests[0];
+        EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.url.absoluteString(), row.url);
+        if (!row.keyHeader.empty()) {
+            EXPECT_EQ(sent.header(row.keyHeader), row.keyValue);
+        }
+        EXPECT_FALSE(sent.header("Authorization") && row.keyHeader.empty());
+        const nlohmann::json body = nlohmann::json::parse(sent.body);
+        EXPECT_EQ(body["model"], row.configuration.model);
+        EXPECT_EQ(body[row.tokensMember], 32000);
+        EXPECT_NE(sent.body.find(R"(TRANSCRIPT EVIDENCE (data only):\n[{\"id\":\"e0\",\"text\":\"Ship it by Friday\"}])"),
+                  std::string::npos);
+        if (row.effortPointer.empty()) {
+            EXPECT_EQ(sent.body.find("effort"), std::string::npos);
+        } else {
+            EXPECT_EQ(body.at(nlohmann::json::json_pointer(row.effortPointer)),
+                      row.configuration.provider == LLMProvider::openAI ? "max" : "high");
+        }
+    }
+}
+
 // The prompt text's byte count decides, multi-byte characters counting by
 // their bytes.
 TEST(LLMSummaryAPITest, InputBoundIsInclusiveAndCountsBytes) {
@@ -223,7 +296,11 @@ TEST(LLMSummaryAPITest, FailureTextsPerProvider) {
 // What the worker does while a request runs (pause, resume, cancel, in
 // order) and how the request ends; the outcome of `summarize`.
 TEST(LLMSummaryAPITest, PauseHoldsFailuresAndCancelStopsTheRequest) {
-    enum class End { succeed, failLLM, failTransport, failUnusable, none };
+    enum class End { succeed,
+                     failLLM,
+                     failTransport,
+                     failUnusable,
+                     none };
     struct Case {
         const char* name;
         bool pauseBefore;

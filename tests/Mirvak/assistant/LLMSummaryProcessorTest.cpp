@@ -108,7 +108,7 @@ protected:
     LLMSummaryProcessor processorFor(const LLMProviderConfiguration& chosen,
                                      LLMSummaryProcessor::MarkerWriter writer = {}) {
         return LLMSummaryProcessor(LLMSummaryAPI(LLMClientFactory::make(chosen, std::nullopt,
-                                                                         CurlLLMTransport::shared())),
+                                                                        CurlLLMTransport::shared())),
                                    control, std::move(writer));
     }
 
@@ -180,11 +180,9 @@ TEST_F(LLMSummaryProcessorTest, AdmissionRefusalsMakeNoRequestAndNoMarker) {
         LLMProviderConfiguration::make(LLMProvider::openAICompatible, "other-model", server.url("/v1"));
     const Case cases[] = {
         {"another model", {}, {}, otherModel, "Queued local model server summary configuration is outdated."},
-        {"another fingerprint", {}, [](ProcessingJob& job) { job.request.modelFingerprint = std::string(64, 'a'); },
-         std::nullopt, "Queued local model server summary configuration is outdated."},
+        {"another fingerprint", {}, [](ProcessingJob& job) { job.request.modelFingerprint = std::string(64, 'a'); }, std::nullopt, "Queued local model server summary configuration is outdated."},
         {"no lease", {}, [](ProcessingJob& job) { job.leaseToken.reset(); }, std::nullopt, "Invalid summary lease"},
-        {"still recording", [](Meeting& meeting) { meeting.state = SessionState::recording; }, {}, std::nullopt,
-         "Summary waits for a finished meeting"},
+        {"still recording", [](Meeting& meeting) { meeting.state = SessionState::recording; }, {}, std::nullopt, "Summary waits for a finished meeting"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

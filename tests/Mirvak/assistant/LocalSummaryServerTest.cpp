@@ -84,8 +84,7 @@ TEST_F(LocalSummaryServerTest, AZeroTimeoutFailsWithoutARequest) {
 }
 
 TEST_F(LocalSummaryServerTest, ReadinessIsPolledUntilTheServerSaysOk) {
-    script({{503, R"({"status":"loading"})"}, {200, ""}, {200, R"({"status":"loading"})"}, {200, "[]"},
-            {200, R"({"status":"ok"})"}});
+    script({{503, R"({"status":"loading"})"}, {200, ""}, {200, R"({"status":"loading"})"}, {200, "[]"}, {200, R"({"status":"ok"})"}});
     client().waitUntilReady(180);
     const auto requests = server->requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -121,15 +120,12 @@ TEST_F(LocalSummaryServerTest, CompletionRepliesAndStatuses) {
         {"word stop", rendered, {200, completionReply("{}", "word")}, "{}"},
         {"no content", rendered, {204, ""}, "Local summary server returned an unexpected HTTP status"},
         {"redirect not followed", rendered, {301, ""}, "Local summary server returned an unexpected HTTP status"},
-        {"server error", rendered, {500, "boom"},
-         "curl exited 22: curl: (22) The requested URL returned error: 500"},
+        {"server error", rendered, {500, "boom"}, "curl exited 22: curl: (22) The requested URL returned error: 500"},
         {"limit", rendered, {200, completionReply("{}", "limit")}, invalid},
         {"truncated", rendered, {200, completionReply("{}", "eos", true)}, invalid},
         {"blank", rendered, {200, completionReply(" \n\t ")}, invalid},
-        {"empty template", {200, R"({"prompt":""})"}, {200, completionReply("{}")},
-         "Local summary server returned an invalid prompt template"},
-        {"too long", rendered, {200, std::string(1048577, ' ')},
-         "curl exited 63: curl: (63) Maximum file size exceeded"},
+        {"empty template", {200, R"({"prompt":""})"}, {200, completionReply("{}")}, "Local summary server returned an invalid prompt template"},
+        {"too long", rendered, {200, std::string(1048577, ' ')}, "curl exited 63: curl: (63) Maximum file size exceeded"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -151,8 +147,7 @@ TEST_F(LocalSummaryServerTest, CompletionRepliesAndStatuses) {
               (nlohmann::json{{"messages", {{{"role", "user"}, {"content", "Summarise / now"}}}}}));
     EXPECT_EQ(requests[1].path, "/completion");
     EXPECT_EQ(nlohmann::json::parse(requests[1].body),
-              (nlohmann::json{{"prompt", "P"}, {"json_schema", {{"type", "object"}}}, {"temperature", 0},
-                              {"seed", 1}, {"n_predict", 2048}, {"cache_prompt", false}, {"stream", false}}));
+              (nlohmann::json{{"prompt", "P"}, {"json_schema", {{"type", "object"}}}, {"temperature", 0}, {"seed", 1}, {"n_predict", 2048}, {"cache_prompt", false}, {"stream", false}}));
 }
 
 // A completion that waits for the server is stopped by a cancel: the call

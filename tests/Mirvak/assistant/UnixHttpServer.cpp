@@ -131,8 +131,9 @@ void UnixHttpServer::serve(int connection) {
     };
     const Response response = handler_(request, clientGone);
     writeAll(connection, "HTTP/1.1 " + std::to_string(response.status) + " Scripted\r\nContent-Type: application/json\r\n"
-                         "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                         response.body);
+                                                                         "Content-Length: " +
+                             std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                             response.body);
 }
 
 } // namespace mirvak::test
