@@ -149,8 +149,7 @@ public:
 
 // The request each provider's client sends for a summary, through the
 // real clients: address, key, model, effort and limits where that
-// provider's API puts them; a transport failure reads as the connection
-// text.
+// provider's API puts them.
 TEST(LLMSummaryAPITest, WireRequestPerProvider) {
     // configuration, address, key header and value, effort as sent (JSON
     // pointer and value; empty: no effort anywhere), output-token member
@@ -178,7 +177,8 @@ TEST(LLMSummaryAPITest, WireRequestPerProvider) {
             api.summarize({item("e0", "Ship it by Friday")}, *control);
             ADD_FAILURE() << "no failure";
         } catch (const CatalogError& error) {
-            EXPECT_STREQ(error.what(), "The AI provider connection failed. Check your connection and retry manually.");
+            // The client reports an unreachable host as its own error.
+            EXPECT_EQ(error.what(), LLMError::connection(row.configuration.provider).description());
         }
         ASSERT_EQ(transport->requests.size(), 1u);
         const HttpRequest& sent = transport->requests[0];
