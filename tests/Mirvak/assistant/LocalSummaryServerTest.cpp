@@ -192,6 +192,21 @@ TEST_F(LocalSummaryServerTest, ACompletionOutlastingTheBudgetTimesOut) {
     EXPECT_TRUE(completionArrived.isOpen());
 }
 
+// The template and the completion request of one call draw on one budget:
+// each alone fits it, together they do not. (The server's delays stand for
+// a slow model; a budget per request would let the call succeed.)
+TEST_F(LocalSummaryServerTest, TheTwoRequestsOfACallShareOneBudget) {
+    serve([&](const UnixHttpServer::Request& request, const UnixHttpServer::ClientGone&) {
+        if (request.path == "/apply-template") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            return UnixHttpServer::Response{200, R"({"prompt":"P"})"};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return UnixHttpServer::Response{200, completionReply("{}")};
+    });
+    EXPECT_EQ(failureOf([&] { client(0.6).complete("Summarise", "{}"); }), "Local summary request timed out");
+}
+
 TEST_F(LocalSummaryServerTest, AServerThatDiesDuringARequestIsReported) {
     test::Gate arrived;
     serve([&](const UnixHttpServer::Request&, const UnixHttpServer::ClientGone& gone) {
