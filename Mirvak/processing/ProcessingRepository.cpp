@@ -1,5 +1,7 @@
 #include "Mirvak/processing/ProcessingRepository.h"
 
+#include "Mirvak/assistant/LLMSummaryAPI.h"
+
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -253,26 +255,6 @@ std::string ProcessingRepository::fileSignature(const fs::path& file) {
     return fmt::format("{}:{}:{}", file.string(), modified, size);
 }
 
-std::string ProcessingRepository::apiSummaryModelFingerprint(const LLMProviderConfiguration& configuration) {
-    const std::string jobModel = configuration.jobModel();
-    if (jobModel == "openai:gpt-5.6-luna") {
-        return sha256Hex("openai/responses/1|gpt-5.6-luna|max|32000|180000|64|strict|store=false");
-    }
-    const char* effort = "none";
-    switch (configuration.provider) {
-    case LLMProvider::openAI:
-        effort = "max";
-        break;
-    case LLMProvider::anthropic:
-        effort = "high";
-        break;
-    case LLMProvider::openAICompatible:
-        effort = "none";
-        break;
-    }
-    return sha256Hex(fmt::format("llm-summary/1|{}|{}|32000|180000|64|strict|store=false", jobModel, effort));
-}
-
 std::pair<std::string, std::string>
 ProcessingRepository::resolveSummaryProvider(const LLMProviderConfiguration& configuration) {
     configuration.validate();
@@ -282,7 +264,7 @@ ProcessingRepository::resolveSummaryProvider(const LLMProviderConfiguration& con
             throw LLMError::missingAPIKey(configuration.provider);
         }
     }
-    return {configuration.jobModel(), apiSummaryModelFingerprint(configuration)};
+    return {configuration.jobModel(), LLMSummaryAPI::modelFingerprint(configuration)};
 }
 
 bool ProcessingRepository::requestIsCurrent(const Meeting& meeting) const {

@@ -110,8 +110,6 @@ public:
     // `LLMError::missingAPIKey` when the provider needs a key and none is
     // saved.
     std::pair<std::string, std::string> resolveSummaryProvider(const LLMProviderConfiguration& configuration);
-    // SHA-256 naming an API summary job's model and request settings.
-    static std::string apiSummaryModelFingerprint(const LLMProviderConfiguration& configuration);
 
     // "<path>:<modification time>:<size>": a model file is hashed again
     // only when this changes.

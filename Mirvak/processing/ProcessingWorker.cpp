@@ -1,7 +1,10 @@
 #include "Mirvak/processing/ProcessingWorker.h"
 
+#include "Mirvak/assistant/LLMAPIKeyStore.h"
+#include "Mirvak/assistant/LLMSummaryAPI.h"
+#include "Mirvak/assistant/LLMSummaryProcessor.h"
 #include "Mirvak/processing/DiarizationProcessor.h"
-#include "Mirvak/processing/ProcessingControl.h"
+#include "Mirvak/processing/control/ProcessingControl.h"
 #include "Mirvak/processing/SummaryProcessor.h"
 #include "Mirvak/processing/TranscriptionProcessor.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
@@ -10,6 +13,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/library/WorkerMessage.h"
+#include "MirvakCore/llm/CurlLLMTransport.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/RepeatingTimer.h"
@@ -100,14 +104,32 @@ void readCommands(const std::shared_ptr<ProcessingControl>& control) {
 } // namespace
 
 bool ProcessingWorker::countsInterruptedAttempt(const ProcessingJob& job) {
-    return job.request.kind == ProcessingKind::summary &&
-           LLMProviderConfiguration::fromJobModel(job.request.model).has_value();
+    return LLMSummaryProcessor::handles(job.request);
+}
+
+void ProcessingWorker::runAPISummary(const ProcessingJob& job, const std::shared_ptr<ProcessingControl>& control,
+                                     Catalog& catalog, const std::shared_ptr<LLMTransport>& transport) {
+    const std::optional<LLMProviderConfiguration> configuration =
+        LLMProviderConfiguration::fromJobModel(job.request.model);
+    if (!configuration) {
+        throw CatalogError::invalid("Invalid summary lease");
+    }
+    // A cloud provider's key is read from the keyring first (never with a
+    // prompt); the local model server has none.
+    std::shared_ptr<LLMClient> client = LLMAPIKeyStore::makeClient(*configuration, transport);
+    LLMSummaryProcessor(LLMSummaryAPI(std::move(client)), control).process(job, catalog);
 }
 
 std::optional<std::string> ProcessingWorker::runJob(const ProcessingJob& job,
                                                     const ProcessingWorkerConfiguration& configuration,
                                                     const std::shared_ptr<ProcessingControl>& control,
                                                     Catalog& catalog) {
+    // An AI provider's summary makes its own admission checks, in its own
+    // order: configuration first, then the meeting.
+    if (LLMSummaryProcessor::handles(job.request)) {
+        runAPISummary(job, control, catalog, CurlLLMTransport::shared());
+        return std::nullopt;
+    }
     // Every kind reads transcripts, so every kind stops where transcription
     // is not permitted.
     const Meeting meeting = Archive::read(job.request.directory);
@@ -127,9 +149,6 @@ std::optional<std::string> ProcessingWorker::runJob(const ProcessingJob& job,
     case ProcessingKind::sentiment:
         throw CatalogError::invalid("Sentiment signals are not available in this version of Mirvak.");
     case ProcessingKind::summary:
-        if (countsInterruptedAttempt(job)) {
-            throw CatalogError::invalid("Summaries by an AI provider are not available in this version of Mirvak.");
-        }
         if (!executables.llama) {
             throw CatalogError::invalid("Choose a local llama-cli or llama-server executable for summaries");
         }

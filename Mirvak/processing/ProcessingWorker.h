@@ -8,6 +8,7 @@
 namespace mirvak {
 
 class Catalog;
+class LLMTransport;
 class ProcessingControl;
 struct ProcessingJob;
 struct ProcessingWorkerConfiguration;
@@ -47,6 +48,12 @@ struct ProcessingWorker {
     static std::optional<std::string> runJob(const ProcessingJob& job,
                                              const ProcessingWorkerConfiguration& configuration,
                                              const std::shared_ptr<ProcessingControl>& control, Catalog& catalog);
+
+    // An AI provider's summary job: the client of the job's configuration
+    // (with the provider's stored key) over `transport`, run by the
+    // provider summary processor.
+    static void runAPISummary(const ProcessingJob& job, const std::shared_ptr<ProcessingControl>& control,
+                              Catalog& catalog, const std::shared_ptr<LLMTransport>& transport);
 
     // Whether an interruption of this job counts as a failed attempt.
     static bool countsInterruptedAttempt(const ProcessingJob& job);

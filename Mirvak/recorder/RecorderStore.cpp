@@ -1,5 +1,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
+#include "Mirvak/assistant/LLMAPIKeyStore.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
@@ -294,7 +295,9 @@ std::shared_ptr<ProcessingCoordinator> standardProcessing(const Archive& archive
     services.post = [relay](std::function<void()> work) {
         QMetaObject::invokeMethod(relay, std::move(work), Qt::QueuedConnection);
     };
-    auto repository = std::make_shared<ProcessingRepository>(archive.root());
+    // A cloud provider's summary is planned only with a key in the keyring.
+    auto repository = std::make_shared<ProcessingRepository>(
+        archive.root(), [](LLMProvider provider) { return LLMAPIKeyStore::shared(provider).read(); });
     services.runner = std::make_shared<ProcessingRunner>(repository->catalogURL(), services.post);
     services.backend = repository;
     services.save = [defaults](const ProcessingPreferences& preferences) {

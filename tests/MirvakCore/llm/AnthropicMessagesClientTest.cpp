@@ -2,7 +2,7 @@
 #include "MirvakCore/llm/CurlLLMTransport.h"
 
 #include "ClientTestSupport.h"
-#include "FakeServer.h"
+#include "tests/support/FakeServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/llm/LLMTransportError.h"
 
-#include "FakeServer.h"
+#include "tests/support/FakeServer.h"
 
 #include <gtest/gtest.h>
 

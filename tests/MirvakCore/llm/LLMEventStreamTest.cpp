@@ -1,7 +1,7 @@
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/llm/LLMEventStream.h"
 
-#include "FakeServer.h"
+#include "tests/support/FakeServer.h"
 
 #include <gtest/gtest.h>
 

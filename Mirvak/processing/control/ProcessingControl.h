@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,19 @@ public:
     // trigger the cancellation and must not call back into the control.
     void setCancelNetwork(std::function<void()> hook);
 
+    // Runs one network request under the control: passes the gate (no
+    // request starts while paused; a cancelled run fails with
+    // `ProcessingInterrupted` and nothing is sent), then, within the same
+    // hold of the lock, makes a cancel fire `operation`'s stop token, and
+    // runs `operation` on the calling thread. Afterwards the hook is
+    // cleared in every case.
+    // - Success returns at once, even when a pause arrived meanwhile.
+    // - A failure is held while the run is paused; a cancel (before or
+    //   during that hold) turns it into `ProcessingInterrupted`, and so does
+    //   a `CancellationError` of the operation. Any other failure passes
+    //   unchanged.
+    void runCancellable(const std::function<void(std::stop_token)>& operation);
+
     struct Launch {
         bool commandInput = false; // a supervised helper, steered by lines
         bool pausable = true;
@@ -121,6 +135,17 @@ public:
     void runWatchingServer(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                            const std::filesystem::path& log, ChildProcess& server, double& remaining,
                            double shutdownGrace = 5);
+
+    // The watch of one request to the local model server, a child or a
+    // transfer, on the calling thread: until `step` reports the request
+    // done, every 0.05 s at most: the pause gate; "Local summary server
+    // exited during inference; inspect server.log" once `server` no longer
+    // runs; the gate again; "Local summary request timed out" once
+    // `remaining` is used up; then `step` with the smaller of `remaining`
+    // and 0.05 s, and `remaining` lowered by the host uptime that passed
+    // (so time spent paused does not count). `step` waits at most the
+    // seconds given and returns whether the request is done.
+    void watchServerRequest(ChildProcess& server, double& remaining, const std::function<bool(double)>& step);
 
     // Seconds between the stop request of a cancel and the kill.
     static constexpr double killDelay = 2.0;

@@ -1,4 +1,4 @@
-#include "FakeServer.h"
+#include "tests/support/FakeServer.h"
 
 #include <csignal>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Mirvak/processing/ProcessingControl.h"
+#include "Mirvak/processing/control/ProcessingControl.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
@@ -165,6 +165,41 @@ bool ProcessingControl::isCancelled() const {
 void ProcessingControl::setCancelNetwork(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     cancelNetwork_ = std::move(hook);
+}
+
+void ProcessingControl::runCancellable(const std::function<void(std::stop_token)>& operation) {
+    std::stop_source stop;
+    {
+        std::unique_lock lock(mutex_);
+        passGate(lock);
+        // Called by `cancel` with the lock held: it only asks the transfer
+        // to stop.
+        cancelNetwork_ = [stop]() mutable { stop.request_stop(); };
+    }
+    std::exception_ptr failure;
+    try {
+        operation(stop.get_token());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::unique_lock lock(mutex_);
+    if (!failure) {
+        cancelNetwork_ = nullptr;
+        return;
+    }
+    while (paused_ && !cancelled_) {
+        condition_.wait(lock);
+    }
+    cancelNetwork_ = nullptr;
+    if (cancelled_) {
+        throw ProcessingInterrupted();
+    }
+    lock.unlock();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError&) {
+        throw ProcessingInterrupted();
+    }
 }
 
 void ProcessingControl::send(Entry& entry, const char* command) {
@@ -380,20 +415,34 @@ void ProcessingControl::runWatchingServer(const std::filesystem::path& executabl
     options.pausable = false;
     options.shutdownGrace = shutdownGrace;
     run(executable, arguments, log, options, [&](ChildProcess& request) {
-        while (isRunning(request)) {
-            waitWhilePaused();
-            if (!isRunning(server)) {
-                throw CatalogError::invalid("Local summary server exited during inference; inspect server.log");
-            }
-            waitWhilePaused();
-            if (remaining <= 0) {
-                throw CatalogError::invalid("Local summary request timed out");
-            }
-            const double before = hostUptime();
-            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(remaining, 0.05)));
-            remaining -= hostUptime() - before;
+        if (!isRunning(request)) {
+            return;
         }
+        watchServerRequest(server, remaining, [&](double seconds) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            return !isRunning(request);
+        });
     });
+}
+
+void ProcessingControl::watchServerRequest(ChildProcess& server, double& remaining,
+                                           const std::function<bool(double)>& step) {
+    for (;;) {
+        waitWhilePaused();
+        if (!isRunning(server)) {
+            throw CatalogError::invalid("Local summary server exited during inference; inspect server.log");
+        }
+        waitWhilePaused();
+        if (remaining <= 0) {
+            throw CatalogError::invalid("Local summary request timed out");
+        }
+        const double before = hostUptime();
+        const bool done = step(std::min(remaining, 0.05));
+        remaining -= hostUptime() - before;
+        if (done) {
+            return;
+        }
+    }
 }
 
 } // namespace mirvak
