@@ -1,0 +1,219 @@
+#include "Mirvak/assistant/LiveAssistantAnswerView.h"
+
+#include "Mirvak/assistant/LiveAssistantMarkdown.h"
+#include "Mirvak/assistant/LiveAssistantPanelRules.h"
+#include "Mirvak/assistant/LiveAssistantStyle.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace mirvak {
+
+namespace {
+
+namespace style = liveAssistantStyle;
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Read-only, selectable text as tall as its content at the width it gets,
+// so the answers lay out one below the other without scroll bars of their
+// own. Its size hints follow that height too, or the layouts above would
+// reserve a text browser's usual height for every answer.
+class AnswerText : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QSize sizeHint() const override { return {QTextBrowser::sizeHint().width(), height()}; }
+    QSize minimumSizeHint() const override { return {QTextBrowser::minimumSizeHint().width(), height()}; }
+};
+
+QTextBrowser* answerText(QWidget* parent) {
+    auto* view = new AnswerText(parent);
+    view->setObjectName("live-assistant-answer-text");
+    view->setFrameShape(QFrame::NoFrame);
+    view->setOpenExternalLinks(true);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    view->viewport()->setAutoFillBackground(false);
+    view->setStyleSheet("QTextBrowser { background: transparent; }");
+    view->document()->setDocumentMargin(0);
+    QObject::connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, view,
+                     [view](const QSizeF& size) {
+                         view->setFixedHeight(static_cast<int>(std::ceil(size.height())));
+                         view->updateGeometry();
+                     });
+    return view;
+}
+
+void fill(QTextBrowser& view, const std::string& answer) {
+    QTextDocument& document = *view.document();
+    document.clear();
+    QTextCursor cursor(&document);
+    const auto runs = readInlineMarkdown(answer);
+    if (!runs) {
+        cursor.insertText(qt(answer));
+        return;
+    }
+    for (const MarkdownRun& run : *runs) {
+        QTextCharFormat format;
+        if (run.strong) {
+            format.setFontWeight(QFont::Bold);
+        }
+        if (run.emphasis) {
+            format.setFontItalic(true);
+        }
+        if (run.code) {
+            format.setFontFixedPitch(true);
+            format.setFontFamilies({QStringLiteral("monospace")});
+        }
+        if (run.strikethrough) {
+            format.setFontStrikeOut(true);
+        }
+        if (!run.link.empty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(qt(run.link));
+            format.setFontUnderline(true);
+            format.setForeground(view.palette().color(QPalette::Link));
+        }
+        // Line feeds become line breaks inside one paragraph, so blank
+        // lines and indentation stay as they were.
+        QString text = qt(run.text);
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cursor.insertText(text, format);
+    }
+}
+
+} // namespace
+
+LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& exchange, bool streaming,
+                                                 std::function<void()> retry, QWidget* parent)
+    : QWidget(parent), retry_(std::move(retry)) {
+    setObjectName("live-assistant-answer");
+    // As tall as its content; the list's spare height stays below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    title_ = new QLabel(this);
+    title_->setObjectName("live-assistant-answer-title");
+    title_->setFont(style::headline(font()));
+    title_->setWordWrap(true);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    window_ = new QLabel(this);
+    window_->setObjectName("live-assistant-answer-window");
+    QFont digits = style::caption(font());
+    digits.setFamilies({QStringLiteral("monospace")});
+    window_->setFont(digits);
+    QPalette secondary = window_->palette();
+    secondary.setColor(QPalette::WindowText, style::secondary(*this));
+    window_->setPalette(secondary);
+    header->addWidget(title_, 1, Qt::AlignBaseline);
+    header->addWidget(window_, 0, Qt::AlignBaseline | Qt::AlignRight);
+    layout->addLayout(header);
+
+    context_ = new QLabel(this);
+    context_->setObjectName("live-assistant-answer-context");
+    context_->setFont(style::callout(font()));
+    context_->setPalette(secondary);
+    context_->setWordWrap(true);
+    layout->addWidget(context_);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("live-assistant-answer-progress");
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumSize(48, 6);
+    layout->addWidget(progress_);
+
+    answer_ = answerText(this);
+    layout->addWidget(answer_);
+
+    failure_ = new QWidget(this);
+    auto* failureRow = new QHBoxLayout(failure_);
+    failureRow->setContentsMargins(0, 0, 0, 0);
+    failureRow->setSpacing(6);
+    QPalette orange = palette();
+    orange.setColor(QPalette::WindowText, style::warning());
+    QLabel* warningSymbol = style::symbolLabel("exclamationmark.triangle", failure_);
+    warningSymbol->setPalette(orange);
+    warningSymbol->setFont(style::caption(font()));
+    failureText_ = new QLabel(failure_);
+    failureText_->setObjectName("live-assistant-answer-failure");
+    failureText_->setFont(style::caption(font()));
+    failureText_->setPalette(orange);
+    failureText_->setWordWrap(true);
+    auto* retryButton = new QPushButton("Retry", failure_);
+    retryButton->setObjectName("live-assistant-answer-retry");
+    retryButton->setFlat(true);
+    retryButton->setFont(style::caption(font()));
+    connect(retryButton, &QPushButton::clicked, this, [this] {
+        if (retry_) {
+            retry_();
+        }
+    });
+    failureRow->addWidget(warningSymbol, 0, Qt::AlignVCenter);
+    failureRow->addWidget(failureText_, 1, Qt::AlignVCenter);
+    failureRow->addWidget(retryButton, 0, Qt::AlignVCenter);
+    layout->addWidget(failure_);
+
+    stopped_ = new QLabel("Stopped", this);
+    stopped_->setObjectName("live-assistant-answer-stopped");
+    stopped_->setFont(style::caption(font()));
+    stopped_->setPalette(secondary);
+    layout->addWidget(stopped_);
+
+    present(exchange, streaming);
+}
+
+void LiveAssistantAnswerView::present(const LiveAssistantExchange& exchange, bool streaming) {
+    exchange_ = exchange;
+    streaming_ = streaming;
+    namespace rules = liveAssistantPanel;
+    title_->setText(qt(rules::answerTitle(exchange_)));
+    window_->setText(qt(rules::answerWindowText(exchange_)));
+    window_->setToolTip(qt(rules::answerWindowToolTip(exchange_)));
+    const auto context = rules::answerContextLine(exchange_);
+    context_->setVisible(context.has_value());
+    context_->setText(qt(context.value_or("")));
+
+    const bool progress = rules::answerShowsProgress(exchange_, streaming_);
+    progress_->setVisible(progress);
+    answer_->setVisible(!progress);
+    showAnswer();
+
+    const auto outcome = rules::answerOutcome(exchange_);
+    failure_->setVisible(outcome && outcome->failed);
+    stopped_->setVisible(outcome && !outcome->failed);
+    if (outcome && outcome->failed) {
+        failureText_->setText(qt(outcome->text));
+    }
+}
+
+void LiveAssistantAnswerView::showAnswer() {
+    // Rebuilding the text costs as much as the answer is long; streaming
+    // hands over the same answer again with every change of another
+    // exchange, so unchanged text is left alone.
+    if (hasShownAnswer_ && shownAnswer_ == exchange_.answer) {
+        return;
+    }
+    fill(*answer_, exchange_.answer);
+    shownAnswer_ = exchange_.answer;
+    hasShownAnswer_ = true;
+}
+
+} // namespace mirvak
