@@ -5,6 +5,7 @@
 #include "Mirvak/assistant/LiveAssistantStyle.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,6 +27,14 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+} // namespace
+
+bool isWebLink(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+namespace {
+
 // Read-only, selectable text as tall as its content at the width it gets,
 // so the answers lay out one below the other without scroll bars of their
 // own. Its size hints follow that height too, or the layouts above would
@@ -41,7 +50,15 @@ QTextBrowser* answerText(QWidget* parent) {
     auto* view = new AnswerText(parent);
     view->setObjectName("live-assistant-answer-text");
     view->setFrameShape(QFrame::NoFrame);
-    view->setOpenExternalLinks(true);
+    // Answers come from a provider: only web links open, in the browser,
+    // and nothing navigates the view itself away from the answer.
+    view->setOpenLinks(false);
+    view->setOpenExternalLinks(false);
+    QObject::connect(view, &QTextBrowser::anchorClicked, view, [](const QUrl& url) {
+        if (isWebLink(url)) {
+            QDesktopServices::openUrl(url);
+        }
+    });
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setTextInteractionFlags(Qt::TextBrowserInteraction);

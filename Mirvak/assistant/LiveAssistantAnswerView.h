@@ -10,8 +10,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextBrowser;
+class QUrl;
 
 namespace mirvak {
+
+// Whether a link in an answer may be opened: http and https only, since
+// the text comes from a provider.
+bool isWebLink(const QUrl& url);
 
 // One exchange of the live assistant's answer list: the title, the
 // stretch of live transcript it used, the user's context, the answer (as

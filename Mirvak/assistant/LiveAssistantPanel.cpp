@@ -555,8 +555,8 @@ void LiveAssistantPanel::refreshAnswers() {
         dividers_.push_back(divider);
     }
     // Lay the list out again in order: answer, divider, answer, … .
-    while (answers_->count() > 0) {
-        answers_->takeAt(0);
+    while (QLayoutItem* item = answers_->takeAt(0)) {
+        delete item; // the item only, not its widget
     }
     for (std::size_t index = 0; index < answerViews_.size(); ++index) {
         answers_->addWidget(answerViews_[index]);

@@ -3,7 +3,7 @@
 #include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"
 #include "MirvakCore/platform/Text.h"
 
-#include <numeric>
+#include <algorithm>
 
 namespace mirvak::liveAssistantPanel {
 

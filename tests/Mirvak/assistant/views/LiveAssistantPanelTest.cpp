@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,16 @@ TEST(LiveAssistantAnswerView, InlineMarkdownKeepsLinesAndShowsBold) {
         }
     }
     EXPECT_TRUE(sawBold);
+
+    // Links in a provider's answer: only web links open, and the view never
+    // navigates away from the answer.
+    EXPECT_FALSE(text->openLinks());
+    for (const char* link : {"https://example.com/a", "http://example.com"}) {
+        EXPECT_TRUE(isWebLink(QUrl(link))) << link;
+    }
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mirvak://meeting/1", "relative/page"}) {
+        EXPECT_FALSE(isWebLink(QUrl(link))) << link;
+    }
 
     // Streaming without text shows progress; once not streaming, empty text.
     LiveAssistantExchange waiting = exchange("W", LiveAssistantAction::question, "Q", "", LiveAssistantExchange::Status::pending);
