@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextCharFormat>
+#include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -74,13 +76,26 @@ QTextBrowser* answerText(QWidget* parent) {
     return view;
 }
 
-void fill(QTextBrowser& view, const std::string& answer) {
-    QTextDocument& document = *view.document();
-    document.clear();
-    QTextCursor cursor(&document);
-    const auto runs = readInlineMarkdown(answer);
+// Inserts text whose line feeds start new paragraphs, so that a long
+// answer is laid out line by line and appending relays out only its end.
+void insertLines(QTextCursor& cursor, const QString& text, const QTextCharFormat& format) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (index > 0) {
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        }
+        if (!lines[index].isEmpty()) {
+            cursor.insertText(lines[index], format);
+        }
+    }
+}
+
+// Appends part of an answer (whole lines, or its unfinished last line) as
+// inline Markdown, or as plain text when md4c cannot read it.
+void append(QTextCursor& cursor, const QPalette& palette, std::string_view source) {
+    const auto runs = readInlineMarkdown(source);
     if (!runs) {
-        cursor.insertText(qt(answer));
+        insertLines(cursor, QString::fromUtf8(source.data(), static_cast<qsizetype>(source.size())), {});
         return;
     }
     for (const MarkdownRun& run : *runs) {
@@ -102,13 +117,9 @@ void fill(QTextBrowser& view, const std::string& answer) {
             format.setAnchor(true);
             format.setAnchorHref(qt(run.link));
             format.setFontUnderline(true);
-            format.setForeground(view.palette().color(QPalette::Link));
+            format.setForeground(palette.color(QPalette::Link));
         }
-        // Line feeds become line breaks inside one paragraph, so blank
-        // lines and indentation stay as they were.
-        QString text = qt(run.text);
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        cursor.insertText(text, format);
+        insertLines(cursor, qt(run.text), format);
     }
 }
 
@@ -225,11 +236,38 @@ void LiveAssistantAnswerView::showAnswer() {
     // Rebuilding the text costs as much as the answer is long; streaming
     // hands over the same answer again with every change of another
     // exchange, so unchanged text is left alone.
-    if (hasShownAnswer_ && shownAnswer_ == exchange_.answer) {
+    const std::string& answer = exchange_.answer;
+    if (hasShownAnswer_ && shownAnswer_ == answer) {
         return;
     }
-    fill(*answer_, exchange_.answer);
-    shownAnswer_ = exchange_.answer;
+    // The answer is read line by line, so while it only grows, the lines
+    // before its last line break stay as they are shown: only what follows
+    // them is taken away and read again.
+    QTextDocument& document = *answer_->document();
+    std::size_t from = 0;
+    if (hasShownAnswer_ && answer.size() >= renderedLinesBytes_ &&
+        answer.compare(0, renderedLinesBytes_, shownAnswer_, 0, renderedLinesBytes_) == 0) {
+        QTextCursor tail(&document);
+        tail.setPosition(renderedLinesEnd_);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        tail.removeSelectedText();
+        from = renderedLinesBytes_;
+    } else {
+        document.clear();
+        renderedLinesBytes_ = 0;
+        renderedLinesEnd_ = 0;
+    }
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    const std::size_t lastBreak = answer.rfind('\n');
+    if (lastBreak != std::string::npos && lastBreak + 1 > from) {
+        append(cursor, answer_->palette(), std::string_view(answer).substr(from, lastBreak + 1 - from));
+        renderedLinesBytes_ = lastBreak + 1;
+        renderedLinesEnd_ = cursor.position();
+        from = lastBreak + 1;
+    }
+    append(cursor, answer_->palette(), std::string_view(answer).substr(from));
+    shownAnswer_ = answer;
     hasShownAnswer_ = true;
 }
 

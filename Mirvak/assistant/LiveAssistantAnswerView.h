@@ -38,6 +38,10 @@ private:
     bool streaming_ = false;
     bool hasShownAnswer_ = false;
     std::string shownAnswer_;
+    // The shown answer's bytes up to its last line break, and where their
+    // text ends in the view.
+    std::size_t renderedLinesBytes_ = 0;
+    int renderedLinesEnd_ = 0;
     std::function<void()> retry_;
     QLabel* title_ = nullptr;
     QLabel* window_ = nullptr;

@@ -293,6 +293,22 @@ TEST(LiveAssistantAnswerView, InlineMarkdownKeepsLinesAndShowsBold) {
     }
     EXPECT_TRUE(sawBold);
 
+    // An answer that grows piece by piece looks exactly like the same
+    // answer shown at once, also when a piece closes a span or a line.
+    const std::string whole = "First **bold** line\n\n- not a list *but em*\nlast `code` and **spl";
+    LiveAssistantExchange growing = shown;
+    growing.answer.clear();
+    LiveAssistantAnswerView grown(growing, true, {});
+    for (std::size_t end = 1; end <= whole.size(); end += 3) {
+        growing.answer = whole.substr(0, end);
+        grown.present(growing, true);
+    }
+    growing.answer = whole + "it**";
+    grown.present(growing, true);
+    LiveAssistantAnswerView atOnce(growing, false, {});
+    EXPECT_EQ(grown.findChild<QTextBrowser*>()->document()->toHtml(),
+              atOnce.findChild<QTextBrowser*>()->document()->toHtml());
+
     // Links in a provider's answer: only web links open, and the view never
     // navigates away from the answer.
     EXPECT_FALSE(text->openLinks());
