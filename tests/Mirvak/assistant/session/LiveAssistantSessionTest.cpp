@@ -120,6 +120,11 @@ TEST(LiveAssistantSession, Availability) {
     fixture.recording->transcribes = false;
     EXPECT_EQ(session.transcriptAvailability(), TranscriptAvailability::transcriptionOff);
     EXPECT_FALSE(session.canAsk());
+
+    // Nothing streaming and nothing to save: finish returns at once.
+    bool finished = false;
+    session.finish([&] { finished = true; });
+    EXPECT_TRUE(finished);
 }
 
 TEST(LiveAssistantSession, ConsentIsAskedOncePerProvider) {
