@@ -103,4 +103,3 @@ BENCHMARK(AnswerHandOverView)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace mirvak
-

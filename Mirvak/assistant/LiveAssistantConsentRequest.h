@@ -16,7 +16,8 @@ class LiveAssistantLanguageModel;
 // for turning live translation on. The model travels with the request so
 // that approving uses the model the user was asked about.
 struct LiveAssistantConsentRequest {
-    enum class Purpose { ask, liveTranslation };
+    enum class Purpose { ask,
+                         liveTranslation };
 
     Uuid id = Uuid::random();
     std::string provider; // the model's provider name, shown and stored

@@ -192,7 +192,7 @@ std::optional<std::vector<MarkdownRun>> readInlineMarkdown(std::string_view answ
     while (true) {
         const std::size_t lineEnd = answer.find('\n', lineStart);
         std::string_view line = answer.substr(lineStart, lineEnd == std::string_view::npos ? answer.npos
-                                                                                             : lineEnd - lineStart);
+                                                                                           : lineEnd - lineStart);
         // Indentation and trailing blanks are kept as typed around the
         // part md4c reads.
         const std::size_t contentStart = line.find_first_not_of(" \t\r");

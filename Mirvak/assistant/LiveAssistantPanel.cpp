@@ -537,11 +537,13 @@ void LiveAssistantPanel::refreshAnswers() {
         } else {
             const LiveAssistantAction action = exchange.action;
             const std::string question = exchange.question;
-            views.push_back(new LiveAssistantAnswerView(exchange, streaming, [this, action, question] {
-                if (model_) {
-                    model_->ask(action, question);
-                }
-            }, this));
+            views.push_back(new LiveAssistantAnswerView(
+                exchange, streaming, [this, action, question] {
+                    if (model_) {
+                        model_->ask(action, question);
+                    }
+                },
+                this));
         }
     }
     for (LiveAssistantAnswerView* gone : answerViews_) {

@@ -47,7 +47,9 @@ std::string consentApproveLabel(const std::string& provider);
 
 // How the four quick actions are laid out: the first arrangement that fits
 // `available` width, given each item's ideal width and a spacing of 8.
-enum class QuickActionArrangement { oneRow, twoRows, column };
+enum class QuickActionArrangement { oneRow,
+                                    twoRows,
+                                    column };
 QuickActionArrangement quickActionArrangement(const std::vector<int>& itemWidths, int available);
 
 // "1 min", "5 min": the minutes picker's rows.

@@ -144,7 +144,7 @@ TranscriptAvailability LiveAssistantSession::transcriptAvailability() const {
         return recording_->isPaused() ? TranscriptAvailability::paused : TranscriptAvailability::live;
     }
     return recording_->liveTranscriptStatus() == "Live transcription is off" ? TranscriptAvailability::transcriptionOff
-                                                                              : TranscriptAvailability::waitingForWords;
+                                                                             : TranscriptAvailability::waitingForWords;
 }
 
 bool LiveAssistantSession::canAsk() const {
@@ -373,7 +373,7 @@ void LiveAssistantSession::approveConsent(const LiveAssistantConsentRequest& pre
     document_->consent = LiveAssistantConsent{now(), request.provider};
     scheduleSave();
     proceed(request.purpose == LiveAssistantConsentRequest::Purpose::ask ? ConsentPurpose::ask
-                                                                        : ConsentPurpose::liveTranslation,
+                                                                         : ConsentPurpose::liveTranslation,
             request.query, request.model);
     notify();
 }
@@ -392,7 +392,8 @@ void LiveAssistantSession::declineConsent() {
 // --- Questions and answers -------------------------------------------------------
 
 void LiveAssistantSession::ask(LiveAssistantAction action, std::optional<std::string> text) {
-    std::string sent = text ? *text : action != LiveAssistantAction::question ? draft_ : std::string();
+    std::string sent = text ? *text : action != LiveAssistantAction::question ? draft_
+                                                                              : std::string();
     begin(ConsentPurpose::ask, LiveAssistantQuery{action, std::move(sent), language_, translateMinutes_});
 }
 

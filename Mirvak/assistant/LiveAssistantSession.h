@@ -68,7 +68,8 @@ public:
         std::function<void(const LiveAssistantDocument&, const std::filesystem::path&)> save;
     };
 
-    enum class ConsentPurpose { ask, liveTranslation };
+    enum class ConsentPurpose { ask,
+                                liveTranslation };
 
     explicit LiveAssistantSession(std::shared_ptr<LiveAssistantRecording> recording = nullptr, Options options = {},
                                   QObject* parent = nullptr);

@@ -31,7 +31,9 @@ public:
     void present();
 
     // What the global Ask shortcut does.
-    enum class ShortcutAction { none, hide, show };
+    enum class ShortcutAction { none,
+                                hide,
+                                show };
     static ShortcutAction shortcutAction(bool isRecording, bool visible, bool active);
     // Runs the shortcut: nothing while not recording, hides the window when
     // it is visible and active, shows it otherwise.

@@ -11,7 +11,8 @@ namespace mirvak {
 // A time range of the live transcript: the rows ending within the last
 // `seconds` before the latest row end, or all of them.
 struct LiveAssistantScope {
-    enum class Kind { lastSeconds, all };
+    enum class Kind { lastSeconds,
+                      all };
 
     Kind kind = Kind::all;
     double seconds = 0; // meaningful for lastSeconds only

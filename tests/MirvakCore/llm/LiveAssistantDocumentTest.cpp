@@ -97,13 +97,15 @@ TEST(LiveAssistantDocument, LongAnswersAreCutOnACodePoint) {
         // "€" has three bytes: 66667 of them are 200001 bytes; 66666 fit.
         {[] {
              std::string text;
-             for (int index = 0; index < 66667; ++index) text += "\u20ac";
+             for (int index = 0; index < 66667; ++index)
+                 text += "\u20ac";
              return text;
          }(),
          199998},
         {"a" + [] {
              std::string text;
-             for (int index = 0; index < 66667; ++index) text += "\u20ac";
+             for (int index = 0; index < 66667; ++index)
+                 text += "\u20ac";
              return text;
          }(),
          199999},

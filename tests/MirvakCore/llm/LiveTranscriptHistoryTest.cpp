@@ -26,8 +26,7 @@ TEST(LiveTranscriptUpdate, Validity) {
 }
 
 TEST(LiveTranscriptUpdate, JsonNeedsEveryKey) {
-    const nlohmann::json full = {{"id", "a"}, {"sourceID", "application_audio"}, {"start", 1.5}, {"end", 2},
-                                 {"text", "hi"}};
+    const nlohmann::json full = {{"id", "a"}, {"sourceID", "application_audio"}, {"start", 1.5}, {"end", 2}, {"text", "hi"}};
     EXPECT_EQ(LiveTranscriptUpdate::fromJSON(full), (LiveTranscriptUpdate{"a", "application_audio", 1.5, 2, "hi"}));
     nlohmann::json written;
     to_json(written, LiveTranscriptUpdate::fromJSON(full));

@@ -36,8 +36,10 @@ TEST(LiveAssistantWindow, ShortcutDecisions) {
     using Action = LiveAssistantWindow::ShortcutAction;
     // recording, visible, active, action
     const std::vector<std::tuple<bool, bool, bool, Action>> cases = {
-        {false, false, false, Action::none}, {false, true, true, Action::none},
-        {true, true, true, Action::hide},    {true, true, false, Action::show},
+        {false, false, false, Action::none},
+        {false, true, true, Action::none},
+        {true, true, true, Action::hide},
+        {true, true, false, Action::show},
         {true, false, false, Action::show},
     };
     for (const auto& [recording, visible, active, action] : cases) {
