@@ -15,6 +15,8 @@
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/RecorderLiveAssistantRecording.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
@@ -151,7 +153,16 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.makeExplore = [] { return std::make_shared<ExploreModel>(); };
     }
     if (!result.makeLiveAssistant) {
-        result.makeLiveAssistant = [](RecorderStore&) { return std::make_shared<LiveAssistantSession>(); };
+        // Over the store, with the store's settings; told of every change of
+        // the store, since what it offers follows the recording.
+        result.makeLiveAssistant = [](RecorderStore& store) {
+            LiveAssistantSession::Options options;
+            options.defaults = store.environment().defaults;
+            auto session = std::make_shared<LiveAssistantSession>(
+                std::make_shared<RecorderLiveAssistantRecording>(store), std::move(options));
+            QObject::connect(&store, &RecorderStore::changed, session.get(), &LiveAssistantSession::recorderChanged);
+            return session;
+        };
     }
     if (!result.makeLiveInsights) {
         result.makeLiveInsights = [](RecorderStore&) { return std::make_shared<LiveInsightsSession>(); };

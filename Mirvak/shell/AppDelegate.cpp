@@ -1,5 +1,6 @@
 #include "Mirvak/shell/AppDelegate.h"
 
+#include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -168,6 +169,11 @@ AppDelegate::QuitOperations AppDelegate::QuitOperations::completed() const {
         // the stop timeout armed (a paused recording is finalised at once).
         result.requestStop = [](RecorderStore& store, const std::string& reason) {
             store.requestStop(false, reason);
+        };
+    }
+    if (!result.finishLiveAssistant) {
+        result.finishLiveAssistant = [](RecorderStore& store, std::function<void()> done) {
+            store.liveAssistant().finish(std::move(done));
         };
     }
     return result;
@@ -360,6 +366,8 @@ void AppDelegate::windDown(bool mayQuit) {
         emit terminationCancelled();
         return;
     }
+    liveAssistantFinishing_ = false;
+    liveAssistantFinished_ = false;
     for (ShutdownStep step : {ShutdownStep::cloudBackup, ShutdownStep::liveAssistant, ShutdownStep::liveInsights,
                               ShutdownStep::onboarding, ShutdownStep::detection, ShutdownStep::processing}) {
         options_.wiring->shutdown(step, *store);
@@ -377,6 +385,22 @@ void AppDelegate::windDown(bool mayQuit) {
 void AppDelegate::checkQuitComplete() {
     RecorderStore* store = store_.data();
     if (store && (store->process() || store->pendingMomentWrites() > 0)) {
+        return;
+    }
+    // After the recording has stopped, the live assistant ends its answer
+    // and translation and writes its last save before the application
+    // goes.
+    if (store && !liveAssistantFinished_) {
+        if (!liveAssistantFinishing_) {
+            liveAssistantFinishing_ = true;
+            QPointer<AppDelegate> self(this);
+            options_.quit.finishLiveAssistant(*store, [self] {
+                if (self) {
+                    self->liveAssistantFinished_ = true;
+                    self->checkQuitComplete();
+                }
+            });
+        }
         return;
     }
     disconnect(quitWatch_);

@@ -96,6 +96,9 @@ public:
     struct QuitOperations {
         std::function<void(RecorderStore&, std::function<void(bool mayQuit)>)> prepareForQuit;
         std::function<void(RecorderStore&, const std::string& reason)> requestStop;
+        // Once the recording has stopped: the live assistant ends its work
+        // and calls `done` after its last save.
+        std::function<void(RecorderStore&, std::function<void()> done)> finishLiveAssistant;
         // Every empty member set to the recorder's own operation.
         QuitOperations completed() const;
     };
@@ -191,6 +194,9 @@ private:
     QPointer<RecorderStore> store_;
     AppLaunchPresentation launchPresentation_;
     bool finishingQuit_ = false;
+    // The live assistant's finish during this wind-down: asked, and done.
+    bool liveAssistantFinishing_ = false;
+    bool liveAssistantFinished_ = false;
     QMetaObject::Connection quitWatch_;
     std::unique_ptr<GlobalRecordingHotkey> hotkey_;
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;

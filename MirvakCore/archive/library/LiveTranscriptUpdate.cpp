@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace mirvak {
 
 void to_json(nlohmann::json& json, const LiveTranscriptUpdate& update) {
@@ -24,6 +26,11 @@ LiveTranscriptUpdate LiveTranscriptUpdate::fromJSON(const nlohmann::json& json) 
     update.end = json::required<double>(json, "end");
     update.text = json::required<std::string>(json, "text");
     return update;
+}
+
+bool LiveTranscriptUpdate::isValid() const {
+    return !id.empty() && !sourceID.empty() && !text.empty() && std::isfinite(start) && std::isfinite(end) &&
+           start >= 0 && start < end && end - start <= maxDuration && text.size() <= maxTextBytes;
 }
 
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,8 +16,17 @@ struct LiveTranscriptUpdate {
     double end = 0;
     std::string text;
 
+    // The longest stretch a row may cover, and the most text it may hold.
+    static constexpr double maxDuration = 16;
+    static constexpr std::size_t maxTextBytes = 32000;
+
     static LiveTranscriptUpdate fromJSON(const nlohmann::json& json);
 
+    // Whether the row may be kept and shown to a language model: ids and
+    // text present, finite times with 0 <= start < end, at most
+    // `maxDuration` seconds long and `maxTextBytes` bytes of text. Keeps a
+    // malformed or runaway row out of histories and prompts.
+    bool isValid() const;
 
     bool operator==(const LiveTranscriptUpdate&) const = default;
 };

@@ -522,6 +522,8 @@ TEST_F(RecorderWorker, MessagesAfterAStopRequest) {
     // Live rows before the request are shown but are no sign of life.
     LiveTranscriptUpdate row;
     row.id = "r1";
+    row.sourceID = "microphone";
+    row.end = 1;
     row.text = "hello";
     WorkerMessage live("liveTranscript", std::string("Listening"));
     live.liveTranscript = row;

@@ -225,6 +225,29 @@ TEST_F(AppDelegateTest, TheWindDownWaitsForTheRecordersLateAnswer) {
     EXPECT_EQ(cancelled, 0);
 }
 
+// The live assistant's last answer and save end before the application
+// does.
+TEST_F(AppDelegateTest, TheWindDownWaitsForTheLiveAssistantToFinish) {
+    std::function<void()> finished;
+    int finishes = 0;
+    AppDelegate::QuitOperations quit;
+    quit.finishLiveAssistant = [&](RecorderStore&, std::function<void()> done) {
+        ++finishes;
+        finished = std::move(done);
+    };
+    auto delegate = makeDelegate(quit);
+    auto store = makeStore();
+    delegate->configure(*store);
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return bool(finished); }));
+    emit store->changed(); // other changes while it finishes ask nothing again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(approved, 0);
+    finished();
+    EXPECT_EQ(approved, 1);
+}
+
 // Without a stand-in, the recorder's own check runs: with nothing being
 // written it lets the application end.
 TEST_F(AppDelegateTest, TheRecordersOwnQuitCheckLetsAnIdleApplicationEnd) {

@@ -1,4 +1,4 @@
-#include "Mirvak/recorder/ContinueOnGuiThread.h"
+#include "Mirvak/catalog/ContinueOnGuiThread.h"
 
 #include <QThreadPool>
 
