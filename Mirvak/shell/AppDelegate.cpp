@@ -1,6 +1,7 @@
 #include "Mirvak/shell/AppDelegate.h"
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
+#include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -80,8 +81,9 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         return;
     }
     case ConfigureStep::askHotkey:
-        // The live assistant's window does not exist yet; its hot key is
-        // not taken from other applications until it does.
+        // Its action toggles the live assistant's window; the key itself is
+        // registered with the others when detection applies its preferences.
+        delegate.makeHotkeys();
         return;
     case ConfigureStep::keyboardLayout: {
         // A new layout moves characters to other keys: register again.

@@ -17,6 +17,7 @@ class QWidget;
 namespace mirvak {
 
 class DeepLinkRouter;
+class LiveAssistantWindow;
 
 // When the first window may be presented: the launch must be a default one
 // (not started for a link or at login), the library start-up must have
@@ -162,6 +163,11 @@ public:
     void applyMomentShortcut(const MomentShortcut& shortcut);
     void recordingHotkeyPressed();
     void momentHotkeyPressed();
+    // During a recording: hides the live assistant's window when it is shown
+    // and active, shows it otherwise. Nothing when not recording.
+    void askHotkeyPressed();
+    // "Ask About This Call…": the live assistant's window, in front.
+    void showLiveAssistant();
 
     // --- Quitting -------------------------------------------------------------
     enum class TerminateReply { now, cancel, later };
@@ -200,6 +206,11 @@ private:
     QMetaObject::Connection quitWatch_;
     std::unique_ptr<GlobalRecordingHotkey> hotkey_;
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
+    std::unique_ptr<GlobalRecordingHotkey> askHotkey_;
+    // One floating window for the application, made on first use over the
+    // recorder's live assistant session and kept (closing only hides it).
+    LiveAssistantWindow* liveAssistantWindow();
+    std::unique_ptr<LiveAssistantWindow> liveAssistantWindow_;
     // Tells a late answer of prepareForQuit from the current negotiation's.
     int quitNegotiation_ = 0;
     std::unique_ptr<DeepLinkRouter> deepLinks_;

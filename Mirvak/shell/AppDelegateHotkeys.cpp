@@ -2,6 +2,8 @@
 // and mark a moment, from whatever application is frontmost.
 #include "Mirvak/shell/AppDelegate.h"
 
+#include "Mirvak/assistant/LiveAssistantSession.h"
+#include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/platform/UptimeClock.h"
@@ -36,6 +38,7 @@ void AppDelegate::makeHotkeys() {
     };
     hotkey_ = std::make_unique<GlobalRecordingHotkey>(GlobalRecordingHotkey::Kind::recording, post);
     momentHotkey_ = std::make_unique<GlobalRecordingHotkey>(GlobalRecordingHotkey::Kind::moment, post);
+    askHotkey_ = std::make_unique<GlobalRecordingHotkey>(GlobalRecordingHotkey::Kind::ask, post);
     hotkey_->action = [self] {
         if (self) {
             self->recordingHotkeyPressed();
@@ -44,6 +47,11 @@ void AppDelegate::makeHotkeys() {
     momentHotkey_->action = [self] {
         if (self) {
             self->momentHotkeyPressed();
+        }
+    };
+    askHotkey_->action = [self] {
+        if (self) {
+            self->askHotkeyPressed();
         }
     };
 }
@@ -75,6 +83,12 @@ void AppDelegate::registerHotkeys(bool wanted) {
         }
     } catch (const std::exception& error) {
         report(error);
+    }
+    try {
+        askHotkey_->update(wanted);
+    } catch (const std::exception&) {
+        // The ask hot key is a convenience: a key taken by another
+        // application leaves the menu item, and no setup message.
     }
 }
 
@@ -136,6 +150,28 @@ void AppDelegate::momentHotkeyPressed() {
     }
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
         emit reviewNoteAtPlayheadRequested();
+    }
+}
+
+LiveAssistantWindow* AppDelegate::liveAssistantWindow() {
+    if (!liveAssistantWindow_ && store_) {
+        liveAssistantWindow_ = std::make_unique<LiveAssistantWindow>(store_->liveAssistant());
+    }
+    return liveAssistantWindow_.get();
+}
+
+void AppDelegate::askHotkeyPressed() {
+    if (!store_ || !store_->isRecording()) {
+        return;
+    }
+    if (LiveAssistantWindow* window = liveAssistantWindow()) {
+        window->toggle(true);
+    }
+}
+
+void AppDelegate::showLiveAssistant() {
+    if (LiveAssistantWindow* window = liveAssistantWindow()) {
+        window->present();
     }
 }
 

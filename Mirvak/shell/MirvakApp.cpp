@@ -220,6 +220,11 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
             self->delegate_->requestQuit();
         }
     };
+    services.showLiveAssistant = [self](RecorderStore&) {
+        if (self) {
+            self->delegate_->showLiveAssistant();
+        }
+    };
     // One source for the tray, asked of detection once per recorder.
     if (trayCallsStore_ != &store) {
         trayCallsStore_ = &store;
