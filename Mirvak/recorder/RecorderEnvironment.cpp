@@ -148,7 +148,7 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeExplore) {
-        result.makeExplore = [] { return std::make_shared<ExploreModel>(); };
+        result.makeExplore = [defaults = result.defaults] { return std::make_shared<ExploreModel>(defaults); };
     }
     if (!result.makeLiveAssistant) {
         result.makeLiveAssistant = [](RecorderStore&) { return std::make_shared<LiveAssistantSession>(); };

@@ -4,8 +4,11 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/DockMenu.h"
+#include "Mirvak/shell/NotificationCenter.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -112,6 +115,22 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             processing->activate(true);
         }
         return;
+    case ConfigureStep::trackerNotifications:
+        if (DesktopTrackerNotifier* notifier = delegate.trackerNotifier()) {
+            QPointer<DesktopTrackerNotifier> guard(notifier);
+            store.environment().trackerNotifier->processed = [guard](const std::set<std::string>& meetingIDs) {
+                if (guard) {
+                    guard->check(meetingIDs);
+                }
+            };
+            QPointer<AppDelegate> self(&delegate);
+            notifier->attach(&store, [self] {
+                if (self) {
+                    self->activateMainWindow();
+                }
+            });
+        }
+        return;
     case ConfigureStep::automationMainWindowAction:
     case ConfigureStep::onboardingWindow:
     case ConfigureStep::updates:
@@ -127,7 +146,6 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::deepLinks:
         delegate.deepLinks().attach(store);
         return;
-    case ConfigureStep::trackerNotifications:
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.
@@ -180,6 +198,12 @@ AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), op
         options_.wiring = std::make_shared<Wiring>();
     }
     options_.quit = options_.quit.completed();
+    if (!options_.runningTests) {
+        // Made at launch, so that a click on a notification that arrives
+        // while the library is being prepared is kept for the recorder.
+        auto* center = new NotificationCenter(QDBusConnection::sessionBus(), this);
+        trackerNotifier_ = new DesktopTrackerNotifier(center, {}, this);
+    }
 }
 
 AppDelegate::~AppDelegate() = default;

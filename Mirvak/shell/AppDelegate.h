@@ -17,6 +17,7 @@ class QWidget;
 namespace mirvak {
 
 class DeepLinkRouter;
+class DesktopTrackerNotifier;
 
 // When the first window may be presented: the launch must be a default one
 // (not started for a link or at login), the library start-up must have
@@ -116,6 +117,9 @@ public:
     RecorderStore* store() const { return store_.data(); }
     const AppLaunchPresentation& launchPresentation() const { return launchPresentation_; }
     bool runningTests() const { return options_.runningTests; }
+    // Keyword-tracker notifications and the router of notification clicks;
+    // none while tests run.
+    DesktopTrackerNotifier* trackerNotifier() const { return trackerNotifier_; }
     const std::vector<std::string>& arguments() const { return options_.arguments; }
 
     // Opens a new main window; set by the application object.
@@ -194,6 +198,7 @@ private:
     QMetaObject::Connection quitWatch_;
     std::unique_ptr<GlobalRecordingHotkey> hotkey_;
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
+    DesktopTrackerNotifier* trackerNotifier_ = nullptr; // child
     // Tells a late answer of prepareForQuit from the current negotiation's.
     int quitNegotiation_ = 0;
     std::unique_ptr<DeepLinkRouter> deepLinks_;

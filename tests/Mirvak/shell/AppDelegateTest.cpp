@@ -1,5 +1,7 @@
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
@@ -299,6 +301,22 @@ TEST(BringMainWindowToFrontTest, WithOnlyPanelsOrHiddenWindowsOpensANewMainWindo
     int fallbacks = 0;
     EXPECT_FALSE(bringMainWindowToFront({&panel, &other, &closed}, [&] { ++fallbacks; }));
     EXPECT_EQ(fallbacks, 1);
+}
+
+TEST_F(AppDelegateTest, TrackerNotificationsHearOfSettledMeetingsAndBringTheWindowForwardOutsideTests) {
+    auto delegate = makeDelegate();
+    ASSERT_NE(delegate->trackerNotifier(), nullptr);
+    auto store = makeStore();
+    delegate->configure(*store);
+    EXPECT_TRUE(static_cast<bool>(store->environment().trackerNotifier->processed));
+    const int before = opened;
+    delegate->trackerNotifier()->handleClick({{"meetingID", "not-listed"}, {"sourceID", "app"}, {"offset", 3.0}});
+    EXPECT_EQ(opened, before + 1) << "no window was open, so one opens";
+
+    AppDelegate::Options options;
+    options.runningTests = true;
+    AppDelegate underTests(options);
+    EXPECT_EQ(underTests.trackerNotifier(), nullptr);
 }
 
 } // namespace
