@@ -14,6 +14,7 @@
 #include "Mirvak/onboarding/ScreenSourceProbe.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
+#include "Mirvak/recorder/FeedUpdateEngine.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
@@ -23,6 +24,7 @@
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/XdgPaths.h"
 
 #include <system_error>
 
@@ -132,7 +134,13 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeUpdater) {
-        result.makeUpdater = [] { return std::make_shared<MirvakUpdater>(); };
+        result.makeUpdater = [defaults = result.defaults] {
+            FeedUpdateEngine::Options options;
+            options.feed = MirvakUpdater::bundleFeedURL();
+            options.currentVersion = MIRVAK_VERSION;
+            options.cacheFolder = xdg::cacheHome() / "Mirvak" / "Updates";
+            return std::make_shared<MirvakUpdater>(defaults, options.feed, std::make_shared<FeedUpdateEngine>(options));
+        };
     }
     if (!result.trackerNotifier) {
         result.trackerNotifier = std::make_shared<TrackerNotifier>();

@@ -3,6 +3,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
@@ -131,9 +132,18 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             });
         }
         return;
+    case ConfigureStep::updates: {
+        MirvakUpdater& updates = store.updates();
+        QPointer<RecorderStore> recorder(&store);
+        updates.canRestart = [recorder] {
+            return recorder && !recorder->isRecording() && !recorder->process() && recorder->pendingMomentWrites() == 0
+                   && (!recorder->processing() || !recorder->processing()->activeJob());
+        };
+        updates.start();
+        return;
+    }
     case ConfigureStep::automationMainWindowAction:
     case ConfigureStep::onboardingWindow:
-    case ConfigureStep::updates:
     case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
     case ConfigureStep::menuBarIcon:
@@ -345,8 +355,19 @@ bool AppDelegate::beginQuit() {
     if (!store_) {
         return true;
     }
-    // No update is ever installed by this application (the package manager
-    // updates it), so nothing pending can hold the quit back here.
+    // An update that is about to install restarts the application: not
+    // while a recording or a processing job runs. The main window shows
+    // which, so there is no message.
+    if (store_->updates().installationPending()) {
+        if (store_->isRecording()) {
+            activateMainWindow();
+            return false;
+        }
+        if (ProcessingCoordinator* processing = store_->processing(); processing && !processing->reserveUpdateRestart()) {
+            activateMainWindow();
+            return false;
+        }
+    }
     store_->setIsQuitting(true);
     return true;
 }
@@ -380,6 +401,10 @@ void AppDelegate::windDown(bool mayQuit) {
         return;
     }
     if (!mayQuit) {
+        // A restart reserved for the update is released with the quit.
+        if (ProcessingCoordinator* processing = store->processing()) {
+            processing->releaseUpdateRestart();
+        }
         finishingQuit_ = false;
         emit terminationCancelled();
         return;
