@@ -10,6 +10,7 @@
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/shell/UpdateAlerts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -139,6 +140,7 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             return recorder && !recorder->isRecording() && !recorder->process() && recorder->pendingMomentWrites() == 0
                    && (!recorder->processing() || !recorder->processing()->activeJob());
         };
+        UpdateAlerts::install(updates);
         updates.start();
         return;
     }

@@ -1,4 +1,5 @@
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
@@ -275,6 +276,67 @@ TEST_F(AppDelegateTest, QuitDuringARecordingStopsItAndEndsOnlyAfterTheWorkerHasG
 
     store->setProcess(nullptr); // the recorder's exit handling
     EXPECT_EQ(approved, 1);
+}
+
+// An engine that only lets the test announce an installation.
+class AnnouncingEngine : public UpdateEngine {
+public:
+    void setListener(Listener* listener) override { this->listener = listener; }
+    void start() override {}
+    bool canCheckNow() const override { return true; }
+    void checkUserInitiated() override {}
+    void checkInBackground() override {}
+    void checkInformationOnly() override {}
+    void setAutomaticChecks(bool) override {}
+    void setAutomaticDownloads(bool) override {}
+    Listener* listener = nullptr;
+};
+
+TEST_F(AppDelegateTest, AnUpdateAboutToInstallRefusesToQuitDuringARecording) {
+    // update announced | recording | reply | window brought forward
+    const struct {
+        const char* name;
+        bool pending;
+        bool recording;
+        AppDelegate::TerminateReply reply;
+        int forward;
+    } cases[] = {
+        {"pending while recording", true, true, AppDelegate::TerminateReply::cancel, 1},
+        {"pending while idle", true, false, AppDelegate::TerminateReply::later, 0},
+        {"none while recording", false, true, AppDelegate::TerminateReply::later, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto engine = std::make_shared<AnnouncingEngine>();
+        RecorderEnvironment env = environment();
+        env.makeUpdater = [&] { return std::make_shared<MirvakUpdater>(defaults, std::nullopt, engine); };
+        std::filesystem::create_directories(libraryRoot());
+        auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), env);
+        auto delegate = makeDelegate();
+        delegate->configure(*store);
+        if (row.pending) {
+            engine->listener->willInstall();
+        }
+        std::shared_ptr<ChildProcess> worker;
+        if (row.recording) {
+            ChildProcess::Options options;
+            options.executable = "/bin/sh";
+            options.arguments = {"-c", "read command"};
+            options.standardInput = ChildProcess::Stream::pipe;
+            worker = std::make_shared<ChildProcess>(options);
+            store->setProcess(worker);
+        }
+        const int before = opened;
+        EXPECT_EQ(delegate->requestQuit(), row.reply);
+        EXPECT_EQ(opened - before, row.forward);
+        EXPECT_EQ(store->isQuitting(), row.reply != AppDelegate::TerminateReply::cancel);
+        if (worker) {
+            worker->terminate();
+            worker->wait();
+            store->setProcess(nullptr);
+        }
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(BringMainWindowToFrontTest, RestoresAMinimisedMainWindowInsteadOfOpeningAnother) {
