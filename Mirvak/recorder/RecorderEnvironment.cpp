@@ -14,6 +14,7 @@
 #include "Mirvak/onboarding/ScreenSourceProbe.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
+#include "Mirvak/recorder/FeedUpdateEngine.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderLiveAssistantRecording.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -25,6 +26,7 @@
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/XdgPaths.h"
 
 #include <system_error>
 
@@ -134,7 +136,13 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeUpdater) {
-        result.makeUpdater = [] { return std::make_shared<MirvakUpdater>(); };
+        result.makeUpdater = [defaults = result.defaults] {
+            FeedUpdateEngine::Options options;
+            options.feed = MirvakUpdater::bundleFeedURL();
+            options.currentVersion = MIRVAK_VERSION;
+            options.cacheFolder = xdg::cacheHome() / "Mirvak" / "Updates";
+            return std::make_shared<MirvakUpdater>(defaults, options.feed, std::make_shared<FeedUpdateEngine>(options));
+        };
     }
     if (!result.trackerNotifier) {
         result.trackerNotifier = std::make_shared<TrackerNotifier>();
@@ -150,7 +158,7 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeExplore) {
-        result.makeExplore = [] { return std::make_shared<ExploreModel>(); };
+        result.makeExplore = [defaults = result.defaults] { return std::make_shared<ExploreModel>(defaults); };
     }
     if (!result.makeLiveAssistant) {
         // Over the store, with the store's settings; told of every change of

@@ -235,4 +235,16 @@ void RecorderStore::openActionItem(const ActionItem& item, const ArchiveEntry& r
     openReview(row);
 }
 
+void RecorderStore::openExploreMoment(const std::string& meetingID, const std::string& sourceID, double offset) {
+    const ArchiveEntry* row = firstRowWithID(meetingID);
+    if (isRecording() || row == nullptr) {
+        return;
+    }
+    if (sourceID.empty()) {
+        openReview(*row);
+        return;
+    }
+    requestPlayback(meetingID, sourceID, std::isfinite(offset) ? std::max(offset - 2.0, 0.0) : 0.0);
+}
+
 } // namespace mirvak

@@ -5,9 +5,14 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/DockMenu.h"
+#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/shell/UpdateAlerts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -115,9 +120,35 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             processing->activate(true);
         }
         return;
+    case ConfigureStep::trackerNotifications:
+        if (DesktopTrackerNotifier* notifier = delegate.trackerNotifier()) {
+            QPointer<DesktopTrackerNotifier> guard(notifier);
+            store.environment().trackerNotifier->processed = [guard](const std::set<std::string>& meetingIDs) {
+                if (guard) {
+                    guard->check(meetingIDs);
+                }
+            };
+            QPointer<AppDelegate> self(&delegate);
+            notifier->attach(&store, [self] {
+                if (self) {
+                    self->activateMainWindow();
+                }
+            });
+        }
+        return;
+    case ConfigureStep::updates: {
+        MirvakUpdater& updates = store.updates();
+        QPointer<RecorderStore> recorder(&store);
+        updates.canRestart = [recorder] {
+            return recorder && !recorder->isRecording() && !recorder->process() && recorder->pendingMomentWrites() == 0
+                   && (!recorder->processing() || !recorder->processing()->activeJob());
+        };
+        UpdateAlerts::install(updates);
+        updates.start();
+        return;
+    }
     case ConfigureStep::automationMainWindowAction:
     case ConfigureStep::onboardingWindow:
-    case ConfigureStep::updates:
     case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
     case ConfigureStep::menuBarIcon:
@@ -130,7 +161,6 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::deepLinks:
         delegate.deepLinks().attach(store);
         return;
-    case ConfigureStep::trackerNotifications:
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.
@@ -188,6 +218,12 @@ AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), op
         options_.wiring = std::make_shared<Wiring>();
     }
     options_.quit = options_.quit.completed();
+    if (!options_.runningTests) {
+        // Made at launch, so that a click on a notification that arrives
+        // while the library is being prepared is kept for the recorder.
+        auto* center = new NotificationCenter(QDBusConnection::sessionBus(), this);
+        trackerNotifier_ = new DesktopTrackerNotifier(center, {}, this);
+    }
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -329,8 +365,19 @@ bool AppDelegate::beginQuit() {
     if (!store_) {
         return true;
     }
-    // No update is ever installed by this application (the package manager
-    // updates it), so nothing pending can hold the quit back here.
+    // An update that is about to install restarts the application: not
+    // while a recording or a processing job runs. The main window shows
+    // which, so there is no message.
+    if (store_->updates().installationPending()) {
+        if (store_->isRecording()) {
+            activateMainWindow();
+            return false;
+        }
+        if (ProcessingCoordinator* processing = store_->processing(); processing && !processing->reserveUpdateRestart()) {
+            activateMainWindow();
+            return false;
+        }
+    }
     store_->setIsQuitting(true);
     return true;
 }
@@ -364,6 +411,10 @@ void AppDelegate::windDown(bool mayQuit) {
         return;
     }
     if (!mayQuit) {
+        // A restart reserved for the update is released with the quit.
+        if (ProcessingCoordinator* processing = store->processing()) {
+            processing->releaseUpdateRestart();
+        }
         finishingQuit_ = false;
         emit terminationCancelled();
         return;

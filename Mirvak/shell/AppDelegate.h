@@ -18,6 +18,7 @@ namespace mirvak {
 
 class DeepLinkRouter;
 class LiveAssistantWindow;
+class DesktopTrackerNotifier;
 
 // When the first window may be presented: the launch must be a default one
 // (not started for a link or at login), the library start-up must have
@@ -120,6 +121,9 @@ public:
     RecorderStore* store() const { return store_.data(); }
     const AppLaunchPresentation& launchPresentation() const { return launchPresentation_; }
     bool runningTests() const { return options_.runningTests; }
+    // Keyword-tracker notifications and the router of notification clicks;
+    // none while tests run.
+    DesktopTrackerNotifier* trackerNotifier() const { return trackerNotifier_; }
     const std::vector<std::string>& arguments() const { return options_.arguments; }
 
     // Opens a new main window; set by the application object.
@@ -211,6 +215,7 @@ private:
     // recorder's live assistant session and kept (closing only hides it).
     LiveAssistantWindow* liveAssistantWindow();
     std::unique_ptr<LiveAssistantWindow> liveAssistantWindow_;
+    DesktopTrackerNotifier* trackerNotifier_ = nullptr; // child
     // Tells a late answer of prepareForQuit from the current negotiation's.
     int quitNegotiation_ = 0;
     std::unique_ptr<DeepLinkRouter> deepLinks_;

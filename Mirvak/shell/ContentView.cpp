@@ -1,12 +1,15 @@
 #include "Mirvak/shell/ContentView.h"
 
+#include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/shell/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
+#include "Mirvak/shell/SidebarUpdateButton.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,6 +74,14 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     possibleCallCard_ =
         new PossibleCallSidebarView(screens_.possibleCalls ? screens_.possibleCalls(store_) : nullptr, sidebarColumn);
     sidebarLayout->addWidget(possibleCallCard_);
+    auto* updateRow = new QHBoxLayout();
+    updateRow->setContentsMargins(12, 8, 12, 12);
+    updateButton_ = new SidebarUpdateButton([this] { store_.updates().checkForUpdates(true); }, sidebarColumn);
+    updateRow->addWidget(updateButton_);
+    updateRow->addStretch(1);
+    sidebarLayout->addLayout(updateRow);
+    connect(&store_.updates(), &MirvakUpdater::changed, this, &ContentView::updateUpdateButton);
+    updateUpdateButton();
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setStyleSheet(
         "QListWidget { padding: 10px 8px; border: none; }"
@@ -151,6 +162,12 @@ void ContentView::scheduleRefresh() {
 
 ContentView::~ContentView() = default;
 
+void ContentView::updateUpdateButton() {
+    const MirvakUpdater& updates = store_.updates();
+    updateButton_->setVisible(updates.availableVersion().has_value());
+    updateButton_->setEnabled(!store_.isRecording() && updates.canCheckForUpdates());
+}
+
 void ContentView::refresh() {
     mode_ = MainWindowMode::of(MainWindowMode::inputsOf(store_));
     title_->setText(QString::fromStdString(mode_.title));
@@ -164,6 +181,7 @@ void ContentView::refresh() {
     updateMeetingLayer();
     updateSidebarSelection();
     possibleCallCard_->refresh();
+    updateUpdateButton();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
 }
 

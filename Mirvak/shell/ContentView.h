@@ -19,6 +19,7 @@ namespace mirvak {
 
 class ArchiveProblemsView;
 class PossibleCallSidebarView;
+class SidebarUpdateButton;
 class RecorderStore;
 class RetainedSizeLayout;
 
@@ -44,6 +45,8 @@ public:
     RetainedSizeLayout* retainedLayout() const { return retainedLayout_; }
     QListWidget* sidebar() const { return sidebar_; }
     PossibleCallSidebarView* possibleCallCard() const { return possibleCallCard_; }
+    // Shown while an update is available; runs a user-initiated check.
+    SidebarUpdateButton* updateButton() const { return updateButton_; }
     // Redraws from the recorder now (normally once per event-loop turn).
     void refresh();
 
@@ -66,6 +69,8 @@ private:
     QSplitter* splitter_ = nullptr;
     QListWidget* sidebar_ = nullptr;
     PossibleCallSidebarView* possibleCallCard_ = nullptr;
+    SidebarUpdateButton* updateButton_ = nullptr;
+    void updateUpdateButton();
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/FocusedValues.h"
 #include "Mirvak/shell/MainToolbar.h"
@@ -81,6 +82,9 @@ void MainWindow::setTheme(Theme theme) {
     if (banner_) {
         banner_->setTheme(theme);
     }
+    if (content_) {
+        content_->updateButton()->setTheme(theme);
+    }
 }
 
 void MainWindow::showContent() {
@@ -89,6 +93,7 @@ void MainWindow::showContent() {
             [this](const QString& title, const QString&) { setWindowTitle(title); });
     setWindowTitle(QString::fromStdString(content_->mode().title));
     setCentralWidget(content_); // deletes the start-up screen
+    content_->updateButton()->setTheme(theme_);
     startupView_ = nullptr;
     toolbar_ = new MainToolbar(*startup_.store(), undoStack_, this);
     addToolBar(Qt::TopToolBarArea, toolbar_);

@@ -78,6 +78,9 @@ struct Transfer {
         if (headerList != nullptr) {
             curl_slist_free_all(headerList);
         }
+        if (connectTo != nullptr) {
+            curl_slist_free_all(connectTo);
+        }
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -86,6 +89,7 @@ struct Transfer {
     const std::int64_t limit;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    curl_slist* connectTo = nullptr;
     std::string requestBody;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -403,6 +407,19 @@ std::shared_ptr<Transfer> makeTransfer(const HttpRequest& request, Transfer::Mod
     setOption(easy, CURLOPT_HEADERDATA, transfer.get());
     setOption(easy, CURLOPT_WRITEFUNCTION, onBody);
     setOption(easy, CURLOPT_WRITEDATA, transfer.get());
+    if (request.certificateAuthorities) {
+        setOption(easy, CURLOPT_CAINFO, request.certificateAuthorities->c_str());
+    }
+    for (const std::string& entry : request.connectTo) {
+        curl_slist* extended = curl_slist_append(transfer->connectTo, entry.c_str());
+        if (extended == nullptr) {
+            throw std::bad_alloc();
+        }
+        transfer->connectTo = extended;
+    }
+    if (transfer->connectTo != nullptr) {
+        setOption(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
+    }
 
     if (request.method == "GET") {
         setOption(easy, CURLOPT_HTTPGET, 1L);

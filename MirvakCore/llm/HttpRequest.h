@@ -21,6 +21,12 @@ struct HttpRequest {
     std::string body;
     // The longest wait for more data of the transfer.
     std::chrono::seconds timeout{60};
+    // Certificate authorities (a PEM file) trusted instead of the system's.
+    std::optional<std::string> certificateAuthorities;
+    // Connects to another address than the URL names, keeping the URL's
+    // host for the certificate check: "HOST:PORT:CONNECT-HOST:CONNECT-PORT"
+    // entries (a test server standing in for a real one).
+    std::vector<std::string> connectTo;
 
     // The value of a header, names compared without regard to ASCII case.
     std::optional<std::string> header(std::string_view name) const;

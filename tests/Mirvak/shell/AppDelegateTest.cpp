@@ -1,5 +1,8 @@
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
@@ -298,6 +301,67 @@ TEST_F(AppDelegateTest, QuitDuringARecordingStopsItAndEndsOnlyAfterTheWorkerHasG
     EXPECT_EQ(approved, 1);
 }
 
+// An engine that only lets the test announce an installation.
+class AnnouncingEngine : public UpdateEngine {
+public:
+    void setListener(Listener* listener) override { this->listener = listener; }
+    void start() override {}
+    bool canCheckNow() const override { return true; }
+    void checkUserInitiated() override {}
+    void checkInBackground() override {}
+    void checkInformationOnly() override {}
+    void setAutomaticChecks(bool) override {}
+    void setAutomaticDownloads(bool) override {}
+    Listener* listener = nullptr;
+};
+
+TEST_F(AppDelegateTest, AnUpdateAboutToInstallRefusesToQuitDuringARecording) {
+    // update announced | recording | reply | window brought forward
+    const struct {
+        const char* name;
+        bool pending;
+        bool recording;
+        AppDelegate::TerminateReply reply;
+        int forward;
+    } cases[] = {
+        {"pending while recording", true, true, AppDelegate::TerminateReply::cancel, 1},
+        {"pending while idle", true, false, AppDelegate::TerminateReply::later, 0},
+        {"none while recording", false, true, AppDelegate::TerminateReply::later, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto engine = std::make_shared<AnnouncingEngine>();
+        RecorderEnvironment env = environment();
+        env.makeUpdater = [&] { return std::make_shared<MirvakUpdater>(defaults, std::nullopt, engine); };
+        std::filesystem::create_directories(libraryRoot());
+        auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), env);
+        auto delegate = makeDelegate();
+        delegate->configure(*store);
+        if (row.pending) {
+            engine->listener->willInstall();
+        }
+        std::shared_ptr<ChildProcess> worker;
+        if (row.recording) {
+            ChildProcess::Options options;
+            options.executable = "/bin/sh";
+            options.arguments = {"-c", "read command"};
+            options.standardInput = ChildProcess::Stream::pipe;
+            worker = std::make_shared<ChildProcess>(options);
+            store->setProcess(worker);
+        }
+        const int before = opened;
+        EXPECT_EQ(delegate->requestQuit(), row.reply);
+        EXPECT_EQ(opened - before, row.forward);
+        EXPECT_EQ(store->isQuitting(), row.reply != AppDelegate::TerminateReply::cancel);
+        if (worker) {
+            worker->terminate();
+            worker->wait();
+            store->setProcess(nullptr);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST(BringMainWindowToFrontTest, RestoresAMinimisedMainWindowInsteadOfOpeningAnother) {
     QMainWindow window;
     window.setObjectName("main-1");
@@ -322,6 +386,22 @@ TEST(BringMainWindowToFrontTest, WithOnlyPanelsOrHiddenWindowsOpensANewMainWindo
     int fallbacks = 0;
     EXPECT_FALSE(bringMainWindowToFront({&panel, &other, &closed}, [&] { ++fallbacks; }));
     EXPECT_EQ(fallbacks, 1);
+}
+
+TEST_F(AppDelegateTest, TrackerNotificationsHearOfSettledMeetingsAndBringTheWindowForwardOutsideTests) {
+    auto delegate = makeDelegate();
+    ASSERT_NE(delegate->trackerNotifier(), nullptr);
+    auto store = makeStore();
+    delegate->configure(*store);
+    EXPECT_TRUE(static_cast<bool>(store->environment().trackerNotifier->processed));
+    const int before = opened;
+    delegate->trackerNotifier()->handleClick({{"meetingID", "not-listed"}, {"sourceID", "app"}, {"offset", 3.0}});
+    EXPECT_EQ(opened, before + 1) << "no window was open, so one opens";
+
+    AppDelegate::Options options;
+    options.runningTests = true;
+    AppDelegate underTests(options);
+    EXPECT_EQ(underTests.trackerNotifier(), nullptr);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainWindow.h"
@@ -5,6 +6,7 @@
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
+#include "Mirvak/shell/SidebarUpdateButton.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -180,6 +182,50 @@ TEST_F(ShellViewsTest, SidebarMovesTheWindowOnlyThroughTheRecorder) {
     QApplication::processEvents();
     EXPECT_FALSE(store->archivePresented());
     EXPECT_EQ(view.mode().title, "New Recording");
+}
+
+// An engine that finds version 0.2.0 when asked.
+class FindingEngine : public UpdateEngine {
+public:
+    void setListener(Listener* listener) override { this->listener = listener; }
+    void start() override {}
+    bool canCheckNow() const override { return true; }
+    void checkUserInitiated() override { ++userChecks; }
+    void checkInBackground() override {}
+    void checkInformationOnly() override {
+        listener->foundUpdate({"0.2.0"});
+        listener->cycleFinished(std::nullopt);
+    }
+    void setAutomaticChecks(bool) override {}
+    void setAutomaticDownloads(bool) override {}
+    Listener* listener = nullptr;
+    int userChecks = 0;
+};
+
+TEST_F(ShellViewsTest, TheSidebarShowsTheUpdateButtonWhileAnUpdateIsAvailable) {
+    useTheme(themeFor(Theme::Scheme::light));
+    auto engine = std::make_shared<FindingEngine>();
+    RecorderEnvironment env = environment();
+    env.makeUpdater = [&] { return std::make_shared<MirvakUpdater>(defaults, std::nullopt, engine); };
+    std::filesystem::create_directories(libraryRoot());
+    RecorderStore store(Archive(libraryRoot()), env);
+    ContentView view(store, {});
+    view.resize(900, 600);
+    view.show();
+    SidebarUpdateButton* button = view.updateButton();
+    EXPECT_FALSE(button->isVisible()) << "nothing available";
+    store.updates().start();
+    store.updates().checkForUpdates(false);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(engine->userChecks, 1) << "the button asks for a user-initiated check";
+    EXPECT_FALSE(button->isEnabled()) << "no check may start while one runs";
+    engine->listener->cycleFinished(std::nullopt);
+    EXPECT_TRUE(button->isEnabled());
+    saveArtifact(view, "sidebar-with-update-button.png");
+    engine->listener->foundNoUpdate();
+    EXPECT_FALSE(button->isVisible());
 }
 
 TEST_F(ShellViewsTest, ProblemsViewCollapsedAndWithThirtyRows) {

@@ -5,6 +5,9 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,11 +17,29 @@ namespace mirvak::test {
 // test, so that names claimed and signals sent never reach the desktop.
 class PrivateBus {
 public:
-    PrivateBus() {
+    // With `activation` off the bus starts no service on demand, so a name
+    // is owned only by what the test registers (the system's session
+    // services, such as the accessibility bus launcher, would otherwise
+    // start on the first call to their name and write the test user's
+    // settings).
+    explicit PrivateBus(bool activation = true) {
         ChildProcess::Options options;
         options.executable = "dbus-daemon";
-        options.arguments = {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--nopidfile",
-                             "--print-address=1"};
+        std::string config = "--config-file=/usr/share/dbus-1/session.conf";
+        if (!activation) {
+            char folder[] = "/tmp/mirvak-bus.XXXXXX";
+            if (::mkdtemp(folder) != nullptr) {
+                configFolder_ = folder;
+                std::ofstream(configFolder_ + "/bus.conf")
+                    << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:dir=" << configFolder_ << "</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+                config = "--config-file=" + configFolder_ + "/bus.conf";
+            }
+        }
+        options.arguments = {config, "--nofork", "--nopidfile", "--print-address=1"};
         options.standardError = ChildProcess::Stream::null;
         daemon_ = std::make_unique<ChildProcess>(options);
         address_ = daemon_->readLine().value_or("");
@@ -26,6 +47,10 @@ public:
     ~PrivateBus() {
         daemon_->terminate();
         daemon_->wait();
+        if (!configFolder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(configFolder_, ignored);
+        }
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -40,6 +65,7 @@ public:
 private:
     std::unique_ptr<ChildProcess> daemon_;
     std::string address_;
+    std::string configFolder_;
 };
 
 } // namespace mirvak::test

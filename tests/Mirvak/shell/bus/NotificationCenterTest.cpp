@@ -1,6 +1,7 @@
 // Notifications posted to a fake desktop notification service on a private
 // bus. The service lives on its own connection and thread, records each
 // Notify call and sends the signals the desktop sends on a click or close.
+#include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/NotificationCenter.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -183,6 +184,41 @@ TEST_F(NotificationCenterTest, WithoutAServiceNothingIsAuthorisedOrPosted) {
     ASSERT_TRUE(processEventsUntil([&] { return authorized.has_value(); }));
     EXPECT_FALSE(*authorized);
     EXPECT_FALSE(post(center, {"k", "Title", "Body", {}}));
+}
+
+TEST_F(NotificationCenterTest, TrackerAlertsArePostedAndTheirClicksRoutedOnceTheRecorderExists) {
+    serve();
+    NotificationCenter center(bus.connect("application"));
+    DesktopTrackerNotifier notifier(&center, {});
+    std::vector<std::string> briefs;
+    notifier.openBrief = [&](const std::string& identity) { briefs.push_back(identity); };
+
+    ExploreTrackerAlert alert;
+    alert.key = ExploreTrackerAlert::keyOf("t1", "m1");
+    alert.trackerName = "Budget";
+    alert.meetingTitle = "Weekly sync";
+    alert.mentions = 1;
+    alert.first.sourceID = "app";
+    alert.first.offset = 12.5;
+    alert.first.text = "costs <up> & more";
+    alert.first.speaker = "Ann";
+    bool done = false;
+    notifier.postAlert(alert, [&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    ASSERT_EQ(service->calls().size(), 1u);
+    EXPECT_EQ(service->calls()[0].title, "Budget mentioned once in Weekly sync");
+    EXPECT_EQ(service->calls()[0].body, "Ann: costs &lt;up&gt; &amp; more");
+
+    // Clicked while the library is still being prepared: kept until the
+    // recorder attaches, then the window comes forward once.
+    sendSignal(serviceConnection, "ActionInvoked", {41u, QStringLiteral("default")});
+    ASSERT_TRUE(post(center, {"brief", "Brief", "Soon", {{"briefEventIdentity", "event-1"}}}));
+    sendSignal(serviceConnection, "ActionInvoked", {42u, QStringLiteral("default")});
+    ASSERT_TRUE(processEventsUntil([&] { return !briefs.empty(); }));
+    EXPECT_EQ(briefs, std::vector<std::string>{"event-1"});
+    int presented = 0;
+    notifier.attach(nullptr, [&] { ++presented; });
+    EXPECT_EQ(presented, 1);
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#include "Mirvak/explore/ExploreModel.h"
+
+#include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+namespace mirvak {
+
+ExploreModel::ExploreModel(std::shared_ptr<UserDefaults> defaults) : defaults_(std::move(defaults)) {}
+
+ExploreModel::~ExploreModel() = default;
+
+ExploreUserStore& ExploreModel::user() {
+    if (!user_) {
+        if (!defaults_) {
+            defaults_ = std::make_shared<UserDefaults>();
+        }
+        user_ = std::make_unique<ExploreUserStore>(defaults_);
+    }
+    return *user_;
+}
+
+} // namespace mirvak

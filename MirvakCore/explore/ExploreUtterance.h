@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace mirvak {
+
+// One transcript line as Explore holds it: trimmed text, a finite start, an
+// end never before the start, and the speaker label ("You" on the user's
+// own microphone, "Others" where the transcript names nobody).
+struct ExploreUtterance {
+    std::string id;
+    std::string sourceID;
+    double start = 0;
+    double end = 0;
+    std::string text;
+    std::string speaker;
+    bool isMine = false;
+
+    bool operator==(const ExploreUtterance&) const = default;
+};
+
+} // namespace mirvak

@@ -1,0 +1,264 @@
+// The setup's permissions against real children for the screen grant and
+// a fake accessibility-bus launcher on a private bus, served from its own
+// thread because the accessibility check waits for the answer.
+#include "Mirvak/shell/SystemSetupPermissions.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/PrivateBus.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PrivateBus;
+using test::TemporaryFolder;
+using test::processEventsUntil;
+
+class FakeA11yBus : public QObject {
+public:
+    std::atomic<bool> enabled{false};
+};
+
+class BusAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+
+public:
+    explicit BusAdaptor(FakeA11yBus* parent) : QDBusAbstractAdaptor(parent) {}
+
+public slots:
+    QString GetAddress() { return QStringLiteral("unix:path=/nonexistent/a11y"); }
+};
+
+class StatusAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool IsEnabled READ isEnabled WRITE setIsEnabled)
+
+public:
+    explicit StatusAdaptor(FakeA11yBus* parent) : QDBusAbstractAdaptor(parent), bus_(parent) {}
+    bool isEnabled() const { return bus_->enabled; }
+    void setIsEnabled(bool enabled) { bus_->enabled = enabled; }
+
+private:
+    FakeA11yBus* bus_;
+};
+
+class SystemSetupPermissionsTest : public testing::Test {
+protected:
+    void serve(bool enabled) {
+        thread.start();
+        fake = new FakeA11yBus;
+        fake->enabled = enabled;
+        new BusAdaptor(fake);
+        new StatusAdaptor(fake);
+        fake->moveToThread(&thread);
+        serviceConnection = bus.connect("a11y");
+        ASSERT_TRUE(serviceConnection.registerService("org.a11y.Bus"));
+        ASSERT_TRUE(serviceConnection.registerObject("/org/a11y/bus", fake, QDBusConnection::ExportAdaptors));
+    }
+    void TearDown() override {
+        if (fake) {
+            serviceConnection.unregisterObject("/org/a11y/bus");
+            QMetaObject::invokeMethod(fake, &QObject::deleteLater);
+            thread.quit();
+            thread.wait();
+        }
+    }
+    SystemSetupPermissions::Options options() {
+        SystemSetupPermissions::Options result;
+        result.inProcessScreenCheck = [] { return true; };
+        result.soundServer = [] { return DesktopAccess{}; };
+        return result;
+    }
+    // An executable script with this body.
+    fs::path script(const std::string& name, const std::string& body) {
+        const fs::path path = folder.path() / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+    static void wait(const std::function<void(std::function<void()>)>& start) {
+        bool done = false;
+        start([&] { done = true; });
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    }
+
+    PrivateBus bus{false};
+    TemporaryFolder folder;
+    QThread thread;
+    FakeA11yBus* fake = nullptr;
+    QDBusConnection serviceConnection{QString()};
+};
+
+TEST_F(SystemSetupPermissionsTest, PermissionsAreStoredByTheirExactRawValue) {
+    // raw text | permission it decodes to
+    const struct {
+        std::string raw;
+        std::optional<SetupPermission> permission;
+    } cases[] = {
+        {"screen", SetupPermission::screen},
+        {"microphone", SetupPermission::microphone},
+        {"accessibility", SetupPermission::accessibility},
+        {"Screen", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.raw);
+        EXPECT_EQ(SystemSetupPermissions::fromRawValue(row.raw), row.permission);
+        if (row.permission) {
+            EXPECT_EQ(SystemSetupPermissions::rawValue(*row.permission), row.raw);
+        }
+    }
+}
+
+TEST_F(SystemSetupPermissionsTest, TheChildDecidesTheScreenGrantAndAnUnknownAnswerFallsBackToThisProcess) {
+    // name | child program ("" none) | in-process answer | observed grant
+    const struct {
+        const char* name;
+        std::string body;
+        bool inProcess;
+        bool expected;
+    } cases[] = {
+        {"no executable: in-process grants", "", true, true},
+        {"no executable: in-process refuses", "", false, false},
+        {"exit 0 grants although in-process refuses", "exit 0", false, true},
+        {"exit 1 refuses although in-process grants", "exit 1", true, false},
+        {"another status: in-process decides", "exit 3", true, true},
+        {"killed by a signal: in-process decides", "kill -9 $$", false, false},
+        {"never ends: in-process decides", "exec sleep 600", true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto chosen = options();
+        chosen.inProcessScreenCheck = [answer = row.inProcess] { return answer; };
+        chosen.childBound = std::chrono::milliseconds(300);
+        if (!row.body.empty()) {
+            chosen.executable = script("child" + std::to_string(&row - cases), row.body);
+        }
+        SystemSetupPermissions permissions(bus.connect("application"), chosen);
+        EXPECT_FALSE(permissions.observedScreenGrant().has_value());
+        wait([&](auto done) { permissions.refreshScreenGrant(done); });
+        EXPECT_EQ(permissions.observedScreenGrant(), row.expected);
+    }
+}
+
+TEST_F(SystemSetupPermissionsTest, TheScreenChildGetsExactlyTheCheckArgument) {
+    const fs::path marker = folder.path() / "arguments";
+    auto chosen = options();
+    chosen.executable = script("child", "echo \"$#:$1\" > '" + marker.string() + "'; exit 1");
+    SystemSetupPermissions permissions(bus.connect("application"), chosen);
+    wait([&](auto done) { permissions.request(SetupPermission::screen, done); });
+    std::string line;
+    std::getline(std::ifstream(marker), line);
+    EXPECT_EQ(line, "1:--check-screen-permission");
+    EXPECT_EQ(permissions.observedScreenGrant(), false);
+}
+
+TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAndIsEnabled) {
+    {
+        SCOPED_TRACE("no launcher on the bus");
+        SystemSetupPermissions permissions(bus.connect("application"), options());
+        EXPECT_FALSE(permissions.accessibilityTrusted());
+        // A request without a launcher still ends.
+        wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
+        EXPECT_FALSE(permissions.accessibilityTrusted());
+    }
+    serve(false);
+    SystemSetupPermissions permissions(bus.connect("application"), options());
+    EXPECT_FALSE(permissions.accessibilityTrusted()) << "the switch is off";
+    wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
+    EXPECT_TRUE(fake->enabled) << "the request turns the desktop's switch on";
+    EXPECT_TRUE(permissions.accessibilityTrusted());
+}
+
+TEST_F(SystemSetupPermissionsTest, MicrophonesComeFromTheSoundServer) {
+    auto chosen = options();
+    chosen.soundServer = [] {
+        DesktopAccess access;
+        access.soundServer = true;
+        access.microphones = {MicrophoneDevice{"usb-mic", "USB Microphone"}, MicrophoneDevice{"test_mic", "Test"}};
+        access.defaultMicrophoneID = "test_mic";
+        return access;
+    };
+    SystemSetupPermissions permissions(bus.connect("application"), chosen);
+    EXPECT_TRUE(permissions.microphoneAuthorized());
+    EXPECT_EQ(permissions.microphones(),
+              (std::vector<MicrophoneChoice>{{"usb-mic", "USB Microphone"}, {"test_mic", "Test"}}));
+    EXPECT_EQ(permissions.systemMicrophoneID(), "test_mic");
+    // The microphone request asks nothing and ends.
+    wait([&](auto done) { permissions.request(SetupPermission::microphone, done); });
+
+    SystemSetupPermissions silent(bus.connect("application"), options());
+    EXPECT_FALSE(silent.microphoneAuthorized());
+    EXPECT_TRUE(silent.microphones().empty());
+    EXPECT_EQ(silent.systemMicrophoneID(), std::nullopt);
+}
+
+TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheServerAnswers) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> listings{0};
+    auto chosen = options();
+    chosen.sourcesTimeout = std::chrono::milliseconds(100);
+    chosen.lister = [&] {
+        std::unique_lock lock(mutex);
+        if (++listings == 1) {
+            released.wait(lock, [&] { return release; });
+        }
+        CapturableWindow window;
+        window.windowID = 7;
+        window.processID = 1;
+        window.width = 640;
+        window.height = 480;
+        window.title = "Weekly sync";
+        window.applicationClass = "zoom";
+        return std::vector{window};
+    };
+    SystemSetupPermissions permissions(bus.connect("application"), chosen);
+
+    auto request = [&] {
+        std::optional<ScreenSourceProbe::Result> result;
+        permissions.screenSources([&](ScreenSourceProbe::Result answer) { result = std::move(answer); });
+        EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+        return std::move(*result);
+    };
+    auto failure = [](const ScreenSourceProbe::Result& result) -> std::string {
+        try {
+            std::rethrow_exception(std::get<std::exception_ptr>(result));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    };
+
+    EXPECT_EQ(failure(request()), ScreenSourceProbe::timedOutMessage);
+    EXPECT_TRUE(permissions.sourcesPending());
+    EXPECT_EQ(failure(request()), ScreenSourceProbe::stillCheckingMessage);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(processEventsUntil([&] { return !permissions.sourcesPending(); }));
+    const auto answer = request();
+    ASSERT_TRUE(std::holds_alternative<std::vector<WindowChoice>>(answer));
+    EXPECT_EQ(std::get<std::vector<WindowChoice>>(answer), (std::vector<WindowChoice>{{7, "Weekly sync", "zoom"}}));
+    EXPECT_EQ(listings, 2);
+}
+
+} // namespace
+} // namespace mirvak
+
+#include "SystemSetupPermissionsTest.moc"
