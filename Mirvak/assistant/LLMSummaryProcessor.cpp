@@ -103,14 +103,7 @@ void LLMSummaryProcessor::process(const ProcessingJob& job, Catalog& catalog) {
     const fs::path directory = request.directory;
     control_->waitWhilePaused();
 
-    const Meeting meeting = Archive::read(directory);
-    if (!meeting.permitsTranscription()) {
-        throw CatalogError::invalid("Transcription is disabled for this meeting.");
-    }
-    if (meeting.id() != request.meetingID ||
-        (meeting.state != SessionState::finalized && meeting.state != SessionState::incomplete)) {
-        throw CatalogError::invalid("Summary waits for a finished meeting");
-    }
+    const Meeting meeting = SummaryPlanner::summarizedMeeting(request);
 
     const std::vector<TranscriptDocument> input = SummaryPlanner::loadInput(request);
     const std::vector<SummaryDocument> saved = SummaryArtifacts::loadAll(directory);

@@ -32,15 +32,7 @@ constexpr double translationTickSeconds = 3;
 constexpr double translationPauseSeconds = 30;
 
 std::string descriptionOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& ours) {
-        return ours.description();
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "Unknown error";
-    }
+    return describe(error, "Unknown error");
 }
 
 // Runs `work` on a thread of its own and hands its outcome over as a

@@ -17,15 +17,7 @@ namespace mirvak {
 namespace {
 
 std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "The processing logs could not be read.";
-    }
+    return mirvak::describe(error, "The processing logs could not be read.");
 }
 
 } // namespace

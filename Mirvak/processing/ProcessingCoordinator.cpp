@@ -53,13 +53,7 @@ ProcessingCoordinator::~ProcessingCoordinator() {
 }
 
 std::string ProcessingCoordinator::describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "Processing failed for an unknown reason.";
-    }
+    return mirvak::describe(error, "Processing failed for an unknown reason.");
 }
 
 template <class Value>

@@ -71,14 +71,7 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
     }
     const fs::path directory = request.directory;
     control_->waitWhilePaused();
-    const Meeting meeting = Archive::read(directory);
-    if (!meeting.permitsTranscription()) {
-        throw CatalogError::invalid("Transcription is disabled for this meeting.");
-    }
-    if (meeting.id() != request.meetingID ||
-        (meeting.state != SessionState::finalized && meeting.state != SessionState::incomplete)) {
-        throw CatalogError::invalid("Summary waits for a finished meeting");
-    }
+    SummaryPlanner::summarizedMeeting(request); // refuses a meeting that may not be summarised
     const std::vector<TranscriptDocument> input = SummaryPlanner::loadInput(request);
     const std::vector<SummaryDocument> published = SummaryArtifacts::loadAll(directory);
     const std::optional<std::string> speaker = SummaryPlanner::speakerProfileID(request);

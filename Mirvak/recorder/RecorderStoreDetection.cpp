@@ -31,17 +31,6 @@ std::exception_ptr refusal(std::string message) {
     return std::make_exception_ptr(DetectionInputError::invalid(std::move(message)));
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& ours) {
-        return ours.description();
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // The window an occurrence is recorded from, or none when the options need
 // no window, handed to `then` on the GUI thread (perhaps at once).
@@ -136,7 +125,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
             store.launchWorker(folder, window, manifest.quality);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            store.onboarding_->captureFailedVerification(describe(error));
+            store.onboarding_->captureFailedVerification(describe(error, "Unknown error"));
             try {
                 store.archive_.recover(folder);
             } catch (const std::exception&) {
@@ -310,7 +299,7 @@ void RecorderStore::resumeForDetection(const DetectionOccurrence& occurrence, Co
             store.launchWorker(folder, window, std::nullopt);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            store.onboarding_->captureFailedVerification(describe(error));
+            store.onboarding_->captureFailedVerification(describe(error, "Unknown error"));
             finish(error);
             return;
         }

@@ -168,4 +168,16 @@ std::vector<TranscriptDocument> SummaryPlanner::loadInput(const ProcessingReques
     return documents;
 }
 
+Meeting SummaryPlanner::summarizedMeeting(const ProcessingRequest& request) {
+    Meeting meeting = Archive::read(request.directory);
+    if (!meeting.permitsTranscription()) {
+        throw CatalogError::invalid("Transcription is disabled for this meeting.");
+    }
+    if (meeting.id() != request.meetingID ||
+        (meeting.state != SessionState::finalized && meeting.state != SessionState::incomplete)) {
+        throw CatalogError::invalid("Summary waits for a finished meeting");
+    }
+    return meeting;
+}
+
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 
@@ -93,6 +94,13 @@ struct SummaryPlanner {
     // fingerprint (with its prompt version, "summary/4" when it has none)
     // or name another meeting.
     static std::vector<TranscriptDocument> loadInput(const ProcessingRequest& request);
+
+    // The meeting a summary request is about, read from its folder, when it
+    // may be summarised: "Transcription is disabled for this meeting." when
+    // the meeting forbids it; "Summary waits for a finished meeting" when the
+    // folder holds another meeting or one that is neither finalized nor
+    // incomplete.
+    static Meeting summarizedMeeting(const ProcessingRequest& request);
 };
 
 } // namespace mirvak

@@ -19,6 +19,16 @@ std::string posixDescription(int code, const std::string& path, const std::strin
 }
 } // namespace
 
+std::string describe(const std::exception_ptr& error, std::string_view unknown) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return std::string(unknown);
+    }
+}
+
 PosixError::PosixError(int code, std::string path, std::string operation)
     : Error(posixDescription(code, path, operation)), code_(code), path_(std::move(path)) {}
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mirvak {
 
@@ -42,5 +43,9 @@ private:
     int code_;
     std::string path_;
 };
+
+// The text of a caught failure: an exception's own message, or `unknown`
+// for anything thrown that is not an exception.
+std::string describe(const std::exception_ptr& error, std::string_view unknown);
 
 } // namespace mirvak
