@@ -1,13 +1,18 @@
 #include "MirvakCore/detection/ChatArtifacts.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/detection/DetectionText.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -32,19 +37,20 @@ FileDescriptor openComponent(int parent, const std::string& name, const fs::path
     return FileDescriptor(descriptor);
 }
 
-// Holds a shared flock on the sidecar for the time of a read.
-class SharedLock {
+// Holds a flock (shared or exclusive) for the time of a read or an append;
+// released before the descriptor closes.
+class Lock {
 public:
-    explicit SharedLock(int descriptor, const fs::path& shown) : descriptor_(descriptor) {
-        while (::flock(descriptor_, LOCK_SH) != 0) {
+    Lock(int descriptor, int operation, const fs::path& shown) : descriptor_(descriptor) {
+        while (::flock(descriptor_, operation) != 0) {
             if (errno != EINTR) {
                 fail("lock chat messages", shown);
             }
         }
     }
-    ~SharedLock() { ::flock(descriptor_, LOCK_UN); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
+    ~Lock() { ::flock(descriptor_, LOCK_UN); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
 
 private:
     int descriptor_;
@@ -103,6 +109,53 @@ DecodedRecords decodeRecords(const std::string& bytes) {
     }
     result.consumed = start;
     return result;
+}
+
+std::string encodeRecord(const ChatMessage& message) {
+    message.validate();
+    std::string record = json::compact(message.toJSON(), json::SlashStyle::unescaped);
+    if (static_cast<std::int64_t>(record.size()) >= ChatArtifacts::recordLimit) {
+        throw CatalogError::invalid("Oversized chat record");
+    }
+    record += '\n';
+    return record;
+}
+
+// Author and text as two observers of one chat line would both see them:
+// lower case, white space folded.
+std::string duplicateKey(const ChatMessage& message) {
+    return detectionText::lowercased(message.author.value_or("")) + "\x1F" +
+           text::collapsedWhitespace(detectionText::lowercased(message.text));
+}
+
+// The folder is locked only while the sidecar is opened or created, so
+// that two first appends cannot both create it; the sidecar's own lock is
+// taken after this one is released.
+FileDescriptor openForAppend(int directory, const fs::path& shown) {
+    const Lock folderLock(directory, LOCK_EX, shown.parent_path());
+    const int descriptor = ::openat(directory, std::string(ChatArtifacts::filename).c_str(),
+                                    O_RDWR | O_NONBLOCK | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        fail("open chat sidecar for append", shown);
+    }
+    return FileDescriptor(descriptor);
+}
+
+void writeAll(int descriptor, const std::string& bytes, const fs::path& shown) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            if (result == 0) {
+                errno = EIO;
+            }
+            fail("write chat record", shown);
+        }
+        written += static_cast<std::size_t>(result);
+    }
 }
 
 } // namespace
@@ -175,7 +228,7 @@ std::vector<ChatMessage> ChatArtifacts::load(const fs::path& folder) {
     DecodedRecords decoded;
     std::int64_t size = 0;
     {
-        const SharedLock lock(sidecar.get(), shown);
+        const Lock lock(sidecar.get(), LOCK_SH, shown);
         size = checkedSize(sidecar.get(), shown);
         decoded = decodeRecords(readBytes(sidecar.get(), size, shown));
     }
@@ -193,6 +246,79 @@ std::vector<ChatMessage> ChatArtifacts::load(const fs::path& folder) {
         messages.push_back(std::move(decoded.messages[index]));
     }
     return messages;
+}
+
+std::vector<ChatMessage> ChatArtifacts::append(const std::vector<ChatMessage>& messages, const fs::path& folder) {
+    if (messages.empty()) {
+        return {};
+    }
+    std::vector<std::string> records;
+    records.reserve(messages.size());
+    for (const ChatMessage& message : messages) {
+        records.push_back(encodeRecord(message));
+    }
+    const std::string& meetingID = messages.front().meetingID;
+
+    const FileDescriptor directory = openDirectory(folder);
+    const fs::path shown = folder / filename;
+    const FileDescriptor sidecar = openForAppend(directory.get(), shown);
+    const Lock lock(sidecar.get(), LOCK_EX, shown);
+
+    const std::int64_t size = checkedSize(sidecar.get(), shown);
+    const DecodedRecords stored = decodeRecords(readBytes(sidecar.get(), size, shown));
+    const auto consumed = static_cast<std::int64_t>(stored.consumed);
+    if (size - consumed > recordLimit) {
+        throw CatalogError::invalid("Oversized partial chat record");
+    }
+
+    std::unordered_set<std::string> ids;
+    std::unordered_map<std::string, std::vector<double>> offsetsByKey;
+    for (const ChatMessage& message : stored.messages) {
+        if (message.meetingID != meetingID) {
+            throw CatalogError::invalid("Chat messages belong to another meeting");
+        }
+        ids.insert(message.id);
+        offsetsByKey[duplicateKey(message)].push_back(message.offset);
+    }
+
+    std::vector<ChatMessage> accepted;
+    std::string output;
+    for (std::size_t index = 0; index < messages.size(); ++index) {
+        const ChatMessage& message = messages[index];
+        if (message.meetingID != meetingID) {
+            throw CatalogError::invalid("Chat messages belong to another meeting");
+        }
+        if (ids.contains(message.id)) {
+            continue;
+        }
+        const auto sameLine = offsetsByKey.find(duplicateKey(message));
+        if (sameLine != offsetsByKey.end()) {
+            if (message.backfilled) {
+                continue;
+            }
+            const bool near = std::any_of(sameLine->second.begin(), sameLine->second.end(), [&](double offset) {
+                return std::abs(offset - message.offset) <= duplicateWindow;
+            });
+            if (near) {
+                continue;
+            }
+        }
+        ids.insert(message.id);
+        output += records[index];
+        accepted.push_back(message);
+    }
+    if (accepted.empty()) {
+        return {};
+    }
+    if (static_cast<std::int64_t>(stored.messages.size() + accepted.size()) > maximumMessages ||
+        consumed + static_cast<std::int64_t>(output.size()) > maximumBytes) {
+        throw CatalogError::invalid("Chat message size limit reached");
+    }
+    if (size != consumed && ::ftruncate(sidecar.get(), static_cast<off_t>(consumed)) != 0) {
+        fail("truncate partial chat record", shown);
+    }
+    writeAll(sidecar.get(), output, shown);
+    return accepted;
 }
 
 } // namespace mirvak
