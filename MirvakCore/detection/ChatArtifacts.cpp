@@ -121,11 +121,51 @@ std::string encodeRecord(const ChatMessage& message) {
     return record;
 }
 
+std::string foldedCase(std::string_view value) {
+    std::string lower(value);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+bool isAscii(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Lower case with white space folded. ASCII text, the common case of a
+// full sidecar read on every append, takes a path of its own that gives
+// the same result without ICU: ASCII letters lower-case to ASCII, and
+// ASCII's white space is tab to carriage return and space.
+std::string foldedForComparison(std::string_view value) {
+    if (!isAscii(value)) {
+        return text::collapsedWhitespace(detectionText::lowercased(value));
+    }
+    std::string folded;
+    folded.reserve(value.size());
+    bool pendingSpace = false;
+    for (const char c : value) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            pendingSpace = !folded.empty();
+            continue;
+        }
+        if (pendingSpace) {
+            folded += ' ';
+            pendingSpace = false;
+        }
+        folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return folded;
+}
+
 // Author and text as two observers of one chat line would both see them:
-// lower case, white space folded.
+// lower case, white space folded (the author is only lower-cased).
 std::string duplicateKey(const ChatMessage& message) {
-    return detectionText::lowercased(message.author.value_or("")) + "\x1F" +
-           text::collapsedWhitespace(detectionText::lowercased(message.text));
+    const std::string& author = message.author.value_or("");
+    return (isAscii(author) ? foldedCase(author) : detectionText::lowercased(author)) + "\x1F" +
+           foldedForComparison(message.text);
 }
 
 // The folder is locked only while the sidecar is opened or created, so

@@ -109,6 +109,12 @@ TEST_F(ChatArtifactsAppendTest, WhatCountsAsAlreadyStored) {
     }
 }
 
+TEST_F(ChatArtifactsAppendTest, CaseAndSpacingBeyondAsciiAreFoldedToo) {
+    ASSERT_EQ(ChatArtifacts::append({message("École Été", 10)}, meeting).size(), 1u);
+    EXPECT_TRUE(ChatArtifacts::append({message("école\u3000ÉTÉ", 12, "other")}, meeting).empty());
+    EXPECT_EQ(ChatArtifacts::append({message("ecole ete", 12, "other")}, meeting).size(), 1u);
+}
+
 TEST_F(ChatArtifactsAppendTest, OneCallKeepsEqualTextsOfDifferentRowsButEachIdOnce) {
     const auto accepted = ChatArtifacts::append(
         {message("same", 1, "first row"), message("same", 1, "second row"), message("same", 1, "first row")}, meeting);
