@@ -216,41 +216,39 @@ FileDescriptor ChatArtifacts::openDirectory(const fs::path& folder) {
         components.push_back(component.string());
     }
 
-    const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
-        fail("open filesystem root", "/");
-    }
-    FileDescriptor current(root);
     if (components.empty()) {
-        return current;
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) {
+            fail("open filesystem root", "/");
+        }
+        return FileDescriptor(root);
     }
 
     // Only the folder's parent may pass through links the user set up (a
-    // linked home or videos folder); it is resolved once and then walked
-    // like the rest, so nothing below the resolved parent is ever followed.
+    // linked home or videos folder, /tmp on systems where it is a link): it
+    // is resolved once and opened as one path, for traversal only, so that
+    // folders above it need no read permission; the meeting folder is then
+    // opened below it without following a link.
     const std::string name = components.back();
     components.pop_back();
-    if (!components.empty()) {
-        std::string parent;
-        for (const std::string& component : components) {
-            parent += "/" + component;
-        }
-        char resolved[PATH_MAX];
-        if (::realpath(parent.c_str(), resolved) == nullptr) {
-            fail("open directory component " + components.front(), parent);
-        }
-        components.clear();
-        for (const fs::path& component : fs::path(resolved)) {
-            if (component != "/" && !component.empty()) {
-                components.push_back(component.string());
-            }
-        }
-    }
-    components.push_back(name);
+    std::string parent;
     for (const std::string& component : components) {
-        current = openComponent(current.get(), component, folder);
+        parent += "/" + component;
     }
-    return current;
+    if (parent.empty()) {
+        parent = "/";
+    }
+    const std::string parentName = components.empty() ? std::string("/") : components.back();
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr) {
+        fail("open directory component " + parentName, parent);
+    }
+    const int parentDescriptor = ::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentDescriptor < 0) {
+        fail("open directory component " + parentName, parent);
+    }
+    const FileDescriptor parentFolder(parentDescriptor);
+    return openComponent(parentFolder.get(), name, folder);
 }
 
 std::vector<ChatMessage> ChatArtifacts::load(const fs::path& folder) {

@@ -15,12 +15,13 @@ namespace mirvak {
 // under an advisory lock on the file. A record cut short by a crash may
 // follow the last line feed; readers ignore it.
 //
-// The folder is reached without following any symbolic link of the
-// library: the folder's parent is resolved once (so a home or videos
-// folder that is itself a link still works), then every component of the
-// resolved parent and the folder itself is opened below the previous one
-// with O_NOFOLLOW. The sidecar must be a regular file with a single link
-// and a bounded size.
+// The folder is reached without following a link at the meeting folder
+// itself: its parent is resolved once (so a home or videos folder that is
+// a link, or a library under /tmp, still works) and opened for traversal
+// only, so folders above it need no read permission; the meeting folder is
+// opened below it with O_NOFOLLOW, and the sidecar below that with
+// O_NOFOLLOW. The sidecar must be a regular file with a single link and a
+// bounded size.
 //
 // Errors: `CatalogError::invalid` with the messages below, `PosixError`
 // naming the failed step ("open directory component <name>", "open chat

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -225,6 +228,47 @@ TEST_F(ChatArtifactsAppendTest, ALibraryUnderTmpAndOneBelowALinkedHomeAreReached
     fs::create_directory_symlink(temporary.path() / "Library", linkedHome);
     EXPECT_EQ(ChatArtifacts::append({message("through the home", 2)}, linkedHome / "2024" / "meeting").size(), 1u);
     EXPECT_EQ(texts(ChatArtifacts::load(meeting)), (std::vector<std::string>{"in the library", "through the home"}));
+}
+
+// A library below a folder its user may pass through but not list (mode
+// 0311, as shared parents often are): the sidecar is reached all the same.
+// Root reads any folder, so the check runs in a child that, when started
+// as root, becomes nobody first.
+TEST_F(ChatArtifactsAppendTest, AFolderAboveTheLibraryThatCannotBeListedIsPassedThrough) {
+    const fs::path gate = temporary.path() / "gate";
+    const fs::path library = gate / "Library";
+    const fs::path gated = library / "2024" / "meeting";
+    fs::create_directories(gated);
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t nobody = 65534;
+    if (root) {
+        for (const fs::path& folder : {library, library / "2024", gated}) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(temporary.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(gate.c_str(), 0311), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(2);
+        }
+        try {
+            const bool appended = ChatArtifacts::append({message("behind the gate", 1)}, gated).size() == 1;
+            const bool loaded = ChatArtifacts::load(gated).size() == 1;
+            ::_exit(appended && loaded ? 0 : 3);
+        } catch (const Error& error) {
+            std::fprintf(stderr, "%s\n", error.description().c_str());
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(gate.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child could not reach the sidecar (see its message above)";
 }
 
 // Two processes append overlapping batches at the same moment: every
