@@ -30,6 +30,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -180,6 +181,10 @@ protected:
         browser.arguments = {"--headless=new",
                              "--no-sandbox",
                              "--disable-gpu",
+                             // With a display, the keyring that the private bus
+                             // starts for chromium's passwords asks for a password
+                             // in a window nobody answers, and the profile waits.
+                             "--password-store=basic",
                              "--user-data-dir=" + (config / "chromium").string(),
                              // Debian's chromium refuses --load-extension unless told otherwise.
                              "--disable-features=DisableLoadExtensionCommandLineSwitch",
@@ -195,6 +200,10 @@ protected:
         if (chromium) {
             chromium->terminate();
             chromium->wait();
+        }
+        if (HasFailure()) {
+            std::cerr << "chromium's log:\n"
+                      << test::readFile(temporary.path() / "chromium.log");
         }
     }
 
