@@ -5,6 +5,7 @@
 #include "Mirvak/processing/ProcessingHelperSupervisor.h"
 #include "Mirvak/processing/ProcessingWorker.h"
 #include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/NativeMessagingHost.h"
 #include "Mirvak/shell/ScreenPermissionProbe.h"
 #include "speech-helper/OnDeviceSpeechHelper.h"
 
@@ -31,12 +32,6 @@ int runBareEventLoop() {
     while (sigwait(&terminationSet, &received) != 0) {
     }
     return 0;
-}
-
-// A role whose implementation is not part of this build yet.
-int unavailable(const char* role) {
-    std::fprintf(stderr, "Mirvak: %s is not available yet.\n", role);
-    return 64;
 }
 
 } // namespace
@@ -106,9 +101,9 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
     case RunMode::screenPermissionProbe:
         return probeScreenPermission();
     case RunMode::browserBridgeInstaller:
-        return unavailable("The browser bridge installer");
+        return installBrowserBridge(arguments[2]);
     case RunMode::nativeHost:
-        return unavailable("The native messaging host");
+        return runNativeMessagingHost(arguments[2], arguments[3]);
     case RunMode::processingWorker:
         ProcessingWorker::run(arguments[2]);
     case RunMode::captureWorker:

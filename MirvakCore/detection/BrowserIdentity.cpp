@@ -1,5 +1,7 @@
 #include "MirvakCore/detection/BrowserIdentity.h"
 
+#include <algorithm>
+
 namespace mirvak {
 
 const std::map<std::string, std::string, std::less<>>& BrowserIdentity::bundleIDs() {
@@ -20,6 +22,32 @@ std::optional<std::string> BrowserIdentity::bundleID(std::string_view browser) {
         return std::nullopt;
     }
     return found->second;
+}
+
+bool BrowserIdentity::isExtensionID(std::string_view id) {
+    return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) { return c >= 'a' && c <= 'p'; });
+}
+
+std::string BrowserIdentity::origin(std::string_view extensionID) {
+    return "chrome-extension://" + std::string(extensionID) + "/";
+}
+
+std::vector<std::string> BrowserIdentity::allowedOrigins(const std::vector<std::string>& extraIDs,
+                                                         std::vector<std::string>* ignored) {
+    std::vector<std::string> origins{origin(extensionID)};
+    for (const std::string& id : extraIDs) {
+        if (!isExtensionID(id)) {
+            if (ignored != nullptr) {
+                ignored->push_back(id);
+            }
+            continue;
+        }
+        std::string candidate = origin(id);
+        if (std::find(origins.begin(), origins.end(), candidate) == origins.end()) {
+            origins.push_back(std::move(candidate));
+        }
+    }
+    return origins;
 }
 
 } // namespace mirvak

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvak {
 
@@ -24,6 +25,21 @@ struct BrowserIdentity {
 
     // The identifier of a supported browser key; nothing for any other.
     static std::optional<std::string> bundleID(std::string_view browser);
+
+    // The user default naming further extensions (a developer's own build
+    // of the extension, or a test's) that may call the host, as a list of
+    // extension ids.
+    static constexpr std::string_view extraExtensionIDsKey = "detection.extraBrowserExtensionIDs";
+
+    // An extension id as browsers derive it: 32 letters a to p.
+    static bool isExtensionID(std::string_view id);
+    // "chrome-extension://<id>/".
+    static std::string origin(std::string_view extensionID);
+    // The product's origin, then the origins of the well-formed `extraIDs`
+    // in their order, each once. A malformed id is left out and named in
+    // `ignored` (when given).
+    static std::vector<std::string> allowedOrigins(const std::vector<std::string>& extraIDs,
+                                                   std::vector<std::string>* ignored = nullptr);
 };
 
 } // namespace mirvak

@@ -1,13 +1,18 @@
 #include "MirvakCore/detection/ChatArtifacts.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/detection/DetectionText.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -32,19 +37,20 @@ FileDescriptor openComponent(int parent, const std::string& name, const fs::path
     return FileDescriptor(descriptor);
 }
 
-// Holds a shared flock on the sidecar for the time of a read.
-class SharedLock {
+// Holds a flock (shared or exclusive) for the time of a read or an append;
+// released before the descriptor closes.
+class Lock {
 public:
-    explicit SharedLock(int descriptor, const fs::path& shown) : descriptor_(descriptor) {
-        while (::flock(descriptor_, LOCK_SH) != 0) {
+    Lock(int descriptor, int operation, const fs::path& shown) : descriptor_(descriptor) {
+        while (::flock(descriptor_, operation) != 0) {
             if (errno != EINTR) {
                 fail("lock chat messages", shown);
             }
         }
     }
-    ~SharedLock() { ::flock(descriptor_, LOCK_UN); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
+    ~Lock() { ::flock(descriptor_, LOCK_UN); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
 
 private:
     int descriptor_;
@@ -105,6 +111,93 @@ DecodedRecords decodeRecords(const std::string& bytes) {
     return result;
 }
 
+std::string encodeRecord(const ChatMessage& message) {
+    message.validate();
+    std::string record = json::compact(message.toJSON(), json::SlashStyle::unescaped);
+    if (static_cast<std::int64_t>(record.size()) >= ChatArtifacts::recordLimit) {
+        throw CatalogError::invalid("Oversized chat record");
+    }
+    record += '\n';
+    return record;
+}
+
+std::string foldedCase(std::string_view value) {
+    std::string lower(value);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+bool isAscii(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Lower case with white space folded. ASCII text, the common case of a
+// full sidecar read on every append, takes a path of its own that gives
+// the same result without ICU: ASCII letters lower-case to ASCII, and
+// ASCII's white space is tab to carriage return and space.
+std::string foldedForComparison(std::string_view value) {
+    if (!isAscii(value)) {
+        return text::collapsedWhitespace(detectionText::lowercased(value));
+    }
+    std::string folded;
+    folded.reserve(value.size());
+    bool pendingSpace = false;
+    for (const char c : value) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            pendingSpace = !folded.empty();
+            continue;
+        }
+        if (pendingSpace) {
+            folded += ' ';
+            pendingSpace = false;
+        }
+        folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return folded;
+}
+
+// Author and text as two observers of one chat line would both see them:
+// lower case, white space folded (the author is only lower-cased).
+std::string duplicateKey(const ChatMessage& message) {
+    const std::string& author = message.author.value_or("");
+    return (isAscii(author) ? foldedCase(author) : detectionText::lowercased(author)) + "\x1F" +
+           foldedForComparison(message.text);
+}
+
+// The folder is locked only while the sidecar is opened or created, so
+// that two first appends cannot both create it; the sidecar's own lock is
+// taken after this one is released.
+FileDescriptor openForAppend(int directory, const fs::path& shown) {
+    const Lock folderLock(directory, LOCK_EX, shown.parent_path());
+    const int descriptor = ::openat(directory, std::string(ChatArtifacts::filename).c_str(),
+                                    O_RDWR | O_NONBLOCK | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        fail("open chat sidecar for append", shown);
+    }
+    return FileDescriptor(descriptor);
+}
+
+void writeAll(int descriptor, const std::string& bytes, const fs::path& shown) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            if (result == 0) {
+                errno = EIO;
+            }
+            fail("write chat record", shown);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+}
+
 } // namespace
 
 FileDescriptor ChatArtifacts::openDirectory(const fs::path& folder) {
@@ -123,41 +216,39 @@ FileDescriptor ChatArtifacts::openDirectory(const fs::path& folder) {
         components.push_back(component.string());
     }
 
-    const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
-        fail("open filesystem root", "/");
-    }
-    FileDescriptor current(root);
     if (components.empty()) {
-        return current;
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) {
+            fail("open filesystem root", "/");
+        }
+        return FileDescriptor(root);
     }
 
     // Only the folder's parent may pass through links the user set up (a
-    // linked home or videos folder); it is resolved once and then walked
-    // like the rest, so nothing below the resolved parent is ever followed.
+    // linked home or videos folder, /tmp on systems where it is a link): it
+    // is resolved once and opened as one path, for traversal only, so that
+    // folders above it need no read permission; the meeting folder is then
+    // opened below it without following a link.
     const std::string name = components.back();
     components.pop_back();
-    if (!components.empty()) {
-        std::string parent;
-        for (const std::string& component : components) {
-            parent += "/" + component;
-        }
-        char resolved[PATH_MAX];
-        if (::realpath(parent.c_str(), resolved) == nullptr) {
-            fail("open directory component " + components.front(), parent);
-        }
-        components.clear();
-        for (const fs::path& component : fs::path(resolved)) {
-            if (component != "/" && !component.empty()) {
-                components.push_back(component.string());
-            }
-        }
-    }
-    components.push_back(name);
+    std::string parent;
     for (const std::string& component : components) {
-        current = openComponent(current.get(), component, folder);
+        parent += "/" + component;
     }
-    return current;
+    if (parent.empty()) {
+        parent = "/";
+    }
+    const std::string parentName = components.empty() ? std::string("/") : components.back();
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr) {
+        fail("open directory component " + parentName, parent);
+    }
+    const int parentDescriptor = ::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentDescriptor < 0) {
+        fail("open directory component " + parentName, parent);
+    }
+    const FileDescriptor parentFolder(parentDescriptor);
+    return openComponent(parentFolder.get(), name, folder);
 }
 
 std::vector<ChatMessage> ChatArtifacts::load(const fs::path& folder) {
@@ -175,7 +266,7 @@ std::vector<ChatMessage> ChatArtifacts::load(const fs::path& folder) {
     DecodedRecords decoded;
     std::int64_t size = 0;
     {
-        const SharedLock lock(sidecar.get(), shown);
+        const Lock lock(sidecar.get(), LOCK_SH, shown);
         size = checkedSize(sidecar.get(), shown);
         decoded = decodeRecords(readBytes(sidecar.get(), size, shown));
     }
@@ -193,6 +284,79 @@ std::vector<ChatMessage> ChatArtifacts::load(const fs::path& folder) {
         messages.push_back(std::move(decoded.messages[index]));
     }
     return messages;
+}
+
+std::vector<ChatMessage> ChatArtifacts::append(const std::vector<ChatMessage>& messages, const fs::path& folder) {
+    if (messages.empty()) {
+        return {};
+    }
+    std::vector<std::string> records;
+    records.reserve(messages.size());
+    for (const ChatMessage& message : messages) {
+        records.push_back(encodeRecord(message));
+    }
+    const std::string& meetingID = messages.front().meetingID;
+
+    const FileDescriptor directory = openDirectory(folder);
+    const fs::path shown = folder / filename;
+    const FileDescriptor sidecar = openForAppend(directory.get(), shown);
+    const Lock lock(sidecar.get(), LOCK_EX, shown);
+
+    const std::int64_t size = checkedSize(sidecar.get(), shown);
+    const DecodedRecords stored = decodeRecords(readBytes(sidecar.get(), size, shown));
+    const auto consumed = static_cast<std::int64_t>(stored.consumed);
+    if (size - consumed > recordLimit) {
+        throw CatalogError::invalid("Oversized partial chat record");
+    }
+
+    std::unordered_set<std::string> ids;
+    std::unordered_map<std::string, std::vector<double>> offsetsByKey;
+    for (const ChatMessage& message : stored.messages) {
+        if (message.meetingID != meetingID) {
+            throw CatalogError::invalid("Chat messages belong to another meeting");
+        }
+        ids.insert(message.id);
+        offsetsByKey[duplicateKey(message)].push_back(message.offset);
+    }
+
+    std::vector<ChatMessage> accepted;
+    std::string output;
+    for (std::size_t index = 0; index < messages.size(); ++index) {
+        const ChatMessage& message = messages[index];
+        if (message.meetingID != meetingID) {
+            throw CatalogError::invalid("Chat messages belong to another meeting");
+        }
+        if (ids.contains(message.id)) {
+            continue;
+        }
+        const auto sameLine = offsetsByKey.find(duplicateKey(message));
+        if (sameLine != offsetsByKey.end()) {
+            if (message.backfilled) {
+                continue;
+            }
+            const bool near = std::any_of(sameLine->second.begin(), sameLine->second.end(), [&](double offset) {
+                return std::abs(offset - message.offset) <= duplicateWindow;
+            });
+            if (near) {
+                continue;
+            }
+        }
+        ids.insert(message.id);
+        output += records[index];
+        accepted.push_back(message);
+    }
+    if (accepted.empty()) {
+        return {};
+    }
+    if (static_cast<std::int64_t>(stored.messages.size() + accepted.size()) > maximumMessages ||
+        consumed + static_cast<std::int64_t>(output.size()) > maximumBytes) {
+        throw CatalogError::invalid("Chat message size limit reached");
+    }
+    if (size != consumed && ::ftruncate(sidecar.get(), static_cast<off_t>(consumed)) != 0) {
+        fail("truncate partial chat record", shown);
+    }
+    writeAll(sidecar.get(), output, shown);
+    return accepted;
 }
 
 } // namespace mirvak

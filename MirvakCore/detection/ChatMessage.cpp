@@ -17,6 +17,17 @@ namespace mirvak {
 
 namespace {
 
+// Whether the text has at most `limit` characters. A character holds at
+// least one scalar, so a text of no more scalars passes without the
+// grapheme-cluster walk, which dominates reading a full sidecar.
+bool atMostCharacters(std::string_view value, std::size_t scalarCount, std::int64_t limit) {
+    return static_cast<std::int64_t>(scalarCount) <= limit || text::characterCount(value) <= limit;
+}
+
+// General categories Cc and Cf; ASCII has only Cc (below U+0020 and
+// U+007F) and is decided without a table look-up.
+bool isControlScalar(char32_t c) { return c < 0x80 ? (c < 0x20 || c == 0x7F) : text::isControl(c); }
+
 constexpr double maximumOffset = 315'576'000.0; // ten years of 365.25 days
 constexpr std::int64_t maximumTextBytes = 16'000;
 constexpr std::int64_t maximumAuthorBytes = 1'000;
@@ -209,13 +220,14 @@ void ChatMessage::validate() const {
     }
     const std::u32string textScalars = text::codePoints(text);
     const bool hasControl = std::any_of(textScalars.begin(), textScalars.end(), [](char32_t c) {
-        return c != U'\t' && c != U'\n' && text::isControl(c);
+        return c != U'\t' && c != U'\n' && isControlScalar(c);
     });
-    if (trimmedScalars(textScalars).empty() || text::characterCount(text) > maximumTextCharacters ||
+    if (trimmedScalars(textScalars).empty() ||
+        !atMostCharacters(text, textScalars.size(), maximumTextCharacters) ||
         text::byteCount(text) > maximumTextBytes || hasControl) {
         invalidMessage();
     }
-    if (author && (text::characterCount(*author) > maximumAuthorCharacters ||
+    if (author && (!atMostCharacters(*author, text::codePoints(*author).size(), maximumAuthorCharacters) ||
                    !SpeakerParticipant::validText(*author, maximumAuthorBytes))) {
         throw CatalogError::invalid("Invalid chat author");
     }
