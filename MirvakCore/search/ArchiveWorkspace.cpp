@@ -104,8 +104,8 @@ class TagFacts {
 public:
     struct Facts {
         std::string trimmed;
-        bool acceptable = false; // trimmed: 1–40 characters, no control character, no comma
-        std::string trimmedKey;  // the fold of `trimmed`, when acceptable
+        bool acceptable = false;        // trimmed: 1–40 characters, no control character, no comma
+        std::string trimmedKey;         // the fold of `trimmed`, when acceptable
         std::optional<std::string> key; // the fold of the tag as written, once asked for
     };
 
