@@ -317,14 +317,20 @@ SemanticIndex& SemanticIndex::operator=(const SemanticIndex&) = default;
 SemanticIndex& SemanticIndex::operator=(SemanticIndex&&) noexcept = default;
 
 std::shared_ptr<const SemanticIndex::ScanTable> SemanticIndex::allMeetingsScan() const {
-    const std::lock_guard lock(scan_->mutex);
-    if (!scan_->table) {
+    auto make = [this] {
         auto table = std::make_shared<ScanTable>();
         table->meetings.reserve(meetings_.size());
         for (const auto& entry : meetings_) {
             table->add(entry.second);
         }
-        scan_->table = std::move(table);
+        return table;
+    };
+    if (!scan_) {
+        return make(); // moved from: nothing to keep it in
+    }
+    const std::lock_guard lock(scan_->mutex);
+    if (!scan_->table) {
+        scan_->table = make();
     }
     return scan_->table;
 }

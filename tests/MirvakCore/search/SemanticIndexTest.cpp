@@ -221,6 +221,10 @@ TEST(SemanticIndexTest, SearchesSeeChangesButCopiesKeepTheirMeetings) {
     assigned.remove("b");
     EXPECT_EQ(hits(assigned.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}}));
     EXPECT_EQ(hits(before.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}, {"b", 0, 0.8f}}));
+    SemanticIndex moved = std::move(assigned);
+    EXPECT_EQ(hits(moved.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}}));
+    assigned = SemanticIndex({meeting("d", {chunk(0, 1, 0.6f)})});
+    EXPECT_EQ(hits(assigned.search(query(), std::nullopt, options)), (std::vector<Hit>{{"d", 0, 0.6f}}));
 }
 
 // The first searches of a fresh index, started together from several
