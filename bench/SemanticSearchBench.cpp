@@ -23,6 +23,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/search/HashedSentenceEmbedder.h"
+#include "MirvakCore/search/SemanticIndex.h"
 #include "MirvakCore/search/SemanticSearchEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -315,6 +317,90 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SemanticSearchAtScale)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The in-memory search alone, at the same scale, without files: a quick
+// check of the index's scoring and selection. Meetings draw their passages
+// from a pool of embedded passages of the same vocabulary, so the vectors
+// have the density of real ones. Reports p50/p90 of `SemanticIndex::search`
+// over all meetings, query embedding included, and the candidates' count.
+void BM_SemanticIndexSearch(benchmark::State& state) {
+    const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+    std::mt19937 random(12345);
+    const std::vector<std::string> english = vocabulary(false, random);
+    const std::vector<std::string> portuguese = vocabulary(true, random);
+    const Zipf zipf(english.size());
+    const HashedSentenceEmbedder embedder;
+    struct Pooled {
+        std::string text;
+        std::vector<float> vector;
+    };
+    std::map<SemanticLanguage, std::vector<Pooled>> pool;
+    for (const SemanticLanguage language : {SemanticLanguage::english, SemanticLanguage::portuguese}) {
+        const auto& words = language == SemanticLanguage::english ? english : portuguese;
+        for (int p = 0; p < 10'000; ++p) {
+            std::string text;
+            const int count = 28 + static_cast<int>(random() % 12);
+            for (int w = 0; w < count; ++w) {
+                text += (w ? " " : "") + words[zipf(random)];
+            }
+            if (auto vector = embedder.embed(text, language)) {
+                pool[language].push_back({std::move(text), std::move(*vector)});
+            }
+        }
+    }
+    double nonZero = 0;
+    for (const auto& passage : pool[SemanticLanguage::english]) {
+        nonZero += static_cast<double>(std::count_if(passage.vector.begin(), passage.vector.end(),
+                                                     [](float x) { return x != 0.0f; }));
+    }
+    state.counters["passage_nonzero_components"] = nonZero / static_cast<double>(pool[SemanticLanguage::english].size());
+    std::cerr << fmt::format("non-zero components of a passage vector: {:.1f}\n",
+                             nonZero / static_cast<double>(pool[SemanticLanguage::english].size()));
+    SemanticIndex index;
+    for (std::size_t m = 0; m < meetings; ++m) {
+        const SemanticLanguage language = m % 10 == 9 ? SemanticLanguage::portuguese : SemanticLanguage::english;
+        const auto& passages = pool[language];
+        SemanticMeetingIndex meeting{Uuid::random().text(), "r", "model", {}};
+        for (int c = 0; c < 100; ++c) {
+            const Pooled& passage = passages[random() % passages.size()];
+            meeting.chunks.push_back(
+                {{"microphone", "r", c * 15.0, c * 15.0 + 14, passage.text, 30}, language, passage.vector});
+        }
+        index.replace(std::move(meeting));
+    }
+    const SemanticSearchOptions options(30, 0.12f, 3, 5);
+    for (auto _ : state) {
+        for (std::size_t words : {1, 5, 30}) {
+            std::vector<double> times;
+            std::vector<double> cpu;
+            for (int q = 0; q < 40; ++q) {
+                const auto& vocabulary = q % 10 == 9 ? portuguese : english;
+                const std::string text = randomQuery(vocabulary, words, 20, 5'000, random);
+                const auto started = Clock::now();
+                const double cpuStarted = cpuSeconds();
+                std::map<SemanticLanguage, SemanticQueryVector> queries;
+                for (const SemanticLanguage language : {SemanticLanguage::english, SemanticLanguage::portuguese}) {
+                    if (auto vector = embedder.embed(text, language)) {
+                        queries[language] = SemanticQueryVector{std::move(*vector), 0.02f, 0.75f};
+                    }
+                }
+                const auto results = index.search(queries, std::nullopt, options);
+                times.push_back(seconds(Clock::now() - started) * 1000);
+                cpu.push_back((cpuSeconds() - cpuStarted) * 1000);
+                benchmark::DoNotOptimize(results);
+            }
+            const Percentiles latency = percentiles(times);
+            const Percentiles cpuLatency = percentiles(cpu);
+            state.counters[fmt::format("index_search_{}w_cpu_p50", words)] = cpuLatency.p50;
+            state.counters[fmt::format("index_search_{}w_p50", words)] = latency.p50;
+            state.counters[fmt::format("index_search_{}w_p90", words)] = latency.p90;
+            std::cerr << fmt::format("index search {}w over {} passages: p50 {:.2f}  p90 {:.2f}  CPU p50 {:.2f} ms\n",
+                                     words, index.passageCount(), latency.p50, latency.p90, cpuLatency.p50);
+        }
+    }
+}
+
+BENCHMARK(BM_SemanticIndexSearch)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace mirvak

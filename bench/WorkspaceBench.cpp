@@ -78,7 +78,7 @@ void BM_Load(benchmark::State& state) {
         benchmark::DoNotOptimize(repository.load().get());
     }
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplyFavorite(benchmark::State& state) {
     ArchiveWorkspaceRepository repository(library().root);
@@ -90,7 +90,7 @@ void BM_ApplyFavorite(benchmark::State& state) {
         flag = !flag;
     }
 }
-BENCHMARK(BM_ApplyFavorite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFavorite)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplyTags(benchmark::State& state) {
     ArchiveWorkspaceRepository repository(library().root);
@@ -102,7 +102,7 @@ void BM_ApplyTags(benchmark::State& state) {
                    .get();
     }
 }
-BENCHMARK(BM_ApplyTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyTags)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplySaveSearch(benchmark::State& state) {
     ArchiveWorkspaceRepository repository(library().root);
@@ -114,6 +114,6 @@ void BM_ApplySaveSearch(benchmark::State& state) {
         seen = repository.apply(ArchiveWorkspaceChange::saveSearch(search), seen).get();
     }
 }
-BENCHMARK(BM_ApplySaveSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplySaveSearch)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "MirvakCore/search/ArchiveFilter.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,12 +45,19 @@ bool hasControl(std::string_view value) {
     return false;
 }
 
+// Whether `value` has at most `maximum` characters. Text never has more
+// characters (grapheme clusters) than bytes, so text short in bytes needs
+// no segmentation.
+bool fitsCharacters(std::string_view value, std::int64_t maximum) {
+    return static_cast<std::int64_t>(value.size()) <= maximum || text::characterCount(value) <= maximum;
+}
+
 bool isValidID(std::string_view id) {
-    return !id.empty() && text::characterCount(id) <= maximumIDCharacters;
+    return !id.empty() && fitsCharacters(id, maximumIDCharacters);
 }
 
 bool isValidName(std::string_view name) {
-    return !name.empty() && text::characterCount(name) <= maximumNameCharacters && !hasControl(name);
+    return !name.empty() && fitsCharacters(name, maximumNameCharacters) && !hasControl(name);
 }
 
 // Both days absent, or both present and forming a range whose first day
@@ -88,22 +96,62 @@ void sortTags(std::vector<std::string>& tags) {
     });
 }
 
+// What the tag rules make of one written tag. The rules depend on the text
+// alone, and a library uses a small vocabulary of tags across many
+// meetings, so a validation of the whole document works each distinct text
+// out once instead of once per meeting.
+class TagFacts {
+public:
+    struct Facts {
+        std::string trimmed;
+        bool acceptable = false;        // trimmed: 1–40 characters, no control character, no comma
+        std::string trimmedKey;         // the fold of `trimmed`, when acceptable
+        std::optional<std::string> key; // the fold of the tag as written, once asked for
+    };
+
+    const Facts& of(const std::string& tag) { return entry(tag); }
+
+    const std::string& key(const std::string& tag) {
+        Facts& facts = entry(tag);
+        if (!facts.key) {
+            facts.key = facts.acceptable && facts.trimmed == tag ? facts.trimmedKey : ArchiveWorkspace::tagKey(tag);
+        }
+        return *facts.key;
+    }
+
+private:
+    Facts& entry(const std::string& tag) {
+        auto [found, added] = facts_.try_emplace(tag);
+        Facts& facts = found->second;
+        if (added) {
+            facts.trimmed = text::trimmed(tag);
+            facts.acceptable = !facts.trimmed.empty() && fitsCharacters(facts.trimmed, maximumTagCharacters) &&
+                               !hasControl(facts.trimmed) && facts.trimmed.find(',') == std::string::npos;
+            if (facts.acceptable) {
+                facts.trimmedKey = ArchiveWorkspace::tagKey(facts.trimmed);
+            }
+        }
+        return facts;
+    }
+
+    std::unordered_map<std::string, Facts> facts_;
+};
+
 // The rules of `normalizedTags` without the sorting, which validation of
 // a stored list (compared as a set) does not need.
-std::vector<std::string> cleanedTags(const std::vector<std::string>& tags) {
+std::vector<std::string> cleanedTags(const std::vector<std::string>& tags, TagFacts& known) {
     std::vector<std::string> kept;
-    std::unordered_set<std::string> keys;
+    std::unordered_set<std::string_view> keys;
     for (const std::string& tag : tags) {
-        std::string trimmed = text::trimmed(tag);
-        if (trimmed.empty()) {
+        const TagFacts::Facts& facts = known.of(tag);
+        if (facts.trimmed.empty()) {
             continue;
         }
-        if (text::characterCount(trimmed) > maximumTagCharacters || hasControl(trimmed) ||
-            trimmed.find(',') != std::string::npos) {
+        if (!facts.acceptable) {
             throw CatalogError::invalid(invalidTags);
         }
-        if (keys.insert(ArchiveWorkspace::tagKey(trimmed)).second) {
-            kept.push_back(std::move(trimmed));
+        if (keys.insert(facts.trimmedKey).second) {
+            kept.push_back(facts.trimmed);
         }
     }
     if (kept.size() > maximumTags) {
@@ -187,105 +235,163 @@ bool ArchiveWorkspace::tagPrecedes(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> ArchiveWorkspace::normalizedTags(const std::vector<std::string>& tags) {
-    std::vector<std::string> kept = cleanedTags(tags);
+    TagFacts known;
+    std::vector<std::string> kept = cleanedTags(tags, known);
     sortTags(kept);
     return kept;
 }
 
-void ArchiveWorkspace::apply(const ArchiveWorkspaceChange& change) {
-    ArchiveWorkspace copy = *this;
+namespace {
+
+// What one change makes of the workspace, worked out before anything is
+// stored: the record it replaces (an empty one is removed) and, for the
+// saved-search changes, the new list.
+struct Outcome {
+    std::optional<std::string> meetingID;
+    MeetingWorkspaceMetadata record;
+    std::optional<std::vector<ArchiveSavedSearch>> savedSearches;
+};
+
+// The refusals that belong to the change itself, in the order the user
+// meets them; what the stored document must satisfy is checked afterwards.
+Outcome outcomeOf(const ArchiveWorkspace& workspace, const ArchiveWorkspaceChange& change) {
     const auto checkID = [](const std::string& meetingID) {
         if (!isValidID(meetingID)) {
             throw CatalogError::invalid(invalidMeetingID);
         }
     };
-    const auto store = [&copy](const std::string& meetingID, MeetingWorkspaceMetadata record) {
-        if (record.isEmpty()) {
-            copy.meetings.erase(meetingID);
-        } else {
-            copy.meetings[meetingID] = std::move(record);
-        }
-    };
+    Outcome outcome;
     std::visit(
         [&](const auto& edit) {
             using Edit = std::decay_t<decltype(edit)>;
             if constexpr (std::is_same_v<Edit, ArchiveWorkspaceChange::Favorite>) {
                 checkID(edit.meetingID);
-                MeetingWorkspaceMetadata record = copy.metadata(edit.meetingID);
-                record.isFavorite = edit.flag;
-                store(edit.meetingID, std::move(record));
+                outcome.meetingID = edit.meetingID;
+                outcome.record = workspace.metadata(edit.meetingID);
+                outcome.record.isFavorite = edit.flag;
             } else if constexpr (std::is_same_v<Edit, ArchiveWorkspaceChange::ReviewLater>) {
                 checkID(edit.meetingID);
-                MeetingWorkspaceMetadata record = copy.metadata(edit.meetingID);
-                record.reviewLater = edit.flag;
-                store(edit.meetingID, std::move(record));
+                outcome.meetingID = edit.meetingID;
+                outcome.record = workspace.metadata(edit.meetingID);
+                outcome.record.reviewLater = edit.flag;
             } else if constexpr (std::is_same_v<Edit, ArchiveWorkspaceChange::Tags>) {
-                std::vector<std::string> tags = normalizedTags(edit.tags);
+                std::vector<std::string> tags = ArchiveWorkspace::normalizedTags(edit.tags);
                 checkID(edit.meetingID);
-                MeetingWorkspaceMetadata record = copy.metadata(edit.meetingID);
-                record.tags = std::move(tags);
-                store(edit.meetingID, std::move(record));
+                outcome.meetingID = edit.meetingID;
+                outcome.record = workspace.metadata(edit.meetingID);
+                outcome.record.tags = std::move(tags);
             } else if constexpr (std::is_same_v<Edit, ArchiveWorkspaceChange::SaveSearch>) {
                 ArchiveSavedSearch search = edit.search;
                 search.name = text::trimmed(search.name);
                 if (!isValidName(search.name)) {
                     throw CatalogError::invalid(invalidSearchName);
                 }
-                const std::string key = tagKey(search.name);
-                for (const ArchiveSavedSearch& other : copy.savedSearches) {
-                    if (other.id != search.id && tagKey(other.name) == key) {
+                const std::string key = ArchiveWorkspace::tagKey(search.name);
+                for (const ArchiveSavedSearch& other : workspace.savedSearches) {
+                    if (other.id != search.id && ArchiveWorkspace::tagKey(other.name) == key) {
                         throw CatalogError::invalid(invalidSearchName);
                     }
                 }
-                if (text::characterCount(search.query) > maximumQueryCharacters || !isValidDayRange(search)) {
+                if (!fitsCharacters(search.query, maximumQueryCharacters) || !isValidDayRange(search)) {
                     throw CatalogError::invalid(invalidSearchRange);
                 }
-                std::erase_if(copy.savedSearches,
+                outcome.savedSearches = workspace.savedSearches;
+                std::erase_if(*outcome.savedSearches,
                               [&](const ArchiveSavedSearch& other) { return other.id == search.id; });
-                copy.savedSearches.push_back(std::move(search));
+                outcome.savedSearches->push_back(std::move(search));
             } else {
-                std::erase_if(copy.savedSearches,
+                outcome.savedSearches = workspace.savedSearches;
+                std::erase_if(*outcome.savedSearches,
                               [&](const ArchiveSavedSearch& other) { return other.id == edit.id; });
             }
         },
         change.edit);
-    copy.validate();
-    *this = std::move(copy);
+    return outcome;
 }
 
-void ArchiveWorkspace::validate() const {
-    if (version != 1 || meetings.size() > maximumMeetings || savedSearches.size() > maximumSavedSearches) {
+void store(ArchiveWorkspace& workspace, Outcome&& outcome) {
+    if (outcome.meetingID) {
+        if (outcome.record.isEmpty()) {
+            workspace.meetings.erase(*outcome.meetingID);
+        } else {
+            workspace.meetings[*outcome.meetingID] = std::move(outcome.record);
+        }
+    }
+    if (outcome.savedSearches) {
+        workspace.savedSearches = std::move(*outcome.savedSearches);
+    }
+}
+
+// The rules of a stored document, one part at a time, so that a change to
+// a document known to be valid can be checked by the parts it touches. A
+// whole validation runs them in this order: the shape, every meeting
+// record in id order, the saved searches.
+
+void validateShape(int version, std::size_t meetingCount, const std::vector<ArchiveSavedSearch>& savedSearches) {
+    if (version != 1 || meetingCount > ArchiveWorkspace::maximumMeetings ||
+        savedSearches.size() > ArchiveWorkspace::maximumSavedSearches) {
         throw CatalogError::invalid(unsupported);
     }
-    {
-        std::set<std::string> ids;
-        for (const ArchiveSavedSearch& search : savedSearches) {
-            if (!ids.insert(search.id).second) {
-                throw CatalogError::invalid(unsupported);
-            }
+    std::set<std::string_view> ids;
+    for (const ArchiveSavedSearch& search : savedSearches) {
+        if (!ids.insert(search.id).second) {
+            throw CatalogError::invalid(unsupported);
         }
     }
-    for (const auto& [id, record] : meetings) {
-        if (!isValidID(id)) {
-            throw CatalogError::invalid(invalidMeetingTags);
+}
+
+// `keys` is scratch space, kept by the caller so that checking ten
+// thousand records does not allocate ten thousand sets.
+void validateRecord(const std::string& id, const MeetingWorkspaceMetadata& record, TagFacts& known,
+                    std::vector<std::string_view>& keys) {
+    if (!isValidID(id)) {
+        throw CatalogError::invalid(invalidMeetingTags);
+    }
+    // The rules of the tag list, as `normalizedTags` applies them.
+    keys.clear();
+    for (const std::string& tag : record.tags) {
+        const TagFacts::Facts& facts = known.of(tag);
+        if (facts.trimmed.empty()) {
+            continue;
         }
-        const std::vector<std::string> normalized = cleanedTags(record.tags);
+        if (!facts.acceptable) {
+            throw CatalogError::invalid(invalidTags);
+        }
+        keys.push_back(facts.trimmedKey);
+    }
+    std::sort(keys.begin(), keys.end());
+    if (static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) > maximumTags) {
+        throw CatalogError::invalid(tooManyTags);
+    }
+    // No two stored tags of one fold.
+    keys.clear();
+    bool allTrimmed = true;
+    for (const std::string& tag : record.tags) {
+        keys.push_back(known.key(tag));
+        allTrimmed = allTrimmed && !tag.empty() && known.of(tag).trimmed == tag;
+    }
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) {
+        throw CatalogError::invalid(invalidMeetingTags);
+    }
+    // Stored tags that are all non-blank, trimmed and of distinct folds are
+    // their own normalised list; any other list must hold the same tags as
+    // its normalised form.
+    if (!allTrimmed) {
+        const std::vector<std::string> normalized = cleanedTags(record.tags, known);
         const std::set<std::string> normalizedSet(normalized.begin(), normalized.end());
         const std::set<std::string> storedSet(record.tags.begin(), record.tags.end());
-        std::set<std::string> keys;
-        for (const std::string& tag : record.tags) {
-            if (!keys.insert(tagKey(tag)).second) {
-                throw CatalogError::invalid(invalidMeetingTags);
-            }
-        }
         if (normalizedSet != storedSet) {
             throw CatalogError::invalid(invalidMeetingTags);
         }
     }
+}
+
+void validateSearches(const std::vector<ArchiveSavedSearch>& savedSearches) {
     {
         std::set<std::string> names;
         for (const ArchiveSavedSearch& search : savedSearches) {
-            if (!names.insert(tagKey(search.name)).second) {
+            if (!names.insert(ArchiveWorkspace::tagKey(search.name)).second) {
                 throw CatalogError::invalid(duplicateSearchNames);
             }
         }
@@ -293,13 +399,13 @@ void ArchiveWorkspace::validate() const {
     for (const ArchiveSavedSearch& search : savedSearches) {
         const bool valid = isValidID(search.id) && isValidName(search.name) &&
                            text::trimmed(search.name) == search.name &&
-                           text::characterCount(search.query) <= maximumQueryCharacters &&
+                           fitsCharacters(search.query, maximumQueryCharacters) &&
                            (!search.collectionID || isValidID(*search.collectionID)) && isValidDayRange(search);
         if (!valid) {
             throw CatalogError::invalid(invalidSearch);
         }
         if (search.filter.tag) {
-            const std::vector<std::string> single = normalizedTags({*search.filter.tag});
+            const std::vector<std::string> single = ArchiveWorkspace::normalizedTags({*search.filter.tag});
             if (single.size() != 1 || single.front() != *search.filter.tag) {
                 throw CatalogError::invalid(invalidFilterTag);
             }
@@ -307,11 +413,60 @@ void ArchiveWorkspace::validate() const {
     }
 }
 
+} // namespace
+
+void ArchiveWorkspace::apply(const ArchiveWorkspaceChange& change) {
+    Outcome outcome = outcomeOf(*this, change);
+    ArchiveWorkspace copy = *this;
+    store(copy, std::move(outcome));
+    copy.validate();
+    *this = std::move(copy);
+}
+
+void ArchiveWorkspace::applyToValid(const ArchiveWorkspaceChange& change) {
+    Outcome outcome = outcomeOf(*this, change);
+    std::size_t meetingCount = meetings.size();
+    if (outcome.meetingID) {
+        const bool present = meetings.contains(*outcome.meetingID);
+        if (present && outcome.record.isEmpty()) {
+            --meetingCount;
+        } else if (!present && !outcome.record.isEmpty()) {
+            ++meetingCount;
+        }
+    }
+    const std::vector<ArchiveSavedSearch>& searches = outcome.savedSearches ? *outcome.savedSearches : savedSearches;
+    // The checks `validate` would make of the changed document, less those
+    // of the records this change leaves alone, which passed already.
+    validateShape(version, meetingCount, searches);
+    if (outcome.meetingID && !outcome.record.isEmpty()) {
+        TagFacts known;
+        std::vector<std::string_view> keys;
+        validateRecord(*outcome.meetingID, outcome.record, known, keys);
+    }
+    validateSearches(searches);
+    store(*this, std::move(outcome));
+}
+
+void ArchiveWorkspace::validate() const {
+    validateShape(version, meetings.size(), savedSearches);
+    TagFacts known;
+    std::vector<std::string_view> keys;
+    for (const auto& [id, record] : meetings) {
+        validateRecord(id, record, known, keys);
+    }
+    validateSearches(savedSearches);
+}
+
 ArchiveWorkspace ArchiveWorkspace::fromJSON(const nlohmann::json& value) {
     json::expectObject(value);
     ArchiveWorkspace workspace;
     workspace.version = json::required<int>(value, "version");
-    const nlohmann::json& meetings = json::required<nlohmann::json>(value, "meetings");
+    // Read in place: the member holds every record, too much to copy.
+    const auto found = value.find("meetings");
+    if (found == value.end()) {
+        (void)json::required<nlohmann::json>(value, "meetings"); // the missing-key error
+    }
+    const nlohmann::json& meetings = *found;
     if (!meetings.is_object()) {
         throw json::DecodingError("Expected an object", {"meetings"});
     }

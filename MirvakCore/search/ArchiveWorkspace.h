@@ -108,6 +108,12 @@ struct ArchiveWorkspace {
     static bool tagPrecedes(std::string_view a, std::string_view b);
 
     void apply(const ArchiveWorkspaceChange& change);
+    // `apply` for a workspace that passed `validate` and has not changed
+    // since: only the parts the change touches (the shape, the one meeting
+    // record, the saved searches) are checked again, which gives the same
+    // outcome without going over every record. On an unchecked workspace
+    // it may accept a change that `apply` refuses.
+    void applyToValid(const ArchiveWorkspaceChange& change);
     void validate() const;
 
     // Reading accepts extra keys; a missing required key or a value of the

@@ -175,7 +175,7 @@ ArchiveWorkspace ArchiveWorkspaceRepository::applyNow(const ArchiveWorkspaceChan
     fs::create_directories(root_);
     FileLock lock(root_ / lockFileName);
 
-    const State state = loadState();
+    State state = loadState();
     if (expected) {
         if (!state.exists && *expected != ArchiveWorkspace()) {
             throw ArchiveWorkspacePersistenceError::changed();
@@ -184,8 +184,10 @@ ArchiveWorkspace ArchiveWorkspaceRepository::applyNow(const ArchiveWorkspaceChan
             throw ArchiveWorkspacePersistenceError::changed();
         }
     }
-    ArchiveWorkspace next = state.document;
-    next.apply(change);
+    // The document was validated as it was read, so only what the change
+    // touches needs checking again.
+    ArchiveWorkspace next = std::move(state.document);
+    next.applyToValid(change);
     const std::string bytes = json::compact(next.toJSON());
     if (static_cast<std::int64_t>(bytes.size()) > maximumBytes) {
         throw CatalogError::invalid(tooLarge);

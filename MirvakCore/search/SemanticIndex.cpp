@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace mirvak {
@@ -119,7 +120,7 @@ SemanticMeetingIndex SemanticIndex::StoredMeeting::rebuilt() const {
     return index;
 }
 
-SemanticIndex::SemanticIndex(std::vector<SemanticMeetingIndex> meetings) {
+SemanticIndex::SemanticIndex(std::vector<SemanticMeetingIndex> meetings) : SemanticIndex() {
     for (SemanticMeetingIndex& meeting : meetings) {
         replace(std::move(meeting));
     }
@@ -133,6 +134,7 @@ void SemanticIndex::replace(SemanticMeetingIndex meeting) {
     }
     passageCount_ += static_cast<std::int64_t>(stored->passages.size());
     slot = std::move(stored);
+    scan_ = std::make_shared<ScanCache>();
 }
 
 void SemanticIndex::remove(const std::string& meetingID) {
@@ -140,6 +142,7 @@ void SemanticIndex::remove(const std::string& meetingID) {
     if (found != meetings_.end()) {
         passageCount_ -= static_cast<std::int64_t>(found->second->passages.size());
         meetings_.erase(found);
+        scan_ = std::make_shared<ScanCache>();
     }
 }
 
@@ -197,8 +200,9 @@ using StoredMeeting = SemanticIndex::StoredMeeting;
 
 struct Candidate {
     float score;
-    const StoredMeeting* meeting;
+    std::uint32_t meeting; // position among the selected meetings, which are in id order
     std::uint32_t chunk;
+    std::uint32_t order; // position in the order of scoring, the final tie-break
 };
 
 // The query of one language, reduced to its non-zero components.
@@ -208,50 +212,128 @@ struct SparseQuery {
     std::vector<std::uint32_t> dimensions; // ascending
 };
 
-void scoreMeeting(const StoredMeeting& meeting, const std::vector<SparseQuery>& queries, float minimumScore,
-                  std::vector<Lanes>& sums, std::vector<Candidate>& out) {
-    for (const auto& block : meeting.blocks) {
-        for (const SparseQuery& sparse : queries) {
-            if (!(block.languageMask & languageBit(sparse.language)) || sparse.query->vector.size() != block.length) {
+// What the scoring reads of one block of one meeting, kept side by side
+// with the other blocks' so that going over every meeting does not chase
+// pointers from meeting to block to columns.
+struct ScanEntry {
+    const StoredMeeting::Block* block;
+    const Lanes* columns;
+    std::size_t groups; // lane groups of a column
+    std::size_t length;
+    std::size_t chunkCount;
+    std::uint32_t meeting; // position in the scan's meeting list
+    unsigned languageMask;
+};
+
+bool scans(const ScanEntry& entry, const SparseQuery& sparse) {
+    return (entry.languageMask & languageBit(sparse.language)) && sparse.query->vector.size() == entry.length;
+}
+
+void scoreEntry(const ScanEntry& entry, const std::vector<SparseQuery>& queries, float minimumScore,
+                std::vector<Lanes>& sums, std::vector<Candidate>& out) {
+    const StoredMeeting::Block& block = *entry.block;
+    for (const SparseQuery& sparse : queries) {
+        if (!scans(entry, sparse)) {
+            continue;
+        }
+        const std::size_t groups = entry.groups;
+        // The columns a query needs lie far apart; asking for all of them
+        // first lets the memory system fetch them side by side instead of
+        // one miss after another. (Kept inline: moved into a function of
+        // its own, the prefetches look free of effects and are dropped.)
+        constexpr std::size_t cacheLine = 64;
+        for (std::uint32_t d : sparse.dimensions) {
+            const char* column = reinterpret_cast<const char*>(entry.columns + d * groups);
+            for (std::size_t offset = 0; offset < groups * sizeof(Lanes); offset += cacheLine) {
+                __builtin_prefetch(column + offset, 0, 1);
+            }
+        }
+        sums.assign(groups, Lanes{});
+        for (std::uint32_t d : sparse.dimensions) {
+            const float q = sparse.query->vector[d];
+            const Lanes* column = entry.columns + d * groups;
+            for (std::size_t g = 0; g < groups; ++g) {
+                sums[g] += q * column[g];
+            }
+        }
+        // The block's own language list, not the passages, is read here:
+        // it is a few bytes a chunk where a passage is a cache line.
+        const float* similarities = reinterpret_cast<const float*>(sums.data());
+        const bool oneLanguage = entry.languageMask == languageBit(sparse.language);
+        for (std::size_t c = 0; c < entry.chunkCount; ++c) {
+            if (!oneLanguage && block.languages[c] != sparse.language) {
                 continue;
             }
-            const std::size_t groups = block.stride / lanes;
-            // The columns a query needs lie far apart; asking for all of
-            // them first lets the memory system fetch them side by side
-            // instead of one miss after another.
-            constexpr std::size_t cacheLine = 64;
-            for (std::uint32_t d : sparse.dimensions) {
-                const char* column = reinterpret_cast<const char*>(block.columns.data() + d * groups);
-                for (std::size_t offset = 0; offset < groups * sizeof(Lanes); offset += cacheLine) {
-                    __builtin_prefetch(column + offset, 0, 1);
-                }
-            }
-            sums.assign(groups, Lanes{});
-            for (std::uint32_t d : sparse.dimensions) {
-                const float q = sparse.query->vector[d];
-                const Lanes* column = block.columns.data() + d * groups;
-                for (std::size_t g = 0; g < groups; ++g) {
-                    sums[g] += q * column[g];
-                }
-            }
-            // The block's own language list, not the passages, is read here:
-            // it is a few bytes a chunk where a passage is a cache line.
-            const float* similarities = reinterpret_cast<const float*>(sums.data());
-            const bool oneLanguage = block.languageMask == languageBit(sparse.language);
-            for (std::size_t c = 0; c < block.chunks.size(); ++c) {
-                if (!oneLanguage && block.languages[c] != sparse.language) {
-                    continue;
-                }
-                const float score = sparse.query->score(similarities[c]);
-                if (std::isfinite(score) && score >= minimumScore) {
-                    out.push_back({score, &meeting, block.chunks[c]});
-                }
+            const float score = sparse.query->score(similarities[c]);
+            if (std::isfinite(score) && score >= minimumScore) {
+                out.push_back({score, entry.meeting, block.chunks[c], 0});
             }
         }
     }
 }
 
+void scoreEntries(const std::vector<ScanEntry>& entries, std::size_t begin, std::size_t end,
+                  const std::vector<SparseQuery>& queries, float minimumScore, std::vector<Candidate>& out) {
+    std::vector<Lanes> sums;
+    for (std::size_t i = begin; i < end; ++i) {
+        scoreEntry(entries[i], queries, minimumScore, sums, out);
+    }
+}
+
 } // namespace
+
+// The meetings of a search in id order (the collection order) and their
+// blocks as scan entries.
+struct SemanticIndex::ScanTable {
+    std::vector<std::shared_ptr<const StoredMeeting>> meetings;
+    std::vector<ScanEntry> entries;
+    std::size_t passages = 0;
+
+    void add(const std::shared_ptr<const StoredMeeting>& meeting) {
+        const auto position = static_cast<std::uint32_t>(meetings.size());
+        meetings.push_back(meeting);
+        passages += meeting->passages.size();
+        for (const StoredMeeting::Block& block : meeting->blocks) {
+            entries.push_back(ScanEntry{&block, block.columns.data(), block.stride / lanes, block.length,
+                                        block.chunks.size(), position, block.languageMask});
+        }
+    }
+};
+
+// The scan table of all meetings, made by the first search that needs it.
+// An index shares it with its copies until one of them changes, which then
+// starts a cache of its own.
+struct SemanticIndex::ScanCache {
+    std::mutex mutex;
+    std::shared_ptr<const ScanTable> table;
+};
+
+SemanticIndex::SemanticIndex() : scan_(std::make_shared<ScanCache>()) {}
+
+SemanticIndex::~SemanticIndex() = default;
+SemanticIndex::SemanticIndex(const SemanticIndex&) = default;
+SemanticIndex::SemanticIndex(SemanticIndex&&) noexcept = default;
+SemanticIndex& SemanticIndex::operator=(const SemanticIndex&) = default;
+SemanticIndex& SemanticIndex::operator=(SemanticIndex&&) noexcept = default;
+
+std::shared_ptr<const SemanticIndex::ScanTable> SemanticIndex::allMeetingsScan() const {
+    auto make = [this] {
+        auto table = std::make_shared<ScanTable>();
+        table->meetings.reserve(meetings_.size());
+        for (const auto& entry : meetings_) {
+            table->add(entry.second);
+        }
+        return table;
+    };
+    if (!scan_) {
+        return make(); // moved from: nothing to keep it in
+    }
+    const std::lock_guard lock(scan_->mutex);
+    if (!scan_->table) {
+        scan_->table = make();
+    }
+    return scan_->table;
+}
 
 std::vector<SemanticSearchResult> SemanticIndex::search(const std::map<SemanticLanguage, SemanticQueryVector>& queries,
                                                         const std::optional<std::set<std::string>>& meetingIDs,
@@ -270,58 +352,47 @@ std::vector<SemanticSearchResult> SemanticIndex::search(const std::map<SemanticL
         return {};
     }
 
-    // The selected meetings in ascending id order: the collection order.
-    std::vector<const StoredMeeting*> selected;
-    std::size_t selectedPassages = 0;
-    auto select = [&](const StoredMeeting& meeting) {
-        selected.push_back(&meeting);
-        selectedPassages += meeting.passages.size();
-    };
+    std::shared_ptr<const ScanTable> scan;
     if (meetingIDs) {
+        auto some = std::make_shared<ScanTable>();
         for (const std::string& id : *meetingIDs) {
             const auto found = meetings_.find(id);
             if (found != meetings_.end()) {
-                select(*found->second);
+                some->add(found->second);
             }
         }
+        scan = std::move(some);
     } else {
-        for (const auto& entry : meetings_) {
-            select(*entry.second);
-        }
+        scan = allMeetingsScan();
     }
+    const std::vector<ScanEntry>& entries = scan->entries;
 
     std::vector<Candidate> candidates;
     constexpr std::size_t passagesPerThread = 50'000;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
-        {maximumThreads_, std::max(1u, std::thread::hardware_concurrency()), selectedPassages / passagesPerThread + 1,
-         selected.size() == 0 ? 1 : selected.size()}));
+        {maximumThreads_, std::max(1u, std::thread::hardware_concurrency()), scan->passages / passagesPerThread + 1,
+         entries.empty() ? 1 : entries.size()}));
     if (threads <= 1) {
-        std::vector<Lanes> sums;
-        for (const StoredMeeting* meeting : selected) {
-            scoreMeeting(*meeting, sparse, options.minimumScore, sums, candidates);
-        }
+        scoreEntries(entries, 0, entries.size(), sparse, options.minimumScore, candidates);
     } else {
         // Contiguous slices of about equal passage counts, merged in order.
         std::vector<std::size_t> bounds{0};
         std::size_t running = 0;
-        for (std::size_t i = 0; i < selected.size() && bounds.size() < threads; ++i) {
-            running += selected[i]->passages.size();
-            if (running * threads >= selectedPassages * bounds.size()) {
+        for (std::size_t i = 0; i < entries.size() && bounds.size() < threads; ++i) {
+            running += entries[i].chunkCount;
+            if (running * threads >= scan->passages * bounds.size()) {
                 bounds.push_back(i + 1);
             }
         }
-        if (bounds.back() != selected.size()) {
-            bounds.push_back(selected.size());
+        if (bounds.back() != entries.size()) {
+            bounds.push_back(entries.size());
         }
         std::vector<std::vector<Candidate>> parts(bounds.size() - 1);
         {
             std::vector<std::jthread> workers;
             for (std::size_t part = 0; part < parts.size(); ++part) {
                 workers.emplace_back([&, part] {
-                    std::vector<Lanes> sums;
-                    for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
-                        scoreMeeting(*selected[i], sparse, options.minimumScore, sums, parts[part]);
-                    }
+                    scoreEntries(entries, bounds[part], bounds[part + 1], sparse, options.minimumScore, parts[part]);
                 });
             }
         }
@@ -330,41 +401,68 @@ std::vector<SemanticSearchResult> SemanticIndex::search(const std::map<SemanticL
         }
     }
 
-    auto passage = [](const Candidate& c) -> const StoredMeeting::Passage& { return c.meeting->passages[c.chunk]; };
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        candidates[i].order = static_cast<std::uint32_t>(i);
+    }
+    const auto& selected = scan->meetings;
+    auto passage = [&](const Candidate& c) -> const StoredMeeting::Passage& {
+        return selected[c.meeting]->passages[c.chunk];
+    };
+    // Score descending, then meeting id, start and source id ascending, then
+    // the order of scoring: a total order, so sorting by it gives what a
+    // stable sort by the first four keys gives.
+    auto precedes = [&](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) {
             return a.score > b.score;
         }
         if (a.meeting != b.meeting) {
-            const int order = a.meeting->meetingID.compare(b.meeting->meetingID);
-            if (order != 0) {
-                return order < 0;
-            }
+            return a.meeting < b.meeting;
         }
         const auto& pa = passage(a);
         const auto& pb = passage(b);
         if (pa.start != pb.start) {
             return pa.start < pb.start;
         }
-        return a.meeting->origins[pa.origin].sourceID < b.meeting->origins[pb.origin].sourceID;
-    });
+        const std::string& sa = selected[a.meeting]->origins[pa.origin].sourceID;
+        const std::string& sb = selected[b.meeting]->origins[pb.origin].sourceID;
+        if (sa != sb) {
+            return sa < sb;
+        }
+        return a.order < b.order;
+    };
 
     // Selection: at most `limit`, at most `maximumPerMeeting` a meeting, no
-    // overlaps within a meeting.
-    std::map<const StoredMeeting*, std::vector<const Candidate*>> accepted;
-    std::vector<const StoredMeeting*> meetingOrder;
+    // overlaps within a meeting. It rarely looks far down the ranking, so
+    // the ranking is sorted a batch at a time, as far as the selection
+    // reaches, instead of all at once.
+    std::map<std::uint32_t, std::vector<Candidate>> accepted;
+    std::vector<std::uint32_t> meetingOrder;
     std::int64_t count = 0;
-    for (const Candidate& candidate : candidates) {
-        if (count >= options.limit) {
-            break;
+    std::size_t sorted = 0;
+    std::size_t batch = 256;
+    while (batch < 4 * static_cast<std::size_t>(std::min<std::int64_t>(options.limit, 1 << 20))) {
+        batch *= 2;
+    }
+    for (std::size_t next = 0; next < candidates.size() && count < options.limit; ++next) {
+        if (next == sorted) {
+            const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(sorted);
+            const std::size_t end = std::min(candidates.size(), sorted + batch);
+            const auto to = candidates.begin() + static_cast<std::ptrdiff_t>(end);
+            if (to != candidates.end()) {
+                std::nth_element(from, to, candidates.end(), precedes);
+            }
+            std::sort(from, to, precedes);
+            sorted = end;
+            batch *= 2;
         }
+        const Candidate& candidate = candidates[next];
         auto& mine = accepted[candidate.meeting];
         if (static_cast<std::int64_t>(mine.size()) >= options.maximumPerMeeting) {
             continue;
         }
         const auto& p = passage(candidate);
-        const bool overlaps = std::any_of(mine.begin(), mine.end(), [&](const Candidate* other) {
-            const auto& o = passage(*other);
+        const bool overlaps = std::any_of(mine.begin(), mine.end(), [&](const Candidate& other) {
+            const auto& o = passage(other);
             return p.start < o.end + options.overlapTolerance && o.start < p.end + options.overlapTolerance;
         });
         if (overlaps) {
@@ -373,18 +471,19 @@ std::vector<SemanticSearchResult> SemanticIndex::search(const std::map<SemanticL
         if (mine.empty()) {
             meetingOrder.push_back(candidate.meeting);
         }
-        mine.push_back(&candidate);
+        mine.push_back(candidate);
         ++count;
     }
 
     std::vector<SemanticSearchResult> results;
     results.reserve(static_cast<std::size_t>(count));
-    for (const StoredMeeting* meeting : meetingOrder) {
-        for (const Candidate* candidate : accepted[meeting]) {
-            const auto& p = passage(*candidate);
-            const auto& origin = meeting->origins[p.origin];
-            results.push_back(SemanticSearchResult{meeting->meetingID, origin.sourceID, origin.transcriptID, p.start,
-                                                   p.end, p.text, candidate->score, p.language});
+    for (const std::uint32_t position : meetingOrder) {
+        const StoredMeeting& meeting = *selected[position];
+        for (const Candidate& candidate : accepted[position]) {
+            const auto& p = passage(candidate);
+            const auto& origin = meeting.origins[p.origin];
+            results.push_back(SemanticSearchResult{meeting.meetingID, origin.sourceID, origin.transcriptID, p.start,
+                                                   p.end, p.text, candidate.score, p.language});
         }
     }
     return results;

@@ -26,6 +26,9 @@ namespace mirvak {
 // which the application and the MCP server therefore rank identically.
 // Large searches split the meetings over threads and merge their candidates
 // in meeting order, so the result does not depend on the thread count.
+// What a search over all meetings reads of each is kept in one table, made
+// by the first such search after a change; searches from several threads
+// may share it.
 class SemanticIndex {
 public:
     // What the engine needs to know of one meeting without its vectors.
@@ -35,9 +38,14 @@ public:
         std::int64_t chunkCount = 0;
     };
 
-    SemanticIndex() = default;
+    SemanticIndex();
     // Each stored under its meeting id; for a repeated id the later wins.
     explicit SemanticIndex(std::vector<SemanticMeetingIndex> meetings);
+    ~SemanticIndex();
+    SemanticIndex(const SemanticIndex&);
+    SemanticIndex(SemanticIndex&&) noexcept;
+    SemanticIndex& operator=(const SemanticIndex&);
+    SemanticIndex& operator=(SemanticIndex&&) noexcept;
 
     std::int64_t passageCount() const { return passageCount_; }
     std::int64_t meetingCount() const { return static_cast<std::int64_t>(meetings_.size()); }
@@ -72,9 +80,14 @@ public:
     void setMaximumThreads(unsigned threads) { maximumThreads_ = threads == 0 ? 1 : threads; }
 
     struct StoredMeeting;
+    struct ScanTable;
+    struct ScanCache;
 
 private:
+    std::shared_ptr<const ScanTable> allMeetingsScan() const;
+
     std::map<std::string, std::shared_ptr<const StoredMeeting>> meetings_;
+    std::shared_ptr<ScanCache> scan_;
     std::int64_t passageCount_ = 0;
     unsigned maximumThreads_ = 8;
 };

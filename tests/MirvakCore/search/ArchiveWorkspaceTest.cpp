@@ -154,8 +154,20 @@ TEST_P(ArchiveWorkspaceRefusalTest, RefusesAndLeavesTheWorkspaceAsItWas) {
         row.prepare(workspace);
     }
     const ArchiveWorkspace before = workspace;
-    EXPECT_EQ(messageOf([&] { workspace.apply(row.change); }), row.error);
-    EXPECT_EQ(workspace, before);
+    // `applyToValid` checks only what the change touches; on a valid
+    // workspace it must refuse exactly what `apply` refuses.
+    for (const bool toValid : {false, true}) {
+        SCOPED_TRACE(toValid ? "applyToValid" : "apply");
+        EXPECT_EQ(messageOf([&] {
+                      if (toValid) {
+                          workspace.applyToValid(row.change);
+                      } else {
+                          workspace.apply(row.change);
+                      }
+                  }),
+                  row.error);
+        EXPECT_EQ(workspace, before);
+    }
 }
 
 ArchiveSavedSearch withDays(std::optional<Date> from, std::optional<Date> through) {
@@ -233,6 +245,41 @@ INSTANTIATE_TEST_SUITE_P(
                    unsupported},
         ChangeCase{"a 101st search", fillSearches, ArchiveWorkspaceChange::saveSearch(search("s2", "Extra")),
                    unsupported}));
+
+TEST(ArchiveWorkspaceChangeTest, ApplyingToAValidWorkspaceGivesWhatApplyGives) {
+    // Each step leaves both workspaces valid, so the next one starts from a
+    // validated document as `applyToValid` requires.
+    ArchiveWorkspace whole;
+    whole.apply(ArchiveWorkspaceChange::tags("a", {"alpha", "Beta"}));
+    whole.apply(ArchiveWorkspaceChange::favorite("b", true));
+    whole.apply(ArchiveWorkspaceChange::saveSearch(search("s1", "Weekly")));
+    fillMeetings(whole);
+    whole.meetings.erase("meeting-9999");
+    ArchiveWorkspace partial = whole;
+    const std::vector<std::pair<const char*, ArchiveWorkspaceChange>> steps = {
+        {"a new record, the ten-thousandth", ArchiveWorkspaceChange::reviewLater("c", true)},
+        {"a mark cleared, the record removed", ArchiveWorkspaceChange::favorite("b", false)},
+        {"a mark on the freed place", ArchiveWorkspaceChange::favorite("d", true)},
+        {"tags replaced, normalised", ArchiveWorkspaceChange::tags("a", {" gamma", "ALPHA", "q10", "Q2"})},
+        {"tags cleared, the record kept for its mark", ArchiveWorkspaceChange::tags("c", {})},
+        {"tags cleared, the record removed", ArchiveWorkspaceChange::tags("a", {})},
+        {"a mark that changes nothing", ArchiveWorkspaceChange::reviewLater("zz", false)},
+        {"a search added", ArchiveWorkspaceChange::saveSearch(search("s2", " Monthly "))},
+        {"a search replaced and moved to the end", ArchiveWorkspaceChange::saveSearch(search("s1", "Weekly review"))},
+        {"a search removed", ArchiveWorkspaceChange::removeSearch("s2")},
+        {"an unknown search removed", ArchiveWorkspaceChange::removeSearch("none")},
+        {"a record in the last free place", ArchiveWorkspaceChange::favorite("e", true)},
+    };
+    for (const auto& [title, change] : steps) {
+        SCOPED_TRACE(title);
+        whole.apply(change);
+        partial.applyToValid(change);
+        EXPECT_EQ(partial, whole);
+        EXPECT_EQ(messageOf([&] { partial.validate(); }), "");
+    }
+    EXPECT_EQ(messageOf([&] { partial.applyToValid(ArchiveWorkspaceChange::favorite("one more", true)); }),
+              unsupported);
+}
 
 TEST(ArchiveWorkspaceChangeTest, MarksCreateAndRemoveEntries) {
     ArchiveWorkspace workspace;
@@ -345,7 +392,37 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"a filter tag in another case is clean",
                        [](ArchiveWorkspace& w) { w.savedSearches[0].filter.tag = "ALPHA"; }, ""},
         ValidationCase{"an empty filter tag", [](ArchiveWorkspace& w) { w.savedSearches[0].filter.tag = ""; },
-                       invalidFilterTag}));
+                       invalidFilterTag},
+        // Tag texts recur across meetings; each meeting's list is still
+        // judged on its own.
+        ValidationCase{"a tag of another meeting, padded beside its plain form",
+                       [](ArchiveWorkspace& w) { w.meetings["n"].tags = {"alpha", " alpha"}; }, invalidMeetingTags},
+        ValidationCase{"a tag of another meeting, padded alone",
+                       [](ArchiveWorkspace& w) { w.meetings["n"].tags = {"beta "}; }, invalidMeetingTags},
+        ValidationCase{"an empty tag", [](ArchiveWorkspace& w) { w.meetings["n"].tags = {"alpha", ""}; },
+                       invalidMeetingTags},
+        ValidationCase{"a blank tag", [](ArchiveWorkspace& w) { w.meetings["n"].tags = {"  "}; }, invalidMeetingTags},
+        ValidationCase{"a tag of another meeting beside a bad one",
+                       [](ArchiveWorkspace& w) { w.meetings["n"].tags = {"alpha", "a,b"}; }, invalidTags},
+        ValidationCase{"the tags of another meeting in another order",
+                       [](ArchiveWorkspace& w) { w.meetings["n"].tags = {"beta", "alpha"}; }, ""},
+        ValidationCase{"twenty-one stored tags", [](ArchiveWorkspace& w) { w.meetings["n"].tags = numbered(21); },
+                       tooManyTags},
+        // Text longer in bytes than the limit may still be within it in
+        // characters.
+        ValidationCase{"a meeting id of 128 two-byte characters",
+                       [](ArchiveWorkspace& w) { w.meetings[repeated("é", 128)].isFavorite = true; }, ""},
+        ValidationCase{"a meeting id of 129 two-byte characters",
+                       [](ArchiveWorkspace& w) { w.meetings[repeated("é", 129)].isFavorite = true; },
+                       invalidMeetingTags},
+        ValidationCase{"a tag of 40 characters over 40 bytes",
+                       [](ArchiveWorkspace& w) { w.meetings["n"].tags = {repeated("e\u0301", 40)}; }, ""},
+        ValidationCase{"a tag of 41 two-byte characters",
+                       [](ArchiveWorkspace& w) { w.meetings["n"].tags = {repeated("é", 41)}; }, invalidTags},
+        ValidationCase{"a query of 2,000 two-byte characters",
+                       [](ArchiveWorkspace& w) { w.savedSearches[0].query = repeated("é", 2000); }, ""},
+        ValidationCase{"a query of 2,001 two-byte characters",
+                       [](ArchiveWorkspace& w) { w.savedSearches[0].query = repeated("é", 2001); }, invalidSearch}));
 
 // ---------------------------------------------------------------------------
 // JSON form

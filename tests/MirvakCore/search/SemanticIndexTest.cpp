@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -176,6 +177,19 @@ TEST(SemanticIndexTest, Selection) {
          options,
          {{"A", 0, 0.9f}, {"A", 50, 0.7f}, {"B", 0, 0.8f}}},
         {"limit 1", {meeting("A", {chunk(0, 1, 0.7f)}), meeting("B", {chunk(0, 1, 0.8f)})}, SemanticSearchOptions(1, 0.12f, 3, 5), {{"B", 0, 0.8f}}},
+        {"the ranking read far past the best",
+         // 2,000 equal best chunks of one meeting, all but three refused by
+         // the per-meeting maximum, before the next meeting's chunk.
+         {[] {
+              std::vector<SemanticChunk> chunks;
+              for (int c = 1999; c >= 0; --c) {
+                  chunks.push_back(chunk(c * 10.0, c * 10.0 + 1, 0.9f));
+              }
+              return meeting("a", std::move(chunks));
+          }(),
+          meeting("b", {chunk(0, 1, 0.5f)})},
+         SemanticSearchOptions(4, 0.12f, 3, 5),
+         {{"a", 0, 0.9f}, {"a", 10, 0.9f}, {"a", 20, 0.9f}, {"b", 0, 0.5f}}},
         {"equal scores: meeting id, then start",
          {meeting("b", {chunk(0, 1, 0.5f)}), meeting("a", {chunk(50, 51, 0.5f), chunk(10, 11, 0.5f)})},
          options,
@@ -185,6 +199,53 @@ TEST(SemanticIndexTest, Selection) {
         SCOPED_TRACE(item.name);
         const SemanticIndex index(item.meetings);
         EXPECT_EQ(hits(index.search(query(), std::nullopt, item.options)), item.expected);
+    }
+}
+
+// A search over all meetings keeps what it reads of them for the next one;
+// a change, and only a change, must be seen, by this index and not by its
+// earlier copies.
+TEST(SemanticIndexTest, SearchesSeeChangesButCopiesKeepTheirMeetings) {
+    SemanticIndex index({meeting("a", {chunk(0, 1, 0.9f)}), meeting("b", {chunk(0, 1, 0.8f)})});
+    EXPECT_EQ(hits(index.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}, {"b", 0, 0.8f}}));
+    const SemanticIndex before = index;
+    index.replace(meeting("b", {chunk(5, 6, 0.95f)}));
+    index.replace(meeting("c", {chunk(0, 1, 0.7f)}));
+    EXPECT_EQ(hits(index.search(query(), std::nullopt, options)),
+              (std::vector<Hit>{{"b", 5, 0.95f}, {"a", 0, 0.9f}, {"c", 0, 0.7f}}));
+    index.remove("a");
+    EXPECT_EQ(hits(index.search(query(), std::nullopt, options)), (std::vector<Hit>{{"b", 5, 0.95f}, {"c", 0, 0.7f}}));
+    EXPECT_EQ(hits(before.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}, {"b", 0, 0.8f}}));
+    SemanticIndex assigned;
+    assigned = before;
+    assigned.remove("b");
+    EXPECT_EQ(hits(assigned.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}}));
+    EXPECT_EQ(hits(before.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}, {"b", 0, 0.8f}}));
+    SemanticIndex moved = std::move(assigned);
+    EXPECT_EQ(hits(moved.search(query(), std::nullopt, options)), (std::vector<Hit>{{"a", 0, 0.9f}}));
+    assigned = SemanticIndex({meeting("d", {chunk(0, 1, 0.6f)})});
+    EXPECT_EQ(hits(assigned.search(query(), std::nullopt, options)), (std::vector<Hit>{{"d", 0, 0.6f}}));
+}
+
+// The first searches of a fresh index, started together from several
+// threads, all make or share its table of meetings and agree.
+TEST(SemanticIndexTest, ConcurrentFirstSearchesAgree) {
+    std::vector<SemanticMeetingIndex> meetings;
+    for (int m = 0; m < 200; ++m) {
+        meetings.push_back(meeting("m" + std::to_string(m), {chunk(0, 1, 0.2f + 0.003f * static_cast<float>(m))}));
+    }
+    const SemanticIndex index(meetings);
+    const auto expected = SemanticIndex(meetings).search(query(), std::nullopt, options);
+    ASSERT_EQ(expected.size(), 30u);
+    std::vector<std::vector<SemanticSearchResult>> answers(8);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& answer : answers) {
+            threads.emplace_back([&] { answer = index.search(query(), std::nullopt, options); });
+        }
+    }
+    for (const auto& answer : answers) {
+        EXPECT_EQ(answer, expected);
     }
 }
 
