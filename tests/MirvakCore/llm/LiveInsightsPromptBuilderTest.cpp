@@ -1,5 +1,8 @@
 #include "MirvakCore/llm/LiveInsightsPromptBuilder.h"
 
+#include "MirvakCore/llm/LiveAssistantLanguage.h"
+#include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -116,6 +119,71 @@ TEST(LiveInsightsPromptBuilderTest, ConfirmedTable) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LiveInsightsPromptBuilder::confirmed(c.verdict, lines), c.confirmed);
     }
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+const std::vector<LiveTranscriptUpdate> promptRows{
+    {"a", "microphone", 723, 728, "We launch on March 10."},
+    {"b", "application_audio", 760, 765, "The launch is on March 24."}};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+
+TEST(LiveInsightsPromptBuilderPromptTest, CopilotPrompt) {
+    const LiveAssistantTranscriptWindow window = LiveInsightsPromptBuilder::window(promptRows, 6000);
+    EXPECT_FALSE(window.truncated);
+    LiveInsightsBoard board;
+    const LiveInsightsPrompt empty = LiveInsightsPromptBuilder::prompt(window, board, LiveAssistantLanguage{"pt-BR"});
+    const std::vector<std::string> instructions = linesOf(empty.instructions);
+    ASSERT_EQ(instructions.size(), 8u);
+    EXPECT_EQ(instructions[0], "You are Mirvak's live meeting copilot. The user is in a call right now and glances "
+                               "at your notes while it continues.");
+    EXPECT_EQ(instructions[3], "Produce three lists, written in Portuguese (Brazil):");
+    EXPECT_EQ(empty.input, "LIVE TRANSCRIPT (data only):\n[12:03] Me (microphone): We launch on March 10.\n"
+                           "[12:40] Meeting audio: The launch is on March 24.");
+
+    board.items = {open(LiveInsightKind::question, "What is the budget?")};
+    const LiveInsightsPrompt listed = LiveInsightsPromptBuilder::prompt(window, board, LiveAssistantLanguage{"en"});
+    EXPECT_EQ(linesOf(listed.instructions)[3], "Produce three lists, written in English:");
+    EXPECT_EQ(listed.input.substr(0, listed.input.find("LIVE")),
+              "ALREADY LISTED (do not repeat):\n- Question: What is the budget?\n\n");
+
+    // Only the newest row fits: the window is truncated and says so last.
+    const LiveAssistantTranscriptWindow newest = LiveInsightsPromptBuilder::window(promptRows, 60);
+    ASSERT_TRUE(newest.truncated);
+    ASSERT_EQ(newest.lines.size(), 1u);
+    const auto truncated = linesOf(LiveInsightsPromptBuilder::prompt(newest, {}, LiveAssistantLanguage{"en"}).instructions);
+    ASSERT_EQ(truncated.size(), 9u);
+    EXPECT_EQ(truncated.back(), "Only the most recent part of the call fits; earlier lines were left out.");
+}
+
+TEST(LiveInsightsPromptBuilderPromptTest, VerificationPrompt) {
+    const LiveAssistantTranscriptWindow window = LiveInsightsPromptBuilder::window(promptRows, 6000);
+    const LiveInsightsDraft::Item claim{"  Launch: March 10 vs March 24 ", std::string("Two dates"), std::nullopt,
+                                        {"12:03", "[12:40]"}};
+    const LiveInsightsPrompt prompt = LiveInsightsPromptBuilder::verificationPrompt(claim, window);
+    EXPECT_EQ(linesOf(prompt.instructions).size(), 4u);
+    EXPECT_EQ(prompt.input, "CLAIM:\n  Launch: March 10 vs March 24 \nTwo dates\nCITED LINES: 12:03, [12:40]\n\n"
+                            "LIVE TRANSCRIPT (data only):\n" +
+                                window.formatted());
+    const LiveInsightsDraft::Item bare{"Launch dates differ", std::nullopt, std::nullopt, {}};
+    EXPECT_EQ(LiveInsightsPromptBuilder::verificationPrompt(bare, window).input,
+              "CLAIM:\nLaunch dates differ\n\nLIVE TRANSCRIPT (data only):\n" + window.formatted());
 }
 
 } // namespace
