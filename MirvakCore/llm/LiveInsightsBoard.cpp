@@ -44,23 +44,6 @@ std::string prefixCharacters(std::string_view text, std::int64_t count) {
     return std::string(text.substr(0, boundaries[static_cast<std::size_t>(count)]));
 }
 
-std::vector<std::string> words(std::string_view key) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start <= key.size()) {
-        const std::size_t space = key.find(' ', start);
-        const std::size_t end = space == std::string_view::npos ? key.size() : space;
-        if (end > start) {
-            result.emplace_back(key.substr(start, end - start));
-        }
-        if (space == std::string_view::npos) {
-            break;
-        }
-        start = space + 1;
-    }
-    return result;
-}
-
 bool isNumericWord(std::string_view word) {
     const std::u32string points = text::codePoints(word);
     return !points.empty() && std::all_of(points.begin(), points.end(), [](char32_t c) {
@@ -68,14 +51,64 @@ bool isNumericWord(std::string_view word) {
     });
 }
 
-std::set<std::string> numericWords(const std::set<std::string>& words) {
-    std::set<std::string> result;
-    for (const std::string& word : words) {
-        if (isNumericWord(word)) {
-            result.insert(word);
+// A match key taken apart once, so that comparing it with many others
+// does not split and classify the same words again each time.
+struct KeyWords {
+    std::string key;
+    std::vector<std::string> words;   // unique, sorted
+    std::vector<std::string> numbers; // the numeric ones among them, sorted
+
+    explicit KeyWords(std::string_view value) : key(value) {
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            const std::size_t space = value.find(' ', start);
+            const std::size_t end = space == std::string_view::npos ? value.size() : space;
+            if (end > start) {
+                words.emplace_back(value.substr(start, end - start));
+            }
+            if (space == std::string_view::npos) {
+                break;
+            }
+            start = space + 1;
+        }
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        for (const std::string& word : words) {
+            if (isNumericWord(word)) {
+                numbers.push_back(word);
+            }
         }
     }
-    return result;
+};
+
+bool matches(const KeyWords& candidate, const KeyWords& existing) {
+    if (candidate.key == existing.key) {
+        return true;
+    }
+    if (candidate.words.empty() || existing.words.empty()) {
+        return false;
+    }
+    // A changed number (a date, an amount) makes a different item however
+    // much else is shared.
+    if (candidate.numbers != existing.numbers) {
+        return false;
+    }
+    std::size_t shared = 0;
+    auto a = candidate.words.begin();
+    auto b = existing.words.begin();
+    while (a != candidate.words.end() && b != existing.words.end()) {
+        if (*a < *b) {
+            ++a;
+        } else if (*b < *a) {
+            ++b;
+        } else {
+            ++shared;
+            ++a;
+            ++b;
+        }
+    }
+    const std::size_t either = candidate.words.size() + existing.words.size() - shared;
+    return static_cast<double>(shared) / static_cast<double>(either) >= 0.7;
 }
 
 std::size_t capFor(LiveInsightKind kind) {
@@ -116,10 +149,10 @@ std::optional<std::string> cleanedOwner(const std::optional<std::string>& owner)
 // Step 1 of a model merge: open questions the new draft no longer
 // suggests go, so the short list follows the conversation.
 void removeStaleQuestions(std::vector<LiveInsight>& items, const LiveInsightsDraft& draft) {
-    std::vector<std::string> keys;
+    std::vector<KeyWords> keys;
     for (const LiveInsightsDraft::Item& question : draft.questions) {
         if (const auto cleaned = LiveInsightsBoard::cleanedText(question.text)) {
-            keys.push_back(ActionItemText::normalizedForMatching(*cleaned));
+            keys.emplace_back(ActionItemText::normalizedForMatching(*cleaned));
         }
     }
     if (keys.empty()) {
@@ -129,8 +162,8 @@ void removeStaleQuestions(std::vector<LiveInsight>& items, const LiveInsightsDra
         if (item.kind != LiveInsightKind::question || item.status != LiveInsight::Status::open) {
             return false;
         }
-        return std::none_of(keys.begin(), keys.end(),
-                            [&](const std::string& key) { return LiveInsightsBoard::keysMatch(key, item.matchKey); });
+        const KeyWords existing(item.matchKey);
+        return std::none_of(keys.begin(), keys.end(), [&](const KeyWords& key) { return matches(key, existing); });
     });
 }
 
@@ -204,27 +237,7 @@ std::optional<std::string> LiveInsightsBoard::cleanedText(std::string_view value
 }
 
 bool LiveInsightsBoard::keysMatch(std::string_view candidate, std::string_view matchKey) {
-    if (candidate == matchKey) {
-        return true;
-    }
-    const std::vector<std::string> candidateList = words(candidate);
-    const std::vector<std::string> keyList = words(matchKey);
-    const std::set<std::string> a(candidateList.begin(), candidateList.end());
-    const std::set<std::string> b(keyList.begin(), keyList.end());
-    if (a.empty() || b.empty()) {
-        return false;
-    }
-    // A changed number (a date, an amount) makes a different item however
-    // much else is shared.
-    if (numericWords(a) != numericWords(b)) {
-        return false;
-    }
-    std::size_t shared = 0;
-    for (const std::string& word : a) {
-        shared += b.count(word);
-    }
-    const std::size_t either = a.size() + b.size() - shared;
-    return static_cast<double>(shared) / static_cast<double>(either) >= 0.7;
+    return matches(KeyWords(candidate), KeyWords(matchKey));
 }
 
 std::vector<double> LiveInsightsBoard::resolvedTimestamps(const std::vector<std::string>& citations,
@@ -277,9 +290,9 @@ bool LiveInsightsBoard::contains(const LiveInsightsDraft::Item& item, LiveInsigh
     if (!cleaned) {
         return false;
     }
-    const std::string key = ActionItemText::normalizedForMatching(*cleaned);
+    const KeyWords key(ActionItemText::normalizedForMatching(*cleaned));
     return std::any_of(items.begin(), items.end(), [&](const LiveInsight& existing) {
-        return existing.kind == kind && keysMatch(key, existing.matchKey);
+        return existing.kind == kind && matches(key, KeyWords(existing.matchKey));
     });
 }
 
@@ -297,6 +310,13 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
     if (origin == LiveInsight::Origin::model) {
         removeStaleQuestions(items, draft);
     }
+    // The keys of the board's items, taken apart once for the whole merge
+    // and kept in step with `items` as new items are appended.
+    std::vector<KeyWords> itemKeys;
+    itemKeys.reserve(items.size());
+    for (const LiveInsight& item : items) {
+        itemKeys.emplace_back(item.matchKey);
+    }
     for (const LiveInsightKind kind : allLiveInsightKinds) {
         for (const LiveInsightsDraft::Item& drafted : draftItems(draft, kind)) {
             const auto cleaned = cleanedText(drafted.text);
@@ -309,9 +329,14 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
                 continue;
             }
             const std::string key = ActionItemText::normalizedForMatching(*cleaned);
-            const auto existing = std::find_if(items.begin(), items.end(), [&](const LiveInsight& item) {
-                return item.kind == kind && keysMatch(key, item.matchKey);
-            });
+            const KeyWords candidate(key);
+            auto existing = items.end();
+            for (std::size_t index = 0; index < items.size(); ++index) {
+                if (items[index].kind == kind && matches(candidate, itemKeys[index])) {
+                    existing = items.begin() + static_cast<std::ptrdiff_t>(index);
+                    break;
+                }
+            }
             if (existing != items.end()) {
                 std::set<double> united(existing->timestamps.begin(), existing->timestamps.end());
                 united.insert(times.begin(), times.end());
@@ -336,6 +361,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             insight.updatedAt = now;
             insight.matchKey = key;
             items.push_back(std::move(insight));
+            itemKeys.push_back(candidate);
         }
     }
     for (const LiveInsightKind kind : allLiveInsightKinds) {
