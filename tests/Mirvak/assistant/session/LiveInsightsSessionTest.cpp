@@ -2,7 +2,7 @@
 
 #include "MirvakCore/llm/LiveInsightsArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
-#include "tests/Mirvak/assistant/ScriptedLiveInsightsModel.h"
+#include "tests/Mirvak/assistant/session/ScriptedLiveInsightsModel.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"
 
