@@ -37,7 +37,10 @@ void setColor(QWidget* widget, const QColor& color) {
 QLabel* iconLabel(QWidget* parent, const char* iconName, int size) {
     auto* label = new QLabel(parent);
     const QIcon icon = QIcon::fromTheme(iconName);
-    if (!icon.isNull()) {
+    if (icon.isNull()) {
+        // Without the icon the title starts at the edge, not after a gap.
+        label->hide();
+    } else {
         label->setPixmap(icon.pixmap(size, size));
     }
     return label;
