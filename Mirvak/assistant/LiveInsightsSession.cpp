@@ -114,6 +114,10 @@ void LiveInsightsSession::notify() {
     }
 }
 
+void LiveInsightsSession::recorderChanged() {
+    notify();
+}
+
 void LiveInsightsSession::setChangeHandler(std::function<void()> handler) {
     changeHandler_ = std::move(handler);
 }

@@ -89,6 +89,9 @@ public:
     void setChangeHandler(std::function<void()> handler) override;
     // One turn of the loop (the timer's, or a test's).
     void tick();
+    // Told of every change of the recorder: what the panel shows of it
+    // (recording, transcript rows) may have changed.
+    void recorderChanged();
     // Stops the loop and the refresh; the returned future is ready once the
     // last scheduled save (and every earlier one) reached the disk.
     std::shared_future<void> finish();

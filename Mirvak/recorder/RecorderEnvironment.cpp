@@ -190,7 +190,11 @@ RecorderEnvironment RecorderEnvironment::completed() const {
             recorder.rows = [&store] { return store.liveTranscript().rows; };
             // Insights are written in the live assistant's language.
             recorder.languageCode = [&store] { return store.liveAssistant().language().code; };
-            return std::make_shared<LiveInsightsSession>(std::move(recorder), store.environment().defaults.get());
+            auto session =
+                std::make_shared<LiveInsightsSession>(std::move(recorder), store.environment().defaults.get());
+            QObject::connect(&store, &RecorderStore::changed, session.get(),
+                             [insights = session.get()] { insights->recorderChanged(); });
+            return session;
         };
     }
     if (!result.makeBriefs) {

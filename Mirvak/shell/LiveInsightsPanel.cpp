@@ -179,7 +179,14 @@ void LiveInsightsPanel::updateStateLine() {
 }
 
 void LiveInsightsPanel::rebuild() {
-    current_ = source_.panelState();
+    LiveInsightsPanelState state = source_.panelState();
+    // The recorder tells of every change of its own; most leave the panel
+    // as it is.
+    if (built_ && state == current_) {
+        return;
+    }
+    built_ = true;
+    current_ = std::move(state);
     updateStateLine();
     const auto engine = LiveInsightsPresentation::engineLabel(current_);
     engine_->setVisible(engine.has_value());

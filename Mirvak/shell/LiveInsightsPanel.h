@@ -63,6 +63,7 @@ private:
     bool showsHeader_;
     Clock clock_;
     LiveInsightsPanelState current_;
+    bool built_ = false;
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
     QLabel* engine_ = nullptr;
