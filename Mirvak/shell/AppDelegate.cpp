@@ -2,9 +2,9 @@
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
-#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
