@@ -173,7 +173,29 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeLiveInsights) {
-        result.makeLiveInsights = [](RecorderStore&) { return std::make_shared<LiveInsightsSession>(); };
+        result.makeLiveInsights = [](RecorderStore& store) {
+            // The store owns the session and outlives it, so the session
+            // may read it through these for its whole life.
+            LiveInsightsRecorder recorder;
+            recorder.activeMeeting = [&store]() -> std::optional<LiveInsightsRecorder::Meeting> {
+                const std::optional<ArchiveEntry> entry = store.activeEntry();
+                if (!entry) {
+                    return std::nullopt;
+                }
+                return LiveInsightsRecorder::Meeting{entry->id(), entry->directory};
+            };
+            recorder.isRecording = [&store] { return store.isRecording(); };
+            recorder.isPaused = [&store] { return store.isPaused(); };
+            recorder.isSetupTest = [&store] { return store.isSetupTest(); };
+            recorder.rows = [&store] { return store.liveTranscript().rows; };
+            // Insights are written in the live assistant's language.
+            recorder.languageCode = [&store] { return store.liveAssistant().language().code; };
+            auto session =
+                std::make_shared<LiveInsightsSession>(std::move(recorder), store.environment().defaults.get());
+            QObject::connect(&store, &RecorderStore::changed, session.get(),
+                             [insights = session.get()] { insights->recorderChanged(); });
+            return session;
+        };
     }
     if (!result.makeBriefs) {
         result.makeBriefs = [] { return std::make_shared<MeetingBriefModel>(); };

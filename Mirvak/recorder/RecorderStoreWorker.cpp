@@ -178,7 +178,7 @@ void RecorderStore::launchWorker(const fs::path& directory, std::optional<std::u
     setHealth({});
     recordWorkerEvent("worker_launched", {{"windowID", windowText(windowID)}}, directory);
     recordingIndicator_->reset();
-    (void)liveInsights(); // made on first use; it learns of captures once it does more
+    liveInsights().start(request.liveTranscription.has_value());
     setIsPaused(false);
     setPhase("Starting capture");
     const Date now = Date::now();

@@ -2,8 +2,9 @@
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
-#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -11,6 +12,7 @@
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/DockMenu.h"
+#include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/NotificationCenter.h"
 #include "Mirvak/shell/UpdateAlerts.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -120,6 +122,12 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             processing->activate(true);
         }
         return;
+    case ConfigureStep::liveInsights: {
+        // The store keeps its session for its whole life.
+        LiveInsightsSession& session = store.liveInsights();
+        session.presentPanel = [&session] { LiveInsightsWindow::shared().show(session); };
+        return;
+    }
     case ConfigureStep::trackerNotifications:
         if (DesktopTrackerNotifier* notifier = delegate.trackerNotifier()) {
             QPointer<DesktopTrackerNotifier> guard(notifier);
@@ -154,7 +162,6 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::menuBarIcon:
     case ConfigureStep::widgets:
     case ConfigureStep::recordingIndicator:
-    case ConfigureStep::liveInsights:
     case ConfigureStep::onboarding:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
@@ -177,7 +184,8 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
         store.liveAssistant();
         return;
     case ShutdownStep::liveInsights:
-        store.liveInsights();
+        // The last save reaches the disk before the application goes.
+        store.liveInsights().finish().wait();
         return;
     case ShutdownStep::onboarding:
     case ShutdownStep::detection:

@@ -1,11 +1,13 @@
 #include "Mirvak/shell/MirvakApp.h"
 
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/shell/MenuBarStatus.h"
@@ -231,6 +233,9 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
         trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
     }
     services.possibleCalls = trayCalls_;
+    services.showLiveInsights = [](RecorderStore& recorder) {
+        LiveInsightsWindow::shared().show(recorder.liveInsights());
+    };
     return services;
 }
 

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/ActionItemDueDateParser.h"
 
-#include "MirvakCore/artifacts/ActionItemText.h"
+#include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/platform/RegexCache.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 

@@ -2,7 +2,7 @@
 
 #include "MirvakCore/artifacts/ActionItemDueDateParser.h"
 #include "MirvakCore/artifacts/ActionItemMerge.h"
-#include "MirvakCore/artifacts/ActionItemText.h"
+#include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
-#include "MirvakCore/artifacts/ActionItemText.h"
+#include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/platform/Text.h"
 

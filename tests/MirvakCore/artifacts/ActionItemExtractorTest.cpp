@@ -1,5 +1,5 @@
 #include "MirvakCore/artifacts/ActionItemExtractor.h"
-#include "MirvakCore/artifacts/ActionItemText.h"
+#include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MirvakCore/artifacts/ActionItemText.h"
+#include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/platform/RegexCache.h"
 #include "MirvakCore/platform/Text.h"
 
