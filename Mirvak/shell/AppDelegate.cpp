@@ -165,12 +165,13 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::onboarding:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
-    case ConfigureStep::deepLinks:
-        delegate.deepLinks().attach(store);
-        return;
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.
+        return;
+    case ConfigureStep::deepLinks:
+        // Last, so that a parked link finds every other service wired.
+        delegate.deepLinks().attach(store);
         return;
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mirvak {
@@ -26,6 +27,9 @@ public:
     void configure(Step step, RecorderStore& store, AppDelegate& delegate) override {
         log.push_back(static_cast<int>(step));
         AppDelegate::Wiring::configure(step, store, delegate);
+        if (delegate.deepLinks().store() == &store && !routerAttachedAt) {
+            routerAttachedAt = step;
+        }
     }
     void shutdown(Shutdown step, RecorderStore& store) override {
         shutdowns.push_back(step);
@@ -33,6 +37,8 @@ public:
     }
     std::vector<int> log;
     std::vector<Shutdown> shutdowns;
+    // The step after which the link router first held the recorder.
+    std::optional<Step> routerAttachedAt;
 };
 
 class AppDelegateTest : public test::ShellFixture {
@@ -158,8 +164,10 @@ TEST_F(AppDelegateTest, ALauncherActionBeforeTheRecorderWaitsForConfigure) {
     EXPECT_FALSE(store->archivePresented());
     EXPECT_GE(opened, 1) << "no main window existed: one was opened";
 
-    // Configuring also attached the link router to the recorder.
+    // Configuring also attached the link router to the recorder, at the
+    // last step only: a parked link must find every other service wired.
     EXPECT_EQ(delegate->deepLinks().store(), store.get());
+    EXPECT_EQ(wiring->routerAttachedAt, Step::deepLinks);
 }
 
 TEST_F(AppDelegateTest, QuitWithoutRecorderEndsAtOnce) {

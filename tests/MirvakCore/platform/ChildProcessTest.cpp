@@ -293,29 +293,26 @@ TEST(ChildProcess, DestructionKillsAndReapsARunningChild) {
 // time except the bounded wait for its reaping.
 TEST(ChildProcess, ADetachedChildHasItsOwnSessionNullStreamsAndIsReaped) {
     test::TemporaryFolder folder;
-    const auto ready = folder.path() / "ready";
-    const auto release = folder.path() / "release";
-    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
-    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
     const int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
     ASSERT_GE(leaked, 0);
     ASSERT_EQ(::dup2(leaked, 200), 200);
-    auto options = shell("echo ready > \"$1\"; read line < \"$2\"");
+    // No redirection in the script: while it redirects, the shell keeps a
+    // copy of a standard stream above them, which would read as a leak.
+    auto options = shell("exec sleep 600");
     options.arguments.push_back("detached");
-    options.arguments.push_back(ready.string());
-    options.arguments.push_back(release.string());
     options.standardOutput = ChildProcess::Stream::pipe; // ignored: a detached child has no pipes
     const pid_t pid = ChildProcess::startDetached(std::move(options));
     ::close(leaked);
     ::close(200);
     ASSERT_GT(pid, 0);
-    {
-        std::ifstream input(ready);
-        std::string line;
-        ASSERT_TRUE(std::getline(input, line));
-    }
-
     const std::string proc = "/proc/" + std::to_string(pid);
+    // Inspected once the shell has become the program it runs.
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (readFile(proc + "/comm") != "sleep\n" && std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(readFile(proc + "/comm"), "sleep\n");
+
     std::istringstream stat(readFile(proc + "/stat"));
     std::vector<std::string> fields;
     for (std::string field; stat >> field && fields.size() < 6;) {
@@ -332,7 +329,7 @@ TEST(ChildProcess, ADetachedChildHasItsOwnSessionNullStreamsAndIsReaped) {
     for (const char* stream : {"/fd/0", "/fd/1", "/fd/2"}) {
         EXPECT_EQ(std::filesystem::read_symlink(proc + stream), "/dev/null") << stream;
     }
-    std::ofstream(release) << "go\n";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
 
     // Reaped by its own waiter: no zombie stays behind. The bound is
     // generous; reaping normally follows the exit at once.

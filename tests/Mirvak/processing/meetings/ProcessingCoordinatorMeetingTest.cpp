@@ -34,9 +34,15 @@ namespace fs = std::filesystem;
 const std::string sentence =
     "Please bring the budget to the meeting tomorrow morning. The revised sales figures are ready.";
 
+// Empty for a process that ended while its files were read (the read then
+// fails with ESRCH, which the stream reports by throwing).
 std::string fileText(const fs::path& file) {
-    std::ifstream input(file);
-    return std::string(std::istreambuf_iterator<char>(input), {});
+    try {
+        std::ifstream input(file);
+        return std::string(std::istreambuf_iterator<char>(input), {});
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 struct ProcessInfo {
