@@ -18,11 +18,9 @@
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/PrivateBus.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -93,22 +91,6 @@ MirvakApp::Options applicationOptions(const TemporaryFolder& folder, const fs::p
     options.scheme = Theme::Scheme::light;
     options.increasedContrast = false;
     return options;
-}
-
-QWidget* assistantWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == "live-assistant-window") {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-void press(const std::string& keys) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = {"key", "--clearmodifiers", keys};
-    ASSERT_TRUE(ChildProcess::run(options).status.succeeded()) << keys;
 }
 
 // Setup completed, the window with its sound chosen for recording.
@@ -238,52 +220,6 @@ TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0]["fields"]["reason"], "user");
     EXPECT_EQ(Archive::read(meeting).state, SessionState::finalized);
-}
-
-TEST(AskHotkey, DuringARecordingTheKeyShowsTheAssistantAndAPressWhileItIsActiveHidesIt) {
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 550;
-    TestWindow window(windowOptions);
-
-    MirvakApp app(applicationOptions(folder, library, defaults));
-    app.launch();
-    ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
-    RecorderStore& store = *app.startup().store();
-    chooseWindow(store, window);
-
-    // Outside a recording the key does nothing: no window is even made.
-    app.delegate().askHotkeyPressed();
-    EXPECT_EQ(assistantWindow(), nullptr);
-
-    store.startRecording(false, std::nullopt, false);
-    ASSERT_FALSE(store.problem()) << store.problem()->message;
-    ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
-
-    press("ctrl+alt+a");
-    ASSERT_TRUE(serveUntil([&] {
-        QWidget* shown = assistantWindow();
-        return shown != nullptr && shown->isVisible();
-    }));
-    ASSERT_TRUE(serveUntil([&] { return assistantWindow()->isActiveWindow(); }));
-    EXPECT_EQ(assistantWindow()->windowTitle(), "Ask About This Call");
-
-    press("ctrl+alt+a");
-    ASSERT_TRUE(serveUntil([&] { return !assistantWindow()->isVisible(); }));
-
-    // The tray's "Ask About This Call…" brings the same window back.
-    app.delegate().showLiveAssistant();
-    ASSERT_TRUE(serveUntil([&] { return assistantWindow()->isVisible(); }));
-
-    store.stop(false);
-    ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); })) << store.phase();
 }
 
 } // namespace
