@@ -48,7 +48,10 @@ struct OnDeviceDiarizer::Front {
         if (configuration == nullptr) {
             throw Error("The speaker feature settings were refused.");
         }
-        fe = fe_init_auto_r(configuration); // takes the configuration
+        // The extractor keeps a reference of its own to the settings; ours
+        // is dropped here, or they would outlive it.
+        fe = fe_init_auto_r(configuration);
+        cmd_ln_free_r(configuration);
         if (fe == nullptr) {
             throw Error("The speaker feature extractor could not be started.");
         }

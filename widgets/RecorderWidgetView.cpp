@@ -383,7 +383,9 @@ QWidget* RecorderWidgetView::build(const RecorderWidgetContent& content, std::si
         brandAndStatus->addWidget(makeStatus(caption));
         top->addLayout(brandAndStatus, 1);
         QHBoxLayout* controls = makeControls(false);
-        controls->takeAt(controls->count() - 1); // natural widths, no trailing stretch
+        // Natural widths: the trailing stretch goes, and taking an item out
+        // of a layout hands it back to us.
+        delete controls->takeAt(controls->count() - 1);
         top->addLayout(controls);
         if (content.showsOpenAppLink()) {
             auto* link = openAppLink();

@@ -143,6 +143,11 @@ TEST_F(AtomicFileTest, FailedWriteRemovesTheTemporary) {
 // do not bind the superuser, the limit does. The error is reported, and
 // the old document stays with nothing beside it.
 TEST_F(AtomicFileTest, FailsWhenTheTemporaryCannotBeCreated) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens files of its own while it checks a
+    // throw; with no descriptor left it reports a false type error.
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime takes";
+#endif
     const fs::path target = folder.path() / "document.json";
     writeFile(target, "old");
     const pid_t child = ::fork();
