@@ -162,8 +162,16 @@ ArchiveWorkspaceRepository::State ArchiveWorkspaceRepository::loadState() const 
         throw CatalogError::invalid(notRegular); // grew since the check
     }
     bytes.resize(filled);
+    {
+        std::lock_guard guard(cacheMutex_);
+        if (cache_ && cache_->bytes == bytes) {
+            return State{cache_->document, true};
+        }
+    }
     State state{ArchiveWorkspace::fromJSON(json::parse(bytes)), true};
     state.document.validate();
+    std::lock_guard guard(cacheMutex_);
+    cache_ = Cached{std::move(bytes), state.document};
     return state;
 }
 
@@ -188,12 +196,14 @@ ArchiveWorkspace ArchiveWorkspaceRepository::applyNow(const ArchiveWorkspaceChan
     // touches needs checking again.
     ArchiveWorkspace next = std::move(state.document);
     next.applyToValid(change);
-    const std::string bytes = json::compact(next.toJSON());
+    std::string bytes = json::compact(next.toJSON());
     if (static_cast<std::int64_t>(bytes.size()) > maximumBytes) {
         throw CatalogError::invalid(tooLarge);
     }
     verifyLocation();
     writeFileAtomically(file_, bytes);
+    std::lock_guard guard(cacheMutex_);
+    cache_ = Cached{std::move(bytes), next};
     return next;
 }
 

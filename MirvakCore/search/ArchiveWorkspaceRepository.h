@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mirvak {
@@ -93,6 +95,16 @@ public:
 
 private:
     ArchiveWorkspace applyNow(const ArchiveWorkspaceChange& change, const std::optional<ArchiveWorkspace>& expected);
+
+    // The bytes this repository last read or wrote, with their document: a
+    // fresh read (under the lock, before each change) that finds the very
+    // same bytes need not decode and validate four megabytes again.
+    struct Cached {
+        std::string bytes;
+        ArchiveWorkspace document;
+    };
+    mutable std::mutex cacheMutex_;
+    mutable std::optional<Cached> cache_;
 
     std::filesystem::path root_;
     std::filesystem::path file_;

@@ -276,6 +276,22 @@ TEST_F(ArchiveWorkspaceRepositoryTest, RefusesAFolderOrAFIFOInPlaceOfTheFile) {
     EXPECT_TRUE(fs::is_fifo(repository.file()));
 }
 
+TEST_F(ArchiveWorkspaceRepositoryTest, AFileChangedSinceTheLastReadOrWriteIsDecodedAgain) {
+    ArchiveWorkspaceRepository repository(root);
+    repository.apply(Change::favorite("A", true), std::nullopt).get();
+    EXPECT_TRUE(repository.load().get().metadata("A").isFavorite);
+    // Rewritten by someone else: what the repository wrote last no longer
+    // stands, and neither does a document it decoded before.
+    ArchiveWorkspace other;
+    other.apply(Change::favorite("B", true));
+    test::writeFile(repository.file(), json::compact(other.toJSON()));
+    const ArchiveWorkspace now = repository.load().get();
+    EXPECT_FALSE(now.metadata("A").isFavorite);
+    EXPECT_TRUE(now.metadata("B").isFavorite);
+    test::writeFile(repository.file(), "{\"version\":1");
+    EXPECT_THROW(repository.load().get(), json::DecodingError);
+}
+
 TEST_F(ArchiveWorkspaceRepositoryTest, ReadAndDecodeErrorsPassThrough) {
     test::writeFile(ArchiveWorkspaceRepository::storageURL(root), "{\"version\":1");
     ArchiveWorkspaceRepository repository(root);
