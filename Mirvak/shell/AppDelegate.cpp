@@ -125,7 +125,10 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::liveInsights: {
         // The store keeps its session for its whole life.
         LiveInsightsSession& session = store.liveInsights();
-        session.presentPanel = [&session] { LiveInsightsWindow::shared().show(session); };
+        // A test run keeps its windows to the ones it opens itself.
+        if (!delegate.runningTests()) {
+            session.presentPanel = [&session] { LiveInsightsWindow::shared().show(session); };
+        }
         return;
     }
     case ConfigureStep::trackerNotifications:

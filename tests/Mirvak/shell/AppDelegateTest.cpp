@@ -1,4 +1,5 @@
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
@@ -141,6 +142,18 @@ TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
     EXPECT_EQ(delegate->store(), nullptr);
     delegate->configure(*other);
     EXPECT_EQ(wiring->log.size(), 2 * expected.size());
+}
+
+TEST_F(AppDelegateTest, LiveInsightsPresentTheirWindowExceptInATestRun) {
+    for (const bool runningTests : {false, true}) {
+        AppDelegate::Options options;
+        options.wiring = wiring;
+        options.runningTests = runningTests;
+        AppDelegate delegate(options);
+        auto store = makeStore(folder.path() / (runningTests ? "Test" : "Product"));
+        delegate.configure(*store);
+        EXPECT_EQ(static_cast<bool>(store->liveInsights().presentPanel), !runningTests) << runningTests;
+    }
 }
 
 TEST_F(AppDelegateTest, BecomingActiveMeasuresTheDesktopAgainOnceARecorderIsAttached) {
