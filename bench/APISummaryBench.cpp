@@ -9,7 +9,7 @@
 
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 #include "Mirvak/assistant/LLMSummaryProcessor.h"
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/assistant/LLMSummaryProcessor.h"
 
 #include "Mirvak/assistant/LLMSummaryReceipt.h"
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"

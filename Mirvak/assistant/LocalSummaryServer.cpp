@@ -1,6 +1,6 @@
 #include "Mirvak/assistant/LocalSummaryServer.h"
 
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/llm/SummaryOutput.h"
 #include "MirvakCore/platform/ChildProcess.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/capture/LiveTranscriptionCapture.h"
 
 #include "Mirvak/capture/CaptureEngineSupport.h"
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ApplicationBundle.h"

@@ -4,7 +4,7 @@
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 #include "Mirvak/assistant/LLMSummaryProcessor.h"
 #include "Mirvak/processing/DiarizationProcessor.h"
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "Mirvak/processing/SummaryProcessor.h"
 #include "Mirvak/processing/TranscriptionProcessor.h"
 #include "MirvakCore/archive/catalog/Catalog.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/processing/SummaryProcessor.h"
 
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/llm/LLMClientFactory.h"
 #include "MirvakCore/llm/LLMTransport.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/assistant/LocalSummaryServer.h"
 
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/assistant/UnixHttpServer.h"

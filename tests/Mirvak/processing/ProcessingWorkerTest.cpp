@@ -3,7 +3,7 @@
 // catalog and ffmpeg; speech comes from the on-device helper or a scripted
 // whisper-compatible tool.
 
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "Mirvak/processing/ProcessingRunner.h"
 #include "Mirvak/processing/TranscriptionProcessor.h"
 #include "MirvakCore/archive/library/Archive.h"

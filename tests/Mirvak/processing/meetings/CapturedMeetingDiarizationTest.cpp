@@ -3,7 +3,7 @@
 // must name them consistently from one round to the next.
 
 #include "Mirvak/processing/DiarizationProcessor.h"
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"

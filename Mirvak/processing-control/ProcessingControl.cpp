@@ -1,4 +1,4 @@
-#include "Mirvak/processing/control/ProcessingControl.h"
+#include "Mirvak/processing-control/ProcessingControl.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
