@@ -32,10 +32,6 @@ std::exception_ptr refusal(std::string message) {
 }
 
 
-// The window an occurrence is recorded from, or none when the options need
-// no window, handed to `then` on the GUI thread (perhaps at once).
-using WindowFound = std::function<void(std::optional<std::uint32_t>, std::exception_ptr)>;
-
 } // namespace
 
 std::future<std::uint32_t> RecorderStore::resolveDetectedWindow(const DetectionOccurrence& occurrence) {
@@ -52,6 +48,40 @@ std::future<std::uint32_t> RecorderStore::resolveDetectedWindow(const DetectionO
         return *window;
     });
 }
+
+namespace {
+
+// The window an occurrence is recorded from, or none when the options need
+// no window, handed to `proceed` on the GUI thread (perhaps at once); a
+// failed lookup goes to `fail` instead.
+void withDetectedWindow(RecorderStore& store, const DetectionOccurrence& occurrence, bool requiresWindow,
+                        std::function<void(std::optional<std::uint32_t>)> proceed,
+                        std::function<void(std::exception_ptr)> fail) {
+    if (!requiresWindow) {
+        proceed(std::nullopt);
+        return;
+    }
+    std::future<std::uint32_t> lookup;
+    try {
+        lookup = store.resolveDetectedWindow(occurrence);
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    continueOnGuiThread(&store, std::move(lookup),
+                        [proceed = std::move(proceed), fail = std::move(fail)](std::future<std::uint32_t> found) {
+                            std::uint32_t window = 0;
+                            try {
+                                window = found.get();
+                            } catch (...) {
+                                fail(std::current_exception());
+                                return;
+                            }
+                            proceed(window);
+                        });
+}
+
+} // namespace
 
 // --- Automatic start ----------------------------------------------------------------
 
@@ -140,27 +170,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
         store.reloadArchive(false);
         finish(nullptr);
     };
-    if (!options.requiresWindow()) {
-        proceed(std::nullopt);
-        return;
-    }
-    std::future<std::uint32_t> lookup;
-    try {
-        lookup = resolveDetectedWindow(occurrence);
-    } catch (...) {
-        finish(std::current_exception());
-        return;
-    }
-    continueOnGuiThread(this, std::move(lookup), [proceed, finish](std::future<std::uint32_t> found) {
-        std::uint32_t window = 0;
-        try {
-            window = found.get();
-        } catch (...) {
-            finish(std::current_exception());
-            return;
-        }
-        proceed(window);
-    });
+    withDetectedWindow(*this, occurrence, options.requiresWindow(), proceed, finish);
 }
 
 void RecorderStore::finishDetectedStart(const Uuid& reservation, const std::string& detectionID) {
@@ -305,27 +315,7 @@ void RecorderStore::resumeForDetection(const DetectionOccurrence& occurrence, Co
         }
         finish(nullptr);
     };
-    if (!options.requiresWindow()) {
-        proceed(std::nullopt);
-        return;
-    }
-    std::future<std::uint32_t> lookup;
-    try {
-        lookup = resolveDetectedWindow(occurrence);
-    } catch (...) {
-        finish(std::current_exception());
-        return;
-    }
-    continueOnGuiThread(this, std::move(lookup), [proceed, finish](std::future<std::uint32_t> found) {
-        std::uint32_t window = 0;
-        try {
-            window = found.get();
-        } catch (...) {
-            finish(std::current_exception());
-            return;
-        }
-        proceed(window);
-    });
+    withDetectedWindow(*this, occurrence, options.requiresWindow(), proceed, finish);
 }
 
 } // namespace mirvak
