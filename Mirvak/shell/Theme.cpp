@@ -133,6 +133,12 @@ QPalette Theme::windowPalette() const {
                           window);
         result.setColor(QPalette::AlternateBase, window);
         result.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x84));
+        // The colour-role constructor gives the disabled group the normal
+        // text colours: without these, disabled menu items and buttons
+        // would look enabled.
+        result.setColor(QPalette::Disabled, QPalette::Text, QColor(0xA0, 0xA0, 0xA5));
+        result.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA5));
+        result.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xA0, 0xA0, 0xA5));
     }
     apply(result);
     return result;

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/Theme.h"
 
+#include <QPalette>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,6 +92,22 @@ TEST(ThemeTest, StoredValuesOtherThanTheSixRawValuesReadAsDefault) {
     EXPECT_EQ(Theme::selectionOrDefault(std::nullopt), Selection::defaultTheme);
     EXPECT_EQ(Theme::label(Selection::highContrast), "High Contrast");
     EXPECT_EQ(Theme(), (Theme{Selection::defaultTheme, Scheme::light, false}));
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+TEST(ThemeTest, DisabledTextIsDimmedInBothSchemes) {
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const QPalette palette = Theme{Theme::Selection::defaultTheme, scheme, false}.windowPalette();
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role))
+                << (scheme == Theme::Scheme::dark ? "dark " : "light ") << role;
+        }
+    }
 }
 
 } // namespace
