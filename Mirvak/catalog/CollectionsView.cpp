@@ -2,7 +2,7 @@
 
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/catalog/CollectionsStore.h"
-#include "Mirvak/catalog/SkeletonListRows.h"
+#include "Mirvak/ui/SkeletonListRows.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 
 #include "Mirvak/shell/DeepLinkRouter.h"
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAccessible>
 #include <QEvent>

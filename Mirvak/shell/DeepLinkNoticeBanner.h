@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/Theme.h"
+#include "Mirvak/ui/Theme.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <QFrame>

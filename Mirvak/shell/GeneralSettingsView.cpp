@@ -2,7 +2,7 @@
 
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/ApplicationSettings.h"
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

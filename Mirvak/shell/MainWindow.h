@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/shell/MainWindowSlots.h"
-#include "Mirvak/shell/Theme.h"
+#include "Mirvak/ui/Theme.h"
 
 #include <QMainWindow>
 

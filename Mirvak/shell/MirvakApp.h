@@ -5,7 +5,7 @@
 #include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/SettingsWindow.h"
-#include "Mirvak/shell/Theme.h"
+#include "Mirvak/ui/Theme.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -2,7 +2,7 @@
 
 #include "Mirvak/shell/DeepLinkCopyItems.h"
 #include "Mirvak/shell/ReviewDeepLinkModifier.h"
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QEvent>
 #include <QMenu>

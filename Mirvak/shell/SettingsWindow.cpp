@@ -3,7 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -6,10 +6,10 @@
 #include "Mirvak/catalog/CollectionMembershipView.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
-#include "Mirvak/catalog/SkeletonListRows.h"
+#include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
-#include "Mirvak/shell/Theme.h"
+#include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

@@ -1,7 +1,7 @@
 // The sidebar card of a suggested call: which call it shows, what it says
 // and what its two buttons do.
 #include "Mirvak/shell/PossibleCallSidebarView.h"
-#include "Mirvak/shell/Theme.h"
+#include "Mirvak/ui/Theme.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>

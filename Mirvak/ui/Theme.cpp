@@ -1,4 +1,4 @@
-#include "Mirvak/shell/Theme.h"
+#include "Mirvak/ui/Theme.h"
 
 #include <QColor>
 #include <QPalette>

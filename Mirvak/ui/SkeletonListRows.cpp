@@ -1,4 +1,4 @@
-#include "Mirvak/catalog/SkeletonListRows.h"
+#include "Mirvak/ui/SkeletonListRows.h"
 
 #include <QLinearGradient>
 #include <QPainter>

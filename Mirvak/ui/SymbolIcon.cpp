@@ -1,4 +1,4 @@
-#include "Mirvak/shell/SymbolIcon.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <utility>
 
@@ -16,6 +16,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"folder.badge.plus", "folder-new"},
     {"phone.badge.waveform", "call-start"},
     {"exclamationmark.triangle", "dialog-warning"},
+    {"exclamationmark.triangle.fill", "dialog-warning"},
     {"gear", "preferences-system"},
     {"gearshape", "preferences-system"},
     {"calendar", "x-office-calendar"},

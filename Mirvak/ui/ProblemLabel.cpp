@@ -1,0 +1,89 @@
+#include "Mirvak/ui/ProblemLabel.h"
+
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+
+namespace mirvak {
+
+namespace {
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+// The symbol's shape filled with one colour, so the warning reads orange
+// whatever colours the icon theme draws it in.
+QPixmap tinted(const QIcon& icon, int side, qreal ratio, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+} // namespace
+
+ProblemLabel::ProblemLabel(const QString& text, const std::string& systemImage, QWidget* parent)
+    : QWidget(parent), systemImage_(systemImage), icon_(new QLabel(this)), label_(new QLabel(text, this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setForegroundRole(QPalette::WindowText);
+    // The symbol is decoration: the text alone is what a screen reader says.
+    icon_->setAccessibleName(QString());
+    layout->addWidget(icon_, 0, Qt::AlignTop);
+    layout->addWidget(label_, 1);
+    updateSymbol();
+}
+
+QString ProblemLabel::text() const {
+    return label_->text();
+}
+
+void ProblemLabel::setText(const QString& text) {
+    label_->setText(text);
+}
+
+void ProblemLabel::setSelectable(bool selectable) {
+    label_->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                               : Qt::NoTextInteraction);
+}
+
+void ProblemLabel::setWrapping(bool wraps) {
+    label_->setWordWrap(wraps);
+    setSizePolicy(QSizePolicy::Preferred, wraps ? QSizePolicy::Minimum : QSizePolicy::Preferred);
+}
+
+void ProblemLabel::setTextFont(const QFont& font) {
+    label_->setFont(font);
+    updateSymbol();
+}
+
+QColor ProblemLabel::symbolColor(bool dark) {
+    return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00);
+}
+
+void ProblemLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateSymbol();
+}
+
+void ProblemLabel::updateSymbol() {
+    const int side = QFontMetrics(label_->font()).height();
+    QIcon icon = SymbolIcon::icon(systemImage_);
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    icon_->setPixmap(tinted(icon, side, devicePixelRatioF(), symbolColor(isDark(palette()))));
+    icon_->setFixedSize(side, side);
+}
+
+} // namespace mirvak
