@@ -76,7 +76,7 @@ OnboardingArtwork::OnboardingArtwork(const Theme& theme, OnboardingStep step, bo
                                      QWidget* parent)
     : QWidget(parent), theme_(theme), step_(step), ready_(ready), reduceMotion_(reduceMotion),
       readyProgress_(ready ? 1 : 0) {
-    setFixedHeight(height(step));
+    setFixedHeight(pictureHeight(step));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -87,7 +87,7 @@ OnboardingArtwork::OnboardingArtwork(const Theme& theme, OnboardingStep step, bo
     }
 }
 
-int OnboardingArtwork::height(OnboardingStep step) {
+int OnboardingArtwork::pictureHeight(OnboardingStep step) {
     switch (step) {
     case OnboardingStep::welcome: return 228;
     case OnboardingStep::preferences: return 80;
@@ -293,7 +293,9 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
     const qreal panelHeight = line * 3 + 9 * 2 + 24;
     const qreal total = stripHeight + 8 + panelHeight;
     const qreal right = frame.center().x() + 100;
-    const qreal top = frame.center().y() - total / 2;
+    // A little above the middle: the check mark hangs 5 points below the
+    // panel.
+    const qreal top = frame.center().y() - total / 2 - 3;
 
     // The menu bar strip with the tray item.
     const QRectF strip(right - 200, top, 200, stripHeight);

@@ -25,7 +25,7 @@ public:
                       QWidget* parent = nullptr);
 
     // The picture's height on each step.
-    static int height(OnboardingStep step);
+    static int pictureHeight(OnboardingStep step);
     static constexpr SpringEasing entrance{0.65, 0.82};
     static constexpr SpringEasing readyChange{0.35, 1.0};
 

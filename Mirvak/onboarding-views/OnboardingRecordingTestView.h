@@ -3,6 +3,7 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;

@@ -25,10 +25,13 @@ double SpringEasing::value(double seconds) const {
 
 double SpringEasing::settlingDuration() const {
     const double omega = 2 * std::numbers::pi / std::max(response, 1e-3);
-    const double decay = std::clamp(dampingFraction, 0.05, 1.0) * omega;
-    // e^(-decay·t) below 0.001, with a little more for the critically damped
-    // form's linear factor.
-    return std::log(1000.0) / decay * (dampingFraction >= 1.0 ? 1.4 : 1.0);
+    if (dampingFraction >= 1.0) {
+        // e^(-ωt)(1 + ωt) below 0.001.
+        return 9.24 / omega;
+    }
+    const double zeta = std::max(dampingFraction, 0.05);
+    // The oscillation's envelope, 1/√(1 − ζ²) · e^(−ζωt), below 0.001.
+    return std::log(1000.0 / std::sqrt(1.0 - zeta * zeta)) / (zeta * omega);
 }
 
 } // namespace mirvak

@@ -130,8 +130,8 @@ TEST(OnboardingBuildingBlocksTest, ArtworkFirstAndFinalFrames) {
                 OnboardingArtwork artwork(look.theme, step, reduceMotion, reduceMotion);
                 artwork.setPalette(look.theme.windowPalette());
                 artwork.setAutoFillBackground(true);
-                artwork.resize(560, OnboardingArtwork::height(step));
-                EXPECT_EQ(artwork.height(), OnboardingArtwork::height(step));
+                artwork.resize(560, OnboardingArtwork::pictureHeight(step));
+                EXPECT_EQ(artwork.height(), OnboardingArtwork::pictureHeight(step));
                 // Reduce motion shows the final arrangement from the first
                 // frame; otherwise the first frame is the starting one.
                 EXPECT_EQ(artwork.appeared(), reduceMotion);

@@ -1,4 +1,5 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
+#include "MirvakCore/archive/library/SetupReadiness.h"
 
 #include <gtest/gtest.h>
 
