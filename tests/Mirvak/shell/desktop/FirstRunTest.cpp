@@ -1,0 +1,198 @@
+// The first run of a new user, as they would walk it: the setup window on
+// an empty home, its steps clicked through the accessibility bus, a real
+// ten-second test recording of a window playing a tone, and the hand-over
+// to the main window.
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/app/TestWindow.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QDBusConnection>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <thread>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+using test::processEventsUntil;
+
+class FirstRunTest : public test::DesktopApplicationFixture {
+protected:
+    // A new user: nothing recorded about setup.
+    FirstRunTest() { fs::remove(defaultsFile()); }
+
+    // Waits up to `seconds` for a showing control, serving this process's
+    // tray host meanwhile.
+    bool appears(const std::string& role, const std::string& name, int seconds = 20) {
+        return located(role, name, seconds);
+    }
+    bool disappears(const std::string& role, const std::string& name, int seconds = 10) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!located(role, name, 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string accessibilityEnabled() const {
+        return runTool("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                                 "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"});
+    }
+    nlohmann::json setup() const {
+        return nlohmann::json::parse(test::readFile(defaultsFile())).value("onboarding.v1", nlohmann::json());
+    }
+    // The mean volume (dB) of a file's audio after a narrow band-pass.
+    static double bandVolume(const fs::path& file, int frequency) {
+        ChildProcess::Options options;
+        options.executable = "ffmpeg";
+        options.arguments = {"-hide_banner", "-nostats", "-i", file.string(), "-vn", "-af",
+                             "bandpass=f=" + std::to_string(frequency) + ":width_type=q:w=8,volumedetect", "-f",
+                             "null", "-"};
+        const auto result = ChildProcess::run(options);
+        std::smatch match;
+        static const std::regex mean("mean_volume: (-?[0-9.]+) dB");
+        if (!std::regex_search(result.standardError, match, mean)) {
+            return -200;
+        }
+        return std::stod(match[1]);
+    }
+};
+
+TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    // The desktop's tray host: with the icon shown, the launch presents the
+    // setup window alone.
+    QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "first-run");
+    test::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.serve(connection));
+    test::TestWindow::Options meeting;
+    meeting.picture = "testsrc2";
+    meeting.toneFrequency = 440;
+    meeting.titleStem = "Test Meeting";
+    test::TestWindow window(meeting);
+
+    auto application = startApplication();
+    ASSERT_EQ(waitForWindow("Welcome to Mirvak").size(), 1u);
+    EXPECT_TRUE(windowsNamed("Meetings").empty()) << "setup comes first, alone";
+    screenshot("first-run-1-welcome.png");
+
+    // Welcome → preferences: desktop meetings off, the choice stored at once.
+    ASSERT_TRUE(click("push button", "Make it yours"));
+    ASSERT_TRUE(appears("check box", "Desktop meetings"));
+    screenshot("first-run-2-preferences.png");
+    ASSERT_TRUE(click("check box", "Desktop meetings"));
+    ASSERT_TRUE(processEventsUntil([&] { return setup().value("requirements", nlohmann::json())
+                                                    .value("nativeMeetings", true) == false; }));
+
+    // Permissions: the microphone is verified, accessibility waits.
+    ASSERT_TRUE(click("push button", "Continue"));
+    ASSERT_TRUE(appears("push button", "Continue Accessibility access"));
+    EXPECT_EQ(setup().value("wizardStep", ""), "permissions");
+    screenshot("first-run-3-permissions.png");
+    ASSERT_TRUE(click("push button", "Continue Accessibility access"));
+    ASSERT_TRUE(disappears("push button", "Continue Accessibility access"));
+    EXPECT_NE(accessibilityEnabled().find("true"), std::string::npos) << accessibilityEnabled();
+    screenshot("first-run-4-permissions-granted.png");
+
+    // Review: ready, then the ten-second test of the meeting window.
+    ASSERT_TRUE(click("push button", "Continue"));
+    ASSERT_TRUE(appears("label", "Ready to record"));
+    screenshot("first-run-5-review.png");
+    ASSERT_TRUE(click("push button", "Try a 10-second recording \u00B7 optional") ||
+                click("toggle button", "Try a 10-second recording \u00B7 optional"));
+    ASSERT_TRUE(click("push button", "Choose a test window"));
+    ASSERT_TRUE(appears("push button", "Use Window"));
+    test::xdotool({"type", "--delay", "50", window.title()});
+    screenshot("first-run-6-chooser.png");
+    ASSERT_TRUE(click("push button", "Use Window"));
+    ASSERT_TRUE(click("push button", "Record 10-second Test"));
+    ASSERT_TRUE(appears("label", "Application audio"));
+    EXPECT_TRUE(appears("label", "Microphone", 5));
+    screenshot("first-run-7-test-running.png");
+    ASSERT_TRUE(appears("push button", "Play Test Recording", 40));
+    screenshot("first-run-8-test-done.png");
+
+    // The test is a real meeting of the library.
+    const fs::path library = home.path() / "Videos/Mirvak";
+    std::vector<fs::path> meetings;
+    for (const auto& entry : fs::recursive_directory_iterator(library)) {
+        if (entry.path().filename() == "manifest.json") {
+            meetings.push_back(entry.path().parent_path());
+        }
+    }
+    ASSERT_EQ(meetings.size(), 1u);
+    const Meeting test = Archive::read(meetings[0]);
+    EXPECT_EQ(test.title, "Setup test");
+    EXPECT_EQ(test.state, SessionState::finalized);
+    ASSERT_FALSE(test.segments.empty());
+    std::optional<fs::path> applicationAudio;
+    for (const Segment& segment : test.segments) {
+        const std::string bytes = test::readFile(meetings[0] / segment.file);
+        EXPECT_EQ(sha256Hex(bytes), segment.sha256) << segment.file;
+        EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), segment.bytes) << segment.file;
+        if (segment.sourceID == "application_audio" && !applicationAudio) {
+            applicationAudio = meetings[0] / segment.file;
+        }
+    }
+    const std::string events = test::readFile(meetings[0] / "events.jsonl");
+    EXPECT_NE(events.find("stop_requested"), std::string::npos);
+    EXPECT_NE(events.find("setup_test_complete"), std::string::npos);
+    ASSERT_TRUE(applicationAudio.has_value());
+    const double tone = bandVolume(*applicationAudio, 440);
+    const double elsewhere = bandVolume(*applicationAudio, 2500);
+    EXPECT_GT(tone, -45.0);
+    EXPECT_GT(tone, elsewhere + 15) << "the window's 440 Hz tone is in the application audio";
+
+    // "Get started": setup completes and the main window takes over.
+    ASSERT_TRUE(click("push button", "Get started"));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    EXPECT_TRUE(processEventsUntil([&] { return windowsNamed("Welcome to Mirvak").empty(); }));
+    EXPECT_TRUE(appears("label", "New Recording", 10) || appears("page tab", "New Recording", 2) ||
+                appears("list item", "New Recording", 2));
+    EXPECT_TRUE(processEventsUntil([&] { return setup().value("completed", false); }));
+    screenshot("first-run-9-main-window.png");
+
+    endWith(*application, SIGTERM);
+    QDBusConnection::disconnectFromBus("first-run");
+}
+
+TEST_F(FirstRunTest, NotNowRemembersTheStepAndShowsTheMainWindow) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "not-now");
+    test::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.serve(connection));
+    auto application = startApplication();
+    ASSERT_EQ(waitForWindow("Welcome to Mirvak").size(), 1u);
+    ASSERT_TRUE(click("push button", "Make it yours"));
+    ASSERT_TRUE(click("check box", "Desktop meetings"));
+    ASSERT_TRUE(click("push button", "Continue"));
+    ASSERT_TRUE(appears("push button", "Continue Accessibility access"));
+    EXPECT_EQ(setup().value("requirements", nlohmann::json()).value("nativeMeetings", true), false);
+    EXPECT_EQ(setup().value("wizardStep", ""), "permissions");
+    ASSERT_TRUE(click("push button", "Not Now"));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    EXPECT_TRUE(processEventsUntil([&] { return windowsNamed("Welcome to Mirvak").empty(); }));
+    EXPECT_EQ(setup().value("introductionDismissed", false), true);
+    screenshot("first-run-not-now.png");
+    endWith(*application, SIGTERM);
+    QDBusConnection::disconnectFromBus("not-now");
+}
+
+} // namespace
+} // namespace mirvak
