@@ -52,7 +52,7 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal opac
     const int rings = std::max(1, static_cast<int>(blur));
     for (int ring = rings; ring >= 1; --ring) {
         const qreal grow = ring * 0.8;
-        painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * opacity / rings * 1.6)));
+        painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * opacity / rings)));
         painter.drawRoundedRect(rect.translated(offset).adjusted(-grow, -grow, grow, grow), radius + grow,
                                 radius + grow);
     }
@@ -290,12 +290,11 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
 
     const qreal stripHeight = std::ceil(calloutMetrics.height()) + 16;
     const qreal line = std::ceil(smallMetrics.height());
-    const qreal panelHeight = line * 3 + 9 * 2 + 24;
+    const qreal panelHeight = line * 3 + 8 * 2 + 20;
     const qreal total = stripHeight + 8 + panelHeight;
     const qreal right = frame.center().x() + 100;
-    // A little above the middle: the check mark hangs 5 points below the
-    // panel.
-    const qreal top = frame.center().y() - total / 2 - 3;
+    // Near the top: the panel's shadow and the check mark hang below it.
+    const qreal top = std::max(1.0, frame.center().y() - total / 2 - 6);
 
     // The menu bar strip with the tray item.
     const QRectF strip(right - 200, top, 200, stripHeight);
@@ -313,7 +312,7 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
 
     // The open menu below it, at the strip's trailing edge.
     const QRectF panel(right - 164, strip.bottom() + 8, 164, panelHeight);
-    paintShadow(painter, panel, 12, 0.10, 10, {0, 4});
+    paintShadow(painter, panel, 12, 0.10, 6, {0, 3});
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawRoundedRect(panel, 12, 12);
@@ -325,7 +324,7 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
     };
     const Item items[] = {{"waveform", "Mirvak", true}, {"record.circle", "Record a window", false},
                           {"tray", "Open archive", false}};
-    qreal y = panel.top() + 12;
+    qreal y = panel.top() + 10;
     for (const Item& item : items) {
         QFont itemFont = item.heading ? OnboardingLooks::weighted(OnboardingLooks::caption(font()), QFont::DemiBold)
                                       : small;
@@ -336,7 +335,7 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRectF(panel.left() + 12 + glyph + 6, y, panel.width() - 30 - glyph, line),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(item.text));
-        y += line + 9;
+        y += line + 8;
     }
 
     // The completion check at the panel's bottom-trailing corner.

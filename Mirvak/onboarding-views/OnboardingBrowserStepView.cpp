@@ -81,10 +81,12 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     waitingNote->setColor(OnboardingLooks::secondary(palette()));
     waitingLayout->addWidget(waitingNote);
     continueGuide_ = new QPushButton("Continue Installation Guide", waiting_);
+    OnboardingLooks::sizeButton(continueGuide_);
     continueGuide_->setDefault(false);
     waitingLayout->addWidget(continueGuide_, 0, Qt::AlignLeft);
     notConnectedLayout->addWidget(waiting_);
     connect_ = new QPushButton(notConnected_);
+    OnboardingLooks::sizeButton(connect_);
     connect_->setObjectName("onboarding-connect-browser");
     notConnectedLayout->addWidget(connect_, 0, Qt::AlignLeft);
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", notConnected_);
@@ -121,6 +123,7 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     auto* guide = new QPushButton("Show Installation Guide", help_);
     auto* diagnostics = new QPushButton("Export Diagnostics\u2026", help_);
     for (QPushButton* button : {reopen, guide, diagnostics}) {
+        OnboardingLooks::sizeButton(button);
         helpLayout->addWidget(button, 0, Qt::AlignLeft);
     }
     help_->setVisible(false);

@@ -76,4 +76,8 @@ void OnboardingLooks::setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
+void OnboardingLooks::sizeButton(QWidget* button) {
+    button->setMinimumHeight(28);
+}
+
 } // namespace mirvak

@@ -39,6 +39,8 @@ struct OnboardingLooks {
     // palette changes by the label's own palette).
     static void makeSecondary(QLabel* label);
     static void setTextColor(QWidget* widget, const QColor& color);
+    // A bordered button of a step, as tall as the footer's smaller buttons.
+    static void sizeButton(QWidget* button);
 };
 
 } // namespace mirvak

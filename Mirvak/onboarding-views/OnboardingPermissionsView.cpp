@@ -56,6 +56,8 @@ OnboardingPermissionRow::OnboardingPermissionRow(RecorderStore& store, SetupPerm
     row->addSpacing(16);
 
     button_ = new QPushButton(this);
+
+    OnboardingLooks::sizeButton(button_);
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, &OnboardingPermissionRow::performAction);
     refresh();

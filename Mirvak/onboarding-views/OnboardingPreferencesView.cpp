@@ -83,6 +83,7 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
         "Add calendar titles and attendees after recording. Calendar access never controls capture.",
         OnboardingLooks::callout(font()), calendars));
     calendar_ = new QPushButton(calendars);
+    OnboardingLooks::sizeButton(calendar_);
     calendar_->setObjectName("onboarding-calendar");
     calendarLayout->addWidget(calendar_, 0, Qt::AlignLeft);
     connect(calendar_, &QPushButton::clicked, this, &OnboardingPreferencesView::connectCalendar);

@@ -133,6 +133,7 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     notice->setColor(OnboardingLooks::red(OnboardingLooks::isDark(palette())));
     runningLayout->addWidget(notice);
     stop_ = new QPushButton("Stop Test Now", running_);
+    OnboardingLooks::sizeButton(stop_);
     runningLayout->addWidget(stop_, 0, Qt::AlignLeft);
     column->addWidget(running_);
     connect(stop_, &QPushButton::clicked, this, [this] { store_.stop(false); });
@@ -141,6 +142,7 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     auto* idleLayout = new QHBoxLayout(idle_);
     idleLayout->setContentsMargins(0, 0, 0, 0);
     record_ = new QPushButton("Record 10-second Test", idle_);
+    OnboardingLooks::sizeButton(record_);
     idleLayout->addWidget(record_);
     idleLayout->addStretch(1);
     column->addWidget(idle_);
@@ -151,6 +153,7 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     playedLayout->setContentsMargins(0, 0, 0, 0);
     playedLayout->setSpacing(6);
     play_ = new QPushButton("Play Test Recording", played_);
+    OnboardingLooks::sizeButton(play_);
     playedLayout->addWidget(play_, 0, Qt::AlignLeft);
     QLabel* caption = OnboardingLooks::wrappingLabel("You can return to Recording setup after playback to finish.",
                                                      played_);

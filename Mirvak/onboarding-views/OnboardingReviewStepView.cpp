@@ -60,6 +60,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     OnboardingLooks::makeSecondary(message_);
     readinessText->addWidget(message_);
     reviewPermissions_ = new QPushButton("Review Permissions", readiness);
+    OnboardingLooks::sizeButton(reviewPermissions_);
     auto* buttonHolder = new QHBoxLayout;
     buttonHolder->setContentsMargins(0, 6, 0, 0);
     buttonHolder->addWidget(reviewPermissions_);

@@ -210,6 +210,10 @@ void OnboardingView::buildPage(bool animated) {
     pageColumn_->addWidget(content_);
     pageColumn_->addStretch(1);
 
+    // The scrolling area sizes the page by its height for the width (the
+    // wrapped texts), not by a minimum guessed at another width, so that it
+    // scrolls only when the content is really taller than the window.
+    page_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* outer = new QVBoxLayout(page_);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(centredColumn(inner, page_), 1);

@@ -100,7 +100,7 @@ TEST_F(OnboardingStepViewsTest, CalendarButtonAndTheWholeStepWhileBusy) {
     view->refresh();
     EXPECT_FALSE(view->isEnabled());
     onboarding().setIsChecking(false);
-    store->setStartReservation(Uuid::make());
+    store->setStartReservation(Uuid::random());
     view->refresh();
     EXPECT_FALSE(view->isEnabled()) << "nothing changes while recording";
 }
@@ -174,8 +174,11 @@ TEST_F(OnboardingStepViewsTest, UnverifiedScreenAsksForReviewAndDuringARestoreEv
 }
 
 TEST_F(OnboardingStepViewsTest, ScreenGrantedButNotVerifiedOffersReview) {
+    permissions->listingFailure = "no windows";
     makeStore();
-    refreshAccess(); // measures without verifying the windows
+    verifyAccess(); // the windows cannot be listed
+    ASSERT_TRUE(onboarding().access().screenCapture());
+    ASSERT_FALSE(onboarding().access().sourcesVerified());
     OnboardingPermissionsView view(*store, theme);
     const OnboardingPermissionRow* screen = view.rows().back();
     ASSERT_EQ(screen->permission(), SetupPermission::screen);
@@ -186,9 +189,8 @@ TEST_F(OnboardingStepViewsTest, ScreenGrantedButNotVerifiedOffersReview) {
     EXPECT_EQ(screen->statusText(), "Verifying recording windows\u2026");
     EXPECT_FALSE(screen->button()->isEnabled());
     onboarding().setIsChecking(false);
-    onboarding().setProblem(std::string("Could not verify screen access: no display"));
     view.refresh();
-    EXPECT_EQ(view.problemText(), "Could not verify screen access: no display");
+    EXPECT_EQ(view.problemText(), "Could not verify screen access: no windows");
     for (const Theme& look : {lightTheme, darkTheme}) {
         view.setPalette(look.windowPalette());
         view.setAutoFillBackground(true);
@@ -253,7 +255,7 @@ TEST_F(OnboardingStepViewsTest, TheTestSectionOpensWhenATestStartsAndClosesOnlyB
 
     // Another recording disables the section but leaves it as it was.
     view.setShowingTest(true);
-    store->setStartReservation(Uuid::make());
+    store->setStartReservation(Uuid::random());
     view.refresh();
     EXPECT_FALSE(view.testToggle()->isEnabled());
     EXPECT_TRUE(view.showingTest());
@@ -306,10 +308,7 @@ TEST_F(OnboardingStepViewsTest, AWindowThatWentAwayIsClearedWithAProblem) {
     ASSERT_TRUE(view.windowButton()->isEnabled());
     view.chooseWindow({0x500009, "Closed meanwhile", "Meetings App"});
     EXPECT_EQ(view.windowButton()->accessibleName(), "Change test window, Meetings App, Closed meanwhile");
-    EXPECT_FALSE(view.recordButton()->isEnabled()) << "accessibility is not needed, but setup is not ready";
-    permissions->accessibility = true;
-    verifyAccess();
-    view.refresh();
+    // A test needs screen and microphone only, not detection's access.
     ASSERT_TRUE(view.recordButton()->isEnabled());
     view.startTest();
     ASSERT_TRUE(processEventsUntil([&] { return view.windowProblem().has_value(); }));
@@ -375,7 +374,7 @@ TEST_F(OnboardingStepViewsTest, BrowserPanelNamesTheChosenBrowserEverywhere) {
                           (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
     }
 
-    store->setStartReservation(Uuid::make());
+    store->setStartReservation(Uuid::random());
     view.refresh();
     EXPECT_FALSE(view.isEnabled()) << "a recording disables everything";
     store->setStartReservation(std::nullopt);

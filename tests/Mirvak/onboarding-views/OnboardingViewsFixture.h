@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     std::vector<MicrophoneChoice> microphones = {{"testmic", "Test Microphone"}};
     std::optional<std::string> systemMicrophone = std::string("testmic");
     std::vector<WindowChoice> windows = {{0x400001, "Weekly sync", "Meetings App"}};
+    // A listing that fails with this text instead of answering.
+    std::optional<std::string> listingFailure;
     std::vector<SetupPermission> requests;
 
     std::optional<bool> observedScreenGrant() const override { return screen; }
@@ -53,7 +56,14 @@ public:
     }
     void probeScreenSources(ScreenSourceProbe::Completion completion) override {
         const std::vector<WindowChoice> listed = windows;
-        post([completion = std::move(completion), listed] { completion(listed); });
+        const std::optional<std::string> failure = listingFailure;
+        post([completion = std::move(completion), listed, failure] {
+            if (failure) {
+                completion(std::make_exception_ptr(std::runtime_error(*failure)));
+            } else {
+                completion(listed);
+            }
+        });
     }
     bool openSettings(SetupPermission) override { return true; }
 
@@ -116,6 +126,9 @@ protected:
 
     static void savePicture(QWidget& widget, const std::string& name) {
         widget.ensurePolished();
+        // Pending layouts first, as a shown window would have them.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const QPixmap picture = widget.grab();
         ASSERT_FALSE(picture.isNull());
         ASSERT_TRUE(picture.save(QString::fromStdString(testArtifact(name).string()), "PNG"));

@@ -72,7 +72,7 @@ TEST_F(OnboardingWindowTest, FooterByStepReadinessBusyAndRecording) {
         verifyAccess();
         makeWindow();
         onboarding().setIsChecking(row.busy);
-        store->setStartReservation(row.recording ? std::optional(Uuid::make()) : std::nullopt);
+        store->setStartReservation(row.recording ? std::optional(Uuid::random()) : std::nullopt);
         host().refresh();
         EXPECT_EQ(host().titleLabel()->text().toStdString(), row.title);
         EXPECT_EQ(host().primaryButton()->text().toStdString(), row.primary);
