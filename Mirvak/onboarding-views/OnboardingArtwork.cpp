@@ -322,8 +322,7 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
         const char* text;
         bool heading;
     };
-    const Item items[] = {{"waveform", "Mirvak", true}, {"record.circle", "Record a window", false},
-                          {"tray", "Open archive", false}};
+    const Item items[] = {{"waveform", "Mirvak", true}, {"record.circle", "Record a window", false}, {"tray", "Open archive", false}};
     qreal y = panel.top() + 10;
     for (const Item& item : items) {
         QFont itemFont = item.heading ? OnboardingLooks::weighted(OnboardingLooks::caption(font()), QFont::DemiBold)

@@ -82,11 +82,13 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     waitingLayout->addWidget(waitingNote);
     continueGuide_ = new QPushButton("Continue Installation Guide", waiting_);
     OnboardingLooks::sizeButton(continueGuide_);
+    OnboardingLooks::makeProminent(continueGuide_);
     continueGuide_->setDefault(false);
     waitingLayout->addWidget(continueGuide_, 0, Qt::AlignLeft);
     notConnectedLayout->addWidget(waiting_);
     connect_ = new QPushButton(notConnected_);
     OnboardingLooks::sizeButton(connect_);
+    OnboardingLooks::makeProminent(connect_);
     connect_->setObjectName("onboarding-connect-browser");
     notConnectedLayout->addWidget(connect_, 0, Qt::AlignLeft);
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", notConnected_);
@@ -100,6 +102,8 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     connect(continueGuide_, &QPushButton::clicked, this, [this] { store_.onboarding().showBrowserGuide(); });
 
     // Help, collapsed at first.
+    auto* helpColumn = new QVBoxLayout;
+    helpColumn->setSpacing(10);
     helpToggle_ = new QToolButton(this);
     helpToggle_->setText("Need help connecting?");
     helpToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -107,10 +111,11 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     helpToggle_->setCheckable(true);
     helpToggle_->setAutoRaise(true);
     helpToggle_->setFont(OnboardingLooks::callout(font()));
-    column->addWidget(helpToggle_, 0, Qt::AlignLeft);
+    helpToggle_->setStyleSheet("QToolButton { border: none; padding: 2px 0; }");
+    helpColumn->addWidget(helpToggle_, 0, Qt::AlignLeft);
     help_ = new QWidget(this);
     auto* helpLayout = new QVBoxLayout(help_);
-    helpLayout->setContentsMargins(0, 10 - column->spacing() + 10, 0, 0);
+    helpLayout->setContentsMargins(0, 0, 0, 0);
     helpLayout->setSpacing(12);
     QLabel* keepOpen = OnboardingLooks::wrappingLabel(
         "Keep Mirvak and your browser open. If the extension is already installed, reload it on the browser\u2019s "
@@ -127,7 +132,9 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
         helpLayout->addWidget(button, 0, Qt::AlignLeft);
     }
     help_->setVisible(false);
-    column->addWidget(help_);
+    helpColumn->addWidget(help_);
+    column->addLayout(helpColumn);
+    column->addStretch(1);
     connect(helpToggle_, &QToolButton::toggled, this, [this](bool open) {
         helpToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         help_->setVisible(open);

@@ -76,6 +76,12 @@ void OnboardingLooks::setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
+void OnboardingLooks::makeProminent(QWidget* button) {
+    button->setStyleSheet("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
+                          "border: none; border-radius: 7px; padding: 6px 14px; font-weight: 600; }"
+                          "QPushButton:disabled { background: palette(mid); }");
+}
+
 void OnboardingLooks::sizeButton(QWidget* button) {
     button->setMinimumHeight(28);
 }

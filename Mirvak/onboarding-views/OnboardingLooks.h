@@ -41,6 +41,9 @@ struct OnboardingLooks {
     static void setTextColor(QWidget* widget, const QColor& color);
     // A bordered button of a step, as tall as the footer's smaller buttons.
     static void sizeButton(QWidget* button);
+    // A button filled with the accent (the palette's highlight), for the
+    // one action a panel leads to.
+    static void makeProminent(QWidget* button);
 };
 
 } // namespace mirvak

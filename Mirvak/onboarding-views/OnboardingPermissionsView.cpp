@@ -25,9 +25,9 @@ OnboardingPermissionRow::OnboardingPermissionRow(RecorderStore& store, SetupPerm
     : QWidget(parent), store_(store), permission_(permission) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setObjectName(QString("onboarding-permission-") +
-                  (permission == SetupPermission::screen           ? "screen"
-                   : permission == SetupPermission::microphone     ? "microphone"
-                                                                   : "accessibility"));
+                  (permission == SetupPermission::screen       ? "screen"
+                   : permission == SetupPermission::microphone ? "microphone"
+                                                               : "accessibility"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);

@@ -34,7 +34,8 @@ struct OnboardingStepRules {
     static bool footerEnabled(bool recording, bool busy, bool browserBusy);
 
     // --- Preferences -----------------------------------------------------------
-    enum class MeetingPlace { native, browser };
+    enum class MeetingPlace { native,
+                              browser };
     // The configuration after a meeting-place switch: with both places off
     // the mode becomes `off` (and stays so when one is turned back on).
     static OnboardingConfiguration withMeetingPlace(OnboardingConfiguration configuration, MeetingPlace place,
@@ -65,7 +66,10 @@ struct OnboardingStepRules {
     // --- Permissions ---------------------------------------------------------------
     // The desktop's answer about the microphone, in the order the sound
     // server's states map to: never asked, restricted, denied, authorised.
-    enum class MicrophoneStatus { notDetermined = 0, restricted = 1, denied = 2, authorized = 3 };
+    enum class MicrophoneStatus { notDetermined = 0,
+                                  restricted = 1,
+                                  denied = 2,
+                                  authorized = 3 };
     struct PermissionFacts {
         SetupPermission permission = SetupPermission::screen;
         bool verified = false;
@@ -121,7 +125,7 @@ struct OnboardingStepRules {
         bool recording = false;
         bool sourcesVerified = false;
         bool coordinatorProblem = false;
-        bool windowListed = false;  // the started id is among the windows
+        bool windowListed = false;    // the started id is among the windows
         bool choiceUnchanged = false; // the same window is still chosen
     };
     static bool windowWentAway(const StartOutcome& outcome);
@@ -129,8 +133,15 @@ struct OnboardingStepRules {
         "That window is no longer available. Choose another window to try again.";
 
     // --- The browser connection ----------------------------------------------------
-    enum class BrowserState { connected, preparing, waiting, notConnected };
-    enum class BrowserPhase { idle, installing, waiting, connected, failed };
+    enum class BrowserState { connected,
+                              preparing,
+                              waiting,
+                              notConnected };
+    enum class BrowserPhase { idle,
+                              installing,
+                              waiting,
+                              connected,
+                              failed };
     static BrowserState browserState(bool connected, bool busy, BrowserPhase phase);
     static const std::vector<std::pair<std::string, std::string>>& browserOptions(); // key, name
     static std::string connectTitle(const std::string& browser);

@@ -177,8 +177,10 @@ void OnboardingView::buildPage(bool animated) {
         transition_ = nullptr;
     }
     ++pageBuilds_;
-    page_ = new QWidget;
-    auto* inner = new QWidget;
+    // Made inside the window from the start, so that the steps take the
+    // window's colours as they are built.
+    page_ = new QWidget(scroll_->viewport());
+    auto* inner = new QWidget(page_);
     pageColumn_ = new QVBoxLayout(inner);
     pageColumn_->setContentsMargins(sidePadding, 28, sidePadding, 28);
     pageColumn_->setSpacing(24);

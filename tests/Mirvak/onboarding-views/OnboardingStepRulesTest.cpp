@@ -58,8 +58,10 @@ TEST(OnboardingStepRulesTest, HostTitlesButtonsAndWhatEachStepShows) {
 TEST(OnboardingStepRulesTest, FooterWaitsForRecordingAndBusyStates) {
     // recording, busy, browser busy → enabled
     const std::tuple<bool, bool, bool, bool> rows[] = {
-        {false, false, false, true}, {true, false, false, false},
-        {false, true, false, false}, {false, false, true, false},
+        {false, false, false, true},
+        {true, false, false, false},
+        {false, true, false, false},
+        {false, false, true, false},
     };
     for (const auto& [recording, busy, browserBusy, enabled] : rows) {
         EXPECT_EQ(Rules::footerEnabled(recording, busy, browserBusy), enabled)
@@ -152,23 +154,15 @@ TEST(OnboardingStepRulesTest, PermissionStatusTextsAndActions) {
         const char* action;
     };
     const Row rows[] = {
-        {"restoring", {P::screen, true, true, true, false, M::notDetermined}, "Checking with the desktop\u2026",
-         "Review"},
+        {"restoring", {P::screen, true, true, true, false, M::notDetermined}, "Checking with the desktop\u2026", "Review"},
         {"verified", {P::accessibility, true, true, false, false, M::notDetermined}, "Access verified", "Review"},
-        {"restricted microphone", {P::microphone, false, false, false, false, M::restricted},
-         "Restricted by this computer\u2019s settings", "Review"},
-        {"microphone unplugged", {P::microphone, false, true, false, false, M::authorized},
-         "Choose an available microphone", "Review"},
-        {"microphone denied", {P::microphone, false, false, false, false, M::denied},
-         "Allow access in the desktop\u2019s settings", "Review"},
-        {"screen unverified", {P::screen, false, true, false, false, M::notDetermined},
-         "Recording windows need verification", "Review"},
-        {"screen verifying", {P::screen, false, true, false, true, M::notDetermined}, "Verifying recording windows\u2026",
-         "Review"},
-        {"accessibility waiting", {P::accessibility, false, false, false, false, M::notDetermined},
-         "Waiting for your permission", "Continue"},
-        {"microphone never asked", {P::microphone, false, false, false, false, M::notDetermined},
-         "Waiting for your permission", "Continue"},
+        {"restricted microphone", {P::microphone, false, false, false, false, M::restricted}, "Restricted by this computer\u2019s settings", "Review"},
+        {"microphone unplugged", {P::microphone, false, true, false, false, M::authorized}, "Choose an available microphone", "Review"},
+        {"microphone denied", {P::microphone, false, false, false, false, M::denied}, "Allow access in the desktop\u2019s settings", "Review"},
+        {"screen unverified", {P::screen, false, true, false, false, M::notDetermined}, "Recording windows need verification", "Review"},
+        {"screen verifying", {P::screen, false, true, false, true, M::notDetermined}, "Verifying recording windows\u2026", "Review"},
+        {"accessibility waiting", {P::accessibility, false, false, false, false, M::notDetermined}, "Waiting for your permission", "Continue"},
+        {"microphone never asked", {P::microphone, false, false, false, false, M::notDetermined}, "Waiting for your permission", "Continue"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -231,8 +225,7 @@ TEST(OnboardingStepRulesTest, ReadinessAndReviewPermissions) {
         bool ready;
     };
     const Row rows[] = {
-        {"screen never chosen counts as required", requirements(false, false, false), access(false, false, false,
-                                                                                              false, false),
+        {"screen never chosen counts as required", requirements(false, false, false), access(false, false, false, false, false),
          false},
         {"screen excluded is ready without it", requirements(false, false, false, false),
          access(false, false, false, false, false), true},

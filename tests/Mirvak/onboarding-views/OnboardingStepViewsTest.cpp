@@ -5,6 +5,7 @@
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -33,10 +34,21 @@ protected:
         view.resize(560, view.sizeHint().height());
         savePicture(view, name);
     }
+    // Pictures of a view made afresh in each scheme, as the window makes
+    // its steps (the steps take their colours when they are made).
+    template <class Make>
+    static void pictures(const std::string& name, Make make) {
+        const QPalette saved = QApplication::palette();
+        for (const Theme& look : {Theme{Theme::Selection::defaultTheme, Theme::Scheme::light, false},
+                                  Theme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false}}) {
+            QApplication::setPalette(look.windowPalette());
+            std::unique_ptr<QWidget> view = make(look);
+            view->setAutoFillBackground(true);
+            picture(*view, name + (look.scheme == Theme::Scheme::dark ? "-dark.png" : "-light.png"));
+        }
+        QApplication::setPalette(saved);
+    }
 };
-
-const Theme lightTheme{Theme::Selection::defaultTheme, Theme::Scheme::light, false};
-const Theme darkTheme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false};
 
 // --- Preferences -----------------------------------------------------------------------
 
@@ -156,12 +168,7 @@ TEST_F(OnboardingStepViewsTest, UnverifiedScreenAsksForReviewAndDuringARestoreEv
             EXPECT_EQ(row->statusText(), "Checking with the desktop\u2026");
         }
         EXPECT_EQ(view.bannerText(), "Checking access after reopening\u2026");
-        for (const Theme& look : {lightTheme, darkTheme}) {
-            view.setPalette(look.windowPalette());
-            view.setAutoFillBackground(true);
-            picture(view, std::string("onboarding-permissions-restoring-") +
-                              (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-        }
+        pictures("onboarding-permissions-restoring", [&](const Theme& look) { return std::make_unique<OnboardingPermissionsView>(*store, look); });
     }
     onboarding().start();
     ASSERT_TRUE(processEventsUntil([&] { return !onboarding().isRestoringPermissionGuide(); }));
@@ -191,12 +198,7 @@ TEST_F(OnboardingStepViewsTest, ScreenGrantedButNotVerifiedOffersReview) {
     onboarding().setIsChecking(false);
     view.refresh();
     EXPECT_EQ(view.problemText(), "Could not verify screen access: no windows");
-    for (const Theme& look : {lightTheme, darkTheme}) {
-        view.setPalette(look.windowPalette());
-        view.setAutoFillBackground(true);
-        picture(view, std::string("onboarding-permissions-pending-") +
-                          (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
+    pictures("onboarding-permissions-pending", [&](const Theme& look) { return std::make_unique<OnboardingPermissionsView>(*store, look); });
 }
 
 // --- Review ---------------------------------------------------------------------------------
@@ -211,12 +213,7 @@ TEST_F(OnboardingStepViewsTest, ReviewReadinessAndReviewPermissions) {
               (QStringList{"Desktop meetings + Google Chrome", "Selected microphone + meeting audio",
                            "Start confirmed meetings automatically", "Controls live in the menu bar"}));
     ASSERT_TRUE(view.reviewPermissionsButton()->isVisibleTo(&view));
-    for (const Theme& look : {lightTheme, darkTheme}) {
-        view.setPalette(look.windowPalette());
-        view.setAutoFillBackground(true);
-        picture(view, std::string("onboarding-review-not-ready-") +
-                          (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
+    pictures("onboarding-review-not-ready", [&](const Theme& look) { return std::make_unique<OnboardingReviewStepView>(*store, look); });
 
     // Granted in the desktop's settings just before the click: it stays.
     permissions->accessibility = true;
@@ -227,11 +224,7 @@ TEST_F(OnboardingStepViewsTest, ReviewReadinessAndReviewPermissions) {
     EXPECT_EQ(view.readinessTitle(), "Ready to record");
     EXPECT_EQ(view.readinessMessage(), "Get started enables automatic recording for confirmed meetings.");
     EXPECT_FALSE(view.reviewPermissionsButton()->isVisibleTo(&view));
-    for (const Theme& look : {lightTheme, darkTheme}) {
-        view.setPalette(look.windowPalette());
-        picture(view, std::string("onboarding-review-ready-") +
-                          (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
+    pictures("onboarding-review-ready", [&](const Theme& look) { return std::make_unique<OnboardingReviewStepView>(*store, look); });
 
     // The microphone unplugged: to the permissions step.
     permissions->microphones.clear();
@@ -291,12 +284,11 @@ TEST_F(OnboardingStepViewsTest, LevelRowsOfARunningTest) {
     EXPECT_EQ(rows[1].second, 100);
     EXPECT_EQ(view.levelRowBuilds(), builds) << "a new level only moves the bars";
     EXPECT_TRUE(view.stopButton()->isVisibleTo(&view));
-    for (const Theme& look : {lightTheme, darkTheme}) {
-        view.setPalette(look.windowPalette());
-        view.setAutoFillBackground(true);
-        picture(view, std::string("onboarding-test-running-") +
-                          (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
+    pictures("onboarding-test-running", [&](const Theme&) {
+        auto shown = std::make_unique<OnboardingRecordingTestView>(*store);
+        shown->chooseWindow(permissions->windows.front());
+        return shown;
+    });
 }
 
 TEST_F(OnboardingStepViewsTest, AWindowThatWentAwayIsClearedWithAProblem) {
@@ -366,13 +358,11 @@ TEST_F(OnboardingStepViewsTest, BrowserPanelNamesTheChosenBrowserEverywhere) {
     EXPECT_TRUE(texts.contains(
         "Click Connect below. Mirvak will open Microsoft Edge and show a guide alongside it."));
     EXPECT_EQ(texts.filter("Google Chrome").size(), 0);
-    for (const Theme& look : {lightTheme, darkTheme}) {
-        view.setPalette(look.windowPalette());
-        view.setAutoFillBackground(true);
-        view.helpToggle()->setChecked(true);
-        picture(view, std::string("onboarding-browser-not-connected-") +
-                          (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
+    pictures("onboarding-browser-not-connected", [&](const Theme&) {
+        auto shown = std::make_unique<OnboardingBrowserStepView>(*store);
+        shown->helpToggle()->setChecked(true);
+        return shown;
+    });
 
     store->setStartReservation(Uuid::random());
     view.refresh();
@@ -386,11 +376,7 @@ TEST_F(OnboardingStepViewsTest, BrowserPanelNamesTheChosenBrowserEverywhere) {
     EXPECT_FALSE(view.connectButton()->isVisibleTo(&view));
     EXPECT_TRUE(view.visibleTexts().contains(
         "Mirvak can recognize meetings in Microsoft Edge. Choose Continue when you\u2019re ready."));
-    for (const Theme& look : {lightTheme, darkTheme}) {
-        view.setPalette(look.windowPalette());
-        picture(view, std::string("onboarding-browser-connected-") +
-                          (look.scheme == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
+    pictures("onboarding-browser-connected", [&](const Theme&) { return std::make_unique<OnboardingBrowserStepView>(*store); });
 }
 
 } // namespace

@@ -17,8 +17,9 @@ using test::processEventsUntil;
 class OnboardingWindowTest : public test::OnboardingViewsFixture {
 protected:
     OnboardingWindowController& makeWindow(bool reduceMotion = true) {
-        window = std::make_unique<OnboardingWindowController>(*store, true, [this] { ++mainWindowOpenings; }, theme,
-                                                              reduceMotion);
+        window = std::make_unique<OnboardingWindowController>(
+            *store, true, [this] { ++mainWindowOpenings; }, theme,
+            reduceMotion);
         return *window;
     }
     OnboardingView& host() { return window->view(); }
@@ -205,8 +206,9 @@ TEST_F(OnboardingWindowTest, ReopenRestoresAMinimisedWindowOrOpensTheMainWindow)
 TEST_F(OnboardingWindowTest, APresentationWaitsUntilTheLaunchAllowsIt) {
     makeStore();
     store->setAllowsSetupPresentation(false);
-    window = std::make_unique<OnboardingWindowController>(*store, false, [this] { ++mainWindowOpenings; }, theme,
-                                                          true);
+    window = std::make_unique<OnboardingWindowController>(
+        *store, false, [this] { ++mainWindowOpenings; }, theme,
+        true);
     onboarding().present();
     EXPECT_FALSE(window->isVisible());
     window->setAllowsPresentation(true);

@@ -95,8 +95,7 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     ASSERT_TRUE(appears("check box", "Desktop meetings"));
     screenshot("first-run-2-preferences.png");
     ASSERT_TRUE(click("check box", "Desktop meetings"));
-    ASSERT_TRUE(processEventsUntil([&] { return setup().value("requirements", nlohmann::json())
-                                                    .value("nativeMeetings", true) == false; }));
+    ASSERT_TRUE(processEventsUntil([&] { return setup().value("requirements", nlohmann::json()).value("nativeMeetings", true) == false; }));
 
     // Permissions: the microphone is verified, accessibility waits.
     ASSERT_TRUE(click("push button", "Continue"));
