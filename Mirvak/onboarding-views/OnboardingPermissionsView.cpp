@@ -166,6 +166,8 @@ OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const
     problem_ = problem->label();
     problemRow_ = problem;
     column->addWidget(problem);
+    // Spare height stays below the content.
+    column->addStretch(1);
     refresh();
 }
 

@@ -137,6 +137,8 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     recordingLayout->addWidget(modeDescription_);
     column->addWidget(new OnboardingSection("Recording", recording, this));
     connect(mode_, &QComboBox::activated, this, &OnboardingPreferencesView::chooseMode);
+    // Spare height stays below the content.
+    column->addStretch(1);
 
     refresh();
 }

@@ -162,6 +162,8 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     playedLayout->addWidget(caption);
     column->addWidget(played_);
     connect(play_, &QPushButton::clicked, this, &OnboardingRecordingTestView::playTest);
+    // Spare height stays below the content.
+    column->addStretch(1);
 
     refresh();
 }

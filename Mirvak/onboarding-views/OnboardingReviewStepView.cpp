@@ -137,7 +137,8 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     problem_->setSelectable(true);
     problem_->setContentsMargins(2, 0, 0, 0);
     column->addWidget(problem_);
-
+    // Spare height stays below the content.
+    column->addStretch(1);
     refresh();
 }
 

@@ -20,7 +20,8 @@ OnboardingSymbolLabel::OnboardingSymbolLabel(std::string symbol, const QString& 
     icon_->setAccessibleName(QString());
     icon_->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon_, 0, Qt::AlignTop);
-    layout->addWidget(label_, 1);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(label_, 1, Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     updateSymbol();
 }

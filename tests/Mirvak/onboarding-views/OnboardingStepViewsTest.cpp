@@ -30,8 +30,11 @@ protected:
         return view;
     }
     static void picture(QWidget& view, const std::string& name) {
-        view.adjustSize();
-        view.resize(560, view.sizeHint().height());
+        // As tall as its content at the step column's width.
+        view.resize(560, 100);
+        QCoreApplication::sendPostedEvents();
+        const int height = view.heightForWidth(560);
+        view.resize(560, height > 0 ? height : view.sizeHint().height());
         savePicture(view, name);
     }
     // Pictures of a view made afresh in each scheme, as the window makes
