@@ -21,8 +21,8 @@ namespace mirvak {
 // --- One card ----------------------------------------------------------------------
 
 OnboardingPermissionRow::OnboardingPermissionRow(RecorderStore& store, SetupPermission permission,
-                                                 const Theme& theme, QWidget* parent)
-    : QWidget(parent), store_(store), permission_(permission) {
+                                                 const Theme& theme, bool reduceMotion, QWidget* parent)
+    : QWidget(parent), store_(store), permission_(permission), reduceMotion_(reduceMotion) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setObjectName(QString("onboarding-permission-") +
                   (permission == SetupPermission::screen       ? "screen"
@@ -83,6 +83,9 @@ void OnboardingPermissionRow::refresh() {
     status_->setText(QString::fromStdString(OnboardingStepRules::statusText(current)));
     const QColor statusColor = current.verified ? OnboardingLooks::green(dark) : OnboardingLooks::secondary(palette());
     if (!verified_ || *verified_ != current.verified) {
+        if (verified_ && !reduceMotion_) {
+            badge_->bounce();
+        }
         verified_ = current.verified;
         OnboardingLooks::setTextColor(status_, statusColor);
         const int side = QFontMetrics(status_->font()).height();
@@ -122,8 +125,9 @@ void OnboardingPermissionRow::performAction() {
 
 // --- The step ---------------------------------------------------------------------
 
-OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const Theme& theme, QWidget* parent)
-    : QWidget(parent), store_(store), theme_(theme) {
+OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const Theme& theme, bool reduceMotion,
+                                                     QWidget* parent)
+    : QWidget(parent), store_(store), theme_(theme), reduceMotion_(reduceMotion) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -178,7 +182,7 @@ void OnboardingPermissionsView::rebuildCards(const std::vector<SetupPermission>&
     }
     rows_.clear();
     for (const SetupPermission permission : permissions) {
-        auto* row = new OnboardingPermissionRow(store_, permission, theme_, this);
+        auto* row = new OnboardingPermissionRow(store_, permission, theme_, reduceMotion_, this);
         cards_->addWidget(row);
         rows_.push_back(row);
     }

@@ -24,8 +24,11 @@ class OnboardingPermissionRow : public QWidget {
     Q_OBJECT
 
 public:
+    // The badge bounces when the permission turns verified, unless
+    // `reduceMotion`.
     OnboardingPermissionRow(RecorderStore& store, SetupPermission permission, const Theme& theme,
-                            QWidget* parent = nullptr);
+                            bool reduceMotion = false, QWidget* parent = nullptr);
+    OnboardingSymbolBadge* badge() const { return badge_; }
 
     SetupPermission permission() const { return permission_; }
     OnboardingStepRules::PermissionFacts facts() const;
@@ -46,6 +49,7 @@ private:
     QLabel* statusIcon_;
     QPushButton* button_;
     std::optional<bool> verified_;
+    bool reduceMotion_;
 };
 
 // The permissions step: one card per permission the setup needs
@@ -57,7 +61,8 @@ class OnboardingPermissionsView : public QWidget {
     Q_OBJECT
 
 public:
-    OnboardingPermissionsView(RecorderStore& store, const Theme& theme, QWidget* parent = nullptr);
+    OnboardingPermissionsView(RecorderStore& store, const Theme& theme, bool reduceMotion = false,
+                              QWidget* parent = nullptr);
 
     void refresh();
     const std::vector<OnboardingPermissionRow*>& rows() const { return rows_; }
@@ -72,6 +77,7 @@ private:
 
     RecorderStore& store_;
     Theme theme_;
+    bool reduceMotion_;
     QWidget* restoring_;
     OnboardingSymbolLabel* reopened_;
     QVBoxLayout* cards_;

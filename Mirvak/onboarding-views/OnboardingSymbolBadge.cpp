@@ -3,6 +3,7 @@
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -44,6 +45,33 @@ void OnboardingSymbolBadge::setTheme(const Theme& theme) {
 
 QColor OnboardingSymbolBadge::color() const { return tint_ ? *tint_ : Theme::toQColor(theme_.accent()); }
 
+void OnboardingSymbolBadge::bounce() {
+    if (!bounce_) {
+        bounce_ = new QVariantAnimation(this);
+        bounce_->setStartValue(0.0);
+        bounce_->setEndValue(1.0);
+        bounce_->setDuration(450);
+        connect(bounce_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            // Up to 125 % in the first third, then back through a small dip
+            // to rest.
+            const double t = value.toDouble();
+            const double u = (t - 0.33) / 0.67;
+            symbolScale_ = t < 0.33 ? 1.0 + 0.25 * (t / 0.33) : 1.0 + 0.25 * std::cos(u * 1.5 * M_PI) * (1.0 - u);
+            update();
+        });
+        connect(bounce_, &QVariantAnimation::finished, this, [this] {
+            symbolScale_ = 1.0;
+            update();
+        });
+    }
+    bounce_->stop();
+    bounce_->start();
+}
+
+bool OnboardingSymbolBadge::bouncing() const {
+    return bounce_ && bounce_->state() == QAbstractAnimation::Running;
+}
+
 QSize OnboardingSymbolBadge::sizeHint() const {
     const int side = static_cast<int>(std::ceil(size_));
     return {side, side};
@@ -59,7 +87,7 @@ void OnboardingSymbolBadge::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(wash);
     painter.drawEllipse(circle);
-    const qreal glyph = symbolSize();
+    const qreal glyph = symbolSize() * symbolScale_;
     OnboardingGlyph::paint(painter, symbol_,
                            QRectF(circle.center().x() - glyph / 2, circle.center().y() - glyph / 2, glyph, glyph),
                            badge);

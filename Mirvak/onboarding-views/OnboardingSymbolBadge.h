@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+class QVariantAnimation;
+
 namespace mirvak {
 
 // A round badge: a symbol in the badge colour over a circle of that colour
@@ -32,6 +34,11 @@ public:
     // The symbol's point size: 0.44 of the diameter.
     qreal symbolSize() const { return size_ * 0.44; }
 
+    // A short bounce of the symbol (it grows and settles), as when a
+    // permission turns verified.
+    void bounce();
+    bool bouncing() const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -42,6 +49,8 @@ private:
     std::string symbol_;
     std::optional<QColor> tint_;
     qreal size_;
+    qreal symbolScale_ = 1.0;
+    QVariantAnimation* bounce_ = nullptr;
 };
 
 } // namespace mirvak

@@ -195,13 +195,12 @@ void OnboardingView::buildPage(bool animated) {
     title_->setFont(OnboardingLooks::weighted(OnboardingLooks::largeTitle(font()), QFont::DemiBold));
     title_->setFocusPolicy(Qt::TabFocus);
     title_->setAccessibleName(title_->text());
-    title_->setAccessibleDescription("Heading");
     header->addWidget(title_);
 
     switch (shownStep_) {
     case OnboardingStep::welcome: content_ = new OnboardingWelcomeView(theme_, inner); break;
     case OnboardingStep::preferences: content_ = new OnboardingPreferencesView(store_, theme_, inner); break;
-    case OnboardingStep::permissions: content_ = new OnboardingPermissionsView(store_, theme_, inner); break;
+    case OnboardingStep::permissions: content_ = new OnboardingPermissionsView(store_, theme_, reduceMotion_, inner); break;
     case OnboardingStep::review: content_ = new OnboardingReviewStepView(store_, theme_, inner); break;
     }
     // Welcome sits in the middle of the window; every other step at the top.

@@ -3,6 +3,7 @@
 #include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
+#include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 
 #include <QApplication>
@@ -158,6 +159,22 @@ TEST_F(OnboardingStepViewsTest, PermissionCardsFollowTheRequirementsAndTheDeskto
     view.refresh();
     EXPECT_TRUE(view.rows().empty());
     EXPECT_EQ(view.cardBuilds(), 2);
+}
+
+TEST_F(OnboardingStepViewsTest, ABadgeBouncesWhenItsPermissionTurnsVerifiedUnlessMotionIsReduced) {
+    makeStore();
+    verifyAccess();
+    OnboardingPermissionsView moving(*store, theme, false);
+    OnboardingPermissionsView still(*store, theme, true);
+    EXPECT_FALSE(moving.rows()[1]->badge()->bouncing()) << "no bounce at first display";
+    permissions->accessibility = true;
+    refreshAccess();
+    moving.refresh();
+    still.refresh();
+    EXPECT_EQ(moving.rows()[1]->badge()->symbol(), "checkmark");
+    EXPECT_TRUE(moving.rows()[1]->badge()->bouncing());
+    EXPECT_EQ(still.rows()[1]->badge()->symbol(), "checkmark");
+    EXPECT_FALSE(still.rows()[1]->badge()->bouncing());
 }
 
 TEST_F(OnboardingStepViewsTest, UnverifiedScreenAsksForReviewAndDuringARestoreEveryCardIsChecking) {
