@@ -1,6 +1,7 @@
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include "Mirvak/platform/DesktopAccess.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,10 @@ RecorderEnvironment ShellFixture::environment() {
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [] { return false; };
     environment.microphoneAuthorized = [] { return false; };
-    environment.accessProbe = [this] {
-        ++accessProbes;
-        return DesktopAccess{};
+    environment.makePermissions = [this] {
+        auto permissions = std::make_shared<ScriptedSetupPermissions>();
+        permissions->refreshed = [this] { ++accessProbes; };
+        return permissions;
     };
     return environment;
 }

@@ -87,6 +87,8 @@
 // sound server is measured on the desktop as it is, minus what the --deny
 // flags take away.
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/CaptureWindowList.h"
@@ -779,17 +781,24 @@ int main(int argc, char** argv) {
     environment.applicationSupportRoot = support;
     environment.workerExecutable = arguments.worker;
     environment.applicationExecutable = arguments.application;
-    environment.accessProbe = [arguments] {
-        DesktopAccess access = DesktopAccess::probe();
-        if (arguments.denyScreen) {
-            access.screenCapture = false;
-        }
-        if (arguments.denyMicrophone) {
-            access.soundServer = false;
-        }
-        return access;
+    // The desktop's own checker, with a grant taken away where asked.
+    environment.makePermissions = [arguments] {
+        SystemSetupPermissions::Options options;
+        options.inProcessScreenCheck = [deny = arguments.denyScreen] {
+            return !deny && DesktopAccess::screenCaptureAvailable();
+        };
+        options.soundServer = [deny = arguments.denyMicrophone] {
+            DesktopAccess access = DesktopAccess::probeSoundServer();
+            if (deny) {
+                access.soundServer = false;
+            }
+            return access;
+        };
+        return std::make_shared<SystemSetupPermissions>(QDBusConnection::sessionBus(), std::move(options));
     };
-    environment.captureAccessCheck = [probe = environment.accessProbe] { return probe().screenCapture; };
+    environment.captureAccessCheck = [deny = arguments.denyScreen] {
+        return !deny && DesktopAccess::screenCaptureAvailable();
+    };
     if (arguments.setupComplete || arguments.automatic) {
         OnboardingConfiguration setup = OnboardingConfiguration::load(*environment.defaults);
         setup.completed = setup.completed || arguments.setupComplete;
@@ -805,6 +814,14 @@ int main(int argc, char** argv) {
             phasesSeen().push_back(store.phase());
         }
     });
+    // As the application does at launch: the setup measures the desktop
+    // and lists its windows before the first command.
+    store.onboarding().start();
+    bool measured = false;
+    store.onboarding().refresh([&measured] { measured = true; });
+    while (!measured) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "quit") {

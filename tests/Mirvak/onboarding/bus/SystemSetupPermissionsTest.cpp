@@ -1,7 +1,7 @@
 // The setup's permissions against real children for the screen grant and
-// a fake accessibility-bus launcher on a private bus, served from its own
-// thread because the accessibility check waits for the answer.
-#include "Mirvak/shell/SystemSetupPermissions.h"
+// a fake accessibility-bus launcher on a private bus, served from a thread
+// of its own, as the desktop's launcher is another process.
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -149,7 +149,7 @@ TEST_F(SystemSetupPermissionsTest, TheChildDecidesTheScreenGrantAndAnUnknownAnsw
         }
         SystemSetupPermissions permissions(bus.connect("application"), chosen);
         EXPECT_FALSE(permissions.observedScreenGrant().has_value());
-        wait([&](auto done) { permissions.refreshScreenGrant(done); });
+        wait([&](auto done) { permissions.refreshScreenAccess(done); });
         EXPECT_EQ(permissions.observedScreenGrant(), row.expected);
     }
 }
@@ -170,6 +170,7 @@ TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAn
     {
         SCOPED_TRACE("no launcher on the bus");
         SystemSetupPermissions permissions(bus.connect("application"), options());
+        wait([&](auto done) { permissions.refreshScreenAccess(done); });
         EXPECT_FALSE(permissions.accessibilityTrusted());
         // A request without a launcher still ends.
         wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
@@ -177,7 +178,11 @@ TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAn
     }
     serve(false);
     SystemSetupPermissions permissions(bus.connect("application"), options());
+    wait([&](auto done) { permissions.refreshScreenAccess(done); });
     EXPECT_FALSE(permissions.accessibilityTrusted()) << "the switch is off";
+    fake->enabled = true;
+    EXPECT_FALSE(permissions.accessibilityTrusted()) << "reads answer from the last measurement";
+    fake->enabled = false;
     wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
     EXPECT_TRUE(fake->enabled) << "the request turns the desktop's switch on";
     EXPECT_TRUE(permissions.accessibilityTrusted());
@@ -193,17 +198,44 @@ TEST_F(SystemSetupPermissionsTest, MicrophonesComeFromTheSoundServer) {
         return access;
     };
     SystemSetupPermissions permissions(bus.connect("application"), chosen);
-    EXPECT_TRUE(permissions.microphoneAuthorized());
-    EXPECT_EQ(permissions.microphones(),
+    EXPECT_EQ(permissions.microphoneStatus(), 2) << "nothing measured yet";
+    wait([&](auto done) { permissions.refreshScreenAccess(done); });
+    EXPECT_EQ(permissions.microphoneStatus(), 3);
+    EXPECT_EQ(permissions.availableMicrophones(),
               (std::vector<MicrophoneChoice>{{"usb-mic", "USB Microphone"}, {"test_mic", "Test"}}));
     EXPECT_EQ(permissions.systemMicrophoneID(), "test_mic");
     // The microphone request asks nothing and ends.
     wait([&](auto done) { permissions.request(SetupPermission::microphone, done); });
 
     SystemSetupPermissions silent(bus.connect("application"), options());
-    EXPECT_FALSE(silent.microphoneAuthorized());
-    EXPECT_TRUE(silent.microphones().empty());
+    wait([&](auto done) { silent.refreshScreenAccess(done); });
+    EXPECT_EQ(silent.microphoneStatus(), 2);
+    EXPECT_TRUE(silent.availableMicrophones().empty());
     EXPECT_EQ(silent.systemMicrophoneID(), std::nullopt);
+}
+
+TEST_F(SystemSetupPermissionsTest, EachPermissionOpensItsOwnPanelAndTheScreenHasNone) {
+    // permission | panel opened (none: nothing is started)
+    const struct {
+        SetupPermission permission;
+        std::optional<DesktopSettings::Panel> panel;
+    } cases[] = {
+        {SetupPermission::microphone, DesktopSettings::Panel::sound},
+        {SetupPermission::accessibility, DesktopSettings::Panel::accessibility},
+        {SetupPermission::screen, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(SystemSetupPermissions::rawValue(row.permission));
+        std::vector<DesktopSettings::Panel> opened;
+        auto chosen = options();
+        chosen.openPanel = [&](DesktopSettings::Panel panel) {
+            opened.push_back(panel);
+            return true;
+        };
+        SystemSetupPermissions permissions(bus.connect("application"), chosen);
+        EXPECT_EQ(permissions.openSettings(row.permission), row.panel.has_value());
+        EXPECT_EQ(opened, row.panel ? std::vector{*row.panel} : std::vector<DesktopSettings::Panel>());
+    }
 }
 
 TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheServerAnswers) {
@@ -231,7 +263,7 @@ TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheSer
 
     auto request = [&] {
         std::optional<ScreenSourceProbe::Result> result;
-        permissions.screenSources([&](ScreenSourceProbe::Result answer) { result = std::move(answer); });
+        permissions.probeScreenSources([&](ScreenSourceProbe::Result answer) { result = std::move(answer); });
         EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
         return std::move(*result);
     };
