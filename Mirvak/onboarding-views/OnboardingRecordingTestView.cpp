@@ -5,12 +5,11 @@
 #include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/WindowPickerModel.h"
+#include "Mirvak/recording/WindowPickerView.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,50 +26,6 @@ QLabel* symbolIcon(const char* symbol, int side, const QColor& color, QWidget* p
     label->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(symbol, side, color, parent->devicePixelRatioF())));
     label->setFixedSize(side, side);
     return label;
-}
-
-// The window chooser of the test: the windows the last verification
-// listed, the current one selected; "Use Window" hands the choice on.
-QDialog* makeWindowChooser(const std::vector<WindowChoice>& windows, std::optional<std::uint32_t> selected,
-                           std::function<void(const WindowChoice&)> onSelect, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    dialog->setWindowTitle("Choose a Window");
-    dialog->setModal(true);
-    dialog->resize(520, 420);
-    auto* layout = new QVBoxLayout(dialog);
-    QLabel* subtitle = OnboardingLooks::wrappingLabel(OnboardingRecordingTestView::chooserSubtitle, dialog);
-    layout->addWidget(subtitle);
-    auto* list = new QListWidget(dialog);
-    list->setAccessibleName("Windows");
-    for (const WindowChoice& window : windows) {
-        auto* item = new QListWidgetItem(QString::fromStdString(window.title + " \u2014 " + window.app), list);
-        item->setData(Qt::UserRole, static_cast<qulonglong>(window.id));
-        if (selected && window.id == *selected) {
-            list->setCurrentItem(item);
-        }
-    }
-    layout->addWidget(list, 1);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* use = buttons->addButton("Use Window", QDialogButtonBox::AcceptRole);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    use->setDefault(true);
-    use->setEnabled(list->currentItem() != nullptr);
-    QObject::connect(list, &QListWidget::currentItemChanged, use,
-                     [use](QListWidgetItem* current) { use->setEnabled(current != nullptr); });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, list, windows, onSelect] {
-        if (QListWidgetItem* item = list->currentItem()) {
-            const auto id = static_cast<std::uint32_t>(item->data(Qt::UserRole).toULongLong());
-            const auto found = std::find_if(windows.begin(), windows.end(),
-                                            [id](const WindowChoice& window) { return window.id == id; });
-            if (found != windows.end()) {
-                onSelect(*found);
-            }
-        }
-        dialog->accept();
-    });
-    QObject::connect(list, &QListWidget::itemDoubleClicked, buttons, &QDialogButtonBox::accepted);
-    return dialog;
 }
 
 } // namespace
@@ -276,31 +231,32 @@ void OnboardingRecordingTestView::showWindowPicker() {
     if (chooser_) {
         return;
     }
+    // The recording screens' picker, with previews, the current test window
+    // chosen; a new model for every presentation.
     const std::weak_ptr<int> alive = lifetime_;
-    chooser_ = makeWindowChooser(
-        store_.onboarding().windows(), testWindow_ ? std::optional(testWindow_->id) : std::nullopt,
+    auto model = std::make_unique<WindowPickerModel>(testWindow_ ? std::optional(testWindow_->id) : std::nullopt);
+    auto* picker = new WindowPickerView(
+        std::move(model), true, chooserSubtitle,
         [this, alive](const WindowChoice& window) {
             if (!alive.expired()) {
                 chooseWindow(window);
             }
         },
         window());
-    chooser_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser_, &QDialog::finished, this, [this] {
-        if (chooser_) {
-            chooser_->deleteLater();
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    chooser_ = picker;
+    connect(picker, &QDialog::finished, this, [this, picker] {
+        if (chooser_ == picker) {
+            chooser_ = nullptr;
         }
-        chooser_ = nullptr;
     });
-    chooser_->open();
+    picker->open();
 }
 
 void OnboardingRecordingTestView::closeWindowPicker() {
-    if (chooser_) {
-        QDialog* chooser = chooser_;
+    if (QDialog* chooser = chooser_) {
         chooser_ = nullptr;
         chooser->reject();
-        chooser->deleteLater();
     }
 }
 

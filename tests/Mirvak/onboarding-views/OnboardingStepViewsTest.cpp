@@ -247,8 +247,8 @@ TEST_F(OnboardingStepViewsTest, ReviewReadinessAndReviewPermissions) {
     pictures("onboarding-review-ready", [&](const Theme& look) { return std::make_unique<OnboardingReviewStepView>(*store, look); });
 
     // The microphone unplugged: to the permissions step.
-    permissions->microphones.clear();
-    permissions->systemMicrophone.reset();
+    microphones.clear();
+    defaultMicrophone.reset();
     view.reviewPermissions();
     EXPECT_EQ(onboarding().currentStep(), OnboardingStep::permissions);
 }
@@ -337,12 +337,12 @@ TEST_F(OnboardingStepViewsTest, TheChooserClosesWhenScreenAccessIsLost) {
     OnboardingRecordingTestView view(*store);
     view.windowButton()->click();
     ASSERT_TRUE(view.showingWindowPicker());
-    permissions->screen = false;
+    screen = false;
     refreshAccess();
     view.refresh();
     EXPECT_FALSE(view.showingWindowPicker());
     EXPECT_FALSE(view.windowButton()->isEnabled());
-    permissions->screen = true;
+    screen = true;
     verifyAccess();
     view.refresh();
     EXPECT_FALSE(view.showingWindowPicker()) << "regaining access does not reopen it";

@@ -5,73 +5,23 @@
 // sets what the desktop allows and watches the setup window follow.
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/onboarding/SetupPermissionAccess.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
-#include <QMetaObject>
 #include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace mirvak::test {
-
-// The desktop as a test scripts it. Completions are posted to the event
-// loop, as the real checker's arrive.
-class ScriptedPermissions : public SetupPermissionAccess {
-public:
-    bool screen = true;
-    bool accessibility = false;
-    bool grantAccessibilityOnRequest = true;
-    int microphone = 3;
-    std::vector<MicrophoneChoice> microphones = {{"testmic", "Test Microphone"}};
-    std::optional<std::string> systemMicrophone = std::string("testmic");
-    std::vector<WindowChoice> windows = {{0x400001, "Weekly sync", "Meetings App"}};
-    // A listing that fails with this text instead of answering.
-    std::optional<std::string> listingFailure;
-    std::vector<SetupPermission> requests;
-
-    std::optional<bool> observedScreenGrant() const override { return screen; }
-    bool preflightScreenGrant() const override { return screen; }
-    bool accessibilityTrusted() const override { return accessibility; }
-    int microphoneStatus() const override { return microphone; }
-    std::vector<MicrophoneChoice> availableMicrophones() const override { return microphones; }
-    std::optional<std::string> systemMicrophoneID() const override { return systemMicrophone; }
-    void refreshScreenAccess(std::function<void()> done) override { post(std::move(done)); }
-    void request(SetupPermission permission, std::function<void()> done) override {
-        requests.push_back(permission);
-        if (permission == SetupPermission::accessibility && grantAccessibilityOnRequest) {
-            accessibility = true;
-        }
-        post(std::move(done));
-    }
-    void probeScreenSources(ScreenSourceProbe::Completion completion) override {
-        const std::vector<WindowChoice> listed = windows;
-        const std::optional<std::string> failure = listingFailure;
-        post([completion = std::move(completion), listed, failure] {
-            if (failure) {
-                completion(std::make_exception_ptr(std::runtime_error(*failure)));
-            } else {
-                completion(listed);
-            }
-        });
-    }
-    bool openSettings(SetupPermission) override { return true; }
-
-private:
-    static void post(std::function<void()> work) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-    }
-};
 
 // A system calendar whose state the test sets.
 class ScriptedCalendars : public CalendarCoordinator {
@@ -86,7 +36,26 @@ public:
 
 class OnboardingViewsFixture : public testing::Test {
 protected:
-    OnboardingViewsFixture() : defaults(std::make_shared<UserDefaults>(folder.path() / "defaults.json")) {}
+    // A desktop that offers the screen, a test microphone as its default
+    // input and one meeting window; accessibility is off until the user's
+    // request turns it on.
+    OnboardingViewsFixture() : defaults(std::make_shared<UserDefaults>(folder.path() / "defaults.json")) {
+        permissions->accessibility = false;
+        permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
+        permissions->desktop = [this] {
+            DesktopAccess desktop;
+            desktop.screenCapture = screen;
+            desktop.soundServer = true;
+            desktop.microphones = microphones;
+            desktop.defaultMicrophoneID = defaultMicrophone;
+            return desktop;
+        };
+        permissions->onRequest = [this](SetupPermission permission) {
+            if (permission == SetupPermission::accessibility) {
+                permissions->accessibility = true;
+            }
+        };
+    }
 
     static OnboardingConfiguration freshConfiguration() {
         OnboardingConfiguration configuration;
@@ -136,7 +105,10 @@ protected:
 
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
-    std::shared_ptr<ScriptedPermissions> permissions = std::make_shared<ScriptedPermissions>();
+    std::shared_ptr<ScriptedSetupPermissions> permissions = std::make_shared<ScriptedSetupPermissions>();
+    bool screen = true;
+    std::vector<MicrophoneDevice> microphones = {{"testmic", "Test Microphone"}};
+    std::optional<std::string> defaultMicrophone = std::string("testmic");
     std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
     std::optional<BrowserConnection> browserConnection;
     std::unique_ptr<RecorderStore> store;
