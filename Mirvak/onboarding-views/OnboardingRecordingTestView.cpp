@@ -65,7 +65,6 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     buttonLayout->addLayout(names, 1);
     buttonLayout->addWidget(
         symbolIcon("square.grid.2x2", iconSide, OnboardingLooks::secondary(palette()), windowButton_));
-    windowButton_->setMinimumHeight(windowButton_->sizeHint().height());
     windowRow->addWidget(windowButton_, 1);
     column->addLayout(windowRow);
     connect(windowButton_, &QPushButton::clicked, this, &OnboardingRecordingTestView::showWindowPicker);
@@ -171,6 +170,8 @@ void OnboardingRecordingTestView::updateWindowButton() {
     windowTitle_->setText(testWindow_ ? QString::fromStdString(testWindow_->title) : QString("Choose a window\u2026"));
     windowApp_->setText(testWindow_ ? QString::fromStdString(testWindow_->app) : QString());
     windowApp_->setVisible(testWindow_.has_value());
+    // The button's own size hint knows nothing of the names inside it.
+    windowButton_->setMinimumHeight(windowButton_->layout()->sizeHint().height());
     windowButton_->setAccessibleName(QString::fromStdString(OnboardingStepRules::windowButtonAccessibleName(
         testWindow_ ? std::optional(testWindow_->app) : std::nullopt,
         testWindow_ ? std::optional(testWindow_->title) : std::nullopt)));
