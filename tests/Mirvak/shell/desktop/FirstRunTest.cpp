@@ -114,8 +114,8 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     ASSERT_TRUE(click("push button", "Try a 10-second recording \u00B7 optional") ||
                 click("toggle button", "Try a 10-second recording \u00B7 optional"));
     ASSERT_TRUE(click("push button", "Choose a test window"));
-    ASSERT_TRUE(appears("push button", "Use Window"));
-    test::xdotool({"type", "--delay", "50", window.title()});
+    // The picker's tile of the meeting window.
+    ASSERT_TRUE(click("push button", window.title() + ", ffplay"));
     screenshot("first-run-6-chooser.png");
     ASSERT_TRUE(click("push button", "Use Window"));
     ASSERT_TRUE(click("push button", "Record 10-second Test"));
