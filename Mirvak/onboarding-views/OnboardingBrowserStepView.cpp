@@ -1,5 +1,6 @@
 #include "Mirvak/onboarding-views/OnboardingBrowserStepView.h"
 
+#include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingInstructionRow.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mirvak {
@@ -104,15 +104,9 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     // Help, collapsed at first.
     auto* helpColumn = new QVBoxLayout;
     helpColumn->setSpacing(10);
-    helpToggle_ = new QToolButton(this);
-    helpToggle_->setText("Need help connecting?");
-    helpToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    helpToggle_->setArrowType(Qt::RightArrow);
-    helpToggle_->setCheckable(true);
-    helpToggle_->setAutoRaise(true);
+    helpToggle_ = new OnboardingDisclosure("Need help connecting?", this);
     helpToggle_->setFont(OnboardingLooks::callout(font()));
-    helpToggle_->setStyleSheet("QToolButton { border: none; padding: 2px 0; }");
-    helpColumn->addWidget(helpToggle_, 0, Qt::AlignLeft);
+    helpColumn->addWidget(helpToggle_);
     help_ = new QWidget(this);
     auto* helpLayout = new QVBoxLayout(help_);
     helpLayout->setContentsMargins(0, 0, 0, 0);
@@ -135,10 +129,7 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     helpColumn->addWidget(help_);
     column->addLayout(helpColumn);
     column->addStretch(1);
-    connect(helpToggle_, &QToolButton::toggled, this, [this](bool open) {
-        helpToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        help_->setVisible(open);
-    });
+    connect(helpToggle_, &OnboardingDisclosure::expandedChanged, help_, &QWidget::setVisible);
     connect(reopen, &QPushButton::clicked, this, [this] { store_.onboarding().connectBrowser(); });
     connect(guide, &QPushButton::clicked, this, [this] { store_.onboarding().showBrowserGuide(); });
     // The export belongs to detection's diagnostics, which has no export

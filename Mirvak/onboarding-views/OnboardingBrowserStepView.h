@@ -10,10 +10,10 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace mirvak {
 
+class OnboardingDisclosure;
 class OnboardingInstructionRow;
 class OnboardingSymbolLabel;
 class ProblemLabel;
@@ -37,7 +37,7 @@ public:
     QComboBox* browserPicker() const { return picker_; }
     QPushButton* connectButton() const { return connect_; }
     QPushButton* continueGuideButton() const { return continueGuide_; }
-    QToolButton* helpToggle() const { return helpToggle_; }
+    OnboardingDisclosure* helpToggle() const { return helpToggle_; }
     QWidget* helpGroup() const { return help_; }
     // Every text the panel shows now, in order (for checks of the names).
     QStringList visibleTexts() const;
@@ -65,7 +65,7 @@ private:
     QPushButton* continueGuide_;
     QPushButton* connect_;
     ProblemLabel* problem_;
-    QToolButton* helpToggle_;
+    OnboardingDisclosure* helpToggle_;
     QWidget* help_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Mirvak/onboarding-views/OnboardingBrowserStepView.h"
 #include "Mirvak/onboarding-views/OnboardingCard.h"
+#include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
@@ -13,28 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mirvak {
-
-namespace {
-
-// An expandable group's header: a flat arrow button with the title.
-QToolButton* disclosure(const QString& title, QWidget* parent) {
-    auto* toggle = new QToolButton(parent);
-    toggle->setText(title);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setFont(OnboardingLooks::weighted(toggle->font(), QFont::Medium));
-    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    toggle->setStyleSheet("QToolButton { text-align: left; border: none; padding: 2px 0; }");
-    return toggle;
-}
-
-} // namespace
 
 OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const Theme& theme, QWidget* parent)
     : QWidget(parent), store_(store), lastSetupTest_(store.isSetupTest()) {
@@ -97,7 +79,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     auto* browserPadded = new QVBoxLayout(browserPadding);
     browserPadded->setContentsMargins(16, 12, 16, 12);
     browserPadded->setSpacing(14);
-    browserToggle_ = disclosure("Connect your browser \u00B7 optional", browserPadding);
+    browserToggle_ = new OnboardingDisclosure("Connect your browser \u00B7 optional", browserPadding);
     browserPadded->addWidget(browserToggle_);
     browser_ = new OnboardingBrowserStepView(store, browserPadding);
     browser_->setVisible(false);
@@ -113,23 +95,20 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     dividerLayout->addWidget(line);
     browserColumn->addWidget(divider);
     actionsColumn->addWidget(browserGroup_);
-    connect(browserToggle_, &QToolButton::toggled, this, [this](bool open) {
-        browserToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        browser_->setVisible(open);
-    });
+    connect(browserToggle_, &OnboardingDisclosure::expandedChanged, browser_, &QWidget::setVisible);
 
     testHolder_ = new QWidget(actions);
     auto* testPadded = new QVBoxLayout(testHolder_);
     testPadded->setContentsMargins(16, 12, 16, 12);
     testPadded->setSpacing(14);
-    testToggle_ = disclosure("Try a 10-second recording \u00B7 optional", testHolder_);
+    testToggle_ = new OnboardingDisclosure("Try a 10-second recording \u00B7 optional", testHolder_);
     testPadded->addWidget(testToggle_);
     test_ = new OnboardingRecordingTestView(store, testHolder_);
     test_->setVisible(false);
     testPadded->addWidget(test_);
     actionsColumn->addWidget(testHolder_);
     column->addWidget(actions);
-    connect(testToggle_, &QToolButton::toggled, this, &OnboardingReviewStepView::setShowingTest);
+    connect(testToggle_, &OnboardingDisclosure::expandedChanged, this, &OnboardingReviewStepView::setShowingTest);
 
     problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
     problem_->setTextFont(OnboardingLooks::callout(font()));
@@ -146,11 +125,7 @@ bool OnboardingReviewStepView::ready() const { return store_.onboarding().setupS
 
 void OnboardingReviewStepView::setShowingTest(bool showing) {
     showingTest_ = showing;
-    if (testToggle_->isChecked() != showing) {
-        const QSignalBlocker quiet(testToggle_);
-        testToggle_->setChecked(showing);
-    }
-    testToggle_->setArrowType(showing ? Qt::DownArrow : Qt::RightArrow);
+    testToggle_->setExpanded(showing);
     test_->setVisible(showing);
 }
 

@@ -7,11 +7,11 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace mirvak {
 
 class OnboardingBrowserStepView;
+class OnboardingDisclosure;
 class OnboardingRecordingTestView;
 class OnboardingSymbolBadge;
 class OnboardingSymbolLabel;
@@ -41,8 +41,8 @@ public:
     QStringList summaryLines() const;
     QString problemText() const;
     QPushButton* reviewPermissionsButton() const { return reviewPermissions_; }
-    QToolButton* browserToggle() const { return browserToggle_; }
-    QToolButton* testToggle() const { return testToggle_; }
+    OnboardingDisclosure* browserToggle() const { return browserToggle_; }
+    OnboardingDisclosure* testToggle() const { return testToggle_; }
     OnboardingRecordingTestView* testView() const { return test_; }
     OnboardingBrowserStepView* browserView() const { return browser_; }
 
@@ -56,9 +56,9 @@ private:
     QPushButton* reviewPermissions_;
     std::vector<OnboardingSymbolLabel*> summary_;
     QWidget* browserGroup_;
-    QToolButton* browserToggle_;
+    OnboardingDisclosure* browserToggle_;
     OnboardingBrowserStepView* browser_;
-    QToolButton* testToggle_;
+    OnboardingDisclosure* testToggle_;
     QWidget* testHolder_;
     OnboardingRecordingTestView* test_;
     OnboardingSymbolLabel* problem_;

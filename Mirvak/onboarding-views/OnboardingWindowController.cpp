@@ -14,7 +14,7 @@ namespace mirvak {
 OnboardingWindowController::OnboardingWindowController(RecorderStore& store, bool allowsPresentation,
                                                        std::function<void()> openMainWindow, const Theme& theme,
                                                        bool reduceMotion, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), allowsPresentation_(allowsPresentation),
+    : QWidget(parent, Qt::Window), store_(store), storeAlive_(&store), allowsPresentation_(allowsPresentation),
       openMainWindow_(std::move(openMainWindow)) {
     setObjectName("mirvak.onboarding");
     setWindowTitle("Welcome to Mirvak");
@@ -40,9 +40,11 @@ OnboardingWindowController::OnboardingWindowController(RecorderStore& store, boo
 }
 
 OnboardingWindowController::~OnboardingWindowController() {
-    // The coordinator outlives the window in tests: its hook must not
-    // reach a controller that is gone.
-    store_.onboarding().presentationChanged = nullptr;
+    // A coordinator that outlives the window must not call back into it;
+    // at a quit the recorder (and its coordinator) may already be gone.
+    if (storeAlive_) {
+        store_.onboarding().presentationChanged = nullptr;
+    }
 }
 
 void OnboardingWindowController::setTheme(const Theme& theme) {

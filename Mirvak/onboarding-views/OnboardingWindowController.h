@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/Theme.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -54,6 +55,8 @@ protected:
 
 private:
     RecorderStore& store_;
+    // The recorder may end first when the application quits.
+    QPointer<RecorderStore> storeAlive_;
     bool allowsPresentation_;
     std::function<void()> openMainWindow_;
     bool closingForNavigation_ = false;

@@ -1,4 +1,5 @@
 #include "Mirvak/onboarding-views/OnboardingBrowserStepView.h"
+#include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
 #include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
@@ -10,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace mirvak {
 namespace {
@@ -380,7 +380,7 @@ TEST_F(OnboardingStepViewsTest, BrowserPanelNamesTheChosenBrowserEverywhere) {
     EXPECT_EQ(texts.filter("Google Chrome").size(), 0);
     pictures("onboarding-browser-not-connected", [&](const Theme&) {
         auto shown = std::make_unique<OnboardingBrowserStepView>(*store);
-        shown->helpToggle()->setChecked(true);
+        shown->helpToggle()->setExpanded(true);
         return shown;
     });
 

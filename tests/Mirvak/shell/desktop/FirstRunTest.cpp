@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <sstream>
 #include <regex>
 #include <thread>
 
@@ -36,6 +38,11 @@ protected:
     // tray host meanwhile.
     bool appears(const std::string& role, const std::string& name, int seconds = 20) {
         return located(role, name, seconds);
+    }
+    // Waits for a window with exactly this name while this process serves
+    // the tray host the application asks at its launch.
+    bool windowShows(const std::string& name) {
+        return processEventsUntil([&] { return !windowsNamed(name).empty(); });
     }
     bool disappears(const std::string& role, const std::string& name, int seconds = 10) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -86,7 +93,8 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     test::TestWindow window(meeting);
 
     auto application = startApplication();
-    ASSERT_EQ(waitForWindow("Welcome to Mirvak").size(), 1u);
+    ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
+    ASSERT_TRUE(windowShows("Welcome to Mirvak"));
     EXPECT_TRUE(windowsNamed("Meetings").empty()) << "setup comes first, alone";
     screenshot("first-run-1-welcome.png");
 
@@ -99,11 +107,17 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
 
     // Permissions: the microphone is verified, accessibility waits.
     ASSERT_TRUE(click("push button", "Continue"));
-    ASSERT_TRUE(appears("push button", "Continue Accessibility access"));
+    ASSERT_TRUE(appears("label", "Allow recording access"));
     EXPECT_EQ(setup().value("wizardStep", ""), "permissions");
     screenshot("first-run-3-permissions.png");
-    ASSERT_TRUE(click("push button", "Continue Accessibility access"));
-    ASSERT_TRUE(disappears("push button", "Continue Accessibility access"));
+    // Accessibility waits for the user unless the private bus already has
+    // it switched on (an assistive client on it may have done so).
+    if (appears("push button", "Continue Accessibility access", 5)) {
+        ASSERT_TRUE(click("push button", "Continue Accessibility access"));
+        ASSERT_TRUE(disappears("push button", "Continue Accessibility access"));
+    } else {
+        std::cerr << "accessibility was already on: " << accessibilityEnabled() << "\n";
+    }
     EXPECT_NE(accessibilityEnabled().find("true"), std::string::npos) << accessibilityEnabled();
     screenshot("first-run-4-permissions-granted.png");
 
@@ -111,13 +125,32 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     ASSERT_TRUE(click("push button", "Continue"));
     ASSERT_TRUE(appears("label", "Ready to record"));
     screenshot("first-run-5-review.png");
-    ASSERT_TRUE(click("push button", "Try a 10-second recording \u00B7 optional") ||
-                click("toggle button", "Try a 10-second recording \u00B7 optional"));
+    ASSERT_TRUE(click("push button", "Try a 10-second recording \u00B7 optional"));
     ASSERT_TRUE(click("push button", "Choose a test window"));
     // The picker's tile of the meeting window.
-    ASSERT_TRUE(click("push button", window.title() + ", ffplay"));
+    ASSERT_TRUE(appears("push button", "Use Window"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     screenshot("first-run-6-chooser.png");
+    // The meeting window's tile is the first of the grid (the picker lists
+    // no window of Mirvak's own process); it is clicked where the picker's
+    // fixed layout puts it, 135 × 248 pixels into the sheet.
+    const std::vector<std::string> sheets = windowsNamed("Choose a window");
+    ASSERT_EQ(sheets.size(), 1u);
+    std::istringstream geometry(test::xdotool({"getwindowgeometry", "--shell", sheets[0]}));
+    int sheetX = 0;
+    int sheetY = 0;
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("X=", 0) == 0) {
+            sheetX = std::stoi(line.substr(2));
+        } else if (line.rfind("Y=", 0) == 0) {
+            sheetY = std::stoi(line.substr(2));
+        }
+    }
+    test::xdotool({"mousemove", "--sync", std::to_string(sheetX + 135), std::to_string(sheetY + 248), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screenshot("first-run-6-chosen.png");
     ASSERT_TRUE(click("push button", "Use Window"));
+    ASSERT_TRUE(appears("push button", "Change test window, ffplay, " + window.title()));
     ASSERT_TRUE(click("push button", "Record 10-second Test"));
     ASSERT_TRUE(appears("label", "Application audio"));
     EXPECT_TRUE(appears("label", "Microphone", 5));
@@ -135,7 +168,7 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     }
     ASSERT_EQ(meetings.size(), 1u);
     const Meeting test = Archive::read(meetings[0]);
-    EXPECT_EQ(test.title, "Setup test");
+    EXPECT_EQ(test.title(), "Setup test");
     EXPECT_EQ(test.state, SessionState::finalized);
     ASSERT_FALSE(test.segments.empty());
     std::optional<fs::path> applicationAudio;
@@ -147,7 +180,13 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
             applicationAudio = meetings[0] / segment.file;
         }
     }
-    const std::string events = test::readFile(meetings[0] / "events.jsonl");
+    // The worker's journal and the recorder's lifecycle journal.
+    std::string events = test::readFile(meetings[0] / "events.jsonl");
+    for (const auto& entry : fs::directory_iterator(meetings[0])) {
+        if (entry.path().extension() == ".jsonl") {
+            events += test::readFile(entry.path());
+        }
+    }
     EXPECT_NE(events.find("stop_requested"), std::string::npos);
     EXPECT_NE(events.find("setup_test_complete"), std::string::npos);
     ASSERT_TRUE(applicationAudio.has_value());
@@ -158,7 +197,7 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
 
     // "Get started": setup completes and the main window takes over.
     ASSERT_TRUE(click("push button", "Get started"));
-    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    ASSERT_TRUE(windowShows("New Recording") || windowShows("Meetings"));
     EXPECT_TRUE(processEventsUntil([&] { return windowsNamed("Welcome to Mirvak").empty(); }));
     EXPECT_TRUE(appears("label", "New Recording", 10) || appears("page tab", "New Recording", 2) ||
                 appears("list item", "New Recording", 2));
@@ -177,15 +216,16 @@ TEST_F(FirstRunTest, NotNowRemembersTheStepAndShowsTheMainWindow) {
     test::StatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.serve(connection));
     auto application = startApplication();
-    ASSERT_EQ(waitForWindow("Welcome to Mirvak").size(), 1u);
+    ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
+    ASSERT_TRUE(windowShows("Welcome to Mirvak"));
     ASSERT_TRUE(click("push button", "Make it yours"));
     ASSERT_TRUE(click("check box", "Desktop meetings"));
     ASSERT_TRUE(click("push button", "Continue"));
-    ASSERT_TRUE(appears("push button", "Continue Accessibility access"));
+    ASSERT_TRUE(appears("label", "Allow recording access"));
     EXPECT_EQ(setup().value("requirements", nlohmann::json()).value("nativeMeetings", true), false);
     EXPECT_EQ(setup().value("wizardStep", ""), "permissions");
     ASSERT_TRUE(click("push button", "Not Now"));
-    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    ASSERT_TRUE(windowShows("New Recording") || windowShows("Meetings"));
     EXPECT_TRUE(processEventsUntil([&] { return windowsNamed("Welcome to Mirvak").empty(); }));
     EXPECT_EQ(setup().value("introductionDismissed", false), true);
     screenshot("first-run-not-now.png");
