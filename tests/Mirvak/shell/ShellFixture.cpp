@@ -1,7 +1,6 @@
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include "Mirvak/platform/DesktopAccess.h"
-#include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
@@ -28,7 +27,7 @@ RecorderEnvironment ShellFixture::environment() {
     environment.captureAccessCheck = [] { return false; };
     environment.microphoneAuthorized = [] { return false; };
     environment.makePermissions = [this] {
-        auto permissions = std::make_shared<ScriptedSetupPermissions>();
+        permissions = std::make_shared<ScriptedSetupPermissions>();
         permissions->refreshed = [this] { ++accessProbes; };
         return permissions;
     };
