@@ -31,6 +31,44 @@ bool hasLetterOrDigit(std::string_view text) {
     return false;
 }
 
+void addParticipants(const Meeting& meeting, const ExploreMeeting& analysed, MCPAnalysedMeeting& result) {
+    std::vector<std::string> names;
+    if (const auto& event = meeting.calendarEvent) {
+        std::vector<const CalendarAttendee*> people;
+        if (event->organizer) {
+            people.push_back(&*event->organizer);
+        }
+        for (const CalendarAttendee& attendee : event->attendees) {
+            people.push_back(&attendee);
+        }
+        for (const CalendarAttendee* person : people) {
+            if (person->isSelf) {
+                continue;
+            }
+            const bool named = person->name && !person->name->empty();
+            const bool mailed = person->email && !person->email->empty();
+            names.push_back(named ? *person->name : mailed ? *person->email
+                                                           : "Attendee");
+            if (named && mailed && *person->name != *person->email) {
+                names.push_back(*person->email);
+            }
+        }
+    }
+    for (const auto& [speaker, seconds] : analysed.talkTime()) {
+        if (speaker != "You" && speaker != "Others") {
+            names.push_back(speaker);
+        }
+    }
+    std::set<std::string> seen;
+    for (std::string& name : names) {
+        std::string folded = mcp::folded(name);
+        if (seen.insert(folded).second) {
+            result.participants.push_back(std::move(name));
+            result.foldedParticipants.push_back(std::move(folded));
+        }
+    }
+}
+
 } // namespace
 
 MCPArchiveReader::MCPArchiveReader(std::filesystem::path root) : view_(std::move(root)) {}
@@ -74,7 +112,7 @@ std::vector<MCPMeetingEntry> MCPArchiveReader::entries(const MCPSettings& settin
 }
 
 std::shared_ptr<const MCPAnalysedMeeting> MCPArchiveReader::exploreMeeting(const MCPMeetingEntry& entry) {
-    const std::string fingerprint = view_.fingerprint(*entry.stored);
+    const std::string& fingerprint = view_.fingerprint(*entry.stored);
     const std::string& id = entry.meeting().id();
     if (const auto cached = cache_.find(id); cached != cache_.end() && cached->second.first == fingerprint) {
         return cached->second.second;
@@ -85,6 +123,7 @@ std::shared_ptr<const MCPAnalysedMeeting> MCPArchiveReader::exploreMeeting(const
     for (const ExploreUtterance& utterance : analysed->meeting.utterances) {
         analysed->foldedLines.push_back(mcp::folded(utterance.text));
     }
+    addParticipants(entry.meeting(), analysed->meeting, *analysed);
     ++exploreLoads_;
     std::shared_ptr<const MCPAnalysedMeeting> shared = std::move(analysed);
     cache_[id] = {fingerprint, shared};

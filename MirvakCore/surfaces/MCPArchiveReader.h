@@ -12,16 +12,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace mirvak {
 
-// A meeting as Explore analyses it, with each transcript line's text folded
-// once, so that a keyword scan folds nothing per call.
+// A meeting as Explore analyses it, with what the tools compare folded
+// once, so that a scan of the library folds nothing per call.
 struct MCPAnalysedMeeting {
     ExploreMeeting meeting;
     std::vector<std::string> foldedLines; // one per utterance, same order
+    // The people of the meeting: the linked event's organizer and attendees
+    // other than the user (a name, its different e-mail address after it,
+    // else the e-mail address, else "Attendee"), then the speaker labels
+    // other than "You" and "Others"; names equal once folded kept once, the
+    // first spelling winning.
+    std::vector<std::string> participants;
+    std::vector<std::string> foldedParticipants; // same order
 };
 
 // The MCP server's read-only view of one library folder. It never writes
@@ -47,7 +55,8 @@ public:
     std::vector<MCPMeetingEntry> entries(const MCPSettings& settings);
 
     // The meeting's Explore view, built with language analysis off and kept
-    // until its fingerprint changes. Never throws: unreadable documents are
+    // until its fingerprint changes (which names the linked event, so the
+    // participants are kept with it). Never throws: unreadable documents are
     // in its problems.
     std::shared_ptr<const MCPAnalysedMeeting> exploreMeeting(const MCPMeetingEntry& entry);
 
@@ -76,7 +85,7 @@ public:
 
 private:
     MCPLibraryView view_;
-    std::map<std::string, std::pair<std::string, std::shared_ptr<const MCPAnalysedMeeting>>> cache_;
+    std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<const MCPAnalysedMeeting>>> cache_;
     std::int64_t exploreLoads_ = 0;
 };
 

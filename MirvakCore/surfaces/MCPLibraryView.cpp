@@ -60,7 +60,6 @@ void MCPLibraryView::stopWatching() {
     watches_.clear();
     for (auto& [path, folder] : folders_) {
         folder.watch = -1;
-        folder.fingerprint.reset();
     }
 }
 
@@ -211,21 +210,20 @@ void MCPLibraryView::forget(const fs::path& subtree) {
 
 void MCPLibraryView::readManifest(const fs::path& path) {
     Folder& folder = folders_[path];
-    folder.fingerprint.reset();
     changed_ = true;
     try {
         Meeting meeting = Archive::read(path);
         std::string title = mcp::folded(meeting.title());
         folder.meeting = std::make_shared<const MCPStoredMeeting>(MCPStoredMeeting{path, std::move(meeting),
-                                                                                   std::move(title)});
+                                                                                   std::move(title), std::nullopt});
     } catch (const std::exception&) {
         folder.meeting.reset(); // missing or unreadable: not a meeting the client sees
     }
 }
 
 void MCPLibraryView::dropFingerprint(const fs::path& path) {
-    if (const auto folder = folders_.find(path); folder != folders_.end()) {
-        folder->second.fingerprint.reset();
+    if (const auto folder = folders_.find(path); folder != folders_.end() && folder->second.meeting) {
+        folder->second.meeting->fingerprint.reset();
     }
 }
 
@@ -333,16 +331,11 @@ const std::vector<std::shared_ptr<const MeetingCollection>>& MCPLibraryView::col
     return collections_;
 }
 
-std::string MCPLibraryView::fingerprint(const MCPStoredMeeting& stored) {
-    const auto folder = folders_.find(stored.directory);
-    if (watching_ && folder != folders_.end() && folder->second.fingerprint) {
-        return *folder->second.fingerprint;
+const std::string& MCPLibraryView::fingerprint(const MCPStoredMeeting& stored) const {
+    if (!stored.fingerprint) {
+        stored.fingerprint = ExploreCorpusLoader::fingerprint(stored.meeting, stored.directory);
     }
-    std::string result = ExploreCorpusLoader::fingerprint(stored.meeting, stored.directory);
-    if (watching_ && folder != folders_.end()) {
-        folder->second.fingerprint = result;
-    }
-    return result;
+    return *stored.fingerprint;
 }
 
 } // namespace mirvak

@@ -22,6 +22,9 @@ struct MCPStoredMeeting {
     std::filesystem::path directory;
     Meeting meeting;
     std::string foldedTitle;
+    // The Explore fingerprint once computed; the view drops it when
+    // something changes in the folder.
+    mutable std::optional<std::string> fingerprint;
 };
 
 // The MCP server's in-memory picture of one library folder: every folder
@@ -71,8 +74,9 @@ public:
     const Memberships& memberships() const { return memberships_; }
 
     // `ExploreCorpusLoader::fingerprint` of the meeting, computed once and
-    // kept until something changes in its folder.
-    std::string fingerprint(const MCPStoredMeeting& stored);
+    // kept until something changes in its folder (without watches: kept
+    // for the one call its manifest was read for).
+    const std::string& fingerprint(const MCPStoredMeeting& stored) const;
 
     // Makes the next refresh behave as after a queue overflow.
     void simulateOverflow() { fullWalkNeeded_ = true; }
@@ -85,7 +89,6 @@ private:
     struct Folder {
         int watch = -1;
         std::shared_ptr<const MCPStoredMeeting> meeting;
-        std::optional<std::string> fingerprint;
     };
 
     void fullWalk();

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 
 namespace mirvak {
 namespace {
@@ -225,41 +224,7 @@ Json MCPServer::meetingObject(const MCPMeetingEntry& entry) {
 }
 
 std::vector<std::string> MCPServer::participantNames(const MCPMeetingEntry& entry) {
-    std::vector<std::string> names;
-    if (const auto& event = entry.meeting().calendarEvent) {
-        std::vector<const CalendarAttendee*> people;
-        if (event->organizer) {
-            people.push_back(&*event->organizer);
-        }
-        for (const CalendarAttendee& attendee : event->attendees) {
-            people.push_back(&attendee);
-        }
-        for (const CalendarAttendee* person : people) {
-            if (person->isSelf) {
-                continue;
-            }
-            const bool named = person->name && !person->name->empty();
-            const bool mailed = person->email && !person->email->empty();
-            names.push_back(named ? *person->name : mailed ? *person->email
-                                                           : "Attendee");
-            if (named && mailed && *person->name != *person->email) {
-                names.push_back(*person->email);
-            }
-        }
-    }
-    for (const auto& [speaker, seconds] : reader_.exploreMeeting(entry)->meeting.talkTime()) {
-        if (speaker != "You" && speaker != "Others") {
-            names.push_back(speaker);
-        }
-    }
-    std::vector<std::string> result;
-    std::set<std::string> seen;
-    for (std::string& name : names) {
-        if (seen.insert(mcp::folded(name)).second) {
-            result.push_back(std::move(name));
-        }
-    }
-    return result;
+    return reader_.exploreMeeting(entry)->participants;
 }
 
 } // namespace mirvak

@@ -50,8 +50,8 @@ Json MCPServer::listMeetings(const std::vector<MCPMeetingEntry>& entries, const 
     if (const auto participant = stringArgument("participant", arguments)) {
         const std::string wanted = mcp::folded(*participant);
         std::erase_if(kept, [&](const MCPMeetingEntry& entry) {
-            for (const std::string& name : participantNames(entry)) {
-                if (mcp::folded(name).find(wanted) != std::string::npos) {
+            for (const std::string& name : reader_.exploreMeeting(entry)->foldedParticipants) {
+                if (name.find(wanted) != std::string::npos) {
                     return false;
                 }
             }

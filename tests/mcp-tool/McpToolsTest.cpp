@@ -341,6 +341,48 @@ TEST_F(McpTools, MeaningSearchUsesAnIndexTheApplicationWritesWhileTheServerRuns)
     EXPECT_EQ(call("search_meetings", {{"query", "hiring engineers"}, {"mode", "semantic"}})["keywordMatches"], 0);
 }
 
+TEST_F(McpTools, AMeaningHitNearAnEarlierItemOfItsMeetingIsDropped) {
+    // Silences longer than the chunker's gap keep each line a passage of its
+    // own, starting at 0, 20.6 and 41.2 seconds.
+    const auto meetingFolder = add({.id = "zoo", .title = "Field notes"});
+    McpLibrary::transcript(meetingFolder, "zoo", "app", "r1",
+                           {McpLibrary::line("u1", 0, 0.5, "zebra migration patterns observed", "Ana"),
+                            McpLibrary::line("u2", 20.6, 21, "zebra migration seen here", "Ana"),
+                            McpLibrary::line("u3", 41.2, 42, "zebra migration noted today", "Ana")});
+    const auto other = add({.id = "park", .title = "Park", .startedAt = "2026-10-19T09:00:00Z"});
+    McpLibrary::transcript(other, "park", "app", "r2", {McpLibrary::line("v1", 0, 0.5, "zebra migration again", "Bo")});
+    const SemanticIndexStore store(SemanticIndexStore::defaultDirectory(library.root()));
+    SemanticSearchEngine writer(store, SemanticPassageChunker(25, 60, 20.0), false, embedder);
+    writer.update({{"zoo", meetingFolder}, {"park", other}},
+                  [](const SemanticIndexProgress&) { return std::future<void>(); })
+        .get();
+    bool engineFindsTheMiddleLine = false;
+    for (const SemanticSearchResult& hit :
+         writer.search("zebra migration patterns", std::set<std::string>{"zoo"}, SemanticSearchOptions(10, 0.12f, 3, 5.0))
+             .get()) {
+        engineFindsTheMiddleLine = engineFindsTheMiddleLine || hit.start == 20.6;
+    }
+    ASSERT_TRUE(engineFindsTheMiddleLine) << "the engine itself returns the hit the tool drops";
+
+    const Json answer = call("search_meetings", {{"query", "zebra migration patterns"}});
+    EXPECT_EQ(answer["meaningSearch"], "used");
+    std::vector<std::pair<std::string, double>> found;
+    for (const Json& item : answer["results"]) {
+        found.emplace_back(item["match"], item.value("startSeconds", -1000.0));
+    }
+    EXPECT_EQ(found.front(), (std::pair<std::string, double>{"keyword", 0})) << answer.dump();
+    EXPECT_EQ(std::count(found.begin(), found.end(), std::pair<std::string, double>{"meaning", 20.6}), 0)
+        << "20.6 s after the keyword match: dropped";
+    EXPECT_EQ(std::count(found.begin(), found.end(), std::pair<std::string, double>{"meaning", 41.2}), 1)
+        << "41.2 s after it: kept";
+    EXPECT_EQ(answer["meaningMatches"], static_cast<int>(found.size()) - 1);
+    bool otherMeeting = false;
+    for (const Json& item : answer["results"]) {
+        otherMeeting = otherMeeting || (item["meetingId"] == "park" && item["startSeconds"] == 0.0);
+    }
+    EXPECT_TRUE(otherMeeting) << "another meeting at the same second is kept";
+}
+
 TEST(McpRounding, HalvesGoAwayFromZeroOnTheWrittenNumber) {
     // Columns: value, decimals, result.
     const std::vector<std::tuple<double, int, double>> cases{
