@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include <sys/resource.h>
@@ -290,6 +291,41 @@ void BM_RoundTripToTheTool(benchmark::State& state) {
     tool.wait();
 }
 BENCHMARK(BM_RoundTripToTheTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The same call through the MCP client SDK in Node.js, as an AI client
+// makes it: the driver reports the median and p90 of 100 warm calls.
+void BM_SdkRoundTrip(benchmark::State& state) {
+    library();
+    const std::filesystem::path script = library().folder / "sdk-script.json";
+    std::ofstream(script) << R"([{"op":"callTool","name":"list_meetings"},)"
+                          << R"({"op":"timeCalls","name":"list_meetings","count":100}])";
+    // The tool finds the library through --archive only when started by
+    // hand, so the SDK starts a small wrapper that names it.
+    const std::filesystem::path wrapper = library().folder / "mirvak-mcp-library";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec '"
+                           << (std::filesystem::path(MIRVAK_BENCH_EXECUTABLE).parent_path() / "mirvak-mcp").string()
+                           << "' --archive '" << library().root.string() << "'\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    for (auto _ : state) {
+        ChildProcess::Options options;
+        options.executable = "node";
+        options.arguments = {std::string(MIRVAK_MCP_CLIENT_DIR) + "/driver.mjs", wrapper.string(), script.string()};
+        const ChildProcess::Output output = ChildProcess::run(options);
+        std::istringstream lines(output.standardOutput);
+        double median = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const Json value = Json::parse(line);
+            if (value.contains("median_ms")) {
+                median = value["median_ms"].get<double>();
+                state.counters["median_ms"] = median;
+                state.counters["p90_ms"] = value["p90_ms"].get<double>();
+            }
+        }
+        state.SetIterationTime(median / 1000);
+    }
+    reportMemoryAndLoad(state);
+}
+BENCHMARK(BM_SdkRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace mirvak

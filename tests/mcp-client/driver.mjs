@@ -13,6 +13,9 @@
 //   {"op":"readResource","uri":…}           -> {"contents":[…]}
 //   {"op":"pause"}                          -> {"paused":true}, then waits for
 //                                              one line on standard input
+//   {"op":"timeCalls","name":…,"arguments":…,"count":n}
+//                                           -> {"median_ms":…,"p90_ms":…} of n
+//                                              calls, one after another
 // A request that fails gives {"error":{"code":…,"message":…}}. The first
 // line is {"protocolVersion":…,"serverVersion":…} from the handshake.
 import { readFileSync } from 'node:fs';
@@ -49,6 +52,17 @@ for (const step of steps) {
         case 'readResource':
             print(await client.readResource({ uri: step.uri }));
             break;
+        case 'timeCalls': {
+            const times = [];
+            for (let index = 0; index < step.count; ++index) {
+                const start = process.hrtime.bigint();
+                await client.callTool({ name: step.name, arguments: step.arguments ?? {} });
+                times.push(Number(process.hrtime.bigint() - start) / 1e6);
+            }
+            times.sort((a, b) => a - b);
+            print({ median_ms: times[Math.floor(times.length / 2)], p90_ms: times[Math.floor(times.length * 0.9)] });
+            break;
+        }
         case 'pause':
             print({ paused: true });
             await lines.next();
