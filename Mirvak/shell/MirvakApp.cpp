@@ -14,6 +14,7 @@
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
 #include "Mirvak/shell/TerminationSignals.h"
+#include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -289,6 +290,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     if (QStyle* style = QStyleFactory::create("Fusion")) {
         QApplication::setStyle(style);
     }
+    SymbolIcon::installFallbackTheme();
 
     SingleInstance instance(QDBusConnection::sessionBus());
     if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {
