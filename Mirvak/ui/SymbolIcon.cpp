@@ -12,6 +12,8 @@ namespace {
 constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"chevron.left", "go-previous"},
     {"plus", "list-add"},
+    {"square.and.pencil", "document-edit"},
+    {"note.text", "text-x-generic"},
     {"sidebar.right", "view-right-pane"},
     {"trash", "user-trash"},
     {"folder", "folder"},
