@@ -125,10 +125,13 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
     actions.about = hooks_.about;
     actions.settings = hooks_.settings;
     actions.quit = hooks_.quit;
-    // The software-update controller of this desktop never offers an
-    // update (the package manager updates the application), so the item
-    // stays disabled and its action has nothing to start.
-    actions.checkForUpdates = [] {};
+    // The same user-initiated check as the sidebar's update button: its
+    // failures (no feed in a packaged copy) are shown to the user.
+    actions.checkForUpdates = [store] {
+        if (RecorderStore* recorder = store()) {
+            recorder->updates().checkForUpdates(true);
+        }
+    };
     actions.newRecording = [store] {
         if (RecorderStore* recorder = store()) {
             newRecording(*recorder);
