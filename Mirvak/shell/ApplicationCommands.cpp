@@ -172,6 +172,8 @@ void ApplicationCommands::refresh() {
     RecorderStore* store = startup_.store();
     if (store && !following_) {
         following_ = connect(store, &RecorderStore::changed, this, &ApplicationCommands::refresh);
+        // The update controller changes on its own (a check starts or ends).
+        connect(&store->updates(), &MirvakUpdater::changed, this, &ApplicationCommands::refresh);
     }
     if (!focused_) {
         return;
