@@ -60,8 +60,25 @@ bool isApplicationCommand(std::string_view command) {
     if (!named) {
         return false;
     }
+    // Only the interactive application owns the library. The headless
+    // roles other than the workers (which the caller counts on their own)
+    // neither write into it nor outlive a copy on purpose: a stray speech
+    // helper, a helper supervisor, a command-line client or the browser's
+    // host must not keep the library from opening.
     const std::string_view rest = trimmed(command.substr(end));
-    return !rest.starts_with("--native-host ");
+    std::size_t wordEnd = 0;
+    while (wordEnd < rest.size() && !isSpace(rest[wordEnd])) {
+        ++wordEnd;
+    }
+    const std::string_view role = rest.substr(0, wordEnd);
+    for (std::string_view headless : {"--native-host", "--speech-helper", "--processing-helper-supervisor",
+                                      "--check-screen-permission", "--install-browser-bridge", "--self-test",
+                                      "intent"}) {
+        if (role == headless) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/shell/RecordingLibraryStartupView.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/FileContents.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,24 @@ TEST_F(RecordingLibraryStartupTest, ThreeCallsAtOnceRunOnePreparation) {
 
     startup.prepare(); // after success: nothing
     EXPECT_EQ(preparation->runs, 1);
+}
+
+// A window opened after the start-up failed shows the problem and waits
+// for Try Again; it does not run the preparation (and log its refusal) once
+// more by itself.
+TEST_F(RecordingLibraryStartupTest, AWindowShownAfterAFailureDoesNotPrepareAgain) {
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, factory());
+    startup.prepare();
+    preparation->fail(std::make_exception_ptr(RecordingLibraryError(RecordingLibraryError::Kind::otherRecorderRunning)));
+    ASSERT_TRUE(processEventsUntil([&] { return startup.problem().has_value(); }));
+
+    RecordingLibraryStartupView view(startup, Theme{});
+    view.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(preparation->runs, 1);
+    EXPECT_TRUE(startup.problem().has_value());
 }
 
 // The real preparation on a fixture: an older library under the support
