@@ -147,6 +147,13 @@ SettingsWindow* MirvakApp::openSettingsWindow() {
         if (RecorderStore* store = startup_->store()) {
             delegate_->configure(*store);
         }
+        // On the screen the user works on: the one of the main window.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
+                settingsWindow_->placeOn(widget->screen());
+                break;
+            }
+        }
     }
     settingsWindow_->show();
     settingsWindow_->raise();

@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/library/ArchiveMigration.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 
 #include <unistd.h>
 
@@ -111,9 +112,15 @@ std::filesystem::path RecordingLibraryPreparation::run() const {
     checkForOtherRecorders();
     // The staged copy is checked again just before it is published: a copy
     // started while this one was copying must not see its library move.
+    // The processing state travels with the library: queued jobs name their
+    // meeting folders by path, so the staged copy's requests are rewritten
+    // to the destination before it is published.
     ArchiveMigration migration(options_.legacyRoot.lexically_normal(), options_.destinationRoot.lexically_normal(),
-                               [this](const std::filesystem::path&, const std::filesystem::path&,
-                                      const std::filesystem::path&) { checkForOtherRecorders(); });
+                               [this](const std::filesystem::path& stagingRoot, const std::filesystem::path& legacyRoot,
+                                      const std::filesystem::path& destinationRoot) {
+                                   checkForOtherRecorders();
+                                   ProcessingArchiveRelocation::prepare(stagingRoot, legacyRoot, destinationRoot);
+                               });
     return migration.prepare();
 }
 

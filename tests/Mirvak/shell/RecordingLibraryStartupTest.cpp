@@ -1,6 +1,7 @@
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/FileContents.h"
 
@@ -75,7 +76,8 @@ TEST_F(RecordingLibraryStartupTest, AWindowShownAfterAFailureDoesNotPrepareAgain
 class StartupMigrationTest : public RecordingLibraryStartupTest {
 protected:
     StartupMigrationTest() {
-        test::writeFile(legacy() / "2024/03/05/20240305T101507Z_A/manifest.json", "{\"id\":\"A\"}\n");
+        std::filesystem::create_directories(legacy());
+        legacyFolder = Archive(legacy()).create(Meeting("Weekly sync", 0, {}));
         RecordingLibraryPreparation::Options options;
         options.legacyRoot = legacy();
         options.destinationRoot = destination();
@@ -94,6 +96,7 @@ protected:
         QObject::disconnect(connection);
     }
 
+    fs::path legacyFolder;
     std::shared_ptr<std::string> processes = std::make_shared<std::string>();
     std::shared_ptr<RecordingLibraryPreparation> preparation;
 };
@@ -112,7 +115,8 @@ TEST_F(StartupMigrationTest, AnotherCopyShowsItsTextAndTryAgainMigratesOnceItHas
     EXPECT_EQ(startup.problem(), std::nullopt);
     ASSERT_NE(startup.store(), nullptr);
     EXPECT_EQ(builtRoot, destination());
-    EXPECT_EQ(test::readFile(destination() / "2024/03/05/20240305T101507Z_A/manifest.json"), "{\"id\":\"A\"}\n");
+    EXPECT_EQ(Archive::read(destination() / fs::relative(legacyFolder, legacy())).id(),
+              Archive::read(legacyFolder).id());
 }
 
 TEST_F(StartupMigrationTest, AMigrationRefusalShowsTheMigrationsOwnText) {
