@@ -39,7 +39,7 @@ bool isWithin(const fs::path& path, const fs::path& base) {
 
 } // namespace
 
-MCPLibraryView::MCPLibraryView(fs::path root) {
+MCPLibraryView::MCPLibraryView(fs::path root, std::size_t maximumWatches) : maximumWatches_(maximumWatches) {
     std::error_code error;
     fs::path absolute = fs::absolute(root, error);
     root_ = standardizedPath(error ? root : absolute);
@@ -140,10 +140,14 @@ void MCPLibraryView::walk(const fs::path& path, std::size_t depth) {
     if (watching_) {
         // The watch comes before the listing, so that an entry made after
         // the listing is reported and none falls between the two.
-        const std::uint32_t mask = depth == 0 ? (folderEvents & ~IN_ONLYDIR) : (folderEvents | IN_DONT_FOLLOW);
-        folder.watch = ::inotify_add_watch(inotify_, path.c_str(), mask);
-        if (folder.watch < 0 && (errno == ENOSPC || errno == ENOMEM)) {
+        const std::uint32_t mask = depth == 0 ? folderEvents : (folderEvents | IN_DONT_FOLLOW);
+        if (watches_.size() >= maximumWatches_) {
             stopWatching();
+        } else {
+            folder.watch = ::inotify_add_watch(inotify_, path.c_str(), mask);
+            if (folder.watch < 0 && (errno == ENOSPC || errno == ENOMEM)) {
+                stopWatching(); // the user's watch limit: full walks from now on
+            }
         }
     }
     DIR* listing = ::opendir(path.c_str());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +49,10 @@ struct MCPStoredMeeting {
 // time.
 class MCPLibraryView {
 public:
-    explicit MCPLibraryView(std::filesystem::path root);
+    // `maximumWatches` stands in for the system's limit on watches, so that
+    // the fall-back to full walks can be tried without changing it.
+    explicit MCPLibraryView(std::filesystem::path root,
+                            std::size_t maximumWatches = std::numeric_limits<std::size_t>::max());
     ~MCPLibraryView();
     MCPLibraryView(const MCPLibraryView&) = delete;
     MCPLibraryView& operator=(const MCPLibraryView&) = delete;
@@ -101,6 +105,7 @@ private:
     void stopWatching();
 
     std::filesystem::path root_;
+    std::size_t maximumWatches_;
     int inotify_ = -1;
     bool watching_ = true;
     bool fullWalkNeeded_ = true;

@@ -205,6 +205,27 @@ TEST(McpReader, TheViewFollowsTheDiskBetweenTwoCalls) {
     EXPECT_EQ(ids(MCPArchiveReader(folder.path()).entries(open)), ids(reader.entries(open)));
 }
 
+TEST(McpReader, WithoutEnoughWatchesEveryCallWalksTheLibrary) {
+    TemporaryFolder folder;
+    McpLibrary library(folder.path());
+    const auto first = library.add({.id = "first", .title = "Kickoff", .startedAt = "2026-10-01T09:00:00Z"});
+    library.add({.id = "second", .startedAt = "2026-10-02T09:00:00Z"});
+    MCPLibraryView view(folder.path(), 3);
+    auto titles = [&] {
+        view.refresh();
+        std::vector<std::string> result;
+        for (const auto& stored : view.meetings()) {
+            result.push_back(stored->meeting.title());
+        }
+        return result;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Weekly sync", "Kickoff"}));
+    EXPECT_FALSE(view.isWatching());
+    Archive(folder.path()).renameMeeting(first, "first", "Kickoff", "Kickoff v2");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Weekly sync", "Kickoff v2"}));
+    EXPECT_EQ(view.fullWalkCount(), 2);
+}
+
 TEST(McpReader, ActionItemsAreTheSavedListOrExtractedWithoutWritingAnything) {
     test::ScopedTimeZone zone("Europe/Lisbon");
     TemporaryFolder folder;

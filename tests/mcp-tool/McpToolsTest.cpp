@@ -6,6 +6,7 @@
 #include "MirvakCore/search/SemanticPassageChunker.h"
 #include "MirvakCore/search/SemanticSearchEngine.h"
 #include "MirvakCore/surfaces/MCPServer.h"
+#include "MirvakCore/surfaces/MCPSettings.h"
 #include "MirvakCore/surfaces/MCPText.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 #include "tests/mcp-tool/McpLibrary.h"
@@ -381,6 +382,21 @@ TEST_F(McpTools, AMeaningHitNearAnEarlierItemOfItsMeetingIsDropped) {
         otherMeeting = otherMeeting || (item["meetingId"] == "park" && item["startSeconds"] == 0.0);
     }
     EXPECT_TRUE(otherMeeting) << "another meeting at the same second is kept";
+}
+
+TEST(McpToolsOfALibrary, ThatCannotBeReadAnswerWithTheArchiveFailure) {
+    TemporaryFolder folder;
+    const std::filesystem::path root = folder.path() / "library";
+    test::writeFile(root, "not a folder");
+    MCPSettings(true, {}).save(root);
+    MCPServer server(root, "test", std::nullopt, embedder);
+    const Json result = server.callTool("list_meetings", Json::object());
+    ASSERT_TRUE(result.value("isError", false)) << result.dump();
+    EXPECT_EQ(result["content"][0]["text"].get<std::string>().rfind("Mirvak could not read the archive: ", 0), 0u);
+    const Json listed =
+        Json::parse(*server.handle(R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})"))["error"];
+    EXPECT_EQ(listed["code"], -32603);
+    EXPECT_FALSE(listed["message"].get<std::string>().empty());
 }
 
 TEST(McpRounding, HalvesGoAwayFromZeroOnTheWrittenNumber) {
