@@ -1,10 +1,12 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
@@ -225,6 +227,24 @@ TEST_F(AppDelegateTest, ConfiguringStartsTheSetupAndTheBrowserGuideArgumentShows
         const int before = permissions->refreshes;
         ASSERT_TRUE(processEventsUntil([&] { return permissions->refreshes > before; }));
     }
+}
+
+// Processing winds down with the rest: no job starts once the quit runs.
+TEST_F(AppDelegateTest, QuitDeactivatesProcessing) {
+    auto delegate = makeDelegate();
+    RecorderEnvironment withProcessing = environment();
+    auto processing = std::make_shared<ProcessingCoordinator>();
+    withProcessing.makeProcessing = [processing] { return processing; };
+    std::filesystem::create_directories(libraryRoot());
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), withProcessing);
+    delegate->configure(*store);
+    ASSERT_EQ(store->processing(), processing.get());
+    processing->activate(false);
+    ASSERT_TRUE(processing->activated());
+
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_FALSE(processing->activated());
 }
 
 TEST_F(AppDelegateTest, AnUnsavedNoteKeepsTheApplicationOpen) {
