@@ -849,7 +849,7 @@ void OnboardingCoordinator::finishSetup(bool fromSettings, std::function<void()>
         if (!self) {
             return;
         }
-        self->completeSetup(fromSettings);
+        self->concludeFinish(fromSettings);
         end();
     };
     if (isShuttingDown_ || isChecking_) {
@@ -871,7 +871,7 @@ void OnboardingCoordinator::finishSetup(bool fromSettings, std::function<void()>
     });
 }
 
-void OnboardingCoordinator::completeSetup(bool fromSettings) {
+void OnboardingCoordinator::concludeFinish(bool fromSettings) {
     const SetupReadiness snapshot = setupSnapshot();
     if (!(screenRule(snapshot) && microphoneRule(snapshot) && accessibilityRule(snapshot))) {
         setProblem(std::string(finishProblem));

@@ -277,7 +277,7 @@ private:
     void finishRefresh(const std::shared_ptr<RefreshTask>& task);
     void writeAccessEvent();
     void requestByPermission(SetupPermission permission, bool guided, std::function<void()> then);
-    void completeSetup(bool fromSettings);
+    void concludeFinish(bool fromSettings);
 
     std::shared_ptr<SetupPermissionAccess> permissions_;
     Persist persist_;

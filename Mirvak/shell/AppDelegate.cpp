@@ -202,8 +202,14 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
         store.onboarding().shutDown();
         return;
     case ShutdownStep::detection:
-    case ShutdownStep::processing:
         // Nothing of theirs runs that a quit must stop yet.
+        return;
+    case ShutdownStep::processing:
+        // No new job starts, and a running worker is told to stop: it hands
+        // its job back to the queue with its attempts, to go on next launch.
+        if (ProcessingCoordinator* processing = store.processing()) {
+            processing->shutdown();
+        }
         return;
     }
 }

@@ -33,7 +33,7 @@ RecorderEnvironment ShellFixture::environment() {
     environment.captureAccessCheck = [] { return false; };
     environment.microphoneAuthorized = [] { return false; };
     environment.makePermissions = [this] {
-        auto permissions = std::make_shared<ScriptedSetupPermissions>();
+        permissions = std::make_shared<ScriptedSetupPermissions>();
         permissions->refreshed = [this] { ++accessProbes; };
         return permissions;
     };

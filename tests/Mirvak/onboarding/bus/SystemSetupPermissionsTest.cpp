@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::PrivateBus;
-using test::TemporaryFolder;
 using test::processEventsUntil;
+using test::TemporaryFolder;
 
 class FakeA11yBus : public QObject {
 public:
@@ -53,6 +53,33 @@ public:
 
 private:
     FakeA11yBus* bus_;
+};
+
+// A thread that serves its events only once the test releases it: until
+// then a launcher living on it leaves every call unanswered.
+class HeldThread : public QThread {
+public:
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+protected:
+    void run() override {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return released_; });
+        }
+        exec();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
 };
 
 class SystemSetupPermissionsTest : public testing::Test {
@@ -85,7 +112,8 @@ protected:
     // An executable script with this body.
     fs::path script(const std::string& name, const std::string& body) {
         const fs::path path = folder.path() / name;
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << body << "\n";
         fs::permissions(path, fs::perms::owner_all);
         return path;
     }
@@ -186,6 +214,34 @@ TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAn
     wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
     EXPECT_TRUE(fake->enabled) << "the request turns the desktop's switch on";
     EXPECT_TRUE(permissions.accessibilityTrusted());
+}
+
+TEST_F(SystemSetupPermissionsTest, MeasuringNeverWaitsForTheLauncherOnTheGuiThread) {
+    // The launcher answers only after the measurement has returned: a
+    // checker that waited for it here would give up before the answer.
+    HeldThread held;
+    auto* launcher = new FakeA11yBus;
+    launcher->enabled = true;
+    new BusAdaptor(launcher);
+    new StatusAdaptor(launcher);
+    launcher->moveToThread(&held);
+    held.start();
+    QDBusConnection service = bus.connect("held");
+    ASSERT_TRUE(service.registerService("org.a11y.Bus"));
+    ASSERT_TRUE(service.registerObject("/org/a11y/bus", launcher, QDBusConnection::ExportAdaptors));
+
+    SystemSetupPermissions permissions(bus.connect("application"), options());
+    bool done = false;
+    permissions.refreshScreenAccess([&done] { done = true; });
+    EXPECT_FALSE(done);
+    held.release();
+    EXPECT_TRUE(processEventsUntil([&done] { return done; }));
+    EXPECT_TRUE(permissions.accessibilityTrusted());
+
+    service.unregisterObject("/org/a11y/bus");
+    QMetaObject::invokeMethod(launcher, &QObject::deleteLater);
+    held.quit();
+    held.wait();
 }
 
 TEST_F(SystemSetupPermissionsTest, MicrophonesComeFromTheSoundServer) {
