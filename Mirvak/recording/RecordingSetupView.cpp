@@ -338,12 +338,21 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     start_->setObjectName("recording-start-action");
     RecordingStyle::makeProminent(start_, RecordingStyle::accent(this), true);
     connect(start_, &QPushButton::clicked, this, &RecordingSetupView::start);
-    auto* busy = new QProgressBar(footer_);
+    buttons_ = new QWidget(footer_);
+    auto* buttonRow = new QHBoxLayout(buttons_);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    auto* busy = new QProgressBar(buttons_);
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setFixedSize(36, 6);
     busy->setAccessibleName("Starting");
     startProgress_ = busy;
+    buttonRow->addWidget(startProgress_, 0, Qt::AlignVCenter);
+    start_->setParent(buttons_);
+    buttonRow->addWidget(start_);
+    footerGrid->setHorizontalSpacing(24);
+    footerGrid->setVerticalSpacing(12);
     auto* barHolder = new QWidget(this);
     barHolder->setObjectName("recording-setup-bar");
     barHolder->setAutoFillBackground(true);
@@ -483,43 +492,22 @@ void RecordingSetupView::layoutFooter() {
     const int available = std::min(columnWidth, width()) - 56;
     const int statusWidth = QFontMetrics(statusText_->font()).horizontalAdvance(statusText_->text()) + 6 +
                             statusSymbol_->sizeHint().width();
-    const int buttonWidth = start_->sizeHint().width() + (startProgress_->isVisible() ? 44 : 0);
-    const bool row = statusWidth + 24 + buttonWidth <= available;
+    const bool row = statusWidth + 24 + buttons_->sizeHint().width() <= available;
     if (grid->count() > 0 && footer_->property("row").toBool() == row) {
         return;
     }
     footer_->setProperty("row", row);
-    while (grid->count() > 0) {
-        grid->takeAt(0);
-    }
-    auto* buttons = new QWidget(footer_);
-    buttons->setObjectName("recording-start-buttons");
-    for (QObject* old : footer_->children()) {
-        if (old != buttons && old->objectName() == "recording-start-buttons") {
-            old->deleteLater();
-        }
-    }
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(8);
-    startProgress_->setParent(buttons);
-    start_->setParent(buttons);
-    buttonRow->addWidget(startProgress_, 0, Qt::AlignVCenter);
-    buttonRow->addWidget(start_);
-    startProgress_->setVisible(RecordingSetupRules::startButton(rulesState()).showsProgress);
-    start_->show();
-    buttons->show();
+    grid->removeWidget(status_);
+    grid->removeWidget(buttons_);
     if (row) {
-        grid->setHorizontalSpacing(24);
         grid->addWidget(status_, 0, 0, Qt::AlignVCenter);
-        grid->addWidget(buttons, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
-        grid->setColumnStretch(0, 1);
+        grid->addWidget(buttons_, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     } else {
-        grid->setVerticalSpacing(12);
         grid->addWidget(status_, 0, 0);
-        grid->addWidget(buttons, 1, 0, Qt::AlignRight);
-        grid->setColumnStretch(0, 1);
+        grid->addWidget(buttons_, 1, 0, Qt::AlignRight);
     }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 0);
 }
 
 void RecordingSetupView::chooseWindow() {

@@ -96,6 +96,7 @@ private:
     QLabel* statusSymbol_ = nullptr;
     QLabel* statusText_ = nullptr;
     QPushButton* start_ = nullptr;
+    QWidget* buttons_ = nullptr;
     QWidget* startProgress_ = nullptr;
     WindowPickerView* picker_ = nullptr;
     std::string shownSymbol_;
