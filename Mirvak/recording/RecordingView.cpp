@@ -13,7 +13,21 @@ RecordingView::RecordingView(RecorderStore& store, QWidget* parent) : QWidget(pa
     setObjectName("recording-view");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&store_, &RecorderStore::changed, this, &RecordingView::refresh);
+    // The recorder notifies once per field, and one step of the recorder
+    // writes several (a pause ends the worker before it marks the
+    // recording paused): the view follows once per turn of the event loop,
+    // so no passing state swaps the page.
+    connect(&store_, &RecorderStore::changed, this, [this] {
+        if (!refreshScheduled_) {
+            refreshScheduled_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] {
+                    refreshScheduled_ = false;
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        }
+    });
     refresh();
 }
 

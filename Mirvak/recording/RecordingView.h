@@ -32,6 +32,7 @@ private:
     QVBoxLayout* layout_;
     std::string presentation_;
     QWidget* page_ = nullptr;
+    bool refreshScheduled_ = false;
 };
 
 } // namespace mirvak
