@@ -82,7 +82,7 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     resume_ = new QPushButton(RecordingStyle::symbolIcon("record.circle", onAccent), "Resume Recording", controls_);
     resume_->setObjectName("recording-resume-action");
     RecordingStyle::makeProminent(resume_, accent, true);
-    connect(resume_, &QPushButton::clicked, this, &LiveRecordingPage::resume);
+    connect(resume_, &QPushButton::clicked, this, [this] { resume(store_); });
     row->addWidget(resume_);
     const QColor red =
         RecordingStyle::color(this, RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark);
@@ -135,14 +135,14 @@ std::string LiveRecordingPage::microphoneNote(bool includesMicrophone) {
                               : "Microphone recording is off. Only application audio is included.";
 }
 
-void LiveRecordingPage::resume() {
-    if (store_.currentDetectionID()) {
-        if (DetectionCoordinator* detection = store_.detection()) {
+void LiveRecordingPage::resume(RecorderStore& store) {
+    if (store.currentDetectionID()) {
+        if (DetectionCoordinator* detection = store.detection()) {
             detection->userResumed();
         }
         return;
     }
-    store_.resumeRecording();
+    store.resumeRecording();
 }
 
 void LiveRecordingPage::redraw() {

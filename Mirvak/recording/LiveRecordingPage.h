@@ -29,8 +29,10 @@ public:
     static std::string microphoneNote(bool includesMicrophone);
 
     void redraw();
-    // The user's Resume.
-    void resume();
+    // The user's Resume, here and in the workspace's header: detection's
+    // for a recording it started (nothing without a coordinator), the
+    // recorder's otherwise.
+    static void resume(RecorderStore& store);
 
     QLabel* phaseLabel() const { return phase_; }
     QPushButton* pauseButton() const { return pause_; }

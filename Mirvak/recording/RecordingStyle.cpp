@@ -194,6 +194,19 @@ void RecordingStyle::drawSymbol(QPainter& painter, std::string_view name, const 
             painter.drawEllipse(at(knobs[index], y), side * 0.07, side * 0.07);
             painter.restore();
         }
+    } else if (name == "internaldrive") {
+        painter.drawRoundedRect(QRectF(at(0.1, 0.3), at(0.9, 0.72)), side * 0.08, side * 0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(at(0.75, 0.51), line * 0.7, line * 0.7);
+    } else if (name == "mic") {
+        painter.drawRoundedRect(QRectF(at(0.38, 0.1), at(0.62, 0.6)), side * 0.12, side * 0.12);
+        painter.drawArc(QRectF(at(0.24, 0.3), at(0.76, 0.74)), 180 * 16, 180 * 16);
+        painter.drawLine(at(0.5, 0.74), at(0.5, 0.9));
+    } else if (name == "pause.circle") {
+        painter.drawEllipse(ring);
+        painter.drawLine(at(0.41, 0.34), at(0.41, 0.66));
+        painter.drawLine(at(0.59, 0.34), at(0.59, 0.66));
     } else if (name == "text.cursor") {
         painter.drawLine(at(0.5, 0.15), at(0.5, 0.85));
         painter.drawLine(at(0.36, 0.15), at(0.64, 0.15));
