@@ -4,6 +4,7 @@
 #include "Mirvak/detection/DetectionRecording.h"
 #include "MirvakCore/archive/library/DetectionOccurrence.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
+#include "MirvakCore/platform/UptimeClock.h"
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,9 @@ public:
     // The occurrence detection acts on now, if any.
     const std::optional<DetectionOccurrence>& active() const { return active_; }
     void setActive(std::optional<DetectionOccurrence> occurrence) { active_ = std::move(occurrence); }
+    // The detector's time source, on the scale of an occurrence's
+    // `endDeadline`: host uptime in seconds unless replaced.
+    std::function<double()> clock = [] { return hostUptime(); };
     // Whether an automatic start or resume for `occurrence` should still go
     // on: it is the active occurrence, recording is allowed in automatic
     // mode, and its target window or tab is unchanged.

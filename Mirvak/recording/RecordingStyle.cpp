@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cmath>
+
 namespace mirvak {
 
 namespace {
@@ -89,6 +91,146 @@ void RecordingStyle::makeProminent(QPushButton* button, const QColor& tint, bool
                                   "QPushButton:focus { outline: none; }")
                               .arg(tint.name(), label.name(), padding, tint.lighter(110).name(), tint.darker(115).name(),
                                    disabled.name(QColor::HexArgb), QColor(label.red(), label.green(), label.blue(), 170).name(QColor::HexArgb)));
+}
+
+void RecordingStyle::drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    const double line = std::max(1.2, side / 12);
+    QPen pen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = box.adjusted(line, line, -line, -line);
+    const QPointF c = box.center();
+    const auto at = [&](double x, double y) { return QPointF(box.left() + side * x, box.top() + side * y); };
+    if (name == "record.circle") {
+        painter.drawEllipse(ring);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(c, side * 0.22, side * 0.22);
+    } else if (name == "pause.fill") {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(at(0.22, 0.15), at(0.42, 0.85)), side * 0.05, side * 0.05);
+        painter.drawRoundedRect(QRectF(at(0.58, 0.15), at(0.78, 0.85)), side * 0.05, side * 0.05);
+    } else if (name == "stop.fill") {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(at(0.18, 0.18), at(0.82, 0.82)), side * 0.1, side * 0.1);
+    } else if (name == "info.circle" || name == "exclamationmark.circle") {
+        painter.drawEllipse(ring);
+        const bool info = name == "info.circle";
+        painter.drawLine(at(0.5, info ? 0.45 : 0.26), at(0.5, info ? 0.74 : 0.56));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(at(0.5, info ? 0.3 : 0.72), line * 0.75, line * 0.75);
+    } else if (name == "waveform") {
+        const double heights[] = {0.2, 0.5, 0.8, 0.45, 0.65, 0.3};
+        for (int index = 0; index < 6; ++index) {
+            const double x = 0.12 + index * 0.152;
+            painter.drawLine(at(x, 0.5 - heights[index] / 2), at(x, 0.5 + heights[index] / 2));
+        }
+    } else if (name == "macwindow") {
+        painter.restore();
+        drawWindowSymbol(painter, rect, color);
+        return;
+    } else if (name == "clock") {
+        painter.drawEllipse(ring);
+        painter.drawLine(c, at(0.5, 0.25));
+        painter.drawLine(c, at(0.68, 0.6));
+    } else if (name == "checkmark.circle") {
+        painter.drawEllipse(ring);
+        QPainterPath check;
+        check.moveTo(at(0.3, 0.52));
+        check.lineTo(at(0.45, 0.67));
+        check.lineTo(at(0.71, 0.36));
+        painter.drawPath(check);
+    } else if (name == "plus.circle.fill") {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(box.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+        painter.setPen(QPen(Qt::white, line * 1.2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(at(0.5, 0.28), at(0.5, 0.72));
+        painter.drawLine(at(0.28, 0.5), at(0.72, 0.5));
+    } else if (name == "arrow.triangle.2.circlepath" || name == "arrow.clockwise") {
+        const bool two = name == "arrow.triangle.2.circlepath";
+        const QRectF arc = box.adjusted(side * 0.16, side * 0.16, -side * 0.16, -side * 0.16);
+        const auto arrowAt = [&](double degrees, bool clockwise) {
+            const double radians = degrees * 3.14159265358979 / 180.0;
+            const QPointF tip(arc.center().x() + arc.width() / 2 * std::cos(radians),
+                              arc.center().y() - arc.height() / 2 * std::sin(radians));
+            const double along = clockwise ? radians - 1.5708 : radians + 1.5708;
+            const QPointF direction(std::cos(along), -std::sin(along));
+            const QPointF normal(-direction.y(), direction.x());
+            const double size = side * 0.16;
+            QPainterPath head;
+            head.moveTo(tip + direction * size);
+            head.lineTo(tip + normal * size * 0.8);
+            head.lineTo(tip - normal * size * 0.8);
+            head.closeSubpath();
+            painter.save();
+            painter.setBrush(color);
+            painter.drawPath(head);
+            painter.restore();
+        };
+        if (two) {
+            painter.drawArc(arc, 20 * 16, 140 * 16);
+            painter.drawArc(arc, 200 * 16, 140 * 16);
+            arrowAt(20, true);
+            arrowAt(200, true);
+        } else {
+            painter.drawArc(arc, 60 * 16, 300 * 16);
+            arrowAt(60, false);
+        }
+    } else if (name == "slider.horizontal.3") {
+        const double knobs[] = {0.65, 0.35, 0.55};
+        for (int index = 0; index < 3; ++index) {
+            const double y = 0.25 + index * 0.25;
+            painter.drawLine(at(0.12, y), at(0.88, y));
+            painter.save();
+            painter.setBrush(color);
+            painter.drawEllipse(at(knobs[index], y), side * 0.07, side * 0.07);
+            painter.restore();
+        }
+    } else if (name == "internaldrive") {
+        painter.drawRoundedRect(QRectF(at(0.1, 0.3), at(0.9, 0.72)), side * 0.08, side * 0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(at(0.75, 0.51), line * 0.7, line * 0.7);
+    } else if (name == "mic") {
+        painter.drawRoundedRect(QRectF(at(0.38, 0.1), at(0.62, 0.6)), side * 0.12, side * 0.12);
+        painter.drawArc(QRectF(at(0.24, 0.3), at(0.76, 0.74)), 180 * 16, 180 * 16);
+        painter.drawLine(at(0.5, 0.74), at(0.5, 0.9));
+    } else if (name == "pause.circle") {
+        painter.drawEllipse(ring);
+        painter.drawLine(at(0.41, 0.34), at(0.41, 0.66));
+        painter.drawLine(at(0.59, 0.34), at(0.59, 0.66));
+    } else if (name == "text.cursor") {
+        painter.drawLine(at(0.5, 0.15), at(0.5, 0.85));
+        painter.drawLine(at(0.36, 0.15), at(0.64, 0.15));
+        painter.drawLine(at(0.36, 0.85), at(0.64, 0.85));
+    }
+    painter.restore();
+}
+
+QPixmap RecordingStyle::symbolPixmap(std::string_view name, int side, const QColor& color, qreal ratio) {
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawSymbol(painter, name, QRectF(0, 0, side, side), color);
+    return pixmap;
+}
+
+QIcon RecordingStyle::symbolIcon(std::string_view name, const QColor& color, int side) {
+    QIcon icon;
+    icon.addPixmap(symbolPixmap(name, side, color), QIcon::Normal);
+    QColor disabled = color;
+    disabled.setAlphaF(0.4f);
+    icon.addPixmap(symbolPixmap(name, side, disabled), QIcon::Disabled);
+    return icon;
 }
 
 void RecordingStyle::drawWindowSymbol(QPainter& painter, const QRectF& rect, const QColor& color) {

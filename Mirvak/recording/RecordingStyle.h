@@ -5,7 +5,11 @@
 #include <QColor>
 #include <QFont>
 
+#include <QIcon>
+#include <QPixmap>
+
 #include <cstdint>
+#include <string_view>
 
 class QPainter;
 class QPushButton;
@@ -52,6 +56,17 @@ struct RecordingStyle {
     // or black, whichever reads better on it; `large` for the large
     // control size.
     static void makeProminent(QPushButton* button, const QColor& tint, bool large = false);
+
+    // One of the symbols the recording screens use, drawn as a line glyph
+    // in `color` ("record.circle", "pause.fill", "stop.fill", "info.circle",
+    // "waveform", "macwindow", "clock", "checkmark.circle",
+    // "exclamationmark.circle", "plus.circle.fill",
+    // "arrow.triangle.2.circlepath", "arrow.clockwise", "slider.horizontal.3",
+    // "text.cursor", "internaldrive", "mic", "pause.circle"); nothing is
+    // drawn for another name.
+    static void drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color);
+    static QPixmap symbolPixmap(std::string_view name, int side, const QColor& color, qreal ratio = 2.0);
+    static QIcon symbolIcon(std::string_view name, const QColor& color, int side = 16);
 
     // A window outline with its title bar, as the "macwindow" symbol shows
     // a window, stroked in `color` inside `rect`.

@@ -68,6 +68,8 @@ SystemWindowPickerSource::SystemWindowPickerSource(std::int64_t ownProcessID)
       ownProcessID_(ownProcessID != 0 ? ownProcessID : static_cast<std::int64_t>(::getpid())) {
     state_->context = new QObject();
     pool_->setMaxThreadCount(4);
+    // Scaling pictures is the heavy part; the GUI thread comes first.
+    pool_->setThreadPriority(QThread::LowPriority);
 }
 
 SystemWindowPickerSource::~SystemWindowPickerSource() {

@@ -45,19 +45,26 @@ void WindowPickerModel::setPreviewsEnabled(bool enabled) {
 }
 
 std::vector<WindowPickerItem> WindowPickerModel::filteredItems() const {
-    const std::string needle = text::trimmed(search_);
+    const std::string needle = text::folded(text::trimmed(search_));
     if (needle.empty()) {
         return items_;
     }
-    const std::string locale = text::searchLocale();
     std::vector<WindowPickerItem> result;
-    for (const WindowPickerItem& item : items_) {
-        if (text::containsInsensitive(item.window.app, needle, locale) ||
-            text::containsInsensitive(item.window.title, needle, locale)) {
-            result.push_back(item);
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const SearchKeys& keys = searchKeys_[index];
+        if (keys.app.find(needle) != std::string::npos || keys.title.find(needle) != std::string::npos) {
+            result.push_back(items_[index]);
         }
     }
     return result;
+}
+
+void WindowPickerModel::setItems(std::vector<WindowPickerItem> items) {
+    items_ = std::move(items);
+    searchKeys_.clear();
+    for (const WindowPickerItem& item : items_) {
+        searchKeys_.push_back({text::folded(item.window.app), text::folded(item.window.title)});
+    }
 }
 
 void WindowPickerModel::reload(std::stop_token stop, std::function<void()> done) {
@@ -68,7 +75,7 @@ void WindowPickerModel::reload(std::stop_token stop, std::function<void()> done)
     revision_ = token;
     isLoading_ = true;
     problem_.reset();
-    items_.clear();
+    setItems({});
     thumbnails_.clear();
     unavailablePreviews_.clear();
     emit changed();
@@ -82,7 +89,7 @@ void WindowPickerModel::reload(std::stop_token stop, std::function<void()> done)
         const bool current = !stop.stop_requested() && model.revision_ == token;
         if (auto* items = std::get_if<std::vector<WindowPickerItem>>(&listing)) {
             if (current) {
-                model.items_ = std::move(*items);
+                model.setItems(std::move(*items));
                 const auto& listed = model.items_;
                 if (model.selectedID_ && std::none_of(listed.begin(), listed.end(), [&](const WindowPickerItem& item) {
                         return item.window.id == *model.selectedID_;

@@ -61,8 +61,9 @@ public:
     WindowPickerSource& source() const { return *source_; }
 
     // The items whose application name or title holds the search text
-    // (trimmed; case and accents ignored), in the order of `items`; all of
-    // them for an empty search.
+    // (trimmed; case and accents ignored: "cafe" finds "Café"), in the
+    // order of `items`; all of them for an empty search. Runs on every
+    // keystroke, so the listed names are folded once, when listed.
     std::vector<WindowPickerItem> filteredItems() const;
 
     // Lists the windows again under a new revision: the items and previews
@@ -87,7 +88,16 @@ private:
         }
     }
 
+    // Replaces the items and their folded names.
+    void setItems(std::vector<WindowPickerItem> items);
+
+    struct SearchKeys {
+        std::string app;
+        std::string title;
+    };
+
     std::vector<WindowPickerItem> items_;
+    std::vector<SearchKeys> searchKeys_;
     std::map<std::uint32_t, QImage> thumbnails_;
     std::set<std::uint32_t> unavailablePreviews_;
     bool isLoading_ = false;

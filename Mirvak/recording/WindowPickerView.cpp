@@ -3,7 +3,6 @@
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
-#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -229,7 +228,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->setSearch(text.toStdString()); });
     searchRow->addWidget(search_, 1);
-    refresh_ = new QPushButton(SymbolIcon::icon("arrow.clockwise"), "Refresh", header);
+    refresh_ = new QPushButton(RecordingStyle::symbolIcon("arrow.clockwise", RecordingStyle::text(this)), "Refresh", header);
     refresh_->setObjectName("window-picker-refresh");
     refresh_->setAutoDefault(false);
     connect(refresh_, &QPushButton::clicked, this, &WindowPickerView::refresh);

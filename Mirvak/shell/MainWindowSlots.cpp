@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -55,8 +56,8 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.recording) {
-        screens.recording = [](RecorderStore& store, QWidget* parent) {
-            return plainPage(store.isRecording() ? "Recording" : "New Recording", parent);
+        screens.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new RecordingView(store, parent);
         };
     }
     return screens;

@@ -35,18 +35,6 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"link", "insert-link"},
     {"xmark", "window-close"},
     {"doc.plaintext", "text-x-generic"},
-    {"arrow.clockwise", "view-refresh"},
-    {"record.circle", "media-record"},
-    {"pause.fill", "media-playback-pause"},
-    {"stop.fill", "media-playback-stop"},
-    {"info.circle", "dialog-information"},
-    {"waveform", "audio-volume-high"},
-    {"macwindow", "window-new"},
-    {"clock", "appointment-soon"},
-    {"checkmark.circle", "emblem-ok-symbolic"},
-    {"exclamationmark.circle", "dialog-warning"},
-    {"plus.circle.fill", "list-add"},
-    {"arrow.triangle.2.circlepath", "view-refresh"},
 };
 
 } // namespace
