@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <sstream>
@@ -43,6 +44,39 @@ protected:
     // the tray host the application asks at its launch.
     bool windowShows(const std::string& name) {
         return processEventsUntil([&] { return !windowsNamed(name).empty(); });
+    }
+    // Clicks the first tile of the window picker's sheet (the meeting
+    // window: the picker lists no window of Mirvak's own process) where the
+    // picker's fixed layout puts it, 135 × 248 pixels into the sheet.
+    bool chooseFirstWindow() {
+        const std::vector<std::string> sheets = windowsNamed("Choose a window");
+        if (sheets.size() != 1) {
+            return false;
+        }
+        std::istringstream geometry(test::xdotool({"getwindowgeometry", "--shell", sheets[0]}));
+        int sheetX = 0;
+        int sheetY = 0;
+        for (std::string line; std::getline(geometry, line);) {
+            if (line.rfind("X=", 0) == 0) {
+                sheetX = std::stoi(line.substr(2));
+            } else if (line.rfind("Y=", 0) == 0) {
+                sheetY = std::stoi(line.substr(2));
+            }
+        }
+        test::xdotool({"mousemove", "--sync", std::to_string(sheetX + 135), std::to_string(sheetY + 248), "click",
+                       "1"});
+        return true;
+    }
+    std::vector<fs::path> meetingFolders() const {
+        std::vector<fs::path> meetings;
+        const fs::path library = home.path() / "Videos/Mirvak";
+        for (const auto& entry : fs::recursive_directory_iterator(library)) {
+            if (entry.path().filename() == "manifest.json") {
+                meetings.push_back(entry.path().parent_path());
+            }
+        }
+        std::sort(meetings.begin(), meetings.end());
+        return meetings;
     }
     bool disappears(const std::string& role, const std::string& name, int seconds = 10) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -131,22 +165,7 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     ASSERT_TRUE(appears("push button", "Use Window"));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     screenshot("first-run-6-chooser.png");
-    // The meeting window's tile is the first of the grid (the picker lists
-    // no window of Mirvak's own process); it is clicked where the picker's
-    // fixed layout puts it, 135 × 248 pixels into the sheet.
-    const std::vector<std::string> sheets = windowsNamed("Choose a window");
-    ASSERT_EQ(sheets.size(), 1u);
-    std::istringstream geometry(test::xdotool({"getwindowgeometry", "--shell", sheets[0]}));
-    int sheetX = 0;
-    int sheetY = 0;
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("X=", 0) == 0) {
-            sheetX = std::stoi(line.substr(2));
-        } else if (line.rfind("Y=", 0) == 0) {
-            sheetY = std::stoi(line.substr(2));
-        }
-    }
-    test::xdotool({"mousemove", "--sync", std::to_string(sheetX + 135), std::to_string(sheetY + 248), "click", "1"});
+    ASSERT_TRUE(chooseFirstWindow());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     screenshot("first-run-6-chosen.png");
     ASSERT_TRUE(click("push button", "Use Window"));
@@ -159,13 +178,7 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     screenshot("first-run-8-test-done.png");
 
     // The test is a real meeting of the library.
-    const fs::path library = home.path() / "Videos/Mirvak";
-    std::vector<fs::path> meetings;
-    for (const auto& entry : fs::recursive_directory_iterator(library)) {
-        if (entry.path().filename() == "manifest.json") {
-            meetings.push_back(entry.path().parent_path());
-        }
-    }
+    const std::vector<fs::path> meetings = meetingFolders();
     ASSERT_EQ(meetings.size(), 1u);
     const Meeting test = Archive::read(meetings[0]);
     EXPECT_EQ(test.title(), "Setup test");
@@ -203,6 +216,29 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
                 appears("list item", "New Recording", 2));
     EXPECT_TRUE(processEventsUntil([&] { return setup().value("completed", false); }));
     screenshot("first-run-9-main-window.png");
+
+    // The first real recording, from the main window: the same window,
+    // five seconds, stopped by the user.
+    // The recorder keeps the window of the test chosen; without it, the
+    // user picks it again.
+    if (appears("push button", "Choose a window", 3)) {
+        ASSERT_TRUE(click("push button", "Choose a window"));
+        ASSERT_TRUE(appears("push button", "Use Window"));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_TRUE(chooseFirstWindow());
+        ASSERT_TRUE(click("push button", "Use Window"));
+    }
+    ASSERT_TRUE(click("push button", "Start Recording"));
+    ASSERT_TRUE(appears("push button", "Stop Recording"));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    screenshot("first-run-10-recording.png");
+    ASSERT_TRUE(click("push button", "Stop Recording"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto folders = meetingFolders();
+        return folders.size() == 2 && Archive::read(folders[0]).state == SessionState::finalized &&
+               Archive::read(folders[1]).state == SessionState::finalized;
+    }));
+    screenshot("first-run-11-recorded.png");
 
     endWith(*application, SIGTERM);
     QDBusConnection::disconnectFromBus("first-run");
