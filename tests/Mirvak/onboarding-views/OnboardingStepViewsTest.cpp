@@ -193,10 +193,8 @@ TEST_F(OnboardingStepViewsTest, UnverifiedScreenAsksForReviewAndDuringARestoreEv
     onboarding().start();
     ASSERT_TRUE(processEventsUntil([&] { return !onboarding().isRestoringPermissionGuide(); }));
     OnboardingPermissionsView view(*store, theme);
-    if (onboarding().verifiedAfterReopen() == SetupPermission::screen) {
-        EXPECT_EQ(view.bannerText(),
-                  "Mirvak reopened and verified Screen & System Audio Recording access.");
-    }
+    ASSERT_EQ(onboarding().verifiedAfterReopen(), SetupPermission::screen);
+    EXPECT_EQ(view.bannerText(), "Mirvak reopened and verified Screen & System Audio Recording access.");
     onboarding().shutDown();
 }
 
