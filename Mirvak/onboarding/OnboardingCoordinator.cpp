@@ -310,12 +310,8 @@ void OnboardingCoordinator::present() {
     setIsPresented(true);
     scheduleTimer();
     notifyChanged();
-    QPointer<OnboardingCoordinator> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) {
-            self->refresh();
-        }
-    });
+    // Posted with this coordinator as context: dropped if it is gone by then.
+    QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 void OnboardingCoordinator::reopenIntroduction() {
@@ -810,10 +806,9 @@ void OnboardingCoordinator::start() {
     write(isShuttingDown_, false);
     report("setup_entered", configuration_.completed ? "Rechecking saved setup" : "First verified setup required");
     scheduleTimer();
-    QPointer<OnboardingCoordinator> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && !self->isShuttingDown_) {
-            self->joinOrStartRefresh(false, {});
+    QTimer::singleShot(0, this, [this] {
+        if (!isShuttingDown_) {
+            joinOrStartRefresh(false, {});
         }
     });
 }
