@@ -207,6 +207,10 @@ void RecordingStyle::drawSymbol(QPainter& painter, std::string_view name, const 
         painter.drawEllipse(ring);
         painter.drawLine(at(0.41, 0.34), at(0.41, 0.66));
         painter.drawLine(at(0.59, 0.34), at(0.59, 0.66));
+    } else if (name == "arrow.down") {
+        painter.drawLine(at(0.5, 0.15), at(0.5, 0.82));
+        painter.drawLine(at(0.25, 0.58), at(0.5, 0.84));
+        painter.drawLine(at(0.75, 0.58), at(0.5, 0.84));
     } else if (name == "minus.circle") {
         painter.drawEllipse(ring);
         painter.drawLine(at(0.3, 0.5), at(0.7, 0.5));
