@@ -207,6 +207,24 @@ void RecordingStyle::drawSymbol(QPainter& painter, std::string_view name, const 
         painter.drawEllipse(ring);
         painter.drawLine(at(0.41, 0.34), at(0.41, 0.66));
         painter.drawLine(at(0.59, 0.34), at(0.59, 0.66));
+    } else if (name == "arrow.down") {
+        painter.drawLine(at(0.5, 0.15), at(0.5, 0.82));
+        painter.drawLine(at(0.25, 0.58), at(0.5, 0.84));
+        painter.drawLine(at(0.75, 0.58), at(0.5, 0.84));
+    } else if (name == "minus.circle") {
+        painter.drawEllipse(ring);
+        painter.drawLine(at(0.3, 0.5), at(0.7, 0.5));
+    } else if (name == "exclamationmark.triangle") {
+        QPainterPath triangle;
+        triangle.moveTo(at(0.5, 0.1));
+        triangle.lineTo(at(0.92, 0.86));
+        triangle.lineTo(at(0.08, 0.86));
+        triangle.closeSubpath();
+        painter.drawPath(triangle);
+        painter.drawLine(at(0.5, 0.38), at(0.5, 0.6));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(at(0.5, 0.73), line * 0.7, line * 0.7);
     } else if (name == "text.cursor") {
         painter.drawLine(at(0.5, 0.15), at(0.5, 0.85));
         painter.drawLine(at(0.36, 0.15), at(0.64, 0.15));

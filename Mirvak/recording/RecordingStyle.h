@@ -62,8 +62,9 @@ struct RecordingStyle {
     // "waveform", "macwindow", "clock", "checkmark.circle",
     // "exclamationmark.circle", "plus.circle.fill",
     // "arrow.triangle.2.circlepath", "arrow.clockwise", "slider.horizontal.3",
-    // "text.cursor", "internaldrive", "mic", "pause.circle"); nothing is
-    // drawn for another name.
+    // "text.cursor", "internaldrive", "mic", "pause.circle", "minus.circle",
+    // "exclamationmark.triangle", "arrow.down"); nothing is drawn for another
+    // name.
     static void drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color);
     static QPixmap symbolPixmap(std::string_view name, int side, const QColor& color, qreal ratio = 2.0);
     static QIcon symbolIcon(std::string_view name, const QColor& color, int side = 16);
