@@ -9,6 +9,7 @@
 //   - redrawing the health box of a recording with 6 tracks.
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/platform/WindowCapture.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingSetupView.h"
@@ -155,13 +156,15 @@ struct Library {
         environment.applicationSupportRoot = folder / "support";
         environment.captureAccessCheck = [] { return true; };
         environment.microphoneAuthorized = [] { return true; };
-        environment.accessProbe = [] {
-            DesktopAccess access;
-            access.screenCapture = true;
-            access.soundServer = true;
-            return access;
+        // A desktop with the screen and the sound server and no bus, so that
+        // the measurements stay off the machine's own desktop.
+        environment.makePermissions = [] {
+            SystemSetupPermissions::Options options;
+            options.inProcessScreenCheck = [] { return true; };
+            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+            options.lister = [] { return std::vector<CapturableWindow>(); };
+            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
         };
-        environment.windowSource = [](std::function<void(std::vector<WindowChoice>)> deliver) { deliver({}); };
         store = std::make_unique<RecorderStore>(Archive(folder / "Library"), environment);
     }
     ~Library() {

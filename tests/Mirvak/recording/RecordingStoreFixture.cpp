@@ -5,6 +5,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,20 +22,29 @@ RecordingStoreFixture::RecordingStoreFixture()
     environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
     environment.captureAccessCheck = [] { return true; };
     environment.microphoneAuthorized = [] { return true; };
-    environment.accessProbe = [] {
-        DesktopAccess access;
-        access.screenCapture = true;
-        access.soundServer = true;
-        access.microphones = {{"mic-a", "Desk microphone"}};
-        access.defaultMicrophoneID = "mic-a";
-        return access;
-    };
-    environment.windowSource = [this](std::function<void(std::vector<WindowChoice>)> deliver) {
-        if (holding) {
-            heldLists.push_back(std::move(deliver));
-        } else {
-            deliver(offeredWindows);
-        }
+    // The setup's permission checker lists `offeredWindows`, or holds the
+    // listing while `holding`.
+    environment.makePermissions = [this] {
+        auto permissions = std::make_shared<test::ScriptedSetupPermissions>();
+        permissions->desktop = [] {
+            DesktopAccess access;
+            access.screenCapture = true;
+            access.soundServer = true;
+            access.microphones = {{"mic-a", "Desk microphone"}};
+            access.defaultMicrophoneID = "mic-a";
+            return access;
+        };
+        permissions->listing = [this](ScreenSourceProbe::Completion completion) {
+            auto deliver = [completion = std::move(completion)](std::vector<WindowChoice> windows) {
+                completion(std::move(windows));
+            };
+            if (holding) {
+                heldLists.push_back(std::move(deliver));
+            } else {
+                deliver(offeredWindows);
+            }
+        };
+        return permissions;
     };
     environment.makeDetection = [](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
         return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
@@ -53,7 +63,7 @@ RecordingStoreFixture::RecordingStoreFixture()
     store_->setRecordingOptions(options);
     // The setup has listed the desktop's windows once: sources verified.
     bool refreshed = false;
-    store_->onboarding().refresh(true, [&] { refreshed = true; });
+    store_->onboarding().checkAccess(true, [&] { refreshed = true; });
     serveUntil([&] { return refreshed; });
 }
 
