@@ -7,6 +7,7 @@
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/MicrophonePicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,18 +106,18 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     microphoneRow->setSpacing(16);
     microphoneRow->addWidget(rowTitle("Microphone", audio));
     microphoneRow->addStretch(1);
-    microphone_ = new QComboBox(audio);
-    microphone_->setObjectName("microphone-picker");
-    microphone_->setAccessibleName("Microphone");
-    microphone_->setToolTip("Record one microphone alongside meeting audio. You can change it during recording.");
-    microphone_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    microphone_->setMaximumWidth(300);
+    // The recording views' microphone picker: the recorder's selection,
+    // the connected inputs and "No Microphone".
+    microphone_ = new MicrophonePicker(store, audio);
+    microphone_->box()->setMaximumWidth(300);
     microphoneRow->addWidget(microphone_);
     audioLayout->addLayout(microphoneRow);
     microphoneExplanation_ = secondaryText(QString(), OnboardingLooks::callout(font()), audio);
     audioLayout->addWidget(microphoneExplanation_);
     column->addWidget(new OnboardingSection("Your audio", audio, this));
-    connect(microphone_, &QComboBox::activated, this, &OnboardingPreferencesView::chooseMicrophone);
+    // A choice reaches the setup through the recorder; its explanation
+    // follows.
+    connect(microphone_->box(), &QComboBox::activated, this, [this] { refresh(); });
 
     // Recording.
     auto* recording = new QWidget;
@@ -180,38 +181,7 @@ void OnboardingPreferencesView::refresh() {
     calendarProblem_->setText(QString::fromStdString(calendars.problem().value_or("")));
     calendarProblem_->setVisible(calendars.problem().has_value());
 
-    // The microphone picker: rebuilt only when its entries change.
-    const MicrophoneSelection current = onboarding.microphoneSelection();
-    std::optional<std::string> currentName;
-    if (current.kind == MicrophoneSelection::Kind::device) {
-        const auto& names = store_.microphoneNames();
-        if (const auto found = names.find(current.deviceID); found != names.end()) {
-            currentName = found->second;
-        }
-    }
-    auto entries = OnboardingStepRules::microphoneEntries(onboarding.microphones(), onboarding.systemMicrophoneID(),
-                                                          current, currentName);
-    if (entries != microphoneEntries_) {
-        microphoneEntries_ = std::move(entries);
-        const QSignalBlocker quiet(microphone_);
-        microphone_->clear();
-        for (const auto& entry : microphoneEntries_) {
-            microphone_->addItem(QString::fromStdString(entry.text));
-        }
-        microphone_->insertSeparator(microphone_->count());
-        microphone_->addItem("No Microphone");
-    }
-    int microphoneIndex = microphone_->count() - 1;
-    for (std::size_t index = 0; index < microphoneEntries_.size(); ++index) {
-        if (current.kind != MicrophoneSelection::Kind::off && microphoneEntries_[index].selection == current) {
-            microphoneIndex = static_cast<int>(index);
-        }
-    }
-    if (microphone_->currentIndex() != microphoneIndex) {
-        const QSignalBlocker quiet(microphone_);
-        microphone_->setCurrentIndex(microphoneIndex);
-    }
-    microphone_->setEnabled(store_.canChangeMicrophone());
+    microphone_->redraw();
     microphoneExplanation_->setText(QString::fromStdString(
         OnboardingStepRules::microphoneExplanation(configuration.requirements.includeMicrophone)));
 
@@ -246,6 +216,8 @@ void OnboardingPreferencesView::refresh() {
     setComboText(mode_, modeDescription_->text());
 }
 
+QComboBox* OnboardingPreferencesView::microphonePicker() const { return microphone_->box(); }
+
 QString OnboardingPreferencesView::microphoneExplanation() const { return microphoneExplanation_->text(); }
 
 QString OnboardingPreferencesView::modeDescription() const { return modeDescription_->text(); }
@@ -266,15 +238,6 @@ void OnboardingPreferencesView::chooseMode(int index) {
     }
     OnboardingCoordinator& onboarding = store_.onboarding();
     onboarding.update(OnboardingStepRules::withMode(onboarding.configuration(), modes_[static_cast<std::size_t>(index)]));
-    refresh();
-}
-
-void OnboardingPreferencesView::chooseMicrophone(int index) {
-    if (index >= 0 && index < static_cast<int>(microphoneEntries_.size())) {
-        store_.selectMicrophone(microphoneEntries_[static_cast<std::size_t>(index)].selection);
-    } else if (index == microphone_->count() - 1) {
-        store_.selectMicrophone(MicrophoneSelection::off());
-    }
     refresh();
 }
 

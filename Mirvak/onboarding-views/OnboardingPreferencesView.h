@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace mirvak {
 
+class MicrophonePicker;
 class RecorderStore;
 
 // The preferences step: where the user meets (desktop applications, the
@@ -34,7 +35,7 @@ public:
 
     QCheckBox* desktopSwitch() const { return desktop_; }
     QCheckBox* browserSwitch() const { return browser_; }
-    QComboBox* microphonePicker() const { return microphone_; }
+    QComboBox* microphonePicker() const;
     QComboBox* modePicker() const { return mode_; }
     QPushButton* calendarButton() const { return calendar_; }
     QString microphoneExplanation() const;
@@ -46,7 +47,6 @@ private:
                              QCheckBox*& toggle);
     void setMeetingPlace(OnboardingStepRules::MeetingPlace place, bool on);
     void chooseMode(int index);
-    void chooseMicrophone(int index);
     void connectCalendar();
 
     RecorderStore& store_;
@@ -54,11 +54,10 @@ private:
     QCheckBox* browser_ = nullptr;
     QPushButton* calendar_ = nullptr;
     QLabel* calendarProblem_ = nullptr;
-    QComboBox* microphone_ = nullptr;
+    MicrophonePicker* microphone_ = nullptr;
     QLabel* microphoneExplanation_ = nullptr;
     QComboBox* mode_ = nullptr;
     QLabel* modeDescription_ = nullptr;
-    std::vector<OnboardingStepRules::MicrophoneEntry> microphoneEntries_;
     std::vector<DetectionMode> modes_;
 };
 

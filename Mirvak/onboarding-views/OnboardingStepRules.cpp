@@ -102,31 +102,6 @@ std::string OnboardingStepRules::calendarButtonTitle(bool appleEnabled) {
     return appleEnabled ? "Retry calendar access" : "Connect System Calendar";
 }
 
-std::vector<OnboardingStepRules::MicrophoneEntry>
-OnboardingStepRules::microphoneEntries(const std::vector<MicrophoneChoice>& microphones,
-                                       const std::optional<std::string>& systemMicrophoneID,
-                                       const MicrophoneSelection& current, const std::optional<std::string>& currentName) {
-    std::vector<MicrophoneEntry> entries;
-    std::string systemName;
-    for (const MicrophoneChoice& choice : microphones) {
-        if (systemMicrophoneID && choice.id == *systemMicrophoneID) {
-            systemName = choice.name;
-        }
-    }
-    entries.push_back({MicrophoneSelection::systemDefault(),
-                       systemName.empty() ? "System Default" : "System Default \u2014 " + systemName});
-    bool currentListed = current.kind != MicrophoneSelection::Kind::device;
-    for (const MicrophoneChoice& choice : microphones) {
-        entries.push_back({MicrophoneSelection::device(choice.id), choice.name});
-        currentListed = currentListed || choice.id == current.deviceID;
-    }
-    if (!currentListed) {
-        entries.push_back({current, (currentName && !currentName->empty() ? *currentName : "Selected microphone") +
-                                        " \u2014 Unavailable"});
-    }
-    return entries;
-}
-
 // --- Permissions ---------------------------------------------------------------------
 
 std::vector<SetupPermission> OnboardingStepRules::requiredPermissions(const SetupRequirements& requirements) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Mirvak/onboarding/MicrophoneChoice.h"
-#include "Mirvak/onboarding/MicrophoneSelection.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "MirvakCore/archive/library/SetupAccess.h"
 #include "MirvakCore/archive/library/TrackHealth.h"
@@ -49,19 +47,6 @@ struct OnboardingStepRules {
     static std::string modeDescription(const SetupRequirements& requirements, DetectionMode mode);
     static std::string microphoneExplanation(bool includeMicrophone);
     static std::string calendarButtonTitle(bool appleEnabled);
-    // The microphone picker's entries before its divider: the system
-    // default input (with its name when connected), each connected input,
-    // and the chosen input when it is not connected; "No Microphone" follows
-    // the divider.
-    struct MicrophoneEntry {
-        MicrophoneSelection selection;
-        std::string text;
-        bool operator==(const MicrophoneEntry&) const = default;
-    };
-    static std::vector<MicrophoneEntry> microphoneEntries(const std::vector<MicrophoneChoice>& microphones,
-                                                          const std::optional<std::string>& systemMicrophoneID,
-                                                          const MicrophoneSelection& current,
-                                                          const std::optional<std::string>& currentName);
 
     // --- Permissions ---------------------------------------------------------------
     // The desktop's answer about the microphone, in the order the sound

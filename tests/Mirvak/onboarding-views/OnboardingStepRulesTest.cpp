@@ -115,23 +115,6 @@ TEST(OnboardingStepRulesTest, ModeDescriptionsAndOptions) {
     EXPECT_EQ(Rules::calendarButtonTitle(false), "Connect System Calendar");
 }
 
-TEST(OnboardingStepRulesTest, MicrophoneEntriesNameTheDefaultAndAnUnpluggedChoice) {
-    const std::vector<MicrophoneChoice> microphones = {{"usb", "USB Microphone"}, {"built-in", "Built-in"}};
-    auto entries = Rules::microphoneEntries(microphones, std::string("built-in"), MicrophoneSelection::systemDefault(),
-                                            std::nullopt);
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].text, "System Default \u2014 Built-in");
-    EXPECT_EQ(entries[1].selection, MicrophoneSelection::device("usb"));
-
-    entries = Rules::microphoneEntries(microphones, std::nullopt, MicrophoneSelection::device("gone"),
-                                       std::string("Headset"));
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].text, "System Default");
-    EXPECT_EQ(entries[3].text, "Headset \u2014 Unavailable");
-    entries = Rules::microphoneEntries({}, std::nullopt, MicrophoneSelection::device("gone"), std::nullopt);
-    EXPECT_EQ(entries.back().text, "Selected microphone \u2014 Unavailable");
-}
-
 // --- Permissions -------------------------------------------------------------------------
 
 TEST(OnboardingStepRulesTest, RequiredPermissionsInCardOrder) {
