@@ -110,6 +110,11 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     // the connected inputs and "No Microphone".
     microphone_ = new MicrophonePicker(store, audio);
     microphone_->box()->setMaximumWidth(300);
+    // The row names it already: the picker's own label is hidden (the box
+    // keeps "Microphone" as its accessible name).
+    for (QLabel* label : microphone_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->hide();
+    }
     microphoneRow->addWidget(microphone_);
     audioLayout->addLayout(microphoneRow);
     microphoneExplanation_ = secondaryText(QString(), OnboardingLooks::callout(font()), audio);
