@@ -180,9 +180,9 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;
     onboarding_ = onboardingGiven ? std::move(onboarding) : environment_.makeOnboarding(environment_.defaults);
-    if (!onboarding_->windowSource) {
-        onboarding_->windowSource = environment_.windowSource;
-    }
+    // What the permission checker already knows; its first refresh comes
+    // when the application starts the coordinator.
+    onboarding_->updateAccess();
 
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
