@@ -110,10 +110,9 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         return;
     }
     case ConfigureStep::detection:
-        // Detection applies its preferences as it starts, which registers
-        // the hot keys.
-        if (DetectionCoordinator* detection = store.detection(); detection && detection->hotkeyChanged) {
-            detection->hotkeyChanged(detection->preferences().globalHotkey);
+        // Starting applies the preferences, which registers the hot keys.
+        if (DetectionCoordinator* detection = store.detection()) {
+            detection->start();
         }
         return;
     case ConfigureStep::processing:
@@ -192,9 +191,17 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
         store.liveInsights().finish().wait();
         return;
     case ShutdownStep::onboarding:
+        // Nothing of its runs that a quit must stop yet.
+        return;
     case ShutdownStep::detection:
+        // A detected recording under way goes on as the user's; the quit
+        // then stops it like any other.
+        if (DetectionCoordinator* detection = store.detection()) {
+            detection->stop();
+        }
+        return;
     case ShutdownStep::processing:
-        // Nothing of theirs runs that a quit must stop yet.
+        // Nothing of its runs that a quit must stop yet.
         return;
     }
 }

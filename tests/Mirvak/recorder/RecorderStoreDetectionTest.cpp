@@ -83,7 +83,7 @@ protected:
         everything.applicationAudio = true;
         everything.transcription = false;
         store->setRecordingOptions(everything);
-        detection->setActive(occurrence());
+        detection->scripted = occurrence();
         // The window lookup answers with `answer`, or, while `held`, waits
         // for the test.
         store->detectedWindowResolver = [this](const DetectionOccurrence&) {
@@ -155,7 +155,7 @@ TEST_F(DetectedRecording, StartPauseResumeInAnotherWindowAndStop) {
     EXPECT_TRUE(store->isPaused());
     EXPECT_EQ(store->startReservation(), std::nullopt);
 
-    detection->setActive(occurrence("occurrence-1", "Meet - abc (moved)"));
+    detection->scripted = occurrence("occurrence-1", "Meet - abc (moved)");
     Outcome retry;
     store->resumeForDetection(occurrence("occurrence-1", "Meet - abc (moved)"), retry.completion());
     ASSERT_TRUE(ended(retry));
@@ -250,7 +250,7 @@ TEST_F(DetectedRecording, WhatHappensDuringTheWindowLookup) {
          [](const Outcome& outcome) { return outcome.message() == "Capture preparation was cancelled"; }},
         {"another occurrence active",
          [this](RecorderStore&) {
-             detection->setActive(occurrence("occurrence-2"));
+             detection->scripted = occurrence("occurrence-2");
              lookup.set_value(windowA);
          },
          [](const Outcome& outcome) { return outcome.failedWith<DetectionTargetChanged>(); }},
