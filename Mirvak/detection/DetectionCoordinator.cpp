@@ -367,12 +367,12 @@ void DetectionCoordinator::configureNativeObserver() {
 void DetectionCoordinator::synchronize() {
     updateRecordingDecision();
 
+    std::vector<MeetingEvidence> seen = machine_.candidates();
     const auto recorder = recorder_.lock();
     if (recorder && recorder->isRecording()) {
         write(possibleCalls_, {});
-    } else {
+    } else if (!possibleCalls_.empty()) {
         std::vector<PossibleCall> kept = possibleCalls_;
-        const std::vector<MeetingEvidence> seen = machine_.candidates();
         std::erase_if(kept, [&seen](const PossibleCall& call) {
             return std::any_of(seen.begin(), seen.end(), [&call](const MeetingEvidence& evidence) {
                 return evidence.signal == MeetingSignal::joined && evidence.target.bundleID == call.bundleID;
@@ -382,7 +382,7 @@ void DetectionCoordinator::synchronize() {
     }
 
     write(active_, machine_.active());
-    write(candidates_, machine_.candidates());
+    write(candidates_, std::move(seen));
     write(suppressedKeys_, machine_.suppressedKeys());
 
     for (DetectionEvent& event : machine_.takeEvents()) {

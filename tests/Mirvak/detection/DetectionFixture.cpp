@@ -131,7 +131,9 @@ std::shared_ptr<DetectionCoordinator> DetectionFixture::makeAutomatic() {
     return make(preferences);
 }
 
-void DetectionFixture::drainJournal() { journalQueue->submit([] {}).get(); }
+void DetectionFixture::drainJournal() {
+    journalQueue->submit([] {}).get();
+}
 
 bool DetectionFixture::serveUntil(const std::function<bool()>& done) { return processEventsUntil(done); }
 

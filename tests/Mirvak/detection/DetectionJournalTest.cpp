@@ -77,7 +77,9 @@ protected:
     }
     fs::path root() const { return folder.path() / "support" / "Detection" / "Journal"; }
     // Waits until every queued write has run.
-    void drain() { queue->submit([] {}).get(); }
+    void drain() {
+        queue->submit([] {}).get();
+    }
     std::vector<std::string> reported() {
         std::lock_guard lock(mutex);
         return failures;
@@ -241,9 +243,11 @@ TEST_F(DetectionJournalTest, TheExportReadsTheNewestThreeFilesFromTheirTails) {
          },
          {3, 4, 5}},
         {"exactly one MiB is read whole",
-         [](const fs::path& root) { writeSizedFile(root / "2026-03-01.jsonl", 1'048'576, 1, 2); }, {1, 2}},
+         [](const fs::path& root) { writeSizedFile(root / "2026-03-01.jsonl", 1'048'576, 1, 2); },
+         {1, 2}},
         {"one byte more loses its first line",
-         [](const fs::path& root) { writeSizedFile(root / "2026-03-01.jsonl", 1'048'577, 1, 2); }, {2}},
+         [](const fs::path& root) { writeSizedFile(root / "2026-03-01.jsonl", 1'048'577, 1, 2); },
+         {2}},
         {"800 lines give the last 500",
          [](const fs::path& root) {
              std::string text;
