@@ -235,7 +235,8 @@ void RecorderStore::setUpDetection() {
     const DetectionPreferences preferences = DetectionCoordinator::loadPreferences(*environment_.defaults);
     auto journal = std::make_shared<DetectionJournal>(environment_.applicationSupportRoot / "Detection" / "Journal");
     detectionLink_ = std::make_shared<DetectionLink>(this);
-    std::shared_ptr<DetectionCoordinator> coordinator = environment_.makeDetection(preferences, journal, detectionLink_);
+    std::shared_ptr<DetectionCoordinator> coordinator =
+        environment_.makeDetection(preferences, journal, detectionLink_);
     if (!coordinator) {
         return;
     }
