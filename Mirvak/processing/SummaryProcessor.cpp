@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/processing/ProcessingExecutables.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
@@ -161,7 +162,7 @@ SummaryDocument SummaryProcessor::inference(const Context& context, const std::s
     }
     writeFileAtomically(folder / "prompt.txt", prompt);
     writeFileAtomically(folder / "schema.json", SummaryPrompt::schema(evidence));
-    control_->run(executable_,
+    control_->run(ProcessingExecutables::resolved(executable_),
                   {"-m", context.model.string(), "-f", (folder / "prompt.txt").string(), "-jf",
                    (folder / "schema.json").string(), "--single-turn", "--no-display-prompt", "--log-disable",
                    "--no-perf", "--reasoning", "off", "--skip-chat-parsing", "--no-context-shift", "--temp", "0",

@@ -201,7 +201,11 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
         }
         return;
     case ShutdownStep::processing:
-        // Nothing of its runs that a quit must stop yet.
+        // No new job starts, and a running worker is told to stop: it hands
+        // its job back to the queue with its attempts, to go on next launch.
+        if (ProcessingCoordinator* processing = store.processing()) {
+            processing->shutdown();
+        }
         return;
     }
 }
