@@ -92,7 +92,7 @@ public:
 
     // Builds no observer, timer or task.
     DetectionCoordinator(DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
-                         std::weak_ptr<DetectionRecording> recorder, Services services = {});
+                         std::weak_ptr<DetectionRecording> recorder = {}, Services services = {});
     ~DetectionCoordinator() override;
 
     // The stored preferences, or the defaults when none decode.
