@@ -108,7 +108,9 @@ void DetectionCoordinator::writePreferences(const DetectionPreferences& preferen
     }
 }
 
-void DetectionCoordinator::setSetupMessage(std::optional<std::string> message) { write(setupMessage_, std::move(message)); }
+void DetectionCoordinator::setSetupMessage(std::optional<std::string> message) {
+    write(setupMessage_, std::move(message));
+}
 
 void DetectionCoordinator::setJournalProblem(std::optional<std::string> problem) {
     write(journalProblem_, std::move(problem));
@@ -174,18 +176,20 @@ bool DetectionCoordinator::allowsPossibleCall(const PossibleCall& call) const {
 }
 
 void DetectionCoordinator::logConfiguration() {
-    std::string providers;
-    for (const std::string& raw : [this] {
-             std::vector<std::string> names;
-             for (MeetingProvider provider : preferences_.enabledProviders) {
-                 names.emplace_back(toString(provider));
-             }
-             std::sort(names.begin(), names.end());
-             return names;
-         }()) {
-        providers += (providers.empty() ? "" : ",") + raw;
+    std::vector<std::string> names;
+    for (MeetingProvider provider : preferences_.enabledProviders) {
+        names.emplace_back(toString(provider));
     }
-    record("configuration", "mode=" + std::string(toString(preferences_.mode)) + "; native=" + flag(preferences_.nativeDetection) + "; browser=" + flag(preferences_.browserDetection) + "; providers=" + providers + "; graceSeconds=" + decimal(preferences_.graceSeconds) + "; freshnessSeconds=" + decimal(MeetingDetector::freshness));
+    std::sort(names.begin(), names.end());
+    std::string providers;
+    for (const std::string& name : names) {
+        providers += (providers.empty() ? "" : ",") + name;
+    }
+    record("configuration", "mode=" + std::string(toString(preferences_.mode))
+                                + "; native=" + flag(preferences_.nativeDetection)
+                                + "; browser=" + flag(preferences_.browserDetection) + "; providers=" + providers
+                                + "; graceSeconds=" + decimal(preferences_.graceSeconds)
+                                + "; freshnessSeconds=" + decimal(MeetingDetector::freshness));
 }
 
 void DetectionCoordinator::setRecordingReadiness(bool allowed, std::string reason) {
@@ -197,7 +201,8 @@ void DetectionCoordinator::setRecordingReadiness(bool allowed, std::string reaso
 // --- Start and stop ----------------------------------------------------------------------
 
 std::string DetectionCoordinator::startupDetail() const {
-    return "Mirvak detection started; version=" MIRVAK_VERSION "; os=" + operatingSystem() + "; mode=" + std::string(toString(preferences_.mode));
+    return "Mirvak detection started; version=" MIRVAK_VERSION "; os=" + operatingSystem()
+           + "; mode=" + std::string(toString(preferences_.mode));
 }
 
 void DetectionCoordinator::start() {
@@ -212,7 +217,8 @@ void DetectionCoordinator::start() {
     synchronize();
     healthTimer_ = new QTimer(this);
     healthTimer_->setInterval(healthIntervalMilliseconds);
-    connect(healthTimer_, &QTimer::timeout, this, [this] { post([](DetectionCoordinator& self) { self.refreshHealth(); }); });
+    connect(healthTimer_, &QTimer::timeout, this,
+            [this] { post([](DetectionCoordinator& self) { self.refreshHealth(); }); });
     healthTimer_->start();
     emit changed();
 }
@@ -263,7 +269,8 @@ void DetectionCoordinator::configureObservers() {
 }
 
 void DetectionCoordinator::configurePossibleCallObserver() {
-    const bool wanted = preferences_.mode != DetectionMode::off && (preferences_.nativeDetection || preferences_.browserDetection);
+    const bool wanted = preferences_.mode != DetectionMode::off
+                        && (preferences_.nativeDetection || preferences_.browserDetection);
     if (!wanted) {
         if (possibleCallObserver_) {
             possibleCallObserver_->stop();
@@ -278,9 +285,10 @@ void DetectionCoordinator::configurePossibleCallObserver() {
     possibleCallObserver_ = services_.makePossibleCallObserver(
         [relay = relay_, weak = weak_from_this()](std::vector<AudioProcessSample> samples, double time,
                                                   std::string detail) {
-            postTo(relay, weak, [samples = std::move(samples), time, detail = std::move(detail)](DetectionCoordinator& self) {
-                self.receiveAudioScan(samples, time, detail);
-            });
+            postTo(relay, weak,
+                   [samples = std::move(samples), time, detail = std::move(detail)](DetectionCoordinator& self) {
+                       self.receiveAudioScan(samples, time, detail);
+                   });
         });
     if (possibleCallObserver_) {
         possibleCallObserver_->start();
@@ -320,7 +328,8 @@ void DetectionCoordinator::configureBrowserObserver() {
 }
 
 void DetectionCoordinator::configureNativeObserver() {
-    const bool wanted = preferences_.mode != DetectionMode::off && (preferences_.nativeDetection || preferences_.browserDetection);
+    const bool wanted = preferences_.mode != DetectionMode::off
+                        && (preferences_.nativeDetection || preferences_.browserDetection);
     if (!wanted) {
         if (nativeObserver_) {
             nativeObserver_->stop();
@@ -503,7 +512,10 @@ void DetectionCoordinator::retryCapture() {
 
 bool DetectionCoordinator::canCaptureAutomatically(const std::string& occurrenceID) const {
     const auto& occurrence = machine_.active();
-    return occurrence && occurrence->id == occurrenceID && machine_.recordingAllowed() && machine_.preferences().mode == DetectionMode::automatic && (occurrence->phase == DetectionPhase::starting || occurrence->phase == DetectionPhase::recovering) && occurrence->evidence.target.tabActive;
+    return occurrence && occurrence->id == occurrenceID && machine_.recordingAllowed()
+           && machine_.preferences().mode == DetectionMode::automatic
+           && (occurrence->phase == DetectionPhase::starting || occurrence->phase == DetectionPhase::recovering)
+           && occurrence->evidence.target.tabActive;
 }
 
 bool DetectionCoordinator::automaticTargetIsCurrent(const DetectionOccurrence& occurrence) const {
@@ -528,7 +540,8 @@ void DetectionCoordinator::record(const std::string& kind, const std::string& de
     const std::optional<std::string> occurrenceID = activeID();
     const std::string key = kind + ":" + occurrenceID.value_or("idle");
     if (const auto found = diagnosticValues_.find(key);
-        found != diagnosticValues_.end() && found->second.detail == detail && time - found->second.time < repetitionSeconds) {
+        found != diagnosticValues_.end() && found->second.detail == detail
+        && time - found->second.time < repetitionSeconds) {
         return;
     }
     if (diagnosticValues_.size() > diagnosticValueLimit) {
@@ -678,7 +691,8 @@ DetectionRecording::Completion DetectionCoordinator::completion(std::function<vo
     };
 }
 
-void DetectionCoordinator::carryOut(const DetectionAction& action, const std::shared_ptr<DetectionRecording>& recorder) {
+void DetectionCoordinator::carryOut(const DetectionAction& action,
+                                    const std::shared_ptr<DetectionRecording>& recorder) {
     if (const auto* start = std::get_if<DetectionAction::Start>(&action.value)) {
         startOrResume(start->occurrence, false, recorder);
     } else if (const auto* resume = std::get_if<DetectionAction::Resume>(&action.value)) {

@@ -14,7 +14,8 @@ namespace mirvak {
 // callback runs there.
 class PossibleCallObserver {
 public:
-    using SampleCallback = std::function<void(std::vector<AudioProcessSample> samples, double time, std::string detail)>;
+    using SampleCallback =
+        std::function<void(std::vector<AudioProcessSample> samples, double time, std::string detail)>;
 
     virtual ~PossibleCallObserver() = default;
     virtual void start() = 0;

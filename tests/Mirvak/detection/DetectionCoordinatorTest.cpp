@@ -112,7 +112,8 @@ TEST_F(DetectionCoordinatorTest, AnInboxRecordIsAsOldAsTheOlderOfItsTwoClocksSay
     preferences.mode = DetectionMode::monitor;
     make(preferences);
     // From the future on both clocks: received with the age 0.
-    StoredDetection future{"x", wallClock, clock + 100, meetTab(MeetingSignal::joined, Date{wallClock.secondsSince1970 + 100})};
+    const Date later{wallClock.secondsSince1970 + 100};
+    StoredDetection future{"x", wallClock, clock + 100, meetTab(MeetingSignal::joined, later)};
     coordinator->receiveBrowserRecord(future);
     EXPECT_TRUE(details("evidence_rejected").empty());
     EXPECT_EQ(coordinator->lastBrowserEvidence(), wallClock);
