@@ -1,5 +1,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
+#include "Mirvak/assistant/AIPreferences.h"
 #include "Mirvak/assistant/LLMAPIKeyStore.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -26,6 +27,7 @@
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/search/SpotlightCoordinator.h"
 #include "Mirvak/settings/LoginItemController.h"
+#include "MirvakCore/llm/SummaryProviderHandOver.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SerialExecutor.h"
@@ -319,7 +321,11 @@ std::shared_ptr<ProcessingCoordinator> standardProcessing(const Archive& archive
     services.makeTimer = [](std::chrono::milliseconds interval, bool repeating, std::function<void()> action) {
         return std::make_unique<CoordinatorTimer>(interval, repeating, std::move(action));
     };
-    const ProcessingPreferences preferences = defaults ? ProcessingPreferences::load(*defaults) : ProcessingPreferences();
+    // Summaries go to the provider the AI settings name.
+    const ProcessingPreferences preferences =
+        defaults ? SummaryProviderHandOver::applying(ProcessingPreferences::load(*defaults),
+                                                     AIPreferences::load(*defaults).configuration())
+                 : ProcessingPreferences();
     return std::make_shared<ProcessingCoordinator>(preferences, std::move(services));
 }
 
