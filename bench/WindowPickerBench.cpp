@@ -155,13 +155,6 @@ struct Library {
         environment.applicationSupportRoot = folder / "support";
         environment.captureAccessCheck = [] { return true; };
         environment.microphoneAuthorized = [] { return true; };
-        environment.accessProbe = [] {
-            DesktopAccess access;
-            access.screenCapture = true;
-            access.soundServer = true;
-            return access;
-        };
-        environment.windowSource = [](std::function<void(std::vector<WindowChoice>)> deliver) { deliver({}); };
         store = std::make_unique<RecorderStore>(Archive(folder / "Library"), environment);
     }
     ~Library() {

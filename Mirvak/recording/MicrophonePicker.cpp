@@ -123,11 +123,8 @@ void MicrophonePicker::showEvent(QShowEvent* event) {
             self->redraw();
         }
     };
-    if (setup.refreshRunning()) {
-        setup.whenRefreshEnds(done);
-    } else {
-        setup.refresh(false, done);
-    }
+    // Joins the refresh already running, or starts one.
+    setup.refresh(done);
 }
 
 } // namespace mirvak

@@ -5,6 +5,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingControlPanel.h"
+#include "Mirvak/recording/RecordingNotesPanel.h"
 #include "Mirvak/recording/RecordingSessionDetails.h"
 #include "Mirvak/recording/RecordingSessionHeader.h"
 #include "Mirvak/recording/RecordingStyle.h"
@@ -89,10 +90,10 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
         diagnostics_->setVisible(open);
     });
 
-    if (panels.notes) {
-        notes_ = panels.notes(store_, entry_, nullptr);
-        notes_->setObjectName(notes_->objectName().isEmpty() ? QString("recording-notes-pane") : notes_->objectName());
-    }
+    // The notes: the recording notes panel with the store's composer for
+    // this meeting, unless the caller puts another pane in its place.
+    notes_ = panels.notes ? panels.notes(store_, entry_, nullptr)
+                          : new RecordingNotesPanel(store_, entry_, store_.noteComposer(entry_));
 
     // Wide: the main column scrolls on the left, the notes sit beside it.
     split_ = new QSplitter(Qt::Horizontal, this);

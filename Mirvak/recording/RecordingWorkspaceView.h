@@ -15,9 +15,9 @@ namespace mirvak {
 
 class RecorderStore;
 
-// What the workspace takes from areas above it: the live insights panel
-// (the shell's) and the recording notes panel; an empty slot leaves its
-// panel out.
+// What the workspace takes from outside: the live insights panel (the
+// shell's; left out when empty) and, for tests, a pane in place of the
+// recording notes panel.
 struct RecordingWorkspaceSlots {
     std::function<QWidget*(RecorderStore&, QWidget* parent)> liveInsights;
     std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> notes;

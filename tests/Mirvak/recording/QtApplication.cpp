@@ -1,5 +1,5 @@
-// The recording screens are widgets; their tests run inside a QApplication
-// on the offscreen platform (no window system involved).
+// The recording views are widgets; their tests run inside a QApplication on
+// the offscreen platform (no window system involved).
 #include "tests/support/qt/QtWidgetsApplication.h"
 
 namespace {

@@ -21,23 +21,33 @@ RecordingStoreFixture::RecordingStoreFixture()
     environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
     environment.captureAccessCheck = [] { return true; };
     environment.microphoneAuthorized = [] { return true; };
-    environment.accessProbe = [] {
-        DesktopAccess access;
-        access.screenCapture = true;
-        access.soundServer = true;
-        access.microphones = {{"mic-a", "Desk microphone"}};
-        access.defaultMicrophoneID = "mic-a";
-        return access;
+    environment.makePermissions = [this] {
+        permissions = std::make_shared<ScriptedSetupPermissions>();
+        permissions->desktop = [] {
+            DesktopAccess access;
+            access.screenCapture = true;
+            access.soundServer = true;
+            access.microphones = {{"mic-a", "Desk microphone"}};
+            access.defaultMicrophoneID = "mic-a";
+            return access;
+        };
+        permissions->listing = [this](ScreenSourceProbe::Completion completion) {
+            if (holding) {
+                heldLists.push_back(std::move(completion));
+            } else {
+                completion(offeredWindows);
+            }
+        };
+        return permissions;
     };
-    environment.windowSource = [this](std::function<void(std::vector<WindowChoice>)> deliver) {
-        if (holding) {
-            heldLists.push_back(std::move(deliver));
-        } else {
-            deliver(offeredWindows);
-        }
-    };
-    environment.makeDetection = [](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
-        return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
+    environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
+                                       std::weak_ptr<DetectionRecording> recorder) {
+        DetectionCoordinator::Services services;
+        services.clock = [this] { return detectionClock; };
+        services.inboxRoot = folder.path() / "inbox";
+        detection = std::make_shared<ScriptedDetection>(std::move(preferences), std::move(journal),
+                                                        std::move(recorder), std::move(services));
+        return detection;
     };
     environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
     environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
@@ -53,7 +63,7 @@ RecordingStoreFixture::RecordingStoreFixture()
     store_->setRecordingOptions(options);
     // The setup has listed the desktop's windows once: sources verified.
     bool refreshed = false;
-    store_->onboarding().refresh(true, [&] { refreshed = true; });
+    store_->onboarding().checkAccess(true, [&] { refreshed = true; });
     serveUntil([&] { return refreshed; });
 }
 
@@ -77,7 +87,7 @@ bool RecordingStoreFixture::serveUntil(const std::function<bool()>& done, std::c
 
 void RecordingStoreFixture::releaseWindowLists() {
     holding = false;
-    std::vector<std::function<void(std::vector<WindowChoice>)>> held;
+    std::vector<ScreenSourceProbe::Completion> held;
     held.swap(heldLists);
     for (auto& deliver : held) {
         deliver(offeredWindows);
