@@ -9,7 +9,6 @@
 //   - redrawing the health box of a recording with 6 tracks.
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/platform/WindowCapture.h"
-#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingSetupView.h"
@@ -156,15 +155,6 @@ struct Library {
         environment.applicationSupportRoot = folder / "support";
         environment.captureAccessCheck = [] { return true; };
         environment.microphoneAuthorized = [] { return true; };
-        // A desktop with the screen and the sound server and no bus, so that
-        // the measurements stay off the machine's own desktop.
-        environment.makePermissions = [] {
-            SystemSetupPermissions::Options options;
-            options.inProcessScreenCheck = [] { return true; };
-            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
-            options.lister = [] { return std::vector<CapturableWindow>(); };
-            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
-        };
         store = std::make_unique<RecorderStore>(Archive(folder / "Library"), environment);
     }
     ~Library() {

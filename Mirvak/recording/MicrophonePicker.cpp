@@ -123,7 +123,7 @@ void MicrophonePicker::showEvent(QShowEvent* event) {
             self->redraw();
         }
     };
-    // Joins the refresh under way, or starts one.
+    // Joins the refresh already running, or starts one.
     setup.refresh(done);
 }
 

@@ -356,7 +356,7 @@ void RecordingControlPanel::redraw() {
     size_->setText(QString::fromStdString(sizeText(store_.committedRecordingBytes())));
     std::optional<std::int64_t> remaining;
     if (const DetectionCoordinator* detection = store_.detection();
-        detection && detection->active() && detection->active()->endDeadline && detection->clock) {
+        detection && detection->active() && detection->active()->endDeadline) {
         remaining = RecordingSessionDetails::remainingSeconds(*detection->active()->endDeadline, detection->clock());
     }
     countdown_->setVisible(remaining.has_value());

@@ -223,7 +223,7 @@ void RecordingSessionDetails::redraw() {
     value("App")->setText(QString::fromStdString(appName(entry_.meeting, store_.windows(), store_.windowID())));
     std::optional<std::int64_t> remaining;
     if (const DetectionCoordinator* detection = store_.detection();
-        detection && detection->active() && detection->active()->endDeadline && detection->clock) {
+        detection && detection->active() && detection->active()->endDeadline) {
         remaining = remainingSeconds(*detection->active()->endDeadline, detection->clock());
     }
     countdown_->setVisible(remaining.has_value());

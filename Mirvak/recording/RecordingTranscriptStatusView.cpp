@@ -6,6 +6,7 @@
 #include "Mirvak/recording/RecordingStyle.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -54,8 +55,28 @@ public:
         painter->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const int width = std::max(100, option.rect.width() > 0 ? option.rect.width() : view_->width() - 20);
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        // The row takes the viewport's width, whatever rectangle the list
+        // asks about (its first pass asks with none).
+        const int width = std::max(100, static_cast<QAbstractScrollArea*>(view_)->viewport()->width());
+        // The list lays out every row again when one is added; measuring
+        // wrapped text is what costs, so each row's height is kept for its
+        // text and the width it was measured at.
+        const QString key = index.data(LiveTranscriptListModel::captionRole).toString() + QChar(0) +
+                            index.data(LiveTranscriptListModel::textRole).toString() + QChar(0) +
+                            index.data(LiveTranscriptListModel::translationRole).toString();
+        // Kept per width too: the workspace's two layouts give the list two
+        // widths, and a switch must not measure every row again.
+        if (!heights_.contains(width) && heights_.size() >= 4) {
+            heights_.clear();
+        }
+        QHash<QString, int>& heights = heights_[width];
+        if (const auto cached = heights.constFind(key); cached != heights.constEnd()) {
+            return QSize(width, *cached);
+        }
+        if (heights.size() > 2000) {
+            heights.clear();
+        }
         int height = 0;
         const auto measure = [&](const QString& text, const QFont& font) {
             if (!text.isEmpty()) {
@@ -68,6 +89,7 @@ public:
         QFont italic = view_->font();
         italic.setItalic(true);
         measure(index.data(LiveTranscriptListModel::translationRole).toString(), italic);
+        heights.insert(key, height - lineSpacing + rowSpacing);
         return QSize(width, height - lineSpacing + rowSpacing);
     }
 
@@ -79,6 +101,7 @@ private:
     }
 
     QWidget* view_;
+    mutable QHash<int, QHash<QString, int>> heights_;
 };
 
 } // namespace

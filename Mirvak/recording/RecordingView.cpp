@@ -7,9 +7,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace mirvak {
 
-RecordingView::RecordingView(RecorderStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+RecordingView::RecordingView(RecorderStore& store, RecordingWorkspaceSlots panels, QWidget* parent)
+    : QWidget(parent), store_(store), slots_(std::move(panels)) {
     setObjectName("recording-view");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -32,7 +36,10 @@ RecordingView::RecordingView(RecorderStore& store, QWidget* parent) : QWidget(pa
 }
 
 void RecordingView::refresh() {
-    const std::string wanted = store_.isRecording() ? "live" : "setup";
+    std::optional<ArchiveEntry> entry = store_.isRecording() ? store_.activeEntry() : std::nullopt;
+    const std::string wanted = entry                  ? "workspace:" + entry->meeting.id()
+                               : store_.isRecording() ? std::string("live")
+                                                      : std::string("setup");
     if (wanted == presentation_) {
         return;
     }
@@ -41,7 +48,9 @@ void RecordingView::refresh() {
         page_->hide();
         page_->deleteLater();
     }
-    if (wanted == "live") {
+    if (entry) {
+        page_ = new RecordingWorkspaceView(store_, std::move(*entry), slots_, this);
+    } else if (wanted == "live") {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName("recording-live-scroll");
         scroll->setWidgetResizable(true);

@@ -4,6 +4,8 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingView.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -57,7 +59,11 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.recording) {
         screens.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
-            return new RecordingView(store, parent);
+            RecordingWorkspaceSlots panels;
+            panels.liveInsights = [](RecorderStore& recorder, QWidget* parentWidget) -> QWidget* {
+                return new LiveInsightsPanel(recorder.liveInsights(), true, parentWidget);
+            };
+            return new RecordingView(store, panels, parent);
         };
     }
     return screens;

@@ -1,8 +1,11 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
+#include "Mirvak/recording/RecordingSessionDetails.h"
+#include "Mirvak/recording/RecordingSessionHeader.h"
 #include "Mirvak/recording/RecordingSetupView.h"
 #include "Mirvak/recording/RecordingView.h"
+#include "Mirvak/recording/RecordingWorkspaceView.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/ui/Theme.h"
@@ -17,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,20 +73,26 @@ TEST_F(RecordingScreensTest, TheViewMovesFromSetupToTheLivePageAndBackWithoutInp
     EXPECT_EQ(store().title(), "  Design review ");
     setup->startButton()->click();
 
-    ASSERT_TRUE(serveUntil([&] { return view.presentation() == "live"; }));
-    ASSERT_TRUE(serveUntil([&] { return livePage(view) != nullptr; }));
+    // Started: the live page until the recorder lists the new meeting, then
+    // its workspace.
+    ASSERT_TRUE(serveUntil([&] { return view.presentation().starts_with("workspace:"); })) << view.presentation();
     EXPECT_TRUE(store().isRecording());
-    // The meeting's entry is not listed yet: the live page stays.
     EXPECT_EQ(store().windowID(), 4242u);
     EXPECT_EQ(store().title(), "Design review");
-    LiveRecordingPage* live = livePage(view);
-    EXPECT_EQ(live->health()->rows().size(), 0u);
-    EXPECT_TRUE(view.findChild<QWidget*>("recording-health-waiting")->isVisibleTo(live->health()));
     ASSERT_EQ(meetings().size(), 1u);
     const Meeting meeting = Archive::read(meetings().front());
     EXPECT_EQ(meeting.title(), "Design review");
+    EXPECT_EQ(view.presentation(), "workspace:" + meeting.id());
+    ASSERT_TRUE(serveUntil([&] { return view.findChild<RecordingWorkspaceView*>() != nullptr; }));
+    RecordingSessionHeader* header = view.findChild<RecordingSessionHeader*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->entry().meeting.id(), meeting.id());
 
-    live->stopButton()->click();
+    // The header keeps its commands disabled while the worker is being
+    // launched ("Starting capture"), which the scripted worker never leaves.
+    EXPECT_EQ(header->stopButton()->parentWidget()->isEnabled(),
+              RecordingSessionHeader::controlsEnabled(store().requestedStop(), store().isPaused(), store().phase()));
+    store().stop(false);
     ASSERT_TRUE(serveUntil([&] { return view.presentation() == "setup" && setupPage(view) != nullptr; }));
     EXPECT_FALSE(store().isRecording());
     // A fresh page: nothing of the last start is shown.
@@ -207,8 +218,12 @@ TEST_F(RecordingScreensTest, PicturesOfTheSetupAndLivePages) {
         view.show();
         setupPage(view)->selectWindow(offeredWindows.front());
         setupPage(view)->start();
-        ASSERT_TRUE(serveUntil([&] { return livePage(view) != nullptr; }));
-        save(view, "recording-live-waiting" + suffix + ".png");
+        ASSERT_TRUE(serveUntil([&] { return store().process() != nullptr; }));
+        // The live page as it shows before the recorder lists the meeting.
+        LiveRecordingPage live(store());
+        live.resize(1000, 760);
+        live.show();
+        save(live, "recording-live-waiting" + suffix + ".png");
         const double now = hostUptime();
         TrackHealth video("meeting_view");
         video.lastCallback = now - 0.2;
@@ -224,10 +239,110 @@ TEST_F(RecordingScreensTest, PicturesOfTheSetupAndLivePages) {
         microphone.writtenThrough = 12;
         microphone.error = "The microphone stopped delivering audio.";
         store().setHealth({video, audio, microphone});
-        save(view, "recording-live" + suffix + ".png");
-        livePage(view)->stopButton()->click();
+        save(live, "recording-live" + suffix + ".png");
+        ASSERT_TRUE(serveUntil([&] { return view.findChild<RecordingWorkspaceView*>() != nullptr; }));
+        save(view, "recording-workspace" + suffix + ".png");
+        view.resize(760, 900);
+        QApplication::processEvents();
+        save(view, "recording-workspace-compact" + suffix + ".png");
+        view.findChild<RecordingWorkspaceView*>()->diagnosticsToggle()->click();
+        view.resize(1100, 900);
+        QApplication::processEvents();
+        save(view, "recording-workspace-diagnostics" + suffix + ".png");
+        store().stop(false);
         ASSERT_TRUE(serveUntil([&] { return !store().isRecording(); }));
     }
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+class RecordingWorkspaceTest : public test::RecordingStoreFixture {
+protected:
+    static RecordingSetupView* setupPage(RecordingView& view) { return view.findChild<RecordingSetupView*>(); }
+    ArchiveEntry entry(const std::string& title = "Design review") {
+        Meeting meeting(title, hostUptime() - 12, {{"meeting_view", "Meeting window", "video"}}, "microphone");
+        return ArchiveEntry{library() / title, meeting};
+    }
+};
+
+TEST_F(RecordingWorkspaceTest, BelowEightHundredTwentyItIsOneColumnAndThePanelsMoveIntact) {
+    EXPECT_FALSE(RecordingWorkspaceView::isCompact(820));
+    EXPECT_TRUE(RecordingWorkspaceView::isCompact(819.5));
+    QWidget* notes = nullptr;
+    RecordingWorkspaceSlots panels;
+    panels.notes = [&](RecorderStore&, const ArchiveEntry&, QWidget* parent) {
+        // Stands in for the notes panel: a draft the user is typing.
+        auto* draft = new QLineEdit(parent);
+        draft->setText("Ask about the launch date");
+        notes = draft;
+        return draft;
+    };
+    RecordingWorkspaceView workspace(store(), entry(), panels);
+    workspace.resize(820, 700);
+    workspace.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(workspace.compact());
+    QWidget* column = workspace.mainColumn();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(workspace.findChild<QSplitter*>()->isVisible());
+    EXPECT_GE(notes->width(), 300);
+    workspace.resize(819, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(workspace.compact());
+    EXPECT_EQ(workspace.mainColumn(), column);
+    EXPECT_EQ(workspace.notesPane(), notes);
+    EXPECT_EQ(static_cast<QLineEdit*>(notes)->text(), "Ask about the launch date");
+    EXPECT_GE(notes->height(), 420);
+    EXPECT_FALSE(workspace.findChild<QSplitter*>()->isVisible());
+    workspace.resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(workspace.compact());
+    EXPECT_EQ(workspace.mainColumn(), column);
+    EXPECT_TRUE(column->isVisible());
+}
+
+TEST_F(RecordingWorkspaceTest, TheDiagnosticsStartCollapsed) {
+    RecordingWorkspaceView workspace(store(), entry());
+    workspace.resize(1000, 700);
+    workspace.show();
+    EXPECT_FALSE(workspace.diagnostics()->isVisible());
+    workspace.diagnosticsToggle()->click();
+    EXPECT_TRUE(workspace.diagnostics()->isVisible());
+    EXPECT_NE(workspace.diagnostics()->findChild<RecordingSessionDetails*>(), nullptr);
+    EXPECT_NE(workspace.diagnostics()->findChild<HealthView*>(), nullptr);
+}
+
+TEST_F(RecordingWorkspaceTest, ANewMeetingGetsAFreshWorkspaceAndAResumeKeepsIt) {
+    RecordingView view(store());
+    view.resize(1000, 760);
+    view.show();
+    setupPage(view)->selectWindow(offeredWindows.front());
+    setupPage(view)->start();
+    ASSERT_TRUE(serveUntil([&] { return view.findChild<RecordingWorkspaceView*>() != nullptr; }));
+    QPointer<RecordingWorkspaceView> first = view.findChild<RecordingWorkspaceView*>();
+    first->diagnosticsToggle()->click();
+    store().stop(true);
+    ASSERT_TRUE(serveUntil([&] { return store().isPaused(); }));
+    serveUntil([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(view.findChild<RecordingWorkspaceView*>(), first.data());
+    store().resumeRecording();
+    ASSERT_TRUE(serveUntil([&] { return store().process() != nullptr && !store().isPaused(); }));
+    serveUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(view.findChild<RecordingWorkspaceView*>(), first.data());
+    store().stop(false);
+    ASSERT_TRUE(serveUntil([&] { return !store().isRecording() && view.presentation() == "setup"; }));
+    ASSERT_TRUE(serveUntil([&] { return setupPage(view) != nullptr; }));
+    setupPage(view)->selectWindow(offeredWindows.front());
+    setupPage(view)->start();
+    ASSERT_TRUE(serveUntil([&] { return view.findChild<RecordingWorkspaceView*>() != nullptr; }));
+    RecordingWorkspaceView* second = view.findChild<RecordingWorkspaceView*>();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(second->diagnostics()->isVisibleTo(second));
 }
 
 } // namespace

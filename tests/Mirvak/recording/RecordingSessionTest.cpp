@@ -148,7 +148,7 @@ TEST_F(RecordingSessionViewsTest, ResumeOfADetectedRecordingGoesToDetection) {
     ASSERT_TRUE(header.resumeButton()->isVisibleTo(&header));
     EXPECT_FALSE(header.pauseButton()->isVisibleTo(&header));
     header.resumeButton()->click();
-    EXPECT_EQ(store().detection()->userResumes(), 1);
+    EXPECT_EQ(detection->resumes, 1);
     // Still paused: the recorder itself was never asked.
     EXPECT_TRUE(store().isPaused());
     EXPECT_EQ(store().phase(), "Ready");
@@ -160,16 +160,15 @@ TEST_F(RecordingSessionViewsTest, TheDetailsShowTheCountdownOnlyForAnEndDeadline
     EXPECT_EQ(details.value("App")->text(), "Meeting window");
     EXPECT_EQ(details.value("Transcription")->text(), "After recording");
     ASSERT_NE(details.findChild<QLabel*>("recording-detail-microphone"), nullptr);
-    DetectionCoordinator& detection = *store().detection();
-    detection.clock = [] { return 1000.0; };
+    detectionClock = 1000;
     DetectionOccurrence occurrence;
     occurrence.endDeadline = 1012.2;
-    detection.setActive(occurrence);
+    detection->scriptedActive = occurrence;
     details.redraw();
     EXPECT_TRUE(details.countdown()->isVisibleTo(&details));
     EXPECT_EQ(details.countdown()->text(), "Meeting signals lost · recording ends in 13s unless the meeting returns.");
     occurrence.endDeadline = NAN;
-    detection.setActive(occurrence);
+    detection->scriptedActive = occurrence;
     details.redraw();
     EXPECT_FALSE(details.countdown()->isVisibleTo(&details));
 }

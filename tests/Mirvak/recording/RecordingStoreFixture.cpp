@@ -5,7 +5,6 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
-#include "tests/support/app/ScriptedSetupPermissions.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,10 +21,8 @@ RecordingStoreFixture::RecordingStoreFixture()
     environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
     environment.captureAccessCheck = [] { return true; };
     environment.microphoneAuthorized = [] { return true; };
-    // The setup's permission checker lists `offeredWindows`, or holds the
-    // listing while `holding`.
     environment.makePermissions = [this] {
-        auto permissions = std::make_shared<test::ScriptedSetupPermissions>();
+        permissions = std::make_shared<ScriptedSetupPermissions>();
         permissions->desktop = [] {
             DesktopAccess access;
             access.screenCapture = true;
@@ -35,19 +32,22 @@ RecordingStoreFixture::RecordingStoreFixture()
             return access;
         };
         permissions->listing = [this](ScreenSourceProbe::Completion completion) {
-            auto deliver = [completion = std::move(completion)](std::vector<WindowChoice> windows) {
-                completion(std::move(windows));
-            };
             if (holding) {
-                heldLists.push_back(std::move(deliver));
+                heldLists.push_back(std::move(completion));
             } else {
-                deliver(offeredWindows);
+                completion(offeredWindows);
             }
         };
         return permissions;
     };
-    environment.makeDetection = [](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
-        return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
+    environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
+                                       std::weak_ptr<DetectionRecording> recorder) {
+        DetectionCoordinator::Services services;
+        services.clock = [this] { return detectionClock; };
+        services.inboxRoot = folder.path() / "inbox";
+        detection = std::make_shared<ScriptedDetection>(std::move(preferences), std::move(journal),
+                                                        std::move(recorder), std::move(services));
+        return detection;
     };
     environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
     environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
@@ -87,7 +87,7 @@ bool RecordingStoreFixture::serveUntil(const std::function<bool()>& done, std::c
 
 void RecordingStoreFixture::releaseWindowLists() {
     holding = false;
-    std::vector<std::function<void(std::vector<WindowChoice>)>> held;
+    std::vector<ScreenSourceProbe::Completion> held;
     held.swap(heldLists);
     for (auto& deliver : held) {
         deliver(offeredWindows);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,18 @@
 #include <vector>
 
 namespace mirvak::test {
+
+// Detection whose occurrence the test sets and which counts the user's
+// resumes instead of acting on them.
+class ScriptedDetection : public DetectionCoordinator {
+public:
+    using DetectionCoordinator::DetectionCoordinator;
+    const std::optional<DetectionOccurrence>& active() const override { return scriptedActive; }
+    void userResumed() override { ++resumes; }
+
+    std::optional<DetectionOccurrence> scriptedActive;
+    int resumes = 0;
+};
 
 // A real recorder over a library in a temporary folder whose capture worker
 // is tests/helpers/fake-capture-worker (told what to do through
@@ -40,7 +54,11 @@ protected:
     std::shared_ptr<UserDefaults> defaults;
     std::vector<WindowChoice> offeredWindows{{4242, "Weekly sync", "Zoom"}, {77, "Inbox", "Thunderbird"}};
     bool holding = false;
-    std::vector<std::function<void(std::vector<WindowChoice>)>> heldLists;
+    // Detection's clock, and the coordinator the recorder made.
+    double detectionClock = 1000;
+    std::shared_ptr<ScriptedDetection> detection;
+    std::vector<ScreenSourceProbe::Completion> heldLists;
+    std::shared_ptr<ScriptedSetupPermissions> permissions;
 
 private:
     std::unique_ptr<RecorderStore> store_;

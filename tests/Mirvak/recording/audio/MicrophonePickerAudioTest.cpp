@@ -6,6 +6,7 @@
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MicrophonePicker.h"
@@ -68,9 +69,13 @@ protected:
         environment.defaults = defaults;
         environment.applicationSupportRoot = folder.path() / "support";
         environment.workerExecutable = fs::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
-        environment.windowSource = [](std::function<void(std::vector<WindowChoice>)> deliver) { deliver({}); };
-        environment.makeDetection = [](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
-            return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
+        environment.makeDetection = [this](DetectionPreferences preferences,
+                                           std::shared_ptr<DetectionJournal> journal,
+                                           std::weak_ptr<DetectionRecording> recorder) {
+            DetectionCoordinator::Services services;
+            services.inboxRoot = folder.path() / "inbox";
+            return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal),
+                                                          std::move(recorder), std::move(services));
         };
         environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
         environment.makeCalendars = [](const fs::path&) { return std::make_shared<CalendarCoordinator>(); };
@@ -80,7 +85,9 @@ protected:
         setup.completed = true;
         setup.requirements.includeMicrophone = true;
         store->onboarding().setConfiguration(setup);
-        store->onboarding().refreshAccess();
+        bool measured = false;
+        store->onboarding().refresh([&] { measured = true; });
+        ASSERT_TRUE(serveUntil([&] { return measured; }));
     }
     void TearDown() override {
         if (store && store->process()) {

@@ -1,11 +1,14 @@
 // A new recording made as a user makes it, in the main window on the test X
 // server: New Recording in the sidebar, the window picker, a title, Start
-// Recording, then Pause, Resume and Stop on the live page. The application
+// Recording, then Pause, Resume and Stop in the recording's workspace. The application
 // object runs in this process with the real capture worker, recording a
 // window of another process that plays a tone, and a microphone of its own.
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
-#include "Mirvak/recording/LiveRecordingPage.h"
+#include "Mirvak/assistant/LiveAssistantPanel.h"
+#include "Mirvak/recording/RecordingSessionHeader.h"
+#include "Mirvak/recording/RecordingWorkspaceView.h"
+#include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/recording/RecordingSetupView.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
@@ -222,17 +225,20 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     screenshot("new-recording-setup-ready.png");
     ASSERT_TRUE(clickOn(setup->startButton()));
 
-    // The live page: waiting, then capturing rows.
-    ASSERT_TRUE(serveUntil([&] { return shown<LiveRecordingPage>("recording-live") != nullptr; }));
-    LiveRecordingPage* live = shown<LiveRecordingPage>("recording-live");
+    // The recording's workspace, once the recorder lists the new meeting.
+    ASSERT_TRUE(serveUntil([&] { return shown<RecordingWorkspaceView>("recording-workspace") != nullptr; }));
+    RecordingWorkspaceView* workspace = shown<RecordingWorkspaceView>("recording-workspace");
     ASSERT_TRUE(store.activeDirectory());
     const fs::path meeting = *store.activeDirectory();
-    const CaptureRequest request =
-        CaptureRequest::fromJSON(json::parse(readFile(meeting / "capture-request.json")));
+    const CaptureRequest request = CaptureRequest::fromJSON(json::parse(readFile(meeting / "capture-request.json")));
     EXPECT_EQ(request.windowID, meetingWindow);
     EXPECT_EQ(Archive::read(meeting).title(), "Design review");
+    auto* header = workspace->findChild<RecordingSessionHeader*>();
+    auto* health = workspace->findChild<HealthView*>();
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(health, nullptr);
     ASSERT_TRUE(serveUntil([&] {
-        for (const HealthView::Row& row : live->health()->rows()) {
+        for (const HealthView::Row& row : health->rows()) {
             if (row.status.starts_with("Capturing")) {
                 return true;
             }
@@ -241,18 +247,37 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     })) << "phase "
         << store.phase();
     ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
-    screenshot("new-recording-live.png");
+    const QString clockAtStart = header->elapsedLabel()->text();
+    ASSERT_TRUE(serveUntil([&] { return header->elapsedLabel()->text() != clockAtStart; }));
+    auto* status = workspace->findChild<QLabel*>("recording-saving");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Saving on this computer");
+    EXPECT_NE(workspace->findChild<LiveAssistantPanel*>(), nullptr);
+    EXPECT_NE(workspace->findChild<LiveInsightsPanel*>(), nullptr);
+    screenshot("new-recording-workspace.png");
+
+    // Narrower than 820 points: one column.
+    window->resize(980, 860);
+    ASSERT_TRUE(serveUntil([&] { return workspace->compact(); })) << workspace->width();
+    screenshot("new-recording-workspace-narrow.png");
+    window->resize(1280, 860);
+    ASSERT_TRUE(serveUntil([&] { return !workspace->compact(); }));
 
     // Pause, Resume, Stop.
-    ASSERT_TRUE(clickOn(live->pauseButton()));
-    ASSERT_TRUE(serveUntil([&] { return store.isPaused() && live->resumeButton()->isVisible(); })) << store.phase();
-    EXPECT_EQ(live->phaseLabel()->text(), "Paused");
+    ASSERT_TRUE(serveUntil([&] { return header->pauseButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(header->pauseButton()));
+    ASSERT_TRUE(serveUntil([&] { return store.isPaused() && header->resumeButton()->isVisible(); })) << store.phase();
+    EXPECT_EQ(header->phaseLabel()->text(), "Paused");
+    auto* details = workspace->findChild<QLabel*>("recording-session-status-text");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return details->text() == "Recording paused"; }));
     screenshot("new-recording-paused.png");
-    ASSERT_TRUE(clickOn(live->resumeButton()));
-    ASSERT_TRUE(serveUntil([&] { return !store.isPaused() && live->pauseButton()->isVisible(); })) << store.phase();
+    ASSERT_TRUE(clickOn(header->resumeButton()));
+    ASSERT_TRUE(serveUntil([&] { return !store.isPaused() && header->pauseButton()->isVisible(); })) << store.phase();
     // Every track of the new capture epoch delivers before the stop.
     ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
-    ASSERT_TRUE(clickOn(live->stopButton()));
+    ASSERT_TRUE(serveUntil([&] { return header->stopButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(header->stopButton()));
     ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); }, std::chrono::seconds(60))) << store.phase();
     const Meeting finished = Archive::read(meeting);
     EXPECT_EQ(finished.state, SessionState::finalized) << readFile(meeting / "manifest.json");
