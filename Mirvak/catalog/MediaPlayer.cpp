@@ -4,7 +4,34 @@
 
 namespace mirvak {
 
+MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent) {
+    connect(this, &MediaPlayer::rateChanged, this, &MediaPlayer::publishRateChange);
+}
+
 MediaPlayer::~MediaPlayer() = default;
+
+void MediaPlayer::publishRateChange() {
+    const double rate = this->rate();
+    const bool startedOrStopped = (rate == 0) != (lastRate_ == 0);
+    lastRate_ = rate;
+    const double seconds = currentTime();
+    if (!startedOrStopped || !std::isfinite(seconds)) {
+        return;
+    }
+    std::vector<int> tokens;
+    for (const auto& [token, observer] : observers_) {
+        tokens.push_back(token);
+    }
+    for (int token : tokens) {
+        auto found = observers_.find(token);
+        if (found == observers_.end() || found->second.interval <= 0) {
+            continue;
+        }
+        found->second.lastFired = seconds;
+        TimeObserver callback = found->second.callback;
+        callback(seconds);
+    }
+}
 
 int MediaPlayer::addPeriodicTimeObserver(double interval, TimeObserver observer) {
     const int token = nextToken_++;

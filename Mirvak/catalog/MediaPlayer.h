@@ -26,9 +26,9 @@ struct PlaybackTimeline;
 // new item superseded it.
 //
 // Time observers are fed from the playback time the subclass publishes:
-// a periodic observer fires at its interval of playback time and at every
-// jump; a boundary observer fires when continuous playback crosses one of
-// its times (never for a jump).
+// a periodic observer fires at its interval of playback time, at every
+// jump and when playback starts or stops; a boundary observer fires when
+// continuous playback crosses one of its times (never for a jump).
 class MediaPlayer : public QObject {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ public:
     using SeekCompletion = std::function<void(bool finished)>;
     using TimeObserver = std::function<void(double seconds)>;
 
-    explicit MediaPlayer(QObject* parent = nullptr) : QObject(parent) {}
+    explicit MediaPlayer(QObject* parent = nullptr);
     ~MediaPlayer() override;
 
     // Starts loading `item` paused at 0 (none unloads); pending seeks are
@@ -82,6 +82,8 @@ protected:
     // The subclass reports each new playback time; `jumped` for the time a
     // seek landed on.
     void publishTime(double seconds, bool jumped);
+    // Periodic observers only, at a start or stop of playback.
+    void publishRateChange();
     void setItem(Item item);
     void setItemStatus(ItemStatus status, std::string error = {});
 
@@ -99,6 +101,7 @@ private:
     std::map<int, Observer> observers_;
     int nextToken_ = 1;
     double lastTime_ = -1;
+    double lastRate_ = 0;
 };
 
 } // namespace mirvak

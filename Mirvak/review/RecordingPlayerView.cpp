@@ -15,6 +15,7 @@
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -97,6 +98,20 @@ QToolButton* controlButton(QWidget* parent, const char* name, const QString& acc
     return button;
 }
 
+// A click on the position slider's groove jumps there, as on every media
+// player, instead of stepping a page towards it.
+class JumpingSliderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) {
+            return Qt::LeftButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 std::string RecordingPlayerView::timeText(double position, double duration) {
@@ -131,6 +146,9 @@ RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QW
     slider_->setAccessibleName("Position");
     slider_->setRange(0, 0);
     slider_->setFocusPolicy(Qt::TabFocus);
+    auto* sliderStyle = new JumpingSliderStyle();
+    sliderStyle->setParent(slider_);
+    slider_->setStyle(sliderStyle);
     connect(slider_, &QSlider::sliderPressed, this, [this] { scrubbing_ = true; });
     connect(slider_, &QSlider::sliderReleased, this, [this] {
         scrubbing_ = false;

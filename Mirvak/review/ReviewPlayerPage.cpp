@@ -6,7 +6,6 @@
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 
-#include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -25,15 +24,7 @@ ReviewPlayerPage::ReviewPlayerPage(RecorderStore& store, const ArchiveEntry& ent
     layout->setContentsMargins(28, 20, 28, 24);
     layout->setSpacing(14);
 
-    auto* title = new QLabel(QString::fromStdString(entry.meeting.title()), this);
-    title->setObjectName("reviewTitle");
-    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addWidget(title);
-
+    // The window's header names the meeting above the page.
     playerView_ = new RecordingPlayerView(&playback_->player(), entry.hasSavedVideo, this);
     layout->addWidget(playerView_, entry.hasSavedVideo ? 1 : 0);
 

@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-
 namespace mirvak {
 
 class ProblemLabel;
@@ -20,8 +18,8 @@ class RecordingPlayerView;
 class ReviewPlaybackModel;
 
 // The review page of one meeting as the main window shows it until the
-// full review screen takes its place: the meeting's title, its player and
-// the player's problem.
+// full review screen takes its place: below the window's header with the
+// meeting's title, its player and the player's problem.
 //
 // The playback model is activated when the page first appears (with the
 // store's pending playback or moment request, else the remembered
