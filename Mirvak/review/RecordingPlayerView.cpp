@@ -128,10 +128,6 @@ RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QW
     controls_ = new QWidget(this);
     controls_->setObjectName("playerControls");
     controls_->setAttribute(Qt::WA_StyledBackground);
-    controls_->setStyleSheet("#playerControls { background: rgba(0, 0, 0, 150); }"
-                             "QToolButton { color: white; border: none; padding: 4px; }"
-                             "QToolButton:hover { background: rgba(255, 255, 255, 40); border-radius: 6px; }"
-                             "QLabel { color: white; }");
     auto* row = new QHBoxLayout(controls_);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -213,6 +209,13 @@ QSize RecordingPlayerView::sizeHint() const {
 
 void RecordingPlayerView::setHasVideo(bool hasVideo) {
     hasVideo_ = hasVideo;
+    // Over a picture the bar lets it show through; alone it is the black
+    // strip itself.
+    controls_->setStyleSheet(QString("#playerControls { background: rgba(0, 0, 0, %1); }"
+                                     "QToolButton { color: white; border: none; padding: 4px; }"
+                                     "QToolButton:hover { background: rgba(255, 255, 255, 40); border-radius: 6px; }"
+                                     "QLabel { color: white; }")
+                                 .arg(hasVideo ? 150 : 255));
     fullScreenButton_->setVisible(hasVideo);
     if (hasVideo) {
         setMinimumHeight(controlsHeight);
