@@ -52,6 +52,9 @@ void ReviewPlayerPage::showEvent(QShowEvent* event) {
     if (playback_->isActive()) {
         return;
     }
+    // The keys go to the player (space plays and pauses), not to whatever
+    // list of the window would take the focus otherwise.
+    playerView_->setFocus(Qt::OtherFocusReason);
     lastRequest_ = store_.playbackRequest();
     lastMomentRequest_ = store_.momentReviewRequest();
     PlayerItemAssembly* assembly = assembly_.get();
