@@ -22,7 +22,9 @@ enum Observed : std::uint64_t { timePos = 1,
                                 speed,
                                 eofReached };
 
-// Reply ids of asynchronous commands: seeks carry their own id above this.
+// Reply ids of asynchronous commands: seeks carry their own id above
+// `seekReplyBase`.
+constexpr std::uint64_t loadReply = 1;
 constexpr std::uint64_t seekReplyBase = 1'000'000;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
@@ -103,10 +105,9 @@ void MpvMediaPlayer::replaceCurrentItem(Item item) {
     }
     const char* load[] = {"loadfile", item->url.c_str(), "replace", options.c_str(), nullptr};
     setItemStatus(ItemStatus::loading);
-    if (mpv_command(mpv_, load) < 0) {
-        setItemStatus(ItemStatus::failed, "The recording could not be opened for playback.");
-        return;
-    }
+    // Sent without waiting: the core may be busy closing the previous
+    // item. A refusal arrives as the command's reply.
+    mpv_command_async(mpv_, loadReply, load);
     loadID_ = 0; // the entry's id arrives with its start event
 }
 
@@ -210,6 +211,12 @@ void MpvMediaPlayer::drainEvents() {
             break;
         }
         case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == loadReply && event->error < 0 && itemStatus() == ItemStatus::loading) {
+                if (seek_) {
+                    complete(false);
+                }
+                setItemStatus(ItemStatus::failed, mpv_error_string(event->error));
+            }
             if (seek_ && event->reply_userdata == seekReplyBase + seek_->id) {
                 if (event->error < 0) {
                     complete(false);
@@ -223,11 +230,10 @@ void MpvMediaPlayer::drainEvents() {
                 setItemStatus(ItemStatus::readyToPlay);
             }
             if (seek_ && seek_->accepted) {
-                double position = 0;
-                if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) {
-                    time_ = position;
-                    hasTime_ = true;
-                }
+                // An exact seek lands on its time; asking the core would
+                // wait for it on this thread.
+                time_ = seek_->seconds;
+                hasTime_ = true;
                 // The jump is told before the completion, so observers
                 // see the jump before the rate the completion may set.
                 emit timeJumped();

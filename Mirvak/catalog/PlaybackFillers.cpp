@@ -198,39 +198,48 @@ bool usable(const fs::path& file, MediaAsset::MediaType type) {
     }
 }
 
+// One filler is made at a time in this process.
 std::mutex making;
 
-fs::path ensure(const fs::path& folder, const std::string& name, MediaAsset::MediaType type,
-                const std::function<void(const fs::path&)>& write) {
-    const fs::path file = folder / name;
+} // namespace
+
+fs::path PlaybackFillers::ensure(const std::string& name, bool audio,
+                                 const std::function<void(const fs::path&)>& write) const {
+    const fs::path file = folder_ / name;
+    {
+        std::lock_guard lock(mutex_);
+        std::error_code error;
+        if (checked_.count(name) != 0 && fs::is_regular_file(file, error)) {
+            return file;
+        }
+    }
     std::lock_guard lock(making);
-    if (usable(file, type)) {
-        return file;
+    if (!usable(file, audio ? MediaAsset::MediaType::audio : MediaAsset::MediaType::video)) {
+        std::error_code error;
+        fs::create_directories(folder_, error);
+        if (error) {
+            throw Error(fmt::format("The playback filler folder “{}” could not be made: {}", folder_.string(),
+                                    error.message()));
+        }
+        const fs::path temporary = folder_ / fmt::format(".{}.{}.partial.mov", name, ::getpid());
+        try {
+            write(temporary);
+        } catch (const std::exception& failure) {
+            fs::remove(temporary, error);
+            throw Error(fmt::format("The playback filler folder “{}” could not be written: {}", folder_.string(),
+                                    failure.what()));
+        }
+        fs::rename(temporary, file, error);
+        if (error) {
+            fs::remove(temporary, error);
+            throw Error(fmt::format("The playback filler folder “{}” could not be written: {}", folder_.string(),
+                                    error.message()));
+        }
     }
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        throw Error(fmt::format("The playback filler folder “{}” could not be made: {}", folder.string(),
-                                error.message()));
-    }
-    const fs::path temporary = folder / fmt::format(".{}.{}.partial.mov", name, ::getpid());
-    try {
-        write(temporary);
-    } catch (const std::exception& failure) {
-        fs::remove(temporary, error);
-        throw Error(fmt::format("The playback filler folder “{}” could not be written: {}", folder.string(),
-                                failure.what()));
-    }
-    fs::rename(temporary, file, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw Error(fmt::format("The playback filler folder “{}” could not be written: {}", folder.string(),
-                                error.message()));
-    }
+    std::lock_guard checked(mutex_);
+    checked_.insert(name);
     return file;
 }
-
-} // namespace
 
 fs::path PlaybackFillers::defaultFolder() {
     return xdg::cacheHome() / "Mirvak" / "playback-fillers";
@@ -242,8 +251,7 @@ fs::path PlaybackFillers::silence(int sampleRate, int channelCount) const {
     if (sampleRate <= 0 || channelCount <= 0 || channelCount > 8) {
         throw Error(fmt::format("No silence can be made for {} Hz with {} channels.", sampleRate, channelCount));
     }
-    return ensure(folder_, fmt::format("silence-aac-{}hz-{}ch.mov", sampleRate, channelCount),
-                  MediaAsset::MediaType::audio,
+    return ensure(fmt::format("silence-aac-{}hz-{}ch.mov", sampleRate, channelCount), true,
                   [&](const fs::path& file) { writeSilence(file, sampleRate, channelCount); });
 }
 
@@ -252,7 +260,7 @@ fs::path PlaybackFillers::black(int width, int height, double frameRate) const {
         throw Error(fmt::format("No black picture can be made at {}×{}.", width, height));
     }
     const int fps = std::max(1, static_cast<int>(std::lround(std::isfinite(frameRate) ? frameRate : 1)));
-    return ensure(folder_, fmt::format("black-h264-{}x{}-{}fps.mov", width, height, fps), MediaAsset::MediaType::video,
+    return ensure(fmt::format("black-h264-{}x{}-{}fps.mov", width, height, fps), false,
                   [&](const fs::path& file) { writeBlack(file, width, height, fps); });
 }
 

@@ -3,6 +3,10 @@
 #include "Mirvak/catalog/PlaybackTimeline.h"
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace mirvak {
 
@@ -35,7 +39,14 @@ public:
     PlaybackTimeline::Fillers fillers() const;
 
 private:
+    std::filesystem::path ensure(const std::string& name, bool audio,
+                                 const std::function<void(const std::filesystem::path&)>& write) const;
+
     std::filesystem::path folder_;
+    // Files this object made or checked: later asks only see that they are
+    // still there.
+    mutable std::mutex mutex_;
+    mutable std::set<std::string> checked_;
 };
 
 } // namespace mirvak
