@@ -2,9 +2,13 @@
 
 #include "Mirvak/catalog/MpvMediaPlayer.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/review/RecordingPlayerView.h"
+#include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "MirvakCore/platform/UserDefaults.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -27,6 +31,24 @@ ReviewPlayerPage::ReviewPlayerPage(RecorderStore& store, const ArchiveEntry& ent
     // The window's header names the meeting above the page.
     playerView_ = new RecordingPlayerView(&playback_->player(), entry.hasSavedVideo, this);
     layout->addWidget(playerView_, entry.hasSavedVideo ? 1 : 0);
+
+    speedControls_ = new ReviewPlaybackSpeedControls(*playback_, entry.meeting, {}, true,
+                                                     std::make_shared<UserDefaults>(), this);
+    layout->addWidget(speedControls_);
+    // The silence plan needs the meeting's transcripts: the review hands
+    // over those it loads.
+    QPointer<ReviewPlaybackSpeedControls> row(speedControls_);
+    continueOnGuiThread(this, store_.catalogService().reviewDerivedArtifacts(entry),
+                        [row](std::future<DerivedArtifactReview> review) {
+                            try {
+                                DerivedArtifactReview loaded = review.get();
+                                if (row) {
+                                    row->setTranscripts(std::move(loaded.validTranscripts));
+                                }
+                            } catch (const std::exception&) {
+                                // Without transcripts the row says skipping needs one.
+                            }
+                        });
 
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     problem_->setObjectName("reviewPlaybackProblem");

@@ -16,10 +16,12 @@ class ProblemLabel;
 class RecorderStore;
 class RecordingPlayerView;
 class ReviewPlaybackModel;
+class ReviewPlaybackSpeedControls;
 
 // The review page of one meeting as the main window shows it until the
 // full review screen takes its place: below the window's header with the
-// meeting's title, its player and the player's problem.
+// meeting's title, its player, the speed and silence row and the player's
+// problem.
 //
 // The playback model is activated when the page first appears (with the
 // store's pending playback or moment request, else the remembered
@@ -37,6 +39,7 @@ public:
 
     ReviewPlaybackModel& playback() const { return *playback_; }
     RecordingPlayerView& playerView() const { return *playerView_; }
+    ReviewPlaybackSpeedControls& speedControls() const { return *speedControls_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<PlayerItemAssembly> assembly_;
     ReviewPlaybackModel* playback_ = nullptr;
     RecordingPlayerView* playerView_ = nullptr;
+    ReviewPlaybackSpeedControls* speedControls_ = nullptr;
     ProblemLabel* problem_ = nullptr;
     std::optional<PlaybackRequest> lastRequest_;
     std::optional<MomentReviewRequest> lastMomentRequest_;

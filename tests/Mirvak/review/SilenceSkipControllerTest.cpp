@@ -4,7 +4,7 @@
 
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "Mirvak/review/SilenceSkipController.h"
-#include "tests/Mirvak/review/ScriptedMediaPlayer.h"
+#include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
