@@ -1,10 +1,10 @@
 // The review's player on a meeting that the real capture worker recorded
 // (a test window's picture with a 440 Hz tone, a microphone at 880 Hz),
-// with one microphone segment of the other channel layout added after it, played by a real
-// libmpv into a private null sink: both tones are heard, seeks just before
-// the microphone's change from mono to stereo play on, a far seek lands on
-// the right tone, skip silence jumps over a planned silence, the picture
-// shows, and broken input is told, not fatal.
+// with one microphone segment of the other channel layout added after it,
+// played by a real libmpv into a private null sink: both tones are heard,
+// seeks just before the microphone's change of layout play on, a far seek
+// lands on the right tone, skip silence jumps over a planned silence, the
+// picture shows, and broken input is told, not fatal.
 
 #include "Mirvak/catalog/MediaAsset.h"
 #include "Mirvak/catalog/MpvMediaPlayer.h"
