@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/ReviewPlayerPage.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -50,8 +51,8 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.review) {
-        screens.review = [](RecorderStore&, const ArchiveEntry& entry, QWidget* parent) {
-            return plainPage(MainWindowMode::meetingTitle(entry.meeting.title()), parent);
+        screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+            return new ReviewPlayerPage(store, entry, parent);
         };
     }
     if (!screens.recording) {
