@@ -1,5 +1,6 @@
 #include "Mirvak/processing/DiarizationProcessor.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -52,7 +53,8 @@ std::string sampleLimit(double duration) {
 // Removes the work folder when the attempt ends, ignoring failures.
 class WorkFolder {
 public:
-    explicit WorkFolder(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
+    WorkFolder(const fs::path& meeting, const fs::path& relative)
+        : path_(createProcessingFolder(meeting, relative)) {}
     ~WorkFolder() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
@@ -160,7 +162,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         validatePythonRuntime();
     }
 
-    const WorkFolder work(directory / "processing" / "work" / (job.id + "-" + token));
+    const WorkFolder work(directory, fs::path("work") / (job.id + "-" + token));
     const fs::path source = work.path() / "source.f32";
     const fs::path part = work.path() / "part.f32";
     const fs::path output = work.path() / "speakers.json";

@@ -1,5 +1,6 @@
 #include "Mirvak/processing/SummaryProcessor.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -155,7 +156,8 @@ SummaryDocument SummaryProcessor::mapReduce(const Context& context) {
 SummaryDocument SummaryProcessor::inference(const Context& context, const std::string& id,
                                             const std::vector<SummaryEvidence>& evidence, const fs::path& folder) {
     control_->waitWhilePaused();
-    fs::create_directories(folder);
+    const fs::path meeting = context.job.request.directory;
+    createProcessingFolder(meeting, folder.lexically_relative(meeting / "processing"));
     const std::string prompt = SummaryPrompt::text(evidence);
     if (prompt.size() > static_cast<std::size_t>(promptByteBudget)) {
         throw CatalogError::invalid("Summary prompt exceeds the bounded inference budget");

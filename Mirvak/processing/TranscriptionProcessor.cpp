@@ -1,5 +1,6 @@
 #include "Mirvak/processing/TranscriptionProcessor.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -123,8 +124,7 @@ std::optional<std::string> TranscriptionProcessor::run(const ProcessingJob& job,
         throw CatalogError::invalid("Transcription model changed");
     }
 
-    const fs::path work = directory / ("processing/work/" + job.id + "-" + *job.leaseToken);
-    fs::create_directories(work);
+    const fs::path work = createProcessingFolder(directory, "work/" + job.id + "-" + *job.leaseToken);
     struct RemoveWork {
         fs::path folder;
         ~RemoveWork() {

@@ -12,8 +12,10 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
 #include "MirvakCore/processing/SpeakerAttribution.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -221,6 +223,40 @@ TEST_F(ProcessingWorkerTest, FailuresAreRecordedAttemptsRetriedLater) {
         EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id, job.request.directory));
         EXPECT_FALSE(fs::exists(workFolder(job)));
         fs::remove_all(job.request.directory);
+        catalog->removeMeeting(job.request.meetingID);
+    }
+}
+
+// The library may sit on a shared drive: a link planted as the meeting's
+// `processing` folder, or as its work folder, is refused, and nothing (least
+// of all the decoded meeting audio) lands behind it.
+TEST_F(ProcessingWorkerTest, ALinkedProcessingFolderIsNeverWrittenThrough) {
+    for (const std::string linked : {"processing", "processing/work"}) {
+        SCOPED_TRACE(linked);
+        fs::path model;
+        const ProcessingJob job = whisperJob({{"outputs", {whisperDocument("en", {{0, 500, "hello"}})}}}, model, 1);
+        const fs::path directory = job.request.directory;
+        const fs::path elsewhere = folder.path() / "elsewhere";
+        fs::create_directories(directory / linked);
+        fs::rename(directory / linked, elsewhere);
+        fs::create_directory_symlink(elsewhere, directory / linked);
+        const auto before = folderContents(elsewhere);
+
+        if (linked == "processing") {
+            ProcessingRunner runner(catalogFile, {}, MIRVAK_EXECUTABLE);
+            EXPECT_THROW(runner.start(job, whisperPreferences(model), [](int) {}), PosixError);
+            EXPECT_THROW(ProcessingPlanner::recordRequest(directory, "another-job", job.request), PosixError);
+        } else {
+            const Outcome outcome = runWorker(job, whisperPreferences(model));
+            EXPECT_EQ(outcome.status, 1) << outcome.log;
+            ASSERT_FALSE(outcome.messages.empty()) << outcome.log;
+            EXPECT_THAT(outcome.messages.back().detail.value_or(""), HasSubstr("symbolic links"));
+            EXPECT_FALSE(fs::exists(model.string() + ".calls")) << "the tool never ran";
+        }
+        EXPECT_EQ(folderContents(elsewhere), before);
+        EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id, directory));
+        fs::remove_all(directory);
+        fs::remove_all(elsewhere);
         catalog->removeMeeting(job.request.meetingID);
     }
 }
