@@ -6,6 +6,7 @@
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/XdgPaths.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -214,6 +216,14 @@ void UserDefaults::change(std::string_view key, std::optional<nlohmann::json> va
     }
     // Serialises writers of the file, across processes too.
     const FolderLock folderLock(folder);
+    // Temporaries of writers killed part way would otherwise pile up beside
+    // the file; the library's sweep never reaches this folder.
+    if (const FileDescriptor open{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) {
+        for (const auto& [name, code] : removeAbandonedTemporaryFiles(open.get())) {
+            SystemLog("Settings").error("Cannot remove abandoned temporary item " + (folder / name).string() + ": " +
+                                        std::strerror(code));
+        }
+    }
 
     Loaded current = load(file_);
     const std::string name(key);
