@@ -1,6 +1,7 @@
 #include "Mirvak/processing/SummaryProcessor.h"
 
 #include "MirvakCore/processing/ProcessingFolders.h"
+#include "MirvakCore/processing/ProcessingWorkFolder.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -102,8 +103,8 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         throw CatalogError::invalid("This queued summary uses an older prompt. Schedule a new summary with the "
                                     "current prompt; existing notes remain available.");
     }
-    Context context{job, directory / ("processing/work/" + job.id + "-" + *job.leaseToken), request.model,
-                    SummaryEvidence::transcripts(input)};
+    const ProcessingWorkFolder work(directory, job.id + "-" + *job.leaseToken);
+    Context context{job, work.path(), request.model, SummaryEvidence::transcripts(input)};
     control_->waitWhilePaused();
     if (Archive::hash(context.model) != request.modelFingerprint) {
         throw CatalogError::invalid("Summary model hash changed");
@@ -123,8 +124,6 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
                             [&] { SummaryArtifacts::save(document, directory); })) {
         throw CatalogError::invalid("Summary lease lost before publication");
     }
-    std::error_code ignored;
-    fs::remove_all(context.work, ignored);
 }
 
 SummaryDocument SummaryProcessor::mapReduce(const Context& context) {

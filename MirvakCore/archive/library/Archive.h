@@ -212,8 +212,10 @@ public:
     // Removes what writers that were killed part way left behind, for a
     // library being opened: temporary files of document replacement
     // (".mirvak-<UUID>.tmp") in the root and in every folder down to the
-    // meeting folders, and transcript staging folders
-    // ("transcripts/.staging-<UUID>") with the files in them. Only items
+    // meeting folders, transcript staging folders
+    // ("transcripts/.staging-<UUID>") with the files in them, and work
+    // folders of killed processing workers ("processing/work/<name>", those
+    // no worker holds locked) with everything in them. Only items
     // with exactly those names, of the right type (never a symbolic link,
     // never followed through one) and untouched for more than ten minutes
     // are removed; `.trash` is left alone. Never throws: an item that cannot

@@ -17,6 +17,7 @@
 #include "MirvakCore/platform/Uuid.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,9 +138,42 @@ public:
         if (transcripts) {
             sweepStaging(transcripts.get(), path / "transcripts");
         }
+        FileDescriptor processing(::openat(folder, "processing", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (processing) {
+            FileDescriptor work(
+                ::openat(processing.get(), "work", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (work) {
+                sweepWork(work.get(), path / "processing" / "work");
+            }
+        }
     }
 
 private:
+    // The work folders of processing workers that were killed: a live
+    // worker holds an exclusive flock on its work folder from the moment
+    // it made it, and the kernel drops the lock with the process. A folder
+    // that can be locked and was untouched for longer than a worker takes
+    // to make and lock it goes, with everything in it (links inside are
+    // removed, never followed).
+    void sweepWork(int work, const fs::path& path) const {
+        for (const std::string& name : namesIn(work, path)) {
+            struct stat status {};
+            if (name.starts_with('.') || ::fstatat(work, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(status.st_mode) || !isStale(status, now_)) {
+                continue;
+            }
+            const FileDescriptor attempt(::openat(work, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!attempt || ::flock(attempt.get(), LOCK_EX | LOCK_NB) != 0) {
+                continue; // its worker still runs
+            }
+            std::error_code error;
+            fs::remove_all(path / name, error);
+            if (error) {
+                log_.error("Cannot remove abandoned work folder " + (path / name).string() + ": " + error.message());
+            }
+        }
+    }
+
     void sweepStaging(int transcripts, const fs::path& path) const {
         for (const std::string& name : namesIn(transcripts, path)) {
             struct stat status {};
