@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
@@ -95,7 +96,8 @@ std::optional<std::string> readWatchRequest(const fs::path& file) {
         if (!descriptor) {
             return std::string();
         }
-        return readAllFromDescriptor(descriptor->get(), file.string(), "Read the preview request");
+        return readDocumentFromDescriptor(descriptor->get(), documentLimits::document, file.string(),
+                                          "Read the preview request");
     } catch (const PosixError& error) {
         if (error.code() == ENOENT) {
             return std::nullopt;

@@ -153,7 +153,7 @@ std::vector<TranscriptDocument> SummaryPlanner::loadInput(const ProcessingReques
         throw CatalogError::invalid("Invalid summary input identity");
     }
     auto documents = Archive::decode<std::vector<TranscriptDocument>>(
-        snapshotFile(fs::path(request.directory), request.inputFingerprint));
+        snapshotFile(fs::path(request.directory), request.inputFingerprint), documentLimits::transcriptSet);
     const std::string recomputed = fingerprint(
         documents, request.promptVersion.value_or(std::string(SummaryPrompt::version)), speakerProfileID(request));
     const bool sameMeeting = std::all_of(documents.begin(), documents.end(), [&](const TranscriptDocument& document) {

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FolderLock.h"
@@ -39,7 +40,8 @@ Loaded load(const std::filesystem::path& file) {
         const std::optional<FileDescriptor> opened =
             openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the settings");
         if (opened) {
-            nlohmann::json parsed = json::parse(readAllFromDescriptor(opened->get(), file.string(), "Read the settings"));
+            nlohmann::json parsed = json::parse(
+                readDocumentFromDescriptor(opened->get(), documentLimits::document, file.string(), "Read the settings"));
             if (parsed.is_object()) {
                 result.contents = Contents::object;
                 result.values = std::move(parsed);

@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
@@ -458,6 +459,10 @@ std::string SemanticIndexStore::encode(const SemanticMeetingIndex& index) {
 }
 
 std::optional<SemanticMeetingIndex> SemanticIndexStore::decode(std::string_view bytes) {
+    // The parser would take a NUL byte for the end of the text.
+    if (bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     IndexReader reader;
     try {
         if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &reader)) {
@@ -514,7 +519,8 @@ std::optional<SemanticIndexStore::ReadFile> SemanticIndexStore::readFileAt(int f
             return ReadFile{};
         }
         ReadFile result{stampOf(status), std::nullopt};
-        auto index = decode(readAllFromDescriptor(file->get(), path.string(), "Read the meaning index"));
+        auto index = decode(
+            readDocumentFromDescriptor(file->get(), documentLimits::document, path.string(), "Read the meaning index"));
         if (index && fileURL(index->meetingID).filename() == fileName) {
             result.index = std::move(index);
         }
