@@ -13,9 +13,8 @@ std::string describe(RecordingLibraryError::Kind kind) {
         return "Mirvak couldn\u2019t check whether another recorder is running. Your recordings have not been "
                "moved. Try again after closing other copies of Mirvak.";
     case RecordingLibraryError::Kind::locationNotText:
-        return "Mirvak can\u2019t keep its library in this folder: the folder\u2019s path is not valid UTF-8 text, so "
-               "its recordings could never be transcribed. Rename the folder (or the folders above it), then try "
-               "again. Your recordings have not been moved.";
+        return "The library folder\u2019s path is not valid UTF-8 text, so recordings there could never be "
+               "transcribed. Rename the folder, then try again. Your recordings have not been moved.";
     }
     return {};
 }
