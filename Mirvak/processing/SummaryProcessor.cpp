@@ -114,7 +114,8 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         throw CatalogError::invalid("This queued summary uses an older prompt. Schedule a new summary with the "
                                     "current prompt; existing notes remain available.");
     }
-    const ProcessingWorkFolder work(directory, job.id + "-" + *job.leaseToken);
+    // A failed run keeps its folder, so that its server's log can be read.
+    const ProcessingWorkFolder work(directory, job.id + "-" + *job.leaseToken, false);
     Context context{job, work.path(), request.model, SummaryEvidence::transcripts(input)};
     control_->waitWhilePaused();
     if (Archive::hash(context.model) != request.modelFingerprint) {
@@ -133,6 +134,7 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
                             [&] { SummaryArtifacts::save(document, directory); })) {
         throw CatalogError::invalid("Summary lease lost before publication");
     }
+    work.remove();
 }
 
 namespace {

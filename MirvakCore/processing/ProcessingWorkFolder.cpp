@@ -13,8 +13,8 @@ namespace mirvak {
 
 namespace fs = std::filesystem;
 
-ProcessingWorkFolder::ProcessingWorkFolder(const fs::path& meeting, const std::string& name)
-    : path_(createProcessingFolder(meeting, fs::path("work") / name)) {
+ProcessingWorkFolder::ProcessingWorkFolder(const fs::path& meeting, const std::string& name, bool removedWhenDone)
+    : path_(createProcessingFolder(meeting, fs::path("work") / name)), removedWhenDone_(removedWhenDone) {
     lock_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!lock_) {
         throw PosixError(errno, path_.string(), "Open the work folder");
@@ -27,6 +27,12 @@ ProcessingWorkFolder::ProcessingWorkFolder(const fs::path& meeting, const std::s
 }
 
 ProcessingWorkFolder::~ProcessingWorkFolder() {
+    if (removedWhenDone_) {
+        remove();
+    }
+}
+
+void ProcessingWorkFolder::remove() const noexcept {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

@@ -15,20 +15,25 @@ namespace mirvak {
 // the object lives: the library's sweep of abandoned items takes an old
 // work folder it can lock for the leftover of a worker that was killed,
 // since the kernel drops the lock with the process. Removed with everything
-// in it when the object goes away; a failure to remove is ignored (the
-// sweep takes it later). Not copyable; one thread.
+// in it when the object goes away, unless made with `removedWhenDone`
+// false: then only `remove` removes it, and a failed attempt leaves its
+// folder (its tool's log) to be read until the sweep takes it. A failure to
+// remove is ignored (the sweep takes it later). Not copyable; one thread.
 class ProcessingWorkFolder {
 public:
     // Throws `PosixError` when the folder cannot be created or locked.
-    ProcessingWorkFolder(const std::filesystem::path& meeting, const std::string& name);
+    ProcessingWorkFolder(const std::filesystem::path& meeting, const std::string& name, bool removedWhenDone = true);
     ~ProcessingWorkFolder();
     ProcessingWorkFolder(const ProcessingWorkFolder&) = delete;
     ProcessingWorkFolder& operator=(const ProcessingWorkFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // Removes the folder with everything in it now, ignoring a failure.
+    void remove() const noexcept;
 
 private:
     std::filesystem::path path_;
+    bool removedWhenDone_;
     FileDescriptor lock_;
 };
 
