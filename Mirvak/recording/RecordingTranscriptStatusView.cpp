@@ -5,14 +5,18 @@
 #include "Mirvak/recording/LiveTranscriptListModel.h"
 #include "Mirvak/recording/RecordingStyle.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -33,6 +37,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
         const QRect area = option.rect.adjusted(0, 0, 0, -rowSpacing);
+        if (option.state & QStyle::State_Selected) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(RecordingStyle::accent(view_, 0.12));
+            painter->drawRoundedRect(QRectF(area).adjusted(-4, -3, 4, 3), 6, 6);
+        }
         int top = area.top();
         const auto draw = [&](const QString& text, const QFont& font, const QColor& color) {
             if (text.isEmpty()) {
@@ -152,7 +162,21 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     list_->setItemDelegate(new LiveLineDelegate(list_));
     list_->setFixedHeight(300);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // A line's text can be taken along: a row is selected by a click and
+    // copied with Ctrl+C or "Copy" in its context menu.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const QModelIndex index = list_->indexAt(point);
+        if (!index.isValid()) {
+            return;
+        }
+        QMenu menu(list_);
+        menu.addAction("Copy", this, [this, index] { copy(index); });
+        menu.exec(list_->viewport()->mapToGlobal(point));
+    });
+    auto* copyShortcut = new QShortcut(QKeySequence::Copy, list_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(copyShortcut, &QShortcut::activated, this, [this] { copy(list_->currentIndex()); });
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -204,6 +228,18 @@ void RecordingTranscriptStatusView::redraw() {
         list_->scrollToBottom();
     }
     lastEnd_ = end;
+}
+
+void RecordingTranscriptStatusView::copy(const QModelIndex& index) {
+    if (!index.isValid()) {
+        return;
+    }
+    QString text = index.data(LiveTranscriptListModel::textRole).toString();
+    const QString translation = index.data(LiveTranscriptListModel::translationRole).toString();
+    if (!translation.isEmpty()) {
+        text += "\n" + translation;
+    }
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void RecordingTranscriptStatusView::followLatest() {

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QListView;
+class QModelIndex;
 class QPushButton;
 
 namespace mirvak {
@@ -17,7 +18,8 @@ class RecorderStore;
 // live status line, then one row per live line (time, source, text and the
 // live assistant's translation), newest at the bottom. The list follows the
 // newest line until the user scrolls it by hand (the wheel or the scroll
-// bar); "Follow Latest" resumes following and jumps to the bottom.
+// bar); "Follow Latest" resumes following and jumps to the bottom. A
+// line's text is copied with Ctrl+C or its context menu.
 class RecordingTranscriptStatusView : public QFrame {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ public:
 
     bool followsLatest() const { return followsLatest_; }
     void followLatest();
+    // Puts a line's text (and its translation) on the clipboard.
+    void copy(const QModelIndex& index);
     void redraw();
 
     QListView* list() const { return list_; }

@@ -1,10 +1,11 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingView.h"
-#include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/review/ReviewPlayerPage.h"
 #include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
@@ -53,8 +54,8 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.review) {
-        screens.review = [](RecorderStore&, const ArchiveEntry& entry, QWidget* parent) {
-            return plainPage(MainWindowMode::meetingTitle(entry.meeting.title()), parent);
+        screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+            return new ReviewPlayerPage(store, entry, parent);
         };
     }
     if (!screens.recording) {

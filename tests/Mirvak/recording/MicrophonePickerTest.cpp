@@ -1,4 +1,8 @@
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MicrophonePicker.h"
+#include "tests/Mirvak/recording/RecordingStoreFixture.h"
+
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,28 @@ TEST(MicrophonePickerRulesTest, DuringARecordingTheDefaultIsTheInputResolvedAtTh
     for (const Row& row : rows) {
         EXPECT_EQ(MicrophonePicker::systemDefaultDevice(row.recording, row.selectedDeviceMode, row.selected, row.system),
                   row.named);
+    }
+}
+
+class MicrophonePickerViewTest : public test::RecordingStoreFixture {};
+
+TEST_F(MicrophonePickerViewTest, ThePickerIsDisabledWhileTheMicrophoneCannotChange) {
+    MicrophonePicker picker(store());
+    EXPECT_TRUE(picker.box()->isEnabled());
+    // Name, what the recorder is doing.
+    const std::pair<const char*, std::function<void(RecorderStore&)>> rows[] = {
+        {"quitting", [](RecorderStore& s) { s.setIsQuitting(true); }},
+        {"a start reserved", [](RecorderStore& s) { s.reserveStart(); }},
+    };
+    for (const auto& [name, change] : rows) {
+        SCOPED_TRACE(name);
+        change(store());
+        picker.redraw();
+        EXPECT_FALSE(picker.box()->isEnabled());
+        store().setIsQuitting(false);
+        store().releaseStartReservation(store().startReservation());
+        picker.redraw();
+        EXPECT_TRUE(picker.box()->isEnabled());
     }
 }
 

@@ -340,8 +340,10 @@ TEST_F(RecordingWorkspaceTest, ANewMeetingGetsAFreshWorkspaceAndAResumeKeepsIt) 
     setupPage(view)->selectWindow(offeredWindows.front());
     setupPage(view)->start();
     ASSERT_TRUE(serveUntil([&] { return view.findChild<RecordingWorkspaceView*>() != nullptr; }));
+    // The old workspace goes once deferred deletions run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(serveUntil([&] { return first.isNull() && view.findChild<RecordingWorkspaceView*>() != nullptr; }));
     RecordingWorkspaceView* second = view.findChild<RecordingWorkspaceView*>();
-    EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(second->diagnostics()->isVisibleTo(second));
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -119,6 +120,14 @@ TEST_F(RecordingTranscriptViewTest, AUserScrollStopsFollowingUntilFollowLatest) 
     EXPECT_FALSE(view.followButton()->isVisibleTo(&view));
     feed(3, 35);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(RecordingTranscriptViewTest, ALineAndItsTranslationCanBeCopied) {
+    RecordingTranscriptStatusView view(store());
+    feed(2);
+    view.copy(view.model()->index(1));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "We should move the launch review to Thursday so that design can finish the last screens 1");
 }
 
 TEST_F(RecordingTranscriptViewTest, PicturesOfTheLiveTranscript) {

@@ -10,10 +10,12 @@
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MicrophonePicker.h"
+#include "Mirvak/recording/MicrophoneSettingsView.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
 
 #include <QApplication>
@@ -121,6 +123,13 @@ TEST_F(MicrophonePickerAudioTest, TheServersInputsAreListedWithItsDefault) {
               (std::vector<std::string>{"System Default — Desk Mic", "Desk Mic", "USB Mic", "", "No Microphone"}));
     EXPECT_EQ(picker.box()->currentText(), "System Default — Desk Mic");
     EXPECT_TRUE(picker.box()->isEnabled());
+
+    // The settings window's Audio tab, for a person to look at.
+    MicrophoneSettingsView settings(*store);
+    settings.resize(560, 320);
+    settings.show();
+    ASSERT_TRUE(serveUntil([&] { return settings.picker()->box()->count() == 5; }));
+    ASSERT_TRUE(settings.grab().save(QString::fromStdString(test::testArtifact("audio-settings.png").string())));
 }
 
 TEST_F(MicrophonePickerAudioTest, AChangeDuringARecordingIsToldToTheWorkerOnce) {
