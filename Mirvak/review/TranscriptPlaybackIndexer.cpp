@@ -7,7 +7,7 @@
 namespace mirvak {
 
 std::future<TranscriptPlaybackIndex> TranscriptPlaybackIndexer::index(TranscriptDocument document,
-                                                                       std::stop_token cancellation) {
+                                                                      std::stop_token cancellation) {
     return executor_.submit([document = std::move(document),
                              cancellation = std::move(cancellation)](std::stop_token executorStop) {
         const auto checkCancellation = [&] {
