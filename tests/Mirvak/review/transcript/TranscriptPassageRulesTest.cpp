@@ -117,9 +117,12 @@ TEST(TranscriptLyricEmphasisTest, ScaleAndOpacityTable) {
         double opacity;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, true, 1, 1},          {Position::played, true, 0.97, 0.55},
-        {Position::played, false, 1, 1},     {Position::current, true, 1, 1},
-        {Position::upcoming, true, 0.97, 0.3}, {Position::upcoming, false, 1, 0.3},
+        {std::nullopt, true, 1, 1},
+        {Position::played, true, 0.97, 0.55},
+        {Position::played, false, 1, 1},
+        {Position::current, true, 1, 1},
+        {Position::upcoming, true, 0.97, 0.3},
+        {Position::upcoming, false, 1, 0.3},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(testing::Message() << (row.position ? static_cast<int>(*row.position) : -1) << " lyrics "
@@ -265,7 +268,7 @@ TEST(TranscriptPassageRowTest, MenuItemsFollowTheCommandsGiven) {
     EXPECT_EQ(inputs.menuItems(), (std::vector<std::string>{"Copy Passage", "links", "Correct Passage…"}));
     inputs.hasAddNote = inputs.hasExportClip = inputs.hasRepeatPassage = true;
     EXPECT_EQ(inputs.menuItems(), (std::vector<std::string>{"Copy Passage", "links", "Correct Passage…",
-                                                             "Add Note Here…", "Export Clip…", "Repeat passage"}));
+                                                            "Add Note Here…", "Export Clip…", "Repeat passage"}));
 }
 
 // --- Passage list ------------------------------------------------------------
