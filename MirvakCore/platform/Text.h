@@ -72,8 +72,7 @@ bool containsInsensitive(std::string_view haystack, std::string_view needle, con
 // How much of a difference the comparison ignores: `primary` ignores case
 // and accents (the searches above), `secondary` ignores case but keeps
 // accents, so that "resume" does not find "Résumé".
-enum class CompareStrength { primary,
-                             secondary };
+enum class CompareStrength { primary, secondary };
 bool containsInsensitive(std::string_view haystack, std::string_view needle, CompareStrength strength,
                          const std::string& locale = {});
 // The user's locale for these comparisons: ICU's default locale, or the

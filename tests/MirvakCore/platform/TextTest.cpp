@@ -84,8 +84,8 @@ TEST(Text, Trimming) {
         {" \n \t ", ""},
         {"\u200Babc\u200B", "\u200Babc\u200B"}, // Cf is not white space
         {" e\u0301 ", "e\u0301"},
-        {" \xFF ", "\xFF"},       // invalid bytes are kept
-        {"\xC3 abc", "\xC3 abc"}, // truncated sequence at the start
+        {" \xFF ", "\xFF"},                        // invalid bytes are kept
+        {"\xC3 abc", "\xC3 abc"},                  // truncated sequence at the start
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
@@ -114,9 +114,7 @@ TEST(Text, CharacterAndByteCounts) {
         {"CR LF is one character", "a\r\nb", 3, 4},
         {"hangul jamo", "\u1100\u1161\u11A8", 1, 9},
         {"CJK", "\u4E2D\u6587", 2, 6},
-        {"invalid bytes", "a\xFF\xFE"
-                          "b",
-         4, 4},
+        {"invalid bytes", "a\xFF\xFE" "b", 4, 4},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -128,19 +126,14 @@ TEST(Text, CharacterAndByteCounts) {
 TEST(Text, DecodingReplacesInvalidSequences) {
     EXPECT_TRUE(isValidUtf8("caf\u00E9 \U0001F600"));
     EXPECT_TRUE(isValidUtf8(""));
-    EXPECT_FALSE(isValidUtf8("\xC3"));             // truncated
-    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));         // overlong
-    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));     // surrogate
-    EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80")); // beyond U+10FFFF
+    EXPECT_FALSE(isValidUtf8("\xC3"));              // truncated
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
 
     EXPECT_EQ(codePoints("a\u00E9\U0001F600"), (std::u32string{U'a', 0xE9, 0x1F600}));
-    EXPECT_EQ(codePoints("a\xFF"
-                         "b"),
-              (std::u32string{U'a', 0xFFFD, U'b'}));
-    EXPECT_EQ(sanitizedUtf8("a\xFF"
-                            "b"),
-              "a\uFFFD"
-              "b");
+    EXPECT_EQ(codePoints("a\xFF" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+    EXPECT_EQ(sanitizedUtf8("a\xFF" "b"), "a\uFFFD" "b");
     EXPECT_EQ(utf8(std::u32string{U'a', 0xE9, 0x1F600}), "a\u00E9\U0001F600");
     EXPECT_EQ(utf8(std::u32string{0xD800, 0x110000}), "\uFFFD\uFFFD");
 }
@@ -156,7 +149,7 @@ TEST(Text, InsensitiveComparison) {
     const std::vector<CompareCase> cases = {
         {"Résumé", "resume", true, true},
         {"RESUME", "résumé", true, true},
-        {"café", "cafe\u0301", true, true}, // composed vs combining
+        {"café", "cafe\u0301", true, true},       // composed vs combining
         {"cafe\u0301", "CAFÉ", true, true},
         {"STRASSE", "straße", true, true},
         {"Æsir", "aesir", true, true},
@@ -167,13 +160,11 @@ TEST(Text, InsensitiveComparison) {
         {"Große Straße", "strasse", false, true},
         {"apple", "apples", false, false},
         {"apple", "pear", false, false},
-        {"résumé", "", false, false}, // empty needle finds nothing
+        {"résumé", "", false, false},               // empty needle finds nothing
         {"", "a", false, false},
         {"", "", true, false},
-        {"abc", "\u200D", false, false}, // only ignorable characters
-        {"\xFF"
-         "Caf\u00E9",
-         "cafe", false, true}, // invalid bytes never crash
+        {"abc", "\u200D", false, false},            // only ignorable characters
+        {"\xFF" "Caf\u00E9", "cafe", false, true}, // invalid bytes never crash
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(std::string(item.a) + " / " + item.b);
@@ -186,11 +177,7 @@ TEST(Text, InsensitiveComparison) {
 TEST(Text, ContainmentIgnoringCaseButKeepingAccents) {
     // Columns: haystack, needle, whether it is found at secondary strength.
     const std::vector<std::pair<const char*, bool>> needles = {
-        {"resume", false},
-        {"RÉSUMÉ", true},
-        {"résumé", true},
-        {"résumé", true},
-        {"Team", true},
+        {"resume", false}, {"RÉSUMÉ", true}, {"résumé", true}, {"résumé", true}, {"Team", true},
     };
     for (const auto& [needle, found] : needles) {
         SCOPED_TRACE(needle);
@@ -221,15 +208,15 @@ TEST(Text, LocalizedStandardOrder) {
         int sign;
     };
     const OrderCase cases[] = {
-        {"Meeting 2", "Meeting 10", -1}, // digits compare by value
+        {"Meeting 2", "Meeting 10", -1},   // digits compare by value
         {"Meeting 10", "Meeting 9", 1},
-        {"meeting 2", "Meeting 2", 0}, // case is ignored
+        {"meeting 2", "Meeting 2", 0},     // case is ignored
         {"Planning", "planning", 0},
-        {"resume", "résumé", -1}, // accents are not
+        {"resume", "résumé", -1},          // accents are not
         {"Alpha", "beta", -1},
         {"Zoom call", "apple", 1},
         {"", "a", -1},
-        {"Weekly 007", "Weekly 7", 0}, // leading zeros add nothing to the value
+        {"Weekly 007", "Weekly 7", 0},     // leading zeros add nothing to the value
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(std::string(item.a) + " / " + item.b);
@@ -303,9 +290,7 @@ TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
     const std::vector<Case> cases = {
         // name                       input                         expected
         {"full-width latin and digit", "\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBC\x91", "Ab1"},
-        {"ideographic space (wide)", "a\xE3\x80\x80"
-                                     "b",
-         "a b"},
+        {"ideographic space (wide)", "a\xE3\x80\x80" "b", "a b"},
         {"half-width katakana", "\xEF\xBD\xB1", "\xE3\x82\xA2"},
         {"ligature stays", "\xEF\xAC\x81", "\xEF\xAC\x81"},
         {"superscript stays", "x\xC2\xB2", "x\xC2\xB2"},
@@ -319,8 +304,8 @@ TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
 
 // One matcher over many texts answers as findInsensitive does for each.
 TEST(TextTest, MatcherAgreesWithFindInsensitive) {
-    const std::vector<std::string> texts = {"Café au lait", "CAFE", "cafe\u0301", "no coffee", "", "caf",
-                                            "\xff\xfe cafe", "ca\u200dfe"};
+    const std::vector<std::string> texts = {"Café au lait", "CAFE",       "cafe\u0301",  "no coffee",
+                                            "",             "caf",        "\xff\xfe cafe", "ca\u200dfe"};
     for (const std::string needle : {"cafe", "É", "\u200d", "café au"}) {
         InsensitiveMatcher matcher(needle);
         for (const std::string& text : texts) {
