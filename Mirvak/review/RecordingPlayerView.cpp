@@ -7,6 +7,7 @@
 #include <mpv/render_gl.h>
 
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -209,10 +210,16 @@ private:
     mpv_render_context* render_ = nullptr;
 };
 
-// Whether this platform draws with OpenGL at all (the offscreen platform
-// of tests does not).
+// Whether this platform draws windows with OpenGL at all. The offscreen
+// and minimal platforms (of tests and tools) may create a GL context when
+// a display is at hand, yet cannot compose an OpenGL widget into their
+// windows.
 bool openGLAvailable() {
     static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == "offscreen" || platform == "minimal") {
+            return false;
+        }
         QOpenGLContext context;
         return context.create();
     }();
