@@ -13,6 +13,7 @@
 #include "Mirvak/review/TranscriptFollowModel.h"
 #include "Mirvak/review/TranscriptPassageList.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptReadingLayout.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/CapturedMeeting.h"
@@ -97,6 +98,7 @@ TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeed) {
     inputs.displayedDocument = transcript;
     inputs.selectedTranscriptID = transcript.id;
     inputs.playbackAvailable = true;
+    inputs.reading = TranscriptReadingLayout(transcript, TranscriptReadingLayout::defaultTimestampInterval);
     list.setInputs(inputs);
     list.setPlaybackClock([&] { return playback.player().currentTime(); });
     list.resize(420, 520);
