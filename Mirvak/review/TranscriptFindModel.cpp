@@ -12,17 +12,13 @@
 
 namespace mirvak {
 
-namespace {
-
 // ICU's default locale follows the desktop's LANG. The C and POSIX
 // locales become "en_US_POSIX", whose collation tells letter case apart;
 // find ignores case in every locale, so those take the root rules.
-std::string userLocale() {
+std::string TranscriptFindModel::userLocale() {
     const std::string name = icu::Locale::getDefault().getName();
     return name == "en_US_POSIX" ? std::string() : name;
 }
-
-} // namespace
 
 TranscriptFindModel::TranscriptFindModel(QObject* parent)
     : TranscriptFindModel(SearchFunction{}, userLocale(), parent) {

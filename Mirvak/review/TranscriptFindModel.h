@@ -53,6 +53,10 @@ public:
     static constexpr const char* previousHelp = "Previous matching passage (Ctrl+Shift+G)";
     static constexpr const char* nextHelp = "Next matching passage (Ctrl+G)";
 
+    // The locale find matches in: the desktop's (ICU's default), the root
+    // rules for the C and POSIX locales.
+    static std::string userLocale();
+
     // Searches with a finder of its own, in the user's locale.
     explicit TranscriptFindModel(QObject* parent = nullptr);
     // Searches through `search` in `locale` (tests script the matcher).

@@ -20,8 +20,6 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -76,10 +74,7 @@ TranscriptPassageList::TranscriptPassageList(TranscriptFindModel* find, Transcri
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    locale_ = icu::Locale::getDefault().getName();
-    if (locale_ == "en_US_POSIX") {
-        locale_.clear();
-    }
+    locale_ = TranscriptFindModel::userLocale();
 
     emphasisAnimation_ = new QVariantAnimation(this);
     playheadAnimation_ = new QVariantAnimation(this);
@@ -138,13 +133,13 @@ TranscriptPassageList::TranscriptPassageList(TranscriptFindModel* find, Transcri
     layout->addWidget(correctButton_);
     tools_->hide();
     connect(addNoteButton_, &QToolButton::clicked, this, [this] {
-        if (const TranscriptUtterance* passage = model_->passage(hovered_); passage && commands_.addNote) {
+        if (const TranscriptUtterance* passage = model_->passage(toolsRow_); passage && commands_.addNote) {
             commands_.addNote(*passage);
         }
     });
-    connect(copyButton_, &QToolButton::clicked, this, [this] { copy(hovered_); });
+    connect(copyButton_, &QToolButton::clicked, this, [this] { copy(toolsRow_); });
     connect(correctButton_, &QToolButton::clicked, this, [this] {
-        const TranscriptUtterance* passage = model_->passage(hovered_);
+        const TranscriptUtterance* passage = model_->passage(toolsRow_);
         if (passage && commands_.correct && inputs().displayedDocument) {
             if (auto draft = TranscriptPassageListRules::correctionDraft(inputs().transcripts,
                                                                          *inputs().displayedDocument, *passage)) {
@@ -445,6 +440,10 @@ void TranscriptPassageList::hoverRow(int row) {
 }
 
 void TranscriptPassageList::updateTools(int row) {
+    if (row < 0 && QAccessible::isActive() && currentIndex().isValid()) {
+        row = currentIndex().row();
+    }
+    toolsRow_ = row;
     const std::optional<TranscriptPassageRow> inputs = rowInputs(row);
     if (!inputs || inputs->hoverToolsOpacity() == 0) {
         tools_->hide();
@@ -475,12 +474,12 @@ void TranscriptPassageList::updateTools(int row) {
 }
 
 void TranscriptPassageList::placeTools() {
-    const std::optional<TranscriptPassageRow> inputs = rowInputs(hovered_);
+    const std::optional<TranscriptPassageRow> inputs = rowInputs(toolsRow_);
     if (!inputs) {
         return;
     }
     const QRect area =
-        delegate_->toolsArea(*inputs, visualRect(model_->index(hovered_)), tools_->sizeHint(), hovered_);
+        delegate_->toolsArea(*inputs, visualRect(model_->index(toolsRow_)), tools_->sizeHint(), toolsRow_);
     tools_->setGeometry(area);
 }
 
@@ -597,6 +596,14 @@ void TranscriptPassageList::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         delegate_->setBaseFont(font());
         scheduleDelayedItemsLayout();
+    }
+}
+
+void TranscriptPassageList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    // setModel() reports the first current row before the tools exist.
+    if (tools_ != nullptr && hovered_ < 0) {
+        updateTools(hovered_); // the keyboard's row, while a screen reader runs
     }
 }
 

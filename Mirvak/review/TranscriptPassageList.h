@@ -101,6 +101,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     std::optional<TranscriptPassageDelegate::Presentation> presentation(int row) const;
@@ -116,7 +117,7 @@ private:
     void startAnimation(QVariantAnimation* animation, int milliseconds);
 
     TranscriptPassageListModel* model_;
-    TranscriptPassageDelegate* delegate_;
+    TranscriptPassageDelegate* delegate_ = nullptr;
     QPointer<TranscriptFindModel> find_;
     QPointer<TranscriptFollowModel> follow_;
     Commands commands_;
@@ -127,6 +128,9 @@ private:
 
     // Row state.
     int hovered_ = -1;
+    // The row the hover tools stand on: the hovered one, or the keyboard's
+    // while a screen reader runs.
+    int toolsRow_ = -1;
     // Passages whose last copy failed, by id, with the text they had: a
     // new text under the same id is another passage.
     std::map<std::string, std::string> copyFailed_;
@@ -143,15 +147,15 @@ private:
     std::optional<TranscriptFindSelection> shownPlayhead_;
     std::optional<std::int64_t> shownStarted_;
     bool shownFollowing_ = false;
-    QVariantAnimation* emphasisAnimation_;
-    QVariantAnimation* playheadAnimation_;
-    QVariantAnimation* scrollAnimation_;
-    QTimer* spokenTimer_;
+    QVariantAnimation* emphasisAnimation_ = nullptr;
+    QVariantAnimation* playheadAnimation_ = nullptr;
+    QVariantAnimation* scrollAnimation_ = nullptr;
+    QTimer* spokenTimer_ = nullptr;
 
-    QWidget* tools_;
-    QToolButton* addNoteButton_;
-    QToolButton* copyButton_;
-    QToolButton* correctButton_;
+    QWidget* tools_ = nullptr;
+    QToolButton* addNoteButton_ = nullptr;
+    QToolButton* copyButton_ = nullptr;
+    QToolButton* correctButton_ = nullptr;
 };
 
 } // namespace mirvak
