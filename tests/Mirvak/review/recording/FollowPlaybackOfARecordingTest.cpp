@@ -2,7 +2,8 @@
 // recorded, played by libmpv at twice the speed: the follow model walks the
 // passages of a transcript of the meeting's audio in order, holds the time
 // playback paused at, and the passage list lights the words of the playing
-// passage.
+// passage, plays from 3 s before a clicked passage and copies its exact
+// text to the X clipboard.
 
 #include "Mirvak/catalog/MpvMediaPlayer.h"
 #include "Mirvak/catalog/PlayerItemAssembly.h"
@@ -21,13 +22,19 @@
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace mirvak::test {
 namespace {
@@ -51,7 +58,7 @@ TranscriptDocument transcriptOf(const ArchiveEntry& entry, const std::string& so
     return TranscriptDocument("imported", entry.id(), source, "imported", "en", utterances);
 }
 
-TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeed) {
+TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeedThenSeeksAndCopies) {
     TemporaryFolder temporary;
     ScopedEnvironment environment;
     environment.set("XDG_CACHE_HOME", (temporary.path() / "cache").string());
@@ -101,6 +108,14 @@ TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeed) {
     inputs.reading = TranscriptReadingLayout(transcript, TranscriptReadingLayout::defaultTimestampInterval);
     list.setInputs(inputs);
     list.setPlaybackClock([&] { return playback.player().currentTime(); });
+    TranscriptPassageList::Commands commands;
+    commands.seek = [&](const PlaybackRequest& request) { playback.handle(request, false); };
+    // The X clipboard took the text when this application owns it after.
+    commands.copyPassage = [](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        return QGuiApplication::clipboard()->ownsClipboard();
+    };
+    list.setCommands(commands);
     list.resize(420, 520);
     list.show();
 
@@ -133,6 +148,33 @@ TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeed) {
     for (std::size_t i = 1; i < walked.size(); ++i) {
         EXPECT_LT(std::stoi(walked[i - 1].substr(1)), std::stoi(walked[i].substr(1))) << walked[i];
     }
+
+    // A click plays from 3 s before the passage.
+    const int row = list.listModel()->rowOf({transcript.id, "p5"});
+    list.scrollTo(list.listModel()->index(row));
+    const QPoint inside = list.visualRect(list.listModel()->index(row)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, inside, list.viewport()->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, list.viewport()->mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &press);
+    QApplication::sendEvent(list.viewport(), &release);
+    const double expected = transcript.utterances[5].start - 3;
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return !playback.isLoading() && std::abs(playback.player().currentTime() - expected) < 0.3; }, 20s))
+        << playback.player().currentTime();
+
+    // Copy Passage puts the exact text on the clipboard, as another
+    // program reads it.
+    QMenu* menu = list.makeContextMenu(row);
+    ASSERT_NE(menu, nullptr);
+    menu->actions().front()->trigger();
+    delete menu;
+    EXPECT_FALSE(list.rowInputs(row)->copyFailed);
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    ASSERT_TRUE(processEventsUntil([&] { return xclip.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(xclip.readAllStandardOutput().toStdString(), transcript.utterances[5].text);
     playback.deactivate();
 }
 
