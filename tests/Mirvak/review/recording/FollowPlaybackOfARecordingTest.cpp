@@ -109,7 +109,11 @@ TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeedThenS
     list.setInputs(inputs);
     list.setPlaybackClock([&] { return playback.player().currentTime(); });
     TranscriptPassageList::Commands commands;
-    commands.seek = [&](const PlaybackRequest& request) { playback.handle(request, false); };
+    std::vector<double> requested;
+    commands.seek = [&](const PlaybackRequest& request) {
+        requested.push_back(request.start);
+        playback.handle(request, false);
+    };
     // The X clipboard took the text when this application owns it after.
     commands.copyPassage = [](const std::string& text) {
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
@@ -160,8 +164,12 @@ TEST(FollowPlaybackOfARecordingTest, WalksThePassagesInOrderAtTwiceTheSpeedThenS
     QApplication::sendEvent(list.viewport(), &press);
     QApplication::sendEvent(list.viewport(), &release);
     const double expected = transcript.utterances[5].start - 3;
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_DOUBLE_EQ(requested[0], expected);
+    // libmpv reads the time of the sound heard, behind the seek's target by
+    // what the sound server still holds: more than 0.3 s on a busy machine.
     EXPECT_TRUE(processEventsUntil(
-        [&] { return !playback.isLoading() && std::abs(playback.player().currentTime() - expected) < 0.3; }, 20s))
+        [&] { return !playback.isLoading() && std::abs(playback.player().currentTime() - expected) < 0.5; }, 20s))
         << playback.player().currentTime();
 
     // Copy Passage puts the exact text on the clipboard, as another
