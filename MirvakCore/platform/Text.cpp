@@ -316,6 +316,49 @@ std::string searchLocale() {
     return locale.getName();
 }
 
+struct InsensitiveMatcher::State {
+    icu::UnicodeString pattern;
+    std::unique_ptr<icu::StringSearch> search; // none when nothing can match
+};
+
+InsensitiveMatcher::InsensitiveMatcher(std::string_view needle, const std::string& locale)
+    : state_(std::make_unique<State>()) {
+    if (needle.empty()) {
+        return;
+    }
+    state_->pattern = toUnicodeString(needle);
+    UErrorCode status = U_ZERO_ERROR;
+    // ICU wants some text to start with; every search sets its own.
+    const icu::UnicodeString placeholder(static_cast<UChar>(' '));
+    auto search = std::make_unique<icu::StringSearch>(state_->pattern, placeholder,
+                                                      &collator(locale, CompareStrength::primary), nullptr, status);
+    if (status == U_ILLEGAL_ARGUMENT_ERROR) {
+        return; // a pattern without collation elements matches nothing
+    }
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    state_->search = std::move(search);
+}
+
+InsensitiveMatcher::~InsensitiveMatcher() = default;
+
+bool InsensitiveMatcher::matches(std::string_view haystack) {
+    if (!state_->search || haystack.empty()) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    state_->search->setText(toUnicodeString(haystack), status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    const int32_t matchIndex = state_->search->first(status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    return matchIndex != USEARCH_DONE && state_->search->getMatchedLength() > 0;
+}
+
 namespace {
 
 std::optional<ByteRange> findWithStrength(std::string_view haystack, std::string_view needle, std::size_t from,

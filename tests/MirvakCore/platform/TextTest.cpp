@@ -302,5 +302,18 @@ TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
     }
 }
 
+// One matcher over many texts answers as findInsensitive does for each.
+TEST(TextTest, MatcherAgreesWithFindInsensitive) {
+    const std::vector<std::string> texts = {"Café au lait", "CAFE",       "cafe\u0301",  "no coffee",
+                                            "",             "caf",        "\xff\xfe cafe", "ca\u200dfe"};
+    for (const std::string needle : {"cafe", "É", "\u200d", "café au"}) {
+        InsensitiveMatcher matcher(needle);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(needle + " in " + text);
+            EXPECT_EQ(matcher.matches(text), findInsensitive(text, needle).has_value());
+        }
+    }
+}
+
 } // namespace
 } // namespace mirvak::text
