@@ -56,7 +56,9 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
     }
     if (!ready) {
         if (presentsSetup) {
-            openManualSetup();
+            // Only the setup comes forward: what the user had selected,
+            // opened or chosen stays as it was.
+            presentRecordingSetup();
         } else {
             setProblem(MirvakProblem::make("Mirvak Couldn’t Finish That", startRefusalMessage(options)));
         }

@@ -109,13 +109,26 @@ TEST_F(RecorderRecording, StartRefusals) {
     EXPECT_FALSE(store->process());
     EXPECT_EQ(store->phase(), "Ready");
 
-    // From the views, the setup opens instead of an alert.
+    // From the views, the setup opens instead of an alert, and only that:
+    // what the user was looking at and the chosen window stay.
     store->setProblem(std::nullopt);
+    store->setWindowID(7);
+    store->setSelection("8C1F1A52-5B0E-4E0B-9B0A-3F4C7E1D2A10");
     store->startRecording(false, std::nullopt, true);
     EXPECT_FALSE(store->problem());
     EXPECT_TRUE(store->onboarding().isPresented());
     EXPECT_FALSE(store->isRecording());
+    EXPECT_EQ(store->selection(), "8C1F1A52-5B0E-4E0B-9B0A-3F4C7E1D2A10");
+    EXPECT_EQ(store->windowID(), 7u);
     EXPECT_FALSE(fs::exists(libraryRoot()) && !fs::is_empty(libraryRoot()));
+
+    store->onboarding().dismiss();
+    store->setSelection(std::nullopt);
+    store->setArchivePresented(true);
+    store->startRecording(false, std::nullopt, true);
+    EXPECT_TRUE(store->onboarding().isPresented());
+    EXPECT_TRUE(store->archivePresented());
+    EXPECT_EQ(store->windowID(), 7u);
 }
 
 TEST_F(RecorderRecording, PauseThenResumeStartsANewCaptureEpoch) {
