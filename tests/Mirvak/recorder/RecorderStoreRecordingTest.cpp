@@ -90,6 +90,36 @@ TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAn
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
     EXPECT_EQ(store->selection(), store->entries()[0].id());
+    // The setup no longer trusts the sources it had verified.
+    EXPECT_TRUE(store->onboarding().sourceVerificationFailed());
+    EXPECT_EQ(store->onboarding().problem(), store->problem()->message);
+}
+
+// A start closes whichever guide is open: the browser guide or a
+// permission's guide.
+TEST_F(RecorderRecording, AManualStartClosesTheSetupGuides) {
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "browserGuide" : "permissionGuide");
+        behave("started");
+        auto store = readyStore();
+        OnboardingConfiguration setup = store->onboarding().configuration();
+        setup.requirements.browserMeetings = true;
+        ASSERT_TRUE(useSavedSetup(store->onboarding(), setup));
+        if (browser) {
+            store->onboarding().showBrowserGuide();
+            ASSERT_TRUE(store->onboarding().browserGuidePresented());
+        } else {
+            store->onboarding().showPermissionGuide();
+            ASSERT_TRUE(store->onboarding().guidedPermission());
+        }
+        store->startRecording(false, std::nullopt, false);
+        ASSERT_TRUE(store->isRecording()) << (store->problem() ? store->problem()->message : "");
+        EXPECT_FALSE(store->onboarding().browserGuidePresented());
+        EXPECT_FALSE(store->onboarding().guidedPermission());
+        EXPECT_FALSE(store->onboarding().configuration().permissionGuideToResume);
+        store->stop(false);
+        ASSERT_TRUE(waitForExit(*store));
+    }
 }
 
 TEST_F(RecorderRecording, StartRefusals) {
@@ -278,6 +308,8 @@ TEST_F(RecorderRecording, ResumeRefusals) {
     store->resumeRecording();
     ASSERT_TRUE(store->problem());
     EXPECT_EQ(store->problem()->title, "Couldn’t Resume Recording");
+    EXPECT_TRUE(store->onboarding().sourceVerificationFailed());
+    EXPECT_EQ(store->onboarding().problem(), store->problem()->message);
     EXPECT_TRUE(store->isPaused());
     EXPECT_EQ(store->activeDirectory(), folder);
     EXPECT_EQ(store->phase(), "Paused");
