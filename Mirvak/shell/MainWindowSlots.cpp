@@ -1,8 +1,12 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingView.h"
+#include "Mirvak/review/ReviewPlayerPage.h"
+#include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -50,13 +54,17 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.review) {
-        screens.review = [](RecorderStore&, const ArchiveEntry& entry, QWidget* parent) {
-            return plainPage(MainWindowMode::meetingTitle(entry.meeting.title()), parent);
+        screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+            return new ReviewPlayerPage(store, entry, parent);
         };
     }
     if (!screens.recording) {
-        screens.recording = [](RecorderStore& store, QWidget* parent) {
-            return plainPage(store.isRecording() ? "Recording" : "New Recording", parent);
+        screens.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            RecordingWorkspaceSlots panels;
+            panels.liveInsights = [](RecorderStore& recorder, QWidget* parentWidget) -> QWidget* {
+                return new LiveInsightsPanel(recorder.liveInsights(), true, parentWidget);
+            };
+            return new RecordingView(store, panels, parent);
         };
     }
     return screens;
