@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,19 @@ TEST(Text, Folding) {
     EXPECT_EQ(folded("ÅNGSTRÖM"), "angstrom");
     EXPECT_EQ(folded("\u0301"), "");
     EXPECT_EQ(folded("\xFF"), "\uFFFD");
+    // Plain ASCII: letters lower-cased, everything else kept, control
+    // characters included; width folding changes nothing.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
+    }
+    std::string lower = ascii;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    EXPECT_EQ(folded(ascii), lower);
+    EXPECT_EQ(widthFolded(ascii), ascii);
+    EXPECT_EQ(widthFolded("\uFF21\uFF42c"), "Abc");
+    EXPECT_EQ(characterCount(ascii), 0x80); // LF comes before CR: no CR LF pair
 }
 
 } // namespace
