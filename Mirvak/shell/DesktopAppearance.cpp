@@ -30,16 +30,17 @@ QVariant unwrapped(QVariant value) {
 } // namespace
 
 DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    const auto scheme = read(colorSchemeKey);
+    const auto scheme = read(appearanceGroup, colorSchemeKey);
     const auto preferred = scheme ? schemeOf(scheme->toUInt()) : std::nullopt;
     scheme_ = preferred ? *preferred : styleScheme();
-    if (const auto contrast = read(contrastKey)) {
+    if (const auto contrast = read(appearanceGroup, contrastKey)) {
         increasedContrast_ = contrast->toUInt() == 1;
     }
-    if (const auto reduced = read(reducedMotionKey)) {
+    // A portal without the setting answers nothing (or an empty value).
+    if (const auto reduced = read(appearanceGroup, reducedMotionKey); reduced && reduced->isValid()) {
         reducedMotion_ = reduced->toUInt();
     }
-    if (const auto animations = read(animationsKey, interfaceGroup)) {
+    if (const auto animations = read(interfaceGroup, animationsKey); animations && animations->isValid()) {
         animationsEnabled_ = animations->toBool();
     }
     if (bus_.isConnected()) {
@@ -65,12 +66,12 @@ bool DesktopAppearance::reduceMotionOf(std::optional<uint> reducedMotion, std::o
     return animationsEnabled == false;
 }
 
-std::optional<QVariant> DesktopAppearance::read(const QString& key, const QString& group) const {
+std::optional<QVariant> DesktopAppearance::read(const QString& group, const QString& key) const {
     if (!bus_.isConnected()) {
         return std::nullopt;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, "Read");
-    message << (group.isEmpty() ? appearanceGroup : group) << key;
+    message << group << key;
     // Asked once at start; a desktop without a portal answers at once, a
     // stuck one must not hold the launch back for long.
     const QDBusMessage answer = bus_.call(message, QDBus::Block, 500);

@@ -11,11 +11,13 @@
 namespace mirvak {
 
 // The desktop's appearance as its settings portal reports it: dark or light
-// windows, the contrast setting and whether to leave animations out. Read once at start, then followed as
+// windows, the contrast setting and whether animations are off (the
+// portal's reduced-motion where offered, else GNOME's enable-animations,
+// read through the same portal). Read once at start, then followed as
 // the user changes them (the portal's SettingChanged signal, accepted only
 // from the portal's own name), so open windows repaint without a restart.
 // Without a portal the scheme falls back to the lightness of the style's
-// standard window colour and contrast is off.
+// standard window colour, contrast is off and animations are on.
 class DesktopAppearance : public QObject {
     Q_OBJECT
 
@@ -40,8 +42,7 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    // A setting of the appearance group, or of `group`.
-    std::optional<QVariant> read(const QString& key, const QString& group = {}) const;
+    std::optional<QVariant> read(const QString& group, const QString& key) const;
     static Theme::Scheme styleScheme();
 
     QDBusConnection bus_;
