@@ -15,6 +15,7 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString contrastKey = QStringLiteral("contrast");
+const QString reducedMotionKey = QStringLiteral("reduced-motion");
 const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString animationsKey = QStringLiteral("enable-animations");
 
@@ -35,8 +36,12 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent) : QOb
     if (const auto contrast = read(appearanceGroup, contrastKey)) {
         increasedContrast_ = contrast->toUInt() == 1;
     }
-    if (const auto animations = read(interfaceGroup, animationsKey)) {
-        reduceMotion_ = !animations->toBool();
+    // A portal without the setting answers nothing (or an empty value).
+    if (const auto reduced = read(appearanceGroup, reducedMotionKey); reduced && reduced->isValid()) {
+        reducedMotion_ = reduced->toUInt();
+    }
+    if (const auto animations = read(interfaceGroup, animationsKey); animations && animations->isValid()) {
+        animationsEnabled_ = animations->toBool();
     }
     if (bus_.isConnected()) {
         bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
@@ -52,6 +57,13 @@ std::optional<Theme::Scheme> DesktopAppearance::schemeOf(uint value) {
         return Theme::Scheme::light;
     }
     return std::nullopt;
+}
+
+bool DesktopAppearance::reduceMotionOf(std::optional<uint> reducedMotion, std::optional<bool> animationsEnabled) {
+    if (reducedMotion) {
+        return *reducedMotion == 1;
+    }
+    return animationsEnabled == false;
 }
 
 std::optional<QVariant> DesktopAppearance::read(const QString& group, const QString& key) const {
@@ -76,12 +88,14 @@ Theme::Scheme DesktopAppearance::styleScheme() {
 
 void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
     const QVariant setting = unwrapped(value.variant());
+    const bool reduced = reduceMotion();
     if (group == interfaceGroup && key == animationsKey) {
-        const bool reduce = !setting.toBool();
-        if (reduce != reduceMotion_) {
-            reduceMotion_ = reduce;
-            emit changed();
-        }
+        animationsEnabled_ = setting.toBool();
+    } else if (group == appearanceGroup && key == reducedMotionKey) {
+        reducedMotion_ = setting.toUInt();
+    }
+    if (reduceMotion() != reduced) {
+        emit changed();
         return;
     }
     if (group != appearanceGroup) {

@@ -71,6 +71,14 @@ void announce(QDBusConnection& sender, const QString& group, const QString& key,
     ASSERT_TRUE(sender.send(signal));
 }
 
+// The same with a boolean value, as GNOME's interface settings carry.
+void announceSwitch(QDBusConnection& sender, const QString& group, const QString& key, bool value) {
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                     "org.freedesktop.portal.Settings", "SettingChanged");
+    signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+    ASSERT_TRUE(sender.send(signal));
+}
+
 class DesktopAppearanceTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -149,6 +157,34 @@ TEST_F(DesktopAppearanceTest, IgnoresTheSignalFromAPeerThatIsNotThePortal) {
     ASSERT_TRUE(processEventsUntil([&] { return !appearance.increasedContrast(); }));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(appearance.scheme(), Theme::Scheme::dark);
+}
+
+TEST_F(DesktopAppearanceTest, FollowsTheDesktopsReduceMotionSetting) {
+    DesktopAppearance appearance(bus.connect("application"));
+    EXPECT_FALSE(appearance.reduceMotion()) << "animations on unless the desktop says otherwise";
+    int changes = 0;
+    QObject::connect(&appearance, &DesktopAppearance::changed, [&] { ++changes; });
+    announceSwitch(portalConnection, "org.gnome.desktop.interface", "enable-animations", false);
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 1; }));
+    EXPECT_TRUE(appearance.reduceMotion());
+    // Where the desktop offers the portal's own setting, it decides.
+    announce(portalConnection, "org.freedesktop.appearance", "reduced-motion", 0);
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 2; }));
+    EXPECT_FALSE(appearance.reduceMotion());
+}
+
+TEST(DesktopAppearanceReduceMotion, PortalSettingFirstThenAnimations) {
+    // reduced-motion, enable-animations → reduce motion
+    const std::tuple<std::optional<uint>, std::optional<bool>, bool> rows[] = {
+        {std::nullopt, std::nullopt, false},
+        {std::nullopt, true, false},
+        {std::nullopt, false, true},
+        {1u, true, true},
+        {0u, false, false},
+    };
+    for (const auto& [reduced, animations, expected] : rows) {
+        EXPECT_EQ(DesktopAppearance::reduceMotionOf(reduced, animations), expected);
+    }
 }
 
 TEST(DesktopAppearanceScheme, PortalValues) {
