@@ -67,9 +67,6 @@ QWidget* symbolRow(QLabel* label, const char* symbol, QWidget* parent) {
     layout->addWidget(icon);
     layout->addWidget(label);
     layout->addStretch(1);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
     return row;
 }
 
@@ -96,20 +93,31 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
+    // The disclosure arrow leads the title, as in a tree; either opens
+    // and closes the group.
+    auto* title = new QHBoxLayout;
+    title->setSpacing(0);
+    disclosure_ = new QToolButton(this);
+    disclosure_->setObjectName("listeningToolsDisclosure");
+    disclosure_->setAutoRaise(true);
+    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setFixedSize(18, 18);
+    disclosure_->setFocusPolicy(Qt::NoFocus);
     header_ = new QToolButton(this);
     header_->setObjectName("listeningToolsHeader");
     header_->setText("Listening tools");
     header_->setIcon(SymbolIcon::icon("headphones"));
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_->setAutoRaise(true);
-    header_->setCheckable(true);
-    QFont title = header_->font();
-    title.setWeight(QFont::Medium);
-    header_->setFont(title);
-    // The disclosure arrow leads the title, as in a tree.
-    header_->setLayoutDirection(Qt::LeftToRight);
-    layout->addWidget(header_, 0, Qt::AlignLeft);
-    connect(header_, &QToolButton::toggled, this, &ReviewListeningControls::setExpanded);
+    QFont titleFont = header_->font();
+    titleFont.setWeight(QFont::Medium);
+    header_->setFont(titleFont);
+    title->addWidget(disclosure_);
+    title->addWidget(header_);
+    title->addStretch(1);
+    layout->addLayout(title);
+    connect(header_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+    connect(disclosure_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
 
     content_ = new QWidget(this);
     content_->setObjectName("listeningToolsContent");
@@ -237,10 +245,6 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
 
     countdown_ = new QLabel(content_);
     countdown_->setObjectName("listeningCountdown");
-    // Digits of one width, so the ticking countdown does not jitter.
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digits.setPointSizeF(countdown_->font().pointSizeF());
-    countdown_->setFont(digits);
     countdownRow_ = symbolRow(countdown_, "moon.zzz", content_);
     rows->addWidget(countdownRow_);
 
@@ -252,9 +256,6 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     QFont caption = notice_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     notice_->setFont(caption);
-    QPalette secondary = notice_->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    notice_->setPalette(secondary);
     rows->addWidget(notice_);
 
     // Ticks only while a deadline is set.
@@ -262,6 +263,7 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, &ReviewListeningControls::refresh);
 
+    applySecondaryStyle();
     content_->setVisible(false);
     connect(&playback, &ReviewPlaybackModel::changed, this, &ReviewListeningControls::refresh);
     refresh();
@@ -278,10 +280,27 @@ void ReviewListeningControls::setCommandsEnabled(bool enabled) {
 
 void ReviewListeningControls::setExpanded(bool expanded) {
     expanded_ = expanded;
-    if (header_->isChecked() != expanded) {
-        header_->setChecked(expanded);
-    }
+    disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     refresh();
+}
+
+void ReviewListeningControls::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applySecondaryStyle();
+    }
+}
+
+void ReviewListeningControls::applySecondaryStyle() {
+    // The status lines are secondary text in whichever palette the group has.
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    for (QLabel* label : {repeating_, countdown_, notice_}) {
+        QPalette own = label->palette();
+        if (own.color(QPalette::WindowText) != secondary) {
+            own.setColor(QPalette::WindowText, secondary);
+            label->setPalette(own);
+        }
+    }
 }
 
 void ReviewListeningControls::showEvent(QShowEvent* event) {

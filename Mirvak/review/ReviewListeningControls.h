@@ -70,9 +70,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    void applySecondaryStyle();
     void contextChosen(int index);
 
     QPointer<ReviewPlaybackModel> playback_;
@@ -81,6 +83,7 @@ private:
     std::shared_ptr<UserDefaults> defaults_;
     Clock clock_;
 
+    QToolButton* disclosure_ = nullptr;
     QToolButton* header_ = nullptr;
     QWidget* content_ = nullptr;
     QToolButton* back_ = nullptr;
