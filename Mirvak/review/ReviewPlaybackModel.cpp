@@ -439,7 +439,7 @@ void ReviewPlaybackModel::seekPreparedItem() {
     // Speaker-only playback lands on the plan's passages and may not play
     // past the last one; without it every target may play.
     bool playingAllowed = true;
-    if (std::optional<SpeakerPlaybackPlan> plan = activeSpeakerPlan()) {
+    if (const SpeakerPlaybackPlan* plan = activePlan()) {
         std::tie(offset, playingAllowed) = planTarget(*plan, offset);
     }
 
@@ -541,7 +541,7 @@ void ReviewPlaybackModel::togglePlayback() {
         double offset = 0;
         if (repeatRange_) {
             offset = repeatRange_->start;
-        } else if (std::optional<SpeakerPlaybackPlan> plan = activeSpeakerPlan(); plan && !plan->intervals().empty()) {
+        } else if (const SpeakerPlaybackPlan* plan = activePlan(); plan && !plan->intervals().empty()) {
             offset = plan->intervals().front().start;
         }
         seek(offset, static_cast<float>(player_->defaultRate()), microphone_);
@@ -857,11 +857,18 @@ void ReviewPlaybackModel::cancelSleepTimer() {
 // --- Speaker-only playback ------------------------------------------------------
 
 std::optional<SpeakerPlaybackPlan> ReviewPlaybackModel::activeSpeakerPlan() const {
+    const SpeakerPlaybackPlan* plan = activePlan();
+    return plan ? std::optional(*plan) : std::nullopt;
+}
+
+const SpeakerPlaybackPlan* ReviewPlaybackModel::activePlan() const {
+    // The observers ask 30 times a second: no copy of a long plan.
+    static const SpeakerPlaybackPlan empty;
     if (!speakerPlans_) {
-        return std::nullopt;
+        return nullptr;
     }
     auto found = speakerPlans_->find(microphone_);
-    return found == speakerPlans_->end() ? SpeakerPlaybackPlan() : found->second;
+    return found == speakerPlans_->end() ? &empty : &found->second;
 }
 
 std::pair<double, bool> ReviewPlaybackModel::planTarget(const SpeakerPlaybackPlan& plan, double offset) {
@@ -899,7 +906,7 @@ void ReviewPlaybackModel::applySpeakerPlans(std::optional<SpeakerPlans> plans,
 void ReviewPlaybackModel::installSpeakerObservers() {
     removeObserver(speakerObserver_);
     removeObserver(speakerBoundary_);
-    const std::optional<SpeakerPlaybackPlan> plan = activeSpeakerPlan();
+    const SpeakerPlaybackPlan* plan = activePlan();
     if (!active_ || !plan) {
         return;
     }
@@ -928,7 +935,7 @@ void ReviewPlaybackModel::followSpeakerPlan(double time) {
     if (!active_ || isLoading_ || error_ || !std::isfinite(time)) {
         return;
     }
-    const std::optional<SpeakerPlaybackPlan> plan = activeSpeakerPlan();
+    const SpeakerPlaybackPlan* plan = activePlan();
     if (!plan) {
         return;
     }

@@ -212,6 +212,7 @@ private:
     void removeObserver(std::optional<int>& token);
     // Where a plan lets playback go from `offset`, and whether it may play
     // there: the end of its last passage (0 for none) past it, paused.
+    const SpeakerPlaybackPlan* activePlan() const;
     static std::pair<double, bool> planTarget(const SpeakerPlaybackPlan& plan, double offset);
     void sleepEnded(std::exception_ptr failure);
 

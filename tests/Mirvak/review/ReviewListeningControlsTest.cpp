@@ -220,16 +220,16 @@ TEST_F(ReviewListeningControlsTest, WhatEachStateAllows) {
     }
 }
 
-class ReadyListeningControlsTest : public ReviewListeningControlsTest {
+class ReviewListeningControlsReadyTest : public ReviewListeningControlsTest {
 public:
-    ReadyListeningControlsTest() {
+    ReviewListeningControlsReadyTest() {
         activate();
         ready(0);
         open();
     }
 };
 
-TEST_F(ReadyListeningControlsTest, GoWantsTextButReturnAlwaysSubmits) {
+TEST_F(ReviewListeningControlsReadyTest, GoWantsTextButReturnAlwaysSubmits) {
     auto* field = child<QLineEdit>("listeningJumpField");
     auto* go = child<QPushButton>("listeningGo");
     EXPECT_FALSE(go->isEnabled());
@@ -252,7 +252,7 @@ TEST_F(ReadyListeningControlsTest, GoWantsTextButReturnAlwaysSubmits) {
     EXPECT_TRUE(child<QToolButton>("listeningBack")->isEnabled()) << "the jump left a point to go back to";
 }
 
-TEST_F(ReadyListeningControlsTest, MarkingAThenBRepeatsTheRange) {
+TEST_F(ReviewListeningControlsReadyTest, MarkingAThenBRepeatsTheRange) {
     picture("expanded");
     auto* repeat = child<QToolButton>("listeningRepeat");
     EXPECT_EQ(repeat->text(), QString::fromUtf8("A–B repeat"));
@@ -286,7 +286,7 @@ TEST_F(ReadyListeningControlsTest, MarkingAThenBRepeatsTheRange) {
     EXPECT_EQ(line("listeningNotice").toStdString(), ReviewPlaybackModel::repeatRefusedNotice);
 }
 
-TEST_F(ReadyListeningControlsTest, SpeakerOnlyPlaybackTakesTheMarksAway) {
+TEST_F(ReviewListeningControlsReadyTest, SpeakerOnlyPlaybackTakesTheMarksAway) {
     model->applySpeakerPlans(ReviewPlaybackModel::SpeakerPlans{{"mic-a", SpeakerPlaybackPlan({{10, 20}})}},
                              std::nullopt);
     land();
@@ -298,7 +298,7 @@ TEST_F(ReadyListeningControlsTest, SpeakerOnlyPlaybackTakesTheMarksAway) {
               "Mark a start and end, or right-click a transcript passage to repeat it.");
 }
 
-TEST_F(ReadyListeningControlsTest, TheTimerCountsDownWhileItRuns) {
+TEST_F(ReviewListeningControlsReadyTest, TheTimerCountsDownWhileItRuns) {
     auto* ticker = group->findChild<QTimer*>();
     ASSERT_NE(ticker, nullptr);
     EXPECT_FALSE(ticker->isActive()) << "no deadline, no ticking";
@@ -313,7 +313,7 @@ TEST_F(ReadyListeningControlsTest, TheTimerCountsDownWhileItRuns) {
     EXPECT_FALSE(ticker->isActive());
 }
 
-TEST_F(ReadyListeningControlsTest, TheSleepItemsStartTimersOfWholeMinutes) {
+TEST_F(ReviewListeningControlsReadyTest, TheSleepItemsStartTimersOfWholeMinutes) {
     item("listeningSleep", "Pause after 15 minutes")->trigger();
     EXPECT_EQ(model->sleepDeadline(), now + 900);
     item("listeningSleep", "Pause after 60 minutes")->trigger();

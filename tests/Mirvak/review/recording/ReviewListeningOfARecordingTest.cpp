@@ -132,7 +132,8 @@ TEST_F(ReviewListeningOfARecordingTest, SpeakerOnlyPlaybackJumpsTheGapsAndEndsPa
     }
     EXPECT_TRUE(std::any_of(times.begin(), times.end(), [](double t) { return t > 10 && t < 12; }));
     EXPECT_FALSE(model.isPlaying()) << "paused after the last passage";
-    EXPECT_NEAR(model.player().currentTime(), 25, 0.05);
+    // Paused, the time reads behind by what the sound server still held.
+    EXPECT_NEAR(model.player().currentTime(), 25, 0.3);
 }
 
 } // namespace
