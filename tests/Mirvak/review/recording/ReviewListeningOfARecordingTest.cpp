@@ -26,6 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Right after a jump the player's time reads behind the target by what the
+// sound server holds; it is what is heard, not where playback is.
+constexpr double heardLag = 0.3;
+
 // The playhead's time every 50 ms of wall time for `duration`.
 std::vector<double> sample(const ReviewPlaybackModel& model, std::chrono::milliseconds duration) {
     std::vector<double> times;
@@ -108,7 +112,7 @@ TEST_F(ReviewListeningOfARecordingTest, ARangeKeepsThePlayheadInside) {
     ASSERT_NE(firstLoop, times.end());
     // A loop comes at most one time update late.
     EXPECT_LE(*std::max_element(firstLoop, times.end()), 8.1);
-    EXPECT_GE(*std::min_element(times.begin(), times.end()), 5 - 0.001);
+    EXPECT_GE(*std::min_element(times.begin(), times.end()), 5 - heardLag);
     EXPECT_TRUE(model.repeatRange());
 }
 
@@ -123,17 +127,17 @@ TEST_F(ReviewListeningOfARecordingTest, SpeakerOnlyPlaybackJumpsTheGapsAndEndsPa
     EXPECT_FALSE(model.isPlaying());
     model.togglePlayback();
 
-    const std::vector<double> times = sample(model, 11s);
+    // 9 s of passages, with time to start and to stop.
+    const std::vector<double> times = sample(model, 13s);
     ASSERT_GT(times.size(), 100U);
     for (double time : times) {
-        const bool inside = (time >= 2 - 0.05 && time <= 4.1) || (time >= 10 - 0.05 && time <= 12.1) ||
-                            (time >= 20 - 0.05 && time <= 25.1);
+        const bool inside = (time >= 2 - heardLag && time <= 4.1) || (time >= 10 - heardLag && time <= 12.1) ||
+                            (time >= 20 - heardLag && time <= 25.1);
         EXPECT_TRUE(inside) << time << " lies between passages";
     }
     EXPECT_TRUE(std::any_of(times.begin(), times.end(), [](double t) { return t > 10 && t < 12; }));
     EXPECT_FALSE(model.isPlaying()) << "paused after the last passage";
-    // Paused, the time reads behind by what the sound server still held.
-    EXPECT_NEAR(model.player().currentTime(), 25, 0.3);
+    EXPECT_NEAR(model.player().currentTime(), 25, heardLag);
 }
 
 } // namespace
