@@ -11,11 +11,12 @@
 namespace mirvak {
 
 // The desktop's appearance as its settings portal reports it: dark or light
-// windows and the contrast setting. Read once at start, then followed as
+// windows, the contrast setting and whether animations are off (GNOME's
+// enable-animations, read through the same portal). Read once at start, then followed as
 // the user changes them (the portal's SettingChanged signal, accepted only
 // from the portal's own name), so open windows repaint without a restart.
 // Without a portal the scheme falls back to the lightness of the style's
-// standard window colour and contrast is off.
+// standard window colour, contrast is off and animations are on.
 class DesktopAppearance : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,8 @@ public:
 
     Theme::Scheme scheme() const { return scheme_; }
     bool increasedContrast() const { return increasedContrast_; }
+    // The user asked the desktop for no animations.
+    bool reduceMotion() const { return reduceMotion_; }
 
     // The portal's color-scheme value: 1 prefers dark, 2 prefers light,
     // anything else states no preference.
@@ -36,12 +39,13 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    std::optional<QVariant> read(const QString& key) const;
+    std::optional<QVariant> read(const QString& group, const QString& key) const;
     static Theme::Scheme styleScheme();
 
     QDBusConnection bus_;
     Theme::Scheme scheme_ = Theme::Scheme::light;
     bool increasedContrast_ = false;
+    bool reduceMotion_ = false;
 };
 
 } // namespace mirvak

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace mirvak {
 namespace {
@@ -36,10 +37,18 @@ public:
         QMutexLocker lock(&mutex_);
         values_[key] = value;
     }
+    // GNOME's enable-animations; unanswered until set.
+    void setAnimations(bool enabled) {
+        QMutexLocker lock(&mutex_);
+        animations_ = enabled;
+    }
 
 public slots:
     QDBusVariant Read(const QString& group, const QString& key) {
         QMutexLocker lock(&mutex_);
+        if (group == "org.gnome.desktop.interface" && key == "enable-animations" && animations_) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(*animations_))));
+        }
         const auto found = values_.find(key);
         if (group != "org.freedesktop.appearance" || found == values_.end()) {
             return QDBusVariant(QVariant());
@@ -51,6 +60,7 @@ public slots:
 private:
     QMutex mutex_;
     std::map<QString, uint> values_;
+    std::optional<bool> animations_;
 };
 
 // Sends the portal's change signal from `sender`.
@@ -104,6 +114,25 @@ TEST_F(DesktopAppearanceTest, ReadsThePortalAtStartAndFollowsItsChanges) {
     ASSERT_TRUE(processEventsUntil([&] { return changes == 2; }));
     EXPECT_FALSE(appearance.increasedContrast());
     EXPECT_EQ(appearance.scheme(), Theme::Scheme::light);
+}
+
+TEST_F(DesktopAppearanceTest, ReduceMotionFollowsGnomeAnimations) {
+    {
+        DesktopAppearance unanswered(bus.connect("unanswered"));
+        EXPECT_FALSE(unanswered.reduceMotion());
+    }
+    portal->setAnimations(false);
+    DesktopAppearance appearance(bus.connect("application"));
+    EXPECT_TRUE(appearance.reduceMotion());
+    int changes = 0;
+    QObject::connect(&appearance, &DesktopAppearance::changed, [&] { ++changes; });
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                     "org.freedesktop.portal.Settings", "SettingChanged");
+    signal << QString("org.gnome.desktop.interface") << QString("enable-animations")
+           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(true)));
+    ASSERT_TRUE(portalConnection.send(signal));
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 1; }));
+    EXPECT_FALSE(appearance.reduceMotion());
 }
 
 TEST_F(DesktopAppearanceTest, IgnoresTheSignalFromAPeerThatIsNotThePortal) {
