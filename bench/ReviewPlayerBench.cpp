@@ -8,13 +8,16 @@
 // is rendered here); `longest_stall_ms` is the longest gap between two
 // turns of the event loop while they run, `rss_mb` the resident memory.
 // Also one silence-skip tick over a plan of 2,000 silent stretches (goal:
-// under 0.05 ms).
+// under 0.05 ms), and the GUI time of one tick of the listening tools while
+// playing: the speaker-only plan's (5,000 passages over 3 hours) and the
+// repeat range's (goal: under 0.1 ms each).
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MpvMediaPlayer.h"
 #include "Mirvak/catalog/PlaybackComposition.h"
 #include "Mirvak/catalog/PlaybackFillers.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "Mirvak/review/ReviewPlaybackModel.h"
 #include "MirvakCore/search/SilenceSkipTracker.h"
 
 #include <QCoreApplication>
@@ -229,5 +232,91 @@ void BM_SilenceSkipTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SilenceSkipTick)->Unit(benchmark::kMicrosecond);
+
+// A player that is ready at once, lands every seek on the next turn of the
+// event loop and plays at whatever time it is told.
+class StillPlayer : public MediaPlayer {
+public:
+    void replaceCurrentItem(Item item) override {
+        setItem(item);
+        setItemStatus(item ? ItemStatus::readyToPlay : ItemStatus::none);
+    }
+    double currentTime() const override { return time_; }
+    double rate() const override { return rate_; }
+    void setRate(double rate) override { rate_ = rate; }
+    void seek(double seconds, SeekCompletion completion) override {
+        time_ = seconds;
+        QTimer::singleShot(0, this, [completion] { completion(true); });
+    }
+    void cancelPendingSeeks() override {}
+    void tick(double seconds) {
+        time_ = seconds;
+        publishTime(seconds, false);
+    }
+
+private:
+    double time_ = 0;
+    double rate_ = 0;
+};
+
+// A playing review of a 3-hour meeting; `setUp` adds the tool measured.
+template <typename SetUp> void listeningTick(benchmark::State& state, SetUp setUp, double from, double to) {
+    application();
+    auto media = std::make_unique<StillPlayer>();
+    StillPlayer* player = media.get();
+    ReviewPlaybackModel model(std::move(media));
+    Meeting meeting("Bench", 0, {Source{"mic", "Microphone", "microphone"}}, "mic");
+    meeting.state = SessionState::finalized;
+    const ArchiveEntry entry("/bench", meeting);
+    model.activate(entry, nullptr, PlaybackRequest::make(entry.id(), "mic", 0), std::nullopt,
+                   [](const ArchiveEntry&, const std::optional<std::string>&) {
+                       auto timeline = std::make_shared<PlaybackTimeline>();
+                       timeline->duration = 3 * 3600;
+                       std::promise<MediaPlayer::Item> ready;
+                       ready.set_value(timeline);
+                       return ready.get_future();
+                   });
+    double stall = 0;
+    serveUntil([&] { return !model.isLoading(); }, stall);
+    setUp(model);
+    serveUntil([&] { return !model.isLoading(); }, stall);
+    player->setRate(1);
+    double time = from;
+    for (auto _ : state) {
+        // Every tick crosses the observers' interval, inside the tool's
+        // bounds: the check runs, nothing moves.
+        time += 0.05;
+        if (time >= to) {
+            time = from;
+        }
+        player->tick(time);
+    }
+}
+
+void BM_SpeakerPlanTick(benchmark::State& state) {
+    std::vector<SilenceSkipInterval> passages;
+    for (int i = 0; i < 5000; ++i) {
+        passages.push_back({i * 2.16, i * 2.16 + 2});
+    }
+    // Inside one long passage in the middle of the plan.
+    passages[2500].end = passages[2501].start - 0.01;
+    const double from = passages[2500].start + 0.1;
+    const double to = passages[2500].end - 0.1;
+    listeningTick(
+        state,
+        [&](ReviewPlaybackModel& model) {
+            model.applySpeakerPlans(ReviewPlaybackModel::SpeakerPlans{{"mic", SpeakerPlaybackPlan(passages)}},
+                                    std::nullopt);
+            model.handle(PlaybackRequest::make(model.entry()->id(), "mic", from), true);
+        },
+        from, to);
+}
+BENCHMARK(BM_SpeakerPlanTick)->Unit(benchmark::kMicrosecond);
+
+void BM_RepeatRangeTick(benchmark::State& state) {
+    listeningTick(
+        state, [](ReviewPlaybackModel& model) { model.setRepeatRange(3600, 5400); }, 3600.1, 5399);
+}
+BENCHMARK(BM_RepeatRangeTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

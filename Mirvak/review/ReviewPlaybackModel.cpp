@@ -2,6 +2,7 @@
 
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
+#include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/Error.h"
@@ -10,6 +11,7 @@
 #include "MirvakCore/search/ReviewTimestamp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace mirvak {
@@ -27,11 +29,25 @@ bool isUsableTime(double seconds) {
     return std::isfinite(seconds) && seconds >= 0;
 }
 
+double secondsSince1970() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The range's periodic check runs 20 times, the plan's 30 times per second
+// of playback.
+constexpr double repeatCheckInterval = 1.0 / 20;
+constexpr double speakerCheckInterval = 1.0 / 30;
+// A plan target this close to the playhead is where it already is.
+constexpr double speakerTargetTolerance = 0.00001;
+constexpr double speakerEndTolerance = 0.001;
+
 } // namespace
 
-ReviewPlaybackModel::ReviewPlaybackModel(std::unique_ptr<MediaPlayer> media, Uptime uptime, QObject* parent)
+ReviewPlaybackModel::ReviewPlaybackModel(std::unique_ptr<MediaPlayer> media, Uptime uptime, QObject* parent,
+                                         WallClock wallClock)
     : QObject(parent), player_(new ReviewPlayer(std::move(media), this)),
-      uptime_(uptime ? std::move(uptime) : Uptime(hostUptime)) {
+      uptime_(uptime ? std::move(uptime) : Uptime(hostUptime)),
+      wallClock_(wallClock ? std::move(wallClock) : WallClock(secondsSince1970)) {
     lifetime_ = nextToken();
     preparation_ = nextToken();
     intent_ = nextToken();
@@ -44,6 +60,7 @@ ReviewPlaybackModel::~ReviewPlaybackModel() {
     if (active_) {
         deactivate();
     }
+    cancelSleepTimer();
 }
 
 void ReviewPlaybackModel::cancel(std::optional<Task>& task) {
@@ -93,6 +110,13 @@ void ReviewPlaybackModel::setPlaying(bool playing) {
 void ReviewPlaybackModel::setNavigationHistory(ReviewNavigationHistory history) {
     if (!(navigationHistory_ == history)) {
         navigationHistory_ = std::move(history);
+        emit changed();
+    }
+}
+
+void ReviewPlaybackModel::setSleepDeadline(std::optional<double> deadline) {
+    if (sleepDeadline_ != deadline) {
+        sleepDeadline_ = deadline;
         emit changed();
     }
 }
@@ -231,12 +255,17 @@ void ReviewPlaybackModel::deactivate() {
     intent_ = nextToken();
     preparation_ = nextToken();
 
+    cancelSleepTimer();
     clearRepeat();
     resumeContext_.reset();
 
     disconnect(rateObservation_);
     disconnect(timeJumpObservation_);
 
+    if (speakerPlans_) {
+        speakerPlans_.reset();
+        emit changed();
+    }
     installSpeakerObservers();
 
     cancel(restoreTask_);
@@ -407,8 +436,12 @@ void ReviewPlaybackModel::seekPreparedItem() {
     } else {
         offset = std::clamp(offset, 0.0, duration_);
     }
-    // Without speaker-only playback every target may play.
-    const bool playingAllowed = true;
+    // Speaker-only playback lands on the plan's passages and may not play
+    // past the last one; without it every target may play.
+    bool playingAllowed = true;
+    if (const SpeakerPlaybackPlan* plan = activePlan()) {
+        std::tie(offset, playingAllowed) = planTarget(*plan, offset);
+    }
 
     Task task;
     seekTask_ = task;
@@ -505,7 +538,12 @@ void ReviewPlaybackModel::togglePlayback() {
     }
     const double time = playerTime();
     if (duration_ > 0 && isUsableTime(time) && time >= duration_ - endTolerance) {
-        const double offset = repeatRange_ ? repeatRange_->start : 0;
+        double offset = 0;
+        if (repeatRange_) {
+            offset = repeatRange_->start;
+        } else if (const SpeakerPlaybackPlan* plan = activePlan(); plan && !plan->intervals().empty()) {
+            offset = plan->intervals().front().start;
+        }
         seek(offset, static_cast<float>(player_->defaultRate()), microphone_);
         return;
     }
@@ -649,11 +687,268 @@ void ReviewPlaybackModel::replayContextIfResuming(double now) {
     }
 }
 
+void ReviewPlaybackModel::removeObserver(std::optional<int>& token) {
+    if (token) {
+        player_->media().removeTimeObserver(*token);
+        token.reset();
+    }
+}
+
+// --- Repeat range -------------------------------------------------------------
+
+void ReviewPlaybackModel::markRepeatStart() {
+    const double time = playerTime();
+    if (!active_ || isLoading_ || speakerPlans_ || error_ || !isUsableTime(time) || !(time < duration_)) {
+        return;
+    }
+    clearRepeat();
+    repeatStart_ = time;
+    emit changed();
+    setListeningNotice("Start marked at " + playbackTimestamp(time, false) + ". Mark the end to repeat this range.");
+}
+
+bool ReviewPlaybackModel::setRepeatRange(double start, double end) {
+    std::optional<ReviewRepeatRange> range;
+    if (active_ && !isLoading_ && !speakerPlans_ && !error_) {
+        range = ReviewRepeatRange::make(start, end, duration_);
+    }
+    if (!range) {
+        setListeningNotice(repeatRefusedNotice);
+        return false;
+    }
+    repeatRange_ = range;
+    repeatStart_ = range->start;
+    emit changed();
+    setListeningNotice(std::nullopt);
+    installRepeatObservers();
+    seek(range->start, static_cast<float>(player_->defaultRate()), microphone_);
+    return true;
+}
+
+void ReviewPlaybackModel::repeatPassage(const PlaybackRequest& request, double end) {
+    if (!active_ || !entry_ || request.meetingID != entry_->id()) {
+        return;
+    }
+    const std::optional<ReviewRepeatRange> range = ReviewRepeatRange::make(request.start, end, duration_);
+    if (!range) {
+        return;
+    }
+    if (speakerPlans_) {
+        applySpeakerPlans(std::nullopt, std::nullopt);
+    }
+    const std::string mic = playableMicrophone(request.sourceID);
+    ReviewNavigationHistory history = navigationHistory_;
+    history.recordDeparture(currentPoint(), {range->start, mic});
+    setNavigationHistory(std::move(history));
+    repeatRange_ = range;
+    repeatStart_ = range->start;
+    emit changed();
+    setListeningNotice(std::nullopt);
+    installRepeatObservers();
+    seek(range->start, static_cast<float>(player_->defaultRate()), mic);
+}
+
 void ReviewPlaybackModel::clearRepeat() {
     if (repeatRange_ || repeatStart_) {
         repeatRange_.reset();
         repeatStart_.reset();
         emit changed();
+    }
+    setListeningNotice(std::nullopt);
+    installRepeatObservers();
+}
+
+void ReviewPlaybackModel::installRepeatObservers() {
+    removeObserver(repeatObserver_);
+    removeObserver(repeatBoundary_);
+    if (!active_ || !repeatRange_) {
+        return;
+    }
+    QPointer<ReviewPlaybackModel> self(this);
+    MediaPlayer& media = player_->media();
+    repeatObserver_ = media.addPeriodicTimeObserver(repeatCheckInterval, [self](double) {
+        if (self) {
+            self->enforceRepeat(self->playerTime());
+        }
+    });
+    const ReviewRepeatRange range = *repeatRange_;
+    repeatBoundary_ = media.addBoundaryTimeObserver({range.end - repeatEndLead}, [self, range](double) {
+        if (self && self->repeatRange_ == range) {
+            self->enforceRepeat(range.end);
+        }
+    });
+}
+
+void ReviewPlaybackModel::enforceRepeat(double time) {
+    if (!active_ || isLoading_ || error_ || !(player_->rate() > 0) || !repeatRange_ || !std::isfinite(time)) {
+        return;
+    }
+    if (time < repeatRange_->start || time >= repeatRange_->end - repeatEndLead) {
+        seek(repeatRange_->start, static_cast<float>(player_->rate()), microphone_);
+    }
+}
+
+// --- Sleep timer --------------------------------------------------------------
+
+void ReviewPlaybackModel::startSleepTimer(double seconds, SleepFunction sleep) {
+    if (!active_ || !std::isfinite(seconds) || !(seconds > 0) || seconds > longestSleep || !sleep) {
+        return;
+    }
+    cancelSleepTimer();
+    const std::uint64_t generation = sleepGeneration_;
+    setSleepDeadline(wallClock_() + seconds);
+    setListeningNotice(std::nullopt);
+
+    std::stop_source task;
+    sleepTask_ = task;
+    QPointer<ReviewPlaybackModel> self(this);
+    const std::uint64_t lifetime = lifetime_;
+    const std::stop_token stop = task.get_token();
+    auto done = [self, lifetime, generation, stop](std::exception_ptr failure) {
+        // A pending wake-up of a timer that was replaced, cancelled or
+        // outlived its review changes nothing.
+        if (!self || stop.stop_requested() || !self->holds(lifetime) || self->sleepGeneration_ != generation) {
+            return;
+        }
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const CancellationError&) {
+                return;
+            } catch (...) {
+            }
+        }
+        self->sleepEnded(failure);
+    };
+    try {
+        sleep(seconds, stop, std::move(done));
+    } catch (...) {
+        sleepEnded(std::current_exception());
+    }
+}
+
+void ReviewPlaybackModel::sleepEnded(std::exception_ptr failure) {
+    sleepTask_.reset();
+    setSleepDeadline(std::nullopt);
+    if (failure) {
+        setListeningNotice(sleepFailedNotice);
+        return;
+    }
+    if (!error_) {
+        seek(currentPoint().offset, 0, microphone_);
+    } else {
+        targetRate_ = 0;
+        player_->pause();
+        setPlaying(false);
+        resumeContext_.reset();
+    }
+    setListeningNotice(sleepFinishedNotice);
+}
+
+void ReviewPlaybackModel::cancelSleepTimer() {
+    sleepGeneration_ = nextToken();
+    if (sleepTask_) {
+        sleepTask_->request_stop();
+        sleepTask_.reset();
+    }
+    setSleepDeadline(std::nullopt);
+}
+
+// --- Speaker-only playback ------------------------------------------------------
+
+std::optional<SpeakerPlaybackPlan> ReviewPlaybackModel::activeSpeakerPlan() const {
+    const SpeakerPlaybackPlan* plan = activePlan();
+    return plan ? std::optional(*plan) : std::nullopt;
+}
+
+const SpeakerPlaybackPlan* ReviewPlaybackModel::activePlan() const {
+    // The observers ask 30 times a second: no copy of a long plan.
+    static const SpeakerPlaybackPlan empty;
+    if (!speakerPlans_) {
+        return nullptr;
+    }
+    auto found = speakerPlans_->find(microphone_);
+    return found == speakerPlans_->end() ? &empty : &found->second;
+}
+
+std::pair<double, bool> ReviewPlaybackModel::planTarget(const SpeakerPlaybackPlan& plan, double offset) {
+    if (std::optional<double> target = plan.target(offset)) {
+        return {*target, true};
+    }
+    return {plan.intervals().empty() ? 0.0 : plan.intervals().back().end, false};
+}
+
+void ReviewPlaybackModel::applySpeakerPlans(std::optional<SpeakerPlans> plans,
+                                            const std::optional<std::string>& microphoneID) {
+    if (!active_ || (!plans && !speakerPlans_)) {
+        return;
+    }
+    clearRepeat();
+    speakerPlans_ = std::move(plans);
+    emit changed();
+    installSpeakerObservers();
+
+    const std::string mic = microphoneID ? playableMicrophone(*microphoneID) : microphone_;
+    double offset = isUsableTime(playerTime()) ? playerTime() : targetOffset_;
+    if (speakerPlans_) {
+        auto found = speakerPlans_->find(mic);
+        const SpeakerPlaybackPlan plan = found == speakerPlans_->end() ? SpeakerPlaybackPlan() : found->second;
+        if (std::optional<double> target = plan.target(offset)) {
+            offset = *target;
+        } else if (!plan.intervals().empty()) {
+            // Past the last passage: wrap to the first.
+            offset = plan.intervals().front().start;
+        }
+    }
+    seek(offset, 0, mic);
+}
+
+void ReviewPlaybackModel::installSpeakerObservers() {
+    removeObserver(speakerObserver_);
+    removeObserver(speakerBoundary_);
+    const SpeakerPlaybackPlan* plan = activePlan();
+    if (!active_ || !plan) {
+        return;
+    }
+    QPointer<ReviewPlaybackModel> self(this);
+    MediaPlayer& media = player_->media();
+    speakerObserver_ = media.addPeriodicTimeObserver(speakerCheckInterval, [self](double seconds) {
+        if (self) {
+            self->followSpeakerPlan(seconds);
+        }
+    });
+    if (!plan->intervals().empty()) {
+        std::vector<double> ends;
+        ends.reserve(plan->intervals().size());
+        for (const auto& interval : plan->intervals()) {
+            ends.push_back(interval.end);
+        }
+        speakerBoundary_ = media.addBoundaryTimeObserver(std::move(ends), [self](double) {
+            if (self) {
+                self->followSpeakerPlan(self->playerTime());
+            }
+        });
+    }
+}
+
+void ReviewPlaybackModel::followSpeakerPlan(double time) {
+    if (!active_ || isLoading_ || error_ || !std::isfinite(time)) {
+        return;
+    }
+    const SpeakerPlaybackPlan* plan = activePlan();
+    if (!plan) {
+        return;
+    }
+    if (std::optional<double> target = plan->target(time)) {
+        if (std::abs(*target - time) > speakerTargetTolerance) {
+            seek(*target, static_cast<float>(player_->rate()), microphone_);
+        }
+        return;
+    }
+    player_->pause();
+    const double end = plan->intervals().empty() ? 0.0 : plan->intervals().back().end;
+    if (std::abs(time - end) > speakerEndTolerance) {
+        seek(end, 0, microphone_);
     }
 }
 

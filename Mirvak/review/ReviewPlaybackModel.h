@@ -7,6 +7,7 @@
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/review/ReviewPlayer.h"
+#include "MirvakCore/processing/SpeakerPlaybackPlan.h"
 #include "MirvakCore/search/ReviewNavigationHistory.h"
 #include "MirvakCore/search/ReviewRepeatRange.h"
 #include "MirvakCore/search/ReviewResumeContext.h"
@@ -16,10 +17,13 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace mirvak {
@@ -51,14 +55,34 @@ public:
         std::function<std::future<MediaPlayer::Item>(const ArchiveEntry&, const std::optional<std::string>&)>;
     // Seconds of a monotonic clock: the pause tracking of the context replay.
     using Uptime = std::function<double()>;
+    // The sleep timer's wait: waits `seconds`, then calls `done` on the GUI
+    // thread with no exception when the time has passed, or with the
+    // failure. Once `stop` is requested it may end early with a
+    // CancellationError or never call `done`; either way the model ignores
+    // it.
+    using SleepFunction = std::function<void(double seconds, std::stop_token stop,
+                                             std::function<void(std::exception_ptr failure)> done)>;
+    // Seconds since 1970: the sleep timer's deadline.
+    using WallClock = std::function<double()>;
+    using SpeakerPlans = std::map<std::string, SpeakerPlaybackPlan>;
 
     static constexpr double checkpointInterval = 2.0;
     static constexpr const char* noDurationText =
         "This recording has no playable media duration. Its original files have been preserved.";
     static constexpr const char* assemblyFailedPrefix = "Playback could not be assembled: ";
     static constexpr const char* timestampNotice = "Enter a time within this recording: seconds, mm:ss, or hh:mm:ss.";
+    static constexpr const char* repeatRefusedNotice =
+        "The repeat end must be at least a quarter-second after its start and within this recording.";
+    static constexpr const char* sleepFinishedNotice = "Sleep timer finished. Review playback is paused.";
+    static constexpr const char* sleepFailedNotice =
+        "Sleep timer stopped unexpectedly. Playback was not paused; set the timer again.";
+    // The longest sleep timer: one day.
+    static constexpr double longestSleep = 86400;
+    // The range loops this long before its end, so the end itself is never heard twice.
+    static constexpr double repeatEndLead = 0.005;
 
-    explicit ReviewPlaybackModel(std::unique_ptr<MediaPlayer> media, Uptime uptime = {}, QObject* parent = nullptr);
+    explicit ReviewPlaybackModel(std::unique_ptr<MediaPlayer> media, Uptime uptime = {}, QObject* parent = nullptr,
+                                 WallClock wallClock = {});
     ~ReviewPlaybackModel() override;
 
     ReviewPlayer& player() const { return *player_; }
@@ -75,6 +99,8 @@ public:
     double contextMirvakSeconds() const { return contextMirvakSeconds_; }
     void setContextMirvakSeconds(double seconds);
     bool isPlaying() const { return isPlaying_; }
+    const std::optional<double>& sleepDeadline() const { return sleepDeadline_; }
+    const std::optional<SpeakerPlans>& speakerPlans() const { return speakerPlans_; }
 
     // Not observed.
     bool isActive() const { return active_; }
@@ -122,8 +148,37 @@ public:
     // `now` in seconds of the uptime clock.
     void replayContextIfResuming(double now);
 
-    // The repeat range's end.
+    // --- Repeat range ------------------------------------------------------
+    // Marks the playhead as the start (A) of a range still to be ended.
+    void markRepeatStart();
+    // Loops start..end from its start at the chosen speed; false with a
+    // notice, and nothing else changed, when the range is not valid here.
+    bool setRepeatRange(double start, double end);
+    // Loops a transcript passage on its track; speaker-only playback ends.
+    void repeatPassage(const PlaybackRequest& request, double end);
+    // Drops the range, the marked start and the notice.
     void clearRepeat();
+    void installRepeatObservers();
+    // Back to the range start when playback left the range.
+    void enforceRepeat(double time);
+
+    // --- Sleep timer -------------------------------------------------------
+    // Pauses review playback after `seconds` (0 < seconds ≤ one day, else
+    // ignored); a new timer replaces the running one.
+    void startSleepTimer(double seconds, SleepFunction sleep);
+    void cancelSleepTimer();
+
+    // --- Speaker-only playback ---------------------------------------------
+    // Plans switch speaker-only playback on (or replace them), none off; the
+    // playhead moves into the plan of `microphoneID` (else the current
+    // microphone) and pauses.
+    void applySpeakerPlans(std::optional<SpeakerPlans> plans, const std::optional<std::string>& microphoneID);
+    // The plan of the current microphone while speaker-only playback is on
+    // (empty when none was given for it).
+    std::optional<SpeakerPlaybackPlan> activeSpeakerPlan() const;
+    void installSpeakerObservers();
+    // Keeps the playhead inside the plan's passages.
+    void followSpeakerPlan(double time);
 
 signals:
     void changed();
@@ -140,7 +195,6 @@ private:
     void seek(double offset, float rate, const std::string& microphone);
     void seekPreparedItem();
     void failAssembly(const std::string& description);
-    void installSpeakerObservers() {}
     void itemStatusChanged();
     std::uint64_t nextToken() { return ++tokens_; }
     bool holds(std::uint64_t lifetime) const { return active_ && lifetime_ == lifetime; }
@@ -154,9 +208,17 @@ private:
     void setListeningNotice(std::optional<std::string> notice);
     void setPlaying(bool playing);
     void setNavigationHistory(ReviewNavigationHistory history);
+    void setSleepDeadline(std::optional<double> deadline);
+    void removeObserver(std::optional<int>& token);
+    // Where a plan lets playback go from `offset`, and whether it may play
+    // there: the end of its last passage (0 for none) past it, paused.
+    const SpeakerPlaybackPlan* activePlan() const;
+    static std::pair<double, bool> planTarget(const SpeakerPlaybackPlan& plan, double offset);
+    void sleepEnded(std::exception_ptr failure);
 
     ReviewPlayer* player_ = nullptr;
     Uptime uptime_;
+    WallClock wallClock_;
 
     std::string microphone_;
     bool isLoading_ = false;
@@ -173,6 +235,14 @@ private:
     QMetaObject::Connection speedObservation_;
     QMetaObject::Connection statusObservation_;
     bool isPlaying_ = false;
+    std::optional<int> repeatObserver_;
+    std::optional<int> repeatBoundary_;
+    std::optional<double> sleepDeadline_;
+    std::optional<std::stop_source> sleepTask_;
+    std::uint64_t sleepGeneration_ = 0;
+    std::optional<SpeakerPlans> speakerPlans_;
+    std::optional<int> speakerObserver_;
+    std::optional<int> speakerBoundary_;
     std::optional<ArchiveEntry> entry_;
     QPointer<PlaybackPositionStore> positionStore_;
     ItemFunction makePlayerItem_;

@@ -5,6 +5,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/review/RecordingPlayerView.h"
+#include "Mirvak/review/ReviewListeningControls.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -32,9 +33,11 @@ ReviewPlayerPage::ReviewPlayerPage(RecorderStore& store, const ArchiveEntry& ent
     playerView_ = new RecordingPlayerView(&playback_->player(), entry.hasSavedVideo, this);
     layout->addWidget(playerView_, entry.hasSavedVideo ? 1 : 0);
 
-    speedControls_ = new ReviewPlaybackSpeedControls(*playback_, entry.meeting, {}, true,
-                                                     std::make_shared<UserDefaults>(), this);
+    auto defaults = std::make_shared<UserDefaults>();
+    speedControls_ = new ReviewPlaybackSpeedControls(*playback_, entry.meeting, {}, true, defaults, this);
     layout->addWidget(speedControls_);
+    listeningControls_ = new ReviewListeningControls(*playback_, true, defaults, this);
+    layout->addWidget(listeningControls_);
     // The silence plan needs the meeting's transcripts: the review hands
     // over those it loads.
     QPointer<ReviewPlaybackSpeedControls> row(speedControls_);

@@ -16,6 +16,7 @@ class ProblemLabel;
 class RecorderStore;
 class RecordingPlayerView;
 class ReviewPlaybackModel;
+class ReviewListeningControls;
 class ReviewPlaybackSpeedControls;
 
 // The review page of one meeting as the main window shows it until the
@@ -55,6 +56,7 @@ private:
     ReviewPlaybackModel* playback_ = nullptr;
     RecordingPlayerView* playerView_ = nullptr;
     ReviewPlaybackSpeedControls* speedControls_ = nullptr;
+    ReviewListeningControls* listeningControls_ = nullptr;
     ProblemLabel* problem_ = nullptr;
     std::optional<PlaybackRequest> lastRequest_;
     std::optional<MomentReviewRequest> lastMomentRequest_;

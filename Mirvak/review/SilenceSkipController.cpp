@@ -120,7 +120,7 @@ void SilenceSkipController::observe(double time, double now) {
     const ReviewPlaybackModel& model = *playback_;
     const MediaPlayer& media = model.player().media();
     const double rate = model.player().rate();
-    const bool canSkip = isEnabled_ && !model.repeatRange() && !model.isLoading() && !model.error() &&
+    const bool canSkip = isEnabled_ && !model.speakerPlans() && !model.repeatRange() && !model.isLoading() && !model.error() &&
                          media.currentItem() && media.itemStatus() == MediaPlayer::ItemStatus::readyToPlay;
     if (std::optional<double> target = tracker_.observe(time, elapsed, rate, canSkip)) {
         skip(*target);
@@ -139,7 +139,7 @@ void SilenceSkipController::skip(double target) {
                 return;
             }
             ReviewPlaybackModel* model = self->playback_;
-            if (!model || model->repeatRange() || model->isLoading() ||
+            if (!model || model->speakerPlans() || model->repeatRange() || model->isLoading() ||
                 model->player().media().currentItem() != item) {
                 self->skipping_ = false;
                 return;

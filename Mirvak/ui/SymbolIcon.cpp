@@ -10,6 +10,11 @@ namespace mirvak {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> symbols[] = {
+    {"headphones", "audio-headphones"},
+    {"repeat", "media-playlist-repeat"},
+    {"moon.zzz", "weather-clear-night"},
+    {"arrow.uturn.backward", "edit-undo"},
+    {"arrow.uturn.forward", "edit-redo"},
     {"chevron.left", "go-previous"},
     {"plus", "list-add"},
     {"square.and.pencil", "document-edit"},

@@ -6,6 +6,7 @@
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
+#include "tests/support/app/ScriptedPlayerItems.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
@@ -71,33 +72,6 @@ private:
     std::optional<std::promise<std::optional<PlaybackPosition>>> held_;
     int reads_ = 0;
     std::vector<PlaybackPosition> saves_;
-};
-
-// The item function: each call waits for the test to resolve or fail it.
-struct ScriptedItems {
-    struct Call {
-        std::optional<std::string> microphone;
-        std::promise<MediaPlayer::Item> promise;
-    };
-    std::vector<std::shared_ptr<Call>> calls;
-
-    ReviewPlaybackModel::ItemFunction function() {
-        return [this](const ArchiveEntry&, const std::optional<std::string>& microphone) {
-            auto call = std::make_shared<Call>();
-            call->microphone = microphone;
-            calls.push_back(call);
-            return call->promise.get_future();
-        };
-    }
-    void resolve(std::size_t index, double duration = recordingLength) {
-        auto timeline = std::make_shared<PlaybackTimeline>();
-        timeline->url = "edl://scripted";
-        timeline->duration = duration;
-        calls.at(index)->promise.set_value(timeline);
-    }
-    void fail(std::size_t index, const std::string& description) {
-        calls.at(index)->promise.set_exception(std::make_exception_ptr(Error(description)));
-    }
 };
 
 Meeting meeting(SessionState state) {
@@ -166,7 +140,7 @@ protected:
     std::unique_ptr<ReviewPlaybackModel> model;
     std::shared_ptr<ScriptedPersistence> persistence;
     std::unique_ptr<PlaybackPositionStore> store;
-    ScriptedItems items;
+    ScriptedPlayerItems items{recordingLength, {}};
 };
 
 // --- Restore ------------------------------------------------------------------
