@@ -135,8 +135,14 @@ protected:
         ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 2; }));
         window = app->mainWindows().front();
         window->move(0, 0);
-        window->activateWindow();
-        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+        // The window manager may pass over one request while it is busy
+        // mapping the window: ask again until the window has the focus.
+        ASSERT_TRUE(serveUntil([&] {
+            if (!window->isActiveWindow()) {
+                window->activateWindow();
+            }
+            return window->isActiveWindow();
+        }));
     }
     fs::path addMeeting(const std::string& title, double offset) {
         Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
