@@ -12,10 +12,13 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -77,10 +80,30 @@ Library& library() {
     return shared;
 }
 
+// The listing lands on the GUI thread as a queued call: the benchmark
+// serves an event loop of its own.
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "RecorderBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
 void BM_Reload(benchmark::State& state) {
+    application();
     RecorderStore store(Archive(library().root()), library().environment());
+    serveUntil([&] { return store.archiveLoaded(); });
     for (auto _ : state) {
-        store.reloadArchive(false);
+        bool landed = false;
+        store.reloadArchive(false, [&] { landed = true; });
+        serveUntil([&] { return landed; });
         benchmark::DoNotOptimize(store.entries().size());
     }
     state.counters["meetings"] = static_cast<double>(store.entries().size());
@@ -88,8 +111,10 @@ void BM_Reload(benchmark::State& state) {
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ConstructionWithRecovery(benchmark::State& state) {
+    application();
     for (auto _ : state) {
         RecorderStore store(Archive(library().root()), library().environment());
+        serveUntil([&] { return store.archiveLoaded(); });
         benchmark::DoNotOptimize(store.entries().size());
     }
 }

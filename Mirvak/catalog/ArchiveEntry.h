@@ -27,6 +27,29 @@ struct ArchiveEntry {
     ArchiveEntry(std::filesystem::path directory, Meeting meeting);
 
     const std::string& id() const { return meeting.id(); }
+
+    // The short texts every presentation describes a meeting with. They
+    // read only this row, keep nothing and never fail; the table names them
+    // as its columns' values and sort keys.
+    //
+    // The title without outer white space, or "Untitled meeting".
+    std::string displayTitle() const;
+    Date startedAt() const { return meeting.startedAt; }
+    double duration() const { return durationSeconds; }
+    // "59 sec", "1 min 5 sec", "2 hr 30 min"; only the hour count follows
+    // the user's locale (digit grouping), the other numbers are plain.
+    std::string durationText() const;
+    // Same with the locale named (empty: the user's).
+    std::string durationText(const std::string& locale) const;
+    // "Google Meet", "Zoom", "Microsoft Teams" or "Manual recording".
+    std::string providerText() const;
+    // "Recording", "Paused", "Completed" or "Incomplete".
+    std::string statusText() const;
+    // Every attendee's name, else e-mail, else "Attendee", joined by ", ".
+    std::string attendeesText() const;
+    // "Video · App audio · 2 microphones" in that order whatever the
+    // sources' order, or "No sources".
+    std::string sourcesText() const;
 };
 
 } // namespace mirvak

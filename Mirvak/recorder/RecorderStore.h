@@ -51,6 +51,7 @@ class QTimer;
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -694,7 +695,15 @@ public:
     // --- Archive listing --------------------------------------------------------
     // Re-reads the whole library into `entries`; with `recovering`, first
     // repairs interrupted recordings (only the construction's load does).
-    void reloadArchive(bool recovering);
+    // The reading runs on a thread of its own and the rows land later, as
+    // one queued call; `then` runs on the GUI thread once a listing that
+    // started after this call has landed (or found the store gone: then
+    // never). A reload asked while one runs makes exactly one more run
+    // after it, for all such requests.
+    void reloadArchive(bool recovering, std::function<void()> then = {});
+    // The first listing has landed (until then `entries` is empty because
+    // nothing was read yet, not because the library is empty).
+    bool archiveLoaded() const { return archiveLoaded_; }
     // Links a finished meeting to its calendar event and replaces its row.
     void enrichWithCalendar(const std::filesystem::path& directory);
     // Starts a transcript search for the current text and filters and,
@@ -788,6 +797,23 @@ private:
     void setIsSearchingSavedNotes(bool searching);
     bool filterIncludes(const ArchiveFilter& filter, const ArchiveEntry& entry) const;
     void replaceEntries(std::vector<ArchiveEntry> entries);
+    struct ArchiveListing;
+    // The meetings of recordings this process started. The start-up repair
+    // runs on the listing thread and may still be at work when a recording
+    // starts: it leaves these meetings alone. A meeting is claimed before
+    // its folder is created, so the walk never finds it unclaimed.
+    struct RecordingClaims {
+        std::mutex mutex;
+        std::set<std::string> meetingIDs;
+        void claim(const std::string& meetingID);
+        bool claimed(const std::string& meetingID);
+    };
+    static ArchiveListing listLibrary(const Archive& archive, bool recovering, Archive::ManifestCache& cache,
+                                      RecordingClaims& claims);
+    // Creates the folder of a recording this process starts, claimed first.
+    std::filesystem::path createRecordingFolder(const Meeting& manifest);
+    void startListing(bool recovering, std::vector<std::function<void()>> waiters);
+    void applyListing(ArchiveListing listing);
     void setArchiveProblems(std::vector<std::string> problems);
     void calendarLinkWritten(const std::string& meetingID, ArchiveEntry row);
     bool processingEnabled() const;
@@ -851,6 +877,17 @@ private:
     std::optional<std::filesystem::path> liveTranscriptDirectory_;
 
     std::vector<ArchiveEntry> entries_;
+    bool archiveLoaded_ = false;
+    // The library is read on `listingExecutor_`, one listing at a time;
+    // the manifests it decoded are kept for the next one.
+    std::unique_ptr<SerialExecutor> listingExecutor_;
+    std::shared_ptr<Archive::ManifestCache> manifestCache_ = std::make_shared<Archive::ManifestCache>();
+    std::shared_ptr<RecordingClaims> recordingClaims_ = std::make_shared<RecordingClaims>();
+    bool listingRunning_ = false;
+    bool listingQueued_ = false;
+    bool queuedRecovering_ = false;
+    std::vector<std::function<void()>> queuedListingWaiters_;
+    std::int64_t listingGeneration_ = 0;
     std::int64_t archiveRevision_ = 0;
     std::int64_t archiveTitleRevision_ = 0;
     std::vector<std::string> archiveProblems_;

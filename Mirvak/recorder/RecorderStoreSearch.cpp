@@ -65,7 +65,7 @@ std::string RecorderStore::archiveSectionTitle() const {
         }
         return "Collection";
     case ArchiveSection::Kind::explore:
-        return archiveSection_.payload;
+        return std::string(exploreFeatureTitle(archiveSection_.feature));
     case ArchiveSection::Kind::dashboard:
         return "Dashboard";
     case ArchiveSection::Kind::meetings:

@@ -534,10 +534,12 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     if (tellIndicator) {
         recordingIndicator_->show(outcome, title, environment_.uptime());
     }
-    reloadArchive(false);
+    // The finished meeting's row is linked once the listing holds it.
+    std::function<void()> enrich;
     if (!isPaused_ && folder) {
-        enrichWithCalendar(*folder);
+        enrich = [this, finished = *folder] { enrichWithCalendar(finished); };
     }
+    reloadArchive(false, std::move(enrich));
     if (!detectionID && !isPaused_ && detection_) {
         detection_->setManualCaptureBusy(false);
     }
