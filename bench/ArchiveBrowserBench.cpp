@@ -44,8 +44,10 @@ QApplication& application() {
     static char name[] = "ArchiveBrowserBench";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the waiters of the GUI-thread continuations outlive
+    // every benchmark.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 double peakRssMegabytes() {

@@ -32,8 +32,7 @@ class Library {
 public:
     Library() {
         const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        folder_ = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string())
-                  / ("mirvak-recorder-bench-" + std::to_string(::getpid()));
+        folder_ = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) / ("mirvak-recorder-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root());
         const Archive archive(root());
         for (int m = 0; m < kMeetings; ++m) {
@@ -86,8 +85,10 @@ QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "RecorderBench";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    // Never destroyed: the waiters of the GUI-thread continuations outlive
+    // every benchmark.
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
 }
 
 void serveUntil(const std::function<bool()>& done) {

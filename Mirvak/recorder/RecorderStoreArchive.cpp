@@ -73,13 +73,11 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
     try {
         sessions = archive.sessions(
             [&listing](const std::filesystem::path& folder, const Error& error) {
-                listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": "
-                                           + error.description() + ". Original files have been kept.");
+                listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " + error.description() + ". Original files have been kept.");
             },
             cache);
     } catch (const std::exception& error) {
-        listing.problems.push_back("Archive could not be read: " + describe(error)
-                                   + ". Previously loaded meetings have been kept.");
+        listing.problems.push_back("Archive could not be read: " + describe(error) + ". Previously loaded meetings have been kept.");
         listing.failed = true;
         return listing;
     }
@@ -89,9 +87,7 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
             try {
                 meeting = archive.recover(folder);
             } catch (const std::exception& error) {
-                listing.problems.push_back("Recovery could not finish at " + folder.string() + ": "
-                                           + describe(error)
-                                           + ". The saved meeting and original media remain available.");
+                listing.problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error) + ". The saved meeting and original media remain available.");
             }
         }
         listing.rows.emplace_back(folder, std::move(meeting));
@@ -133,8 +129,7 @@ void RecorderStore::startListing(bool recovering, std::vector<std::function<void
                                 listing = done.get();
                             } catch (const std::exception& error) {
                                 listing.failed = true;
-                                listing.problems.push_back("Archive could not be read: " + describe(error)
-                                                           + ". Previously loaded meetings have been kept.");
+                                listing.problems.push_back("Archive could not be read: " + describe(error) + ". Previously loaded meetings have been kept.");
                             }
                             if (generation == listingGeneration_) {
                                 applyListing(std::move(listing));
@@ -157,7 +152,11 @@ void RecorderStore::applyListing(ArchiveListing listing) {
         return;
     }
     write(archiveRevision_, archiveRevision_ + 1);
-    replaceEntries(std::move(listing.rows));
+    std::vector<ArchiveEntry> previous = std::exchange(entries_, std::move(listing.rows));
+    emit changed();
+    // Freeing ten thousand manifests takes the GUI thread tens of
+    // milliseconds; the listing thread does it instead.
+    listingExecutor_->submit([rows = std::move(previous)] {});
     write(archiveLoaded_, true);
 
     std::unordered_set<std::string> listed;
@@ -196,8 +195,7 @@ void RecorderStore::refreshCatalog() {
         try {
             done.get();
         } catch (const std::exception& error) {
-            setCatalogProblem("Search index unavailable: " + describe(error)
-                              + ". Original recordings remain available.");
+            setCatalogProblem("Search index unavailable: " + describe(error) + ". Original recordings remain available.");
             return;
         }
         setCatalogProblem(std::nullopt);
