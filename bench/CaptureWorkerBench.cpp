@@ -156,8 +156,7 @@ std::string capture(const std::vector<std::string>& arguments) {
     return text;
 }
 
-enum class WindowKind { moving = 0,
-                        idle = 1 };
+enum class WindowKind { moving = 0, idle = 1 };
 
 constexpr int width = 1280;
 constexpr int height = 720;
@@ -617,27 +616,15 @@ void BM_CaptureWorker(benchmark::State& state) {
 // ffmpeg first: the worker's runs compare themselves with its mean.
 BENCHMARK_TEMPLATE(BM_FfmpegCommandLine, WindowKind::moving)
     ->Name("BM_FfmpegCommandLine/moving")
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_TEMPLATE(BM_CaptureWorker, WindowKind::moving)
     ->Name("BM_CaptureWorker/moving")
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_TEMPLATE(BM_FfmpegCommandLine, WindowKind::idle)
     ->Name("BM_FfmpegCommandLine/idle")
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_TEMPLATE(BM_CaptureWorker, WindowKind::idle)
     ->Name("BM_CaptureWorker/idle")
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -229,7 +229,7 @@ void writeLibrary(const Archive& archive) {
     constexpr int kMeetings = 6'000;
     constexpr int kUtterances = 100;
     const char* words[] = {"budget", "review", "plan", "launch", "team", "design", "customer", "quarter",
-                           "risk", "hiring", "road", "map", "goal", "metric", "support", "release"};
+                           "risk",   "hiring", "road", "map",    "goal", "metric", "support",  "release"};
     std::atomic<int> next{0};
     std::vector<std::jthread> writers;
     for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w) {

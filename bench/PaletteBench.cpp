@@ -61,30 +61,9 @@ namespace {
 
 const std::vector<std::string>& words() {
     static const std::vector<std::string> list = {
-        "weekly",
-        "sync",
-        "standup",
-        "design",
-        "review",
-        "budget",
-        "planning",
-        "retro",
-        "customer",
-        "call",
-        "interview",
-        "onboarding",
-        "quarterly",
-        "roadmap",
-        "orçamento",
-        "reunião",
-        "equipe",
-        "product",
-        "launch",
-        "hiring",
-        "one-on-one",
-        "demo",
-        "sprint",
-        "kickoff",
+        "weekly",   "sync",     "standup",  "design",   "review",  "budget",    "planning", "retro",
+        "customer", "call",     "interview", "onboarding", "quarterly", "roadmap", "orçamento", "reunião",
+        "equipe",   "product",  "launch",   "hiring",   "one-on-one", "demo",    "sprint",   "kickoff",
     };
     return list;
 }

@@ -61,7 +61,8 @@ public:
         RecorderEnvironment environment;
         environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
         environment.applicationSupportRoot = folder_ / "support";
-        environment.workerExecutable = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "fake-capture-worker";
+        environment.workerExecutable = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests"
+                                       / "fake-capture-worker";
         store_ = std::make_unique<RecorderStore>(Archive(folder_ / "Library"), environment);
         Meeting meeting("Bench", hostUptime(), {{"microphone", "Microphone", "microphone"}}, "microphone");
         const fs::path meetingFolder = Archive(folder_ / "Library").create(meeting);

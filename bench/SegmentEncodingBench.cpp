@@ -75,7 +75,7 @@ void EncodeWindowVideo(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             writer.append(frames[static_cast<std::size_t>(i) % frames.size()].retimed(MediaTime::make(i, 15),
-                                                                                      MediaTime::make(1, 15)));
+                                                                                       MediaTime::make(1, 15)));
         }
         writer.endSession(MediaTime::make(framesPerRun, 15));
         std::promise<void> done;

@@ -48,7 +48,8 @@ const std::map<std::string, SpeechRecognizer::Settings> variants = {
     {"default", {{"-remove_silence", "no"}}},
     {"onePass", {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "no"}}},
     {"onePassNarrow",
-     {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "no"}, {"-beam", "1e-40"}, {"-wbeam", "1e-30"}, {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"}}},
+     {{"-remove_silence", "no"}, {"-fwdflat", "no"}, {"-bestpath", "no"}, {"-beam", "1e-40"}, {"-wbeam", "1e-30"},
+      {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"}}},
     {"chosen", mirvak::OnDeviceSpeechModel::decoderSettings()},
 };
 
