@@ -451,6 +451,8 @@ public:
     // The provider and whole-day range of the filter controls, in the
     // user's current calendar.
     ArchiveFilter archiveFilter() const;
+    // The section's rows the provider and day filter accepts, in order.
+    std::vector<ArchiveEntry> searchScopeEntries() const;
     // The section's rows the filter accepts whose title or calendar event
     // holds the trimmed search text (case and accents ignored).
     std::vector<ArchiveEntry> visibleEntries() const;

@@ -113,6 +113,13 @@ bool RecorderStore::filterIncludes(const ArchiveFilter& filter, const ArchiveEnt
     return filter.includes(entry.meeting.startedAt, providerOf(entry.meeting));
 }
 
+std::vector<ArchiveEntry> RecorderStore::searchScopeEntries() const {
+    const ArchiveFilter filter = archiveFilter();
+    std::vector<ArchiveEntry> rows = sectionEntries();
+    std::erase_if(rows, [&](const ArchiveEntry& entry) { return !filterIncludes(filter, entry); });
+    return rows;
+}
+
 std::vector<ArchiveEntry> RecorderStore::visibleEntries() const {
     const std::string text = text::trimmed(search_);
     const ArchiveFilter filter = archiveFilter();

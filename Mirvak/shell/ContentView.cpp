@@ -1,5 +1,6 @@
 #include "Mirvak/shell/ContentView.h"
 
+#include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -63,8 +64,9 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     detailColumn->setContentsMargins(0, 0, 0, 0);
     detailColumn->setSpacing(0);
     auto* header = new QWidget(detail);
+    titleHeader_ = header;
     auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(20, 12, 20, 8);
+    headerColumn->setContentsMargins(20, 12, 20, 0);
     headerColumn->setSpacing(2);
     title_ = new QLabel(header);
     title_->setObjectName("windowTitle");
@@ -86,7 +88,7 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
             [this](const QString& text) { store_.setSearch(text.toStdString()); });
     auto* searchRow = new QWidget(detail);
     auto* searchLayout = new QVBoxLayout(searchRow);
-    searchLayout->setContentsMargins(20, 0, 20, 8);
+    searchLayout->setContentsMargins(20, 10, 20, 0);
     searchLayout->addWidget(searchField_);
     detailColumn->addWidget(searchRow);
 
@@ -150,6 +152,9 @@ void ContentView::refresh() {
     }
     updateArchivePane();
     updateMeetingLayer();
+    // The archive browser heads its page itself.
+    titleHeader_->setVisible(!(qobject_cast<ArchiveBrowserView*>(sectionView_) && mode_.archiveVisible &&
+                               mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
     sidebar_->refresh();
     possibleCallCard_->refresh();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
@@ -220,6 +225,14 @@ void ContentView::updateArchivePane() {
         delete sectionView_;
         sectionView_ = screens_.archiveSection(store_, section, archivePane_);
         archiveColumn_->addWidget(sectionView_, 1);
+        if (auto* browser = qobject_cast<ArchiveBrowserView*>(sectionView_)) {
+            // The browser's picker stores the setting itself.
+            connect(browser, &ArchiveBrowserView::viewModeChosen, this, [this](ArchiveViewMode mode) {
+                viewMode_ = mode;
+                sidebar_->setMode(mode);
+                emit viewModeChanged(mode);
+            });
+        }
     }
     sectionShown_ = section;
 }

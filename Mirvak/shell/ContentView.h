@@ -75,6 +75,7 @@ private:
     ArchiveSidebarView* sidebar_ = nullptr;
     ArchiveViewMode viewMode_ = ArchiveViewMode::timeline;
     PossibleCallSidebarView* possibleCallCard_ = nullptr;
+    QWidget* titleHeader_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;

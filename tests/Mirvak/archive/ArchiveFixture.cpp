@@ -36,10 +36,14 @@ ArchiveFixture::ArchiveFixture() : defaults(std::make_shared<UserDefaults>(folde
 
 ArchiveFixture::~ArchiveFixture() = default;
 
-std::filesystem::path ArchiveFixture::addMeeting(const std::string& title, double startOffset) {
+std::filesystem::path ArchiveFixture::addMeeting(const std::string& title, double startOffset,
+                                                 const std::function<void(Meeting&)>& edit) {
     Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
     meeting.startedAt = Date{1709633707 + startOffset};
     meeting.state = SessionState::finalized;
+    if (edit) {
+        edit(meeting);
+    }
     return Archive(libraryRoot()).create(meeting);
 }
 

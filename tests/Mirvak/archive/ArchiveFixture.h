@@ -60,7 +60,8 @@ protected:
 
     std::filesystem::path libraryRoot() const { return folder.path() / "Library"; }
     // A finished meeting, `startOffset` seconds after a fixed start.
-    std::filesystem::path addMeeting(const std::string& title, double startOffset = 0);
+    std::filesystem::path addMeeting(const std::string& title, double startOffset = 0,
+                                     const std::function<void(Meeting&)>& edit = {});
     // Writes the library's collections file: one collection per entry
     // (id, name, member meeting ids).
     void writeCollections(const std::vector<MeetingCollection>& collections);

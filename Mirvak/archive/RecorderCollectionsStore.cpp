@@ -1,4 +1,4 @@
-#include "Mirvak/shell/RecorderCollectionsStore.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
