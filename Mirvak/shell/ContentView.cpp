@@ -83,6 +83,7 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     searchField_ = new QLineEdit(detail);
     searchField_->setObjectName("archiveSearch");
     searchField_->setPlaceholderText("Search meetings");
+    searchField_->setAccessibleName("Search meetings");
     searchField_->setClearButtonEnabled(true);
     connect(searchField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { store_.setSearch(text.toStdString()); });
