@@ -29,6 +29,7 @@ class CalendarMatcher;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
 class DetectionJournal;
+class DetectionRecording;
 class ExploreModel;
 class LiveAssistantSession;
 class LiveInsightsSession;
@@ -65,13 +66,10 @@ struct RecorderEnvironment {
     // Whether microphones may be recorded now (no prompt): the sound
     // server answers. The desktop probe when empty.
     std::function<bool()> microphoneAuthorized;
-    // What the setup measures about the desktop; DesktopAccess::probe when
-    // empty.
-    OnboardingCoordinator::AccessProbe accessProbe;
-    // The windows the setup offers for recording, installed into the
-    // onboarding coordinator when it has none; the screen source probe over
-    // the X server's client list when empty.
-    OnboardingCoordinator::WindowSource windowSource;
+    // The setup's permission checker: what it measures about the desktop
+    // and the windows it lists for recording; the desktop's own checker
+    // when empty.
+    std::function<std::shared_ptr<SetupPermissionAccess>()> makePermissions;
 
     // Runs `then` once after `delay` on the boot clock, on the GUI thread,
     // unless `owner` is gone by then; BootClockTimer when empty.
@@ -79,7 +77,11 @@ struct RecorderEnvironment {
 
     // Neighbours made at construction.
     std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;
-    std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>)>
+    // Detection's coordinator over the stored preferences, the journal and
+    // the recorder (held weakly); the standard one saves its preferences in
+    // `defaults` and reads `uptime`.
+    std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>,
+                                                        std::weak_ptr<DetectionRecording>)>
         makeDetection;
     // The processing coordinator; empty: the library's own queue and
     // worker runner.

@@ -1,5 +1,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
+#include "Mirvak/assistant/AIPreferences.h"
 #include "Mirvak/assistant/LLMAPIKeyStore.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -26,6 +27,7 @@
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/search/SpotlightCoordinator.h"
 #include "Mirvak/settings/LoginItemController.h"
+#include "MirvakCore/llm/SummaryProviderHandOver.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SerialExecutor.h"
@@ -108,6 +110,7 @@ std::map<std::string, std::string> loadMicrophoneNames(const UserDefaults& defau
 }
 
 // Detection's view of the store, through which it holds the store weakly.
+// An operation asked of a store that is gone ends with a cancellation.
 class DetectionLink : public DetectionRecording {
 public:
     explicit DetectionLink(RecorderStore* store) : store_(store) {}
@@ -117,25 +120,35 @@ public:
     std::optional<std::string> currentDetectionID() const override {
         return store_ ? store_->currentDetectionID() : std::nullopt;
     }
-    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) override {
+    bool isRecording() const override { return store_ && store_->isRecording(); }
+    void clearCurrentDetectionID() override {
         if (store_) {
-            store_->startDetectedRecording(occurrence, std::move(done));
+            store_->setCurrentDetectionID(std::nullopt);
         }
+    }
+    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) override {
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
+        }
+        store_->startDetectedRecording(occurrence, std::move(done));
     }
     void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done) override {
-        if (store_) {
-            store_->pauseForDetection(detectionID, reason, std::move(done));
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
         }
+        store_->pauseForDetection(detectionID, reason, std::move(done));
     }
     void resumeForDetection(const DetectionOccurrence& occurrence, Completion done) override {
-        if (store_) {
-            store_->resumeForDetection(occurrence, std::move(done));
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
         }
+        store_->resumeForDetection(occurrence, std::move(done));
     }
     void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done) override {
-        if (store_) {
-            store_->stopForDetection(detectionID, reason, std::move(done));
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
         }
+        store_->stopForDetection(detectionID, reason, std::move(done));
     }
 
 private:
@@ -178,9 +191,9 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;
     onboarding_ = onboardingGiven ? std::move(onboarding) : environment_.makeOnboarding(environment_.defaults);
-    if (!onboarding_->windowSource) {
-        onboarding_->windowSource = environment_.windowSource;
-    }
+    // What the permission checker already knows; its first refresh comes
+    // when the application starts the coordinator.
+    onboarding_->updateAccess();
 
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
@@ -223,12 +236,12 @@ void RecorderStore::loadMicrophoneChoices() {
 void RecorderStore::setUpDetection() {
     const DetectionPreferences preferences = DetectionCoordinator::loadPreferences(*environment_.defaults);
     auto journal = std::make_shared<DetectionJournal>(environment_.applicationSupportRoot / "Detection" / "Journal");
-    std::shared_ptr<DetectionCoordinator> coordinator = environment_.makeDetection(preferences, journal);
+    detectionLink_ = std::make_shared<DetectionLink>(this);
+    std::shared_ptr<DetectionCoordinator> coordinator =
+        environment_.makeDetection(preferences, journal, detectionLink_);
     if (!coordinator) {
         return;
     }
-    detectionLink_ = std::make_shared<DetectionLink>(this);
-    coordinator->setRecorder(detectionLink_);
     // The journal may fail on its own queue; the coordinator records the
     // failure on the GUI thread, and only while it still exists.
     std::weak_ptr<DetectionCoordinator> weakCoordinator = coordinator;
@@ -238,7 +251,7 @@ void RecorderStore::setUpDetection() {
             relay,
             [weakCoordinator, message] {
                 if (auto coordinator = weakCoordinator.lock()) {
-                    coordinator->journalFailed(message);
+                    coordinator->setJournalProblem(message);
                 }
             },
             Qt::QueuedConnection);
@@ -265,7 +278,7 @@ void RecorderStore::installOnboardingCallbacks() {
     };
     onboarding_->diagnostic = [self](const std::string& name, const std::string& value) {
         if (self && self->detection_) {
-            self->detection_->setDiagnostic(name, value);
+            self->detection_->record(name, value);
         }
     };
 }
@@ -308,7 +321,11 @@ std::shared_ptr<ProcessingCoordinator> standardProcessing(const Archive& archive
     services.makeTimer = [](std::chrono::milliseconds interval, bool repeating, std::function<void()> action) {
         return std::make_unique<CoordinatorTimer>(interval, repeating, std::move(action));
     };
-    const ProcessingPreferences preferences = defaults ? ProcessingPreferences::load(*defaults) : ProcessingPreferences();
+    // Summaries go to the provider the AI settings name.
+    const ProcessingPreferences preferences =
+        defaults ? SummaryProviderHandOver::applying(ProcessingPreferences::load(*defaults),
+                                                     AIPreferences::load(*defaults).configuration())
+                 : ProcessingPreferences();
     return std::make_shared<ProcessingCoordinator>(preferences, std::move(services));
 }
 

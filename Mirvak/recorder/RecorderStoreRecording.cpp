@@ -52,7 +52,7 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
                                     && readiness.access.selectedMicrophoneAvailable);
         ready = screen && microphone;
     } else {
-        ready = onboarding_->allowsRecording(false, activeMicrophoneIDs(), options);
+        ready = onboarding_->allowsRecording(true, activeMicrophoneIDs(), options);
     }
     if (!ready) {
         if (presentsSetup) {
@@ -133,8 +133,19 @@ void RecorderStore::startFailed(const std::string& message) {
 void RecorderStore::stop(bool pausing) {
     if (currentDetectionID_) {
         // A detected recording belongs to the detector, which answers with
-        // its own pause or stop.
-        return;
+        // its own pause or stop, as long as it still follows it. One it
+        // dropped (its stop failed) would otherwise never stop: the user's
+        // command then goes to the worker.
+        const bool followed = detection_ && detection_->active() && detection_->active()->id == *currentDetectionID_;
+        if (followed) {
+            if (pausing) {
+                detection_->userPaused();
+            } else {
+                detection_->userStopped();
+            }
+            return;
+        }
+        setCurrentDetectionID(std::nullopt);
     }
     requestStop(pausing, "user");
 }
@@ -222,7 +233,7 @@ void RecorderStore::resumeRecording() {
         return;
     }
     const RecordingOptions options = activeRecordingOptions_ ? *activeRecordingOptions_ : recordingOptions();
-    if (!onboarding_->allowsRecording(false, activeMicrophoneIDs(), options)) {
+    if (!onboarding_->allowsRecording(true, activeMicrophoneIDs(), options)) {
         setProblem(MirvakProblem::make("Can’t Resume Recording",
                                        onboarding_->statusMessage()
                                            + " Restore access in the desktop’s settings, then choose Resume again."

@@ -125,10 +125,13 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
     actions.about = hooks_.about;
     actions.settings = hooks_.settings;
     actions.quit = hooks_.quit;
-    // The software-update controller of this desktop never offers an
-    // update (the package manager updates the application), so the item
-    // stays disabled and its action has nothing to start.
-    actions.checkForUpdates = [] {};
+    // The same user-initiated check as the sidebar's update button: its
+    // failures (no feed in a packaged copy) are shown to the user.
+    actions.checkForUpdates = [store] {
+        if (RecorderStore* recorder = store()) {
+            recorder->updates().checkForUpdates(true);
+        }
+    };
     actions.newRecording = [store] {
         if (RecorderStore* recorder = store()) {
             newRecording(*recorder);
@@ -169,6 +172,8 @@ void ApplicationCommands::refresh() {
     RecorderStore* store = startup_.store();
     if (store && !following_) {
         following_ = connect(store, &RecorderStore::changed, this, &ApplicationCommands::refresh);
+        // The update controller changes on its own (a check starts or ends).
+        connect(&store->updates(), &MirvakUpdater::changed, this, &ApplicationCommands::refresh);
     }
     if (!focused_) {
         return;

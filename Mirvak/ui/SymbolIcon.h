@@ -12,6 +12,12 @@ namespace mirvak {
 struct SymbolIcon {
     static std::string_view freedesktopName(std::string_view symbol);
     static QIcon icon(std::string_view symbol);
+    // Makes the icon theme the setup installs the one looked in after the
+    // desktop's own: a session that names no theme (a bare X server, a
+    // window manager without a desktop) would otherwise find no symbol at
+    // all. Call once, after the application object exists.
+    static void installFallbackTheme();
+    static constexpr const char* fallbackThemeName = "Adwaita";
 };
 
 } // namespace mirvak

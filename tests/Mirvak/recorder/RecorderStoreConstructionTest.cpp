@@ -171,7 +171,7 @@ TEST_F(RecorderStartup, SettledMeetingsGoToBackupAndTrackersEvenWhenNoneIsListed
 
 TEST_F(RecorderStartup, CallbacksDoNothingOnceTheStoreIsGone) {
     std::shared_ptr<OnboardingCoordinator> onboarding =
-        OnboardingCoordinator::standard(defaults, [this] { return desktop; });
+        OnboardingCoordinator::standard(defaults, environment().makePermissions());
     auto store = makeStore(onboarding);
     const int scans = processing->scans;
     store.reset();
@@ -193,7 +193,7 @@ TEST_F(RecorderStartup, JournalFailuresReachDetectionOnTheGuiThread) {
     journalQueue.join();
     ASSERT_TRUE(processEventsUntil([&] { return detection->journalProblem().has_value(); }));
     EXPECT_EQ(detection->journalProblem(), "Detection journal is full");
-    EXPECT_EQ(detection->journal()->folder(), folder.path() / "support" / "Detection" / "Journal");
+    EXPECT_EQ(detection->journal()->root(), folder.path() / "support" / "Detection" / "Journal");
 }
 
 TEST_F(RecorderStartup, ProcessingCompletionReloadsTheArchive) {

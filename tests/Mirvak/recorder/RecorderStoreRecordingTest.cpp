@@ -3,6 +3,7 @@
 // recording, which the recorder finalises alone.
 
 #include "tests/Mirvak/recorder/WorkerFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
@@ -35,7 +36,7 @@ protected:
         auto store = makeWorkerStore(executable);
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.completed = true;
-        store->onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
         store->setRecordingOptions(microphoneOnly());
         return store;
     }
@@ -62,7 +63,7 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     EXPECT_EQ(store->phase(), "Starting capture");
     EXPECT_FALSE(store->startReservation()); // released once the worker runs
     EXPECT_TRUE(store->isRecording());
-    EXPECT_TRUE(detection->manualCaptureBusy());
+    EXPECT_TRUE(detection->machine().manualCaptureBusy());
     const fs::path folder = *store->activeDirectory();
     const Meeting meeting = Archive::read(folder);
     EXPECT_EQ(meeting.title(), "  Planning  ");
@@ -74,7 +75,7 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     store->stop(false);
     ASSERT_TRUE(waitForExit(*store));
     EXPECT_EQ(store->phase(), "Ready");
-    EXPECT_FALSE(detection->manualCaptureBusy());
+    EXPECT_FALSE(detection->machine().manualCaptureBusy());
     EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
 }
 
@@ -144,7 +145,7 @@ TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAn
     EXPECT_FALSE(store->activeDirectory());
     EXPECT_FALSE(store->startReservation());
     EXPECT_FALSE(store->isRecording());
-    EXPECT_FALSE(detection->manualCaptureBusy());
+    EXPECT_FALSE(detection->machine().manualCaptureBusy());
     ASSERT_TRUE(processEventsUntil([&] { return store->entries().size() == 1u; }));
     EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
     EXPECT_EQ(store->selection(), store->entries()[0].id());
@@ -269,7 +270,7 @@ TEST_F(RecorderRecording, AnyRequestFinalisesAPausedRecording) {
         EXPECT_FALSE(store->activeDirectory());
         EXPECT_EQ(store->phase(), "Ready");
         EXPECT_FALSE(store->isRecording());
-        EXPECT_FALSE(detection->manualCaptureBusy());
+        EXPECT_FALSE(detection->machine().manualCaptureBusy());
         const auto written = journal(folder);
         ASSERT_GE(written.size(), journalBefore + 1);
         EXPECT_EQ(written[journalBefore]["kind"], "stop_requested");

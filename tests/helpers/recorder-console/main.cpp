@@ -2,8 +2,8 @@
 // line, for tests that want the recorder as a separate process.
 //
 //   recorder-console --library DIR [--setup-complete] [--deny-screen]
-//                    [--deny-microphone] [--automatic] [--worker PATH]
-//                    [--application PATH]
+//                    [--deny-microphone] [--automatic] [--trust-accessibility]
+//                    [--worker PATH] [--application PATH]
 //
 // Reads one command a line on standard input and answers each with one
 // line of compact JSON, a snapshot of the recorder:
@@ -70,13 +70,32 @@
 //                         that window (of the same application unless
 //                         --bundle says otherwise)
 //   detect-stop TEXT      stops it with the reason TEXT
+//   detection-evidence JSON
+//                         hands detection one piece of evidence, as its
+//                         observers would: an inbox record (a JSON object
+//                         with "evidence") as the browser observer reads
+//                         it, else meeting evidence just observed, as the
+//                         native observer reports it; then serves until
+//                         detection's actions are carried out. The snapshot
+//                         carries "detection"
+//   detection-state       the snapshot carries "detection": its mode, the
+//                         active occurrence, the queued actions, the
+//                         retries and the recent events' kinds (newest
+//                         first)
+//   detection-export FILE writes detection's diagnostics report to FILE;
+//                         "error" is its failure (null: none)
 //   setup-test ID         presents the setup and runs its test recording of
 //                         window ID; "isSetupTest" and "lastSetupTestID"
 //                         follow it
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
 // --automatic sets the setup's detection mode to automatic (with
-// --setup-complete, detection may then start recordings).
+// --setup-complete, detection may then start recordings, which also needs
+// accessibility: --trust-accessibility counts it as allowed, as on a
+// desktop whose user switched it on). Detection is the real coordinator,
+// started as the application starts it; the detect-* verbs script its
+// active occurrence instead, so that they drive the recorder's detection
+// operations one by one.
 //
 // Worker messages and exits are served before each command and while
 // waiting. The capture worker is PATH (given --worker), else this program,
@@ -87,8 +106,11 @@
 // sound server is measured on the desktop as it is, minus what the --deny
 // flags take away.
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/detection/DetectionJournal.h"
 #include "Mirvak/recorder/CaptureWindowList.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/UndoRegistrar.h"
@@ -96,6 +118,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/detection/StoredDetection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -103,6 +126,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -116,19 +140,62 @@ namespace {
 
 using namespace mirvak;
 
+// The real coordinator, whose active occurrence the detect-* verbs may
+// script: while one is scripted, the recorder's checks see it.
+class ConsoleDetection : public DetectionCoordinator {
+public:
+    using DetectionCoordinator::DetectionCoordinator;
+    const std::optional<DetectionOccurrence>& active() const override {
+        return scripted ? scripted : DetectionCoordinator::active();
+    }
+    bool automaticTargetIsCurrent(const DetectionOccurrence& occurrence) const override {
+        if (!scripted) {
+            return DetectionCoordinator::automaticTargetIsCurrent(occurrence);
+        }
+        return scripted->id == occurrence.id && scripted->evidence.target == occurrence.evidence.target;
+    }
+    std::optional<DetectionOccurrence> scripted;
+};
+
 struct Arguments {
     std::filesystem::path library;
     bool setupComplete = false;
     bool denyScreen = false;
     bool denyMicrophone = false;
     bool automatic = false;
+    bool trustAccessibility = false;
     std::filesystem::path worker;
     std::filesystem::path application;
 };
 
+// The desktop's checker with accessibility counted as allowed: the test
+// session has no accessibility bus to switch on.
+class TrustedAccessibility : public SetupPermissionAccess {
+public:
+    explicit TrustedAccessibility(std::shared_ptr<SetupPermissionAccess> desktop) : desktop_(std::move(desktop)) {}
+
+    std::optional<bool> observedScreenGrant() const override { return desktop_->observedScreenGrant(); }
+    bool preflightScreenGrant() const override { return desktop_->preflightScreenGrant(); }
+    bool accessibilityTrusted() const override { return true; }
+    int microphoneStatus() const override { return desktop_->microphoneStatus(); }
+    std::vector<MicrophoneChoice> availableMicrophones() const override { return desktop_->availableMicrophones(); }
+    std::optional<std::string> systemMicrophoneID() const override { return desktop_->systemMicrophoneID(); }
+    void refreshScreenAccess(std::function<void()> done) override { desktop_->refreshScreenAccess(std::move(done)); }
+    void request(SetupPermission permission, std::function<void()> done) override {
+        desktop_->request(permission, std::move(done));
+    }
+    void probeScreenSources(ScreenSourceProbe::Completion completion) override {
+        desktop_->probeScreenSources(std::move(completion));
+    }
+    bool openSettings(SetupPermission permission) override { return desktop_->openSettings(permission); }
+
+private:
+    std::shared_ptr<SetupPermissionAccess> desktop_;
+};
+
 int usage() {
     std::cerr << "usage: recorder-console --library DIR [--setup-complete] [--deny-screen] [--deny-microphone]"
-                 " [--automatic] [--worker PATH] [--application PATH]\n";
+                 " [--automatic] [--trust-accessibility] [--worker PATH] [--application PATH]\n";
     return 64;
 }
 
@@ -623,10 +690,55 @@ std::optional<DetectionTarget> consoleTarget(const std::vector<std::string>& wor
     return target;
 }
 
+nlohmann::json detectionState(const DetectionCoordinator& detection) {
+    nlohmann::json state = nlohmann::json::object();
+    state["mode"] = toString(detection.preferences().mode);
+    state["activated"] = detection.activated();
+    if (const auto& occurrence = detection.active()) {
+        state["active"] = {{"id", occurrence->id},
+                           {"phase", toString(occurrence->phase)},
+                           {"pause", occurrence->pause ? nlohmann::json(toString(*occurrence->pause)) : nullptr},
+                           {"captureRunning", occurrence->captureRunning},
+                           {"problem", occurrence->problem ? nlohmann::json(*occurrence->problem) : nullptr}};
+    } else {
+        state["active"] = nullptr;
+    }
+    state["pending"] = detection.pending().size();
+    state["isExecuting"] = detection.isExecuting();
+    state["windowRetries"] = detection.windowRetries();
+    state["suppressedKeys"] = detection.suppressedKeys();
+    state["readinessReason"] = detection.readinessReason() ? nlohmann::json(*detection.readinessReason()) : nullptr;
+    nlohmann::json kinds = nlohmann::json::array();
+    for (const DetectionEvent& event : detection.recentEvents()) {
+        kinds.push_back(event.kind);
+    }
+    state["recentKinds"] = std::move(kinds);
+    return state;
+}
+
+// One piece of evidence as an observer hands it over, then the actions it
+// caused, carried out.
+nlohmann::json detectionEvidence(RecorderStore& store, DetectionCoordinator& detection, const std::string& text) {
+    try {
+        const nlohmann::json value = json::parse(text);
+        if (value.is_object() && value.contains("evidence")) {
+            detection.receiveBrowserRecord(StoredDetection::fromJSON(value));
+        } else {
+            detection.receive(MeetingEvidence::fromJSON(value), 0);
+        }
+    } catch (const std::exception& error) {
+        return {{"error", std::string("invalid evidence: ") + error.what()}};
+    }
+    serveUntil([&] { return !detection.isExecuting() && detection.pending().empty(); });
+    nlohmann::json result = snapshot(store);
+    result["detection"] = detectionState(detection);
+    return result;
+}
+
 nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& command,
                                    const std::vector<std::string>& words, bool& handled) {
     handled = true;
-    DetectionCoordinator& detection = *store.detection();
+    auto& detection = static_cast<ConsoleDetection&>(*store.detection());
     if (command == "detect-start") {
         std::string error;
         const auto target = consoleTarget(words, "console", error);
@@ -638,7 +750,7 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
                                  target->title, "console", "joined", *target, Date::now());
         const DetectionOccurrence occurrence("console-occurrence-" + std::to_string(++occurrences),
                                              std::move(evidence), DetectionPhase::starting);
-        detection.setActive(occurrence);
+        detection.scripted = occurrence;
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.startDetectedRecording(occurrence, std::move(done));
         });
@@ -665,7 +777,7 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
         }
         occurrence.evidence.target = *target;
         occurrence.phase = DetectionPhase::paused;
-        detection.setActive(occurrence);
+        detection.scripted = occurrence;
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.resumeForDetection(occurrence, std::move(done));
         });
@@ -675,6 +787,29 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.stopForDetection(detectionID, reason, std::move(done));
         });
+    }
+    if (command == "detection-evidence") {
+        return detectionEvidence(store, detection, joined(words, 0));
+    }
+    if (command == "detection-state") {
+        nlohmann::json result = snapshot(store);
+        result["detection"] = detectionState(detection);
+        return result;
+    }
+    if (command == "detection-export") {
+        if (words.size() != 1) {
+            return {{"error", "usage: detection-export FILE"}};
+        }
+        std::future<void> written = detection.journal()->exportDiagnostics(words[0]);
+        serveUntil([&] { return written.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        nlohmann::json result = snapshot(store);
+        try {
+            written.get();
+            result["error"] = nullptr;
+        } catch (...) {
+            result["error"] = describe(std::current_exception());
+        }
+        return result;
     }
     handled = false;
     return nullptr;
@@ -763,6 +898,8 @@ int main(int argc, char** argv) {
             arguments.denyMicrophone = true;
         } else if (argument == "--automatic") {
             arguments.automatic = true;
+        } else if (argument == "--trust-accessibility") {
+            arguments.trustAccessibility = true;
         } else if (argument == "--worker" && i + 1 < argc) {
             arguments.worker = argv[++i];
         } else if (argument == "--application" && i + 1 < argc) {
@@ -781,17 +918,29 @@ int main(int argc, char** argv) {
     environment.applicationSupportRoot = support;
     environment.workerExecutable = arguments.worker;
     environment.applicationExecutable = arguments.application;
-    environment.accessProbe = [arguments] {
-        DesktopAccess access = DesktopAccess::probe();
-        if (arguments.denyScreen) {
-            access.screenCapture = false;
+    // The desktop's own checker, with a grant taken away where asked.
+    environment.makePermissions = [arguments] {
+        SystemSetupPermissions::Options options;
+        options.inProcessScreenCheck = [deny = arguments.denyScreen] {
+            return !deny && DesktopAccess::screenCaptureAvailable();
+        };
+        options.soundServer = [deny = arguments.denyMicrophone] {
+            DesktopAccess access = DesktopAccess::probeSoundServer();
+            if (deny) {
+                access.soundServer = false;
+            }
+            return access;
+        };
+        std::shared_ptr<SetupPermissionAccess> desktop =
+            std::make_shared<SystemSetupPermissions>(QDBusConnection::sessionBus(), std::move(options));
+        if (arguments.trustAccessibility) {
+            desktop = std::make_shared<TrustedAccessibility>(std::move(desktop));
         }
-        if (arguments.denyMicrophone) {
-            access.soundServer = false;
-        }
-        return access;
+        return desktop;
     };
-    environment.captureAccessCheck = [probe = environment.accessProbe] { return probe().screenCapture; };
+    environment.captureAccessCheck = [deny = arguments.denyScreen] {
+        return !deny && DesktopAccess::screenCaptureAvailable();
+    };
     if (arguments.setupComplete || arguments.automatic) {
         OnboardingConfiguration setup = OnboardingConfiguration::load(*environment.defaults);
         setup.completed = setup.completed || arguments.setupComplete;
@@ -801,14 +950,34 @@ int main(int argc, char** argv) {
         OnboardingConfiguration::save(setup, *environment.defaults);
     }
 
+    environment.makeDetection = [defaults = environment.defaults](DetectionPreferences preferences,
+                                                                 std::shared_ptr<DetectionJournal> journal,
+                                                                 std::weak_ptr<DetectionRecording> recorder) {
+        DetectionCoordinator::Services services;
+        services.savePreferences = [defaults](const DetectionPreferences& saved) {
+            DetectionCoordinator::writePreferences(saved, *defaults);
+        };
+        return std::make_shared<ConsoleDetection>(std::move(preferences), std::move(journal), std::move(recorder),
+                                                  std::move(services));
+    };
     RecorderStore store(Archive(arguments.library), environment);
     // Commands start from the listed library.
     serveUntil([&store] { return store.archiveLoaded(); });
+    // As the application does once its recorder exists.
+    store.detection()->start();
     QObject::connect(&store, &RecorderStore::changed, [&store] {
         if (phasesSeen().empty() || phasesSeen().back() != store.phase()) {
             phasesSeen().push_back(store.phase());
         }
     });
+    // As the application does at launch: the setup measures the desktop
+    // and lists its windows before the first command.
+    store.onboarding().start();
+    bool measured = false;
+    store.onboarding().refresh([&measured] { measured = true; });
+    while (!measured) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "quit") {
