@@ -9,12 +9,14 @@
 #include "Mirvak/archive/ArchiveSidebarRules.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QPixmap>
 
@@ -80,7 +82,15 @@ public:
         environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
         environment.applicationSupportRoot = folder_ / "support";
         environment.captureAccessCheck = [] { return true; };
-        environment.accessProbe = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+        // The desktop's checker with fixed answers and no bus, so that the
+        // measurements stay off the machine's own desktop.
+        environment.makePermissions = [] {
+            SystemSetupPermissions::Options options;
+            options.inProcessScreenCheck = [] { return true; };
+            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+            options.lister = [] { return std::vector<CapturableWindow>(); };
+            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
+        };
         return environment;
     }
 

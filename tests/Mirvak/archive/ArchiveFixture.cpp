@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <chrono>
@@ -60,7 +61,7 @@ RecorderEnvironment ArchiveFixture::environment() {
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [] { return false; };
     environment.microphoneAuthorized = [] { return false; };
-    environment.accessProbe = [] { return DesktopAccess{}; };
+    environment.makePermissions = [] { return std::make_shared<test::ScriptedSetupPermissions>(); };
     environment.makeCatalogService = [this](const Archive& archive) {
         catalog = std::make_shared<CountingCatalog>(archive);
         return catalog;
