@@ -6,7 +6,10 @@
 // later runs reuse it): 3 sources and 20 segments each, a calendar event on
 // 30 % of them, a provider on a third, 20 collections of 500 members and
 // 200 meetings in the Trash. Peak RSS is reported as a counter.
+#include "Mirvak/archive/ArchiveBrowserRules.h"
+#include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveSidebarRules.h"
+#include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
@@ -25,12 +28,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -224,6 +229,69 @@ void BM_FirstPaintedMainWindowAfterTheRowsLand(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstPaintedMainWindowAfterTheRowsLand)->Unit(benchmark::kMillisecond);
+
+// The browser's derived lists and its presentation's update per keystroke
+// while "budget review" is typed one key at a time (p50 and p95 reported).
+void BM_BrowserPerKeystroke(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecorderStore store(Archive(shared.root()), shared.environment());
+    serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
+    ArchiveWorkspaceRegistry workspaces;
+    ArchiveBrowserView browser(store, workspaces, {[] { return ArchiveViewMode::timeline; }, {}});
+    browser.resize(1000, 760);
+    const std::string typed = "budget review";
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        for (std::size_t length = 1; length <= typed.size(); ++length) {
+            QElapsedTimer key;
+            key.start();
+            store.setSearch(typed.substr(0, length));
+            browser.refresh();
+            milliseconds.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
+        }
+        store.setSearch("");
+        browser.refresh();
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+}
+BENCHMARK(BM_BrowserPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Toggling Favorites with 2,000 favourites.
+void BM_BrowserFavoritesToggle(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecorderStore store(Archive(shared.root()), shared.environment());
+    serveUntil([&] { return store.archiveLoaded(); });
+    ArchiveWorkspace document;
+    for (std::size_t index = 0; index < 2000 && index < store.entries().size(); ++index) {
+        document.apply(ArchiveWorkspaceChange::favorite(store.entries()[index * 5 % store.entries().size()].id(), true));
+    }
+    ArchiveWorkspaceFilter favourites;
+    favourites.favoritesOnly = true;
+    for (auto _ : state) {
+        auto lists = ArchiveBrowserRules::lists(store, document, favourites, false);
+        benchmark::DoNotOptimize(lists.visibleEntries.size());
+    }
+}
+BENCHMARK(BM_BrowserFavoritesToggle)->Unit(benchmark::kMillisecond);
+
+// The first painted browser once the rows are listed.
+void BM_FirstPaintedBrowser(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecorderStore store(Archive(shared.root()), shared.environment());
+    serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
+    ArchiveWorkspaceRegistry workspaces;
+    for (auto _ : state) {
+        ArchiveBrowserView browser(store, workspaces, {[] { return ArchiveViewMode::timeline; }, {}});
+        browser.resize(1000, 760);
+        benchmark::DoNotOptimize(browser.grab().isNull());
+    }
+}
+BENCHMARK(BM_FirstPaintedBrowser)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

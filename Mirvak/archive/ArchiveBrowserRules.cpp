@@ -12,22 +12,21 @@ namespace mirvak {
 
 ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const ArchiveWorkspace& document,
                                                const ArchiveWorkspaceFilter& filter, bool meaningSearchActive) {
-    const auto organised = [&](const ArchiveEntry& entry) {
-        return filter.includes(document.metadata(entry.id()), entry.durationSeconds, entry.hasSavedVideo,
-                               entry.hasSavedAudio);
-    };
     ArchiveBrowserLists lists;
     lists.meaningSearchActive = meaningSearchActive;
-    std::vector<ArchiveEntry> scope = store.searchScopeEntries();
-    std::erase_if(scope, [&](const ArchiveEntry& entry) { return !organised(entry); });
-    for (const ArchiveEntry& entry : scope) {
+    // One walk over the rows, copying only those listed.
+    const ArchiveFilter archiveFilter = store.archiveFilter();
+    const std::string text = meaningSearchActive ? std::string() : text::trimmed(store.search());
+    for (const ArchiveEntry& entry : store.entries()) {
+        if (!store.inSearchScope(entry, archiveFilter) ||
+            !filter.includes(document.metadata(entry.id()), entry.durationSeconds, entry.hasSavedVideo,
+                             entry.hasSavedAudio)) {
+            continue;
+        }
         lists.visibleMeetingIDs.insert(entry.id());
-    }
-    if (meaningSearchActive) {
-        lists.visibleEntries = std::move(scope);
-    } else {
-        lists.visibleEntries = store.visibleEntries();
-        std::erase_if(lists.visibleEntries, [&](const ArchiveEntry& entry) { return !organised(entry); });
+        if (RecorderStore::matchesSearchText(entry, text)) {
+            lists.visibleEntries.push_back(entry);
+        }
     }
     for (const TranscriptSearchHit& hit : store.searchHits()) {
         if (lists.visibleMeetingIDs.contains(hit.meetingID)) {

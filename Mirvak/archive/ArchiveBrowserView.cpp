@@ -23,6 +23,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace mirvak {
 
 namespace {
@@ -346,7 +348,9 @@ ArchivePresentationContext ArchiveBrowserView::presentationContext() const {
 
 void ArchiveBrowserView::updateContent() {
     const ArchiveViewMode mode = mode_.get ? mode_.get() : ArchiveViewMode::timeline;
-    const bool sectionEmpty = store_.sectionEntries().empty();
+    const auto& rows = store_.entries();
+    const bool sectionEmpty =
+        std::none_of(rows.begin(), rows.end(), [this](const ArchiveEntry& entry) { return store_.inSection(entry); });
     content_ = ArchiveBrowserRules::content(lists_.meaningSearchActive, lists_.visibleEntries.empty(),
                                             store_.archiveSection(), sectionEmpty, mode, store_.entries().empty());
     using Content = ArchiveBrowserRules::Content;

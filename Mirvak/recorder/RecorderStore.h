@@ -453,6 +453,14 @@ public:
     ArchiveFilter archiveFilter() const;
     // The section's rows the provider and day filter accepts, in order.
     std::vector<ArchiveEntry> searchScopeEntries() const;
+    // The same tests row by row, for views that walk `entries` without
+    // copying them: the row belongs to the section; and to the scope with
+    // `filter` (archiveFilter(), built once per walk).
+    bool inSection(const ArchiveEntry& entry) const;
+    bool inSearchScope(const ArchiveEntry& entry, const ArchiveFilter& filter) const;
+    // The row's title or calendar event holds the (already trimmed) text;
+    // an empty text matches every row.
+    static bool matchesSearchText(const ArchiveEntry& entry, const std::string& trimmedText);
     // The section's rows the filter accepts whose title or calendar event
     // holds the trimmed search text (case and accents ignored).
     std::vector<ArchiveEntry> visibleEntries() const;

@@ -120,18 +120,34 @@ std::vector<ArchiveEntry> RecorderStore::searchScopeEntries() const {
     return rows;
 }
 
+bool RecorderStore::matchesSearchText(const ArchiveEntry& entry, const std::string& trimmedText) {
+    return trimmedText.empty() || text::containsInsensitive(entry.meeting.title(), trimmedText)
+           || (entry.meeting.calendarEvent
+               && text::containsInsensitive(searchableText(*entry.meeting.calendarEvent), trimmedText));
+}
+
+bool RecorderStore::inSection(const ArchiveEntry& entry) const {
+    if (archiveSection_.kind != ArchiveSection::Kind::collection) {
+        return true;
+    }
+    for (const MeetingCollection& collection : organization_.collections.collections) {
+        if (collection.id == archiveSection_.payload) {
+            return collection.meetingIDs.contains(entry.id());
+        }
+    }
+    return false;
+}
+
+bool RecorderStore::inSearchScope(const ArchiveEntry& entry, const ArchiveFilter& filter) const {
+    return inSection(entry) && filterIncludes(filter, entry);
+}
+
 std::vector<ArchiveEntry> RecorderStore::visibleEntries() const {
     const std::string text = text::trimmed(search_);
     const ArchiveFilter filter = archiveFilter();
     std::vector<ArchiveEntry> rows;
     for (ArchiveEntry& entry : sectionEntries()) {
-        if (!filterIncludes(filter, entry)) {
-            continue;
-        }
-        const bool matches = text.empty() || text::containsInsensitive(entry.meeting.title(), text)
-                             || (entry.meeting.calendarEvent
-                                 && text::containsInsensitive(searchableText(*entry.meeting.calendarEvent), text));
-        if (matches) {
+        if (filterIncludes(filter, entry) && matchesSearchText(entry, text)) {
             rows.push_back(std::move(entry));
         }
     }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -172,11 +173,11 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
         EXPECT_EQ(mode, each);
         auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->list()->count(), 3);
-        EXPECT_EQ(list->list()->item(2)->data(Qt::AccessibleTextRole).toString(), "Hiring sync");
+        ASSERT_EQ(list->list()->model()->rowCount(), 3);
+        EXPECT_EQ(list->list()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), "Hiring sync");
     }
     auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
-    emit list->list()->itemActivated(list->list()->item(1));
+    emit list->list()->activated(list->list()->model()->index(1, 0));
     EXPECT_EQ(store->selection(), store->entries()[1].id());
     ASSERT_TRUE(store->reviewSequence());
     EXPECT_EQ(browser->bindings().tableSelection, store->entries()[1].id());
