@@ -6,6 +6,7 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/review/ReviewPlayerPage.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
@@ -66,8 +67,8 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.review) {
-        screens.review = [](RecorderStore&, const ArchiveEntry& entry, QWidget* parent) {
-            return plainPage(MainWindowMode::meetingTitle(entry.meeting.title()), parent);
+        screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+            return new ReviewPlayerPage(store, entry, parent);
         };
     }
     if (!screens.recording) {

@@ -265,7 +265,7 @@ TEST_F(RecorderConsoleCapture, EvidenceOfAJoinedMeetingRecordsItUntilItIsLeft) {
     options.frameRate = 15;
     options.titleStem = "Zoom Meeting";
     TestWindow zoom(options);
-    launch({"--automatic"});
+    launch({"--automatic", "--trust-accessibility"});
     ask("options video applicationAudio");
     const nlohmann::json before = ask("detection-state")["detection"];
     EXPECT_EQ(before["mode"], "automatic");
