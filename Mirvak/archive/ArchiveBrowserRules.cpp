@@ -1,6 +1,7 @@
 #include "Mirvak/archive/ArchiveBrowserRules.h"
 
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/catalog/ArchiveSearchKey.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/search/SemanticSearchModel.h"
@@ -17,6 +18,7 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
     // One walk over the rows, copying only those listed.
     const ArchiveFilter archiveFilter = store.archiveFilter();
     const std::string text = meaningSearchActive ? std::string() : text::trimmed(store.search());
+    const std::string queryKey = archiveSearchKey(text);
     for (const ArchiveEntry& entry : store.entries()) {
         if (!store.inSearchScope(entry, archiveFilter) ||
             !filter.includes(document.metadata(entry.id()), entry.durationSeconds, entry.hasSavedVideo,
@@ -24,7 +26,7 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
             continue;
         }
         lists.visibleMeetingIDs.insert(entry.id());
-        if (RecorderStore::matchesSearchText(entry, text)) {
+        if (RecorderStore::matchesSearchText(entry, queryKey, !text.empty())) {
             lists.visibleEntries.push_back(entry);
         }
     }

@@ -1,5 +1,6 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 
+#include "Mirvak/catalog/ArchiveSearchKey.h"
 #include "Mirvak/catalog/LocalizedNumber.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -41,6 +42,11 @@ ArchiveEntry::ArchiveEntry(std::filesystem::path directory_, Meeting meeting_)
                 hasSavedAudio = true;
             }
         }
+    }
+    searchKey = archiveSearchKey(meeting.title());
+    if (meeting.calendarEvent) {
+        searchKey += '\x1f';
+        searchKey += archiveSearchKey(searchableText(*meeting.calendarEvent));
     }
 }
 
@@ -144,6 +150,30 @@ std::string ArchiveEntry::sourcesText() const {
         add(std::to_string(microphones) + (microphones == 1 ? " microphone" : " microphones"));
     }
     return text.empty() ? std::string("No sources") : text;
+}
+
+std::string ArchiveEntry::searchableText(const CalendarEvent& event) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        if (part.empty()) {
+            return;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += part;
+    };
+    add(event.title);
+    for (const CalendarAttendee& attendee : event.attendees) {
+        add(attendee.name.value_or(""));
+        add(attendee.email.value_or(""));
+    }
+    return text;
+}
+
+bool ArchiveEntry::matchesSearchKey(const std::string& queryKey) const {
+    return !queryKey.empty() && queryKey.find('\x1f') == std::string::npos &&
+           searchKey.find(queryKey) != std::string::npos;
 }
 
 } // namespace mirvak

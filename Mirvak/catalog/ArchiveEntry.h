@@ -21,12 +21,24 @@ struct ArchiveEntry {
     std::int64_t totalMediaBytes = 0;
     bool hasSavedVideo = false;
     bool hasSavedAudio = false;
+    // The title's and the linked calendar event's search keys, apart by a
+    // separator no key holds (archiveSearchKey); built with the row, off
+    // the GUI thread when the library is listed.
+    std::string searchKey;
 
     // Computes the figures from the manifest; reads nothing from disk and
     // never fails. Segments with unusable times still count their bytes.
     ArchiveEntry(std::filesystem::path directory, Meeting meeting);
 
     const std::string& id() const { return meeting.id(); }
+
+    // The event's title, then each attendee's name and e-mail address,
+    // empty parts left out, joined with single spaces.
+    static std::string searchableText(const CalendarEvent& event);
+    // Whether the row's title or calendar event holds the text whose key
+    // is `queryKey` (case, accents, compatibility forms and ignorable
+    // characters disregarded). An empty key matches nothing.
+    bool matchesSearchKey(const std::string& queryKey) const;
 
     // The short texts every presentation describes a meeting with. They
     // read only this row, keep nothing and never fail; the table names them

@@ -458,9 +458,10 @@ public:
     // `filter` (archiveFilter(), built once per walk).
     bool inSection(const ArchiveEntry& entry) const;
     bool inSearchScope(const ArchiveEntry& entry, const ArchiveFilter& filter) const;
-    // The row's title or calendar event holds the (already trimmed) text;
-    // an empty text matches every row.
-    static bool matchesSearchText(const ArchiveEntry& entry, const std::string& trimmedText);
+    // With a search text (`anyText`), the row's title or calendar event
+    // holds it: its key (archiveSearchKey of the trimmed text, built once
+    // per walk) is in the row's key. Without one, every row matches.
+    static bool matchesSearchText(const ArchiveEntry& entry, const std::string& queryKey, bool anyText);
     // The section's rows the filter accepts whose title or calendar event
     // holds the trimmed search text (case and accents ignored).
     std::vector<ArchiveEntry> visibleEntries() const;

@@ -3,6 +3,7 @@
 // and opening a transcript hit or an action item at its moment.
 #include "Mirvak/recorder/RecorderStore.h"
 
+#include "Mirvak/catalog/ArchiveSearchKey.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
@@ -23,27 +24,6 @@ std::string describe(const std::exception& error) {
         return ours->description();
     }
     return error.what();
-}
-
-// The event's title, then each attendee's name and e-mail address, empty
-// parts left out, joined with single spaces.
-std::string searchableText(const CalendarEvent& event) {
-    std::string text;
-    const auto add = [&text](const std::string& part) {
-        if (part.empty()) {
-            return;
-        }
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += part;
-    };
-    add(event.title);
-    for (const CalendarAttendee& attendee : event.attendees) {
-        add(attendee.name.value_or(""));
-        add(attendee.email.value_or(""));
-    }
-    return text;
 }
 
 std::optional<MeetingProvider> providerOf(const Meeting& meeting) {
@@ -120,10 +100,8 @@ std::vector<ArchiveEntry> RecorderStore::searchScopeEntries() const {
     return rows;
 }
 
-bool RecorderStore::matchesSearchText(const ArchiveEntry& entry, const std::string& trimmedText) {
-    return trimmedText.empty() || text::containsInsensitive(entry.meeting.title(), trimmedText)
-           || (entry.meeting.calendarEvent
-               && text::containsInsensitive(searchableText(*entry.meeting.calendarEvent), trimmedText));
+bool RecorderStore::matchesSearchText(const ArchiveEntry& entry, const std::string& queryKey, bool anyText) {
+    return !anyText || entry.matchesSearchKey(queryKey);
 }
 
 bool RecorderStore::inSection(const ArchiveEntry& entry) const {
@@ -144,10 +122,11 @@ bool RecorderStore::inSearchScope(const ArchiveEntry& entry, const ArchiveFilter
 
 std::vector<ArchiveEntry> RecorderStore::visibleEntries() const {
     const std::string text = text::trimmed(search_);
+    const std::string queryKey = archiveSearchKey(text);
     const ArchiveFilter filter = archiveFilter();
     std::vector<ArchiveEntry> rows;
     for (ArchiveEntry& entry : sectionEntries()) {
-        if (filterIncludes(filter, entry) && matchesSearchText(entry, text)) {
+        if (filterIncludes(filter, entry) && matchesSearchText(entry, queryKey, !text.empty())) {
             rows.push_back(std::move(entry));
         }
     }

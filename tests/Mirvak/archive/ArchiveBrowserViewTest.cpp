@@ -238,7 +238,9 @@ TEST_F(ArchiveBrowserViewTest, RetryIsDisabledExactlyWhileSaving) {
     bool done = false;
     browser->workspace().apply(ArchiveWorkspaceChange::reviewLater(store->entries()[0].id(), true),
                                [&](bool) { done = true; });
-    settle(*browser);
+    // Drawn at once: the repository may answer at the next turn of the loop.
+    browser->refresh();
+    EXPECT_TRUE(browser->workspace().isSaving());
     EXPECT_FALSE(browser->retryButton()->isEnabled());
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
     settle(*browser);
