@@ -2,11 +2,14 @@
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlayerPage.h"
+#include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
@@ -72,8 +75,12 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.recording) {
-        screens.recording = [](RecorderStore& store, QWidget* parent) {
-            return plainPage(store.isRecording() ? "Recording" : "New Recording", parent);
+        screens.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            RecordingWorkspaceSlots panels;
+            panels.liveInsights = [](RecorderStore& recorder, QWidget* parentWidget) -> QWidget* {
+                return new LiveInsightsPanel(recorder.liveInsights(), true, parentWidget);
+            };
+            return new RecordingView(store, panels, parent);
         };
     }
     return screens;
