@@ -13,10 +13,13 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +33,7 @@ class Library {
 public:
     Library() {
         const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        folder_ = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string())
-                  / ("mirvak-recorder-bench-" + std::to_string(::getpid()));
+        folder_ = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) / ("mirvak-recorder-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root());
         const Archive archive(root());
         for (int m = 0; m < kMeetings; ++m) {
@@ -86,10 +88,32 @@ Library& library() {
     return shared;
 }
 
+// The listing lands on the GUI thread as a queued call: the benchmark
+// serves an event loop of its own.
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "RecorderBench";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the waiters of the GUI-thread continuations outlive
+    // every benchmark.
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
 void BM_Reload(benchmark::State& state) {
+    application();
     RecorderStore store(Archive(library().root()), library().environment());
+    serveUntil([&] { return store.archiveLoaded(); });
     for (auto _ : state) {
-        store.reloadArchive(false);
+        bool landed = false;
+        store.reloadArchive(false, [&] { landed = true; });
+        serveUntil([&] { return landed; });
         benchmark::DoNotOptimize(store.entries().size());
     }
     state.counters["meetings"] = static_cast<double>(store.entries().size());
@@ -97,8 +121,10 @@ void BM_Reload(benchmark::State& state) {
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ConstructionWithRecovery(benchmark::State& state) {
+    application();
     for (auto _ : state) {
         RecorderStore store(Archive(library().root()), library().environment());
+        serveUntil([&] { return store.archiveLoaded(); });
         benchmark::DoNotOptimize(store.entries().size());
     }
 }

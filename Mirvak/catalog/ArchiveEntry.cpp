@@ -1,5 +1,9 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 
+#include "Mirvak/catalog/ArchiveSearchKey.h"
+#include "Mirvak/catalog/LocalizedNumber.h"
+#include "MirvakCore/platform/Text.h"
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -39,6 +43,137 @@ ArchiveEntry::ArchiveEntry(std::filesystem::path directory_, Meeting meeting_)
             }
         }
     }
+    searchKey = archiveSearchKey(meeting.title());
+    if (meeting.calendarEvent) {
+        searchKey += '\x1f';
+        searchKey += archiveSearchKey(searchableText(*meeting.calendarEvent));
+    }
+}
+
+std::string ArchiveEntry::displayTitle() const {
+    std::string title = text::trimmed(meeting.title());
+    return title.empty() ? std::string("Untitled meeting") : title;
+}
+
+std::string ArchiveEntry::durationText() const { return durationText({}); }
+
+
+std::string ArchiveEntry::durationText(const std::string& locale) const {
+    // Rows are built from finite times; anything else reads as nothing.
+    const double floored = std::isfinite(durationSeconds) && durationSeconds > 0 ? std::floor(durationSeconds) : 0;
+    const auto seconds = floored >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
+                                           : static_cast<std::int64_t>(floored);
+    if (seconds < 60) {
+        return std::to_string(seconds) + " sec";
+    }
+    if (seconds < 3600) {
+        std::string text = std::to_string(seconds / 60) + " min";
+        if (seconds % 60 != 0) {
+            text += " " + std::to_string(seconds % 60) + " sec";
+        }
+        return text;
+    }
+    std::string text = localizedWholeNumber(seconds / 3600, locale) + " hr";
+    if (const std::int64_t minutes = (seconds % 3600) / 60; minutes != 0) {
+        text += " " + std::to_string(minutes) + " min";
+    }
+    return text;
+}
+
+std::string ArchiveEntry::providerText() const {
+    if (!meeting.detection) {
+        return "Manual recording";
+    }
+    switch (meeting.detection->evidence.provider) {
+    case MeetingProvider::meet:
+        return "Google Meet";
+    case MeetingProvider::zoom:
+        return "Zoom";
+    case MeetingProvider::teams:
+        return "Microsoft Teams";
+    }
+    return "Manual recording";
+}
+
+std::string ArchiveEntry::statusText() const {
+    switch (meeting.state) {
+    case SessionState::recording:
+        return "Recording";
+    case SessionState::paused:
+        return "Paused";
+    case SessionState::finalized:
+        return "Completed";
+    case SessionState::incomplete:
+        return "Incomplete";
+    }
+    return {};
+}
+
+std::string ArchiveEntry::attendeesText() const {
+    if (!meeting.calendarEvent) {
+        return {};
+    }
+    std::string text;
+    bool first = true;
+    for (const CalendarAttendee& attendee : meeting.calendarEvent->attendees) {
+        if (!first) {
+            text += ", ";
+        }
+        first = false;
+        text += attendee.name ? *attendee.name : attendee.email ? *attendee.email : std::string("Attendee");
+    }
+    return text;
+}
+
+std::string ArchiveEntry::sourcesText() const {
+    const auto hasKind = [this](std::string_view kind) {
+        for (const Source& source : meeting.sources) {
+            if (source.kind == kind) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " · ") + part; };
+    if (hasKind("video")) {
+        add("Video");
+    }
+    if (hasKind("audio")) {
+        add("App audio");
+    }
+    std::int64_t microphones = 0;
+    for (const Source& source : meeting.sources) {
+        microphones += source.kind == "microphone" ? 1 : 0;
+    }
+    if (microphones > 0) {
+        add(std::to_string(microphones) + (microphones == 1 ? " microphone" : " microphones"));
+    }
+    return text.empty() ? std::string("No sources") : text;
+}
+
+std::string ArchiveEntry::searchableText(const CalendarEvent& event) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        if (part.empty()) {
+            return;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += part;
+    };
+    add(event.title);
+    for (const CalendarAttendee& attendee : event.attendees) {
+        add(attendee.name.value_or(""));
+        add(attendee.email.value_or(""));
+    }
+    return text;
+}
+
+bool ArchiveEntry::matchesSearchKey(const std::string& queryKey) const {
+    return !queryKey.empty() && queryKey.find('\x1f') == std::string::npos &&
+           searchKey.find(queryKey) != std::string::npos;
 }
 
 } // namespace mirvak

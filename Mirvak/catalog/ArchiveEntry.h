@@ -21,12 +21,47 @@ struct ArchiveEntry {
     std::int64_t totalMediaBytes = 0;
     bool hasSavedVideo = false;
     bool hasSavedAudio = false;
+    // The title's and the linked calendar event's search keys, apart by a
+    // separator no key holds (archiveSearchKey); built with the row, off
+    // the GUI thread when the library is listed.
+    std::string searchKey;
 
     // Computes the figures from the manifest; reads nothing from disk and
     // never fails. Segments with unusable times still count their bytes.
     ArchiveEntry(std::filesystem::path directory, Meeting meeting);
 
     const std::string& id() const { return meeting.id(); }
+
+    // The event's title, then each attendee's name and e-mail address,
+    // empty parts left out, joined with single spaces.
+    static std::string searchableText(const CalendarEvent& event);
+    // Whether the row's title or calendar event holds the text whose key
+    // is `queryKey` (case, accents, compatibility forms and ignorable
+    // characters disregarded). An empty key matches nothing.
+    bool matchesSearchKey(const std::string& queryKey) const;
+
+    // The short texts every presentation describes a meeting with. They
+    // read only this row, keep nothing and never fail; the table names them
+    // as its columns' values and sort keys.
+    //
+    // The title without outer white space, or "Untitled meeting".
+    std::string displayTitle() const;
+    Date startedAt() const { return meeting.startedAt; }
+    double duration() const { return durationSeconds; }
+    // "59 sec", "1 min 5 sec", "2 hr 30 min"; only the hour count follows
+    // the user's locale (digit grouping), the other numbers are plain.
+    std::string durationText() const;
+    // Same with the locale named (empty: the user's).
+    std::string durationText(const std::string& locale) const;
+    // "Google Meet", "Zoom", "Microsoft Teams" or "Manual recording".
+    std::string providerText() const;
+    // "Recording", "Paused", "Completed" or "Incomplete".
+    std::string statusText() const;
+    // Every attendee's name, else e-mail, else "Attendee", joined by ", ".
+    std::string attendeesText() const;
+    // "Video · App audio · 2 microphones" in that order whatever the
+    // sources' order, or "No sources".
+    std::string sourcesText() const;
 };
 
 } // namespace mirvak

@@ -51,6 +51,7 @@ class QTimer;
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -453,6 +454,17 @@ public:
     // The provider and whole-day range of the filter controls, in the
     // user's current calendar.
     ArchiveFilter archiveFilter() const;
+    // The section's rows the provider and day filter accepts, in order.
+    std::vector<ArchiveEntry> searchScopeEntries() const;
+    // The same tests row by row, for views that walk `entries` without
+    // copying them: the row belongs to the section; and to the scope with
+    // `filter` (archiveFilter(), built once per walk).
+    bool inSection(const ArchiveEntry& entry) const;
+    bool inSearchScope(const ArchiveEntry& entry, const ArchiveFilter& filter) const;
+    // With a search text (`anyText`), the row's title or calendar event
+    // holds it: its key (archiveSearchKey of the trimmed text, built once
+    // per walk) is in the row's key. Without one, every row matches.
+    static bool matchesSearchText(const ArchiveEntry& entry, const std::string& queryKey, bool anyText);
     // The section's rows the filter accepts whose title or calendar event
     // holds the trimmed search text (case and accents ignored).
     std::vector<ArchiveEntry> visibleEntries() const;
@@ -697,7 +709,15 @@ public:
     // --- Archive listing --------------------------------------------------------
     // Re-reads the whole library into `entries`; with `recovering`, first
     // repairs interrupted recordings (only the construction's load does).
-    void reloadArchive(bool recovering);
+    // The reading runs on a thread of its own and the rows land later, as
+    // one queued call; `then` runs on the GUI thread once a listing that
+    // started after this call has landed (or found the store gone: then
+    // never). A reload asked while one runs makes exactly one more run
+    // after it, for all such requests.
+    void reloadArchive(bool recovering, std::function<void()> then = {});
+    // The first listing has landed (until then `entries` is empty because
+    // nothing was read yet, not because the library is empty).
+    bool archiveLoaded() const { return archiveLoaded_; }
     // Links a finished meeting to its calendar event and replaces its row.
     void enrichWithCalendar(const std::filesystem::path& directory);
     // Starts a transcript search for the current text and filters and,
@@ -791,6 +811,23 @@ private:
     void setIsSearchingSavedNotes(bool searching);
     bool filterIncludes(const ArchiveFilter& filter, const ArchiveEntry& entry) const;
     void replaceEntries(std::vector<ArchiveEntry> entries);
+    struct ArchiveListing;
+    // The meetings of recordings this process started. The start-up repair
+    // runs on the listing thread and may still be at work when a recording
+    // starts: it leaves these meetings alone. A meeting is claimed before
+    // its folder is created, so the walk never finds it unclaimed.
+    struct RecordingClaims {
+        std::mutex mutex;
+        std::set<std::string> meetingIDs;
+        void claim(const std::string& meetingID);
+        bool claimed(const std::string& meetingID);
+    };
+    static ArchiveListing listLibrary(const Archive& archive, bool recovering, Archive::ManifestCache& cache,
+                                      RecordingClaims& claims);
+    // Creates the folder of a recording this process starts, claimed first.
+    std::filesystem::path createRecordingFolder(const Meeting& manifest);
+    void startListing(bool recovering, std::vector<std::function<void()>> waiters);
+    void applyListing(ArchiveListing listing);
     void setArchiveProblems(std::vector<std::string> problems);
     void calendarLinkWritten(const std::string& meetingID, ArchiveEntry row);
     bool processingEnabled() const;
@@ -854,6 +891,17 @@ private:
     std::optional<std::filesystem::path> liveTranscriptDirectory_;
 
     std::vector<ArchiveEntry> entries_;
+    bool archiveLoaded_ = false;
+    // The library is read on `listingExecutor_`, one listing at a time;
+    // the manifests it decoded are kept for the next one.
+    std::unique_ptr<SerialExecutor> listingExecutor_;
+    std::shared_ptr<Archive::ManifestCache> manifestCache_ = std::make_shared<Archive::ManifestCache>();
+    std::shared_ptr<RecordingClaims> recordingClaims_ = std::make_shared<RecordingClaims>();
+    bool listingRunning_ = false;
+    bool listingQueued_ = false;
+    bool queuedRecovering_ = false;
+    std::vector<std::function<void()>> queuedListingWaiters_;
+    std::int64_t listingGeneration_ = 0;
     std::int64_t archiveRevision_ = 0;
     std::int64_t archiveTitleRevision_ = 0;
     std::vector<std::string> archiveProblems_;

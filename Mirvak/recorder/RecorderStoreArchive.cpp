@@ -36,45 +36,128 @@ std::filesystem::path reportedFolder(const std::filesystem::path& location) {
 
 } // namespace
 
-void RecorderStore::reloadArchive(bool recovering) {
-    if (processing_) {
-        processing_->scheduleScan();
-    }
+// What one listing found, built off the GUI thread.
+struct RecorderStore::ArchiveListing {
+    bool failed = false;
+    std::vector<std::string> problems;
+    std::vector<ArchiveEntry> rows;
+};
+
+// Reads the library (repairing interrupted recordings first when asked) and
+// builds its rows. Runs on the listing executor, the only user of `cache`.
+void RecorderStore::RecordingClaims::claim(const std::string& meetingID) {
+    std::lock_guard lock(mutex);
+    meetingIDs.insert(meetingID);
+}
+
+bool RecorderStore::RecordingClaims::claimed(const std::string& meetingID) {
+    std::lock_guard lock(mutex);
+    return meetingIDs.contains(meetingID);
+}
+
+std::filesystem::path RecorderStore::createRecordingFolder(const Meeting& manifest) {
+    recordingClaims_->claim(manifest.id());
+    return archive_.create(manifest);
+}
+
+RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive, bool recovering,
+                                                         Archive::ManifestCache& cache,
+                                                         RecordingClaims& claims) {
+    RecorderStore::ArchiveListing listing;
     if (recovering) {
         // The library is being opened: what writers killed part way left
         // behind goes now (recovering a meeting clears its own folder).
-        archive_.removeAbandonedTemporaries();
+        archive.removeAbandonedTemporaries();
     }
-    std::vector<std::string> problems;
     std::vector<Archive::Session> sessions;
     try {
-        sessions = archive_.sessions([&problems](const std::filesystem::path& folder, const Error& error) {
-            problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": "
-                               + error.description()
-                               + ". Original files have been kept.");
-        });
+        sessions = archive.sessions(
+            [&listing](const std::filesystem::path& folder, const Error& error) {
+                listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " + error.description() + ". Original files have been kept.");
+            },
+            cache);
     } catch (const std::exception& error) {
-        problems.push_back("Archive could not be read: " + describe(error)
-                           + ". Previously loaded meetings have been kept.");
-        setArchiveProblems(std::move(problems));
-        return;
+        listing.problems.push_back("Archive could not be read: " + describe(error) + ". Previously loaded meetings have been kept.");
+        listing.failed = true;
+        return listing;
     }
-
-    write(archiveRevision_, archiveRevision_ + 1);
-    std::vector<ArchiveEntry> rows;
-    rows.reserve(sessions.size());
+    listing.rows.reserve(sessions.size());
     for (auto& [folder, meeting] : sessions) {
-        if (recovering) {
+        if (recovering && !claims.claimed(meeting.id())) {
             try {
-                meeting = archive_.recover(folder);
+                meeting = archive.recover(folder);
             } catch (const std::exception& error) {
-                problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error)
-                                   + ". The saved meeting and original media remain available.");
+                listing.problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error) + ". The saved meeting and original media remain available.");
             }
         }
-        rows.emplace_back(folder, std::move(meeting));
+        listing.rows.emplace_back(folder, std::move(meeting));
     }
-    replaceEntries(std::move(rows));
+    return listing;
+}
+
+void RecorderStore::reloadArchive(bool recovering, std::function<void()> then) {
+    if (processing_) {
+        processing_->scheduleScan();
+    }
+    if (listingRunning_) {
+        // The running listing may have read the library before the change
+        // that asked for this one: one more runs after it, for every request
+        // made meanwhile.
+        listingQueued_ = true;
+        queuedRecovering_ = queuedRecovering_ || recovering;
+        if (then) {
+            queuedListingWaiters_.push_back(std::move(then));
+        }
+        return;
+    }
+    startListing(recovering, then ? std::vector<std::function<void()>>{std::move(then)}
+                                  : std::vector<std::function<void()>>{});
+}
+
+void RecorderStore::startListing(bool recovering, std::vector<std::function<void()>> waiters) {
+    listingRunning_ = true;
+    const std::int64_t generation = ++listingGeneration_;
+    auto listed = listingExecutor_->submit(
+        [archive = archive_, recovering, cache = manifestCache_, claims = recordingClaims_] {
+            return listLibrary(archive, recovering, *cache, *claims);
+        });
+    continueOnGuiThread(this, std::move(listed),
+                        [this, generation, waiters = std::move(waiters)](std::future<ArchiveListing> done) mutable {
+                            listingRunning_ = false;
+                            ArchiveListing listing;
+                            try {
+                                listing = done.get();
+                            } catch (const std::exception& error) {
+                                listing.failed = true;
+                                listing.problems.push_back("Archive could not be read: " + describe(error) + ". Previously loaded meetings have been kept.");
+                            }
+                            if (generation == listingGeneration_) {
+                                applyListing(std::move(listing));
+                            }
+                            if (listingQueued_) {
+                                listingQueued_ = false;
+                                const bool recovering = std::exchange(queuedRecovering_, false);
+                                startListing(recovering, std::exchange(queuedListingWaiters_, {}));
+                            }
+                            for (auto& waiter : waiters) {
+                                waiter();
+                            }
+                        });
+}
+
+void RecorderStore::applyListing(ArchiveListing listing) {
+    if (listing.failed) {
+        write(archiveLoaded_, true);
+        setArchiveProblems(std::move(listing.problems));
+        return;
+    }
+    write(archiveRevision_, archiveRevision_ + 1);
+    std::vector<ArchiveEntry> previous = std::exchange(entries_, std::move(listing.rows));
+    emit changed();
+    // Freeing ten thousand manifests takes the GUI thread tens of
+    // milliseconds; the listing thread does it instead.
+    listingExecutor_->submit([rows = std::move(previous)] {});
+    write(archiveLoaded_, true);
 
     std::unordered_set<std::string> listed;
     listed.reserve(entries_.size());
@@ -96,7 +179,7 @@ void RecorderStore::reloadArchive(bool recovering) {
     loadOrganization();
     refreshSavedNoteSearch();
     refreshCatalog();
-    setArchiveProblems(std::move(problems));
+    setArchiveProblems(std::move(listing.problems));
 }
 
 void RecorderStore::replaceEntries(std::vector<ArchiveEntry> entries) {
@@ -112,8 +195,7 @@ void RecorderStore::refreshCatalog() {
         try {
             done.get();
         } catch (const std::exception& error) {
-            setCatalogProblem("Search index unavailable: " + describe(error)
-                              + ". Original recordings remain available.");
+            setCatalogProblem("Search index unavailable: " + describe(error) + ". Original recordings remain available.");
             return;
         }
         setCatalogProblem(std::nullopt);

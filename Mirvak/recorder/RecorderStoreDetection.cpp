@@ -142,7 +142,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
         manifest.detection = DetectionMetadata(occurrence);
         fs::path folder;
         try {
-            folder = store.archive_.create(manifest);
+            folder = store.createRecordingFolder(manifest);
         } catch (...) {
             finish(std::current_exception());
             return;

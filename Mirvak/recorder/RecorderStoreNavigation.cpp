@@ -179,7 +179,7 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
         if (!canChangeSelection()) {
             return deepLinkNotNow;
         }
-        setArchiveSection(ArchiveSection{ArchiveSection::Kind::meetings, {}});
+        setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
         showArchive();
         scheduleSearch(true);
         loadOrganization();
@@ -197,7 +197,7 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
         if (!canChangeSelection()) {
             return deepLinkNotNow;
         }
-        setArchiveSection(ArchiveSection{ArchiveSection::Kind::meetings, {}});
+        setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
         showArchive();
         scheduleSearch(true);
         loadOrganization();

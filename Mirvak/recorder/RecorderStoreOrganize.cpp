@@ -118,7 +118,7 @@ void RecorderStore::applyReturnedCollections(ArchiveCollections collections, boo
             return collection.id == archiveSection_.payload;
         });
         if (!shownRemains) {
-            setArchiveSection(ArchiveSection{ArchiveSection::Kind::collections, {}});
+            setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
             showArchive();
             scheduleSearch(true);
             loadOrganization();
@@ -309,10 +309,10 @@ void RecorderStore::trashSucceeded(const ArchiveEntry& entry, const std::filesys
             showArchive();
         }
     }
-    reloadArchive(false);
-    ArchiveEntry trashed(trashFolder, entry.meeting);
-    finishTrash(meetingID);
-    call(done, std::optional<ArchiveEntry>(std::move(trashed)));
+    reloadArchive(false, [this, meetingID, trashed = ArchiveEntry(trashFolder, entry.meeting), done] {
+        finishTrash(meetingID);
+        call(done, std::optional<ArchiveEntry>(trashed));
+    });
 }
 
 void RecorderStore::finishTrash(const std::optional<std::string>& trashedMeetingID) {
@@ -358,12 +358,13 @@ void RecorderStore::restoreFromTrash(const ArchiveEntry& trashed, std::function<
                                 return row.directory == trashed.directory;
                             });
                             writeAlways(organization_, std::move(organization));
-                            reloadArchive(false);
-                            if (warning) {
-                                setProblem(MirvakProblem::make("Search Needs Attention", *warning));
-                            }
-                            write(restoringMeetingID_, std::nullopt);
-                            call(done);
+                            reloadArchive(false, [this, warning, done] {
+                                if (warning) {
+                                    setProblem(MirvakProblem::make("Search Needs Attention", *warning));
+                                }
+                                write(restoringMeetingID_, std::nullopt);
+                                call(done);
+                            });
                         });
 }
 

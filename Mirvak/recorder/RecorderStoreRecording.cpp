@@ -97,7 +97,7 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
     manifest.titleEditedByUser = typed;
 
     try {
-        const fs::path folder = archive_.create(manifest);
+        const fs::path folder = createRecordingFolder(manifest);
         if (committedRecordingBytes_ != 0) {
             setCommittedRecordingBytes(0);
         }
@@ -227,8 +227,8 @@ void RecorderStore::finalizePausedRecording() {
     setIsPaused(false);
     setActiveDirectory(std::nullopt);
     setPhase("Ready");
-    reloadArchive(false);
-    enrichWithCalendar(folder);
+    // The finished meeting's row is linked once the listing holds it.
+    reloadArchive(false, [this, folder] { enrichWithCalendar(folder); });
     if (detection_) {
         detection_->setManualCaptureBusy(false);
     }

@@ -3,6 +3,7 @@
 // and opening a transcript hit or an action item at its moment.
 #include "Mirvak/recorder/RecorderStore.h"
 
+#include "Mirvak/catalog/ArchiveSearchKey.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
@@ -25,27 +26,6 @@ std::string describe(const std::exception& error) {
     return error.what();
 }
 
-// The event's title, then each attendee's name and e-mail address, empty
-// parts left out, joined with single spaces.
-std::string searchableText(const CalendarEvent& event) {
-    std::string text;
-    const auto add = [&text](const std::string& part) {
-        if (part.empty()) {
-            return;
-        }
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += part;
-    };
-    add(event.title);
-    for (const CalendarAttendee& attendee : event.attendees) {
-        add(attendee.name.value_or(""));
-        add(attendee.email.value_or(""));
-    }
-    return text;
-}
-
 std::optional<MeetingProvider> providerOf(const Meeting& meeting) {
     if (!meeting.detection) {
         return std::nullopt;
@@ -65,7 +45,7 @@ std::string RecorderStore::archiveSectionTitle() const {
         }
         return "Collection";
     case ArchiveSection::Kind::explore:
-        return archiveSection_.payload;
+        return std::string(exploreFeatureTitle(archiveSection_.feature));
     case ArchiveSection::Kind::dashboard:
         return "Dashboard";
     case ArchiveSection::Kind::meetings:
@@ -113,18 +93,40 @@ bool RecorderStore::filterIncludes(const ArchiveFilter& filter, const ArchiveEnt
     return filter.includes(entry.meeting.startedAt, providerOf(entry.meeting));
 }
 
+std::vector<ArchiveEntry> RecorderStore::searchScopeEntries() const {
+    const ArchiveFilter filter = archiveFilter();
+    std::vector<ArchiveEntry> rows = sectionEntries();
+    std::erase_if(rows, [&](const ArchiveEntry& entry) { return !filterIncludes(filter, entry); });
+    return rows;
+}
+
+bool RecorderStore::matchesSearchText(const ArchiveEntry& entry, const std::string& queryKey, bool anyText) {
+    return !anyText || entry.matchesSearchKey(queryKey);
+}
+
+bool RecorderStore::inSection(const ArchiveEntry& entry) const {
+    if (archiveSection_.kind != ArchiveSection::Kind::collection) {
+        return true;
+    }
+    for (const MeetingCollection& collection : organization_.collections.collections) {
+        if (collection.id == archiveSection_.payload) {
+            return collection.meetingIDs.contains(entry.id());
+        }
+    }
+    return false;
+}
+
+bool RecorderStore::inSearchScope(const ArchiveEntry& entry, const ArchiveFilter& filter) const {
+    return inSection(entry) && filterIncludes(filter, entry);
+}
+
 std::vector<ArchiveEntry> RecorderStore::visibleEntries() const {
     const std::string text = text::trimmed(search_);
+    const std::string queryKey = archiveSearchKey(text);
     const ArchiveFilter filter = archiveFilter();
     std::vector<ArchiveEntry> rows;
     for (ArchiveEntry& entry : sectionEntries()) {
-        if (!filterIncludes(filter, entry)) {
-            continue;
-        }
-        const bool matches = text.empty() || text::containsInsensitive(entry.meeting.title(), text)
-                             || (entry.meeting.calendarEvent
-                                 && text::containsInsensitive(searchableText(*entry.meeting.calendarEvent), text));
-        if (matches) {
+        if (filterIncludes(filter, entry) && matchesSearchText(entry, queryKey, !text.empty())) {
             rows.push_back(std::move(entry));
         }
     }

@@ -557,10 +557,12 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
         // An unexpected end may mean access was taken away mid-recording.
         onboarding_->captureFailedVerification(*problemMessage);
     }
-    reloadArchive(false);
+    // The finished meeting's row is linked once the listing holds it.
+    std::function<void()> enrich;
     if (!isPaused_ && folder) {
-        enrichWithCalendar(*folder);
+        enrich = [this, finished = *folder] { enrichWithCalendar(finished); };
     }
+    reloadArchive(false, std::move(enrich));
     if (detectionID && !isPaused_) {
         setCurrentDetectionID(std::nullopt);
         if (detection_) {

@@ -1,5 +1,8 @@
 #include "Mirvak/shell/ContentView.h"
 
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveSidebarView.h"
+
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
@@ -8,13 +11,12 @@
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/shell/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
-#include "Mirvak/shell/SidebarUpdateButton.h"
+#include "Mirvak/ui/SidebarUpdateButton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -22,21 +24,6 @@
 namespace mirvak {
 
 namespace {
-
-struct SidebarRow {
-    const char* title;
-    std::optional<ArchiveSection::Kind> section; // none: the new-recording screen
-};
-
-const SidebarRow sidebarRows[] = {
-    {"New Recording", std::nullopt},
-    {"Dashboard", ArchiveSection::Kind::dashboard},
-    {"Meetings", ArchiveSection::Kind::meetings},
-    {"Collections", ArchiveSection::Kind::collections},
-    {"Action Items", ArchiveSection::Kind::actionItems},
-    {"Weekly Digest", ArchiveSection::Kind::weeklyDigest},
-    {"Trash", ArchiveSection::Kind::trash},
-};
 
 // Meetings and every collection share one browser; each other section
 // kind has its own view.
@@ -47,7 +34,7 @@ bool sameSectionView(const ArchiveSection& a, const ArchiveSection& b) {
     if (browser(a) && browser(b)) {
         return true;
     }
-    return a.kind == b.kind && (a.kind == ArchiveSection::Kind::explore || a.payload == b.payload);
+    return a == b;
 }
 
 } // namespace
@@ -81,38 +68,17 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     splitter_->setChildrenCollapsible(false);
     root->addWidget(splitter_);
 
-    // The sidebar column: the sections, and below them the possible-call
-    // card, which takes no space while there is no suggestion.
-    auto* sidebarColumn = new QWidget(splitter_);
-    sidebarColumn->setObjectName("sidebarColumn");
-    sidebarColumn->setMinimumWidth(240);
-    sidebarColumn->setMaximumWidth(330);
-    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
-    sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    sidebarLayout->setSpacing(0);
-    sidebar_ = new QListWidget(sidebarColumn);
-    sidebar_->setObjectName("sidebar");
-    sidebarLayout->addWidget(sidebar_, 1);
+    // The sidebar column: the sections, below them the possible-call card
+    // (which takes no space while there is no suggestion) and the update
+    // banner pinned to the bottom.
+    viewMode_ = ArchiveViewModeSetting::read(store_.defaults());
+    sidebar_ = new ArchiveSidebarView(store_, viewMode_, splitter_);
+    sidebar_->setObjectName("sidebarColumn");
+    sidebar_->setMinimumWidth(240);
+    sidebar_->setMaximumWidth(330);
     possibleCallCard_ =
-        new PossibleCallSidebarView(screens_.possibleCalls ? screens_.possibleCalls(store_) : nullptr, sidebarColumn);
-    sidebarLayout->addWidget(possibleCallCard_);
-    auto* updateRow = new QHBoxLayout();
-    updateRow->setContentsMargins(12, 8, 12, 12);
-    updateButton_ = new SidebarUpdateButton([this] { store_.updates().checkForUpdates(true); }, sidebarColumn);
-    updateRow->addWidget(updateButton_);
-    updateRow->addStretch(1);
-    sidebarLayout->addLayout(updateRow);
-    connect(&store_.updates(), &MirvakUpdater::changed, this, &ContentView::updateUpdateButton);
-    updateUpdateButton();
-    sidebar_->setFrameShape(QFrame::NoFrame);
-    sidebar_->setStyleSheet(
-        "QListWidget { padding: 10px 8px; border: none; }"
-        "QListWidget::item { padding: 6px 8px; border-radius: 6px; }"
-        "QListWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
-    for (const SidebarRow& row : sidebarRows) {
-        sidebar_->addItem(row.title);
-    }
-    connect(sidebar_, &QListWidget::currentRowChanged, this, &ContentView::sidebarActivated);
+        new PossibleCallSidebarView(screens_.possibleCalls ? screens_.possibleCalls(store_) : nullptr, sidebar_);
+    sidebar_->setAccessory(possibleCallCard_);
 
     auto* detail = new QWidget(splitter_);
     detail->setObjectName("detail");
@@ -120,8 +86,9 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     detailColumn->setContentsMargins(0, 0, 0, 0);
     detailColumn->setSpacing(0);
     auto* header = new QWidget(detail);
+    titleHeader_ = header;
     auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(20, 12, 20, 8);
+    headerColumn->setContentsMargins(20, 12, 20, 0);
     headerColumn->setSpacing(2);
     title_ = new QLabel(header);
     title_->setObjectName("windowTitle");
@@ -138,12 +105,13 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     searchField_ = new QLineEdit(detail);
     searchField_->setObjectName("archiveSearch");
     searchField_->setPlaceholderText("Search meetings");
+    searchField_->setAccessibleName("Search meetings");
     searchField_->setClearButtonEnabled(true);
     connect(searchField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { store_.setSearch(text.toStdString()); });
     auto* searchRow = new QWidget(detail);
     auto* searchLayout = new QVBoxLayout(searchRow);
-    searchLayout->setContentsMargins(20, 0, 20, 8);
+    searchLayout->setContentsMargins(20, 10, 20, 0);
     searchLayout->addWidget(searchField_);
     detailColumn->addWidget(searchRow);
 
@@ -157,7 +125,7 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     grid->addWidget(archiveHost_, 0, 0);
     detailColumn->addWidget(layers_, 1);
 
-    splitter_->addWidget(sidebarColumn);
+    splitter_->addWidget(sidebar_);
     splitter_->addWidget(detail);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -184,10 +152,16 @@ void ContentView::scheduleRefresh() {
 
 ContentView::~ContentView() = default;
 
-void ContentView::updateUpdateButton() {
-    const MirvakUpdater& updates = store_.updates();
-    updateButton_->setVisible(updates.availableVersion().has_value());
-    updateButton_->setEnabled(!store_.isRecording() && updates.canCheckForUpdates());
+SidebarUpdateButton* ContentView::updateButton() const { return sidebar_->updateButton(); }
+
+void ContentView::setViewMode(ArchiveViewMode mode) {
+    ArchiveViewModeSetting::write(store_.defaults(), mode);
+    if (viewMode_ == mode) {
+        return;
+    }
+    viewMode_ = mode;
+    sidebar_->setMode(mode);
+    emit viewModeChanged(mode);
 }
 
 void ContentView::refresh() {
@@ -201,9 +175,11 @@ void ContentView::refresh() {
     }
     updateArchivePane();
     updateMeetingLayer();
-    updateSidebarSelection();
+    // The archive browser heads its page itself.
+    titleHeader_->setVisible(!(qobject_cast<ArchiveBrowserView*>(sectionView_) && mode_.archiveVisible &&
+                               mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
+    sidebar_->refresh();
     possibleCallCard_->refresh();
-    updateUpdateButton();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
 }
 
@@ -272,6 +248,14 @@ void ContentView::updateArchivePane() {
         delete sectionView_;
         sectionView_ = screens_.archiveSection(store_, section, archivePane_);
         archiveColumn_->addWidget(sectionView_, 1);
+        if (auto* browser = qobject_cast<ArchiveBrowserView*>(sectionView_)) {
+            // The browser's picker stores the setting itself.
+            connect(browser, &ArchiveBrowserView::viewModeChosen, this, [this](ArchiveViewMode mode) {
+                viewMode_ = mode;
+                sidebar_->setMode(mode);
+                emit viewModeChanged(mode);
+            });
+        }
     }
     sectionShown_ = section;
 }
@@ -324,42 +308,6 @@ void ContentView::updateMeetingLayer() {
     }
     meetingLayer_->raise();
     meetingLayer_->show();
-}
-
-void ContentView::updateSidebarSelection() {
-    int row = -1;
-    if (mode_.meetingLayer == MainWindowMode::MeetingLayer::recording && !store_.isRecording()) {
-        row = 0;
-    } else if (mode_.archiveVisible && mode_.meetingLayer == MainWindowMode::MeetingLayer::none) {
-        for (int i = 1; i < static_cast<int>(std::size(sidebarRows)); ++i) {
-            if (sidebarRows[i].section == store_.archiveSection().kind) {
-                row = i;
-            }
-        }
-    }
-    updatingSidebar_ = true;
-    sidebar_->setCurrentRow(row);
-    if (row < 0) {
-        sidebar_->clearSelection();
-    }
-    updatingSidebar_ = false;
-}
-
-void ContentView::sidebarActivated(int row) {
-    if (updatingSidebar_ || row < 0 || row >= static_cast<int>(std::size(sidebarRows))) {
-        return;
-    }
-    if (store_.isRecording()) {
-        updateSidebarSelection();
-        return;
-    }
-    if (!sidebarRows[row].section) {
-        store_.setSelection(std::nullopt);
-        store_.setArchivePresented(false);
-        return;
-    }
-    store_.setArchiveSection(ArchiveSection{*sidebarRows[row].section, {}});
-    store_.showArchive();
 }
 
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/archive/ArchiveViewMode.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/MainWindowSlots.h"
 
@@ -11,13 +12,13 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QSplitter;
 class QVBoxLayout;
 
 namespace mirvak {
 
 class ArchiveProblemsView;
+class ArchiveSidebarView;
 class PossibleCallSidebarView;
 class SidebarUpdateButton;
 class RecorderStore;
@@ -43,34 +44,38 @@ public:
     QWidget* meetingLayer() const { return meetingLayer_; }
     ArchiveProblemsView* problemsView() const { return problemsView_; }
     RetainedSizeLayout* retainedLayout() const { return retainedLayout_; }
-    QListWidget* sidebar() const { return sidebar_; }
+    ArchiveSidebarView* sidebar() const { return sidebar_; }
     PossibleCallSidebarView* possibleCallCard() const { return possibleCallCard_; }
     // Shown while an update is available; runs a user-initiated check.
-    SidebarUpdateButton* updateButton() const { return updateButton_; }
+    SidebarUpdateButton* updateButton() const;
+    // The archive's view mode: the setting "archive.viewMode", read once
+    // here and written at once on every change (the browser's picker and
+    // the menu commands go through here).
+    ArchiveViewMode viewMode() const { return viewMode_; }
+    void setViewMode(ArchiveViewMode mode);
     // Redraws from the recorder now (normally once per event-loop turn).
     void refresh();
 
 signals:
     void titleChanged(const QString& title, const QString& subtitle);
+    void viewModeChanged(ArchiveViewMode mode);
 
 private:
     void scheduleRefresh();
     void updateArchivePane();
     void updateMeetingLayer();
-    void updateSidebarSelection();
     void buildArchivePane();
     void destroyArchivePane();
-    void sidebarActivated(int row);
 
     RecorderStore& store_;
     MainWindowSlots screens_;
     MainWindowMode mode_;
 
     QSplitter* splitter_ = nullptr;
-    QListWidget* sidebar_ = nullptr;
+    ArchiveSidebarView* sidebar_ = nullptr;
+    ArchiveViewMode viewMode_ = ArchiveViewMode::timeline;
     PossibleCallSidebarView* possibleCallCard_ = nullptr;
-    SidebarUpdateButton* updateButton_ = nullptr;
-    void updateUpdateButton();
+    QWidget* titleHeader_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;
@@ -91,7 +96,6 @@ private:
     // What the meeting layer shows: a review's meeting id, or the recording
     // screen in its idle or recording state.
     std::string meetingLayerKey_;
-    bool updatingSidebar_ = false;
     bool refreshScheduled_ = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
-#include "Mirvak/shell/RecorderCollectionsStore.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/shell/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"

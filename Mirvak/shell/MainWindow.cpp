@@ -2,7 +2,7 @@
 
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
-#include "Mirvak/shell/SidebarUpdateButton.h"
+#include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/FocusedValues.h"
 #include "Mirvak/shell/MainToolbar.h"

@@ -70,8 +70,7 @@ std::string MainWindowMode::sectionTitle(const ArchiveSection& section,
         }
         return "Collection";
     case ArchiveSection::Kind::explore:
-        // The Explore page names itself; until its pages exist, its feature.
-        return section.payload.empty() ? std::string("Explore") : section.payload;
+        return std::string(exploreFeatureTitle(section.feature));
     case ArchiveSection::Kind::dashboard:
         return "Dashboard";
     case ArchiveSection::Kind::meetings:

@@ -1,5 +1,8 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
@@ -8,7 +11,7 @@
 #include "Mirvak/review/ReviewPlayerPage.h"
 #include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
-#include "Mirvak/shell/RecorderCollectionsStore.h"
+#include "MirvakCore/platform/UserDefaults.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,8 +41,21 @@ QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
 
 MainWindowSlots MainWindowSlots::completed() const {
     MainWindowSlots screens = *this;
+    if (!screens.workspaces) {
+        screens.workspaces = std::make_shared<ArchiveWorkspaceRegistry>();
+    }
     if (!screens.archiveSection) {
-        screens.archiveSection = [](RecorderStore& store, const ArchiveSection& section, QWidget* parent) -> QWidget* {
+        screens.archiveSection = [workspaces = screens.workspaces, presentations = screens.archivePresentations](
+                                     RecorderStore& store, const ArchiveSection& section, QWidget* parent) -> QWidget* {
+            if (section.kind == ArchiveSection::Kind::meetings || section.kind == ArchiveSection::Kind::collection) {
+                // One browser serves every collection and all meetings; the
+                // view mode is the setting, read and written at once.
+                UserDefaults* defaults = &store.defaults();
+                ArchiveBrowserView::ModeBinding mode{
+                    [defaults] { return ArchiveViewModeSetting::read(*defaults); },
+                    [defaults](ArchiveViewMode chosen) { ArchiveViewModeSetting::write(*defaults, chosen); }};
+                return new ArchiveBrowserView(store, *workspaces, std::move(mode), presentations, parent);
+            }
             if (section.kind == ArchiveSection::Kind::collections) {
                 auto* collections = new RecorderCollectionsStore(store);
                 auto* view = new CollectionsView(*collections, parent);

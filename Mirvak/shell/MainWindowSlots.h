@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Mirvak/archive/ArchivePresentation.h"
 #include "Mirvak/recorder/ArchiveSection.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -13,6 +15,7 @@ namespace mirvak {
 class RecorderStore;
 struct ArchiveEntry;
 class PossibleCallSource;
+class ArchiveWorkspaceRegistry;
 
 // Where the neighbouring screens plug into the main window: one factory per
 // slot. A slot whose screen is not built yet shows a plain page titled with
@@ -30,6 +33,11 @@ struct MainWindowSlots {
     // Detection's suggested calls for the sidebar card; none until
     // detection provides them.
     std::function<PossibleCallSource*(RecorderStore&)> possibleCalls;
+    // The organisation repositories the application shares between its
+    // windows' browsers (one per archive root); made here when absent.
+    std::shared_ptr<ArchiveWorkspaceRegistry> workspaces;
+    // The archive browser's presentation of each view mode.
+    ArchivePresentations archivePresentations;
 
     // Every empty slot filled with its plain page.
     MainWindowSlots completed() const;

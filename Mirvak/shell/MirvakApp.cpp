@@ -48,6 +48,9 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.preparation) {
         options_.preparation = std::make_shared<RecordingLibraryPreparation>();
     }
+    // Made once, so that every window's browsers share one repository per
+    // archive root.
+    options_.screens = options_.screens.completed();
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(applicationIcon());
     }

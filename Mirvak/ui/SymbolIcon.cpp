@@ -40,6 +40,24 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"link", "insert-link"},
     {"xmark", "window-close"},
     {"doc.plaintext", "text-x-generic"},
+    // The archive sidebar's rows and the view modes.
+    {"square.grid.2x2.fill", "view-app-grid-symbolic"},
+    {"calendar.badge.clock", "appointment-soon"},
+    {"point.topleft.down.to.point.bottomright.curvepath", "view-continuous-symbolic"},
+    {"square.grid.3x2", "view-grid-symbolic"},
+    {"tablecells", "x-office-spreadsheet"},
+    {"checklist", "checkbox-checked-symbolic"},
+    {"person.2", "system-users"},
+    {"number", "emoji-symbols-symbolic"},
+    {"repeat", "media-playlist-repeat"},
+    {"arrow.counterclockwise.circle", "document-open-recent"},
+    {"questionmark.bubble", "help-faq"},
+    {"checkmark.seal", "emblem-default"},
+    {"scope", "find-location-symbolic"},
+    {"character.book.closed", "accessories-dictionary"},
+    {"quote.opening", "format-justify-left"},
+    {"chart.bar.xaxis", "power-profile-balanced-symbolic"},
+    {"arrow.down.circle", "software-update-available"},
 };
 
 } // namespace

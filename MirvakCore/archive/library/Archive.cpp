@@ -17,6 +17,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +150,39 @@ struct Walk {
     const Archive::ReportCallback& report;
     std::vector<Archive::Session> sessions;
     std::exception_ptr failure;
+    // With a cache: what the previous listing decoded, and what this one
+    // met (which becomes the cache when the walk is done).
+    Archive::ManifestCache* cache = nullptr;
+    std::unordered_map<std::string, Archive::ManifestCache::Decoded> met;
+
+    Meeting readManifest(int folder, const std::string& name, const fs::path& location) {
+        if (!cache) {
+            return Meeting::fromJSON(json::parse(readRegularFileAt(folder, name, location)));
+        }
+        std::optional<FileDescriptor> file = openRegularFile(folder, name, O_RDONLY, location.string(), "Cannot read");
+        if (!file) {
+            throw CatalogError::invalid(unexpectedFileType);
+        }
+        struct stat status {};
+        if (::fstat(file->get(), &status) != 0) {
+            throw PosixError(errno, location.string(), "Cannot read");
+        }
+        const Archive::ManifestCache::Identity identity{
+            static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+        const std::string key = location.string();
+        if (auto known = cache->manifests.find(key);
+            known != cache->manifests.end() && known->second.identity == identity) {
+            auto& kept = met.emplace(key, std::move(known->second)).first->second;
+            cache->manifests.erase(known);
+            return kept.meeting;
+        }
+        Meeting meeting = Meeting::fromJSON(json::parse(readAllFromDescriptor(file->get(), key, "Cannot read")));
+        ++cache->decodedByLastListing;
+        met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, meeting});
+        return meeting;
+    }
 
     // Hands a problem to the report callback, or remembers it and asks the
     // walk to stop. Returns whether the walk may go on.
@@ -190,8 +224,7 @@ struct Walk {
         const fs::path location = frame.path / name;
         if (name == manifestName) {
             try {
-                const std::string text = readRegularFileAt(frame.folder.get(), name, location);
-                sessions.emplace_back(frame.path, Meeting::fromJSON(json::parse(text)));
+                sessions.emplace_back(frame.path, readManifest(frame.folder.get(), name, location));
             } catch (...) {
                 return problem(location, std::current_exception(), false);
             }
@@ -426,6 +459,14 @@ std::int64_t Archive::availableBytes(const fs::path& location) {
 }
 
 std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) const {
+    return listSessions(report, nullptr);
+}
+
+std::vector<Archive::Session> Archive::sessions(const ReportCallback& report, ManifestCache& cache) const {
+    return listSessions(report, &cache);
+}
+
+std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report, ManifestCache* cache) const {
     struct stat status {};
     if (::stat(root_.c_str(), &status) != 0) {
         if (errno == ENOENT) {
@@ -440,10 +481,16 @@ std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) co
     if (!rootFolder) {
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
-    Walk walk{*folders_, report, {}, nullptr};
+    Walk walk{*folders_, report, {}, nullptr, cache, {}};
+    if (cache) {
+        cache->decodedByLastListing = 0;
+    }
     walk.run(std::move(rootFolder), root_);
     if (walk.failure) {
         std::rethrow_exception(walk.failure);
+    }
+    if (cache) {
+        cache->manifests = std::move(walk.met);
     }
     std::stable_sort(walk.sessions.begin(), walk.sessions.end(),
                      [](const Session& a, const Session& b) { return a.second.startedAt > b.second.startedAt; });

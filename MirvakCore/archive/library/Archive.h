@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -146,6 +147,30 @@ public:
     // and skipped; without one the first of them fails the whole listing.
     std::vector<Session> sessions(const ReportCallback& report = {}) const;
 
+    // What one listing decoded, for the next listing of the same library to
+    // reuse: a manifest whose file still has the same device, inode, size
+    // and modification time (to the nanosecond) is not read again. Manifests
+    // are replaced atomically, so a rewrite always changes the inode. Used by
+    // one thread at a time; a listing keeps only the manifests it met.
+    struct ManifestCache {
+        struct Identity {
+            std::uint64_t device = 0;
+            std::uint64_t inode = 0;
+            std::int64_t size = -1;
+            std::int64_t modifiedSeconds = 0;
+            std::int64_t modifiedNanoseconds = 0;
+            bool operator==(const Identity&) const = default;
+        };
+        struct Decoded {
+            Identity identity;
+            Meeting meeting;
+        };
+        std::unordered_map<std::string, Decoded> manifests; // by the manifest's path
+        std::size_t decodedByLastListing = 0;
+    };
+    // The same listing, reusing and then refreshing `cache`.
+    std::vector<Session> sessions(const ReportCallback& report, ManifestCache& cache) const;
+
     // The location of a media file a stored record names, when the name is a
     // plain file name of this folder and not a symbolic link; nothing
     // otherwise. The file need not exist.
@@ -227,6 +252,8 @@ public:
     void removeAbandonedTemporaries() const;
 
 private:
+    std::vector<Session> listSessions(const ReportCallback& report, ManifestCache* cache) const;
+
     std::filesystem::path root_;
     std::shared_ptr<const LibraryFolders> folders_;
 };

@@ -121,7 +121,17 @@ void RecorderFixture::releaseWindowLists() {
 }
 
 std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<OnboardingCoordinator> onboarding) {
-    return std::make_unique<RecorderStore>(Archive(libraryRoot()), environment(), std::move(onboarding));
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), environment(), std::move(onboarding));
+    // The library is listed off the GUI thread; the tests start from the
+    // listed rows, as a window does once they land.
+    EXPECT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    return store;
+}
+
+void RecorderFixture::reloadAndWait(RecorderStore& store) {
+    bool landed = false;
+    store.reloadArchive(false, [&landed] { landed = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return landed; }));
 }
 
 void RecorderFixture::scriptComposers() {

@@ -170,7 +170,10 @@ protected:
     std::filesystem::path addMeeting(const std::string& title, SessionState state, double startOffset = 0);
 
     RecorderEnvironment environment();
+    // A store over the library once its first listing has landed.
     std::unique_ptr<RecorderStore> makeStore(std::shared_ptr<OnboardingCoordinator> onboarding = {});
+    // Reloads the listing and waits until the new rows have landed.
+    static void reloadAndWait(RecorderStore& store);
     // Counts the store's changed() signals from now on.
     void countChanges(RecorderStore& store);
     // Saves the default processing settings with automatic processing on

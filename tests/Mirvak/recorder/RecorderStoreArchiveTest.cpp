@@ -48,7 +48,7 @@ TEST_F(RecorderArchive, InterruptedRecordingsAreRepairedOnceAndHealthyManifestsS
     EXPECT_EQ(readFile(finished / "events.jsonl"), finishedJournal);
     EXPECT_TRUE(store->archiveProblems().empty());
 
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     auto again = makeStore(); // a second start finds nothing left to repair
     EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 1);
     EXPECT_EQ(readFile(finished / "manifest.json"), finishedBytes);
@@ -83,7 +83,7 @@ TEST_F(RecorderArchive, OpeningTheLibraryRemovesAbandonedTemporaryFiles) {
 TEST_F(RecorderArchive, LaterReloadsDoNotRepair) {
     auto store = makeStore();
     const auto interrupted = addMeeting("Interrupted later", SessionState::recording);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].meeting.state, SessionState::recording);
     EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 0);
@@ -103,7 +103,7 @@ TEST_F(RecorderArchive, AnUnreadableManifestCostsOnlyItsFolder) {
 
     // The same problem again does not notify for the problem list; the
     // rows and the revision always do.
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     EXPECT_EQ(store->archiveProblems(), std::vector<std::string>{expected});
 }
 
@@ -130,7 +130,7 @@ TEST_F(RecorderArchive, AnUnreadableLibraryKeepsTheRowsTheHitsAndTheRevision) {
     ASSERT_FALSE(libraryError.empty());
 
     countChanges(*store);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     EXPECT_EQ(savedNoteRequests, 0); // nothing new to search
     EXPECT_EQ(store->archiveProblems(),
               std::vector<std::string>{"Archive could not be read: " + libraryError
@@ -160,7 +160,7 @@ TEST_F(RecorderArchive, AVanishedSelectionIsLeftAndHitsArePruned) {
     ASSERT_FALSE(store->archivePresented());
 
     std::filesystem::remove_all(goes);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     EXPECT_EQ(store->selection(), std::nullopt);
     EXPECT_EQ(store->playbackRequest(), std::nullopt);
     EXPECT_TRUE(store->archivePresented());
@@ -175,7 +175,7 @@ TEST_F(RecorderArchive, ASelectionSurvivesWhileRecording) {
     store->setSelection(store->entries().at(0).id());
     store->reserveStart();
     std::filesystem::remove_all(goes);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     EXPECT_TRUE(store->selection().has_value());
 }
 
@@ -183,7 +183,7 @@ TEST_F(RecorderArchive, AnEmptyLibraryRaisesTheRevision) {
     auto store = makeStore();
     countChanges(*store);
     const auto revision = store->archiveRevision();
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     EXPECT_EQ(savedNoteRequests, 1);
     EXPECT_EQ(store->archiveRevision(), revision + 1);
     EXPECT_TRUE(store->entries().empty());
@@ -202,7 +202,7 @@ TEST_F(RecorderArchive, AnUnusableCatalogIsReportedAndClearedByALaterRefresh) {
 
     std::filesystem::remove_all(catalogFile());
     countChanges(*store);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     ASSERT_TRUE(processEventsUntil([&] { return !store->catalogProblem().has_value(); }));
     EXPECT_TRUE(std::filesystem::is_regular_file(catalogFile()));
     // Cleared, then the transcript search rescheduled without restarting
@@ -245,7 +245,7 @@ TEST_F(CalendarEnrichment, DoesNothingWithCalendarsOffOrForARecordingInProgress)
     Meeting meeting = Archive::read(recording);
     meeting.state = SessionState::paused;
     Archive::save(meeting, recording);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     store->enrichWithCalendar(recording);
     store->enrichWithCalendar(folder.path() / "not-listed");
     EXPECT_EQ(calendars->refreshes, 0);

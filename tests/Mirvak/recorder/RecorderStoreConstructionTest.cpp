@@ -201,7 +201,7 @@ TEST_F(RecorderStartup, ProcessingCompletionReloadsTheArchive) {
     addMeeting("Processed meanwhile", SessionState::finalized);
     const auto revision = store->archiveRevision();
     processing->completed();
-    EXPECT_EQ(store->archiveRevision(), revision + 1);
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveRevision() == revision + 1; }));
     EXPECT_EQ(store->entries().size(), 1u);
 }
 

@@ -47,6 +47,7 @@ protected:
             return panel;
         };
         auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), surroundings);
+        EXPECT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
         store->onboarding().present();
         return store;
     }

@@ -98,7 +98,7 @@ TEST_F(RecorderNavigation, DeepLinksAnswerWithTheirCodes) {
         {"search", nothing, [](const std::string&) { return MirvakDeepLink::search("budget"); }, 0,
          [](const RecorderStore& s, const std::string&) {
              EXPECT_EQ(s.search(), "budget");
-             EXPECT_EQ(s.archiveSection(), (ArchiveSection{ArchiveSection::Kind::meetings, {}}));
+             EXPECT_EQ(s.archiveSection(), (ArchiveSection::of(ArchiveSection::Kind::meetings)));
              EXPECT_TRUE(s.archivePresented());
          }},
         {"new recording", nothing, [](const std::string&) { return MirvakDeepLink::newRecording(); }, 0,
@@ -107,10 +107,10 @@ TEST_F(RecorderNavigation, DeepLinksAnswerWithTheirCodes) {
              EXPECT_FALSE(s.archivePresented());
          }},
         {"browse", [](RecorderStore& s, const ArchiveEntry&) {
-             s.setArchiveSection(ArchiveSection{ArchiveSection::Kind::trash, {}});
+             s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::trash));
          }, [](const std::string&) { return MirvakDeepLink::browse(); }, 0,
          [](const RecorderStore& s, const std::string&) {
-             EXPECT_EQ(s.archiveSection(), (ArchiveSection{ArchiveSection::Kind::meetings, {}}));
+             EXPECT_EQ(s.archiveSection(), (ArchiveSection::of(ArchiveSection::Kind::meetings)));
              EXPECT_TRUE(s.archivePresented());
          }},
     };
@@ -163,7 +163,7 @@ TEST_F(RecorderNavigation, TheReviewSequenceKeepsFinishedListedMeetingsOnceAndSt
     Meeting recording = Archive::read(c);
     recording.state = SessionState::recording;
     Archive::save(recording, c);
-    store->reloadArchive(false);
+    reloadAndWait(*store);
 
     ArchiveEntry undated = row(*store, f);
     undated.meeting.startedAt = Date{std::numeric_limits<double>::quiet_NaN()};
@@ -180,7 +180,7 @@ TEST_F(RecorderNavigation, TheReviewSequenceKeepsFinishedListedMeetingsOnceAndSt
     // E goes to the Trash: the next step skips it.
     fs::create_directories(libraryRoot() / ".trash");
     fs::rename(e, libraryRoot() / ".trash" / e.filename());
-    store->reloadArchive(false);
+    reloadAndWait(*store);
     const ReviewMeetingSequence sequence = *store->reviewSequence();
     EXPECT_EQ(store->adjacentReviewEntry(ReviewMeetingDirection::next)->id(), idOf(f));
 

@@ -110,7 +110,7 @@ TEST_F(RecorderOrganize, OrganisingRenamingAndTrashingAreGuarded) {
              Meeting m = Archive::read(e.directory);
              m.state = SessionState::recording;
              Archive::save(m, e.directory);
-             s.reloadArchive(false);
+             reloadAndWait(s);
              return e;
          },
          false, false, false},
@@ -119,7 +119,7 @@ TEST_F(RecorderOrganize, OrganisingRenamingAndTrashingAreGuarded) {
              Meeting m = Archive::read(e.directory);
              m.state = SessionState::paused;
              Archive::save(m, e.directory);
-             s.reloadArchive(false);
+             reloadAndWait(s);
              return e;
          },
          false, false, false},
@@ -378,7 +378,7 @@ TEST_F(RecorderOrganize, RemovingTheShownCollectionGoesBackToCollectionsOnlyWhen
             EXPECT_EQ(store->archiveSection(), shown);
             EXPECT_FALSE(store->archivePresented());
         } else {
-            EXPECT_EQ(store->archiveSection(), (ArchiveSection{ArchiveSection::Kind::collections, {}}));
+            EXPECT_EQ(store->archiveSection(), (ArchiveSection::of(ArchiveSection::Kind::collections)));
             EXPECT_TRUE(store->archivePresented());
         }
     }

@@ -12,6 +12,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <future>
+
 namespace mirvak::test {
 namespace {
 
@@ -76,6 +79,62 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
 }
 
+// The kernel's folders, except that listing the library's root waits
+// until released: the start-up listing held at will.
+class HeldRootFolders : public LibraryFolders {
+public:
+    explicit HeldRootFolders(fs::path root) : root_(std::move(root)) {}
+    int list(int folder, const fs::path& location, std::vector<std::string>& names) const override {
+        if (location == root_) {
+            released_.wait();
+        }
+        return LibraryFolders::list(folder, location, names);
+    }
+    void release() {
+        if (!released_flag_.exchange(true)) {
+            release_.set_value();
+        }
+    }
+    ~HeldRootFolders() override { release(); }
+
+private:
+    std::atomic<bool> released_flag_ = false;
+    fs::path root_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// The start-up repair runs off the GUI thread; a recording started before
+// it reached the library is not "repaired" into an incomplete meeting.
+TEST_F(RecorderRecording, TheStartUpRepairLeavesARecordingStartedMeanwhileAlone) {
+    behave("started");
+    fs::create_directories(libraryRoot());
+    auto folders = std::make_shared<HeldRootFolders>(libraryRoot());
+    auto store = makeWorkerStoreReadThrough(folders);
+    // However the test ends, the listing is let go before the store goes.
+    const std::unique_ptr<HeldRootFolders, void (*)(HeldRootFolders*)> releaseAtEnd(
+        folders.get(), [](HeldRootFolders* held) { held->release(); });
+    OnboardingConfiguration setup = store->onboarding().configuration();
+    setup.completed = true;
+    store->onboarding().setConfiguration(setup);
+    store->setRecordingOptions(microphoneOnly());
+    store->startRecording(false, std::nullopt, false);
+    ASSERT_FALSE(store->problem()) << store->problem()->message;
+    ASSERT_TRUE(store->activeDirectory());
+    const fs::path folder = *store->activeDirectory();
+    ASSERT_TRUE(serveUntil([&] { return store->phase() == "Recording · verifying"; }));
+    EXPECT_FALSE(store->archiveLoaded());
+
+    folders->release();
+    ASSERT_TRUE(serveUntil([&] { return store->archiveLoaded() && !store->entries().empty(); }));
+    EXPECT_EQ(Archive::read(folder).state, SessionState::recording);
+    EXPECT_TRUE(entries(folder, "recovered").empty());
+    EXPECT_TRUE(store->archiveProblems().empty());
+    store->stop(false);
+    ASSERT_TRUE(waitForExit(*store));
+    EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
+}
+
 TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAndSelected) {
     auto store = readyStore(folder.path() / "no-such-worker");
     store->startRecording(false, std::nullopt, false);
@@ -87,7 +146,7 @@ TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAn
     EXPECT_FALSE(store->startReservation());
     EXPECT_FALSE(store->isRecording());
     EXPECT_FALSE(detection->machine().manualCaptureBusy());
-    ASSERT_EQ(store->entries().size(), 1u);
+    ASSERT_TRUE(processEventsUntil([&] { return store->entries().size() == 1u; }));
     EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
     EXPECT_EQ(store->selection(), store->entries()[0].id());
     // The setup no longer trusts the sources it had verified.

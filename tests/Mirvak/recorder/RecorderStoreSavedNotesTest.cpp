@@ -125,7 +125,7 @@ TEST_F(RecorderSavedNotes, AnOpenedNoteSelectsItsMeetingAndAsksForItsMoment) {
 TEST_F(RecorderSavedNotes, AnOpenIsDroppedAfterTheSectionChanged) {
     showHit("budget");
     startOpen();
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::trash, {}});
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::trash));
     service->opens.at(0).set_value(hit);
     ASSERT_TRUE(processEventsUntil([&] { return store->savedNoteOpenTask()->finished; }));
     EXPECT_FALSE(store->selection());

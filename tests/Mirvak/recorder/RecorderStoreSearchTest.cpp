@@ -141,16 +141,16 @@ TEST_F(RecorderSearch, ACollectionSectionHoldsItsMembersOnly) {
     auto store = readyStore();
     const std::string id = collect(*store, {budget});
 
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collection, id});
+    store->setArchiveSection(ArchiveSection::collection(id));
     EXPECT_EQ(titles(store->sectionEntries()), std::vector<std::string>{"Budget"});
     EXPECT_EQ(titles(store->visibleEntries()), std::vector<std::string>{"Budget"});
     EXPECT_EQ(store->archiveSectionTitle(), "Finance");
 
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collection, "gone"});
+    store->setArchiveSection(ArchiveSection::collection("gone"));
     EXPECT_TRUE(store->sectionEntries().empty());
     EXPECT_EQ(store->archiveSectionTitle(), "Collection");
 
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::trash, {}});
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::trash));
     EXPECT_EQ(store->sectionEntries().size(), 2u);
 }
 
@@ -172,7 +172,7 @@ TEST_F(RecorderSearch, TheWindowTitleSaysWhatIsShown) {
         {"selected meeting with a blank title", [](RecorderStore& s, const std::string& id) { s.select(id); },
          "Untitled meeting"},
         {"archive", [](RecorderStore& s, const std::string&) {
-             s.setArchiveSection(ArchiveSection{ArchiveSection::Kind::actionItems, {}});
+             s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::actionItems));
          }, "Action Items"},
         {"recording screen", [](RecorderStore& s, const std::string&) { s.setArchivePresented(false); },
          "New Recording"},
@@ -246,13 +246,13 @@ TEST_F(RecorderSearch, HitsOfMeetingsOutsideTheShownCollectionAreDropped) {
     auto store = readyStore();
     const std::string id = collect(*store, {budget});
 
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collection, id});
+    store->setArchiveSection(ArchiveSection::collection(id));
     store->setSearch("budget");
     ASSERT_TRUE(processEventsUntil([&] { return searchDone(*store); }));
     ASSERT_EQ(store->searchHits().size(), 1u);
     EXPECT_EQ(store->searchHits()[0].meetingID, idOf(budget));
 
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::meetings, {}});
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
     store->scheduleSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return searchDone(*store); }));
     EXPECT_EQ(store->searchHits().size(), 2u);

@@ -18,7 +18,15 @@ fs::path WorkerFixture::fakeWorker() { return fs::path(MIRVAK_BINARY_DIR) / "tes
 std::unique_ptr<RecorderStore> WorkerFixture::makeWorkerStore(const fs::path& executable) {
     RecorderEnvironment settings = environment();
     settings.workerExecutable = executable;
-    return std::make_unique<RecorderStore>(Archive(libraryRoot()), settings);
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), settings);
+    EXPECT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    return store;
+}
+
+std::unique_ptr<RecorderStore> WorkerFixture::makeWorkerStoreReadThrough(std::shared_ptr<const LibraryFolders> folders) {
+    RecorderEnvironment settings = environment();
+    settings.workerExecutable = fakeWorker();
+    return std::make_unique<RecorderStore>(Archive(libraryRoot(), std::move(folders)), settings);
 }
 
 fs::path WorkerFixture::addRecordingMeeting() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/archive/library/LibraryFolders.h"
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -25,6 +26,9 @@ protected:
     void behave(const std::string& words) { variables.set("MIRVAK_FAKE_WORKER", words); }
     // A store over the library with `executable` as its worker.
     std::unique_ptr<RecorderStore> makeWorkerStore(const std::filesystem::path& executable = fakeWorker());
+    // The same over a library read through `folders`, without waiting for
+    // the first listing.
+    std::unique_ptr<RecorderStore> makeWorkerStoreReadThrough(std::shared_ptr<const LibraryFolders> folders);
     // A meeting being recorded, as a start leaves it before the launch.
     std::filesystem::path addRecordingMeeting();
     // Makes `folder` the active one and launches a worker for it.

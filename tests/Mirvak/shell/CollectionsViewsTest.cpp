@@ -8,7 +8,7 @@
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
-#include "Mirvak/shell/RecorderCollectionsStore.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Action Items"},
         ModeCase{"weeklyDigest", inputs(false, true, {Kind::weeklyDigest, {}}), true, true, false, Layer::none,
                  "Weekly Digest"},
-        ModeCase{"explore", inputs(false, true, {Kind::explore, "Questions"}), true, true, false, Layer::none,
+        ModeCase{"explore", inputs(false, true, ArchiveSection::explore(ExploreFeature::questions)), true, true, false, Layer::none,
                  "Questions"}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 

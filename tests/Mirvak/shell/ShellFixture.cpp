@@ -42,7 +42,11 @@ RecorderEnvironment ShellFixture::environment() {
 
 std::unique_ptr<RecorderStore> ShellFixture::makeStore(const std::filesystem::path& root) {
     std::filesystem::create_directories(root);
-    return std::make_unique<RecorderStore>(Archive(root), environment());
+    auto store = std::make_unique<RecorderStore>(Archive(root), environment());
+    // The library is listed off the GUI thread; the tests start from the
+    // listed rows, as a window does once they land.
+    EXPECT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    return store;
 }
 
 bool ShellFixture::processEventsUntil(const std::function<bool()>& done) {

@@ -1,3 +1,4 @@
+#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
 #include "Mirvak/shell/ContentView.h"
@@ -6,14 +7,14 @@
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
-#include "Mirvak/shell/SidebarUpdateButton.h"
+#include "Mirvak/ui/SidebarUpdateButton.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -173,15 +174,17 @@ TEST_F(ShellViewsTest, TheArchivePaneSurvivesReviewAndKeepsItsSizeWhileHidden) {
 TEST_F(ShellViewsTest, SidebarMovesTheWindowOnlyThroughTheRecorder) {
     auto store = makeStore();
     ContentView view(*store, {});
-    view.sidebar()->setCurrentRow(6); // Trash
+    QListView* list = view.sidebar()->list();
+    const int trash = view.sidebar()->rowOf(ArchiveSection::of(ArchiveSection::Kind::trash));
+    list->setCurrentIndex(list->model()->index(trash, 0)); // as the arrow keys move it
     QApplication::processEvents();
     EXPECT_EQ(store->archiveSection().kind, ArchiveSection::Kind::trash);
     EXPECT_EQ(view.mode().title, "Trash");
     EXPECT_FALSE(view.mode().searchField);
-    view.sidebar()->setCurrentRow(0); // New Recording
+    const int people = view.sidebar()->rowOf(ArchiveSection::explore(ExploreFeature::people));
+    list->setCurrentIndex(list->model()->index(people, 0));
     QApplication::processEvents();
-    EXPECT_FALSE(store->archivePresented());
-    EXPECT_EQ(view.mode().title, "New Recording");
+    EXPECT_EQ(view.mode().title, "People");
 }
 
 // An engine that finds version 0.2.0 when asked.

@@ -450,7 +450,7 @@ std::string joined(const std::vector<std::string>& words, std::size_t from) {
 std::optional<ArchiveSection> parseSection(const std::string& name) {
     using Kind = ArchiveSection::Kind;
     if (name.starts_with("collection:")) {
-        return ArchiveSection{Kind::collection, name.substr(11)};
+        return ArchiveSection::collection(name.substr(11));
     }
     const std::map<std::string, Kind> kinds = {{"meetings", Kind::meetings},       {"trash", Kind::trash},
                                                {"collections", Kind::collections}, {"dashboard", Kind::dashboard},
@@ -459,7 +459,7 @@ std::optional<ArchiveSection> parseSection(const std::string& name) {
     if (kind == kinds.end()) {
         return std::nullopt;
     }
-    return ArchiveSection{kind->second, {}};
+    return ArchiveSection::of(kind->second);
 }
 
 nlohmann::json runArchiveCommand(RecorderStore& store, const std::string& command,
@@ -1028,7 +1028,9 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
         return snapshot(store);
     }
     if (command == "reload") {
-        store.reloadArchive(false);
+        bool landed = false;
+        store.reloadArchive(false, [&landed] { landed = true; });
+        serveUntil([&landed] { return landed; });
         return snapshot(store);
     }
     if (command == "options") {
@@ -1168,6 +1170,8 @@ int main(int argc, char** argv) {
                                                   std::move(services));
     };
     RecorderStore store(Archive(arguments.library), environment);
+    // Commands start from the listed library.
+    serveUntil([&store] { return store.archiveLoaded(); });
     // As the application does once its recorder exists.
     store.detection()->start();
     QObject::connect(&store, &RecorderStore::changed, [&store] {

@@ -272,7 +272,7 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
 
     // The Collections section, its placard's button reached from the
     // keyboard.
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collections, {}});
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
     store->showArchive();
     CollectionsView* view = nullptr;
     ASSERT_TRUE(serveUntil([&] {
@@ -328,7 +328,7 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     EXPECT_EQ(chosen, QString("Client A"));
 
     // Back to the Collections section; delete through the alert.
-    store->setArchiveSection(ArchiveSection{ArchiveSection::Kind::collections, {}});
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
     store->showArchive();
     QWidget* remove = nullptr;
     ASSERT_TRUE(serveUntil([&] {

@@ -315,6 +315,43 @@ TEST_F(ArchiveLibrary, RootThatCannotBeListedFailsTheListing) {
     EXPECT_EQ(reports, 0);
 }
 
+// A listing with a cache decodes only the manifests whose file changed:
+// the same inode, size and modification time (to the nanosecond) reuse the
+// previous decoding; a rewrite, a touch or a new meeting do not; meetings
+// that are gone leave the cache.
+TEST_F(ArchiveLibrary, ACachedListingDecodesOnlyChangedManifests) {
+    const fs::path a = place(root / "2024/03/05/a", meetingAt("A", "2024-03-05T10:00:00Z"));
+    const fs::path b = place(root / "2024/03/05/b", meetingAt("B", "2024-03-05T11:00:00Z"));
+    const fs::path c = place(root / "2024/03/05/c", meetingAt("C", "2024-03-05T12:00:00Z"));
+    Archive::ManifestCache cache;
+    const auto titles = [&] {
+        std::vector<std::string> listed;
+        for (const auto& [folder, meeting] : archive.sessions({}, cache)) {
+            listed.push_back(meeting.title());
+        }
+        return listed;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Meeting C", "Meeting B", "Meeting A"}));
+    EXPECT_EQ(cache.decodedByLastListing, 3u);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Meeting C", "Meeting B", "Meeting A"}));
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+
+    Archive::save(Archive::read(b).withTitle("Renamed"), b); // replaced atomically: a new inode
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Meeting C", "Renamed", "Meeting A"}));
+    EXPECT_EQ(cache.decodedByLastListing, 1u);
+
+    // The same bytes with a new modification time are read again.
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (c / "manifest.json").c_str(), times, 0), 0);
+    titles();
+    EXPECT_EQ(cache.decodedByLastListing, 1u);
+
+    fs::remove_all(a);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Meeting C", "Renamed"}));
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+    EXPECT_EQ(cache.manifests.size(), 2u);
+}
+
 TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {
     const fs::path outside = place(temporary.path() / "Outside", meetingAt("O", "2024-03-05T09:00:00Z"));
     fs::create_directories(root / "m");

@@ -1,4 +1,4 @@
-#include "Mirvak/shell/SidebarUpdateButton.h"
+#include "Mirvak/ui/SidebarUpdateButton.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 

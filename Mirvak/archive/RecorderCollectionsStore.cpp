@@ -1,4 +1,4 @@
-#include "Mirvak/shell/RecorderCollectionsStore.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -46,7 +46,7 @@ void RecorderCollectionsStore::updateCollections(CollectionChange change, std::f
 }
 
 void RecorderCollectionsStore::openCollection(const std::string& collectionID) {
-    store_.setArchiveSection(ArchiveSection{ArchiveSection::Kind::collection, collectionID});
+    store_.setArchiveSection(ArchiveSection::collection(collectionID));
     store_.showArchive();
     store_.scheduleSearch(true);
     store_.loadOrganization();

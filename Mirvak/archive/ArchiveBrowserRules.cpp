@@ -1,0 +1,127 @@
+#include "Mirvak/archive/ArchiveBrowserRules.h"
+
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/catalog/ArchiveSearchKey.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/search/SemanticSearchModel.h"
+#include "MirvakCore/platform/Text.h"
+
+#include <algorithm>
+
+namespace mirvak {
+
+ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const ArchiveWorkspace& document,
+                                               const ArchiveWorkspaceFilter& filter, bool meaningSearchActive) {
+    ArchiveBrowserLists lists;
+    lists.meaningSearchActive = meaningSearchActive;
+    // One walk over the rows, copying only those listed.
+    const ArchiveFilter archiveFilter = store.archiveFilter();
+    const std::string text = meaningSearchActive ? std::string() : text::trimmed(store.search());
+    const std::string queryKey = archiveSearchKey(text);
+    for (const ArchiveEntry& entry : store.entries()) {
+        if (!store.inSearchScope(entry, archiveFilter) ||
+            !filter.includes(document.metadata(entry.id()), entry.durationSeconds, entry.hasSavedVideo,
+                             entry.hasSavedAudio)) {
+            continue;
+        }
+        lists.visibleMeetingIDs.insert(entry.id());
+        if (RecorderStore::matchesSearchText(entry, queryKey, !text.empty())) {
+            lists.visibleEntries.push_back(entry);
+        }
+    }
+    for (const TranscriptSearchHit& hit : store.searchHits()) {
+        if (lists.visibleMeetingIDs.contains(hit.meetingID)) {
+            lists.transcriptMatches.push_back(hit);
+        }
+    }
+    lists.savedNoteMatches = store.savedNoteResults();
+    std::erase_if(lists.savedNoteMatches.hits,
+                  [&](const SavedNoteSearchHit& hit) { return !lists.visibleMeetingIDs.contains(hit.meetingID); });
+    return lists;
+}
+
+std::string ArchiveBrowserRules::countLine(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " meeting" : " meetings") + " · Stored on this computer";
+}
+
+int ArchiveBrowserRules::activeFilterCount(bool providerChosen, bool datesEnabled,
+                                           const ArchiveWorkspaceFilter& filter) {
+    return (providerChosen ? 1 : 0) + (datesEnabled ? 1 : 0) + filter.activeCount();
+}
+
+std::string ArchiveBrowserRules::filtersLabel(int activeCount) {
+    return activeCount == 0 ? std::string("Filters") : "Filters (" + std::to_string(activeCount) + ")";
+}
+
+bool ArchiveBrowserRules::showsTruncationNote(bool meaningSearchActive, const ArchiveWorkspaceFilter& filter,
+                                              std::string_view search) {
+    return !meaningSearchActive && filter.activeCount() >= 1 && !text::trimmed(search).empty();
+}
+
+ArchiveBrowserRules::Content ArchiveBrowserRules::content(bool meaningSearchActive, bool visibleEmpty,
+                                                          const ArchiveSection& section, bool sectionEmpty,
+                                                          ArchiveViewMode mode, bool libraryEmpty) {
+    if (meaningSearchActive) {
+        return Content::meaningResults;
+    }
+    if (visibleEmpty && section.kind == ArchiveSection::Kind::collection && sectionEmpty) {
+        return Content::collectionEmpty;
+    }
+    if (visibleEmpty && mode != ArchiveViewMode::calendar) {
+        return libraryEmpty ? Content::noMeetings : Content::noResults;
+    }
+    return Content::presentation;
+}
+
+void ArchiveBrowserRules::clearSearchAndFilters(RecorderStore& store, ArchiveWorkspaceModel& workspace) {
+    store.setSearch("");
+    store.setArchiveProvider(std::nullopt);
+    store.setArchiveDatesEnabled(false);
+    workspace.setFilter(ArchiveWorkspaceFilter{});
+}
+
+void ArchiveBrowserRules::newRecording(RecorderStore& store) {
+    if (store.isRecording()) {
+        return;
+    }
+    store.setSelection(std::nullopt);
+    store.setArchivePresented(false);
+    store.onboarding().dismiss();
+}
+
+void ArchiveBrowserRules::applySavedSearch(RecorderStore& store, ArchiveWorkspaceModel& workspace,
+                                           const ArchiveSavedSearch& search) {
+    ArchiveSection section = ArchiveSection::of(ArchiveSection::Kind::meetings);
+    if (search.collectionID) {
+        const auto& collections = store.organization().collections.collections;
+        const bool exists = std::any_of(collections.begin(), collections.end(), [&](const MeetingCollection& c) {
+            return c.id == *search.collectionID;
+        });
+        if (!exists) {
+            workspace.setProblem(std::string(missingCollectionProblem));
+            return;
+        }
+        section = ArchiveSection::collection(*search.collectionID);
+    }
+    if (!store.isRecording()) {
+        store.setArchiveSection(section);
+        store.showArchive();
+        store.scheduleSearch(true);
+        store.loadOrganization();
+    }
+    store.setSearch(search.query);
+    store.semanticSearch().setMode(search.usesMeaning ? ArchiveSearchMode::meaning : ArchiveSearchMode::exact);
+    store.setArchiveProvider(search.provider);
+    store.setArchiveDatesEnabled(search.fromDay.has_value() && search.throughDay.has_value());
+    if (search.fromDay) {
+        store.setArchiveFrom(*search.fromDay);
+    }
+    if (search.throughDay) {
+        store.setArchiveThrough(*search.throughDay);
+    }
+    workspace.setFilter(search.filter);
+    workspace.setProblem(std::nullopt);
+}
+
+} // namespace mirvak

@@ -1,0 +1,516 @@
+#include "Mirvak/archive/ArchiveBrowserView.h"
+
+#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/catalog/CollectionMembershipView.h"
+#include "Mirvak/catalog/PlaybackTimestamp.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/search/SemanticSearchModel.h"
+#include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/SymbolIcon.h"
+#include "MirvakCore/platform/Text.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QLabel* secondaryLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet("color: palette(mid);");
+    return line;
+}
+
+QToolButton* toggle(const char* name, const char* title, const char* symbol, const char* help, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(title);
+    button->setIcon(SymbolIcon::icon(symbol));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setCheckable(true);
+    button->setToolTip(help);
+    button->setAutoRaise(false);
+    return button;
+}
+
+} // namespace
+
+ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceRegistry& workspaces, ModeBinding mode,
+                                       ArchivePresentations presentations, QWidget* parent)
+    : QWidget(parent), store_(store), mode_(std::move(mode)), presentations_(std::move(presentations)) {
+    setObjectName("archiveBrowser");
+    // No wallpaper is built: the window's own background stands behind the
+    // browser.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    workspace_ = new ArchiveWorkspaceModel(workspaces.repository(store_.archive().root()), this);
+    collections_ = std::make_unique<RecorderCollectionsStore>(store_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader(column);
+    buildFilterRows(column);
+    buildProblems(column);
+    column->addWidget(divider(this));
+    contentHost_ = new QWidget(this);
+    contentLayout_ = new QVBoxLayout(contentHost_);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    emptyState_ = new ArchiveEmptyStateView(contentHost_);
+    emptyState_->hide();
+    contentLayout_->addWidget(emptyState_);
+    column->addWidget(contentHost_, 1);
+    buildMatches(column);
+
+    connect(&store_, &RecorderStore::changed, this, &ArchiveBrowserView::scheduleRefresh);
+    connect(workspace_, &ArchiveWorkspaceModel::changed, this, &ArchiveBrowserView::scheduleRefresh);
+    refresh();
+    workspace_->load();
+}
+
+ArchiveBrowserView::~ArchiveBrowserView() = default;
+
+void ArchiveBrowserView::buildHeader(QVBoxLayout* column) {
+    header_ = new QWidget(this);
+    header_->setObjectName("archiveBrowserHeader");
+    headerLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, header_);
+    headerLayout_->setContentsMargins(20, 20, 20, 20);
+    headerLayout_->setSpacing(20);
+
+    titleBlock_ = new QWidget(header_);
+    auto* titles = new QVBoxLayout(titleBlock_);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(4);
+    title_ = new QLabel(titleBlock_);
+    title_->setObjectName("archiveBrowserTitle");
+    title_->setFont(scaled(title_->font(), 1.45, QFont::DemiBold));
+    title_->setAccessibleDescription("heading");
+    count_ = secondaryLabel(titleBlock_);
+    count_->setObjectName("archiveBrowserCount");
+    titles->addWidget(title_);
+    titles->addWidget(count_);
+    headerLayout_->addWidget(titleBlock_);
+    headerLayout_->addStretch(1);
+
+    controls_ = new QWidget(header_);
+    auto* controls = new QHBoxLayout(controls_);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(12);
+    addMeetings_ = new QPushButton(SymbolIcon::icon("plus"), "Add Meetings…", controls_);
+    addMeetings_->setObjectName("addMeetings");
+    connect(addMeetings_, &QPushButton::clicked, this, &ArchiveBrowserView::showMembership);
+    controls->addWidget(addMeetings_);
+    auto* picker = new QWidget(controls_);
+    picker->setObjectName("archiveViewPicker");
+    picker->setAccessibleName("Archive view");
+    picker->setToolTip("Choose calendar, timeline, grid, or table");
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    modes_ = new QButtonGroup(this);
+    modes_->setExclusive(true);
+    for (ArchiveViewMode mode : allArchiveViewModes) {
+        auto* segment = new QToolButton(picker);
+        segment->setText(qt(archiveViewModeTitle(mode)));
+        segment->setIcon(SymbolIcon::icon(archiveViewModeSymbol(mode)));
+        segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        segment->setCheckable(true);
+        segment->setToolTip("Choose calendar, timeline, grid, or table");
+        modes_->addButton(segment, static_cast<int>(mode));
+        segments->addWidget(segment);
+    }
+    connect(modes_, &QButtonGroup::idClicked, this,
+            [this](int id) { chooseMode(static_cast<ArchiveViewMode>(id)); });
+    controls->addWidget(picker);
+    headerLayout_->addWidget(controls_);
+    column->addWidget(header_);
+}
+
+void ArchiveBrowserView::buildFilterRows(QVBoxLayout* column) {
+    auto* searchRow = new QWidget(this);
+    auto* search = new QHBoxLayout(searchRow);
+    search->setContentsMargins(20, 0, 20, 16);
+    search->setSpacing(12);
+    filters_ = new QPushButton(SymbolIcon::icon("line.3.horizontal.decrease.circle"), "Filters", searchRow);
+    filters_->setObjectName("filtersButton");
+    connect(filters_, &QPushButton::clicked, this, &ArchiveBrowserView::showFiltersPopover);
+    search->addWidget(filters_);
+    search->addStretch(1);
+    column->addWidget(searchRow);
+
+    auto* organisationRow = new QWidget(this);
+    auto* organisation = new QHBoxLayout(organisationRow);
+    organisation->setContentsMargins(20, 0, 20, 12);
+    organisation->setSpacing(10);
+    favorites_ = toggle("favoritesToggle", "Favorites", "star", "Show favorite meetings", organisationRow);
+    connect(favorites_, &QToolButton::clicked, this, [this](bool on) {
+        ArchiveWorkspaceFilter filter = workspace_->filter();
+        filter.favoritesOnly = on;
+        workspace_->setFilter(filter);
+    });
+    reviewLater_ = toggle("reviewLaterToggle", "Review Later", "bookmark", "Show meetings saved for later review",
+                          organisationRow);
+    connect(reviewLater_, &QToolButton::clicked, this, [this](bool on) {
+        ArchiveWorkspaceFilter filter = workspace_->filter();
+        filter.reviewLaterOnly = on;
+        workspace_->setFilter(filter);
+    });
+    tagChip_ = new QToolButton(organisationRow);
+    tagChip_->setObjectName("tagChip");
+    tagChip_->setToolTip("Clear tag filter");
+    tagChip_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tagChip_->setIcon(SymbolIcon::icon("tag.fill"));
+    connect(tagChip_, &QToolButton::clicked, this, [this] {
+        ArchiveWorkspaceFilter filter = workspace_->filter();
+        filter.tag.reset();
+        workspace_->setFilter(filter);
+    });
+    saving_ = new QProgressBar(organisationRow);
+    saving_->setRange(0, 0);
+    saving_->setTextVisible(false);
+    saving_->setMaximumSize(60, 8);
+    saving_->setAccessibleName("Saving archive organization");
+    savedSearches_ = new QPushButton(SymbolIcon::icon("text.magnifyingglass"), "Saved Searches", organisationRow);
+    savedSearches_->setObjectName("savedSearchesButton");
+    connect(savedSearches_, &QPushButton::clicked, this, &ArchiveBrowserView::showSavedSearches);
+    organisation->addWidget(favorites_);
+    organisation->addWidget(reviewLater_);
+    organisation->addWidget(tagChip_);
+    organisation->addStretch(1);
+    organisation->addWidget(saving_);
+    organisation->addWidget(savedSearches_);
+    column->addWidget(organisationRow);
+}
+
+void ArchiveBrowserView::buildProblems(QVBoxLayout* column) {
+    truncation_ = secondaryLabel(this);
+    truncation_->setObjectName("truncationNote");
+    truncation_->setText(qt(ArchiveBrowserRules::truncationNote));
+    truncation_->setWordWrap(true);
+    truncation_->setFont(scaled(truncation_->font(), 0.9));
+    truncation_->setContentsMargins(20, 0, 20, 10);
+    column->addWidget(truncation_);
+
+    problemRow_ = new QWidget(this);
+    problemRow_->setObjectName("workspaceProblemRow");
+    auto* row = new QHBoxLayout(problemRow_);
+    row->setContentsMargins(20, 0, 20, 12);
+    problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", problemRow_);
+    problem_->setSelectable(true);
+    problem_->setWrapping(true);
+    problem_->setTextFont(scaled(problem_->font(), 0.9));
+    retry_ = new QPushButton("Retry", problemRow_);
+    retry_->setObjectName("workspaceRetry");
+    connect(retry_, &QPushButton::clicked, this, [this] { workspace_->load(); });
+    row->addWidget(problem_, 1);
+    row->addWidget(retry_, 0, Qt::AlignVCenter);
+    column->addWidget(problemRow_);
+
+    catalogProblem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
+    catalogProblem_->setObjectName("catalogProblem");
+    catalogProblem_->setWrapping(true);
+    catalogProblem_->setTextFont(scaled(catalogProblem_->font(), 0.9));
+    catalogProblem_->setContentsMargins(20, 0, 20, 12);
+    column->addWidget(catalogProblem_);
+}
+
+void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
+    matches_ = new QWidget(this);
+    matches_->setObjectName("transcriptMatches");
+    auto* section = new QVBoxLayout(matches_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(0);
+    section->addWidget(divider(matches_));
+    auto* inner = new QWidget(matches_);
+    auto* rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(20, 20, 20, 20);
+    rows->setSpacing(8);
+    matchesHeading_ = new QLabel(inner);
+    matchesHeading_->setFont(scaled(matchesHeading_->font(), 1.0, QFont::DemiBold));
+    matchList_ = new QListWidget(inner);
+    matchList_->setObjectName("transcriptMatchList");
+    matchList_->setAccessibleName("Transcript matches");
+    matchList_->setMaximumHeight(180);
+    matchList_->setFrameShape(QFrame::NoFrame);
+    matchList_->setSpacing(6);
+    matchList_->setWordWrap(true);
+    matchList_->setStyleSheet("QListWidget { background: transparent; }");
+    connect(matchList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = matchList_->row(item);
+        if (row >= 0 && row < static_cast<int>(shownMatches_.size())) {
+            store_.openSearchHit(shownMatches_[static_cast<std::size_t>(row)]);
+        }
+    });
+    rows->addWidget(matchesHeading_);
+    rows->addWidget(matchList_);
+    section->addWidget(inner);
+    column->addWidget(matches_);
+}
+
+QAbstractButton* ArchiveBrowserView::modeButton(ArchiveViewMode mode) const {
+    return modes_->button(static_cast<int>(mode));
+}
+
+QWidget* ArchiveBrowserView::catalogCaption() const { return catalogProblem_; }
+
+void ArchiveBrowserView::scheduleRefresh() {
+    if (refreshScheduled_) {
+        return;
+    }
+    refreshScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshScheduled_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void ArchiveBrowserView::refresh() {
+    const bool meaning = store_.semanticSearch().isMeaningSearchActive(store_.search());
+    lists_ = ArchiveBrowserRules::lists(store_, workspace_->document(), workspace_->filter(), meaning);
+    const ArchiveSection& section = store_.archiveSection();
+    const bool inCollection = section.kind == ArchiveSection::Kind::collection;
+
+    title_->setText(QString::fromStdString(store_.archiveSectionTitle()));
+    title_->setAccessibleName(title_->text());
+    count_->setText(QString::fromStdString(
+        ArchiveBrowserRules::countLine(static_cast<std::int64_t>(lists_.visibleEntries.size()))));
+    addMeetings_->setVisible(inCollection);
+    const ArchiveViewMode mode = mode_.get ? mode_.get() : ArchiveViewMode::timeline;
+    modeButton(mode)->setChecked(true);
+
+    const ArchiveWorkspaceFilter& filter = workspace_->filter();
+    filters_->setText(QString::fromStdString(ArchiveBrowserRules::filtersLabel(ArchiveBrowserRules::activeFilterCount(
+        store_.archiveProvider().has_value(), store_.archiveDatesEnabled(), filter))));
+    favorites_->setChecked(filter.favoritesOnly);
+    reviewLater_->setChecked(filter.reviewLaterOnly);
+    tagChip_->setVisible(filter.tag.has_value());
+    tagChip_->setText(filter.tag ? QString::fromStdString(*filter.tag) + QStringLiteral("  ✕") : QString());
+    saving_->setVisible(workspace_->isSaving());
+
+    truncation_->setVisible(ArchiveBrowserRules::showsTruncationNote(meaning, filter, store_.search()));
+    problemRow_->setVisible(workspace_->problem().has_value());
+    problem_->setText(QString::fromStdString(workspace_->problem().value_or("")));
+    retry_->setEnabled(!workspace_->isSaving());
+    catalogProblem_->setVisible(store_.catalogProblem().has_value());
+    catalogProblem_->setText(QString::fromStdString(store_.catalogProblem().value_or("")));
+
+    updateContent();
+    updateMatches();
+    updateHeaderDirection();
+}
+
+ArchivePresentationContext ArchiveBrowserView::presentationContext() const {
+    ArchivePresentationContext context;
+    context.entries = lists_.visibleEntries;
+    context.revision = store_.archiveRevision();
+    auto* self = const_cast<ArchiveBrowserView*>(this);
+    context.openInSequence = [self](const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list) {
+        self->openEntryInSequence(entry, list);
+    };
+    context.open = [self](const ArchiveEntry& entry) { self->openEntry(entry); };
+    context.bindings = &self->bindings_;
+    context.workspace = workspace_;
+    return context;
+}
+
+void ArchiveBrowserView::updateContent() {
+    const ArchiveViewMode mode = mode_.get ? mode_.get() : ArchiveViewMode::timeline;
+    const auto& rows = store_.entries();
+    const bool sectionEmpty =
+        std::none_of(rows.begin(), rows.end(), [this](const ArchiveEntry& entry) { return store_.inSection(entry); });
+    content_ = ArchiveBrowserRules::content(lists_.meaningSearchActive, lists_.visibleEntries.empty(),
+                                            store_.archiveSection(), sectionEmpty, mode, store_.entries().empty());
+    using Content = ArchiveBrowserRules::Content;
+    const bool presenting = content_ == Content::presentation || content_ == Content::meaningResults;
+    if (presenting) {
+        // The meaning results have a view of their own (not built here); the
+        // visible rows are listed meanwhile.
+        std::vector<std::string> ids;
+        ids.reserve(lists_.visibleEntries.size());
+        for (const ArchiveEntry& entry : lists_.visibleEntries) {
+            ids.push_back(entry.id());
+        }
+        if (!presentation_ || presentationMode_ != mode) {
+            delete presentation_;
+            presentation_ = presentations_.make(mode, presentationContext(), contentHost_);
+            presentationMode_ = mode;
+            contentLayout_->addWidget(presentation_, 1);
+            presentedIDs_ = std::move(ids);
+            presentedRevision_ = store_.archiveRevision() + store_.archiveTitleRevision();
+        } else if (ids != presentedIDs_ ||
+                   presentedRevision_ != store_.archiveRevision() + store_.archiveTitleRevision()) {
+            presentation_->update(presentationContext());
+            presentedIDs_ = std::move(ids);
+            presentedRevision_ = store_.archiveRevision() + store_.archiveTitleRevision();
+        }
+        presentation_->show();
+        emptyState_->hide();
+        return;
+    }
+    if (presentation_) {
+        presentation_->hide();
+    }
+    switch (content_) {
+    case Content::collectionEmpty:
+        emptyState_->show("folder", "No meetings in this collection",
+                          "Add meetings from your archive. A meeting can belong to several collections.",
+                          "Add Meetings", "plus", false, [this] { showMembership(); });
+        break;
+    case Content::noResults:
+        emptyState_->show("magnifyingglass", "No matching meetings",
+                          "Try a different query or clear the active filters. Transcript and saved-note matches "
+                          "appear below.",
+                          "Clear Search and Filters", {}, false,
+                          [this] { ArchiveBrowserRules::clearSearchAndFilters(store_, *workspace_); });
+        break;
+    case Content::noMeetings:
+        emptyState_->show("video", "No meetings yet",
+                          "Your recordings will appear here, ready to revisit by date, timeline, grid, or table.",
+                          "New Recording", "plus", true, [this] { ArchiveBrowserRules::newRecording(store_); });
+        break;
+    case Content::presentation:
+    case Content::meaningResults:
+        break;
+    }
+}
+
+void ArchiveBrowserView::updateMatches() {
+    const bool shows = !lists_.meaningSearchActive && !lists_.transcriptMatches.empty();
+    matches_->setVisible(shows);
+    if (!shows || lists_.transcriptMatches == shownMatches_) {
+        return;
+    }
+    shownMatches_ = lists_.transcriptMatches;
+    matchesHeading_->setText(QString("Transcript matches (%1)").arg(shownMatches_.size()));
+    matchList_->clear();
+    for (const TranscriptSearchHit& hit : shownMatches_) {
+        const QString caption = QString::fromStdString(playbackTimestamp(hit.start, false) + " · " + hit.sourceID);
+        auto* item = new QListWidgetItem(QString::fromStdString(hit.title) + "\n" +
+                                             QString::fromStdString(hit.text) + "\n" + caption,
+                                         matchList_);
+        item->setData(Qt::AccessibleTextRole, QString::fromStdString(hit.title) + ", " + caption);
+    }
+}
+
+void ArchiveBrowserView::updateHeaderDirection() {
+    const int wide = titleBlock_->sizeHint().width() + controls_->sizeHint().width() + 20 + 40;
+    const auto direction = width() >= wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (headerLayout_->direction() != direction) {
+        headerLayout_->setDirection(direction);
+        headerLayout_->setSpacing(direction == QBoxLayout::LeftToRight ? 20 : 12);
+        headerLayout_->setAlignment(controls_, direction == QBoxLayout::LeftToRight ? Qt::Alignment()
+                                                                                    : Qt::AlignLeft);
+    }
+}
+
+void ArchiveBrowserView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateHeaderDirection();
+}
+
+void ArchiveBrowserView::chooseMode(ArchiveViewMode mode) {
+    if (mode_.set) {
+        mode_.set(mode);
+    }
+    emit viewModeChosen(mode);
+    refresh();
+}
+
+void ArchiveBrowserView::openEntryInSequence(const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list) {
+    bindings_.tableSelection = entry.id();
+    store_.openReview(entry, list);
+}
+
+void ArchiveBrowserView::openEntry(const ArchiveEntry& entry) {
+    bindings_.tableSelection = entry.id();
+    std::vector<ArchiveEntry> sequence = store_.visibleEntries();
+    const ArchiveWorkspace& document = workspace_->document();
+    const ArchiveWorkspaceFilter& filter = workspace_->filter();
+    std::erase_if(sequence, [&](const ArchiveEntry& row) {
+        return !filter.includes(document.metadata(row.id()), row.durationSeconds, row.hasSavedVideo,
+                                row.hasSavedAudio);
+    });
+    store_.openReview(entry, sequence);
+}
+
+void ArchiveBrowserView::showMembership() {
+    const ArchiveSection& section = store_.archiveSection();
+    if (membership_ || section.kind != ArchiveSection::Kind::collection) {
+        return;
+    }
+    auto* sheet = new CollectionMembershipView(*collections_, section.payload, this);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    membership_ = sheet;
+    connect(sheet, &QObject::destroyed, this, [this] { membership_ = nullptr; });
+    sheet->open();
+}
+
+void ArchiveBrowserView::showFiltersPopover() {
+    // The provider, date and organisation filters fill this popover.
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setObjectName("filtersPopover");
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    popover->setFixedWidth(340);
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    auto* heading = new QLabel("Filter recordings", popover);
+    heading->setFont(scaled(heading->font(), 1.0, QFont::DemiBold));
+    column->addWidget(heading);
+    popover->adjustSize();
+    popover->move(filters_->mapToGlobal(QPoint(0, filters_->height() + 4)));
+    popover->show();
+}
+
+void ArchiveBrowserView::showSavedSearches() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("savedSearchesMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto& searches = workspace_->document().savedSearches;
+    if (searches.empty()) {
+        menu->addAction("No Saved Searches")->setEnabled(false);
+    }
+    for (const ArchiveSavedSearch& search : searches) {
+        menu->addAction(QString::fromStdString(search.name), this, [this, search] {
+            ArchiveBrowserRules::applySavedSearch(store_, *workspace_, search);
+        });
+    }
+    menu->popup(savedSearches_->mapToGlobal(QPoint(0, savedSearches_->height() + 4)));
+}
+
+} // namespace mirvak

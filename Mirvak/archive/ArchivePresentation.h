@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Mirvak/archive/ArchiveViewMode.h"
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "MirvakCore/platform/Date.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+class ArchiveWorkspaceModel;
+
+enum class ArchiveCalendarPeriod { month,
+                                   week,
+                                   day };
+
+// The browser's state a presentation reads and writes: it lives as long as
+// the browser, so that it survives a change of mode (the table's selection
+// shows the meeting last opened from any presentation).
+struct ArchivePresentationBindings {
+    Date selectedDate = Date::now();
+    ArchiveCalendarPeriod calendarPeriod = ArchiveCalendarPeriod::month;
+    std::optional<std::string> tableSelection;
+};
+
+// What every presentation is given: the visible rows in the browser's
+// order, the archive's change counter, how to open a row, the browser's
+// bindings and the organisation model.
+struct ArchivePresentationContext {
+    std::vector<ArchiveEntry> entries;
+    std::int64_t revision = 0;
+    // Opens a row in the review with the list it belongs to as its
+    // sequence (timeline, grid, table).
+    std::function<void(const ArchiveEntry&, const std::vector<ArchiveEntry>&)> openInSequence;
+    // Opens a row with the browser's own sequence (the calendar).
+    std::function<void(const ArchiveEntry&)> open;
+    ArchivePresentationBindings* bindings = nullptr;
+    ArchiveWorkspaceModel* workspace = nullptr;
+};
+
+// One way of listing the visible rows. The browser makes it when the mode
+// is chosen and hands it every later update; its own state (paging,
+// focus, columns) starts afresh each time it is made.
+class ArchivePresentation : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    virtual void update(const ArchivePresentationContext& context) = 0;
+};
+
+using ArchivePresentationFactory =
+    std::function<ArchivePresentation*(const ArchivePresentationContext& context, QWidget* parent)>;
+
+// The factory of each view mode. A mode without one of its own lists the
+// rows plainly (ArchiveListPresentation), so that every mode lists real
+// rows until its own presentation is plugged in.
+struct ArchivePresentations {
+    std::map<ArchiveViewMode, ArchivePresentationFactory> factories;
+
+    ArchivePresentation* make(ArchiveViewMode mode, const ArchivePresentationContext& context, QWidget* parent) const;
+};
+
+} // namespace mirvak

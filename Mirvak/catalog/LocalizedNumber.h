@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mirvak {
+
+// A whole number as the user's locale writes it ("1,111" in US English),
+// or as the named locale does; plain digits when no format is available.
+std::string localizedWholeNumber(std::int64_t value, const std::string& locale = {});
+
+} // namespace mirvak

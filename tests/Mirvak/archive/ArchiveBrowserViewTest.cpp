@@ -1,0 +1,320 @@
+// The archive browser over a real recorder, library and organisation file:
+// its lists, states and actions, and pictures of each state.
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
+#include "Mirvak/search/SemanticSearchModel.h"
+#include "Mirvak/ui/Theme.h"
+#include "tests/Mirvak/archive/ArchiveFixture.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using Content = ArchiveBrowserRules::Content;
+using Kind = ArchiveSection::Kind;
+
+std::vector<std::string> titles(const std::vector<ArchiveEntry>& entries) {
+    std::vector<std::string> result;
+    for (const ArchiveEntry& entry : entries) {
+        result.push_back(entry.displayTitle());
+    }
+    return result;
+}
+
+TranscriptSearchHit hitIn(const ArchiveEntry& entry, const std::string& text, double start) {
+    return TranscriptSearchHit{entry.id(), entry.meeting.title(), entry.directory, "T1", "microphone", "U1",
+                               start, start + 2, text};
+}
+
+class ArchiveBrowserViewTest : public test::ArchiveFixture {
+protected:
+    // Three meetings, newest first: a budget review, a design critique to
+    // which Grace Hopper was invited, a hiring sync; "Design" holds the
+    // critique, "Empty" nothing.
+    std::unique_ptr<RecorderStore> makeLibrary() {
+        addMeeting("Quarterly budget review", 0);
+        addMeeting("Design critique", -3600, [](Meeting& meeting) {
+            CalendarEvent event;
+            event.title = "Critique";
+            CalendarAttendee grace;
+            grace.name = "Grace Hopper";
+            grace.email = "grace@example.com";
+            event.attendees = {grace};
+            meeting.calendarEvent = event;
+        });
+        addMeeting("Hiring sync", -7200);
+        auto store = makeStore();
+        writeCollections({{"C-DESIGN", "Design", {store->entries()[1].id()}}, {"C-EMPTY", "Empty", {}}});
+        store->loadOrganization();
+        EXPECT_TRUE(processEventsUntil([&] { return store->organizationLoaded() && !store->organizationLoading(); }));
+        return store;
+    }
+    std::unique_ptr<ArchiveBrowserView> makeBrowser(RecorderStore& store) {
+        auto browser = std::make_unique<ArchiveBrowserView>(
+            store, registry, ArchiveBrowserView::ModeBinding{[this] { return mode; }, [this](ArchiveViewMode m) { mode = m; }});
+        browser->resize(900, 700);
+        EXPECT_TRUE(processEventsUntil([&] { return browser->workspace().isLoaded(); }));
+        return browser;
+    }
+    static void settle(ArchiveBrowserView& browser) {
+        QApplication::processEvents();
+        browser.refresh();
+    }
+    void picture(ArchiveBrowserView& browser, const std::string& name) {
+        for (Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+            const Theme theme{Theme::Selection::defaultTheme, scheme, false};
+            QApplication::setPalette(theme.windowPalette());
+            browser.show();
+            settle(browser);
+            const std::string file = name + (scheme == Theme::Scheme::dark ? "-dark.png" : "-light.png");
+            ASSERT_TRUE(browser.grab().save(QString::fromStdString(test::testArtifact(file).string()), "PNG"));
+        }
+    }
+
+    ArchiveWorkspaceRegistry registry;
+    ArchiveViewMode mode = ArchiveViewMode::timeline;
+};
+
+TEST_F(ArchiveBrowserViewTest, ListsFollowTheTextTheModeAndTheOrganisationFilter) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    const ArchiveEntry budget = store->entries()[0];
+    const ArchiveEntry critique = store->entries()[1];
+
+    // An attendee's name finds the meeting whose title lacks it.
+    store->setSearch("grace");
+    settle(*browser);
+    EXPECT_EQ(titles(browser->lists().visibleEntries), std::vector<std::string>{"Design critique"});
+    EXPECT_EQ(browser->countLabel()->text(), "1 meeting · Stored on this computer");
+
+    // Meaning mode with blank text lists as exact mode does.
+    store->semanticSearch().setMode(ArchiveSearchMode::meaning);
+    store->setSearch("   ");
+    settle(*browser);
+    EXPECT_FALSE(browser->lists().meaningSearchActive);
+    EXPECT_EQ(browser->lists().visibleEntries.size(), 3u);
+    store->semanticSearch().setMode(ArchiveSearchMode::exact);
+
+    // A transcript-only match: no meeting listed, the match below.
+    store->setSearch("roadmap");
+    store->setSearchHits({hitIn(budget, "the roadmap slips a quarter", 65)});
+    settle(*browser);
+    EXPECT_EQ(browser->content(), Content::noResults);
+    EXPECT_EQ(browser->emptyState()->title()->text(), "No matching meetings");
+    EXPECT_FALSE(browser->transcriptMatches()->isHidden());
+    ASSERT_EQ(browser->transcriptMatchList()->count(), 1);
+    EXPECT_EQ(browser->transcriptMatchList()->item(0)->data(Qt::AccessibleTextRole).toString(),
+              "Quarterly budget review, 1:05 · microphone");
+
+    // Favorites hides another meeting's matches but keeps the favourite's.
+    bool applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(critique.id(), true), [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    browser->favoritesButton()->click();
+    store->setSearchHits({hitIn(budget, "roadmap", 5), hitIn(critique, "roadmap", 9)});
+    settle(*browser);
+    ASSERT_EQ(browser->lists().transcriptMatches.size(), 1u);
+    EXPECT_EQ(browser->lists().transcriptMatches[0].meetingID, critique.id());
+    EXPECT_FALSE(browser->truncationNote()->isHidden());
+    picture(*browser, "archive-browser-no-results-with-matches");
+
+    // Choosing the match opens it 3 s early.
+    browser->transcriptMatchList()->itemClicked(browser->transcriptMatchList()->item(0));
+    EXPECT_EQ(store->selection(), critique.id());
+    ASSERT_TRUE(store->playbackRequest());
+    EXPECT_DOUBLE_EQ(store->playbackRequest()->start, 6);
+}
+
+TEST_F(ArchiveBrowserViewTest, AnEmptyCollectionDiffersFromOneFilteredOutInEveryMode) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    for (ArchiveViewMode each : allArchiveViewModes) {
+        SCOPED_TRACE(std::string(toString(each)));
+        mode = each;
+        store->setSearch("");
+        store->setArchiveSection(ArchiveSection::collection("C-EMPTY"));
+        settle(*browser);
+        EXPECT_EQ(browser->content(), Content::collectionEmpty);
+        EXPECT_FALSE(browser->addMeetingsButton()->isHidden());
+        store->setArchiveSection(ArchiveSection::collection("C-DESIGN"));
+        store->setSearch("no such words");
+        settle(*browser);
+        EXPECT_EQ(browser->content(), each == ArchiveViewMode::calendar ? Content::presentation : Content::noResults);
+    }
+    store->setSearch("");
+    store->setArchiveSection(ArchiveSection::collection("C-EMPTY"));
+    mode = ArchiveViewMode::timeline;
+    picture(*browser, "archive-browser-empty-collection");
+}
+
+TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    for (ArchiveViewMode each : allArchiveViewModes) {
+        SCOPED_TRACE(std::string(toString(each)));
+        browser->modeButton(each)->click();
+        EXPECT_EQ(mode, each);
+        auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->list()->model()->rowCount(), 3);
+        EXPECT_EQ(list->list()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), "Hiring sync");
+    }
+    auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
+    emit list->list()->activated(list->list()->model()->index(1, 0));
+    EXPECT_EQ(store->selection(), store->entries()[1].id());
+    ASSERT_TRUE(store->reviewSequence());
+    EXPECT_EQ(browser->bindings().tableSelection, store->entries()[1].id());
+}
+
+TEST_F(ArchiveBrowserViewTest, ClearSearchAndFiltersKeepsTheModeAndTheStoredDays) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    const Date from{1'700'000'000}, through{1'700'500'000};
+    store->semanticSearch().setMode(ArchiveSearchMode::meaning);
+    store->setArchiveFrom(from);
+    store->setArchiveThrough(through);
+    store->setArchiveDatesEnabled(true);
+    store->setArchiveProvider(MeetingProvider::zoom);
+    store->setSearch("budget");
+    ArchiveWorkspaceFilter filter;
+    filter.favoritesOnly = true;
+    filter.tag = "q3";
+    browser->workspace().setFilter(filter);
+    settle(*browser);
+    EXPECT_EQ(browser->filtersButton()->text(), "Filters (4)");
+    EXPECT_FALSE(browser->tagChip()->isHidden());
+
+    ArchiveBrowserRules::clearSearchAndFilters(*store, browser->workspace());
+    settle(*browser);
+    EXPECT_EQ(store->search(), "");
+    EXPECT_FALSE(store->archiveProvider());
+    EXPECT_FALSE(store->archiveDatesEnabled());
+    EXPECT_EQ(store->archiveFrom(), from);
+    EXPECT_EQ(store->archiveThrough(), through);
+    EXPECT_EQ(store->semanticSearch().mode(), ArchiveSearchMode::meaning);
+    EXPECT_EQ(browser->workspace().filter(), ArchiveWorkspaceFilter{});
+    EXPECT_EQ(browser->filtersButton()->text(), "Filters");
+    EXPECT_TRUE(browser->tagChip()->isHidden());
+}
+
+TEST_F(ArchiveBrowserViewTest, NewRecordingLeavesTheArchiveUnlessRecording) {
+    auto store = makeStore();
+    auto browser = makeBrowser(*store);
+    EXPECT_EQ(browser->content(), Content::noMeetings);
+    picture(*browser, "archive-browser-empty-library");
+    store->reserveStart();
+    browser->emptyState()->action()->click();
+    EXPECT_TRUE(store->archivePresented());
+    store->releaseStartReservation(store->startReservation());
+    browser->emptyState()->action()->click();
+    EXPECT_FALSE(store->archivePresented());
+}
+
+TEST_F(ArchiveBrowserViewTest, RetryIsDisabledExactlyWhileSaving) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    browser->workspace().setProblem("Archive organization could not be read: The file is damaged.");
+    settle(*browser);
+    EXPECT_FALSE(browser->problemRow()->isHidden());
+    EXPECT_TRUE(browser->retryButton()->isEnabled());
+    picture(*browser, "archive-browser-problem-row");
+    bool done = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::reviewLater(store->entries()[0].id(), true),
+                               [&](bool) { done = true; });
+    // Drawn at once: the repository may answer at the next turn of the loop.
+    browser->refresh();
+    EXPECT_TRUE(browser->workspace().isSaving());
+    EXPECT_FALSE(browser->retryButton()->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    settle(*browser);
+    EXPECT_TRUE(browser->problemRow()->isHidden()) << "a successful save clears the problem";
+    EXPECT_TRUE(browser->retryButton()->isEnabled());
+}
+
+TEST_F(ArchiveBrowserViewTest, ApplyingASavedSearch) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    ArchiveSavedSearch saved;
+    saved.id = "S1";
+    saved.name = "Design with Grace";
+    saved.query = "grace";
+    saved.usesMeaning = true;
+    saved.provider = MeetingProvider::meet;
+    saved.fromDay = Date{1'700'000'000};
+    saved.collectionID = "C-DESIGN";
+    saved.filter.reviewLaterOnly = true;
+    const Date through = store->archiveThrough();
+
+    store->setSelection(store->entries()[0].id());
+    ArchiveBrowserRules::applySavedSearch(*store, browser->workspace(), saved);
+    EXPECT_EQ(store->archiveSection(), ArchiveSection::collection("C-DESIGN"));
+    EXPECT_TRUE(store->archivePresented());
+    EXPECT_FALSE(store->selection());
+    EXPECT_EQ(store->search(), "grace");
+    EXPECT_EQ(store->semanticSearch().mode(), ArchiveSearchMode::meaning);
+    EXPECT_EQ(store->archiveProvider(), MeetingProvider::meet);
+    EXPECT_FALSE(store->archiveDatesEnabled()) << "only one day is set";
+    EXPECT_EQ(store->archiveFrom(), *saved.fromDay);
+    EXPECT_EQ(store->archiveThrough(), through);
+    EXPECT_EQ(browser->workspace().filter(), saved.filter);
+
+    // A collection that is gone changes nothing but the problem.
+    ArchiveSavedSearch gone = saved;
+    gone.collectionID = "C-GONE";
+    gone.query = "other";
+    ArchiveBrowserRules::applySavedSearch(*store, browser->workspace(), gone);
+    EXPECT_EQ(browser->workspace().problem(), std::string(ArchiveBrowserRules::missingCollectionProblem));
+    EXPECT_EQ(store->search(), "grace");
+    EXPECT_EQ(store->archiveSection(), ArchiveSection::collection("C-DESIGN"));
+
+    // While recording the section stays, the rest applies.
+    ArchiveSavedSearch everywhere = saved;
+    everywhere.collectionID.reset();
+    everywhere.query = "budget";
+    store->reserveStart();
+    ArchiveBrowserRules::applySavedSearch(*store, browser->workspace(), everywhere);
+    EXPECT_EQ(store->archiveSection(), ArchiveSection::collection("C-DESIGN"));
+    EXPECT_EQ(store->search(), "budget");
+    EXPECT_FALSE(browser->workspace().problem());
+}
+
+TEST_F(ArchiveBrowserViewTest, AddMeetingsToACollectionFromItsHeader) {
+    auto store = makeLibrary();
+    store->setArchiveSection(ArchiveSection::collection("C-DESIGN"));
+    auto browser = makeBrowser(*store);
+    browser->show();
+    settle(*browser);
+    browser->addMeetingsButton()->click();
+    ASSERT_NE(browser->membershipSheet(), nullptr);
+    EXPECT_TRUE(browser->organizationEditorPresented());
+    auto* box = browser->membershipSheet()->findChild<QCheckBox*>(
+        QString::fromStdString("member:" + store->entries()[2].id()));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& collections = store->organization().collections.collections;
+        return !collections.empty() && collections[0].meetingIDs.size() == 2;
+    }));
+    settle(*browser);
+    EXPECT_EQ(browser->countLabel()->text(), "2 meetings · Stored on this computer");
+}
+
+} // namespace
+} // namespace mirvak

@@ -1,0 +1,223 @@
+// The sidebar over a real recorder and library: choosing sections, the
+// listing held back off the GUI thread, and pictures of each state.
+#include "Mirvak/archive/ArchiveSidebarView.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
+#include "Mirvak/ui/SidebarUpdateButton.h"
+#include "Mirvak/ui/Theme.h"
+#include "tests/Mirvak/archive/ArchiveFixture.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QListView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mirvak {
+namespace {
+
+using Kind = ArchiveSection::Kind;
+
+// An update engine the test drives through its listener.
+class ScriptedUpdates : public UpdateEngine {
+public:
+    void setListener(Listener* listener) override { this->listener = listener; }
+    void start() override {}
+    bool canCheckNow() const override { return true; }
+    void checkUserInitiated() override {}
+    void checkInBackground() override {}
+    void checkInformationOnly() override {}
+    void setAutomaticChecks(bool) override {}
+    void setAutomaticDownloads(bool) override {}
+    Listener* listener = nullptr;
+};
+
+QString accessibleText(ArchiveSidebarView& sidebar, const ArchiveSection& section) {
+    const int row = sidebar.rowOf(section);
+    return row < 0 ? QString() : sidebar.list()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+}
+
+void clickRow(ArchiveSidebarView& sidebar, const ArchiveSection& section) {
+    QListView* list = sidebar.list();
+    const QRect rect = list->visualRect(list->model()->index(sidebar.rowOf(section), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+}
+
+class ArchiveSidebarViewTest : public test::ArchiveFixture {
+protected:
+    // Three meetings and two collections, one of them holding two meetings
+    // and a member that is in no listing.
+    std::unique_ptr<RecorderStore> makeLibrary() {
+        addMeeting("Quarterly budget review", 0);
+        addMeeting("Design critique", -3600);
+        addMeeting("Hiring sync", -7200);
+        auto store = makeStore();
+        writeCollections({{"C-DESIGN", "Design", {store->entries()[0].id(), store->entries()[1].id(), "GONE"}},
+                          {"C-HIRING", "Hiring and onboarding of the platform team", {}}});
+        store->loadOrganization();
+        EXPECT_TRUE(processEventsUntil([&] { return !store->organizationLoading(); }));
+        return store;
+    }
+};
+
+TEST_F(ArchiveSidebarViewTest, EveryClickLeavesTheReviewAndReloadsTheOrganisationOnce) {
+    auto store = makeLibrary();
+    ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+    sidebar.resize(260, 900);
+    sidebar.show();
+    QApplication::processEvents();
+    int schedules = 0;
+    QObject::connect(store.get(), &RecorderStore::searchScheduled, [&](bool refreshing) { schedules += refreshing; });
+
+    const ArchiveSection steps[] = {ArchiveSection::of(Kind::meetings), ArchiveSection::of(Kind::trash),
+                                    ArchiveSection::of(Kind::trash), ArchiveSection::collection("C-DESIGN"),
+                                    ArchiveSection::explore(ExploreFeature::decisions)};
+    for (const ArchiveSection& section : steps) {
+        SCOPED_TRACE(accessibleText(sidebar, section).toStdString());
+        store->setSelection(store->entries()[1].id()); // a meeting under review
+        ASSERT_FALSE(store->archivePresented());
+        const int loads = catalog->organizationLoads;
+        const int scheduled = schedules;
+        clickRow(sidebar, section);
+        EXPECT_EQ(store->archiveSection(), section);
+        EXPECT_EQ(store->selection(), std::nullopt);
+        EXPECT_TRUE(store->archivePresented());
+        EXPECT_EQ(catalog->organizationLoads - loads, 1);
+        EXPECT_EQ(schedules - scheduled, 1);
+        ASSERT_TRUE(processEventsUntil([&] { return !store->organizationLoading(); }));
+        EXPECT_EQ(sidebar.list()->currentIndex().row(), sidebar.rowOf(section));
+    }
+}
+
+TEST_F(ArchiveSidebarViewTest, WhileRecordingNothingChanges) {
+    auto store = makeLibrary();
+    ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+    sidebar.resize(260, 900);
+    sidebar.show();
+    store->reserveStart();
+    QApplication::processEvents();
+    EXPECT_FALSE(sidebar.list()->isEnabled());
+    const int loads = catalog->organizationLoads;
+    clickRow(sidebar, ArchiveSection::of(Kind::trash));
+    // A selection moved by other means is refused the same way.
+    sidebar.list()->setCurrentIndex(sidebar.list()->model()->index(sidebar.rowOf(ArchiveSection::of(Kind::trash)), 0));
+    QApplication::processEvents();
+    EXPECT_EQ(store->archiveSection(), ArchiveSection::of(Kind::meetings));
+    EXPECT_EQ(catalog->organizationLoads, loads);
+    EXPECT_EQ(sidebar.list()->currentIndex().row(), sidebar.rowOf(ArchiveSection::of(Kind::meetings)));
+}
+
+TEST_F(ArchiveSidebarViewTest, CountsAndLabelsFollowTheStore) {
+    auto store = makeLibrary();
+    ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+    EXPECT_EQ(accessibleText(sidebar, ArchiveSection::of(Kind::meetings)), "Browse Meetings, 3");
+    EXPECT_EQ(accessibleText(sidebar, ArchiveSection::of(Kind::trash)), "Trash, 0");
+    EXPECT_EQ(accessibleText(sidebar, ArchiveSection::of(Kind::collections)), "Collections, 2");
+    EXPECT_EQ(accessibleText(sidebar, ArchiveSection::collection("C-DESIGN")), "Design, 2");
+    EXPECT_EQ(accessibleText(sidebar, ArchiveSection::explore(ExploreFeature::people)), "People");
+    EXPECT_EQ(sidebar.list()->accessibleName(), "Archive navigation");
+
+    // A collection that is gone from the file highlights no row.
+    store->setArchiveSection(ArchiveSection::collection("GONE"));
+    QApplication::processEvents();
+    EXPECT_FALSE(sidebar.list()->currentIndex().isValid());
+}
+
+// The library read is held back on its thread: the window keeps serving
+// its timers, the sidebar counts nothing until the rows land, and the two
+// reloads asked meanwhile make one more listing, not two.
+TEST_F(ArchiveSidebarViewTest, AHeldListingLeavesTheWindowAnsweringAndCoalescesReloads) {
+    addMeeting("One", 0);
+    addMeeting("Two", -60);
+    addMeeting("Three", -120);
+    auto folders = std::make_shared<test::GatedFolders>(libraryRoot());
+    folders->close();
+    waitForListing = false;
+    auto store = makeStore(folders);
+    ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    ASSERT_TRUE(processEventsUntil([&] { return ticks >= 5 && folders->rootListings() == 1; }));
+    EXPECT_FALSE(store->archiveLoaded());
+    EXPECT_EQ(accessibleText(sidebar, ArchiveSection::of(Kind::meetings)), "Browse Meetings, 0");
+
+    int landed = 0;
+    store->reloadArchive(false, [&] { ++landed; });
+    store->reloadArchive(false, [&] { ++landed; });
+    folders->open();
+    ASSERT_TRUE(processEventsUntil([&] { return landed == 2; }));
+    EXPECT_TRUE(store->archiveLoaded());
+    EXPECT_EQ(folders->rootListings(), 2);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return accessibleText(sidebar, ArchiveSection::of(Kind::meetings)) == "Browse Meetings, 3"; }));
+}
+
+TEST_F(ArchiveSidebarViewTest, PicturesInLightAndDarkRecordingAndWithTheUpdateBanners) {
+    auto engine = std::make_shared<ScriptedUpdates>();
+    auto store = [&] {
+        RecorderEnvironment env = environment();
+        env.makeUpdater = [&] { return std::make_shared<MirvakUpdater>(defaults, std::nullopt, engine); };
+        addMeeting("Quarterly budget review", 0);
+        addMeeting("Design critique", -3600);
+        addMeeting("Hiring sync", -7200);
+        auto made = std::make_unique<RecorderStore>(Archive(libraryRoot()), env);
+        EXPECT_TRUE(processEventsUntil([&] { return made->archiveLoaded(); }));
+        writeCollections({{"C-DESIGN", "Design", {made->entries()[0].id(), made->entries()[1].id()}},
+                          {"C-HIRING", "Hiring and onboarding of the platform team", {}}});
+        made->loadOrganization();
+        EXPECT_TRUE(processEventsUntil([&] { return made->organizationLoaded() && !made->organizationLoading(); }));
+        return made;
+    }();
+    store->updates().start();
+    auto picture = [&](const char* name, Theme::Scheme scheme) {
+        const Theme theme{Theme::Selection::defaultTheme, scheme, false};
+        QApplication::setPalette(theme.windowPalette());
+        ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+        sidebar.updateButton()->setTheme(theme);
+        sidebar.resize(260, 720);
+        sidebar.show();
+        QApplication::processEvents();
+        const QPixmap shot = sidebar.grab();
+        ASSERT_TRUE(shot.save(QString::fromStdString(test::testArtifact(name).string()), "PNG"));
+    };
+    store->setArchiveSection(ArchiveSection::collection("C-DESIGN"));
+    picture("archive-sidebar-light.png", Theme::Scheme::light);
+    picture("archive-sidebar-dark.png", Theme::Scheme::dark);
+
+    engine->listener->foundUpdate({"0.2.0"});
+    engine->listener->cycleFinished(std::nullopt);
+    {
+        ArchiveSidebarView sidebar(*store, ArchiveViewMode::grid);
+        EXPECT_TRUE(sidebar.updateButton()->isVisibleTo(&sidebar));
+        EXPECT_TRUE(sidebar.updateButton()->isEnabled());
+        EXPECT_EQ(sidebar.updateButton()->toolTip(), "Update");
+    }
+    picture("archive-sidebar-update.png", Theme::Scheme::light);
+
+    store->reserveStart(); // recording: the list is disabled, the button too
+    {
+        ArchiveSidebarView sidebar(*store, ArchiveViewMode::grid);
+        EXPECT_FALSE(sidebar.list()->isEnabled());
+        EXPECT_FALSE(sidebar.updateButton()->isEnabled());
+        EXPECT_EQ(sidebar.updateButton()->toolTip(), "Update after this recording finishes");
+    }
+    picture("archive-sidebar-recording.png", Theme::Scheme::dark);
+
+    engine->listener->willInstall(); // pending during a recording: only the information
+    {
+        ArchiveSidebarView sidebar(*store, ArchiveViewMode::grid);
+        EXPECT_TRUE(sidebar.pendingUpdateBanner()->isVisibleTo(&sidebar));
+        EXPECT_FALSE(sidebar.updateButton()->isVisibleTo(&sidebar));
+    }
+    picture("archive-sidebar-pending-update.png", Theme::Scheme::light);
+}
+
+} // namespace
+} // namespace mirvak
