@@ -4,7 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
-#include "Mirvak/shell/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/shell/SidebarUpdateButton.h"
 

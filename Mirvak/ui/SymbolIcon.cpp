@@ -1,5 +1,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QPainter>
+
 #include <utility>
 
 namespace mirvak {
@@ -30,6 +32,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"link", "insert-link"},
     {"xmark", "window-close"},
     {"doc.plaintext", "text-x-generic"},
+    {"chevron.right", "go-next"},
+    {"checkmark", "object-select"},
+    {"clock", "appointment-soon"},
+    {"square.stack.3d.up", "view-paged"},
+    {"note.text.badge.plus", "document-new"},
 };
 
 } // namespace
@@ -49,6 +56,21 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
         return {};
     }
     return QIcon::fromTheme(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QPixmap SymbolIcon::tinted(std::string_view symbol, int side, qreal ratio, const QColor& color) {
+    return tinted(icon(symbol), side, ratio, color);
+}
+
+QPixmap SymbolIcon::tinted(const QIcon& icon, int side, qreal ratio, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+    if (pixmap.isNull()) {
+        return pixmap;
+    }
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 } // namespace mirvak

@@ -12,6 +12,11 @@ namespace mirvak {
 struct SymbolIcon {
     static std::string_view freedesktopName(std::string_view symbol);
     static QIcon icon(std::string_view symbol);
+    // The symbol's shape filled with one colour (a tint, a secondary
+    // style), whatever colours the icon theme draws it in; a null pixmap
+    // when the theme lacks it.
+    static QPixmap tinted(std::string_view symbol, int side, qreal ratio, const QColor& color);
+    static QPixmap tinted(const QIcon& icon, int side, qreal ratio, const QColor& color);
 };
 
 } // namespace mirvak

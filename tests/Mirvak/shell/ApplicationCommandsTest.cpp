@@ -1,7 +1,7 @@
 // The menu bar's commands: enabling from the recorder and the focused
 // review, the mark-moment item, and the menus of a real main window.
 #include "Mirvak/shell/ApplicationCommands.h"
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include <QObject>
 

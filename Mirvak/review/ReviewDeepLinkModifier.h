@@ -4,9 +4,9 @@
 // pull in only once Qt's have set up the library's configuration.
 #include <QObject>
 
-#include "Mirvak/shell/DeepLinkRouter.h"
-#include "Mirvak/shell/NoticeTimers.h"
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
+#include "Mirvak/review/DeepLinkNotice.h"
+#include "Mirvak/review/NoticeTimers.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "Mirvak/shell/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
 
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 
 #include <QAccessible>
 #include <QEvent>
