@@ -72,6 +72,15 @@ void ReviewDeepLinkModifier::setEnabled(bool enabled) {
     publish();
 }
 
+void ReviewDeepLinkModifier::setMeetingTitle(const std::string& title) {
+    const std::string shown = ReviewDeepLinkAction::displayTitle(title);
+    if (shown == meetingTitle_) {
+        return;
+    }
+    meetingTitle_ = shown;
+    publish();
+}
+
 void ReviewDeepLinkModifier::setClipboardWriter(std::function<bool(QMimeData*)> writer) {
     clipboardWriter_ = std::move(writer);
     publish();

@@ -50,6 +50,8 @@ public:
     ReviewDeepLinkAction action() const;
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // The review's meeting was renamed.
+    void setMeetingTitle(const std::string& title);
     // Replaces how copies reach the clipboard (tests).
     void setClipboardWriter(std::function<bool(QMimeData*)> writer);
 

@@ -3,6 +3,8 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/IdleReviewPlayback.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -50,8 +52,8 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.review) {
-        screens.review = [](RecorderStore&, const ArchiveEntry& entry, QWidget* parent) {
-            return plainPage(MainWindowMode::meetingTitle(entry.meeting.title()), parent);
+        screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+            return ReviewView::forStore(store, entry, std::make_unique<IdleReviewPlayback>(), {}, parent);
         };
     }
     if (!screens.recording) {
