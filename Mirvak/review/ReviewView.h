@@ -216,6 +216,7 @@ public:
         int speakers = 0;
     };
     LoadRuns loadRuns() const;
+    bool artifactsLoading() const { return artifactsTask_.isRunning(); }
 
     // Pieces, for tests and the real-window checks.
     QScrollArea* column() const { return column_; }
