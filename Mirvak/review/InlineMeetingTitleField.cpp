@@ -28,7 +28,7 @@ InlineMeetingTitleField::InlineMeetingTitleField(const QString& text, QWidget* p
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    document()->setDocumentMargin(0);
+    document()->setDocumentMargin(2);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setPlainText(text);
     connect(this, &QPlainTextEdit::textChanged, this, &InlineMeetingTitleField::fitHeight);
@@ -39,7 +39,7 @@ int InlineMeetingTitleField::heightForWidth(int width) const {
     // the editor's own layout is not disturbed.
     QTextDocument measure;
     measure.setDefaultFont(font());
-    measure.setDocumentMargin(0);
+    measure.setDocumentMargin(2);
     QTextOption option = measure.defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     measure.setDefaultTextOption(option);

@@ -86,6 +86,8 @@ ReviewMeetingTitle::ReviewMeetingTitle(ArchiveEntry entry, RecorderStore* store,
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
+    // Given more height than it needs, the title keeps to the top.
+    column_->setAlignment(Qt::AlignTop);
     if (store_) {
         auto* button = new TitleButton(this);
         button->setObjectName("review-title-rename");

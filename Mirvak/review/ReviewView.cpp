@@ -268,6 +268,8 @@ void ReviewView::build() {
 
     transcriptPane_ = new QWidget(this);
     transcriptPane_->setObjectName("transcriptPane");
+    transcriptPane_->setBackgroundRole(QPalette::Base);
+    transcriptPane_->setAutoFillBackground(true);
     auto* pane = new QHBoxLayout(transcriptPane_);
     pane->setContentsMargins(0, 0, 0, 0);
     pane->setSpacing(0);
@@ -513,6 +515,7 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     auto* micSymbol = new QLabel(microphoneBox);
     micSymbol->setPixmap(SymbolIcon::tinted("mic", 16, devicePixelRatioF(), palette().color(QPalette::PlaceholderText)));
     micSymbol->setAccessibleName(QString());
+    micSymbol->setVisible(!micSymbol->pixmap().isNull());
     microphoneRow->addWidget(micSymbol);
     microphone_ = new QComboBox(microphoneBox);
     microphone_->setObjectName("reviewPlaybackMicrophone");
