@@ -217,6 +217,10 @@ public:
     };
     LoadRuns loadRuns() const;
     bool artifactsLoading() const { return artifactsTask_.isRunning(); }
+    bool loadsRunning() const {
+        return artifactsTask_.isRunning() || chatTask_.isRunning() || sentimentTask_.isRunning() ||
+               speakersTask_.isRunning();
+    }
 
     // Pieces, for tests and the real-window checks.
     QScrollArea* column() const { return column_; }

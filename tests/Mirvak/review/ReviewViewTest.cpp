@@ -13,8 +13,15 @@
 #include "tests/Mirvak/review/ScriptedPlayback.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include "Mirvak/ui/ProblemLabel.h"
+
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -392,6 +399,120 @@ TEST_F(ReviewViewTest, HidingThePaneDropsAPendingFindFocusAndLeavingDeactivatesO
     review.leave();
     review.leave();
     EXPECT_EQ(std::count(playback->calls.begin(), playback->calls.end(), std::string("deactivate")), 1);
+}
+
+TEST_F(ReviewViewTest, AddNoteAtPlayheadIsOnlyOfferedForAFinishedMeetingWithAReadyPlayer) {
+    // meeting state, playback loading, playback failed, open draft → enabled
+    const struct {
+        const char* name;
+        SessionState state;
+        bool loading;
+        bool failed;
+        bool draft;
+        bool enabled;
+    } rows[] = {
+        {"finished and ready", SessionState::finalized, false, false, false, true},
+        {"incomplete and ready", SessionState::incomplete, false, false, false, true},
+        {"still recording", SessionState::recording, false, false, false, false},
+        {"paused", SessionState::paused, false, false, false, false},
+        {"loading", SessionState::finalized, true, false, false, false},
+        {"failed", SessionState::finalized, false, true, false, false},
+        {"a draft is open", SessionState::finalized, false, false, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReviewView& review = arrived(ReviewView::Inputs(reviewEntry("Planning", 300, 3, true, row.state)));
+        playback->take(1, true);
+        playback->loading = row.loading;
+        if (row.failed) {
+            playback->failure = "Playback could not be assembled: gone";
+        }
+        playback->time = 30;
+        emit playback->changed();
+        if (row.draft) {
+            review.noteModel().begin(row.state, 10);
+        }
+        EXPECT_EQ(review.addNoteButton()->isEnabled(), row.enabled);
+        EXPECT_EQ(review.canAddNoteAtPlayhead(), row.enabled);
+        view.reset();
+    }
+}
+
+TEST_F(ReviewViewTest, ASavedNoteIsRevealedOnceAndARefusedOneKeepsTheEditorOpen) {
+    int notesChanged = 0;
+    bool refuse = true;
+    loaders.saveMoment = [&](MomentMarker marker, ArchiveEntry) {
+        std::promise<MomentMarker> stored;
+        if (refuse) {
+            stored.set_exception(std::make_exception_ptr(std::runtime_error(
+                "This note was already saved with different content. Reload the meeting before editing it.")));
+        } else {
+            stored.set_value(marker);
+        }
+        return stored.get_future();
+    };
+    ReviewView::Inputs inputs(entry);
+    inputs.notesChanged = [&] { ++notesChanged; };
+    ReviewView& review = arrived(inputs);
+    review.resize(1200, 800);
+    review.show();
+    playback->take(1, true);
+    playback->time = 61.5;
+    review.addNoteAtPlayhead();
+    ASSERT_TRUE(review.noteEditorPopup());
+    auto* save = review.noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave");
+    ASSERT_TRUE(save);
+    save->click();
+    auto* problem = review.noteEditorPopup()->findChild<ProblemLabel*>("reviewNoteSaveProblem");
+    ASSERT_TRUE(serveUntil([&] { return problem && problem->isVisibleTo(review.noteEditorPopup()); }));
+    EXPECT_EQ(problem->text(),
+              "This note was already saved with different content. Reload the meeting before editing it.");
+    EXPECT_TRUE(review.noteModel().draft()) << "the editor stays open";
+    EXPECT_EQ(notesChanged, 0);
+
+    refuse = false;
+    save->click();
+    ASSERT_TRUE(serveUntil([&] { return !review.noteEditorPopup(); }));
+    EXPECT_EQ(notesChanged, 1);
+    EXPECT_FALSE(review.noteModel().draft());
+    ASSERT_TRUE(review.localMomentReviewRequest());
+    EXPECT_EQ(review.localMomentReviewRequest()->meetingID, entry.id());
+}
+
+TEST_F(ReviewViewTest, PreparingPlaybackShowsOnlyForALoadLongerThanAThirdOfASecond) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    review.resize(1000, 700);
+    review.show();
+    playback->setLoading(true);
+    QTest::qWait(100);
+    playback->setLoading(false);
+    QTest::qWait(400);
+    EXPECT_FALSE(review.loadingCapsule()->isVisible()) << "a quick load never shows it";
+
+    playback->setLoading(true);
+    ASSERT_TRUE(serveUntil([&] { return review.loadingCapsule()->isVisible(); }));
+    EXPECT_EQ(static_cast<QLabel*>(review.loadingCapsule())->text(), "Preparing synchronized playback");
+    playback->setLoading(false);
+    EXPECT_FALSE(review.loadingCapsule()->isVisible());
+}
+
+TEST_F(ReviewViewTest, TheMicrophonePickerOffersRemoteAudioAndEachMicrophone) {
+    ArchiveEntry meeting = reviewEntry("Planning");
+    meeting.meeting.sources.push_back({"mic-2", "USB Headset", "microphone"});
+    ReviewView& review = arrived(ReviewView::Inputs(meeting));
+    QComboBox* picker = review.microphonePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "Remote audio only");
+    EXPECT_EQ(picker->itemText(1), "Built-in Microphone");
+    EXPECT_EQ(picker->itemText(2), "USB Headset");
+    EXPECT_EQ(picker->accessibleName(), "Playback microphone");
+    playback->calls.clear();
+    picker->activated(2);
+    EXPECT_EQ(playback->calls, std::vector<std::string>{"selectMicrophone mic-2"})
+        << "the player switches tracks itself, keeping play or pause";
+    EXPECT_EQ(picker->currentIndex(), 2);
+    picker->activated(0);
+    EXPECT_EQ(playback->mic, "");
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/processing/NemotronDiarization.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
-#include "tests/Mirvak/processing/meetings/CapturedMeeting.h"
+#include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -8,7 +8,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OriginalMediaVerifier.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
-#include "tests/Mirvak/processing/meetings/CapturedMeeting.h"
+#include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>

@@ -11,7 +11,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
-#include "tests/Mirvak/processing/meetings/CapturedMeeting.h"
+#include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "tests/Mirvak/processing/meetings/CapturedMeeting.h"
+#include "tests/support/app/CapturedMeeting.h"
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
