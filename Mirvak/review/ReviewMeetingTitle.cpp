@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/Error.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -128,6 +129,9 @@ ReviewMeetingTitle::ReviewMeetingTitle(ArchiveEntry entry, RecorderStore* store,
 }
 
 ReviewMeetingTitle::~ReviewMeetingTitle() {
+    if (store_) {
+        disconnect(store_, nullptr, this, nullptr);
+    }
     releasePendingRename();
 }
 
@@ -256,6 +260,7 @@ void ReviewMeetingTitle::endEditing() {
 void ReviewMeetingTitle::buildEditor() {
     editorBox_ = new QWidget(this);
     editorBox_->setObjectName("reviewTitleEditorBox");
+    editorBox_->setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(editorBox_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -299,7 +304,17 @@ void ReviewMeetingTitle::buildEditor() {
 }
 
 void ReviewMeetingTitle::destroyEditor() {
-    delete editorBox_;
+    // Later: the editor may be closing from inside its own key handling.
+    if (editorBox_) {
+        // The keyboard stays at the title rather than wandering to the next
+        // control of the window.
+        if (button_ && editorBox_->isAncestorOf(QApplication::focusWidget())) {
+            button_->show();
+            button_->setFocus(Qt::OtherFocusReason);
+        }
+        editorBox_->hide();
+        editorBox_->deleteLater();
+    }
     editorBox_ = nullptr;
     field_ = nullptr;
     save_ = nullptr;
@@ -323,7 +338,16 @@ void ReviewMeetingTitle::refresh() {
     if (!editing_ || !editorBox_) {
         return;
     }
+    if (editing_->isSaving && field_->hasFocus()) {
+        // A disabled field hands the keyboard on to the window's next
+        // control; it waits in the editor instead.
+        editorBox_->setFocus(Qt::OtherFocusReason);
+    }
+    const bool wasEnabled = field_->isEnabled();
     field_->setEnabled(!editing_->isSaving);
+    if (!wasEnabled && field_->isEnabled() && editorBox_->hasFocus()) {
+        field_->setFocus(Qt::OtherFocusReason);
+    }
     save_->setEnabled(canSave());
     cancel_->setEnabled(!editing_->isSaving);
     busy_->setVisible(editing_->isSaving);

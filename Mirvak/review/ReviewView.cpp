@@ -187,6 +187,11 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
 }
 
 ReviewView::~ReviewView() {
+    // The pieces going down with the screen may still change the recorder
+    // (the title releases its rename); the screen hears of it no more.
+    if (store_) {
+        disconnect(store_, nullptr, this, nullptr);
+    }
     leave();
 }
 

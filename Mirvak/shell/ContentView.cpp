@@ -154,10 +154,12 @@ void ContentView::scheduleRefresh() {
         return;
     }
     refreshScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        refreshScheduled_ = false;
-        refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] {
+            refreshScheduled_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 ContentView::~ContentView() = default;
@@ -320,6 +322,11 @@ void ContentView::updateSidebarSelection() {
 
 void ContentView::sidebarActivated(int row) {
     if (updatingSidebar_ || row < 0 || row >= static_cast<int>(std::size(sidebarRows))) {
+        return;
+    }
+    // The keyboard focus entering the list makes its first row current
+    // without choosing it; only a row the user chose moves the window.
+    if (!sidebar_->item(row)->isSelected()) {
         return;
     }
     if (store_.isRecording()) {

@@ -3,8 +3,10 @@
 // fails for real (the manifest's title changed underneath), and a retry
 // after putting it back succeeds.
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/IdleReviewPlayback.h"
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
+#include "Mirvak/review/ReviewView.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
@@ -215,6 +217,26 @@ TEST_F(ReviewMeetingTitleTest, PictureOfTheEditorWithAProblem) {
         title->endEditing();
     }
     useScheme(Theme::Scheme::light);
+}
+
+TEST_F(ReviewMeetingTitleTest, TheReviewScreenKeepsItsIdentityThroughARenameOfItsMeeting) {
+    title.reset();
+    store->openReview(entry());
+    ReviewView* review = ReviewView::forStore(*store, entry(), std::make_unique<IdleReviewPlayback>(), {}, nullptr);
+    std::unique_ptr<ReviewView> owned(review);
+    review->resize(1200, 800);
+    review->show();
+    QTest::mouseClick(review->title()->titleButton(), Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return review->title()->editor() != nullptr; }));
+    EXPECT_FALSE(review->inputs().commandsEnabled) << "a pending rename turns the commands off";
+    review->title()->editor()->selectAll();
+    review->title()->editor()->insertPlainText("Roadmap review");
+    QTest::keyClick(review->title()->editor(), Qt::Key_Return);
+    ASSERT_TRUE(serveUntil([&] { return !review->title()->isEditing(); }));
+    serveUntil([&] { return review->inputs().entry.meeting.title() == "Roadmap review"; });
+    EXPECT_EQ(review->inputs().entry.meeting.title(), "Roadmap review");
+    EXPECT_TRUE(review->inputs().commandsEnabled);
+    EXPECT_EQ(review->title()->titleButton()->text(), "Roadmap review");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/Uuid.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -108,8 +109,10 @@ std::string defaultsText(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(stream)), {});
 }
 
-// Three meetings recorded once for every case (recording takes a while);
-// each case copies them into a library of its own.
+// Three meetings, an hour apart, made once for every case from one
+// recording of the capture worker (recording takes a while): copies of its
+// folder, each with an id, a title and a start of its own. Each case copies
+// them into a library of its own.
 class RecordedMeetings {
 public:
     static const RecordedMeetings& shared() {
@@ -121,12 +124,18 @@ public:
 
 private:
     RecordedMeetings() {
+        const fs::path recorded = recordMeeting(folder.path() / "recorded");
         const char* titles[] = {"Alpha sync", "Beta design review", "Gamma retrospective"};
-        for (const char* title : titles) {
-            const fs::path meeting = recordMeeting(folder.path());
+        for (int i = 0; i < 3; ++i) {
+            const fs::path meeting = folder.path() / "meetings" / (recorded.filename().string() + "-" + std::to_string(i));
+            fs::create_directories(meeting.parent_path());
+            fs::copy(recorded, meeting, fs::copy_options::recursive);
             nlohmann::json manifest = manifestOf(meeting);
-            manifest["title"] = title;
-            std::ofstream(meeting / "manifest.json") << manifest.dump(2);
+            manifest["id"] = Uuid::random().text();
+            manifest["title"] = titles[i];
+            Meeting shifted = Meeting::fromJSON(manifest);
+            shifted.startedAt = Date{shifted.startedAt.secondsSince1970 - (3 - i) * 3600.0};
+            std::ofstream(meeting / "manifest.json") << shifted.toJSON().dump(2);
             meetings.push_back(meeting);
         }
     }
@@ -234,13 +243,15 @@ TEST_P(ReviewWindowFlowsTest, TheTitleIsRenamedInlineIntoTheManifest) {
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "Alpha planning kickoff"}));
     ASSERT_TRUE(serveUntil([&] { return review()->title()->editor()->text() == "Alpha planning kickoff"; }));
     screenshot(name("renaming"));
+    ReviewView* renaming = review();
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_TRUE(serveUntil([&] { return !review()->title()->isEditing(); }));
+    ASSERT_TRUE(serveUntil([&] { return review() && !review()->title()->isEditing(); }));
     const nlohmann::json manifest = manifestOf(entries[0].directory);
     EXPECT_EQ(manifest["title"], "Alpha planning kickoff");
     EXPECT_EQ(manifest["titleEditedByUser"], true);
     ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Alpha planning kickoff"; }));
-    EXPECT_TRUE(reviewing("Alpha planning kickoff")) << "the same review, with the new title";
+    EXPECT_TRUE(reviewing("Alpha planning kickoff"));
+    EXPECT_EQ(review(), renaming) << "the same review, with the new title";
     screenshot(name("renamed"));
 }
 
@@ -283,7 +294,8 @@ TEST_P(ReviewWindowFlowsTest, AMeetingLinkOpensItsReviewAtTheMoment) {
     app->delegate().deepLinks().open("mirvak://meeting/" + target.id() + "?t=20");
     ASSERT_TRUE(serveUntil([&] { return reviewing("Gamma retrospective"); }));
     ASSERT_TRUE(review()->inputs().playbackRequest);
-    EXPECT_EQ(review()->inputs().playbackRequest->start, 20);
+    // The recording is shorter than 20 s: the moment is kept inside it.
+    EXPECT_NEAR(review()->inputs().playbackRequest->start, std::min(20.0, target.durationSeconds), 0.01);
     EXPECT_FALSE(review()->previousButton()->isVisible()) << "a link opens no list";
     screenshot(name("link"));
 }
