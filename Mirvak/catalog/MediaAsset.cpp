@@ -71,6 +71,12 @@ MediaAsset MediaAsset::load(const std::filesystem::path& file) {
             break;
         }
         track.codecName = avcodec_get_name(stream->codecpar->codec_id);
+        track.sampleRate = stream->codecpar->sample_rate;
+        track.channelCount = stream->codecpar->ch_layout.nb_channels;
+        track.width = stream->codecpar->width;
+        track.height = stream->codecpar->height;
+        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        track.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
         std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
         track.timeRange.start = timeOf(start, stream->time_base);
         if (stream->duration != AV_NOPTS_VALUE) {

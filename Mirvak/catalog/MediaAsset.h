@@ -14,7 +14,9 @@ namespace mirvak {
 // track to prove that the file can be played on its own.
 class MediaAsset {
 public:
-    enum class MediaType { video, audio, other };
+    enum class MediaType { video,
+                           audio,
+                           other };
 
     struct TimeRange {
         MediaTime start;
@@ -27,6 +29,14 @@ public:
         MediaType mediaType = MediaType::other;
         std::string codecName;
         TimeRange timeRange;
+        // The decoded format as the header states it: audio tracks have a
+        // sample rate and channel count, video tracks a size and a frame
+        // rate (0 where the header names none).
+        int sampleRate = 0;
+        int channelCount = 0;
+        int width = 0;
+        int height = 0;
+        double frameRate = 0;
     };
 
     // Reads the track list. Throws mirvak::Error when the file cannot be

@@ -90,7 +90,7 @@ PlaybackComposition makePlaybackComposition(const ArchiveEntry& entry, const std
                 throw DomainError(DomainError::mirvak, 1, "Overlapping source segments; inspect original media.");
             }
             if (duration > zero) {
-                track.clips.push_back(PlaybackComposition::Clip{*file, range.start, duration, start});
+                track.clips.push_back(PlaybackComposition::Clip{*file, range.start, duration, start, fileTracks.front()});
             }
             cursor = start + duration;
         }

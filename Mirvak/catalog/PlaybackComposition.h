@@ -24,7 +24,8 @@ struct PlaybackComposition {
         std::filesystem::path file;
         MediaTime sourceStart; // where the clip starts inside the file's track
         MediaTime duration;
-        MediaTime position; // where it plays on the meeting timeline
+        MediaTime position;      // where it plays on the meeting timeline
+        MediaAsset::Track track; // the file's track it plays, with its format
         MediaTime end() const { return position + duration; }
     };
 

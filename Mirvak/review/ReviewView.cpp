@@ -584,6 +584,11 @@ void ReviewView::setInputs(Inputs inputs) {
 
 void ReviewView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!arrived_ && playerView_) {
+        // The keys go to the player (space plays and pauses), not to
+        // whatever list of the window would take the focus otherwise.
+        playerView_->setFocus(Qt::OtherFocusReason);
+    }
     arrive();
     publishCommands();
 }

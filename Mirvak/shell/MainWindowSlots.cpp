@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/IdleReviewPlayback.h"
+#include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
@@ -53,7 +53,7 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.review) {
         screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
-            return ReviewView::forStore(store, entry, std::make_unique<IdleReviewPlayback>(), {}, parent);
+            return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(), {}, parent);
         };
     }
     if (!screens.recording) {

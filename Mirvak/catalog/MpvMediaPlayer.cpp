@@ -1,0 +1,287 @@
+#include "Mirvak/catalog/MpvMediaPlayer.h"
+
+#include "Mirvak/catalog/PlaybackTimeline.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <mpv/client.h>
+
+#include <QMetaObject>
+
+#include <fmt/format.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace mirvak {
+
+namespace {
+
+enum Observed : std::uint64_t { timePos = 1,
+                                pause,
+                                speed,
+                                eofReached };
+
+// Reply ids of asynchronous commands: seeks carry their own id above
+// `seekReplyBase`.
+constexpr std::uint64_t loadReply = 1;
+constexpr std::uint64_t seekReplyBase = 1'000'000;
+
+void setOption(mpv_handle* mpv, const char* name, const char* value) {
+    mpv_set_option_string(mpv, name, value);
+}
+
+} // namespace
+
+MpvMediaPlayer::MpvMediaPlayer(QObject* parent) : MediaPlayer(parent) {
+    // libmpv refuses to start unless numbers are formatted the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_ = mpv_create();
+    if (mpv_ == nullptr) {
+        throw Error("The media player could not be started.");
+    }
+    setOption(mpv_, "config", "no");
+    setOption(mpv_, "terminal", "no");
+    setOption(mpv_, "msg-level", "all=error");
+    setOption(mpv_, "load-scripts", "no");
+    setOption(mpv_, "ytdl", "no");
+    setOption(mpv_, "osc", "no");
+    setOption(mpv_, "input-default-bindings", "no");
+    setOption(mpv_, "input-vo-keyboard", "no");
+    setOption(mpv_, "vo", "libmpv");
+    setOption(mpv_, "hwdec", "no");
+    setOption(mpv_, "idle", "yes");
+    setOption(mpv_, "keep-open", "always");
+    setOption(mpv_, "pause", "yes");
+    setOption(mpv_, "hr-seek", "yes");
+    setOption(mpv_, "ao", "pulse,pipewire,alsa");
+    setOption(mpv_, "audio-client-name", "Mirvak");
+    setOption(mpv_, "audio-pitch-correction", "yes");
+    if (mpv_initialize(mpv_) < 0) {
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
+        throw Error("The media player could not be started.");
+    }
+    mpv_observe_property(mpv_, timePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, pause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_, speed, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, eofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(
+        mpv_,
+        [](void* context) {
+            auto* self = static_cast<MpvMediaPlayer*>(context);
+            // One drain queued at a time: it takes every event there is.
+            if (!self->drainQueued_.exchange(true)) {
+                QMetaObject::invokeMethod(
+                    self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
+            }
+        },
+        this);
+}
+
+MpvMediaPlayer::~MpvMediaPlayer() {
+    emit renderHandleClosing();
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    mpv_terminate_destroy(mpv_);
+}
+
+void MpvMediaPlayer::replaceCurrentItem(Item item) {
+    supersedeSeek();
+    setItem(item);
+    fileLoaded_ = false;
+    hasTime_ = false;
+    if (!item || item->url.empty()) {
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(mpv_, 0, stop);
+        setItemStatus(ItemStatus::none);
+        return;
+    }
+    // The options apply to this file only; the graph goes in the list's
+    // length-prefixed form, which takes its spaces and brackets as they are.
+    std::string options = fmt::format("vid={},aid={}", item->hasVideo ? "1" : "no",
+                                      item->audioStreams > 0 ? "auto" : "no");
+    if (!item->audioGraph.empty()) {
+        options += fmt::format(",lavfi-complex=%{}%{}", item->audioGraph.size(), item->audioGraph);
+    }
+    const char* load[] = {"loadfile", item->url.c_str(), "replace", options.c_str(), nullptr};
+    setItemStatus(ItemStatus::loading);
+    // Sent without waiting: the core may be busy closing the previous
+    // item. A refusal arrives as the command's reply.
+    mpv_command_async(mpv_, loadReply, load);
+    loadID_ = 0; // the entry's id arrives with its start event
+}
+
+double MpvMediaPlayer::currentTime() const {
+    if (!currentItem() || !hasTime_) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return time_;
+}
+
+double MpvMediaPlayer::rate() const {
+    return paused_ ? 0 : speed_;
+}
+
+void MpvMediaPlayer::setRate(double rate) {
+    const bool wasPaused = paused_;
+    const double wasSpeed = speed_;
+    if (!(rate > 0) || !std::isfinite(rate)) {
+        paused_ = true;
+        const char* command[] = {"set", "pause", "yes", nullptr};
+        mpv_command_async(mpv_, 0, command);
+    } else {
+        speed_ = rate;
+        paused_ = false;
+        const std::string value = fmt::format("{:.6f}", rate);
+        const char* setSpeed[] = {"set", "speed", value.c_str(), nullptr};
+        mpv_command_async(mpv_, 0, setSpeed);
+        const char* play[] = {"set", "pause", "no", nullptr};
+        mpv_command_async(mpv_, 0, play);
+    }
+    if (wasPaused != paused_ || (!paused_ && wasSpeed != speed_)) {
+        emit rateChanged();
+    }
+}
+
+void MpvMediaPlayer::seek(double seconds, SeekCompletion completion) {
+    supersedeSeek();
+    seek_ = PendingSeek{seconds, std::move(completion), nextSeekID_++, false, false};
+    if (fileLoaded_) {
+        sendSeek();
+    }
+}
+
+void MpvMediaPlayer::cancelPendingSeeks() {
+    supersedeSeek();
+}
+
+void MpvMediaPlayer::sendSeek() {
+    const std::string target = fmt::format("{:.6f}", seek_->seconds);
+    const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
+    seek_->sent = true;
+    mpv_command_async(mpv_, seekReplyBase + seek_->id, command);
+}
+
+void MpvMediaPlayer::supersedeSeek() {
+    if (!seek_) {
+        return;
+    }
+    SeekCompletion completion = std::move(seek_->completion);
+    seek_.reset();
+    if (completion) {
+        QMetaObject::invokeMethod(
+            this, [completion] { completion(false); }, Qt::QueuedConnection);
+    }
+}
+
+void MpvMediaPlayer::complete(bool finished) {
+    SeekCompletion completion = std::move(seek_->completion);
+    seek_.reset();
+    if (completion) {
+        completion(finished);
+    }
+}
+
+void MpvMediaPlayer::drainEvents() {
+    drainQueued_ = false;
+    for (;;) {
+        mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (event->event_id == MPV_EVENT_NONE) {
+            return;
+        }
+        switch (event->event_id) {
+        case MPV_EVENT_START_FILE:
+            loadID_ = static_cast<mpv_event_start_file*>(event->data)->playlist_entry_id;
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            fileLoaded_ = true;
+            if (seek_ && !seek_->sent) {
+                sendSeek();
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            auto* end = static_cast<mpv_event_end_file*>(event->data);
+            if (end->playlist_entry_id == loadID_ && end->reason == MPV_END_FILE_REASON_ERROR) {
+                fileLoaded_ = false;
+                if (seek_) {
+                    complete(false);
+                }
+                setItemStatus(ItemStatus::failed, mpv_error_string(end->error));
+            }
+            break;
+        }
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == loadReply && event->error < 0 && itemStatus() == ItemStatus::loading) {
+                if (seek_) {
+                    complete(false);
+                }
+                setItemStatus(ItemStatus::failed, mpv_error_string(event->error));
+            }
+            if (seek_ && event->reply_userdata == seekReplyBase + seek_->id) {
+                if (event->error < 0) {
+                    complete(false);
+                } else {
+                    seek_->accepted = true;
+                }
+            }
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (itemStatus() == ItemStatus::loading && fileLoaded_ && (!seek_ || seek_->accepted)) {
+                setItemStatus(ItemStatus::readyToPlay);
+            }
+            if (seek_ && seek_->accepted) {
+                // An exact seek lands on its time; asking the core would
+                // wait for it on this thread.
+                time_ = seek_->seconds;
+                hasTime_ = true;
+                // The jump is told before the completion, so observers
+                // see the jump before the rate the completion may set.
+                emit timeJumped();
+                publishTime(time_, true);
+                complete(true);
+            }
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            auto* property = static_cast<mpv_event_property*>(event->data);
+            switch (event->reply_userdata) {
+            case timePos:
+                if (property->format == MPV_FORMAT_DOUBLE) {
+                    time_ = *static_cast<double*>(property->data);
+                    hasTime_ = true;
+                    publishTime(time_, false);
+                } else {
+                    hasTime_ = false;
+                }
+                break;
+            case pause:
+                if (property->format == MPV_FORMAT_FLAG) {
+                    const bool paused = *static_cast<int*>(property->data) != 0;
+                    if (paused != paused_) {
+                        paused_ = paused;
+                        emit rateChanged();
+                    }
+                }
+                break;
+            case speed:
+                if (property->format == MPV_FORMAT_DOUBLE) {
+                    const double value = *static_cast<double*>(property->data);
+                    if (value != speed_) {
+                        speed_ = value;
+                        if (!paused_) {
+                            emit rateChanged();
+                        }
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace mirvak

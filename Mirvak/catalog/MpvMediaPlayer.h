@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Mirvak/catalog/MediaPlayer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace mirvak {
+
+// The media player backed by one libmpv handle: a timeline's `edl://` URL
+// with its audio graph, the picture left to a renderer of the handle
+// (`vo=libmpv`), the sound to the desktop's sound server.
+//
+// mpv runs on threads of its own; its wakeup callback queues one drain of
+// its events to the GUI thread, where every state change of this object
+// happens. It observes `time-pos`, `pause`, `speed` and `eof-reached`.
+// The end of an item pauses instead of unloading (`keep-open=always`).
+// Seeks are exact (`absolute+exact`), sent once the item is loaded, and
+// complete at the next playback restart after mpv accepted them. Rate
+// changes are sent without waiting and read back at once.
+class MpvMediaPlayer : public MediaPlayer {
+    Q_OBJECT
+
+public:
+    // Throws mirvak::Error when libmpv cannot be started.
+    explicit MpvMediaPlayer(QObject* parent = nullptr);
+    // Tells renderers first (`renderHandleClosing`), then ends mpv.
+    ~MpvMediaPlayer() override;
+
+    void replaceCurrentItem(Item item) override;
+    double currentTime() const override;
+    double rate() const override;
+    void setRate(double rate) override;
+    void seek(double seconds, SeekCompletion completion) override;
+    void cancelPendingSeeks() override;
+    mpv_handle* renderHandle() const override { return mpv_; }
+
+private:
+    struct PendingSeek {
+        double seconds = 0;
+        SeekCompletion completion;
+        std::uint64_t id = 0;
+        bool sent = false;
+        bool accepted = false;
+    };
+
+    void drainEvents();
+    void sendSeek();
+    void supersedeSeek();
+    void complete(bool finished);
+
+    mpv_handle* mpv_ = nullptr;
+    std::atomic<bool> drainQueued_{false};
+    bool fileLoaded_ = false;
+    bool paused_ = true;
+    double speed_ = 1;
+    double time_ = 0;
+    bool hasTime_ = false;
+    std::optional<PendingSeek> seek_;
+    std::uint64_t nextSeekID_ = 1;
+    std::int64_t loadID_ = 0; // playlist entry of the current item
+};
+
+} // namespace mirvak

@@ -1,0 +1,429 @@
+#include "Mirvak/review/RecordingPlayerView.h"
+
+#include "Mirvak/catalog/PlaybackTimeline.h"
+#include "MirvakCore/search/PlaybackSpeed.h"
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace mirvak {
+
+namespace {
+
+// The slider counts milliseconds.
+constexpr double sliderScale = 1000;
+// A paused player this close to its end starts again from the beginning.
+constexpr double endTolerance = 0.05;
+
+enum class Glyph { play,
+                   pause,
+                   fullScreen };
+
+// The controls' glyphs, drawn here so that they look the same on every
+// desktop, icon theme or none.
+QIcon glyph(Glyph kind) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    switch (kind) {
+    case Glyph::play: {
+        QPainterPath path;
+        path.moveTo(14, 9);
+        path.lineTo(39, 24);
+        path.lineTo(14, 39);
+        path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    }
+    case Glyph::pause:
+        painter.drawRoundedRect(QRectF(12, 9, 8, 30), 2, 2);
+        painter.drawRoundedRect(QRectF(28, 9, 8, 30), 2, 2);
+        break;
+    case Glyph::fullScreen: {
+        QPen pen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF({QPointF(8, 18), QPointF(8, 8), QPointF(18, 8)}));
+        painter.drawPolyline(QPolygonF({QPointF(30, 8), QPointF(40, 8), QPointF(40, 18)}));
+        painter.drawPolyline(QPolygonF({QPointF(40, 30), QPointF(40, 40), QPointF(30, 40)}));
+        painter.drawPolyline(QPolygonF({QPointF(18, 40), QPointF(8, 40), QPointF(8, 30)}));
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
+
+std::string clock(double seconds) {
+    const auto whole = static_cast<long long>(std::isfinite(seconds) && seconds > 0 ? std::floor(seconds) : 0);
+    if (whole < 3600) {
+        return fmt::format("{}:{:02}", whole / 60, whole % 60);
+    }
+    return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+void* procAddress(void*, const char* name) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context == nullptr ? nullptr : reinterpret_cast<void*>(context->getProcAddress(name));
+}
+
+QToolButton* controlButton(QWidget* parent, const char* name, const QString& accessibleName) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(20, 20));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+// A click on the position slider's groove jumps there, as on every media
+// player, instead of stepping a page towards it.
+class JumpingSliderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) {
+            return Qt::LeftButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+std::string RecordingPlayerView::timeText(double position, double duration) {
+    return clock(position) + " / " + clock(duration);
+}
+
+RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QWidget* parent)
+    : QOpenGLWidget(parent), hasVideo_(hasVideo) {
+    setObjectName("recordingPlayerView");
+    setAccessibleName("Player");
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(controlsHeight);
+
+    controls_ = new QWidget(this);
+    controls_->setObjectName("playerControls");
+    controls_->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(controls_);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+
+    playButton_ = controlButton(controls_, "playerPlayPause", "Play");
+    playButton_->setIcon(glyph(Glyph::play));
+    connect(playButton_, &QToolButton::clicked, this, &RecordingPlayerView::togglePlayback);
+    row->addWidget(playButton_);
+
+    slider_ = new QSlider(Qt::Horizontal, controls_);
+    slider_->setObjectName("playerPosition");
+    slider_->setAccessibleName("Position");
+    slider_->setRange(0, 0);
+    slider_->setFocusPolicy(Qt::TabFocus);
+    auto* sliderStyle = new JumpingSliderStyle();
+    sliderStyle->setParent(slider_);
+    slider_->setStyle(sliderStyle);
+    connect(slider_, &QSlider::sliderPressed, this, [this] { scrubbing_ = true; });
+    connect(slider_, &QSlider::sliderReleased, this, [this] {
+        scrubbing_ = false;
+        seekToSlider();
+    });
+    connect(slider_, &QSlider::sliderMoved, this, [this] { seekToSlider(); });
+    connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove) {
+            QTimer::singleShot(0, this, [this] { seekToSlider(); });
+        }
+    });
+    row->addWidget(slider_, 1);
+
+    time_ = new QLabel(controls_);
+    time_->setObjectName("playerTime");
+    row->addWidget(time_);
+
+    speedButton_ = controlButton(controls_, "playerSpeed", "Playback speed");
+    speedButton_->setPopupMode(QToolButton::InstantPopup);
+    speedButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(speedButton_);
+    auto* group = new QActionGroup(menu);
+    for (float step : PlaybackSpeed::steps) {
+        QAction* action = menu->addAction(QString::fromStdString(PlaybackSpeed::label(step)));
+        action->setCheckable(true);
+        action->setData(step);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, step] {
+            if (!player_) {
+                return;
+            }
+            player_->setDefaultRate(step);
+            if (player_->rate() != 0) {
+                player_->setRate(step);
+            }
+        });
+    }
+    speedButton_->setMenu(menu);
+    row->addWidget(speedButton_);
+
+    fullScreenButton_ = controlButton(controls_, "playerFullScreen", "Full Screen");
+    fullScreenButton_->setIcon(glyph(Glyph::fullScreen));
+    connect(fullScreenButton_, &QToolButton::clicked, this, &RecordingPlayerView::toggleFullScreen);
+    row->addWidget(fullScreenButton_);
+
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(200);
+    connect(ticker_, &QTimer::timeout, this, &RecordingPlayerView::refreshControls);
+    ticker_->start();
+
+    setHasVideo(hasVideo);
+    setPlayer(player);
+}
+
+RecordingPlayerView::~RecordingPlayerView() {
+    detach();
+}
+
+QSize RecordingPlayerView::sizeHint() const {
+    return hasVideo_ ? QSize(640, 360) : QSize(640, controlsHeight);
+}
+
+void RecordingPlayerView::setHasVideo(bool hasVideo) {
+    hasVideo_ = hasVideo;
+    // Over a picture the bar lets it show through; alone it is the black
+    // strip itself.
+    controls_->setStyleSheet(QString("#playerControls { background: rgba(0, 0, 0, %1); }"
+                                     "QToolButton { color: white; border: none; padding: 4px; }"
+                                     "QToolButton:hover { background: rgba(255, 255, 255, 40); border-radius: 6px; }"
+                                     "QLabel { color: white; }")
+                                 .arg(hasVideo ? 150 : 255));
+    fullScreenButton_->setVisible(hasVideo);
+    if (hasVideo) {
+        setMinimumHeight(controlsHeight);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        setFixedHeight(controlsHeight);
+    }
+    updateGeometry();
+    update();
+}
+
+void RecordingPlayerView::setPlayer(ReviewPlayer* player) {
+    if (player == player_) {
+        return;
+    }
+    detach();
+    player_ = player;
+    attach();
+    refreshControls();
+    refreshSpeed();
+}
+
+void RecordingPlayerView::attach() {
+    if (!player_) {
+        return;
+    }
+    connections_.append(connect(player_, &ReviewPlayer::rateChanged, this, &RecordingPlayerView::refreshControls));
+    connections_.append(connect(player_, &ReviewPlayer::defaultRateChanged, this, &RecordingPlayerView::refreshSpeed));
+    connections_.append(connect(&player_->media(), &MediaPlayer::itemStatusChanged, this,
+                                &RecordingPlayerView::refreshControls));
+    // The handle may close before the view: free the context while it is
+    // still there.
+    connections_.append(connect(&player_->media(), &MediaPlayer::renderHandleClosing, this,
+                                &RecordingPlayerView::detach, Qt::DirectConnection));
+    mpv_handle* handle = player_->media().renderHandle();
+    if (handle == nullptr || context() == nullptr || !context()->isValid()) {
+        return; // initializeGL attaches once the context exists
+    }
+    makeCurrent();
+    mpv_opengl_init_params gl{procAddress, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&render_, handle, params) < 0) {
+        render_ = nullptr;
+    } else {
+        // Called on mpv's threads: only ask for a repaint there.
+        mpv_render_context_set_update_callback(
+            render_,
+            [](void* view) {
+                QMetaObject::invokeMethod(static_cast<RecordingPlayerView*>(view), qOverload<>(&QWidget::update),
+                                          Qt::QueuedConnection);
+            },
+            this);
+    }
+    doneCurrent();
+    // An item loaded before the picture had somewhere to go has its video
+    // turned off; select it again now that it has.
+    const MediaPlayer::Item& item = player_->media().currentItem();
+    if (render_ != nullptr && item && item->hasVideo) {
+        const char* select[] = {"set", "vid", "1", nullptr};
+        mpv_command_async(handle, 0, select);
+    }
+    update();
+}
+
+void RecordingPlayerView::detach() {
+    for (const auto& connection : connections_) {
+        disconnect(connection);
+    }
+    connections_.clear();
+    if (render_ != nullptr) {
+        makeCurrent();
+        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+        mpv_render_context_free(render_);
+        render_ = nullptr;
+        doneCurrent();
+    }
+}
+
+void RecordingPlayerView::initializeGL() {
+    // A new context (first show, or a move to another window): the old
+    // render context died with the old GL context.
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            if (render_ != nullptr) {
+                makeCurrent();
+                mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+                mpv_render_context_free(render_);
+                render_ = nullptr;
+                doneCurrent();
+            }
+        },
+        Qt::DirectConnection);
+    if (player_ && render_ == nullptr) {
+        ReviewPlayer* player = player_;
+        detach();
+        player_ = player;
+        attach();
+    }
+}
+
+void RecordingPlayerView::paintGL() {
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (render_ == nullptr || !hasVideo_) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
+                       static_cast<int>(height() * ratio), 0};
+    int flip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(render_, params);
+}
+
+void RecordingPlayerView::resizeEvent(QResizeEvent* event) {
+    QOpenGLWidget::resizeEvent(event);
+    controls_->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
+}
+
+void RecordingPlayerView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        toggleFullScreen();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        togglePlayback();
+        return;
+    }
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+double RecordingPlayerView::duration() const {
+    if (!player_ || !player_->media().currentItem()) {
+        return 0;
+    }
+    return player_->media().currentItem()->duration;
+}
+
+void RecordingPlayerView::refreshControls() {
+    const bool playing = player_ && player_->rate() != 0;
+    playButton_->setIcon(glyph(playing ? Glyph::pause : Glyph::play));
+    playButton_->setAccessibleName(playing ? "Pause" : "Play");
+    playButton_->setToolTip(playing ? "Pause" : "Play");
+    const bool ready = player_ && player_->media().itemStatus() == MediaPlayer::ItemStatus::readyToPlay;
+    playButton_->setEnabled(ready);
+    slider_->setEnabled(ready);
+    const double total = duration();
+    double position = player_ ? player_->currentTime() : 0;
+    if (!std::isfinite(position)) {
+        position = 0;
+    }
+    slider_->setRange(0, static_cast<int>(std::lround(total * sliderScale)));
+    if (!scrubbing_) {
+        const QSignalBlocker blocker(slider_);
+        slider_->setValue(static_cast<int>(std::lround(position * sliderScale)));
+    }
+    time_->setText(QString::fromStdString(timeText(position, total)));
+}
+
+void RecordingPlayerView::refreshSpeed() {
+    const float rate = player_ ? static_cast<float>(player_->defaultRate()) : PlaybackSpeed::normal;
+    speedButton_->setText(QString::fromStdString(PlaybackSpeed::label(rate)));
+    for (QAction* action : speedButton_->menu()->actions()) {
+        action->setChecked(action->data().toFloat() == PlaybackSpeed::nearest(rate));
+    }
+}
+
+void RecordingPlayerView::togglePlayback() {
+    if (!player_ || player_->media().itemStatus() != MediaPlayer::ItemStatus::readyToPlay) {
+        return;
+    }
+    if (player_->rate() != 0) {
+        player_->pause();
+        return;
+    }
+    const double time = player_->currentTime();
+    if (duration() > 0 && std::isfinite(time) && time >= duration() - endTolerance) {
+        player_->media().seek(0, {});
+    }
+    player_->play();
+}
+
+void RecordingPlayerView::toggleFullScreen() {
+    if (isFullScreen()) {
+        setWindowFlag(Qt::Window, false);
+        showNormal();
+    } else if (hasVideo_) {
+        setWindowFlag(Qt::Window, true);
+        showFullScreen();
+    }
+    setFocus();
+}
+
+void RecordingPlayerView::seekToSlider() {
+    if (!player_ || !player_->media().currentItem()) {
+        return;
+    }
+    player_->media().seek(slider_->value() / sliderScale, {});
+    time_->setText(QString::fromStdString(timeText(slider_->value() / sliderScale, duration())));
+}
+
+} // namespace mirvak

@@ -1,0 +1,209 @@
+// Cost of opening a meeting for review: a 3-hour meeting with 60 segments
+// per source (video 640×360 at 5 fps, stereo application audio, a
+// microphone mono for 30 segments and stereo after, two pauses), laid out
+// as a playback composition, turned into the player's timeline (with and
+// without making its fillers), loaded by libmpv and seeked near and far.
+// Goals: open → playing < 300 ms; seek p95 < 100 ms; no GUI-thread stall
+// over 16 ms. The load and seek figures are of the sound path (no picture
+// is rendered here); `longest_stall_ms` is the longest gap between two
+// turns of the event loop while they run, `rss_mb` the resident memory.
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/MpvMediaPlayer.h"
+#include "Mirvak/catalog/PlaybackComposition.h"
+#include "Mirvak/catalog/PlaybackFillers.h"
+#include "Mirvak/catalog/PlaybackTimeline.h"
+#include "MirvakCore/platform/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace mirvak;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int segmentSeconds = 180;
+constexpr int segmentCount = 60;
+constexpr int pauseSeconds = 60; // after segments 20 and 40
+
+void ffmpeg(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    if (!ChildProcess::run(options).status.succeeded()) {
+        std::abort();
+    }
+}
+
+double startOf(int index) {
+    return index * segmentSeconds + (index >= 20 ? pauseSeconds : 0) + (index >= 40 ? pauseSeconds : 0);
+}
+
+// One file of each kind, hard-linked under each segment's name.
+const ArchiveEntry& meeting() {
+    static const ArchiveEntry entry = [] {
+        std::string base = fs::temp_directory_path() / "mirvak-review-bench-XXXXXX";
+        if (::mkdtemp(base.data()) == nullptr) {
+            std::abort();
+        }
+        const fs::path folder = base;
+        const std::string length = std::to_string(segmentSeconds);
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=5:duration=" + length, "-c:v", "libx264", "-preset",
+                "veryfast", "-pix_fmt", "yuv420p", (folder / "v.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-ac", "2", "-c:a",
+                "aac", (folder / "a.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=" + length, "-ac", "1", "-c:a",
+                "aac", (folder / "m1.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=" + length, "-ac", "2", "-c:a",
+                "aac", (folder / "m2.mov").string()});
+        Meeting meeting("Bench", 0,
+                        {Source{"screen", "Window", "video"}, Source{"app", "Audio", "audio"},
+                         Source{"mic", "Microphone", "microphone"}},
+                        "mic");
+        meeting.state = SessionState::finalized;
+        for (int i = 0; i < segmentCount; ++i) {
+            for (const auto& [source, file] : {std::pair<std::string, std::string>{"screen", "v.mov"},
+                                               {"app", "a.mov"},
+                                               {"mic", i < 30 ? "m1.mov" : "m2.mov"}}) {
+                const std::string name = source + "-" + std::to_string(i) + ".mov";
+                fs::create_hard_link(folder / file, folder / name);
+                Segment segment;
+                segment.id = source + std::to_string(i);
+                segment.sourceID = source;
+                segment.file = name;
+                segment.start = startOf(i);
+                segment.duration = segmentSeconds;
+                meeting.segments.push_back(segment);
+            }
+        }
+        return ArchiveEntry(folder, meeting);
+    }();
+    return entry;
+}
+
+fs::path fillerFolder() {
+    return fs::path(meeting().directory) / "fillers";
+}
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "ReviewPlayerBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Serves the event loop until `done`, keeping the longest gap between two
+// turns.
+void serveUntil(const std::function<bool()>& done, double& longestStall) {
+    auto last = Clock::now();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const auto now = Clock::now();
+        longestStall = std::max(longestStall, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    }
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * (values.size() - 1))];
+}
+
+void BM_Composition(benchmark::State& state) {
+    const ArchiveEntry& entry = meeting();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(makePlaybackComposition(entry, std::string("mic")));
+    }
+}
+BENCHMARK(BM_Composition)->Unit(benchmark::kMillisecond);
+
+void BM_TimelineWithNewFillers(benchmark::State& state) {
+    const PlaybackComposition composition = makePlaybackComposition(meeting(), std::string("mic"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(fillerFolder());
+        PlaybackFillers fillers(fillerFolder());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PlaybackTimeline::make(composition, fillers.fillers()));
+    }
+}
+BENCHMARK(BM_TimelineWithNewFillers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TimelineWithCachedFillers(benchmark::State& state) {
+    const PlaybackComposition composition = makePlaybackComposition(meeting(), std::string("mic"));
+    PlaybackFillers fillers(fillerFolder());
+    PlaybackTimeline::make(composition, fillers.fillers());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlaybackTimeline::make(composition, fillers.fillers()));
+    }
+}
+BENCHMARK(BM_TimelineWithCachedFillers)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndSeek(benchmark::State& state) {
+    application();
+    ::setenv("PULSE_PROP", "media.role=test", 1);
+    PlaybackFillers fillers(fillerFolder());
+    auto timeline = std::make_shared<const PlaybackTimeline>(
+        PlaybackTimeline::make(makePlaybackComposition(meeting(), std::string("mic")), fillers.fillers()));
+    std::vector<double> loads;
+    std::vector<double> near;
+    std::vector<double> far;
+    double stall = 0;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(0, timeline->duration - 5);
+    for (auto _ : state) {
+        MpvMediaPlayer player;
+        const auto start = Clock::now();
+        player.replaceCurrentItem(timeline);
+        player.setRate(1);
+        serveUntil([&] { return player.itemStatus() != MediaPlayer::ItemStatus::loading; }, stall);
+        loads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        for (int i = 0; i < 20; ++i) {
+            for (auto* list : {&near, &far}) {
+                const double now = player.currentTime();
+                const double target =
+                    list == &near ? std::clamp(now + 10.0, 0.0, timeline->duration - 1) : anywhere(random);
+                bool done = false;
+                const auto begin = Clock::now();
+                player.seek(target, [&](bool) { done = true; });
+                serveUntil([&] { return done; }, stall);
+                list->push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            }
+        }
+    }
+    state.counters["load_ms_p50"] = percentile(loads, 0.5);
+    state.counters["near_seek_ms_p50"] = percentile(near, 0.5);
+    state.counters["near_seek_ms_p95"] = percentile(near, 0.95);
+    state.counters["far_seek_ms_p50"] = percentile(far, 0.5);
+    state.counters["far_seek_ms_p95"] = percentile(far, 0.95);
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["rss_mb"] = residentMegabytes();
+}
+BENCHMARK(BM_LoadAndSeek)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

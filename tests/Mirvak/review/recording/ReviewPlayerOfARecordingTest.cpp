@@ -1,0 +1,326 @@
+// The review's player on a meeting that the real capture worker recorded
+// (a test window's picture with a 440 Hz tone, a microphone at 880 Hz),
+// with one microphone segment of the other channel layout added after it, played by a real
+// libmpv into a private null sink: both tones are heard, seeks just before
+// the microphone's change from mono to stereo play on, a far seek lands on
+// the right tone, the picture shows, and broken input is told, not fatal.
+
+#include "Mirvak/catalog/MediaAsset.h"
+#include "Mirvak/catalog/MpvMediaPlayer.h"
+#include "Mirvak/catalog/PlaybackFillers.h"
+#include "Mirvak/catalog/PlaybackTimeline.h"
+#include "Mirvak/catalog/PlayerItemAssembly.h"
+#include "Mirvak/review/RecordingPlayerView.h"
+#include "Mirvak/review/ReviewPlaybackModel.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/CapturedMeeting.h"
+#include "tests/support/app/SoundServer.h"
+#include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/TestWindow.h"
+#include "tests/support/app/ToneAnalysis.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int rate = 48000;
+// The added stereo segment: a tone per step.
+constexpr double stepSeconds = 1.5;
+constexpr double steps[] = {500, 700, 1000, 1300};
+
+void run(const std::vector<std::string>& arguments) {
+    TestProcess process(arguments);
+    ASSERT_TRUE(process.waitForExit(60s)) << arguments.back();
+}
+
+// Appends a microphone segment of stepped tones at `start` with `channels`
+// channels, with its sidecar and manifest entry, as the capture worker
+// would commit it.
+void addMicrophoneSegment(const fs::path& folder, const std::string& sourceID, double start, int channels) {
+    const std::string name = Uuid::random().text() + ".mov";
+    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error"};
+    std::string graph;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        arguments.insert(arguments.end(),
+                         {"-f", "lavfi", "-i", fmt::format("sine=f={}:d={}:sample_rate={}", steps[i], stepSeconds, rate)});
+        graph += fmt::format("[{}]", i);
+    }
+    graph += fmt::format("concat=n={}:v=0:a=1,aformat=channel_layouts={}", std::size(steps),
+                         channels == 1 ? "mono" : "stereo");
+    arguments.insert(arguments.end(), {"-filter_complex", graph, "-c:a", "aac", "-ar", std::to_string(rate),
+                                       (folder / name).string()});
+    run(arguments);
+
+    Meeting meeting = Archive::read(folder);
+    Segment segment;
+    segment.id = Uuid::random().text();
+    segment.sourceID = sourceID;
+    segment.file = name;
+    segment.start = start;
+    segment.duration = stepSeconds * std::size(steps);
+    segment.bytes = static_cast<std::int64_t>(fs::file_size(folder / name));
+    segment.sha256 = Archive::hash(folder / name);
+    writeFile(folder / (name.substr(0, name.size() - 4) + ".segment.json"), json::compact(nlohmann::json(segment)));
+    meeting.segments.push_back(segment);
+    Archive::save(meeting, folder);
+}
+
+// Records what a null sink plays, as mono float samples.
+class SinkRecorder {
+public:
+    SinkRecorder(const std::string& sinkName, const fs::path& file)
+        : file_(file), process_({"sh", "-c",
+                                 fmt::format("exec parec --device={}.monitor --raw --format=float32le --rate={} "
+                                             "--channels=1 --latency-msec=20 > '{}'",
+                                             sinkName, rate, file.string())}) {}
+
+    // Until `seconds` of sound have arrived.
+    bool waitFor(double seconds) const {
+        return processEventsUntil([&] {
+            std::error_code error;
+            const auto size = fs::file_size(file_, error);
+            return !error && size >= static_cast<std::uintmax_t>(seconds * rate * sizeof(float));
+        });
+    }
+
+    // The samples of the last `seconds` recorded so far.
+    std::vector<float> last(double seconds) const {
+        const std::string bytes = readFile(file_);
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        const auto keep = static_cast<std::size_t>(seconds * rate);
+        if (samples.size() > keep) {
+            samples.erase(samples.begin(), samples.end() - static_cast<std::ptrdiff_t>(keep));
+        }
+        return samples;
+    }
+
+private:
+    fs::path file_;
+    TestProcess process_;
+};
+
+double amplitude(const std::vector<float>& samples, double frequency) {
+    return toneAmplitude(samples, 1, 0, rate, frequency);
+}
+
+// Serves the event loop for `duration` of wall time.
+void serve(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    processEventsUntil([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+std::map<fs::path, std::string> snapshot(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file()) {
+            files[fs::relative(item.path(), folder)] = readFile(item.path());
+        }
+    }
+    return files;
+}
+
+class Review {
+public:
+    explicit Review(const ArchiveEntry& entry, const fs::path& fillers)
+        : assembly_(fillers), model_(std::make_unique<MpvMediaPlayer>()) {
+        model_.activate(entry, nullptr, std::nullopt, std::nullopt,
+                        [this](const ArchiveEntry& entry, const std::optional<std::string>& microphone) {
+                            return assembly_.make(entry, microphone);
+                        });
+    }
+    ReviewPlaybackModel& model() { return model_; }
+    bool settled() {
+        return processEventsUntil([&] { return !model_.isLoading(); }, 60s);
+    }
+
+private:
+    PlayerItemAssembly assembly_;
+    ReviewPlaybackModel model_;
+};
+
+TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
+    TemporaryFolder temporary;
+    ScopedEnvironment environment;
+    environment.set("XDG_CACHE_HOME", (temporary.path() / "cache").string());
+    const fs::path fillers = PlaybackFillers::defaultFolder();
+
+    const fs::path microphoneTone = temporary.path() / "microphone.wav";
+    run({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", fmt::format("sine=f=880:sample_rate={}", rate),
+         "-t", "120", "-ac", "1", microphoneTone.string()});
+    const fs::path root = temporary.path() / "Library";
+    MeetingSound sound;
+    sound.leastSeconds = 12;
+    sound.microphoneSoundFile = microphoneTone.string();
+    const fs::path folder = recordMeeting(root, sound);
+
+    const Meeting recorded = Archive::read(folder);
+    ASSERT_TRUE(recorded.primaryMic.has_value());
+    const std::string microphone = *recorded.primaryMic;
+    double boundary = 0;
+    int recordedChannels = 0;
+    for (const Segment& segment : recorded.segments) {
+        if (segment.sourceID == microphone) {
+            boundary = std::max(boundary, segment.start + segment.duration);
+            recordedChannels = MediaAsset::load(folder / segment.file).tracks(MediaAsset::MediaType::audio).front().channelCount;
+        }
+    }
+    ASSERT_GT(boundary, 5);
+    // The other layout than the one recorded: the decoded format changes
+    // at the boundary.
+    addMicrophoneSegment(folder, microphone, boundary, recordedChannels == 1 ? 2 : 1);
+    const ArchiveEntry entry(folder, Archive::read(folder));
+
+    SoundServer server;
+    TestMicrophone sink(server); // a null sink whose monitor the test records
+    environment.set("PULSE_SINK", sink.sinkName());
+
+    {
+        SCOPED_TRACE("the timeline mixes the microphone's two formats as two streams beside the meeting audio");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        ASSERT_EQ(review.model().error(), std::nullopt);
+        ASSERT_EQ(review.model().microphone(), microphone);
+        const MediaPlayer::Item item = review.model().player().media().currentItem();
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->hasVideo);
+        EXPECT_EQ(item->audioStreams, 3);
+        EXPECT_EQ(item->audioGraph, "[aid1] [aid2] [aid3] amix=inputs=3:normalize=0 [ao]");
+        EXPECT_NEAR(item->duration, boundary + stepSeconds * std::size(steps), 0.05);
+    }
+
+    {
+        SCOPED_TRACE("the window's 440 Hz and the microphone's 880 Hz play into the sink");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        SinkRecorder recorder(sink.sinkName(), temporary.path() / "tones.raw");
+        ASSERT_TRUE(recorder.waitFor(0.2));
+        review.model().handle(PlaybackRequest::make(entry.id(), microphone, 2), true);
+        ASSERT_TRUE(review.settled());
+        EXPECT_TRUE(review.model().isPlaying());
+        serve(2500ms);
+        const std::vector<float> heard = recorder.last(1.5);
+        ASSERT_GT(heard.size(), static_cast<std::size_t>(rate));
+        EXPECT_GT(amplitude(heard, 440), 0.02);
+        EXPECT_GT(amplitude(heard, 880), 0.02);
+        EXPECT_LT(amplitude(heard, 1300), 0.005);
+    }
+
+    {
+        SCOPED_TRACE("seeks just before the microphone changes its layout play on past it");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            review.model().handle(PlaybackRequest::make(entry.id(), microphone, boundary - 0.05), true);
+            ASSERT_TRUE(review.settled());
+            // Playing at once, the time reads behind by what the sound
+            // server holds.
+            EXPECT_NEAR(review.model().player().currentTime(), boundary - 0.05, 0.3);
+            EXPECT_LT(review.model().player().currentTime(), boundary);
+            // A stalled core never moves on; the bound is a fault, not a speed.
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return review.model().player().currentTime() > boundary + 0.3; }, 10s))
+                << "stalled at " << review.model().player().currentTime();
+            review.model().togglePlayback();
+        }
+    }
+
+    {
+        SCOPED_TRACE("a far seek lands on the third step's tone");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        SinkRecorder recorder(sink.sinkName(), temporary.path() / "step.raw");
+        ASSERT_TRUE(recorder.waitFor(0.2));
+        review.model().handle(PlaybackRequest::make(entry.id(), microphone, boundary + 2 * stepSeconds + 0.1), true);
+        ASSERT_TRUE(review.settled());
+        serve(800ms);
+        const std::vector<float> heard = recorder.last(0.5);
+        const double third = amplitude(heard, steps[2]);
+        EXPECT_GT(third, 0.05);
+        for (double other : {steps[0], steps[1], steps[3]}) {
+            EXPECT_LT(amplitude(heard, other), third / 4) << other << " Hz";
+        }
+    }
+
+    {
+        SCOPED_TRACE("the player's picture shows the test window");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        RecordingPlayerView view(&review.model().player(), entry.hasSavedVideo);
+        view.resize(640, 400);
+        view.show();
+        review.model().handle(PlaybackRequest::make(entry.id(), microphone, 4), false);
+        ASSERT_TRUE(review.settled());
+        serve(1500ms);
+        const QImage picture = view.grabFramebuffer();
+        // The view as a person sees it: the picture with the controls over it.
+        view.grab().save(QString::fromStdString(testArtifact("review-player-video.png").string()));
+        // The test picture's colour bars: many distinct, saturated colours.
+        int saturated = 0;
+        for (int y = 0; y < picture.height() - RecordingPlayerView::controlsHeight; y += 8) {
+            for (int x = 0; x < picture.width(); x += 8) {
+                if (QColor(picture.pixel(x, y)).saturation() > 120) {
+                    ++saturated;
+                }
+            }
+        }
+        EXPECT_GT(saturated, 200);
+        EXPECT_EQ(view.player(), &review.model().player());
+    }
+
+    {
+        SCOPED_TRACE("a deleted segment file is told and nothing in the library changes");
+        const fs::path copy = temporary.path() / "Broken" / folder.filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        Meeting meeting = Archive::read(copy);
+        const std::string missing = meeting.segments.front().file;
+        fs::remove(copy / missing);
+        const auto before = snapshot(copy.parent_path());
+        Review review(ArchiveEntry(copy, meeting), fillers);
+        ASSERT_TRUE(review.settled());
+        ASSERT_TRUE(review.model().error().has_value());
+        EXPECT_TRUE(review.model().error()->starts_with("Playback could not be assembled: "));
+        EXPECT_NE(review.model().error()->find(missing), std::string::npos) << *review.model().error();
+        EXPECT_EQ(snapshot(copy.parent_path()), before);
+    }
+
+    {
+        SCOPED_TRACE("an unwritable filler folder is told by name");
+        // A file where the folder's parent should be: no user, root
+        // included, can make the folder.
+        const fs::path blocked = temporary.path() / "blocked";
+        writeFile(blocked, "not a folder");
+        const auto before = snapshot(folder);
+        Review review(entry, blocked / "fillers");
+        ASSERT_TRUE(review.settled());
+        ASSERT_TRUE(review.model().error().has_value());
+        EXPECT_TRUE(review.model().error()->starts_with("Playback could not be assembled: "));
+        EXPECT_NE(review.model().error()->find((blocked / "fillers").string()), std::string::npos)
+            << *review.model().error();
+        EXPECT_EQ(snapshot(folder), before);
+    }
+}
+
+} // namespace
+} // namespace mirvak::test
