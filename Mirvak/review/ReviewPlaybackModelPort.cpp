@@ -4,6 +4,8 @@
 #include "Mirvak/review/RecordingPlayerView.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
 
+#include <QOpenGLContext>
+
 #include <cmath>
 
 namespace mirvak {
@@ -97,6 +99,17 @@ void ReviewPlaybackModelPort::deactivate() {
 }
 
 QWidget* ReviewPlaybackModelPort::makePlayerView(bool hasVideo, QWidget* parent) {
+    // The player view draws through OpenGL; a display without it (a
+    // headless platform, a machine without a driver) would take the whole
+    // window down with it. There the card keeps its black strip and the
+    // model still plays the sound.
+    static const bool openGL = [] {
+        QOpenGLContext context;
+        return context.create();
+    }();
+    if (!openGL) {
+        return nullptr;
+    }
     return new RecordingPlayerView(&model_->player(), hasVideo, parent);
 }
 

@@ -17,6 +17,7 @@ class ReviewPlaybackModel;
 // numbered as the player takes them, so that the screen follows the
 // readiness of the latest one only.
 //
+// Without OpenGL the card gets no player view (the model still plays).
 // Speaker-only playback is not part of the model yet: plans are ignored
 // and none is ever held.
 //

@@ -264,7 +264,8 @@ TEST_P(ReviewWindowFlowsTest, CtrlShiftTHidesThePaneAndTheDividerDragIsStored) {
 
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
     ASSERT_TRUE(serveUntil([&] { return !shown->transcriptPane()->isVisible(); }));
-    EXPECT_EQ(shown->column()->width(), shown->width()) << "the column takes the whole screen";
+    EXPECT_TRUE(serveUntil([&] { return shown->column()->width() == shown->width(); }))
+        << "the column takes the whole screen";
     EXPECT_NE(defaultsText(folder.path() / "defaults.json").find("\"review.showsTranscript\" : false"),
               std::string::npos);
     screenshot(name("transcript-hidden"));
@@ -300,14 +301,33 @@ TEST_P(ReviewWindowFlowsTest, AMeetingLinkOpensItsReviewAtTheMoment) {
     screenshot(name("link"));
 }
 
-TEST_P(ReviewWindowFlowsTest, TheNoteShortcutIsIgnoredWhileNoPlayerIsReady) {
-    store->openReview(list()[1]);
+TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSavesTheNote) {
+    const ArchiveEntry meeting = list()[1];
+    store->openReview(meeting);
     ASSERT_TRUE(serveUntil([&] { return reviewing("Beta design review"); }));
-    EXPECT_FALSE(review()->addNoteButton()->isEnabled());
+    // Refused until the player has loaded the meeting.
+    ASSERT_TRUE(serveUntil([&] { return review()->addNoteButton()->isEnabled(); }));
+    const double playhead = review()->playback().currentTime().value_or(-1);
+    ASSERT_GE(playhead, 0);
+
+    // Ctrl+M while nothing records, in the key window.
     emit app->delegate().reviewNoteAtPlayheadRequested();
-    QApplication::processEvents();
-    EXPECT_FALSE(review()->noteModel().draft());
-    EXPECT_FALSE(review()->noteEditorPopup());
+    ASSERT_TRUE(serveUntil([&] { return review()->noteEditorPopup() && review()->noteEditorPopup()->isVisible(); }));
+    ASSERT_TRUE(review()->noteModel().draft());
+    EXPECT_NEAR(review()->noteModel().draft()->offset, playhead, 0.5);
+    EXPECT_FALSE(review()->addNoteButton()->isEnabled()) << "one note at a time";
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Decision on the launch date"}));
+    screenshot(name("note-editor"));
+    ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave")));
+    ASSERT_TRUE(serveUntil([&] { return !review()->noteEditorPopup(); }));
+    ASSERT_TRUE(review()->localMomentReviewRequest()) << "the saved note is revealed";
+
+    std::ifstream file(meeting.directory / "moments.json");
+    const nlohmann::json moments = nlohmann::json::parse(file)["moments"];
+    ASSERT_EQ(moments.size(), 1u) << moments.dump();
+    EXPECT_EQ(moments[0]["title"], "Decision on the launch date");
+    EXPECT_NEAR(moments[0]["offset"].get<double>(), playhead, 0.5);
+    EXPECT_GE(store->momentsRevision(), 1) << "the window heard of the new note";
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),
