@@ -9,6 +9,7 @@
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
 #include "Mirvak/review/ReviewNoteModel.h"
+#include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/AppDelegate.h"
