@@ -4,6 +4,7 @@
 #include "Mirvak/review/RecordingPlayerView.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
 
+#include <QGuiApplication>
 #include <QOpenGLContext>
 
 #include <cmath>
@@ -104,6 +105,10 @@ QWidget* ReviewPlaybackModelPort::makePlayerView(bool hasVideo, QWidget* parent)
     // window down with it. There the card keeps its black strip and the
     // model still plays the sound.
     static const bool openGL = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            return false;
+        }
         QOpenGLContext context;
         return context.create();
     }();

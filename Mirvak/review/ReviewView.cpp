@@ -119,7 +119,8 @@ QWidget* plainNoteEditor(const MomentMarker& draft,
             close();
         });
     });
-    title->setFocus();
+    // Focus given to the editor goes to its title.
+    editor->setFocusProxy(title);
     return editor;
 }
 
@@ -924,7 +925,8 @@ void ReviewView::showNoteEditor() {
     const QPoint anchor = addNote_->mapToGlobal(QPoint(0, addNote_->height() + 4));
     notePopup_->move(anchor);
     notePopup_->show();
-    editor->setFocus();
+    notePopup_->activateWindow();
+    editor->setFocus(Qt::PopupFocusReason);
 }
 
 void ReviewView::closeNoteEditor() {
