@@ -7,7 +7,7 @@
 // and the peak RSS. Targets: loads applied < 300 ms, no stall over 16 ms.
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/IdleReviewPlayback.h"
+#include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
@@ -60,8 +60,8 @@ double peakRSSMegabytes() {
 
 TranscriptDocument revision(const Meeting& meeting, const std::string& id, const std::string& sourceID, int words,
                             std::optional<std::string> parent, double createdAt) {
-    static const char* vocabulary[] = {"roadmap", "budget",  "launch", "customer", "design", "review",
-                                       "quarter", "release", "team",   "metrics",  "plan",   "follow"};
+    static const char* vocabulary[] = {"roadmap", "budget", "launch", "customer", "design", "review",
+                                       "quarter", "release", "team", "metrics", "plan", "follow"};
     std::mt19937 random(static_cast<unsigned>(words));
     std::vector<TranscriptUtterance> utterances;
     const int perUtterance = 12;
@@ -161,6 +161,8 @@ void BM_OpenReview(benchmark::State& state) {
     serveUntil([&] { return !store->entries().empty(); });
     const ArchiveEntry entry = store->entries().front();
     double longestStall = 0;
+    double screenBuildMs = 0;
+    double playerBuildMs = 0;
     for (auto _ : state) {
         QElapsedTimer probe;
         QTimer stalls;
@@ -172,8 +174,12 @@ void BM_OpenReview(benchmark::State& state) {
         probe.start();
         stalls.start();
         store->setSelection(entry.id());
-        auto* review =
-            ReviewView::forStore(*store, entry, std::make_unique<IdleReviewPlayback>(), {}, nullptr);
+        QElapsedTimer built;
+        built.start();
+        auto playback = std::make_unique<ReviewPlaybackModelPort>();
+        playerBuildMs = std::max(playerBuildMs, static_cast<double>(built.restart()));
+        auto* review = ReviewView::forStore(*store, entry, std::move(playback), {}, nullptr);
+        screenBuildMs = std::max(screenBuildMs, static_cast<double>(built.restart()));
         review->resize(1400, 900);
         review->show();
         serveUntil([&] { return review->documents().artifactsLoaded && !review->loadsRunning(); });
@@ -184,6 +190,10 @@ void BM_OpenReview(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     state.counters["longestStall_ms"] = longestStall;
+    // The longest of each construction: the screen's widgets, and the
+    // playback model with its player.
+    state.counters["screenBuild_ms"] = screenBuildMs;
+    state.counters["playerBuild_ms"] = playerBuildMs;
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

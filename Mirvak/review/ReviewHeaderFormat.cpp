@@ -12,6 +12,9 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace mirvak {
@@ -22,6 +25,31 @@ std::string utf8(const icu::UnicodeString& text) {
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+// The locale's pattern for the full weekday, month, day and year. Making a
+// pattern generator takes several milliseconds, so each locale's pattern
+// is looked up once per process.
+std::optional<icu::UnicodeString> datePattern(const icu::Locale& locale) {
+    static std::mutex lock;
+    static std::map<std::string, icu::UnicodeString> patterns;
+    const std::lock_guard<std::mutex> guard(lock);
+    const std::string name = locale.getName();
+    if (const auto found = patterns.find(name); found != patterns.end()) {
+        return found->second;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("EEEEMMMMdy"), status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    patterns.emplace(name, pattern);
+    return pattern;
 }
 
 } // namespace
@@ -39,15 +67,11 @@ ReviewHeaderFormat::ReviewHeaderFormat(const std::string& locale, const std::str
     std::unique_ptr<icu::NumberFormat>& count_ = formatters_->count;
     const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(chosen, status));
-    if (U_SUCCESS(status)) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("EEEEMMMMdy"), status);
+    const std::optional<icu::UnicodeString> pattern = datePattern(chosen);
+    if (pattern) {
+        auto format = std::make_unique<icu::SimpleDateFormat>(*pattern, chosen, status);
         if (U_SUCCESS(status)) {
-            auto format = std::make_unique<icu::SimpleDateFormat>(pattern, chosen, status);
-            if (U_SUCCESS(status)) {
-                date_ = std::move(format);
-            }
+            date_ = std::move(format);
         }
     }
     if (date_ && !timeZone.empty()) {

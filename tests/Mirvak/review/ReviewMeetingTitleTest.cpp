@@ -3,7 +3,7 @@
 // fails for real (the manifest's title changed underneath), and a retry
 // after putting it back succeeds.
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/IdleReviewPlayback.h"
+#include "tests/Mirvak/review/ScriptedPlayback.h"
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
 #include "Mirvak/review/ReviewView.h"
@@ -222,7 +222,7 @@ TEST_F(ReviewMeetingTitleTest, PictureOfTheEditorWithAProblem) {
 TEST_F(ReviewMeetingTitleTest, TheReviewScreenKeepsItsIdentityThroughARenameOfItsMeeting) {
     title.reset();
     store->openReview(entry());
-    ReviewView* review = ReviewView::forStore(*store, entry(), std::make_unique<IdleReviewPlayback>(), {}, nullptr);
+    ReviewView* review = ReviewView::forStore(*store, entry(), std::make_unique<ScriptedPlayback>(), {}, nullptr);
     std::unique_ptr<ReviewView> owned(review);
     review->resize(1200, 800);
     review->show();
