@@ -23,10 +23,15 @@
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/CapturedMeeting.h"
+#include "tests/support/app/SinkRecorder.h"
+#include "tests/support/app/SoundServer.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
@@ -329,6 +334,76 @@ TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSaves
     EXPECT_EQ(moments[0]["title"], "Decision on the launch date");
     EXPECT_NEAR(moments[0]["offset"].get<double>(), playhead, 0.5);
     EXPECT_GE(store->momentsRevision(), 1) << "the window heard of the new note";
+}
+
+// A meeting whose microphone (an 880 Hz tone) was recorded beside the
+// window's 440 Hz, made once for every case.
+fs::path microphoneMeeting() {
+    static TemporaryFolder folder;
+    static const fs::path meeting = [] {
+        const fs::path tone = folder.path() / "microphone.wav";
+        TestProcess make({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=f=880:sample_rate=48000",
+                          "-t", "60", "-ac", "1", tone.string()});
+        EXPECT_TRUE(make.waitForExit(std::chrono::seconds(60)));
+        MeetingSound sound;
+        sound.leastSeconds = 10;
+        sound.microphoneSoundFile = tone.string();
+        return recordMeeting(folder.path() / "recorded", sound);
+    }();
+    return meeting;
+}
+
+TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
+    const fs::path recorded = microphoneMeeting();
+    fs::copy(recorded, library / recorded.filename(), fs::copy_options::recursive);
+    store->reloadArchive(false);
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
+    ArchiveEntry meeting = store->entries().front();
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory.filename() == recorded.filename()) {
+            meeting = entry;
+        }
+    }
+    ASSERT_TRUE(meeting.meeting.primaryMic);
+
+    SoundServer server;
+    TestMicrophone sink(server); // a null sink whose monitor the test records
+    ScopedEnvironment environment;
+    environment.set("PULSE_SINK", sink.sinkName());
+    store->openReview(meeting);
+    ASSERT_TRUE(serveUntil([&] { return review() && review()->addNoteButton()->isEnabled(); }));
+    QComboBox* picker = review()->microphonePicker();
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->currentIndex(), 1) << "the recorded microphone plays at first";
+
+    SinkRecorder recorder(sink.sinkName(), folder.path() / "heard.raw");
+    ASSERT_TRUE(serveUntil([&] { return recorder.has(0.2); }));
+    review()->playback().handle(PlaybackRequest::make(meeting.id(), *meeting.meeting.primaryMic, 1), true);
+    const auto listen = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        serveUntil([&] { return std::chrono::steady_clock::now() >= end; });
+        return recorder.last(1.0);
+    };
+    std::vector<float> heard = listen();
+    EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02);
+    EXPECT_GT(SinkRecorder::amplitude(heard, 880), 0.02);
+
+    // The picker as a user works it: open it, go to the first choice, take it.
+    ASSERT_TRUE(clickOn(picker));
+    ASSERT_TRUE(serveUntil([&] { return picker->view()->isVisible(); }));
+    ASSERT_TRUE(xdotool({"key", "Home", "Return"}));
+    ASSERT_TRUE(serveUntil([&] { return review()->playback().microphone().empty(); }));
+    EXPECT_EQ(picker->currentText(), "Remote audio only");
+    ASSERT_TRUE(serveUntil([&] { return !review()->playback().isLoading(); }));
+    screenshot(name("remote-audio-only"));
+    // From the same early point, so that a slow switch cannot run the short
+    // recording out.
+    review()->playback().handle(PlaybackRequest::make(meeting.id(), "", 1), true);
+    ASSERT_TRUE(serveUntil([&] { return !review()->playback().isLoading(); }));
+    EXPECT_TRUE(review()->playback().microphone().empty());
+    heard = listen();
+    EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02) << "the meeting's sound plays on";
+    EXPECT_LT(SinkRecorder::amplitude(heard, 880), 0.005) << "the microphone is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),
