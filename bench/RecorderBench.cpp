@@ -8,6 +8,7 @@
 // Figures of interest: a reload without recovery (the GUI thread reads and
 // lists every manifest; the goal is well under 200 ms) and a construction,
 // whose first load also passes every folder through recovery.
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -64,7 +65,15 @@ public:
         environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
         environment.applicationSupportRoot = folder_ / "support";
         environment.captureAccessCheck = [] { return true; };
-        environment.accessProbe = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+        // The desktop's checker with fixed answers and no bus, so that the
+        // measurements stay off the machine's own desktop.
+        environment.makePermissions = [] {
+            SystemSetupPermissions::Options options;
+            options.inProcessScreenCheck = [] { return true; };
+            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+            options.lister = [] { return std::vector<CapturableWindow>(); };
+            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
+        };
         return environment;
     }
 

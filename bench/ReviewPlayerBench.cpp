@@ -7,12 +7,15 @@
 // over 16 ms. The load and seek figures are of the sound path (no picture
 // is rendered here); `longest_stall_ms` is the longest gap between two
 // turns of the event loop while they run, `rss_mb` the resident memory.
+// Also one silence-skip tick over a plan of 2,000 silent stretches (goal:
+// under 0.05 ms).
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MpvMediaPlayer.h"
 #include "Mirvak/catalog/PlaybackComposition.h"
 #include "Mirvak/catalog/PlaybackFillers.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/search/SilenceSkipTracker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -205,5 +208,26 @@ void BM_LoadAndSeek(benchmark::State& state) {
     state.counters["rss_mb"] = residentMegabytes();
 }
 BENCHMARK(BM_LoadAndSeek)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SilenceSkipTick(benchmark::State& state) {
+    SilenceSkipPlan plan;
+    for (int i = 0; i < 2000; ++i) {
+        plan.intervals.push_back({i * 5.0 + 2, i * 5.0 + 4});
+    }
+    plan.duration = 10000;
+    plan.hasTranscript = true;
+    SilenceSkipTracker tracker(plan);
+    double time = 0;
+    for (auto _ : state) {
+        time += 0.1;
+        if (time > 9990) {
+            time = 0;
+            tracker.reset();
+        }
+        // Skipping off: the tracker follows every tick without jumping.
+        benchmark::DoNotOptimize(tracker.observe(time, 0.1, 1, false));
+    }
+}
+BENCHMARK(BM_SilenceSkipTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 // the archive pane is hidden behind the review. The archive pane must
 // never be rebuilt by the switches (counter "paneBuilds" stays 1).
 #include "Mirvak/platform/DesktopAccess.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ContentView.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -61,7 +62,15 @@ struct Library {
         environment.applicationSupportRoot = folder / "support";
         environment.captureAccessCheck = [] { return false; };
         environment.microphoneAuthorized = [] { return false; };
-        environment.accessProbe = [] { return DesktopAccess{}; };
+        // The desktop's checker with fixed answers and no bus, so that the
+        // measurements stay off the machine's own desktop.
+        environment.makePermissions = [] {
+            SystemSetupPermissions::Options options;
+            options.inProcessScreenCheck = [] { return false; };
+            options.soundServer = [] { return DesktopAccess{false, false, {}, std::nullopt}; };
+            options.lister = [] { return std::vector<CapturableWindow>(); };
+            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
+        };
         auto store = std::make_unique<RecorderStore>(Archive(root), environment);
         while (store->entries().size() < 1000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

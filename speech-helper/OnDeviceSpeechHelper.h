@@ -27,7 +27,7 @@ namespace mirvak {
 //                                  exit 64 for any other form, 65 with
 //                                  "Nemotron model changed after scheduling"
 //                                  for another fingerprint (before any file
-//                                  is read), 1 with "On-device diarization
+//                                  is read), 1 with "Nemotron on-device
 //                                  failed: <description>"; the watchdog
 //                                  leaves every file in place
 //   --print-manifest (alone)       copy the model if needed, print the

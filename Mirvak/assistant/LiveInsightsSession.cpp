@@ -153,7 +153,16 @@ void LiveInsightsSession::sync() {
     if (!active || meetingID_ == active->id) {
         return;
     }
+    // A recording is started before its meeting is listed, so the loop and
+    // the automatic presentation that start() began belong to the meeting
+    // attached now: they carry over what belonged to the previous one.
+    const bool loopWasRunning = loopRunning_;
+    const bool presentationPending = pendingPresentation_;
     reset();
+    if (loopWasRunning) {
+        startLoop();
+    }
+    pendingPresentation_ = presentationPending;
     meetingID_ = active->id;
     directory_ = active->folder;
     notify();
@@ -219,18 +228,23 @@ void LiveInsightsSession::start(bool liveTranscription) {
         return;
     }
     flushedPause_ = false;
-    if (!loopRunning_) {
-        loopRunning_ = true;
-        if (runsTimer_) {
-            if (!timer_) {
-                timer_ = new QTimer(this);
-                timer_->setInterval(static_cast<int>(LiveInsightsSchedule::tickSeconds * 1000));
-                QObject::connect(timer_, &QTimer::timeout, this, [this] { tick(); });
-            }
-            timer_->start();
-        }
-    }
+    startLoop();
     pendingPresentation_ = opensAutomatically(defaults_);
+}
+
+void LiveInsightsSession::startLoop() {
+    if (loopRunning_) {
+        return;
+    }
+    loopRunning_ = true;
+    if (runsTimer_) {
+        if (!timer_) {
+            timer_ = new QTimer(this);
+            timer_->setInterval(static_cast<int>(LiveInsightsSchedule::tickSeconds * 1000));
+            QObject::connect(timer_, &QTimer::timeout, this, [this] { tick(); });
+        }
+        timer_->start();
+    }
 }
 
 void LiveInsightsSession::stopLoop() {

@@ -130,6 +130,7 @@ private:
     void finishRefresh(Outcome outcome);
     void scheduleSave();
     void finishSave(std::optional<std::string> problem, const std::string& meetingID);
+    void startLoop();
     void stopLoop();
     void notify();
     template <class T>

@@ -179,6 +179,11 @@ std::string LocalSummaryServer::request(const std::string& path, const std::opti
     control_->watchServerRequest(*process_, remaining, [&](double seconds) { return transfer.step(seconds); });
 
     const CURLcode result = transfer.result();
+    if (result != CURLE_OK || reply.tooLong) {
+        // A stop ends the server, and with it the request in flight: the
+        // stop is what happened, not the broken transfer it caused.
+        control_->waitWhilePaused();
+    }
     if (reply.tooLong) {
         throw CatalogError::invalid("Local summary response exceeds the size limit");
     }

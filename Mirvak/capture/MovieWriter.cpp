@@ -1,6 +1,7 @@
 #include "Mirvak/capture/MovieWriter.h"
 
 #include "Mirvak/capture/VideoFrameConverter.h"
+#include "Mirvak/media/FFmpegLog.h"
 
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
@@ -83,18 +84,6 @@ AVSampleFormat sampleFormatOf(const AudioFormat& format) {
     return interleaved ? packed : av_get_planar_sample_fmt(packed);
 }
 
-// The encoders print statistics at the library's default level, which
-// would fill worker logs with lines per segment; warnings and errors stay.
-// A level chosen explicitly by the process is left alone.
-void quietenLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (av_log_get_level() == AV_LOG_INFO) {
-            av_log_set_level(AV_LOG_WARNING);
-        }
-    });
-}
-
 struct PacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
@@ -105,7 +94,7 @@ using PacketPointer = std::unique_ptr<AVPacket, PacketDeleter>;
 class MovieWriter::Impl {
 public:
     explicit Impl(std::filesystem::path output) : output_(std::move(output)) {
-        quietenLibraryLog();
+        FFmpegLog::routeToSystemLog();
         fd_ = FileDescriptor(::open(output_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (!fd_) {
             throw PosixError(errno, output_.string(), "Cannot create the movie file");

@@ -152,7 +152,7 @@ public:
     // editing it."); a missing marker is appended when `appendingIfMissing`
     // and refused otherwise ("This note was removed. Copy your draft before
     // reloading.").
-    std::future<void> saveNote(MomentMarker draft, ArchiveEntry entry, bool appendingIfMissing);
+    virtual std::future<void> saveNote(MomentMarker draft, ArchiveEntry entry, bool appendingIfMissing);
     // The meeting's moments, when its folder still holds it ("The meeting is
     // no longer available at this location.").
     std::future<std::vector<MomentMarker>> loadMoments(ArchiveEntry entry);

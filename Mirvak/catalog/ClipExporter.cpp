@@ -1,5 +1,6 @@
 #include "Mirvak/catalog/ClipExporter.h"
 
+#include "Mirvak/media/FFmpegLog.h"
 #include "MirvakCore/artifacts/ClipAssembly.h"
 #include "MirvakCore/artifacts/ClipExportError.h"
 #include "MirvakCore/platform/Error.h"
@@ -1122,6 +1123,7 @@ void render(const ClipPlan& plan, ClaimedFile& claimed, const fs::path& destinat
 
 void ClipExporter::exportClip(const ClipPlan& plan, const fs::path& destination, const Progress& progress,
                               std::stop_token stop) {
+    FFmpegLog::routeToSystemLog();
     checkStop(stop);
     ClaimedFile claimed(destination);
     render(plan, claimed, destination, progress, stop);

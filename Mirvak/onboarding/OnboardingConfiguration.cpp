@@ -1,6 +1,7 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <array>
@@ -48,10 +49,12 @@ std::string_view nameOf(const std::array<std::pair<std::string_view, E>, N>& tab
     return table.front().first;
 }
 
+// An optional enumeration member: absent when missing, null or a string
+// that names none of the values (a later version may add some); a value of
+// another type still fails.
 template <class E, std::size_t N>
 std::optional<E> optionalMember(const nlohmann::json& object, std::string_view key,
-                                const std::array<std::pair<std::string_view, E>, N>& table,
-                                std::string_view failure) {
+                                const std::array<std::pair<std::string_view, E>, N>& table) {
     const auto raw = json::optional<std::string>(object, key);
     if (!raw) {
         return std::nullopt;
@@ -61,7 +64,7 @@ std::optional<E> optionalMember(const nlohmann::json& object, std::string_view k
             return value;
         }
     }
-    throw json::DecodingError(std::string(failure) + *raw, {std::string(key)});
+    return std::nullopt;
 }
 
 std::optional<bool> optionalBoolean(const nlohmann::json& object, std::string_view key) {
@@ -70,7 +73,7 @@ std::optional<bool> optionalBoolean(const nlohmann::json& object, std::string_vi
 
 } // namespace
 
-OnboardingConfiguration OnboardingConfiguration::fromJSON(const nlohmann::json& json) {
+OnboardingConfiguration OnboardingConfiguration::fromJSON(const nlohmann::json& json, DetectionMode unknownMode) {
     json::expectObject(json);
     OnboardingConfiguration configuration;
     configuration.requirements = json::required<SetupRequirements>(json, "requirements");
@@ -78,21 +81,14 @@ OnboardingConfiguration OnboardingConfiguration::fromJSON(const nlohmann::json& 
     configuration.transcription = optionalBoolean(json, "transcription");
     configuration.browser = json::required<std::string>(json, "browser");
     configuration.microphoneID = json::optional<std::string>(json, "microphoneID");
-    configuration.microphoneMode =
-        optionalMember(json, "microphoneMode", microphoneModes, "Unknown microphone mode: ");
-    const auto mode = json::required<std::string>(json, "mode");
-    const auto parsedMode = parseDetectionMode(mode);
-    if (!parsedMode) {
-        throw json::DecodingError("Unknown detection mode: " + mode, {"mode"});
-    }
-    configuration.mode = *parsedMode;
+    configuration.microphoneMode = optionalMember(json, "microphoneMode", microphoneModes);
+    configuration.mode = parseDetectionMode(json::required<std::string>(json, "mode")).value_or(unknownMode);
     configuration.completed = json::required<bool>(json, "completed");
     configuration.introductionDismissed = optionalBoolean(json, "introductionDismissed");
     configuration.requestedScreen = json::required<bool>(json, "requestedScreen");
     configuration.requestedAccessibility = json::required<bool>(json, "requestedAccessibility");
-    configuration.wizardStep = optionalMember(json, "wizardStep", steps, "Unknown onboarding step: ");
-    configuration.permissionGuideToResume =
-        optionalMember(json, "permissionGuideToResume", permissions, "Unknown permission: ");
+    configuration.wizardStep = optionalMember(json, "wizardStep", steps);
+    configuration.permissionGuideToResume = optionalMember(json, "permissionGuideToResume", permissions);
     return configuration;
 }
 
@@ -120,14 +116,10 @@ void to_json(nlohmann::json& json, const OnboardingConfiguration& configuration)
 }
 
 OnboardingConfiguration OnboardingConfiguration::load(const UserDefaults& defaults) {
-    if (const auto stored = defaults.data(defaultsKey)) {
-        try {
-            return fromJSON(json::parse(*stored));
-        } catch (const std::exception&) {
-            // Unreadable data counts as none; it stays stored until the
-            // next save replaces it.
-        }
-    }
+    return load(defaults, SystemLog("Onboarding"));
+}
+
+OnboardingConfiguration OnboardingConfiguration::load(const UserDefaults& defaults, const SystemLog& log) {
     OnboardingConfiguration fresh;
     const DetectionPreferences preferences = DetectionPreferences::load(defaults);
     fresh.requirements.nativeMeetings = preferences.nativeDetection;
@@ -135,6 +127,16 @@ OnboardingConfiguration OnboardingConfiguration::load(const UserDefaults& defaul
     fresh.mode = defaults.contains(DetectionPreferences::defaultsKey) ? preferences.mode : DetectionMode::automatic;
     if (auto primary = defaults.string("capture.primaryMic"); primary && !primary->empty()) {
         fresh.microphoneID = std::move(primary);
+    }
+    if (const auto stored = defaults.data(defaultsKey)) {
+        try {
+            return fromJSON(json::parse(*stored), fresh.mode);
+        } catch (const std::exception& error) {
+            // The fresh configuration stands in; the unreadable data stays
+            // stored until the next save replaces it.
+            log.error(std::string("The saved recording setup could not be read, so setup starts afresh: ")
+                      + error.what());
+        }
     }
     return fresh;
 }

@@ -11,6 +11,7 @@
 
 namespace mirvak {
 
+class SystemLog;
 class UserDefaults;
 
 // How the setup's microphone is chosen.
@@ -44,17 +45,24 @@ struct OnboardingConfiguration {
 
     static constexpr std::string_view defaultsKey = "onboarding.v1";
 
-    // Strict: a missing required member, a wrong type or an unknown
-    // enumeration value fails the whole record. Optional members may be
-    // missing or null. Older step names ("meetings", "screen", "browser" …)
-    // are read as the step that replaced them.
-    static OnboardingConfiguration fromJSON(const nlohmann::json& json);
+    // Strict about what it needs: a missing required member or a wrong
+    // type fails the whole record. Lenient about values a newer version or
+    // a hand edit may bring: an unknown microphone mode, wizard step or
+    // guide to resume reads as absent, and an unknown detection mode as
+    // `unknownMode`, so that one such value does not undo a finished setup.
+    // Optional members may be missing or null. Older step names
+    // ("meetings", "screen", "browser" …) are read as the step that
+    // replaced them.
+    static OnboardingConfiguration fromJSON(const nlohmann::json& json,
+                                            DetectionMode unknownMode = DetectionMode::automatic);
 
     // The stored configuration, or, when none decodes, a fresh one: the
     // detection choices of the stored detection preferences (mode automatic
-    // when none are stored at all) and the stored primary microphone.
-    // Reads only.
+    // when none are stored at all) and the stored primary microphone. A
+    // stored record that cannot be read is logged with the reason and left
+    // in place. Reads only.
     static OnboardingConfiguration load(const UserDefaults& defaults);
+    static OnboardingConfiguration load(const UserDefaults& defaults, const SystemLog& log);
     // Stores the record under "onboarding.v1"; a failed write keeps the
     // previous value.
     static void save(const OnboardingConfiguration& configuration, UserDefaults& defaults);

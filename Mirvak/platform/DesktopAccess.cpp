@@ -81,8 +81,13 @@ bool DesktopAccess::soundServerAnswers() {
 }
 
 DesktopAccess DesktopAccess::probe() {
-    DesktopAccess access;
+    DesktopAccess access = probeSoundServer();
     access.screenCapture = displayOffersComposite();
+    return access;
+}
+
+DesktopAccess DesktopAccess::probeSoundServer() {
+    DesktopAccess access;
     const ServerDefaults server = soundServerDefaults();
     access.soundServer = server.answered;
     if (access.soundServer) {

@@ -27,6 +27,9 @@ struct DesktopAccess {
     // Measures everything afresh; never fails. Connects to the display and
     // the sound server once each and closes both before returning.
     static DesktopAccess probe();
+    // The sound server's facts alone (screenCapture stays false), so that
+    // a hanging display cannot hold up the microphone check.
+    static DesktopAccess probeSoundServer();
     // The first two facts alone, each with one connection.
     static bool screenCaptureAvailable();
     static bool soundServerAnswers();

@@ -338,6 +338,10 @@ void ProcessingControl::beginShutdown(ChildProcess& child) {
     }
 }
 
+std::shared_ptr<ChildProcess> ProcessingControl::process(const Child& child) {
+    return child.process;
+}
+
 void ProcessingControl::finish(Child& child) {
     if (child.finished) {
         return;

@@ -107,6 +107,8 @@ public:
     // unregisters a child, closes its input and its log. Does nothing the
     // second time.
     void finish(Child& child);
+    // The process of a started child, for the caller's own watch of it.
+    static std::shared_ptr<ChildProcess> process(const Child& child);
 
     // Runs one child from start to exit. `body` is what the caller does
     // while it runs (by default: wait for it to exit). Then:

@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/processing/ProcessingExecutables.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Date.h"
@@ -177,7 +178,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
             if (!media || Archive::hash(*media) != segment.sha256) {
                 throw invalid("Original media hash mismatch");
             }
-            control_->run(ffmpeg_,
+            control_->run(ProcessingExecutables::resolved(ffmpeg_),
                           {"-nostdin", "-y", "-i", media->string(), "-map", "0:a:0", "-vn", "-ar", "16000", "-ac",
                            "1", "-t", sampleLimit(segment.duration), "-f", "f32le", part.string()},
                           work.path() / "conversion.log");

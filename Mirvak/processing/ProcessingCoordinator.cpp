@@ -1,7 +1,9 @@
 #include "Mirvak/processing/ProcessingCoordinator.h"
 
+#include "Mirvak/assistant/AIPreferences.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
+#include "MirvakCore/llm/SummaryProviderHandOver.h"
 
 #include <algorithm>
 #include <map>
@@ -215,6 +217,13 @@ void ProcessingCoordinator::releaseUpdateRestart() {
     ++revision_;
     notify();
     scheduleScan();
+}
+
+void ProcessingCoordinator::applyAIPreferences(const AIPreferences& ai) {
+    ProcessingPreferences updated = SummaryProviderHandOver::applying(preferences_, ai.configuration());
+    if (!(updated == preferences_)) {
+        updatePreferences(std::move(updated));
+    }
 }
 
 void ProcessingCoordinator::updatePreferences(ProcessingPreferences updated) {

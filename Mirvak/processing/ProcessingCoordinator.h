@@ -18,6 +18,8 @@
 
 namespace mirvak {
 
+struct AIPreferences;
+
 // The interactive application's model of the post-recording job queue: it
 // decides when queue work may run, keeps the queue state the views read
 // (jobs, running job, problem, status line), starts at most one processing
@@ -95,6 +97,9 @@ public:
     bool reserveUpdateRestart();
     void releaseUpdateRestart();
     void updatePreferences(ProcessingPreferences preferences);
+    // The AI settings stored a provider: summaries follow it. Saves (and
+    // rescans) only when the summary settings change.
+    void applyAIPreferences(const AIPreferences& ai);
     void apiKeyChanged();
 
     // --- The queue --------------------------------------------------------------------------

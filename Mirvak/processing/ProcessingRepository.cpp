@@ -10,6 +10,7 @@
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/llm/SummaryPlanner.h"
+#include "MirvakCore/llm/SummaryProviderHandOver.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Sha256.h"
@@ -152,8 +153,7 @@ std::string ProcessingRepository::requestSpeakerSummary(const ArchiveEntry& entr
     std::string fingerprint;
     const bool local = summary.effectiveProvider() == SummaryProvider::local;
     if (!local) {
-        const LLMProviderConfiguration configuration =
-            summary.llm ? LLMProviderConfiguration::fromJSON(*summary.llm) : LLMProviderConfiguration::openAIDefault();
+        const LLMProviderConfiguration configuration = SummaryProviderHandOver::configuration(summary);
         if (!confirmed) {
             const char* provider = configuration.provider == LLMProvider::openAI      ? "OpenAI"
                                    : configuration.provider == LLMProvider::anthropic ? "Anthropic"
@@ -415,9 +415,7 @@ ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPref
             }
         } else {
             try {
-                const LLMProviderConfiguration configuration =
-                    summary.llm ? LLMProviderConfiguration::fromJSON(*summary.llm)
-                                : LLMProviderConfiguration::openAIDefault();
+                const LLMProviderConfiguration configuration = SummaryProviderHandOver::configuration(summary);
                 auto [model, fingerprint] = resolveSummaryProvider(configuration);
                 summaryModel_ = model;
                 selectedSummaryFingerprint_ = fingerprint;

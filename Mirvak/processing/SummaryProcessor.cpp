@@ -1,10 +1,12 @@
 #include "Mirvak/processing/SummaryProcessor.h"
 
+#include "Mirvak/assistant/LocalSummaryServer.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/processing/ProcessingExecutables.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
@@ -15,13 +17,21 @@
 #include "MirvakCore/llm/SummaryOutput.h"
 #include "MirvakCore/llm/SummaryPlanner.h"
 #include "MirvakCore/llm/SummaryPrompt.h"
+#include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace mirvak {
 
@@ -58,6 +68,8 @@ struct SummaryProcessor::Context {
     fs::path work;
     fs::path model;
     std::vector<SummaryEvidence> evidence;
+    // The running model server, when the engine is one.
+    LocalSummaryServer* server = nullptr;
 };
 
 SummaryProcessor::SummaryProcessor(fs::path executable, std::shared_ptr<ProcessingControl> control,
@@ -107,11 +119,9 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         throw CatalogError::invalid("Summary model hash changed");
     }
 
-    if (executable_.filename() == "llama-server") {
-        throw CatalogError::invalid("Local summaries through llama-server are not available in this version of "
-                                    "Mirvak. Choose llama-cli in Processing settings.");
-    }
-    SummaryDocument document = SummaryHierarchy::identify(mapReduce(context), job.id, request.inputFingerprint,
+    SummaryDocument summarised =
+        executable_.filename() == "llama-server" ? serverRun(context) : mapReduce(context);
+    SummaryDocument document = SummaryHierarchy::identify(std::move(summarised), job.id, request.inputFingerprint,
                                                           transcriptIDs);
     document.speakerProfileID = speaker;
     document.validate(input);
@@ -123,6 +133,98 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
     }
     std::error_code ignored;
     fs::remove_all(context.work, ignored);
+}
+
+namespace {
+
+// The private folder of one server run: its socket, the run's key and the
+// header line that carries it. Removed with the run, however it ends.
+class ServerFolder {
+public:
+    ServerFolder() : path_(fs::path("/tmp") / ("mv-summary-" + Uuid::random().text())) {
+        if (::mkdir(path_.c_str(), 0700) != 0) {
+            throw PosixError(errno, path_.string(), "Create the local summary folder");
+        }
+        const std::string key = Uuid::random().text() + Uuid::random().text();
+        writePrivate(path_ / "key", key);
+        writePrivate(path_ / "header", "Authorization: Bearer " + key + "\n");
+    }
+    ~ServerFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ServerFolder(const ServerFolder&) = delete;
+    ServerFolder& operator=(const ServerFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    static void writePrivate(const fs::path& file, const std::string& contents) {
+        FileDescriptor descriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!descriptor) {
+            throw PosixError(errno, file.string(), "Create");
+        }
+        writeAllToDescriptor(descriptor.get(), contents, file.string(), "Write");
+    }
+
+    fs::path path_;
+};
+
+} // namespace
+
+SummaryDocument SummaryProcessor::serverRun(Context& context) {
+    control_->waitWhilePaused();
+    fs::create_directories(context.work);
+    const ServerFolder folder;
+    const std::optional<fs::path> supervisor = supervisor_ ? supervisor_ : ApplicationBundle::running().executable;
+    if (!supervisor) {
+        throw CatalogError::invalid("Mirvak executable is unavailable for local summary supervision");
+    }
+    const fs::path socket = folder.path() / "server.sock";
+    const std::vector<std::string> arguments = {"--processing-helper-supervisor",
+                                                ProcessingExecutables::resolved(executable_).string(),
+                                                "-m",
+                                                context.model.string(),
+                                                "--host",
+                                                socket.string(),
+                                                "--api-key-file",
+                                                (folder.path() / "key").string(),
+                                                "--parallel",
+                                                "1",
+                                                "--cache-ram",
+                                                "0",
+                                                "--no-webui",
+                                                "--reasoning",
+                                                "off",
+                                                "--skip-chat-parsing",
+                                                "--no-context-shift",
+                                                "-c",
+                                                "8192",
+                                                "-t",
+                                                "4"};
+    ProcessingControl::Launch launch;
+    launch.commandInput = true;
+    launch.pausable = true;
+    control_->waitWhilePaused();
+    const std::shared_ptr<ProcessingControl::Child> child =
+        control_->launch(*supervisor, arguments, context.work / "server.log", launch);
+    std::optional<SummaryDocument> document;
+    try {
+        LocalSummaryServer server(control_, ProcessingControl::process(*child), socket, folder.path() / "header",
+                                  folder.path(), serverRequestSeconds);
+        server.waitUntilReady(serverReadinessSeconds);
+        context.server = &server;
+        document = mapReduce(context);
+        context.server = nullptr;
+    } catch (...) {
+        context.server = nullptr;
+        control_->finish(*child);
+        throw;
+    }
+    control_->finish(*child);
+    // A stop that arrived meanwhile discards what the server produced.
+    control_->waitWhilePaused();
+    return std::move(*document);
 }
 
 SummaryDocument SummaryProcessor::mapReduce(const Context& context) {
@@ -160,15 +262,22 @@ SummaryDocument SummaryProcessor::inference(const Context& context, const std::s
         throw CatalogError::invalid("Summary prompt exceeds the bounded inference budget");
     }
     writeFileAtomically(folder / "prompt.txt", prompt);
-    writeFileAtomically(folder / "schema.json", SummaryPrompt::schema(evidence));
-    control_->run(executable_,
-                  {"-m", context.model.string(), "-f", (folder / "prompt.txt").string(), "-jf",
-                   (folder / "schema.json").string(), "--single-turn", "--no-display-prompt", "--log-disable",
-                   "--no-perf", "--reasoning", "off", "--skip-chat-parsing", "--no-context-shift", "--temp", "0",
-                   "--seed", "1", "-c", "8192", "-n", "2048", "-t", "4"},
-                  folder / "response.log", engineShutdownGrace);
-    control_->waitWhilePaused();
-    const std::string answer = SummaryOutput::jsonObject(readWhole(folder / "response.log"));
+    const std::string schema = SummaryPrompt::schema(evidence);
+    writeFileAtomically(folder / "schema.json", schema);
+    std::string answer;
+    if (context.server) {
+        answer = context.server->complete(prompt, schema);
+        writeFileAtomically(folder / "response.log", answer);
+    } else {
+        control_->run(ProcessingExecutables::resolved(executable_),
+                      {"-m", context.model.string(), "-f", (folder / "prompt.txt").string(), "-jf",
+                       (folder / "schema.json").string(), "--single-turn", "--no-display-prompt", "--log-disable",
+                       "--no-perf", "--reasoning", "off", "--skip-chat-parsing", "--no-context-shift", "--temp", "0",
+                       "--seed", "1", "-c", "8192", "-n", "2048", "-t", "4"},
+                      folder / "response.log", engineShutdownGrace);
+        control_->waitWhilePaused();
+        answer = SummaryOutput::jsonObject(readWhole(folder / "response.log"));
+    }
     control_->waitWhilePaused();
     const ProcessingRequest& request = context.job.request;
     SummaryDocument document =

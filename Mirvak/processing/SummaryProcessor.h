@@ -28,6 +28,12 @@ struct SummaryEvidence;
 //   --no-display-prompt --log-disable --no-perf --reasoning off
 //   --skip-chat-parsing --no-context-shift --temp 0 --seed 1 -c 8192
 //   -n 2048 -t 4
+// A tool named exactly "llama-server" is started once per job instead, as a
+// child of the helper supervisor, listening on a Unix socket of a private
+// temporary folder (/tmp/mv-summary-<UUID>, mode 0700, with the run's key
+// and its header line), and asked through the local summary server client;
+// its output goes to `server.log` of the work folder. The server is
+// stopped, and the temporary folder removed, however the run ends.
 // Each inference works in `map-<i>/` or `reduce-<r>-<j>/` of the attempt's
 // work folder `processing/work/<job id>-<lease token>/` (prompt.txt,
 // schema.json, response.log); the folder stays after a failure for
@@ -39,6 +45,8 @@ struct SummaryEvidence;
 class SummaryProcessor {
 public:
     static constexpr std::int64_t promptByteBudget = 5000;
+    static constexpr double serverReadinessSeconds = 180;
+    static constexpr double serverRequestSeconds = 300;
 
     SummaryProcessor(std::filesystem::path executable, std::shared_ptr<ProcessingControl> control,
                      std::optional<std::filesystem::path> supervisor = std::nullopt);
@@ -51,6 +59,8 @@ private:
     SummaryDocument inference(const Context& context, const std::string& id,
                               const std::vector<SummaryEvidence>& evidence, const std::filesystem::path& folder);
     SummaryDocument mapReduce(const Context& context);
+    // The map-reduce with a model server that lives as long as it does.
+    SummaryDocument serverRun(Context& context);
 
     std::filesystem::path executable_;
     std::shared_ptr<ProcessingControl> control_;

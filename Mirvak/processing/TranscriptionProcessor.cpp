@@ -224,7 +224,7 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
         if (!media || Archive::hash(*media) != segment.sha256) {
             throw CatalogError::invalid("Original media hash mismatch");
         }
-        control_->run(executables_.ffmpeg,
+        control_->run(ProcessingExecutables::resolved(executables_.ffmpeg),
                       {"-nostdin", "-y", "-i", media->string(), "-map", "0:a:0", "-vn", "-ar", "16000", "-ac", "1",
                        "-c:a", "pcm_s16le", input.string()},
                       work / "conversion.log", shutdownGrace);
@@ -248,7 +248,7 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
                 throw CatalogError::invalid("Parakeet response does not match its segment");
             }
         } else {
-            control_->run(executables_.whisper,
+            control_->run(ProcessingExecutables::resolved(executables_.whisper),
                           {"-m", job.request.model, "-f", input.string(), "-l", job.request.language, "-oj", "-of",
                            (work / "output").string(), "-t", "4"},
                           work / "whisper.log", shutdownGrace);

@@ -11,7 +11,6 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
-#include "Mirvak/onboarding/ScreenSourceProbe.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/FeedUpdateEngine.h"
@@ -63,19 +62,6 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     if (!result.microphoneAuthorized) {
         result.microphoneAuthorized = &DesktopAccess::soundServerAnswers;
     }
-    if (!result.windowSource) {
-        auto probe = std::make_shared<ScreenSourceProbe>(
-            [](std::function<void()> work) {
-                QMetaObject::invokeMethod(detail::guiThreadRelay(), std::move(work), Qt::QueuedConnection);
-            },
-            ScreenSourceProbe::Lister(), static_cast<std::int64_t>(::getpid()));
-        result.windowSource = [probe](std::function<void(std::vector<WindowChoice>)> deliver) {
-            probe->run([deliver = std::move(deliver)](ScreenSourceProbe::Result result) {
-                auto* windows = std::get_if<std::vector<WindowChoice>>(&result);
-                deliver(windows ? std::move(*windows) : std::vector<WindowChoice>());
-            });
-        };
-    }
     if (result.applicationExecutable.empty()) {
         result.applicationExecutable = ownExecutable();
     }
@@ -98,8 +84,19 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
     }
     if (!result.makeOnboarding) {
-        result.makeOnboarding = [probe = result.accessProbe](std::shared_ptr<UserDefaults> defaults) {
-            return std::shared_ptr<OnboardingCoordinator>(OnboardingCoordinator::standard(std::move(defaults), probe));
+        result.makeOnboarding = [makePermissions = result.makePermissions,
+                                 bridge = result.applicationSupportRoot / "Detection" / "Bridge"](
+                                    std::shared_ptr<UserDefaults> defaults) {
+            // The extension announces itself in the same inbox detection reads.
+            auto browserConnection = [bridge](const std::string& browser) -> std::optional<BrowserConnection> {
+                try {
+                    return DetectionInbox(bridge).browserConnection(browser, Date::now());
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
+            return std::shared_ptr<OnboardingCoordinator>(OnboardingCoordinator::standard(
+                std::move(defaults), makePermissions ? makePermissions() : nullptr, std::move(browserConnection)));
         };
     }
     if (!result.makeDetection) {

@@ -65,13 +65,10 @@ struct RecorderEnvironment {
     // Whether microphones may be recorded now (no prompt): the sound
     // server answers. The desktop probe when empty.
     std::function<bool()> microphoneAuthorized;
-    // What the setup measures about the desktop; DesktopAccess::probe when
-    // empty.
-    OnboardingCoordinator::AccessProbe accessProbe;
-    // The windows the setup offers for recording, installed into the
-    // onboarding coordinator when it has none; the screen source probe over
-    // the X server's client list when empty.
-    OnboardingCoordinator::WindowSource windowSource;
+    // The setup's permission checker: what it measures about the desktop
+    // and the windows it lists for recording; the desktop's own checker
+    // when empty.
+    std::function<std::shared_ptr<SetupPermissionAccess>()> makePermissions;
 
     // Runs `then` once after `delay` on the boot clock, on the GUI thread,
     // unless `owner` is gone by then; BootClockTimer when empty.

@@ -1,5 +1,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
+#include "Mirvak/assistant/AIPreferences.h"
 #include "Mirvak/assistant/LLMAPIKeyStore.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -26,6 +27,7 @@
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/search/SpotlightCoordinator.h"
 #include "Mirvak/settings/LoginItemController.h"
+#include "MirvakCore/llm/SummaryProviderHandOver.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SerialExecutor.h"
@@ -178,9 +180,9 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;
     onboarding_ = onboardingGiven ? std::move(onboarding) : environment_.makeOnboarding(environment_.defaults);
-    if (!onboarding_->windowSource) {
-        onboarding_->windowSource = environment_.windowSource;
-    }
+    // What the permission checker already knows; its first refresh comes
+    // when the application starts the coordinator.
+    onboarding_->updateAccess();
 
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
@@ -308,7 +310,11 @@ std::shared_ptr<ProcessingCoordinator> standardProcessing(const Archive& archive
     services.makeTimer = [](std::chrono::milliseconds interval, bool repeating, std::function<void()> action) {
         return std::make_unique<CoordinatorTimer>(interval, repeating, std::move(action));
     };
-    const ProcessingPreferences preferences = defaults ? ProcessingPreferences::load(*defaults) : ProcessingPreferences();
+    // Summaries go to the provider the AI settings name.
+    const ProcessingPreferences preferences =
+        defaults ? SummaryProviderHandOver::applying(ProcessingPreferences::load(*defaults),
+                                                     AIPreferences::load(*defaults).configuration())
+                 : ProcessingPreferences();
     return std::make_shared<ProcessingCoordinator>(preferences, std::move(services));
 }
 

@@ -95,7 +95,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
         done(refusal("Mirvak is quitting"));
         return;
     }
-    if (!onboarding_->allowsRecording(true, activeMicrophoneIDs(), options)) {
+    if (!onboarding_->allowsRecording(false, activeMicrophoneIDs(), options)) {
         done(refusal(onboarding_->statusMessage()));
         return;
     }
@@ -132,7 +132,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
             finish(refusal("Capture preparation was cancelled"));
             return;
         }
-        if (!store.onboarding_->allowsRecording(true, store.activeMicrophoneIDs(), options) || !store.detection_
+        if (!store.onboarding_->allowsRecording(false, store.activeMicrophoneIDs(), options) || !store.detection_
             || !store.detection_->automaticTargetIsCurrent(occurrence)) {
             finish(std::make_exception_ptr(DetectionTargetChanged()));
             return;
@@ -255,7 +255,7 @@ void RecorderStore::resumeForDetection(const DetectionOccurrence& occurrence, Co
     const auto currentOptions = [this] {
         return activeRecordingOptions_ ? *activeRecordingOptions_ : recordingOptions();
     };
-    if (!onboarding_->allowsRecording(true, activeMicrophoneIDs(), currentOptions())) {
+    if (!onboarding_->allowsRecording(false, activeMicrophoneIDs(), currentOptions())) {
         done(refusal(onboarding_->statusMessage()));
         return;
     }
@@ -289,7 +289,7 @@ void RecorderStore::resumeForDetection(const DetectionOccurrence& occurrence, Co
         }
         const RecordingOptions options =
             store.activeRecordingOptions_ ? *store.activeRecordingOptions_ : store.recordingOptions();
-        if (!store.onboarding_->allowsRecording(true, store.activeMicrophoneIDs(), options) || !store.detection_
+        if (!store.onboarding_->allowsRecording(false, store.activeMicrophoneIDs(), options) || !store.detection_
             || !store.detection_->automaticTargetIsCurrent(occurrence)) {
             finish(std::make_exception_ptr(DetectionTargetChanged()));
             return;

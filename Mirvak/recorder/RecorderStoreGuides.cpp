@@ -92,7 +92,7 @@ void RecorderStore::updatePermissionGuidePanel() {
                 return;
             }
             coordinator->browserGuideDismissed();
-            coordinator->clearPermissionGuide();
+            coordinator->endPermissionGuide();
         };
     }
     if (onboarding_->browserGuidePresented()) {
@@ -105,7 +105,7 @@ void RecorderStore::updatePermissionGuidePanel() {
     // The desktop's settings have no window of their own to follow here.
     const SetupPermission permission = *onboarding_->guidedPermission();
     const bool handoff = onboarding_->guideOpenedSettings() && permission != SetupPermission::microphone
-                         && !onboarding_->isGranted(permission);
+                         && !onboarding_->isAuthorized(permission);
     permissionGuidePanel_->show(PermissionGuidePanel::Content::permissionCompanion, std::nullopt, false,
                                 "Mirvak permission guide", handoff);
 }

@@ -62,7 +62,7 @@ void RecorderStore::selectMicrophone(const MicrophoneSelection& selection) {
     if (!canChangeMicrophone()) {
         return;
     }
-    onboarding_->refreshAccess();
+    onboarding_->updateAccess();
     std::optional<std::string> deviceID;
     switch (selection.kind) {
     case MicrophoneSelection::Kind::device:

@@ -52,7 +52,7 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
                                     && readiness.access.selectedMicrophoneAvailable);
         ready = screen && microphone;
     } else {
-        ready = onboarding_->allowsRecording(false, activeMicrophoneIDs(), options);
+        ready = onboarding_->allowsRecording(true, activeMicrophoneIDs(), options);
     }
     if (!ready) {
         if (presentsSetup) {
@@ -222,7 +222,7 @@ void RecorderStore::resumeRecording() {
         return;
     }
     const RecordingOptions options = activeRecordingOptions_ ? *activeRecordingOptions_ : recordingOptions();
-    if (!onboarding_->allowsRecording(false, activeMicrophoneIDs(), options)) {
+    if (!onboarding_->allowsRecording(true, activeMicrophoneIDs(), options)) {
         setProblem(MirvakProblem::make("Can’t Resume Recording",
                                        onboarding_->statusMessage()
                                            + " Restore access in the desktop’s settings, then choose Resume again."

@@ -55,7 +55,7 @@ void RecorderStore::setRecordingOptions(const RecordingOptions& options) {
     setup.requirements.includeScreenCapture = options.video || options.applicationAudio;
     setup.applicationAudio = options.applicationAudio;
     setup.transcription = options.transcription;
-    onboarding_->setConfiguration(std::move(setup));
+    onboarding_->update(std::move(setup));
 }
 
 bool RecorderStore::isReadyToRecord(const RecordingOptions& options) const {
@@ -194,7 +194,7 @@ void RecorderStore::applyDetectionPreferences(const DetectionPreferences& prefer
     setup.requirements.nativeMeetings = preferences.nativeDetection;
     setup.requirements.browserMeetings = preferences.browserDetection;
     setup.mode = preferences.mode;
-    onboarding_->setConfiguration(std::move(setup));
+    onboarding_->update(std::move(setup));
     if (detection_) {
         detection_->apply(preferences);
     }

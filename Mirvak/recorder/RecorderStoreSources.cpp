@@ -41,39 +41,15 @@ std::exception_ptr refusal(std::string message) {
 } // namespace
 
 void RecorderStore::refreshOnboardingSources(std::function<void()> then) {
-    if (onboarding_->isShuttingDown() || onboarding_->isChecking()) {
-        then();
-        return;
-    }
-    onboarding_->setIsChecking(true);
-    // A refresh that was already running is waited for, never duplicated;
-    // the one run here starts after the caller asked.
-    auto step = std::make_shared<std::function<void()>>();
+    // A verifying check waits for a refresh that was already running, then
+    // lists the windows itself; one asked for while another runs ends at
+    // once.
     QPointer<RecorderStore> self(this);
-    std::weak_ptr<OnboardingCoordinator> setup = onboarding_;
-    *step = [self, setup, then = std::move(then), weakStep = std::weak_ptr<std::function<void()>>(step)]() {
-        auto coordinator = setup.lock();
-        if (!self || !coordinator) {
-            return;
+    onboarding_->checkAccess(true, [self, then = std::move(then)] {
+        if (self) {
+            then();
         }
-        if (coordinator->refreshRunning()) {
-            if (auto again = weakStep.lock()) {
-                coordinator->whenRefreshEnds([again] { (*again)(); });
-            }
-            return;
-        }
-        coordinator->refresh(true, [self, setup, then] {
-            if (auto coordinator = setup.lock()) {
-                coordinator->setIsChecking(false);
-            }
-            if (self) {
-                then();
-            }
-        });
-    };
-    // The step is kept alive by the local here and, while it waits for a
-    // running refresh, by that refresh's waiter.
-    (*step)();
+    });
 }
 
 void RecorderStore::verifySelectedWindow(std::optional<std::uint32_t> windowID, std::string title,
@@ -105,7 +81,7 @@ void RecorderStore::verifySelectedWindow(std::optional<std::uint32_t> windowID, 
             done(refusal("A recording started while checking the selected window."));
             return;
         }
-        if (!self->onboarding_->allowsRecording(false, self->activeMicrophoneIDs(), options)) {
+        if (!self->onboarding_->allowsRecording(true, self->activeMicrophoneIDs(), options)) {
             done(refusal(self->onboarding_->statusMessage()));
             return;
         }
@@ -122,7 +98,7 @@ void RecorderStore::verifySelectedWindow(std::optional<std::uint32_t> windowID, 
     if (options.requiresWindow()) {
         refreshOnboardingSources(std::move(conclude));
     } else {
-        onboarding_->refreshAccess();
+        onboarding_->updateAccess();
         conclude();
     }
 }

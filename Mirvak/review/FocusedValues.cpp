@@ -24,8 +24,22 @@ void FocusedValues::publishReviewDeepLink(const void* owner, std::optional<Revie
     emit changed();
 }
 
+void FocusedValues::publishReviewPlayback(const void* owner, std::optional<ReviewPlaybackCommand> playback,
+                                          std::optional<ReviewPlaybackSpeedCommand> speed) {
+    reviewPlaybackOwner_ = playback || speed ? owner : nullptr;
+    reviewPlayback_ = std::move(playback);
+    reviewPlaybackSpeed_ = std::move(speed);
+    emit changed();
+}
+
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;
+    if (owner && reviewPlaybackOwner_ == owner) {
+        reviewPlayback_.reset();
+        reviewPlaybackSpeed_.reset();
+        reviewPlaybackOwner_ = nullptr;
+        cleared = true;
+    }
     if (owner && reviewNoteOwner_ == owner) {
         reviewNote_ = {};
         reviewNoteOwner_ = nullptr;

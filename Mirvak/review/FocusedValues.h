@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Mirvak/review/ReviewDeepLinkAction.h"
+#include "Mirvak/review/ReviewPlaybackCommand.h"
+#include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
 
 #include <QObject>
 
@@ -32,6 +34,12 @@ public:
     void publishReviewNote(const void* owner, std::function<void()> action);
     const std::optional<ReviewDeepLinkAction>& reviewDeepLink() const { return reviewDeepLink_; }
     void publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action);
+    // The review's playback (play, pause, skip) and speed commands for the
+    // Playback menu.
+    const std::optional<ReviewPlaybackCommand>& reviewPlayback() const { return reviewPlayback_; }
+    const std::optional<ReviewPlaybackSpeedCommand>& reviewPlaybackSpeed() const { return reviewPlaybackSpeed_; }
+    void publishReviewPlayback(const void* owner, std::optional<ReviewPlaybackCommand> playback,
+                               std::optional<ReviewPlaybackSpeedCommand> speed);
     // Clears what `owner` published (a review going away).
     void withdraw(const void* owner);
 
@@ -43,6 +51,9 @@ private:
     const void* reviewNoteOwner_ = nullptr;
     std::optional<ReviewDeepLinkAction> reviewDeepLink_;
     const void* reviewDeepLinkOwner_ = nullptr;
+    std::optional<ReviewPlaybackCommand> reviewPlayback_;
+    std::optional<ReviewPlaybackSpeedCommand> reviewPlaybackSpeed_;
+    const void* reviewPlaybackOwner_ = nullptr;
 };
 
 } // namespace mirvak

@@ -7,12 +7,14 @@
 #include <mpv/render_gl.h>
 
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -112,6 +114,118 @@ public:
     }
 };
 
+// The picture: mpv renders into this widget's framebuffer. It holds the
+// render context of one mpv handle at a time and frees it before the GL
+// context or the handle goes.
+class VideoSurface : public QOpenGLWidget {
+public:
+    explicit VideoSurface(QWidget* parent) : QOpenGLWidget(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    ~VideoSurface() override { release(); }
+
+    bool drawsPicture = false;
+
+    void setHandle(mpv_handle* handle) {
+        if (handle == handle_) {
+            return;
+        }
+        release();
+        handle_ = handle;
+        create();
+    }
+
+protected:
+    void initializeGL() override {
+        // A new GL context (first show, or a move to another window): the
+        // old render context died with the old GL context.
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::release, Qt::DirectConnection);
+        create();
+    }
+
+    void paintGL() override {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        if (render_ == nullptr || !drawsPicture) {
+            return;
+        }
+        const qreal ratio = devicePixelRatioF();
+        mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
+                           static_cast<int>(height() * ratio), 0};
+        int flip = 1;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(render_, params);
+    }
+
+private:
+    void create() {
+        if (handle_ == nullptr || render_ != nullptr || context() == nullptr || !context()->isValid()) {
+            return; // initializeGL creates it once the GL context exists
+        }
+        makeCurrent();
+        mpv_opengl_init_params gl{procAddress, nullptr};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&render_, handle_, params) < 0) {
+            render_ = nullptr;
+        } else {
+            // Called on mpv's threads: only ask for a repaint there.
+            mpv_render_context_set_update_callback(
+                render_,
+                [](void* surface) {
+                    QMetaObject::invokeMethod(static_cast<VideoSurface*>(surface), qOverload<>(&QWidget::update),
+                                              Qt::QueuedConnection);
+                },
+                this);
+            // An item loaded before the picture had somewhere to go has its
+            // video turned off; select it again now that it has.
+            const char* select[] = {"set", "vid", "1", nullptr};
+            mpv_command_async(handle_, 0, select);
+        }
+        doneCurrent();
+        update();
+    }
+
+    void release() {
+        if (render_ == nullptr) {
+            return;
+        }
+        makeCurrent();
+        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+        mpv_render_context_free(render_);
+        render_ = nullptr;
+        doneCurrent();
+    }
+
+    mpv_handle* handle_ = nullptr;
+    mpv_render_context* render_ = nullptr;
+};
+
+// Whether this platform draws windows with OpenGL at all. The offscreen
+// and minimal platforms (of tests and tools) may create a GL context when
+// a display is at hand, yet cannot compose an OpenGL widget into their
+// windows.
+bool openGLAvailable() {
+    static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == "offscreen" || platform == "minimal") {
+            return false;
+        }
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
+}
+
 } // namespace
 
 std::string RecordingPlayerView::timeText(double position, double duration) {
@@ -119,11 +233,21 @@ std::string RecordingPlayerView::timeText(double position, double duration) {
 }
 
 RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QWidget* parent)
-    : QOpenGLWidget(parent), hasVideo_(hasVideo) {
+    : QWidget(parent), hasVideo_(hasVideo) {
     setObjectName("recordingPlayerView");
     setAccessibleName("Player");
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(controlsHeight);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    if (openGLAvailable()) {
+        surface_ = new VideoSurface(this);
+    } else {
+        surface_ = new QWidget(this);
+        surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
     controls_ = new QWidget(this);
     controls_->setObjectName("playerControls");
@@ -223,6 +347,9 @@ void RecordingPlayerView::setHasVideo(bool hasVideo) {
     } else {
         setFixedHeight(controlsHeight);
     }
+    if (player_) {
+        attachSurface();
+    }
     updateGeometry();
     update();
 }
@@ -250,38 +377,15 @@ void RecordingPlayerView::attach() {
     // still there.
     connections_.append(connect(&player_->media(), &MediaPlayer::renderHandleClosing, this,
                                 &RecordingPlayerView::detach, Qt::DirectConnection));
-    mpv_handle* handle = player_->media().renderHandle();
-    if (handle == nullptr || context() == nullptr || !context()->isValid()) {
-        return; // initializeGL attaches once the context exists
-    }
-    makeCurrent();
-    mpv_opengl_init_params gl{procAddress, nullptr};
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_create(&render_, handle, params) < 0) {
-        render_ = nullptr;
-    } else {
-        // Called on mpv's threads: only ask for a repaint there.
-        mpv_render_context_set_update_callback(
-            render_,
-            [](void* view) {
-                QMetaObject::invokeMethod(static_cast<RecordingPlayerView*>(view), qOverload<>(&QWidget::update),
-                                          Qt::QueuedConnection);
-            },
-            this);
-    }
-    doneCurrent();
-    // An item loaded before the picture had somewhere to go has its video
-    // turned off; select it again now that it has.
-    const MediaPlayer::Item& item = player_->media().currentItem();
-    if (render_ != nullptr && item && item->hasVideo) {
-        const char* select[] = {"set", "vid", "1", nullptr};
-        mpv_command_async(handle, 0, select);
-    }
+    attachSurface();
     update();
+}
+
+void RecordingPlayerView::attachSurface() {
+    if (auto* surface = dynamic_cast<VideoSurface*>(surface_)) {
+        surface->drawsPicture = hasVideo_;
+        surface->setHandle(player_ ? player_->media().renderHandle() : nullptr);
+    }
 }
 
 void RecordingPlayerView::detach() {
@@ -289,59 +393,25 @@ void RecordingPlayerView::detach() {
         disconnect(connection);
     }
     connections_.clear();
-    if (render_ != nullptr) {
-        makeCurrent();
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-        mpv_render_context_free(render_);
-        render_ = nullptr;
-        doneCurrent();
+    if (auto* surface = dynamic_cast<VideoSurface*>(surface_)) {
+        surface->setHandle(nullptr);
     }
 }
 
-void RecordingPlayerView::initializeGL() {
-    // A new context (first show, or a move to another window): the old
-    // render context died with the old GL context.
-    connect(
-        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-            if (render_ != nullptr) {
-                makeCurrent();
-                mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-                mpv_render_context_free(render_);
-                render_ = nullptr;
-                doneCurrent();
-            }
-        },
-        Qt::DirectConnection);
-    if (player_ && render_ == nullptr) {
-        ReviewPlayer* player = player_;
-        detach();
-        player_ = player;
-        attach();
+QImage RecordingPlayerView::grabPicture() {
+    if (auto* surface = dynamic_cast<VideoSurface*>(surface_)) {
+        return surface->grabFramebuffer();
     }
-}
-
-void RecordingPlayerView::paintGL() {
-    QOpenGLFunctions* gl = context()->functions();
-    gl->glClearColor(0, 0, 0, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    if (render_ == nullptr || !hasVideo_) {
-        return;
-    }
-    const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
-                       static_cast<int>(height() * ratio), 0};
-    int flip = 1;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flip},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context_render(render_, params);
+    QImage black(size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
 }
 
 void RecordingPlayerView::resizeEvent(QResizeEvent* event) {
-    QOpenGLWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    surface_->setGeometry(rect());
     controls_->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
+    controls_->raise();
 }
 
 void RecordingPlayerView::keyPressEvent(QKeyEvent* event) {
@@ -353,7 +423,7 @@ void RecordingPlayerView::keyPressEvent(QKeyEvent* event) {
         togglePlayback();
         return;
     }
-    QOpenGLWidget::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 double RecordingPlayerView::duration() const {

@@ -2,8 +2,9 @@
 
 #include "Mirvak/review/ReviewPlayer.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPointer>
+#include <QWidget>
 
 #include <string>
 
@@ -11,12 +12,12 @@ class QLabel;
 class QSlider;
 class QTimer;
 class QToolButton;
-struct mpv_render_context;
 
 namespace mirvak {
 
 // A recording's player on screen: the picture, drawn through mpv's OpenGL
-// render API, with inline controls over its lower edge — play/pause, a
+// render API into an OpenGL surface (black where the platform has no
+// OpenGL), with inline controls over its lower edge — play/pause, a
 // position slider, the time, a menu of the review's playback speeds and,
 // only with video, full screen. Without video it is a black strip as tall
 // as the controls.
@@ -27,7 +28,7 @@ namespace mirvak {
 // outside change. Setting the same player again leaves it attached;
 // another player replaces it. The player is detached (the render context
 // freed) before the view goes, and when the player's handle closes first.
-class RecordingPlayerView : public QOpenGLWidget {
+class RecordingPlayerView : public QWidget {
     Q_OBJECT
 
 public:
@@ -45,16 +46,17 @@ public:
     static std::string timeText(double position, double duration);
 
     QSize sizeHint() const override;
+    // The picture as drawn (black without OpenGL).
+    QImage grabPicture();
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void attach();
     void detach();
+    void attachSurface();
     void refreshControls();
     void refreshSpeed();
     void togglePlayback();
@@ -64,8 +66,9 @@ private:
 
     QPointer<ReviewPlayer> player_;
     bool hasVideo_ = false;
-    mpv_render_context* render_ = nullptr;
     QList<QMetaObject::Connection> connections_;
+
+    QWidget* surface_ = nullptr; // the picture's OpenGL surface, or a black stand-in
 
     QWidget* controls_ = nullptr;
     QToolButton* playButton_ = nullptr;

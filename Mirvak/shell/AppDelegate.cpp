@@ -60,7 +60,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::browserGuide:
         if (std::find(delegate.arguments().begin(), delegate.arguments().end(), "--show-browser-guide") !=
             delegate.arguments().end()) {
-            store.setAllowsSetupPresentation(true);
+            store.presentRecordingSetup();
+            store.onboarding().showBrowserGuide();
         }
         return;
     case ConfigureStep::recordingHotkey:
@@ -165,12 +166,15 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::menuBarIcon:
     case ConfigureStep::widgets:
     case ConfigureStep::recordingIndicator:
-    case ConfigureStep::onboarding:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.
+        return;
+    case ConfigureStep::onboarding:
+        // The first access refresh runs once the launch has settled.
+        store.onboarding().start();
         return;
     case ConfigureStep::deepLinks:
         // Last, so that a parked link finds every other service wired.
@@ -192,9 +196,17 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
         store.liveInsights().finish().wait();
         return;
     case ShutdownStep::onboarding:
+        store.onboarding().shutDown();
+        return;
     case ShutdownStep::detection:
-    case ShutdownStep::processing:
         // Nothing of theirs runs that a quit must stop yet.
+        return;
+    case ShutdownStep::processing:
+        // No new job starts, and a running worker is told to stop: it hands
+        // its job back to the queue with its attempts, to go on next launch.
+        if (ProcessingCoordinator* processing = store.processing()) {
+            processing->shutdown();
+        }
         return;
     }
 }
@@ -348,7 +360,7 @@ void AppDelegate::reopen() {
 
 void AppDelegate::becameActive() {
     if (store_) {
-        store_->onboarding().refreshAccess();
+        store_->onboarding().refresh();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "MirvakCore/search/PlaybackSpeed.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,16 @@ ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store
     Facts facts;
     facts.reviewNote = static_cast<bool>(focused.reviewNoteAtPlayhead());
     facts.reviewDeepLink = focused.reviewDeepLink().has_value();
+    if (const auto& playback = focused.reviewPlayback()) {
+        facts.hasPlayback = true;
+        facts.playing = playback->isPlaying;
+    }
+    if (const auto& speed = focused.reviewPlaybackSpeed()) {
+        facts.hasSpeed = true;
+        facts.speed = speed->speed;
+        facts.skipsSilence = speed->skipsSilence;
+        facts.canSkipSilence = speed->canSkipSilence;
+    }
     if (store) {
         facts.hasRecorder = true;
         facts.recording = store->isRecording();
@@ -101,6 +112,33 @@ void ApplicationCommands::startRecording(RecordingLibraryStartup& startup) {
         Qt::QueuedConnection);
 }
 
+std::vector<MenuEntry> ApplicationCommands::playbackMenu(const Facts& facts, const Actions& actions) {
+    auto skip = [&](double seconds) { return [run = actions.skip, seconds] { run(seconds); }; };
+    auto speed = [&](float rate) { return [run = actions.setSpeed, rate] { run(rate); }; };
+    // Ctrl+Alt+Left/Right belong to the window manager on common desktops,
+    // so the skips take Ctrl+Shift+arrows; a focused text field keeps those.
+    MenuEntry skipSilence = MenuEntry::item("skipSilence", "Skip Silence", facts.hasSpeed && facts.canSkipSilence,
+                                            [run = actions.setSkipsSilence, on = facts.skipsSilence] { run(!on); });
+    skipSilence.checked = facts.hasSpeed && facts.skipsSilence;
+    return {
+        MenuEntry::item("playPause", facts.hasPlayback && facts.playing ? "Pause" : "Play", facts.hasPlayback,
+                        actions.togglePlayback),
+        MenuEntry::item("skipBack", "Skip Back 15 Seconds", facts.hasPlayback, skip(-15),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)),
+        MenuEntry::item("skipForward", "Skip Forward 15 Seconds", facts.hasPlayback, skip(15),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)),
+        MenuEntry::separator("speedSeparator"),
+        MenuEntry::item("faster", "Faster", facts.hasSpeed && facts.speed != PlaybackSpeed::steps.back(),
+                        speed(PlaybackSpeed::faster(facts.speed)), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period)),
+        MenuEntry::item("slower", "Slower", facts.hasSpeed && facts.speed != PlaybackSpeed::steps.front(),
+                        speed(PlaybackSpeed::slower(facts.speed)), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Comma)),
+        MenuEntry::item("normalSpeed", "Normal Speed", facts.hasSpeed && facts.speed != PlaybackSpeed::normal,
+                        speed(PlaybackSpeed::normal)),
+        MenuEntry::separator("silenceSeparator"),
+        skipSilence,
+    };
+}
+
 ApplicationCommands::ApplicationCommands(QMenuBar& bar, QMenu& edit, QAction* editAnchor,
                                          RecordingLibraryStartup& startup, FocusedValues& focused, Hooks hooks,
                                          QObject* parent)
@@ -112,6 +150,9 @@ ApplicationCommands::ApplicationCommands(QMenuBar& bar, QMenu& edit, QAction* ed
     file_->setObjectName("fileMenu");
     bar.insertMenu(bar.actions().value(0), application_);
     bar.insertMenu(bar.actions().value(1), file_);
+    // After the window's own menus (Edit, and View where there is one).
+    playback_ = bar.addMenu("&Playback");
+    playback_->setObjectName("playbackMenu");
     connect(&focused, &FocusedValues::changed, this, &ApplicationCommands::refresh);
     connect(&startup_, &RecordingLibraryStartup::changed, this, &ApplicationCommands::refresh);
     refresh();
@@ -125,10 +166,13 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
     actions.about = hooks_.about;
     actions.settings = hooks_.settings;
     actions.quit = hooks_.quit;
-    // The software-update controller of this desktop never offers an
-    // update (the package manager updates the application), so the item
-    // stays disabled and its action has nothing to start.
-    actions.checkForUpdates = [] {};
+    // The same user-initiated check as the sidebar's update button: its
+    // failures (no feed in a packaged copy) are shown to the user.
+    actions.checkForUpdates = [store] {
+        if (RecorderStore* recorder = store()) {
+            recorder->updates().checkForUpdates(true);
+        }
+    };
     actions.newRecording = [store] {
         if (RecorderStore* recorder = store()) {
             newRecording(*recorder);
@@ -162,6 +206,27 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
             action.copyMarkdownLink(action.now());
         }
     };
+    // The Playback menu acts on the focused review as it is when chosen.
+    actions.togglePlayback = [focused] {
+        if (focused && focused->reviewPlayback()) {
+            focused->reviewPlayback()->toggle();
+        }
+    };
+    actions.skip = [focused](double seconds) {
+        if (focused && focused->reviewPlayback()) {
+            focused->reviewPlayback()->skip(seconds);
+        }
+    };
+    actions.setSpeed = [focused](float speed) {
+        if (focused && focused->reviewPlaybackSpeed()) {
+            focused->reviewPlaybackSpeed()->setSpeed(speed);
+        }
+    };
+    actions.setSkipsSilence = [focused](bool skips) {
+        if (focused && focused->reviewPlaybackSpeed()) {
+            focused->reviewPlaybackSpeed()->setSkipsSilence(skips);
+        }
+    };
     return actions;
 }
 
@@ -169,6 +234,8 @@ void ApplicationCommands::refresh() {
     RecorderStore* store = startup_.store();
     if (store && !following_) {
         following_ = connect(store, &RecorderStore::changed, this, &ApplicationCommands::refresh);
+        // The update controller changes on its own (a check starts or ends).
+        connect(&store->updates(), &MirvakUpdater::changed, this, &ApplicationCommands::refresh);
     }
     if (!focused_) {
         return;
@@ -177,6 +244,7 @@ void ApplicationCommands::refresh() {
     const Actions run = actions();
     syncMenu(*application_, applicationMenu(current, run));
     syncMenu(*file_, fileMenu(current, run));
+    syncMenu(*playback_, playbackMenu(current, run));
     if (edit_) {
         syncMenu(*edit_, deepLinkCommands(current, run), editAnchor_);
     }

@@ -29,6 +29,10 @@ class RecordingLibraryStartup;
 //   Edit    (the window's undo items), Copy Link to Current Time
 //           (Ctrl+Shift+C), Copy Markdown Link to Current Time
 //           (Ctrl+Alt+Shift+C)
+//   Playback  Play/Pause, Skip Back 15 Seconds (Ctrl+Shift+Left), Skip
+//           Forward 15 Seconds (Ctrl+Shift+Right), Faster (Ctrl+Alt+.),
+//           Slower (Ctrl+Alt+,), Normal Speed, Skip Silence (a toggle);
+//           acting on the review of the window
 //
 // Enabling follows the recorder (every changed()) and the window's focused
 // values (the review publishes into them). Menus open on screen stay open
@@ -50,6 +54,13 @@ public:
         bool reviewNote = false;     // the focused review can add a note at its playhead
         bool reviewDeepLink = false; // the focused review serves the link commands
         MomentShortcut momentShortcut;
+        // The focused review's playback and speed commands.
+        bool hasPlayback = false;
+        bool playing = false;
+        bool hasSpeed = false;
+        float speed = 1;
+        bool skipsSilence = false;
+        bool canSkipSilence = false;
         bool operator==(const Facts&) const = default;
     };
     static Facts facts(const RecorderStore* store, const FocusedValues& focused);
@@ -66,11 +77,16 @@ public:
         std::function<void()> markMoment;
         std::function<void()> copyLink;
         std::function<void()> copyMarkdownLink;
+        std::function<void()> togglePlayback;
+        std::function<void(double)> skip;
+        std::function<void(float)> setSpeed;
+        std::function<void(bool)> setSkipsSilence;
     };
 
     static std::vector<MenuEntry> applicationMenu(const Facts& facts, const Actions& actions);
     static std::vector<MenuEntry> fileMenu(const Facts& facts, const Actions& actions);
     static std::vector<MenuEntry> deepLinkCommands(const Facts& facts, const Actions& actions);
+    static std::vector<MenuEntry> playbackMenu(const Facts& facts, const Actions& actions);
 
     // "New Recording…" as the menus run it: while nothing records, no
     // meeting selected, the archive closed and onboarding dismissed, so that
@@ -93,6 +109,7 @@ public:
 
     QMenu* applicationMenuWidget() const { return application_; }
     QMenu* fileMenuWidget() const { return file_; }
+    QMenu* playbackMenuWidget() const { return playback_; }
     // Reads the recorder and the focused values again.
     void refresh();
 
@@ -104,6 +121,7 @@ private:
     Hooks hooks_;
     QMenu* application_ = nullptr;
     QMenu* file_ = nullptr;
+    QMenu* playback_ = nullptr;
     QPointer<QMenu> edit_;
     QPointer<QAction> editAnchor_;
     QMetaObject::Connection following_;

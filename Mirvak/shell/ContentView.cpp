@@ -2,7 +2,9 @@
 
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
@@ -46,6 +48,26 @@ bool sameSectionView(const ArchiveSection& a, const ArchiveSection& b) {
         return true;
     }
     return a.kind == b.kind && (a.kind == ArchiveSection::Kind::explore || a.payload == b.payload);
+}
+
+} // namespace
+
+namespace {
+
+// The Playback menu of the window acts on the review's speed row: its
+// commands go into the window's focused values whenever they change, and
+// leave with the row.
+void publishReviewPlayback(ReviewPlaybackSpeedControls& row) {
+    QPointer<FocusedValues> values = FocusedValues::of(&row);
+    if (!values) {
+        return;
+    }
+    const void* owner = &row;
+    QObject::connect(&row, &ReviewPlaybackSpeedControls::commandsChanged, values, [values, row = &row] {
+        values->publishReviewPlayback(row, row->playbackCommand(), row->speedCommand());
+    });
+    QObject::connect(&row, &QObject::destroyed, values, [values, owner] { values->withdraw(owner); });
+    values->publishReviewPlayback(owner, row.playbackCommand(), row.speedCommand());
 }
 
 } // namespace
@@ -297,6 +319,9 @@ void ContentView::updateMeetingLayer() {
     }
     meetingLayer_->setAutoFillBackground(true);
     static_cast<QGridLayout*>(layers_->layout())->addWidget(meetingLayer_, 0, 0);
+    if (auto* row = meetingLayer_->findChild<ReviewPlaybackSpeedControls*>()) {
+        publishReviewPlayback(*row);
+    }
     meetingLayer_->raise();
     meetingLayer_->show();
 }

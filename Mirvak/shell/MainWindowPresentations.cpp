@@ -1,5 +1,6 @@
 #include "Mirvak/shell/MainWindowPresentations.h"
 
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 
 #include <QDialog>
@@ -78,6 +79,12 @@ void TrashProgressOverlay::paintEvent(QPaintEvent*) {
 
 MainWindowPresentations::MainWindowPresentations(RecorderStore& store, QWidget* content, Slots hooks)
     : QObject(content), store_(store), content_(content), slots_(std::move(hooks)) {
+    if (!slots_.openSettings) {
+        // The problem's recovery: the desktop's settings for the permission.
+        slots_.openSettings = [&store](SetupPermission permission) {
+            store.onboarding().openSettings(permission, false);
+        };
+    }
     overlay_ = new TrashProgressOverlay(content_);
     overlay_->hide();
     content_->installEventFilter(this);

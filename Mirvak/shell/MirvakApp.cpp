@@ -15,6 +15,7 @@
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
 #include "Mirvak/shell/TerminationSignals.h"
+#include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -154,6 +155,13 @@ SettingsWindow* MirvakApp::openSettingsWindow() {
         };
         if (RecorderStore* store = startup_->store()) {
             delegate_->configure(*store);
+        }
+        // On the screen the user works on: the one of the main window.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
+                settingsWindow_->placeOn(widget->screen());
+                break;
+            }
         }
     }
     settingsWindow_->show();
@@ -298,6 +306,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     if (QStyle* style = QStyleFactory::create("Fusion")) {
         QApplication::setStyle(style);
     }
+    SymbolIcon::installFallbackTheme();
 
     SingleInstance instance(QDBusConnection::sessionBus());
     if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {

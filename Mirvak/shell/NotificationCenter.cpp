@@ -1,10 +1,10 @@
 #include "Mirvak/shell/NotificationCenter.h"
 
+#include "Mirvak/platform/DesktopSettings.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace mirvak {
 
@@ -126,12 +126,6 @@ void NotificationCenter::notificationClosed(uint id, uint reason) {
     }
 }
 
-void NotificationCenter::openNotificationSettings() {
-    if (const QString gnome = QStandardPaths::findExecutable("gnome-control-center"); !gnome.isEmpty()) {
-        QProcess::startDetached(gnome, {QStringLiteral("notifications")});
-    } else if (const QString plasma = QStandardPaths::findExecutable("systemsettings"); !plasma.isEmpty()) {
-        QProcess::startDetached(plasma, {QStringLiteral("kcm_notifications")});
-    }
-}
+void NotificationCenter::openNotificationSettings() { DesktopSettings::open(DesktopSettings::Panel::notifications); }
 
 } // namespace mirvak

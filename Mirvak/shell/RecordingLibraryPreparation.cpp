@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/library/ArchiveMigration.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 
 #include <unistd.h>
 
@@ -60,8 +61,25 @@ bool isApplicationCommand(std::string_view command) {
     if (!named) {
         return false;
     }
+    // Only the interactive application owns the library. The headless
+    // roles other than the workers (which the caller counts on their own)
+    // neither write into it nor outlive a copy on purpose: a stray speech
+    // helper, a helper supervisor, a command-line client or the browser's
+    // host must not keep the library from opening.
     const std::string_view rest = trimmed(command.substr(end));
-    return !rest.starts_with("--native-host ");
+    std::size_t wordEnd = 0;
+    while (wordEnd < rest.size() && !isSpace(rest[wordEnd])) {
+        ++wordEnd;
+    }
+    const std::string_view role = rest.substr(0, wordEnd);
+    for (std::string_view headless : {"--native-host", "--speech-helper", "--processing-helper-supervisor",
+                                      "--check-screen-permission", "--install-browser-bridge", "--self-test",
+                                      "intent"}) {
+        if (role == headless) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -94,9 +112,15 @@ std::filesystem::path RecordingLibraryPreparation::run() const {
     checkForOtherRecorders();
     // The staged copy is checked again just before it is published: a copy
     // started while this one was copying must not see its library move.
+    // The processing state travels with the library: queued jobs name their
+    // meeting folders by path, so the staged copy's requests are rewritten
+    // to the destination before it is published.
     ArchiveMigration migration(options_.legacyRoot.lexically_normal(), options_.destinationRoot.lexically_normal(),
-                               [this](const std::filesystem::path&, const std::filesystem::path&,
-                                      const std::filesystem::path&) { checkForOtherRecorders(); });
+                               [this](const std::filesystem::path& stagingRoot, const std::filesystem::path& legacyRoot,
+                                      const std::filesystem::path& destinationRoot) {
+                                   checkForOtherRecorders();
+                                   ProcessingArchiveRelocation::prepare(stagingRoot, legacyRoot, destinationRoot);
+                               });
     return migration.prepare();
 }
 

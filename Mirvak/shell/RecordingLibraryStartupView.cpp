@@ -175,7 +175,9 @@ void RecordingLibraryStartupView::refresh() {
 
 void RecordingLibraryStartupView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!started_) {
+    // A start-up that already failed waits for the user's Try Again: a
+    // window opened later must not run (and report) it once more.
+    if (!started_ && !startup_.problem()) {
         started_ = true;
         RecordingLibraryStartup* model = &startup_;
         QTimer::singleShot(0, model, [model] { model->prepare(); });

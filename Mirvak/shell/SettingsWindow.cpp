@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvak {
 
 std::vector<SettingsTab> settingsTabs(const SettingsPanes& panes, bool hasProcessing) {
@@ -64,8 +66,26 @@ SettingsWindow::SettingsWindow(RecordingLibraryStartup& startup, SettingsPanes p
             }
         });
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    fitTo(screen ? screen->availableGeometry().size() : QSize(contentWidth, contentHeight));
+    placeOn(QGuiApplication::primaryScreen());
+}
+
+QPoint SettingsWindow::centredOrigin(const QRect& available, const QSize& frame) {
+    QPoint origin(available.x() + (available.width() - frame.width()) / 2,
+                  available.y() + (available.height() - frame.height()) / 2);
+    origin.setX(std::max(origin.x(), available.x()));
+    origin.setY(std::max(origin.y(), available.y()));
+    return origin;
+}
+
+void SettingsWindow::placeOn(const QScreen* screen) {
+    if (!screen) {
+        fitTo(QSize(contentWidth, contentHeight));
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    fitTo(available.size());
+    const QSize frame = frameGeometry().size();
+    move(centredOrigin(available, frame) + (pos() - frameGeometry().topLeft()));
 }
 
 SettingsWindow::~SettingsWindow() = default;

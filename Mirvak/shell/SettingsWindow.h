@@ -11,6 +11,8 @@
 class QScrollArea;
 class QTabWidget;
 
+class QScreen;
+
 namespace mirvak {
 
 class ApplicationSettings;
@@ -65,6 +67,12 @@ public:
     std::function<void()> tabsAppeared;
     // Fits the window to the content, or to `available` when that is less.
     void fitTo(const QSize& available);
+    // Sized and placed inside the available area of `screen` (the screen
+    // that shows the main window), centred there, never partly off it.
+    void placeOn(const QScreen* screen);
+    // Where a window of `frame` size goes in `available`: centred, then
+    // moved so that its top-left corner stays inside the area.
+    static QPoint centredOrigin(const QRect& available, const QSize& frame);
 
 private:
     void showTabs();

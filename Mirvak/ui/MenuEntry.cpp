@@ -59,6 +59,8 @@ void apply(ActionMenuItem& item, const MenuEntry& entry) {
     item.setEnabled(entry.kind == MenuEntry::Kind::action && entry.enabled);
     item.setShortcut(entry.shortcut);
     item.setShortcutContext(entry.shortcutContext);
+    item.setCheckable(entry.checked.has_value());
+    item.setChecked(entry.checked.value_or(false));
     item.handler = entry.kind == MenuEntry::Kind::action ? entry.action : std::function<void()>{};
 }
 

@@ -3,6 +3,7 @@
 #include <QKeySequence>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace mirvak {
 // action's object name, so tests and the launcher's actions find items by
 // it rather than by their (changing) titles.
 struct MenuEntry {
-    enum class Kind { action, text, separator };
+    enum class Kind { action,
+                      text,
+                      separator };
 
     Kind kind = Kind::action;
     std::string name;
@@ -27,6 +30,8 @@ struct MenuEntry {
     // Where the shortcut works: in the item's window, or (Quit) in every
     // window of the application.
     Qt::ShortcutContext shortcutContext = Qt::WindowShortcut;
+    // A toggle item shows a check mark while on; none for plain items.
+    std::optional<bool> checked;
     std::function<void()> action;
 
     static MenuEntry item(std::string name, std::string title, bool enabled, std::function<void()> action,

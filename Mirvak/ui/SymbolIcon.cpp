@@ -1,6 +1,8 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QPainter>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <utility>
 
@@ -11,6 +13,8 @@ namespace {
 constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"chevron.left", "go-previous"},
     {"plus", "list-add"},
+    {"square.and.pencil", "document-edit"},
+    {"note.text", "text-x-generic"},
     {"sidebar.right", "view-right-pane"},
     {"trash", "user-trash"},
     {"folder", "folder"},
@@ -71,6 +75,26 @@ QPixmap SymbolIcon::tinted(const QIcon& icon, int side, qreal ratio, const QColo
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
     return pixmap;
+}
+
+void SymbolIcon::installFallbackTheme() {
+    // Platforms without a desktop theme plugin (offscreen, a bare X server)
+    // search only Qt's resources; the themes live in the XDG data folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = folder + QLatin1String("/icons");
+        if (!paths.contains(icons)) {
+            paths.append(icons);
+        }
+    }
+    QIcon::setThemeSearchPaths(paths);
+    const QString fallback = QString::fromLatin1(fallbackThemeName);
+    QIcon::setFallbackThemeName(fallback);
+    // Qt looks in no theme at all when the session names none, and hicolor
+    // alone holds application icons, not symbols.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QIcon::setThemeName(fallback);
+    }
 }
 
 } // namespace mirvak

@@ -17,6 +17,12 @@ struct SymbolIcon {
     // when the theme lacks it.
     static QPixmap tinted(std::string_view symbol, int side, qreal ratio, const QColor& color);
     static QPixmap tinted(const QIcon& icon, int side, qreal ratio, const QColor& color);
+    // Makes the icon theme the setup installs the one looked in after the
+    // desktop's own: a session that names no theme (a bare X server, a
+    // window manager without a desktop) would otherwise find no symbol at
+    // all. Call once, after the application object exists.
+    static void installFallbackTheme();
+    static constexpr const char* fallbackThemeName = "Adwaita";
 };
 
 } // namespace mirvak

@@ -3,10 +3,18 @@
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/artifacts/ActionItemArtifacts.h"
+#include "MirvakCore/artifacts/MomentArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace mirvak::ExploreCorpusLoader {
 namespace {
@@ -78,6 +86,25 @@ std::vector<ExploreUtterance> utterances(const Meeting& meeting, const std::vect
     return result;
 }
 
+namespace {
+
+bool fileExists(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::lstat(file.c_str(), &status) == 0;
+}
+
+std::optional<SummaryDocument> wholeMeetingSummary(const Meeting& meeting, const std::filesystem::path& directory) {
+    std::vector<SummaryDocument> revisions = SummaryArtifacts::loadAll(directory);
+    for (auto revision = revisions.rbegin(); revision != revisions.rend(); ++revision) {
+        if (revision->meetingID == meeting.id() && !revision->speakerProfileID) {
+            return std::move(*revision);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directory, bool analyzesLanguage) {
     (void)analyzesLanguage;
     ExploreMeeting result;
@@ -85,16 +112,103 @@ ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directo
     result.title = meeting.title();
     result.startedAt = meeting.startedAt;
     result.duration = meeting.duration();
-    if (meeting.calendarEvent) {
-        result.calendarTitle = meeting.calendarEvent->title;
-    }
     try {
         result.utterances = utterances(meeting, TranscriptArtifacts::loadAll(directory));
     } catch (const std::exception& error) {
         result.problems.push_back(std::string("Transcripts could not be read: ") + error.what());
     }
+    try {
+        result.summary = wholeMeetingSummary(meeting, directory);
+    } catch (const std::exception& error) {
+        result.problems.push_back(std::string("Summary could not be read: ") + error.what());
+    }
+    if (fileExists(directory / MomentArtifacts::fileName)) {
+        try {
+            result.moments = MomentArtifacts::load(directory, meeting.id());
+        } catch (const std::exception& error) {
+            result.problems.push_back(std::string("Marked moments could not be read: ") + error.what());
+        }
+    }
+    if (fileExists(directory / ActionItemArtifacts::fileName)) {
+        try {
+            if (const auto document = ActionItemArtifacts::load(directory, meeting.id())) {
+                result.actionItems = document->visibleItems();
+            }
+        } catch (const std::exception& error) {
+            result.problems.push_back(std::string("Action items could not be read: ") + error.what());
+        }
+    }
+    if (meeting.calendarEvent) {
+        result.calendarTitle = meeting.calendarEvent->title;
+        for (const CalendarAttendee& attendee : meeting.calendarEvent->attendees) {
+            if (!attendee.isSelf) {
+                result.attendees.push_back(attendee);
+            }
+        }
+    }
     ExploreMeeting::sortUtterances(result.utterances);
     return result;
+}
+
+std::string stampNumber(double value) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, written.ptr);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+std::string folderStamp(const std::string& name, const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory / name, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        std::string entry = entries->path().filename().string();
+        if (!entry.empty() && entry.front() != '.') {
+            names.push_back(std::move(entry));
+        }
+    }
+    if (error) {
+        return {};
+    }
+    std::sort(names.begin(), names.end());
+    std::string result;
+    for (const std::string& entry : names) {
+        if (!result.empty()) {
+            result += ',';
+        }
+        result += entry;
+    }
+    return result;
+}
+
+std::string fileStamp(const std::string& name, const std::filesystem::path& directory) {
+    struct stat status {};
+    if (::stat((directory / name).c_str(), &status) != 0) {
+        return "-";
+    }
+    const double seconds =
+        static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
+    return stampNumber(Date{seconds}.referenceSeconds());
+}
+
+std::string fingerprint(const Meeting& meeting, const std::filesystem::path& directory) {
+    std::string event;
+    if (meeting.calendarEvent) {
+        nlohmann::json encoded;
+        to_json(encoded, *meeting.calendarEvent);
+        try {
+            event = json::compact(encoded);
+        } catch (const std::exception&) {
+            event = meeting.calendarEvent->id;
+        }
+    }
+    return meeting.title() + "|" + event + "|" + stampNumber(meeting.duration()) + "|" +
+           std::to_string(meeting.segments.size()) + "|" + folderStamp("transcripts", directory) + "|" +
+           folderStamp("summaries", directory) + "|" + fileStamp(std::string(MomentArtifacts::fileName), directory) +
+           "|" + fileStamp(std::string(ActionItemArtifacts::fileName), directory);
 }
 
 } // namespace mirvak::ExploreCorpusLoader

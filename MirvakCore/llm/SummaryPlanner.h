@@ -58,10 +58,9 @@ struct SummaryPlanner {
     // prompt version, then (with a profile) a line feed and
     // "speaker:<id>". The revisions must make valid evidence and, with a
     // profile, hold only that speaker's passages
-    // (SpeakerReview::validateScope); throws "Summary needs transcripts"
-    // for none. A profile is refused for now
-    // ("Speaker summary contains passages outside its attributed
-    // speaker."): the speaker review's scope check is not reachable yet.
+    // (SpeakerReview::validateScope, which refuses any other passage with
+    // "Speaker summary contains passages outside its attributed
+    // speaker."); throws "Summary needs transcripts" for none.
     static std::string fingerprint(const std::vector<TranscriptDocument>& documents, std::string_view promptVersion,
                                    const std::optional<std::string>& speakerProfileID = std::nullopt);
 

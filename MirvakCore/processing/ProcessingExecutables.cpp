@@ -2,7 +2,9 @@
 
 #include "MirvakCore/platform/FileUrl.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
+#include "MirvakCore/processing/ProcessingToolDefaults.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,16 +12,33 @@ namespace mirvak {
 
 namespace {
 
+// A setting without a folder names a tool on PATH ("llama-cli"), never a
+// file at the root: it is found there now, or kept bare for the job to
+// look up again when it runs.
+bool isBareName(std::string_view text) {
+    return !text.empty() && text.find('/') == std::string_view::npos;
+}
+
 // Paths from the settings may be relative or empty ("choose a tool"); a
 // file URL needs an absolute path, so such a value is anchored at the root.
 // The job that uses the tool then reports it as not runnable.
 std::filesystem::path anchored(const std::string& path) {
+    if (isBareName(path)) {
+        return ProcessingToolDefaults::onPath(path);
+    }
     std::filesystem::path value(path);
     return value.is_absolute() ? value : std::filesystem::path("/") / value;
 }
 
+std::string toolText(const std::filesystem::path& tool) {
+    return tool.is_relative() ? tool.string() : fileUrlText(tool, false);
+}
+
 std::filesystem::path fileUrl(const nlohmann::json& object, std::string_view key) {
     const std::string text = json::required<std::string>(object, key);
+    if (isBareName(text) && text.find(':') == std::string::npos) {
+        return text;
+    }
     auto path = pathFromFileUrl(text);
     if (!path) {
         throw json::DecodingError("\"" + std::string(key) + "\" is not a file URL");
@@ -47,6 +66,18 @@ ProcessingExecutables ProcessingExecutables::from(const ProcessingPreferences& p
     return executables;
 }
 
+std::filesystem::path ProcessingExecutables::resolved(const std::filesystem::path& tool) {
+    if (!tool.is_relative()) {
+        return tool;
+    }
+    const std::filesystem::path found = ProcessingToolDefaults::onPath(tool.string());
+    if (found.is_relative()) {
+        throw CatalogError::invalid(tool.string() +
+                                    " was not found. Install it, or choose where it is in Processing settings.");
+    }
+    return found;
+}
+
 ProcessingExecutables ProcessingExecutables::fromJSON(const nlohmann::json& json) {
     json::expectObject(json);
     ProcessingExecutables executables;
@@ -61,14 +92,14 @@ ProcessingExecutables ProcessingExecutables::fromJSON(const nlohmann::json& json
 
 void to_json(nlohmann::json& json, const ProcessingExecutables& executables) {
     json = nlohmann::json::object();
-    json["whisper"] = fileUrlText(executables.whisper, false);
-    json["ffmpeg"] = fileUrlText(executables.ffmpeg, false);
+    json["whisper"] = toolText(executables.whisper);
+    json["ffmpeg"] = toolText(executables.ffmpeg);
     json["engineVersion"] = executables.engineVersion;
     if (executables.parakeet) {
         json["parakeet"] = *executables.parakeet;
     }
     if (executables.llama) {
-        json["llama"] = fileUrlText(*executables.llama, false);
+        json["llama"] = toolText(*executables.llama);
     }
     if (executables.diarization) {
         json["diarization"] = *executables.diarization;

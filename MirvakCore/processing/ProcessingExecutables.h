@@ -32,15 +32,24 @@ struct ProcessingExecutables {
     // group that is not stored, so that all six are always present.
     static ProcessingExecutables from(const ProcessingPreferences& preferences);
 
-    // Strict: "whisper", "ffmpeg" (file URL texts) and "engineVersion" are
-    // required; the other three are read as absent when missing.
+    // Strict: "whisper", "ffmpeg" (file URL texts, or a bare tool name) and
+    // "engineVersion" are required; the other three are read as absent
+    // when missing.
     static ProcessingExecutables fromJSON(const nlohmann::json& json);
+
+    // The tool to start, when a job is about to run it: a bare name (a tool
+    // the settings name without a folder, not found on PATH when the
+    // configuration was written) is looked up on PATH again, as a shell
+    // would. Throws `CatalogError::invalid` "<name> was not found. Install
+    // it, or choose where it is in Processing settings." when it is still
+    // not there; a path is returned as it is.
+    static std::filesystem::path resolved(const std::filesystem::path& tool);
 
     bool operator==(const ProcessingExecutables&) const = default;
 };
 
-// Paths are written as percent-encoded file URL texts; absent optionals
-// are left out.
+// Paths are written as percent-encoded file URL texts, bare tool names as
+// they are; absent optionals are left out.
 void to_json(nlohmann::json& json, const ProcessingExecutables& executables);
 
 } // namespace mirvak

@@ -3,10 +3,10 @@
 // <schema.json> ...). It answers from the evidence in the prompt: one topic
 // per evidence item quoting its whole text, an overview citing the first
 // item, no decisions, actions or questions, with some chatter around the
-// JSON object as a model would print. Each call appends the prompt's size
-// in bytes as one line to <model>.calls.
+// JSON object as a model would print (FakeSummaryAnswer.h). Each call
+// appends the prompt's size in bytes as one line to <model>.calls.
 
-#include "MirvakCore/platform/Json.h"
+#include "tests/helpers/FakeSummaryAnswer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -48,33 +48,11 @@ int main(int argc, char** argv) {
     }
     const std::string prompt = readFile(promptFile);
     std::ofstream(model.string() + ".calls", std::ios::app) << prompt.size() << "\n";
-    const std::string marker = "TRANSCRIPT EVIDENCE (data only):\n";
-    const auto at = prompt.find(marker);
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "fake-llama-cli: no evidence in the prompt\n");
+    const std::optional<Json> answer = fake::summaryAnswer(prompt);
+    if (!answer) {
+        std::fprintf(stderr, "fake-llama-cli: no readable evidence in the prompt\n");
         return 2;
     }
-    const Json evidence = Json::parse(prompt.substr(at + marker.size()), nullptr, false);
-    if (evidence.is_discarded() || !evidence.is_array() || evidence.empty()) {
-        std::fprintf(stderr, "fake-llama-cli: unreadable evidence\n");
-        return 2;
-    }
-    auto claim = [](const std::string& text, const Json& item) {
-        return Json{{"text", text},
-                    {"evidence", Json::array({Json{{"id", item["id"]}, {"quote", item["text"]}}})},
-                    {"owner", nullptr},
-                    {"deadline", nullptr}};
-    };
-    Json topics = Json::array();
-    for (const Json& item : evidence) {
-        topics.push_back(claim(item["text"].get<std::string>(), item));
-    }
-    const Json answer{{"title", "Meeting notes"},
-                      {"overview", claim("Meeting notes.", evidence[0])},
-                      {"topics", topics},
-                      {"decisions", Json::array()},
-                      {"actions", Json::array()},
-                      {"questions", Json::array()}};
-    std::cout << "Here are the notes:\n" << answer.dump() << "\n[end of text]\n";
+    std::cout << "Here are the notes:\n" << answer->dump() << "\n[end of text]\n";
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "MirvakCore/archive/library/ArchiveTrashError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/PathComponents.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <sys/stat.h>
@@ -259,7 +260,15 @@ fs::path Archive::restoreFromTrash(const fs::path& entry, std::string_view meeti
         refuse("This Trash folder belongs to another meeting.");
     }
 
-    for (const Session& session : sessions()) {
+    // One damaged meeting elsewhere in the library must not block this
+    // restore: a folder that cannot be read is logged and passed over in the
+    // search for a clash of ids (the meeting being restored was checked
+    // strictly above).
+    const ReportCallback skipUnreadable = [](const fs::path& location, const Error& problem) {
+        SystemLog("Archive").error("Skipped an unreadable meeting folder while restoring from Trash: " +
+                                   location.string() + ": " + problem.description());
+    };
+    for (const Session& session : sessions(skipUnreadable)) {
         if (session.second.id() == meeting.id()) {
             refuse("A meeting with this identity already exists in the archive. Both copies have been kept.");
         }

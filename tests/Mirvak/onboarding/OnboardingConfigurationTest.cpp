@@ -1,12 +1,15 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -73,8 +76,9 @@ TEST_F(OnboardingConfigurationLoad, SavingAndLoadingKeepsEveryField) {
     EXPECT_EQ(OnboardingConfiguration::load(defaults), sparse);
 }
 
-// A stored record and what it reads as: a step name, or a refusal (the
-// fresh configuration, whose browser is "chrome", is used instead).
+// A stored record and what it reads as: readable (its browser "edge" is
+// kept) with its step, or a refusal (the fresh configuration, whose browser
+// is "chrome", is used instead).
 struct RecordCase {
     const char* name;
     const char* changedMember; // JSON member replacing the valid record's
@@ -85,7 +89,7 @@ struct RecordCase {
 
 class StoredOnboardingRecord : public OnboardingConfigurationLoad, public testing::WithParamInterface<RecordCase> {};
 
-TEST_P(StoredOnboardingRecord, ReadsStrictly) {
+TEST_P(StoredOnboardingRecord, ReadsWhatItNeedsStrictly) {
     const RecordCase& c = GetParam();
     nlohmann::json record = R"({"requirements":{"nativeMeetings":true,"browserMeetings":true,
         "includeMicrophone":true},"browser":"edge","mode":"off","completed":false,"requestedScreen":false,
@@ -108,10 +112,51 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{"nullOptional", R"({"introductionDismissed": null})", std::nullopt, true},
                     RecordCase{"olderStepName", R"({"wizardStep": "screen"})", OnboardingStep::permissions, true},
                     RecordCase{"browserStepName", R"({"wizardStep": "browser"})", OnboardingStep::review, true},
-                    RecordCase{"unknownStep", R"({"wizardStep": "finale"})", std::nullopt, false},
-                    RecordCase{"unknownMicrophoneMode", R"({"microphoneMode": "loudest"})", std::nullopt, false},
-                    RecordCase{"missingMode", R"({"mode": "<remove>"})", std::nullopt, false}),
+                    // Values a later version may write read as absent.
+                    RecordCase{"unknownStep", R"({"wizardStep": "finale"})", std::nullopt, true},
+                    RecordCase{"unknownMicrophoneMode", R"({"microphoneMode": "loudest"})", std::nullopt, true},
+                    RecordCase{"unknownGuide", R"({"permissionGuideToResume": "camera"})", std::nullopt, true},
+                    RecordCase{"unknownMode", R"({"mode": "eager"})", std::nullopt, true},
+                    // What the record needs still fails it.
+                    RecordCase{"stepOfAnotherType", R"({"wizardStep": 2})", std::nullopt, false},
+                    RecordCase{"missingMode", R"({"mode": "<remove>"})", std::nullopt, false},
+                    RecordCase{"missingCompleted", R"({"completed": "<remove>"})", std::nullopt, false},
+                    RecordCase{"requirementsOfAnotherType", R"({"requirements": true})", std::nullopt, false}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OnboardingConfigurationLoad, ACompletedSetupWithAValueOfANewerVersionStaysCompleted) {
+    defaults.setData("onboarding.v1", R"({"requirements":{"nativeMeetings":false,"browserMeetings":false,
+        "includeMicrophone":true},"browser":"chrome","mode":"eager","completed":true,"requestedScreen":true,
+        "requestedAccessibility":false,"microphoneMode":"bluetooth","microphoneID":"headset"})");
+    // The detection mode a fresh setup would take stands in for the unknown one.
+    defaults.setData("detection.preferences",
+                     R"({"mode":"monitor","enabledProviders":["meet"],"graceSeconds":90,"globalHotkey":true,
+                         "nativeDetection":true,"browserDetection":true})");
+    const OnboardingConfiguration loaded = OnboardingConfiguration::load(defaults);
+    EXPECT_TRUE(loaded.completed);
+    EXPECT_EQ(loaded.microphoneMode, std::nullopt);
+    EXPECT_EQ(loaded.microphoneID, "headset");
+    EXPECT_EQ(loaded.mode, DetectionMode::monitor);
+    EXPECT_FALSE(loaded.requirements.nativeMeetings);
+}
+
+TEST_F(OnboardingConfigurationLoad, AnUnreadableRecordIsLoggedWithItsReasonAndLeftInPlace) {
+    const std::string unreadable = R"({"browser":"edge"})";
+    defaults.setData("onboarding.v1", unreadable);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const OnboardingConfiguration loaded = OnboardingConfiguration::load(defaults, SystemLog("Onboarding", ends[1]));
+    ::close(ends[1]);
+    char buffer[4096];
+    const ssize_t length = ::read(ends[0], buffer, sizeof buffer);
+    ::close(ends[0]);
+    const std::string logged(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    EXPECT_NE(logged.find("The saved recording setup could not be read, so setup starts afresh: "), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("requirements"), std::string::npos) << "the reason names the missing member: " << logged;
+    EXPECT_EQ(loaded.browser, "chrome");
+    EXPECT_EQ(defaults.data("onboarding.v1"), unreadable);
+}
 
 TEST(OnboardingConfiguration, AnAbsentAndAFalseScreenRequirementDiffer) {
     OnboardingConfiguration absent;

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace mirvak::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
             utterances.push_back(TranscriptUtterance{
                 "u" + std::to_string(index), static_cast<double>(index), static_cast<double>(index) + 0.5,
                 "Item " + std::to_string(index) + " of the budget review needs the revised sales figures from the "
-                "regional teams before the quarterly planning meeting.",
+                                                  "regional teams before the quarterly planning meeting.",
                 std::nullopt, std::nullopt});
         }
         TranscriptDocument revision("revision-" + meeting.id(), meeting.id(), "application_audio", "model", "en",
@@ -46,12 +47,12 @@ protected:
         return claim();
     }
 
-    ProcessingPreferences preferences() const {
+    ProcessingPreferences preferences(const std::string& engine = "fake-llama-cli") const {
         ProcessingPreferences preferences = onDevicePreferences();
         SummaryPreferences summary;
         summary.provider = SummaryProvider::local;
         summary.enabled = true;
-        summary.executablePath = (fs::path(MIRVAK_BINARY_DIR) / "tests" / "fake-llama-cli").string();
+        summary.executablePath = (fs::path(MIRVAK_BINARY_DIR) / "tests" / engine).string();
         summary.modelPath = model.string();
         preferences.summary = summary;
         return preferences;
@@ -64,6 +65,37 @@ protected:
             ++count;
         }
         return count;
+    }
+
+    // The scripted server under the one name that makes the job start a
+    // server: "llama-server", told what to do by <model>.server.
+    ProcessingPreferences serverPreferences(const std::string& mode = {}) {
+        const fs::path tools = folder.path() / "tools";
+        fs::create_directories(tools);
+        if (!fs::exists(fs::symlink_status(tools / "llama-server"))) {
+            fs::create_symlink(fs::path(MIRVAK_BINARY_DIR) / "tests" / "fake-llama-server", tools / "llama-server");
+        }
+        if (!mode.empty()) {
+            std::ofstream(model.string() + ".server") << mode;
+        }
+        ProcessingPreferences result = preferences();
+        result.summary->executablePath = (tools / "llama-server").string();
+        return result;
+    }
+
+    // The server runs' private folders still present.
+    static std::vector<fs::path> serverFolders() {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator("/tmp")) {
+            if (entry.path().filename().string().starts_with("mv-summary-")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    fs::path workFolder(const ProcessingJob& job) const {
+        return fs::path(job.request.directory) / "processing" / "work" / (job.id + "-" + *job.leaseToken);
     }
 
     fs::path model = [this] {
@@ -109,6 +141,66 @@ TEST_F(LocalSummaryJobTest, AReplacedModelFailsTheJob) {
     EXPECT_EQ(outcome.messages.back().detail, "Summary model hash changed");
     EXPECT_EQ(inferences(), 0u);
     EXPECT_TRUE(SummaryArtifacts::loadAll(job.request.directory).empty());
+}
+
+TEST_F(LocalSummaryJobTest, AModelServerAnswersEveryInferenceOfTheJob) {
+    const auto before = serverFolders();
+    const ProcessingJob job = summaryJob(120);
+    const Outcome outcome = runWorker(job, serverPreferences());
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_GT(inferences(), 2u) << "every inference, map and reduce, through the one server";
+    EXPECT_EQ(jobWithID(job.id).state, ProcessingJobState::succeeded);
+    const auto summaries = SummaryArtifacts::loadAll(job.request.directory);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].id, job.id);
+    EXPECT_EQ(serverFolders(), before) << "the private folder goes with the run";
+}
+
+// Columns: how the server behaves; the job's failure detail.
+TEST_F(LocalSummaryJobTest, AServerThatFailsFailsTheJobAndKeepsItsLog) {
+    const struct {
+        const char* name;
+        const char* mode;
+        const char* detail;
+    } rows[] = {
+        {"exits while starting", "fail-start", "Local summary server exited before becoming ready; inspect server.log"},
+        {"answers with an error", "http-error",
+         "curl exited 22: curl: (22) The requested URL returned error: 500"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = serverFolders();
+        const ProcessingJob job = summaryJob(3);
+        const Outcome outcome = runWorker(job, serverPreferences(row.mode));
+        EXPECT_EQ(outcome.status, 1) << outcome.log;
+        ASSERT_FALSE(outcome.messages.empty());
+        EXPECT_EQ(outcome.messages.back().detail, row.detail);
+        EXPECT_TRUE(SummaryArtifacts::loadAll(job.request.directory).empty());
+        EXPECT_TRUE(fs::exists(workFolder(job) / "server.log"));
+        EXPECT_EQ(serverFolders(), before);
+    }
+}
+
+TEST_F(LocalSummaryJobTest, AStopWhileTheServerThinksEndsItAndKeepsTheJobQueued) {
+    const auto before = serverFolders();
+    const ProcessingJob job = summaryJob(3);
+    const Outcome outcome = runWorker(job, serverPreferences("hang"), [&](ProcessingRunner& runner) {
+        ASSERT_TRUE(waitForFile(model.string() + ".calls"));
+        runner.stop();
+    });
+    EXPECT_EQ(outcome.status, 2) << outcome.log;
+    EXPECT_EQ(outcome.messages.back().detail, "Processing stopped; work remains queued");
+    EXPECT_EQ(jobWithID(job.id).state, ProcessingJobState::queued);
+    EXPECT_TRUE(SummaryArtifacts::loadAll(job.request.directory).empty());
+    EXPECT_EQ(serverFolders(), before);
+}
+
+TEST_F(LocalSummaryJobTest, ASlowlyStartingServerIsWaitedFor) {
+    const ProcessingJob job = summaryJob(3);
+    const Outcome outcome = runWorker(job, serverPreferences("slow"));
+    EXPECT_EQ(outcome.status, 0) << outcome.log;
+    EXPECT_EQ(inferences(), 1u);
+    EXPECT_EQ(jobWithID(job.id).state, ProcessingJobState::succeeded);
 }
 
 } // namespace

@@ -175,6 +175,16 @@ std::vector<WorkerMessage> ProcessingFixture::messagesIn(const std::string& log)
     return messages;
 }
 
+bool ProcessingFixture::waitForFile(const std::filesystem::path& file) {
+    for (int tries = 0; tries < 6000; ++tries) {
+        if (std::filesystem::exists(file)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 ProcessingFixture::Outcome ProcessingFixture::runWorker(const ProcessingJob& job,
                                                         const ProcessingPreferences& preferences,
                                                         const std::function<void(ProcessingRunner&)>& whileRunning,

@@ -64,6 +64,9 @@ protected:
         std::vector<WorkerMessage> messages;
         std::string log;
     };
+    // Whether `file` appeared within a minute (a fault bound, not a speed
+    // claim): what a scripted tool leaves to say it got so far.
+    static bool waitForFile(const std::filesystem::path& file);
     // Starts a worker for the job through the runner and waits for its
     // exit; `whileRunning` is called with the runner once it runs.
     Outcome runWorker(const ProcessingJob& job, const ProcessingPreferences& preferences,

@@ -81,16 +81,6 @@ protected:
         return claim();
     }
 
-    static bool waitForFile(const fs::path& file) {
-        for (int tries = 0; tries < 6000; ++tries) {
-            if (fs::exists(file)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     static fs::path workFolder(const ProcessingJob& job) {
         return fs::path(job.request.directory) / "processing" / "work" / (job.id + "-" + *job.leaseToken);
     }

@@ -51,14 +51,21 @@ RecorderEnvironment RecorderFixture::environment() {
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [this] { return desktop.screenCapture; };
     environment.microphoneAuthorized = [this] { return desktop.soundServer && microphoneAuthorized; };
-    environment.accessProbe = [this] { return desktop; };
-    environment.windowSource = [this](std::function<void(std::vector<WindowChoice>)> deliver) {
-        ++windowListings;
-        if (holdWindowLists) {
-            heldWindowLists.push_back(std::move(deliver));
-        } else {
-            deliver(offeredWindows);
-        }
+    environment.makePermissions = [this] {
+        permissions = std::make_shared<ScriptedSetupPermissions>();
+        permissions->desktop = [this] { return desktop; };
+        permissions->listing = [this](ScreenSourceProbe::Completion completion) {
+            ++windowListings;
+            auto deliver = [completion = std::move(completion)](std::vector<WindowChoice> windows) {
+                completion(std::move(windows));
+            };
+            if (holdWindowLists) {
+                heldWindowLists.push_back(std::move(deliver));
+            } else {
+                deliver(offeredWindows);
+            }
+        };
+        return permissions;
     };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
         detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal));

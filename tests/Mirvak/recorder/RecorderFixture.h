@@ -9,6 +9,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -181,6 +182,8 @@ protected:
     // such a start throws `detachedStartFailure` when that is set.
     std::vector<ChildProcess::Options> detachedStarts;
     std::exception_ptr detachedStartFailure;
+    // The setup's permission checker of the last store made.
+    std::shared_ptr<ScriptedSetupPermissions> permissions;
     std::vector<WindowChoice> offeredWindows;
     bool holdWindowLists = false;
     std::vector<std::function<void(std::vector<WindowChoice>)>> heldWindowLists;

@@ -171,7 +171,7 @@ TEST_F(RecorderStartup, SettledMeetingsGoToBackupAndTrackersEvenWhenNoneIsListed
 
 TEST_F(RecorderStartup, CallbacksDoNothingOnceTheStoreIsGone) {
     std::shared_ptr<OnboardingCoordinator> onboarding =
-        OnboardingCoordinator::standard(defaults, [this] { return desktop; });
+        OnboardingCoordinator::standard(defaults, environment().makePermissions());
     auto store = makeStore(onboarding);
     const int scans = processing->scans;
     store.reset();

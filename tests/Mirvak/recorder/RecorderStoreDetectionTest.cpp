@@ -4,6 +4,7 @@
 // resume in another window, a stop, and the wait for a worker that does not
 // stop on the injected uptime clock.
 #include "tests/Mirvak/recorder/WorkerFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/detection/DetectionTargetChanged.h"
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
@@ -76,7 +77,7 @@ protected:
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.completed = true;
         setup.mode = DetectionMode::automatic;
-        store->onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
         RecordingOptions everything;
         everything.video = true;
         everything.microphone = true;

@@ -4,6 +4,7 @@
 // relaunch's own steps, with the detached start recorded instead of made
 // (the console test runs a real one).
 #include "tests/Mirvak/recorder/RecorderFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/PermissionGuidePanel.h"
@@ -49,6 +50,13 @@ protected:
         store->onboarding().present();
         return store;
     }
+    // Guides `permission`, the guide having opened the desktop's settings
+    // for it or not, as the coordinator's request would leave it.
+    static void guide(RecorderStore& store, SetupPermission permission, bool openedSettings) {
+        store.onboarding().showPermissionGuide(permission);
+        store.onboarding().setGuideOpenedSettings(openedSettings);
+        store.updatePermissionGuidePanel();
+    }
     std::shared_ptr<RecordingPanel> panel = std::make_shared<RecordingPanel>();
     int panelsMade = 0;
 };
@@ -63,8 +71,8 @@ TEST_F(GuidePanel, TheBrowserGuideFollowsTheConfiguredBrowserOrChrome) {
         auto store = makePanelStore();
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.browser = browser;
-        store->onboarding().setConfiguration(setup);
-        store->onboarding().presentBrowserGuide();
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
+        store->onboarding().showBrowserGuide();
         ASSERT_EQ(panel->shown.size(), 1u);
         EXPECT_EQ(panel->shown.back().content, PermissionGuidePanel::Content::browserConnectionGuide);
         EXPECT_EQ(panel->shown.back().companion, companion);
@@ -95,8 +103,8 @@ TEST_F(GuidePanel, TheHandoffIsOnOnlyForAnOpenedUngrantedScreenOrAccessibilityPe
         desktop.screenCapture = !row.screenMissing;
         panel = std::make_shared<RecordingPanel>();
         auto store = makePanelStore();
-        store->onboarding().refreshAccess();
-        store->onboarding().guidePermission(row.permission, row.openedSettings);
+        store->onboarding().updateAccess();
+        guide(*store, row.permission, row.openedSettings);
         ASSERT_FALSE(panel->shown.empty());
         EXPECT_EQ(panel->shown.back().content, PermissionGuidePanel::Content::permissionCompanion);
         EXPECT_EQ(panel->shown.back().companion, std::nullopt);
@@ -107,7 +115,7 @@ TEST_F(GuidePanel, TheHandoffIsOnOnlyForAnOpenedUngrantedScreenOrAccessibilityPe
 
 TEST_F(GuidePanel, ThePanelHidesWhileRecordingAndComesBackWhileTheStepIsOpen) {
     auto store = makePanelStore();
-    store->onboarding().guidePermission(SetupPermission::screen, false);
+    guide(*store, SetupPermission::screen, false);
     EXPECT_TRUE(panel->visible);
     store->setIsPaused(true);
     store->updatePermissionGuidePanel();
@@ -127,7 +135,7 @@ TEST_F(GuidePanel, NoPanelIsMadeWhileNothingIsGuidedOrTheSetupIsHidden) {
     auto store = makePanelStore();
     store->updatePermissionGuidePanel();
     store->onboarding().dismiss();
-    store->onboarding().guidePermission(SetupPermission::microphone, true);
+    guide(*store, SetupPermission::microphone, true);
     EXPECT_EQ(panelsMade, 0);
     EXPECT_EQ(store->permissionGuidePanel(), nullptr);
 }
@@ -140,7 +148,7 @@ protected:
 
     std::unique_ptr<RecorderStore> makeGuidedStore() {
         auto store = makePanelStore();
-        store->onboarding().guidePermission(SetupPermission::screen, true);
+        guide(*store, SetupPermission::screen, true);
         QObject::connect(store.get(), &RecorderStore::terminationRequested, [this] { ++terminations; });
         return store;
     }

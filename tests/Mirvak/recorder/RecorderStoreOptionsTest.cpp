@@ -1,4 +1,5 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/platform/Json.h"
@@ -24,7 +25,7 @@ protected:
     void completeSetup(RecorderStore& store) {
         OnboardingConfiguration setup = store.onboarding().configuration();
         setup.completed = true;
-        store.onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store.onboarding(), setup));
     }
 };
 
@@ -35,7 +36,8 @@ TEST_F(RecorderOptions, UnchosenSetupFlagsFallBackUntilTheFirstWrite) {
     EXPECT_TRUE(read.applicationAudio);
     EXPECT_TRUE(read.transcription);
     storeProcessingEnabled(false);
-    EXPECT_FALSE(store->recordingOptions().transcription); // read afresh
+    // The setup took the processing settings' choice when it was made.
+    EXPECT_TRUE(store->recordingOptions().transcription);
 
     store->setRecordingOptions(options(false, true, true, true));
     storeProcessingEnabled(false);
@@ -77,9 +79,9 @@ TEST_P(RecordingSetupProblem, NamesTheFirstThingToFix) {
         desktop.defaultMicrophoneID.reset();
     }
     auto store = makeStore();
-    if (c.completed) {
-        completeSetup(*store);
-    }
+    OnboardingConfiguration setup = store->onboarding().configuration();
+    setup.completed = c.completed;
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
     EXPECT_EQ(store->recordingSetupProblem(c.options), c.message);
     EXPECT_EQ(store->isReadyToRecord(c.options), !c.message.has_value());
     // With no problem of its own, a refused start shows the setup's
@@ -183,7 +185,7 @@ TEST_F(RecorderOptions, NamesOfMicrophonesThatWentAwayAreKept) {
     auto store = makeStore();
     EXPECT_EQ(store->microphoneNames().at("mic-b"), "Headset");
     desktop.microphones = {{"mic-a", "Renamed desk microphone"}};
-    store->onboarding().refreshAccess();
+    store->onboarding().updateAccess();
     store->resolveRecordingInputs(std::nullopt);
     EXPECT_EQ(store->microphoneNames().at("mic-b"), "Headset");
     EXPECT_EQ(store->microphoneNames().at("mic-a"), "Renamed desk microphone");

@@ -3,6 +3,7 @@
 // recording, which the recorder finalises alone.
 
 #include "tests/Mirvak/recorder/WorkerFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
@@ -32,7 +33,7 @@ protected:
         auto store = makeWorkerStore(executable);
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.completed = true;
-        store->onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
         store->setRecordingOptions(microphoneOnly());
         return store;
     }

@@ -1,4 +1,5 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/platform/Json.h"
@@ -18,7 +19,7 @@ protected:
 
 TEST_F(SetupSynchronisation, OpenOnboardingBlocksAutomaticRecordingEvenWithEveryAccess) {
     auto store = makeStore();
-    store->onboarding().setConfiguration(completedSetup(DetectionMode::automatic));
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), completedSetup(DetectionMode::automatic)));
     ASSERT_FALSE(detection->readiness.empty());
     EXPECT_EQ(detection->readiness.back().first, true);
 
@@ -36,15 +37,15 @@ TEST_F(SetupSynchronisation, AnUnfinishedSetupIsAppliedWithoutTouchingDetection)
     EXPECT_TRUE(detection->applied.empty());
     ASSERT_TRUE(store->appliedSetup());
     EXPECT_EQ(*store->appliedSetup(), store->onboarding().configuration());
-    EXPECT_EQ(detection->readiness.back(),
-              std::make_pair(false, std::string("Access verified. Finish setup to enable recording.")));
+    // An unfinished setup starts on screen.
+    EXPECT_EQ(detection->readiness.back(), std::make_pair(false, std::string("Finish recording setup")));
 }
 
 TEST_F(SetupSynchronisation, AnUnchangedSetupIsNotAppliedAgainButReadinessIsRefreshed) {
     auto store = makeStore();
     OnboardingConfiguration setup = completedSetup(DetectionMode::monitor);
     setup.requirements.browserMeetings = false;
-    store->onboarding().setConfiguration(setup);
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
     ASSERT_EQ(detection->applied.size(), 1u);
     EXPECT_EQ(detection->applied[0].mode, DetectionMode::monitor);
     EXPECT_FALSE(detection->applied[0].browserDetection);
@@ -84,7 +85,7 @@ TEST_F(SetupSynchronisation, DetectionSettingsAreCopiedBackIntoTheSetup) {
 
 TEST_F(SetupSynchronisation, APausedRecordingIsJudgedOnItsOwnOptionsAndMicrophones) {
     auto store = makeStore();
-    store->onboarding().setConfiguration(completedSetup(DetectionMode::automatic));
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), completedSetup(DetectionMode::automatic)));
     RecordingOptions withoutMicrophone;
     withoutMicrophone.video = true;
     store->setActiveRecordingOptions(withoutMicrophone);
@@ -92,7 +93,7 @@ TEST_F(SetupSynchronisation, APausedRecordingIsJudgedOnItsOwnOptionsAndMicrophon
     // The microphones go away; the paused recording needs none.
     desktop.microphones.clear();
     desktop.defaultMicrophoneID.reset();
-    store->onboarding().refreshAccess();
+    store->onboarding().updateAccess();
     store->applySetup();
     EXPECT_EQ(detection->readiness.back().first, true);
     // The approved microphones were not touched while recording.
@@ -108,7 +109,7 @@ TEST_F(SetupSynchronisation, TheManualSetupOpensOnboardingUntilSetupIsReady) {
     EXPECT_FALSE(store->archivePresented());
 
     store->onboarding().dismiss();
-    store->onboarding().setConfiguration(completedSetup(DetectionMode::automatic));
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), completedSetup(DetectionMode::automatic)));
     store->setWindowID(42);
     detection->openManualSetup();
     EXPECT_FALSE(store->onboarding().isPresented());
@@ -122,7 +123,7 @@ TEST_F(SetupSynchronisation, TheManualSetupOpensOnboardingUntilSetupIsReady) {
 
 TEST_F(SetupSynchronisation, AGivenOnboardingCoordinatorIsTheAppliedSetupAtOnce) {
     std::shared_ptr<OnboardingCoordinator> onboarding =
-        OnboardingCoordinator::standard(defaults, [this] { return desktop; });
+        OnboardingCoordinator::standard(defaults, environment().makePermissions());
     auto store = makeStore(onboarding);
     EXPECT_EQ(&store->onboarding(), onboarding.get());
     EXPECT_EQ(store->appliedSetup(), onboarding->configuration());

@@ -4,6 +4,7 @@
 // by hand, its timer leaves a later recording alone; without the setup on
 // screen, access or the window it does nothing.
 #include "tests/Mirvak/recorder/WorkerFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 
@@ -63,7 +64,7 @@ TEST_F(SetupTest, ATestStoppedByHandLeavesItsTimerWithoutEffect) {
     store->onboarding().dismiss();
     OnboardingConfiguration setup = store->onboarding().configuration();
     setup.completed = true;
-    store->onboarding().setConfiguration(setup);
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
     store->setWindowID(11);
     store->startRecording(false, std::nullopt, false);
     ASSERT_NE(store->process(), nullptr) << (store->problem() ? store->problem()->message : "");
@@ -105,7 +106,7 @@ TEST_F(SetupTest, AMissingMicrophonePermissionDoesNotBlockATestWithoutMicrophone
     auto store = makePresentedStore();
     OnboardingConfiguration setup = store->onboarding().configuration();
     setup.requirements.includeMicrophone = false;
-    store->onboarding().setConfiguration(setup);
+    EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
     desktop.soundServer = false;
     ASSERT_TRUE(runTest(*store, 11));
     ASSERT_NE(store->process(), nullptr);

@@ -2,6 +2,7 @@
 // the setup's windows and microphones, with the setup's window list handed
 // over at once or held back to stand for a desktop that is slow to answer.
 #include "tests/Mirvak/recorder/RecorderFixture.h"
+#include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/detection/DetectionInputError.h"
@@ -63,7 +64,9 @@ protected:
         setup.completed = true;
         setup.requirements.includeMicrophone = true;
         setup.requirements.includeScreenCapture = true;
-        store->onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
+        // The launch's own listing is not one of the test's.
+        windowListings = 0;
         return store;
     }
 
@@ -201,15 +204,17 @@ TEST_F(WindowSources, ACancelledCheckWaitsForTheListThenEndsCancelledStoringNoth
 
 TEST_F(WindowSources, ACheckWaitsForARefreshAlreadyRunningThenRunsItsOwn) {
     auto store = makeReadyStore();
+    permissions->holdRefreshes = true;
     holdWindowLists = true;
-    store->onboarding().refresh(true);
+    store->onboarding().refresh();
     ASSERT_TRUE(store->onboarding().refreshRunning());
     Outcome outcome = verify(*store, 11, "Call", everything);
-    EXPECT_EQ(windowListings, 1);
-    releaseWindowLists();
-    // The running refresh ended; the check's own one is now waiting.
+    EXPECT_EQ(permissions->heldRefreshes(), 1u) << "the check waits instead of measuring beside it";
+    permissions->holdRefreshes = false;
+    permissions->releaseRefreshes();
+    // The running refresh ended; the check's own one lists the windows.
     EXPECT_FALSE(outcome.ended);
-    EXPECT_EQ(windowListings, 2);
+    EXPECT_EQ(windowListings, 1);
     releaseWindowLists();
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.message, std::nullopt);

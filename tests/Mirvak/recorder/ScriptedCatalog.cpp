@@ -31,4 +31,9 @@ std::future<std::optional<std::string>> ScriptedCatalog::restoreFromTrash(Archiv
     return restores.holding ? restores.hold() : CatalogService::restoreFromTrash(std::move(entry));
 }
 
+std::future<void> ScriptedCatalog::saveNote(MomentMarker draft, ArchiveEntry entry, bool appendingIfMissing) {
+    noteSaves.emplace_back(draft, appendingIfMissing);
+    return notes.holding ? notes.hold() : CatalogService::saveNote(std::move(draft), std::move(entry), appendingIfMissing);
+}
+
 } // namespace mirvak::test

@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirvak::test {
@@ -32,6 +33,7 @@ public:
     std::future<ArchiveCollections> applyCollectionEdit(CollectionChange change) override;
     std::future<std::filesystem::path> moveToTrash(ArchiveEntry entry) override;
     std::future<std::optional<std::string>> restoreFromTrash(ArchiveEntry entry) override;
+    std::future<void> saveNote(MomentMarker draft, ArchiveEntry entry, bool appendingIfMissing) override;
 
     std::vector<std::string> queries;
     Held<std::vector<TranscriptSearchHit>> searches;
@@ -39,6 +41,9 @@ public:
     Held<ArchiveCollections> edits;
     Held<std::optional<std::string>> restores;
     int restoreCalls = 0;
+    // Every note save as it was asked for (the draft and its isNew flag).
+    std::vector<std::pair<MomentMarker, bool>> noteSaves;
+    Held<void> notes;
     // The description of the error a move to the Trash fails with.
     std::optional<std::string> trashFailure;
 };

@@ -2,7 +2,7 @@
 // offscreen platform (the picture itself is drawn in the recording tests).
 
 #include "Mirvak/review/RecordingPlayerView.h"
-#include "tests/Mirvak/review/ScriptedMediaPlayer.h"
+#include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QMenu>

@@ -5,7 +5,7 @@
 
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "MirvakCore/platform/Error.h"
-#include "tests/Mirvak/review/ScriptedMediaPlayer.h"
+#include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,12 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
@@ -200,6 +203,48 @@ TEST_F(AppDelegateTest, QuitWithNothingRunningWindsDownAndEnds) {
     EXPECT_EQ(wiring->shutdowns, (std::vector<Shutdown>{Shutdown::cloudBackup, Shutdown::liveAssistant,
                                                         Shutdown::liveInsights, Shutdown::onboarding,
                                                         Shutdown::detection, Shutdown::processing}));
+    EXPECT_TRUE(store->onboarding().isShuttingDown());
+    EXPECT_FALSE(store->onboarding().active());
+}
+
+TEST_F(AppDelegateTest, ConfiguringStartsTheSetupAndTheBrowserGuideArgumentShowsIt) {
+    for (const bool guide : {false, true}) {
+        SCOPED_TRACE(guide);
+        AppDelegate::Options options;
+        options.wiring = wiring;
+        if (guide) {
+            options.arguments = {"--show-browser-guide"};
+        }
+        AppDelegate delegate(options);
+        auto store = makeStore(folder.path() / (guide ? "Guided" : "Plain"));
+        store->onboarding().dismiss();
+        delegate.configure(*store);
+        EXPECT_TRUE(store->onboarding().active());
+        EXPECT_EQ(store->onboarding().timerInterval().has_value(), true);
+        EXPECT_EQ(store->onboarding().isPresented(), guide);
+        EXPECT_EQ(store->onboarding().browserGuidePresented(), guide);
+        // The first refresh runs once the launch has settled.
+        const int before = permissions->refreshes;
+        ASSERT_TRUE(processEventsUntil([&] { return permissions->refreshes > before; }));
+    }
+}
+
+// Processing winds down with the rest: no job starts once the quit runs.
+TEST_F(AppDelegateTest, QuitDeactivatesProcessing) {
+    auto delegate = makeDelegate();
+    RecorderEnvironment withProcessing = environment();
+    auto processing = std::make_shared<ProcessingCoordinator>();
+    withProcessing.makeProcessing = [processing] { return processing; };
+    std::filesystem::create_directories(libraryRoot());
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), withProcessing);
+    delegate->configure(*store);
+    ASSERT_EQ(store->processing(), processing.get());
+    processing->activate(false);
+    ASSERT_TRUE(processing->activated());
+
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_FALSE(processing->activated());
 }
 
 TEST_F(AppDelegateTest, AnUnsavedNoteKeepsTheApplicationOpen) {

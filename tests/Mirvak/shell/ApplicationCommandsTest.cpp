@@ -1,5 +1,7 @@
 // The menu bar's commands: enabling from the recorder and the focused
 // review, the mark-moment item, and the menus of a real main window.
+#include "Mirvak/recorder/FeedUpdateEngine.h"
+#include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/MainWindow.h"
@@ -16,6 +18,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -191,6 +194,16 @@ TEST_F(MainWindowMenusTest, TheMenuBarFollowsTheRecorderAndTheFocusedReview) {
     EXPECT_FALSE(store.selection());
     EXPECT_FALSE(store.archivePresented());
     ASSERT_TRUE(processEventsUntil([&] { return !findAction(window, "copyLinkToCurrentTime")->isEnabled(); }));
+
+    // "Check for Updates…" runs the user's check; a copy without a feed
+    // says why it could not check instead of doing nothing.
+    std::vector<std::string> failures;
+    store.updates().showCheckFailure = [&](const std::string& description) { failures.push_back(description); };
+    store.updates().start();
+    ASSERT_TRUE(processEventsUntil([&] { return findAction(window, "checkForUpdates")->isEnabled(); }));
+    findAction(window, "checkForUpdates")->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures[0], FeedUpdateEngine::packageManagerMessage);
 
     // A reserved start counts as recording: only Stop is enabled.
     store.reserveStart();

@@ -1,5 +1,6 @@
 // The main window's toolbar, its Trash flow with undo, the problem alert
 // and the other presentations bound to the recorder's values.
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainToolbarContents.h"
 #include "Mirvak/shell/MainWindow.h"
@@ -188,6 +189,23 @@ TEST_F(MainWindowActionsTest, EachAlertButtonClearsTheProblemAndOnlyOpenSettings
             EXPECT_EQ(opened.front(), SetupPermission::microphone);
         }
     }
+}
+
+TEST_F(MainWindowActionsTest, WithoutASlotOpenSettingsOpensTheDesktopsSettingsForThePermission) {
+    auto store = makeStore();
+    permissions->settingsOpen = false;
+    QWidget content;
+    MainWindowPresentations presentations(*store, &content, {});
+    store->setProblem(MirvakProblem::make("Microphone Access Needed", "Allow Mirvak to use the microphone.",
+                                          MirvakProblem::Recovery{SetupPermission::microphone}));
+    QAbstractButton* button = alertButton(presentations.problemAlert(), "Open Settings");
+    ASSERT_TRUE(button);
+    button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(permissions->openedSettings, std::vector{SetupPermission::microphone});
+    // No settings program: the setup says where to look instead.
+    EXPECT_EQ(store->onboarding().problem(),
+              "Your desktop’s settings could not open. Open them from the system menu, then choose Sound.");
 }
 
 TEST_F(MainWindowActionsTest, ASecondProblemReplacesTheFirstAndTheSameValueAgainIsSilent) {

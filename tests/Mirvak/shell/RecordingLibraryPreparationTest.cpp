@@ -1,6 +1,11 @@
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/ArchiveMigrationError.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/catalog/ProcessingJob.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/processing/ProcessingArchiveRelocation.h"
+#include "MirvakCore/processing/ProcessingPlanner.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -47,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"captureWorker", "77 /usr/bin/Mirvak --capture-worker /tmp/r/capture-request.json", true},
         LineCase{"processingWorker", "77 /usr/bin/Mirvak --processing-worker /tmp/job.json", true},
         LineCase{"workerOfAProgramStartedThroughAnotherTool", "77 valgrind /b/Mirvak --capture-worker r.json", true},
-        LineCase{"speechHelper", "77 /usr/bin/Mirvak --speech-helper --watch", true},
+        LineCase{"strayHelperDoesNotCount", "77 /usr/bin/Mirvak --speech-helper --watch", false},
+        LineCase{"helperSupervisorDoesNotCount", "77 /usr/bin/Mirvak --processing-helper-supervisor /s -- x", false},
+        LineCase{"commandLineClientDoesNotCount", "77 /usr/bin/Mirvak intent start-recording", false},
+        LineCase{"permissionProbeDoesNotCount", "77 /usr/bin/Mirvak --check-screen-permission", false},
+        LineCase{"browserGuideIsTheApplication", "77 /usr/bin/Mirvak --show-browser-guide", true},
         LineCase{"nativeHostDoesNotCount", "77 /usr/bin/Mirvak --native-host chrome chrome-extension://x/", false},
         LineCase{"nameOnlyStartsWithTheProduct", "77 /build/tests/Mirvak_shell_tests", false},
         LineCase{"nameWithSuffix", "77 /usr/bin/MirvakWidgets", false},
@@ -89,10 +98,47 @@ TEST(RecordingLibraryPreparationTest, AnotherRecorderStopsThePreparationBeforeAn
 
 TEST(RecordingLibraryPreparationTest, MigratesTheOldLibraryWhenNoOtherRecorderRuns) {
     test::TemporaryFolder folder;
-    test::writeFile(folder.path() / "support/Mirvak/Archive/2024/03/05/A/manifest.json", "{\"id\":\"A\"}\n");
-    RecordingLibraryPreparation preparation(listing("  100 /usr/bin/Mirvak\n", folder.path()));
+    const RecordingLibraryPreparation::Options options = listing("  100 /usr/bin/Mirvak\n", folder.path());
+    fs::create_directories(options.legacyRoot);
+    const fs::path legacyFolder = Archive(options.legacyRoot).create(Meeting("Weekly sync", 0, {}));
+    const Meeting stored = Archive::read(legacyFolder);
+    RecordingLibraryPreparation preparation(options);
     EXPECT_EQ(preparation.prepare().get(), folder.path() / "Videos" / "Mirvak");
-    EXPECT_EQ(test::readFile(folder.path() / "Videos/Mirvak/2024/03/05/A/manifest.json"), "{\"id\":\"A\"}\n");
+    EXPECT_EQ(Archive::read(options.destinationRoot / fs::relative(legacyFolder, options.legacyRoot)).id(),
+              stored.id());
+}
+
+// Queued jobs name their meeting folders by path: a moved library takes
+// its processing state along, so the requests name the new folders.
+TEST(RecordingLibraryPreparationTest, AMigratedLibraryKeepsItsQueuedJobsPointingAtTheMovedMeetings) {
+    test::TemporaryFolder folder;
+    const RecordingLibraryPreparation::Options options = listing("  100 /usr/bin/Mirvak\n", folder.path());
+    fs::create_directories(options.legacyRoot);
+    Meeting meeting("Weekly sync", 0, {{"application_audio", "Meeting audio", "audio"}});
+    meeting.state = SessionState::finalized;
+    Segment segment;
+    segment.id = "seg-1";
+    segment.sourceID = "application_audio";
+    segment.file = "seg-1.mov";
+    segment.duration = 30;
+    segment.bytes = 1000;
+    segment.sha256 = std::string(64, 'a');
+    meeting.segments = {segment};
+    const fs::path legacyFolder = Archive(options.legacyRoot).create(meeting);
+    Catalog catalog(folder.path() / "catalog.sqlite");
+    ProcessingPlanner::enqueue(meeting, legacyFolder, "/models/en-us", std::string(64, 'f'), "en", catalog);
+
+    RecordingLibraryPreparation preparation(options);
+    const fs::path root = preparation.prepare().get();
+    const fs::path moved = root / fs::relative(legacyFolder, options.legacyRoot);
+    std::vector<ProcessingRequest> requests;
+    for (const auto& entry : fs::directory_iterator(ProcessingPlanner::requestsDirectory(moved))) {
+        requests.push_back(Archive::decode<ProcessingRequest>(entry.path()));
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].directory, moved.string());
+    EXPECT_EQ(requests[0].identityDirectory, legacyFolder.string()) << "the job keeps its identity";
+    EXPECT_TRUE(ProcessingArchiveRelocation::provenance(moved, moved, meeting.id()));
 }
 
 TEST(RecordingLibraryPreparationTest, ARecorderThatStartsDuringTheCopyStopsThePublish) {

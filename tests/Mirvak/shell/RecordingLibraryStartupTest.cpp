@@ -1,7 +1,11 @@
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/shell/RecordingLibraryStartupView.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/FileContents.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -49,12 +53,31 @@ TEST_F(RecordingLibraryStartupTest, ThreeCallsAtOnceRunOnePreparation) {
     EXPECT_EQ(preparation->runs, 1);
 }
 
+// A window opened after the start-up failed shows the problem and waits
+// for Try Again; it does not run the preparation (and log its refusal) once
+// more by itself.
+TEST_F(RecordingLibraryStartupTest, AWindowShownAfterAFailureDoesNotPrepareAgain) {
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, factory());
+    startup.prepare();
+    preparation->fail(std::make_exception_ptr(RecordingLibraryError(RecordingLibraryError::Kind::otherRecorderRunning)));
+    ASSERT_TRUE(processEventsUntil([&] { return startup.problem().has_value(); }));
+
+    RecordingLibraryStartupView view(startup, Theme{});
+    view.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(preparation->runs, 1);
+    EXPECT_TRUE(startup.problem().has_value());
+}
+
 // The real preparation on a fixture: an older library under the support
 // folder and a process list the test controls.
 class StartupMigrationTest : public RecordingLibraryStartupTest {
 protected:
     StartupMigrationTest() {
-        test::writeFile(legacy() / "2024/03/05/20240305T101507Z_A/manifest.json", "{\"id\":\"A\"}\n");
+        std::filesystem::create_directories(legacy());
+        legacyFolder = Archive(legacy()).create(Meeting("Weekly sync", 0, {}));
         RecordingLibraryPreparation::Options options;
         options.legacyRoot = legacy();
         options.destinationRoot = destination();
@@ -73,6 +96,7 @@ protected:
         QObject::disconnect(connection);
     }
 
+    fs::path legacyFolder;
     std::shared_ptr<std::string> processes = std::make_shared<std::string>();
     std::shared_ptr<RecordingLibraryPreparation> preparation;
 };
@@ -91,7 +115,8 @@ TEST_F(StartupMigrationTest, AnotherCopyShowsItsTextAndTryAgainMigratesOnceItHas
     EXPECT_EQ(startup.problem(), std::nullopt);
     ASSERT_NE(startup.store(), nullptr);
     EXPECT_EQ(builtRoot, destination());
-    EXPECT_EQ(test::readFile(destination() / "2024/03/05/20240305T101507Z_A/manifest.json"), "{\"id\":\"A\"}\n");
+    EXPECT_EQ(Archive::read(destination() / fs::relative(legacyFolder, legacy())).id(),
+              Archive::read(legacyFolder).id());
 }
 
 TEST_F(StartupMigrationTest, AMigrationRefusalShowsTheMigrationsOwnText) {

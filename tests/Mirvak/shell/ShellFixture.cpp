@@ -26,9 +26,10 @@ RecorderEnvironment ShellFixture::environment() {
     environment.applicationSupportRoot = folder.path() / "support";
     environment.captureAccessCheck = [] { return false; };
     environment.microphoneAuthorized = [] { return false; };
-    environment.accessProbe = [this] {
-        ++accessProbes;
-        return DesktopAccess{};
+    environment.makePermissions = [this] {
+        permissions = std::make_shared<ScriptedSetupPermissions>();
+        permissions->refreshed = [this] { ++accessProbes; };
+        return permissions;
     };
     return environment;
 }

@@ -6,6 +6,7 @@
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,8 @@ protected:
     TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults;
     int accessProbes = 0; // how often the recorder measured the desktop
+    // The setup's permission checker of the last store made.
+    std::shared_ptr<ScriptedSetupPermissions> permissions;
 };
 
 } // namespace mirvak::test

@@ -2,6 +2,9 @@
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/artifacts/ActionItemArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +30,7 @@ TranscriptUtterance line(std::string id, double start, double end, std::string t
 
 TEST(ExploreCorpusLoader, ReadsTheNewestRevisionOfTheUsersMicrophoneAndTheOtherSide) {
     Meeting meeting("Weekly sync", 0,
-                    {{"mic-a", "Desk", "microphone"}, {"mic-b", "Headset", "microphone"},
-                     {"app", "Zoom", "application"}, {"screen", "Window", "video"}},
+                    {{"mic-a", "Desk", "microphone"}, {"mic-b", "Headset", "microphone"}, {"app", "Zoom", "application"}, {"screen", "Window", "video"}},
                     "mic-b");
     CalendarEvent event;
     event.title = "Budget review";
@@ -76,6 +78,81 @@ TEST(ExploreCorpusLoader, AnUnreadableTranscriptFolderIsAProblemNotAFailure) {
     ASSERT_EQ(loaded.problems.size(), 1u);
     EXPECT_EQ(loaded.problems[0].rfind("Transcripts could not be read: ", 0), 0u) << loaded.problems[0];
     EXPECT_EQ(loaded.displayTitle(), "Weekly sync");
+}
+
+SummaryDocument summaryOf(const Meeting& meeting, std::string id, std::string createdAt,
+                          std::optional<std::string> speaker = std::nullopt) {
+    SummaryDocument document;
+    document.id = std::move(id);
+    document.meetingID = meeting.id();
+    document.createdAt = Date::parseISO8601(createdAt);
+    document.title = "Notes";
+    document.overview.text = document.id;
+    document.speakerProfileID = std::move(speaker);
+    return document;
+}
+
+TEST(ExploreCorpusLoader, ReadsTheWholeMeetingsNewestSummaryItsItemsAndTheOtherAttendees) {
+    TemporaryFolder folder;
+    Meeting meeting("Weekly sync", 0, {{"app", "Zoom", "application"}});
+    CalendarEvent event;
+    event.title = "Sync";
+    event.attendees = {{"Me", std::nullopt, true}, {"Ana", "ana@example.com", false}};
+    meeting.calendarEvent = event;
+    SummaryArtifacts::save(summaryOf(meeting, "older", "2026-10-01T10:00:00Z"), folder.path());
+    SummaryArtifacts::save(summaryOf(meeting, "whole", "2026-10-02T10:00:00Z"), folder.path());
+    SummaryArtifacts::save(summaryOf(meeting, "speaker", "2026-10-03T10:00:00Z", "P1"), folder.path());
+    ActionItem kept;
+    kept.id = "i1";
+    kept.text = "Send it";
+    kept.createdAt = Date::parseISO8601("2026-10-02T10:00:00Z");
+    ActionItem dismissed = kept;
+    dismissed.id = "i2";
+    dismissed.isDismissed = true;
+    ActionItemArtifacts::save(ActionItemsDocument(meeting.id(), 1, std::nullopt, {}, {kept, dismissed}), folder.path());
+
+    const ExploreMeeting loaded = ExploreCorpusLoader::load(meeting, folder.path(), false);
+    ASSERT_TRUE(loaded.summary.has_value());
+    EXPECT_EQ(loaded.summary->id, "whole") << "not the newer summary of one speaker";
+    EXPECT_EQ(loaded.actionItems, std::vector<ActionItem>{kept});
+    EXPECT_EQ(loaded.attendees, (std::vector<CalendarAttendee>{{"Ana", "ana@example.com", false}}));
+    EXPECT_TRUE(loaded.problems.empty());
+}
+
+TEST(ExploreCorpusLoader, EachUnreadableDocumentIsOneProblemAndTheRestStillLoads) {
+    TemporaryFolder folder;
+    Meeting meeting("Weekly sync", 0, {{"app", "Zoom", "application"}});
+    TranscriptArtifacts::save(TranscriptDocument("r1", meeting.id(), "app", "m", "en", {line("a", 1, 3, "hello", "Bo"), line("b", 3, 4, "again", "Bo")}),
+                              folder.path());
+    test::writeFile(folder.path() / "summaries" / "broken" / "summary.json", "{");
+    test::writeFile(folder.path() / "moments.json", "[");
+    test::writeFile(folder.path() / "action-items.json", "{}");
+    const ExploreMeeting loaded = ExploreCorpusLoader::load(meeting, folder.path(), false);
+    ASSERT_EQ(loaded.problems.size(), 3u);
+    EXPECT_EQ(loaded.problems[0].rfind("Summary could not be read: ", 0), 0u) << loaded.problems[0];
+    EXPECT_EQ(loaded.problems[1].rfind("Marked moments could not be read: ", 0), 0u) << loaded.problems[1];
+    EXPECT_EQ(loaded.problems[2].rfind("Action items could not be read: ", 0), 0u) << loaded.problems[2];
+    EXPECT_EQ(loaded.utterances.size(), 2u);
+    EXPECT_EQ(loaded.talkTime(), (std::map<std::string, double>{{"Bo", 3}}));
+}
+
+TEST(ExploreCorpusLoader, TheFingerprintNamesWhatALoadReads) {
+    TemporaryFolder folder;
+    Meeting meeting("Weekly sync", 0, {{"app", "Zoom", "application"}});
+    Segment segment;
+    segment.start = 1;
+    segment.duration = 1833.25;
+    meeting.segments = {segment};
+    test::writeFile(folder.path() / "transcripts" / "r2" / "transcript.json", "");
+    test::writeFile(folder.path() / "transcripts" / "r1" / "transcript.json", "");
+    test::writeFile(folder.path() / "transcripts" / ".staging" / "x", "");
+    EXPECT_EQ(ExploreCorpusLoader::fingerprint(meeting, folder.path()), "Weekly sync||1834.25|1|r1,r2||-|-");
+    test::writeFile(folder.path() / "moments.json", "[]");
+    const std::string stamp = ExploreCorpusLoader::fileStamp("moments.json", folder.path());
+    EXPECT_NE(stamp, "-");
+    EXPECT_EQ(ExploreCorpusLoader::fingerprint(meeting, folder.path()),
+              "Weekly sync||1834.25|1|r1,r2||" + stamp + "|-");
+    EXPECT_EQ(ExploreCorpusLoader::stampNumber(0), "0.0");
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
+#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/processing/ProcessingExecutables.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace mirvak {
 namespace {
@@ -71,7 +76,8 @@ TEST(ProcessingWorkerConfiguration, RefusesMissingOrWrongValues) {
         {"no ffmpeg", [](nlohmann::json& j) { j["executables"].erase("ffmpeg"); }},
         {"no whisper", [](nlohmann::json& j) { j["executables"].erase("whisper"); }},
         {"no engine version", [](nlohmann::json& j) { j["executables"].erase("engineVersion"); }},
-        {"llama not a URL", [](nlohmann::json& j) { j["executables"]["llama"] = "llama-cli"; }},
+        {"llama a relative path", [](nlohmann::json& j) { j["executables"]["llama"] = "bin/llama-cli"; }},
+        {"ffmpeg another scheme", [](nlohmann::json& j) { j["executables"]["ffmpeg"] = "http://host/ffmpeg"; }},
         {"diarization incomplete", [](nlohmann::json& j) { j["executables"]["diarization"].erase("enabled"); }},
     };
     for (const auto& row : cases) {
@@ -104,6 +110,47 @@ TEST(ProcessingWorkerConfiguration, ToolsComeFromTheSettingsWithDefaultsForMissi
     // job that needs it reports it as not runnable.
     preferences.whisperPath = "";
     EXPECT_NO_THROW(nlohmann::json(ProcessingExecutables::from(preferences)));
+}
+
+// A tool named without a folder is a tool on PATH, never a file at the
+// root: found when the configuration is written, or looked up again when
+// the job runs, which fails with the tool's name when it is still missing.
+TEST(ProcessingWorkerConfiguration, ABareToolNameIsLookedUpOnPathNeverUnderTheRoot) {
+    test::TemporaryFolder folder;
+    const fs::path bin = folder.path() / "bin";
+    fs::create_directories(bin);
+    test::ScopedEnvironment environment;
+    environment.set("PATH", bin.string());
+
+    ProcessingPreferences preferences;
+    preferences.whisperPath = "whisper-cli";
+    SummaryPreferences summary;
+    summary.executablePath = "llama-cli";
+    preferences.summary = summary;
+    ProcessingWorkerConfiguration configuration = full();
+    configuration.executables = ProcessingExecutables::from(preferences);
+    const nlohmann::json stored = configuration;
+    EXPECT_EQ(stored["executables"]["whisper"], "whisper-cli");
+    EXPECT_EQ(stored["executables"]["llama"], "llama-cli");
+    const ProcessingWorkerConfiguration read = ProcessingWorkerConfiguration::fromJSON(stored);
+    EXPECT_EQ(read.executables.llama, fs::path("llama-cli"));
+
+    try {
+        ProcessingExecutables::resolved(*read.executables.llama);
+        ADD_FAILURE() << "a missing tool must fail the job";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.description(),
+                  "llama-cli was not found. Install it, or choose where it is in Processing settings.");
+    }
+
+    // Installed after the job was planned: found when it runs.
+    const fs::path tool = bin / "llama-cli";
+    std::ofstream(tool) << "#!/bin/sh\n";
+    ::chmod(tool.c_str(), 0755);
+    EXPECT_EQ(ProcessingExecutables::resolved(*read.executables.llama), tool);
+    EXPECT_EQ(ProcessingExecutables::resolved("/usr/bin/ffmpeg"), fs::path("/usr/bin/ffmpeg"));
+    // Found when the configuration is written: stored as its file URL.
+    EXPECT_EQ(ProcessingExecutables::from(preferences).llama, tool);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // line, for tests that want the recorder as a separate process.
 //
 //   recorder-console --library DIR [--setup-complete] [--deny-screen]
-//                    [--deny-microphone] [--automatic] [--worker PATH]
-//                    [--application PATH]
+//                    [--deny-microphone] [--automatic] [--trust-accessibility]
+//                    [--worker PATH] [--application PATH]
 //
 // Reads one command a line on standard input and answers each with one
 // line of compact JSON, a snapshot of the recorder:
@@ -76,7 +76,9 @@
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
 // --automatic sets the setup's detection mode to automatic (with
-// --setup-complete, detection may then start recordings).
+// --setup-complete, detection may then start recordings, which also needs
+// accessibility: --trust-accessibility counts it as allowed, as on a
+// desktop whose user switched it on).
 //
 // Worker messages and exits are served before each command and while
 // waiting. The capture worker is PATH (given --worker), else this program,
@@ -87,6 +89,8 @@
 // sound server is measured on the desktop as it is, minus what the --deny
 // flags take away.
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/CaptureWindowList.h"
@@ -122,13 +126,39 @@ struct Arguments {
     bool denyScreen = false;
     bool denyMicrophone = false;
     bool automatic = false;
+    bool trustAccessibility = false;
     std::filesystem::path worker;
     std::filesystem::path application;
 };
 
+// The desktop's checker with accessibility counted as allowed: the test
+// session has no accessibility bus to switch on.
+class TrustedAccessibility : public SetupPermissionAccess {
+public:
+    explicit TrustedAccessibility(std::shared_ptr<SetupPermissionAccess> desktop) : desktop_(std::move(desktop)) {}
+
+    std::optional<bool> observedScreenGrant() const override { return desktop_->observedScreenGrant(); }
+    bool preflightScreenGrant() const override { return desktop_->preflightScreenGrant(); }
+    bool accessibilityTrusted() const override { return true; }
+    int microphoneStatus() const override { return desktop_->microphoneStatus(); }
+    std::vector<MicrophoneChoice> availableMicrophones() const override { return desktop_->availableMicrophones(); }
+    std::optional<std::string> systemMicrophoneID() const override { return desktop_->systemMicrophoneID(); }
+    void refreshScreenAccess(std::function<void()> done) override { desktop_->refreshScreenAccess(std::move(done)); }
+    void request(SetupPermission permission, std::function<void()> done) override {
+        desktop_->request(permission, std::move(done));
+    }
+    void probeScreenSources(ScreenSourceProbe::Completion completion) override {
+        desktop_->probeScreenSources(std::move(completion));
+    }
+    bool openSettings(SetupPermission permission) override { return desktop_->openSettings(permission); }
+
+private:
+    std::shared_ptr<SetupPermissionAccess> desktop_;
+};
+
 int usage() {
     std::cerr << "usage: recorder-console --library DIR [--setup-complete] [--deny-screen] [--deny-microphone]"
-                 " [--automatic] [--worker PATH] [--application PATH]\n";
+                 " [--automatic] [--trust-accessibility] [--worker PATH] [--application PATH]\n";
     return 64;
 }
 
@@ -761,6 +791,8 @@ int main(int argc, char** argv) {
             arguments.denyMicrophone = true;
         } else if (argument == "--automatic") {
             arguments.automatic = true;
+        } else if (argument == "--trust-accessibility") {
+            arguments.trustAccessibility = true;
         } else if (argument == "--worker" && i + 1 < argc) {
             arguments.worker = argv[++i];
         } else if (argument == "--application" && i + 1 < argc) {
@@ -779,17 +811,29 @@ int main(int argc, char** argv) {
     environment.applicationSupportRoot = support;
     environment.workerExecutable = arguments.worker;
     environment.applicationExecutable = arguments.application;
-    environment.accessProbe = [arguments] {
-        DesktopAccess access = DesktopAccess::probe();
-        if (arguments.denyScreen) {
-            access.screenCapture = false;
+    // The desktop's own checker, with a grant taken away where asked.
+    environment.makePermissions = [arguments] {
+        SystemSetupPermissions::Options options;
+        options.inProcessScreenCheck = [deny = arguments.denyScreen] {
+            return !deny && DesktopAccess::screenCaptureAvailable();
+        };
+        options.soundServer = [deny = arguments.denyMicrophone] {
+            DesktopAccess access = DesktopAccess::probeSoundServer();
+            if (deny) {
+                access.soundServer = false;
+            }
+            return access;
+        };
+        std::shared_ptr<SetupPermissionAccess> desktop =
+            std::make_shared<SystemSetupPermissions>(QDBusConnection::sessionBus(), std::move(options));
+        if (arguments.trustAccessibility) {
+            desktop = std::make_shared<TrustedAccessibility>(std::move(desktop));
         }
-        if (arguments.denyMicrophone) {
-            access.soundServer = false;
-        }
-        return access;
+        return desktop;
     };
-    environment.captureAccessCheck = [probe = environment.accessProbe] { return probe().screenCapture; };
+    environment.captureAccessCheck = [deny = arguments.denyScreen] {
+        return !deny && DesktopAccess::screenCaptureAvailable();
+    };
     if (arguments.setupComplete || arguments.automatic) {
         OnboardingConfiguration setup = OnboardingConfiguration::load(*environment.defaults);
         setup.completed = setup.completed || arguments.setupComplete;
@@ -805,6 +849,14 @@ int main(int argc, char** argv) {
             phasesSeen().push_back(store.phase());
         }
     });
+    // As the application does at launch: the setup measures the desktop
+    // and lists its windows before the first command.
+    store.onboarding().start();
+    bool measured = false;
+    store.onboarding().refresh([&measured] { measured = true; });
+    while (!measured) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "quit") {

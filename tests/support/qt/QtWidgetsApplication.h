@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,17 @@ public:
         application_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setStyle(QStyleFactory::create("Fusion"));
+        // As the application does (SymbolIcon::installFallbackTheme), so
+        // that pictures of views show their symbols on a bare display too.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            paths.append(folder + "/icons");
+        }
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackThemeName("Adwaita");
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
+            QIcon::setThemeName("Adwaita");
+        }
         if (started_) {
             started_();
         }

@@ -383,6 +383,33 @@ TEST_F(LiveInsightsSessionTest, UnreadableFileLeavesTheMeetingWithoutDocument) {
     EXPECT_TRUE(fs::is_symlink(folderA / "live-insights.json"));
 }
 
+// The recorder starts the session before the new meeting is listed: the
+// meeting attached on a later tick keeps the loop and the automatic
+// presentation that the start began, and gets its insights.
+TEST_F(LiveInsightsSessionTest, AMeetingListedAfterTheStartKeepsTheLoopAndThePresentation) {
+    recorder.meeting = LiveInsightsRecorder::Meeting{"A", folderA};
+    auto session = attached();
+    recorder.meeting.reset(); // a new recording, not listed yet
+    int shown = 0;
+    session->presentPanel = [&] { ++shown; };
+    session->start(true);
+    EXPECT_TRUE(session->loopRunning());
+
+    recorder.meeting = LiveInsightsRecorder::Meeting{"B", folderB};
+    session->tick();
+    settle();
+    EXPECT_TRUE(session->loopRunning()) << "attaching the new meeting must not end the loop";
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(session->document());
+
+    recorder.rows = {row("a", 95, "I'll send the deck by Friday. Thanks everyone. " + std::string(300, ' ') + "Done.")};
+    session->tick();
+    EXPECT_TRUE(session->isRefreshing()) << "the new meeting's insights refresh";
+    settle();
+    saved(*session);
+    EXPECT_FALSE(LiveInsightsArtifacts::load(folderB, "B").board.items.empty());
+}
+
 TEST_F(LiveInsightsSessionTest, AutomaticPresentation) {
     UserDefaults defaults(folder.path() / "defaults.json");
     // Columns: name, stored value (none when absent), setup test, live

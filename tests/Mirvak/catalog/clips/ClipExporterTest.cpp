@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace mirvak::test {
 namespace {
 
@@ -199,6 +202,26 @@ TEST_F(ClipExporterTest, AudioClipIsAnM4AWithTheMix) {
     EXPECT_GT(toneAmplitude(first, 2, 1, sampleRate, 440), 0.05);
     EXPECT_GT(toneAmplitude(first, 2, 1, sampleRate, 880), 0.05);
     EXPECT_LT(rootMeanSquare(stretch(samples, 3, 11)), 1e-4) << "silence from 10 to 20 s of the meeting";
+}
+
+// The encoders' statistics (one block per clip at FFmpeg's default level)
+// stay out of the application's standard error; warnings still go to the
+// system log.
+TEST_F(ClipExporterTest, AnExportPrintsNoEncoderStatistics) {
+    const fs::path errors = destination("stderr.txt");
+    const int saved = ::dup(STDERR_FILENO);
+    const int captured = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(captured, 0);
+    ::dup2(captured, STDERR_FILENO);
+    ::close(captured);
+    ClipExporter::exportClip(plan(ClipFormat::video, {0, 5}), destination("quiet.mp4"), {}, {});
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    std::ifstream stream(errors);
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("kb/s"), std::string::npos) << text;
+    EXPECT_EQ(text.find("frame I:"), std::string::npos) << text;
 }
 
 TEST_F(ClipExporterTest, AudioCutInsideASegmentStaysInPlace) {

@@ -10,6 +10,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/app/SavedSetup.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestWindow.h"
 
@@ -82,7 +83,7 @@ protected:
 
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.completed = true;
-        store->onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
         RecordingOptions recording;
         recording.video = true;
         recording.applicationAudio = true;

@@ -149,7 +149,7 @@ TEST_F(RecorderConsoleCapture, DetectionStartsPausesResumesInAnotherWindowAndSto
     other.height = 180;
     other.frameRate = 15;
     TestWindow second(other);
-    launch({"--automatic"});
+    launch({"--automatic", "--trust-accessibility"});
     ask("options video applicationAudio");
 
     const nlohmann::json listed = ask("windows")["captureWindows"];
@@ -205,7 +205,7 @@ TEST_F(RecorderConsoleCapture, DetectionStartsPausesResumesInAnotherWindowAndSto
 // Detection's start refuses a window the real list does not hold, and
 // leaves nothing behind.
 TEST_F(RecorderConsoleCapture, ADetectedMeetingWithoutItsWindowIsNotRecorded) {
-    launch({"--automatic"});
+    launch({"--automatic", "--trust-accessibility"});
     ask("options video applicationAudio");
     const nlohmann::json refused = ask("detect-start --window 2147483632 --bundle ffplay --title Gone");
     EXPECT_NE(refused["error"], nullptr) << refused.dump();

@@ -10,6 +10,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestWindow.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ protected:
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.completed = true;
-        store->onboarding().setConfiguration(setup);
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
         RecordingOptions recording;
         recording.video = true;
         recording.applicationAudio = true;

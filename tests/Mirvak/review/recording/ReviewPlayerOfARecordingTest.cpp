@@ -238,7 +238,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, 4), false);
         ASSERT_TRUE(review.settled());
         serve(1500ms);
-        const QImage picture = view.grabFramebuffer();
+        const QImage picture = view.grabPicture();
         // The view as a person sees it: the picture with the controls over it.
         view.grab().save(QString::fromStdString(testArtifact("review-player-video.png").string()));
         // The test picture's colour bars: many distinct, saturated colours.

@@ -10,6 +10,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestWindow.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ MirvakApp::Options applicationOptions(const TemporaryFolder& folder, const fs::p
 void chooseWindow(RecorderStore& store, const TestWindow& window) {
     OnboardingConfiguration setup = store.onboarding().configuration();
     setup.completed = true;
-    store.onboarding().setConfiguration(setup);
+    EXPECT_TRUE(useSavedSetup(store.onboarding(), setup));
     RecordingOptions recording;
     recording.video = true;
     recording.applicationAudio = true;

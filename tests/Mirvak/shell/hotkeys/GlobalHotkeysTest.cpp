@@ -10,6 +10,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SavedSetup.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,8 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
     OnboardingConfiguration setup = store.onboarding().configuration();
     setup.completed = true;
     setup.requirements.includeMicrophone = false;
-    store.onboarding().setConfiguration(setup);
-    store.onboarding().refreshAccess();
+    EXPECT_TRUE(test::useSavedSetup(store.onboarding(), setup));
+    store.onboarding().updateAccess();
     ASSERT_TRUE(store.archivePresented());
     ASSERT_FALSE(store.windowID());
 

@@ -15,6 +15,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/PrivateBus.h"
 
@@ -97,7 +98,7 @@ MirvakApp::Options applicationOptions(const TemporaryFolder& folder, const fs::p
 void chooseWindow(RecorderStore& store, const TestWindow& window) {
     OnboardingConfiguration setup = store.onboarding().configuration();
     setup.completed = true;
-    store.onboarding().setConfiguration(setup);
+    EXPECT_TRUE(useSavedSetup(store.onboarding(), setup));
     RecordingOptions recording;
     recording.video = true;
     recording.applicationAudio = true;

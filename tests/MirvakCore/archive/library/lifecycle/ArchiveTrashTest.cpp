@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
@@ -323,6 +325,23 @@ TEST_F(ArchiveTrashTest, RestoringWithoutARecordUsesTheMeetingsOwnPlace) {
 
     EXPECT_EQ(restored, root() / "2024/03/04" / ("20240305T023000Z_" + id));
     EXPECT_EQ(listedIDs(), std::vector<std::string>{id});
+}
+
+// A damaged meeting folder elsewhere in the library is passed over in the
+// search for an identity clash; the meeting being restored is still read
+// strictly.
+TEST_F(ArchiveTrashTest, ADamagedMeetingElsewhereDoesNotBlockARestore) {
+    auto [damaged, damagedMeeting] = addMeeting("2024-03-04T09:00:00Z");
+    auto [folder, meeting] = addMeeting("2024-03-05T10:15:07Z");
+    const fs::path entry = archive.moveToTrash(folder, meeting.id());
+    std::ofstream(damaged / "manifest.json", std::ios::trunc) << "{ not json";
+
+    EXPECT_EQ(archive.restoreFromTrash(entry, meeting.id()), folder);
+
+    const fs::path again = archive.moveToTrash(folder, meeting.id());
+    std::ofstream(again / "manifest.json", std::ios::trunc) << "{ not json";
+    EXPECT_THROW(archive.restoreFromTrash(again, meeting.id()), Error);
+    EXPECT_TRUE(fs::exists(again)) << "the damaged meeting itself stays in Trash";
 }
 
 TEST_F(ArchiveTrashTest, RestoresThatAreRefused) {

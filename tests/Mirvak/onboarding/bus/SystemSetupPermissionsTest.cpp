@@ -1,7 +1,7 @@
 // The setup's permissions against real children for the screen grant and
-// a fake accessibility-bus launcher on a private bus, served from its own
-// thread because the accessibility check waits for the answer.
-#include "Mirvak/shell/SystemSetupPermissions.h"
+// a fake accessibility-bus launcher on a private bus, served from a thread
+// of its own, as the desktop's launcher is another process.
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::PrivateBus;
-using test::TemporaryFolder;
 using test::processEventsUntil;
+using test::TemporaryFolder;
 
 class FakeA11yBus : public QObject {
 public:
@@ -53,6 +53,33 @@ public:
 
 private:
     FakeA11yBus* bus_;
+};
+
+// A thread that serves its events only once the test releases it: until
+// then a launcher living on it leaves every call unanswered.
+class HeldThread : public QThread {
+public:
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+protected:
+    void run() override {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return released_; });
+        }
+        exec();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
 };
 
 class SystemSetupPermissionsTest : public testing::Test {
@@ -85,7 +112,8 @@ protected:
     // An executable script with this body.
     fs::path script(const std::string& name, const std::string& body) {
         const fs::path path = folder.path() / name;
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << body << "\n";
         fs::permissions(path, fs::perms::owner_all);
         return path;
     }
@@ -149,7 +177,7 @@ TEST_F(SystemSetupPermissionsTest, TheChildDecidesTheScreenGrantAndAnUnknownAnsw
         }
         SystemSetupPermissions permissions(bus.connect("application"), chosen);
         EXPECT_FALSE(permissions.observedScreenGrant().has_value());
-        wait([&](auto done) { permissions.refreshScreenGrant(done); });
+        wait([&](auto done) { permissions.refreshScreenAccess(done); });
         EXPECT_EQ(permissions.observedScreenGrant(), row.expected);
     }
 }
@@ -170,6 +198,7 @@ TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAn
     {
         SCOPED_TRACE("no launcher on the bus");
         SystemSetupPermissions permissions(bus.connect("application"), options());
+        wait([&](auto done) { permissions.refreshScreenAccess(done); });
         EXPECT_FALSE(permissions.accessibilityTrusted());
         // A request without a launcher still ends.
         wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
@@ -177,10 +206,42 @@ TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAn
     }
     serve(false);
     SystemSetupPermissions permissions(bus.connect("application"), options());
+    wait([&](auto done) { permissions.refreshScreenAccess(done); });
     EXPECT_FALSE(permissions.accessibilityTrusted()) << "the switch is off";
+    fake->enabled = true;
+    EXPECT_FALSE(permissions.accessibilityTrusted()) << "reads answer from the last measurement";
+    fake->enabled = false;
     wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
     EXPECT_TRUE(fake->enabled) << "the request turns the desktop's switch on";
     EXPECT_TRUE(permissions.accessibilityTrusted());
+}
+
+TEST_F(SystemSetupPermissionsTest, MeasuringNeverWaitsForTheLauncherOnTheGuiThread) {
+    // The launcher answers only after the measurement has returned: a
+    // checker that waited for it here would give up before the answer.
+    HeldThread held;
+    auto* launcher = new FakeA11yBus;
+    launcher->enabled = true;
+    new BusAdaptor(launcher);
+    new StatusAdaptor(launcher);
+    launcher->moveToThread(&held);
+    held.start();
+    QDBusConnection service = bus.connect("held");
+    ASSERT_TRUE(service.registerService("org.a11y.Bus"));
+    ASSERT_TRUE(service.registerObject("/org/a11y/bus", launcher, QDBusConnection::ExportAdaptors));
+
+    SystemSetupPermissions permissions(bus.connect("application"), options());
+    bool done = false;
+    permissions.refreshScreenAccess([&done] { done = true; });
+    EXPECT_FALSE(done);
+    held.release();
+    EXPECT_TRUE(processEventsUntil([&done] { return done; }));
+    EXPECT_TRUE(permissions.accessibilityTrusted());
+
+    service.unregisterObject("/org/a11y/bus");
+    QMetaObject::invokeMethod(launcher, &QObject::deleteLater);
+    held.quit();
+    held.wait();
 }
 
 TEST_F(SystemSetupPermissionsTest, MicrophonesComeFromTheSoundServer) {
@@ -193,17 +254,44 @@ TEST_F(SystemSetupPermissionsTest, MicrophonesComeFromTheSoundServer) {
         return access;
     };
     SystemSetupPermissions permissions(bus.connect("application"), chosen);
-    EXPECT_TRUE(permissions.microphoneAuthorized());
-    EXPECT_EQ(permissions.microphones(),
+    EXPECT_EQ(permissions.microphoneStatus(), 2) << "nothing measured yet";
+    wait([&](auto done) { permissions.refreshScreenAccess(done); });
+    EXPECT_EQ(permissions.microphoneStatus(), 3);
+    EXPECT_EQ(permissions.availableMicrophones(),
               (std::vector<MicrophoneChoice>{{"usb-mic", "USB Microphone"}, {"test_mic", "Test"}}));
     EXPECT_EQ(permissions.systemMicrophoneID(), "test_mic");
     // The microphone request asks nothing and ends.
     wait([&](auto done) { permissions.request(SetupPermission::microphone, done); });
 
     SystemSetupPermissions silent(bus.connect("application"), options());
-    EXPECT_FALSE(silent.microphoneAuthorized());
-    EXPECT_TRUE(silent.microphones().empty());
+    wait([&](auto done) { silent.refreshScreenAccess(done); });
+    EXPECT_EQ(silent.microphoneStatus(), 2);
+    EXPECT_TRUE(silent.availableMicrophones().empty());
     EXPECT_EQ(silent.systemMicrophoneID(), std::nullopt);
+}
+
+TEST_F(SystemSetupPermissionsTest, EachPermissionOpensItsOwnPanelAndTheScreenHasNone) {
+    // permission | panel opened (none: nothing is started)
+    const struct {
+        SetupPermission permission;
+        std::optional<DesktopSettings::Panel> panel;
+    } cases[] = {
+        {SetupPermission::microphone, DesktopSettings::Panel::sound},
+        {SetupPermission::accessibility, DesktopSettings::Panel::accessibility},
+        {SetupPermission::screen, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(SystemSetupPermissions::rawValue(row.permission));
+        std::vector<DesktopSettings::Panel> opened;
+        auto chosen = options();
+        chosen.openPanel = [&](DesktopSettings::Panel panel) {
+            opened.push_back(panel);
+            return true;
+        };
+        SystemSetupPermissions permissions(bus.connect("application"), chosen);
+        EXPECT_EQ(permissions.openSettings(row.permission), row.panel.has_value());
+        EXPECT_EQ(opened, row.panel ? std::vector{*row.panel} : std::vector<DesktopSettings::Panel>());
+    }
 }
 
 TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheServerAnswers) {
@@ -231,7 +319,7 @@ TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheSer
 
     auto request = [&] {
         std::optional<ScreenSourceProbe::Result> result;
-        permissions.screenSources([&](ScreenSourceProbe::Result answer) { result = std::move(answer); });
+        permissions.probeScreenSources([&](ScreenSourceProbe::Result answer) { result = std::move(answer); });
         EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
         return std::move(*result);
     };

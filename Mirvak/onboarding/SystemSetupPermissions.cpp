@@ -1,0 +1,248 @@
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
+
+#include "MirvakCore/platform/ApplicationBundle.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <thread>
+
+#include <unistd.h>
+
+namespace mirvak {
+namespace {
+
+const QString a11yService = QStringLiteral("org.a11y.Bus");
+const QString a11yPath = QStringLiteral("/org/a11y/bus");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// A launcher that has not answered by then counts as absent.
+constexpr int a11yTimeout = 1000;
+
+// Work handed back to the GUI thread. The application object lives there
+// for as long as anything runs, unlike the checker, which may be gone by
+// the time a worker thread answers.
+void onGuiThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+// Counts the measurements of one refresh down to zero, then calls `done`.
+struct SystemSetupPermissions::Join {
+    int left = 0;
+    std::function<void()> done;
+
+    static std::function<void()> arm(int count, std::function<void()> done) {
+        auto join = std::make_shared<Join>();
+        join->left = count;
+        join->done = std::move(done);
+        return [join] {
+            if (--join->left == 0 && join->done) {
+                join->done();
+            }
+        };
+    }
+};
+
+SystemSetupPermissions::SystemSetupPermissions(QDBusConnection sessionBus, Options options, QObject* parent)
+    : QObject(parent), bus_(std::move(sessionBus)), options_(std::move(options)),
+      probe_(&onGuiThread, options_.lister, static_cast<std::int64_t>(::getpid()), options_.sourcesTimeout) {
+    if (!options_.inProcessScreenCheck) {
+        options_.inProcessScreenCheck = &DesktopAccess::screenCaptureAvailable;
+    }
+    if (!options_.soundServer) {
+        options_.soundServer = &DesktopAccess::probeSoundServer;
+    }
+    if (!options_.openPanel) {
+        options_.openPanel = &DesktopSettings::open;
+    }
+}
+
+std::shared_ptr<SystemSetupPermissions> SystemSetupPermissions::standard() {
+    Options options;
+    // Only the application itself answers the child check; any other
+    // program (a test, a helper) would not know the flag.
+    const ApplicationBundle bundle = ApplicationBundle::running();
+    if (bundle.executable && bundle.executable->filename() == "Mirvak") {
+        options.executable = *bundle.executable;
+    }
+    return std::make_shared<SystemSetupPermissions>(QDBusConnection::sessionBus(), std::move(options));
+}
+
+SystemSetupPermissions::~SystemSetupPermissions() { *alive_ = false; }
+
+std::string_view SystemSetupPermissions::rawValue(SetupPermission permission) {
+    switch (permission) {
+    case SetupPermission::screen:
+        return "screen";
+    case SetupPermission::microphone:
+        return "microphone";
+    case SetupPermission::accessibility:
+        return "accessibility";
+    }
+    return "screen";
+}
+
+std::optional<SetupPermission> SystemSetupPermissions::fromRawValue(std::string_view raw) {
+    for (SetupPermission permission :
+         {SetupPermission::screen, SetupPermission::microphone, SetupPermission::accessibility}) {
+        if (rawValue(permission) == raw) {
+            return permission;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<MicrophoneChoice> SystemSetupPermissions::availableMicrophones() const {
+    std::vector<MicrophoneChoice> result;
+    for (const MicrophoneDevice& device : sound_.microphones) {
+        result.push_back({device.id, device.name});
+    }
+    return result;
+}
+
+template <class T>
+void SystemSetupPermissions::offThread(std::function<T()> work, std::function<void(T)> then) {
+    // The thread owns copies only; the answer is applied on the GUI thread
+    // and only while this checker still exists.
+    std::thread([alive = alive_, work = std::move(work), then = std::move(then)]() mutable {
+        T result = work();
+        onGuiThread([alive, result = std::move(result), then = std::move(then)]() mutable {
+            if (*alive) {
+                then(std::move(result));
+            }
+        });
+    }).detach();
+}
+
+void SystemSetupPermissions::refreshScreenAccess(std::function<void()> done) {
+    const auto step = Join::arm(3, std::move(done));
+    refreshScreenGrant(step);
+    refreshAccessibility(step);
+    refreshSoundServer(step);
+}
+
+void SystemSetupPermissions::refreshScreenGrant(std::function<void()> done) {
+    struct Answer {
+        std::optional<ScreenPermissionAnswer> child;
+        bool inProcess = false;
+    };
+    offThread<Answer>(
+        [executable = options_.executable, bound = options_.childBound, check = options_.inProcessScreenCheck] {
+            Answer answer;
+            if (!executable.empty()) {
+                answer.child = checkScreenPermissionInChild(executable, bound);
+            }
+            answer.inProcess = check();
+            return answer;
+        },
+        [this, done = std::move(done)](Answer answer) {
+            inProcessScreenGrant_ = answer.inProcess;
+            if (answer.child == ScreenPermissionAnswer::granted) {
+                observedScreenGrant_ = true;
+            } else if (answer.child == ScreenPermissionAnswer::denied) {
+                observedScreenGrant_ = false;
+            } else {
+                // No child, or one that gave no answer.
+                observedScreenGrant_ = answer.inProcess;
+            }
+            done();
+        });
+}
+
+void SystemSetupPermissions::refreshAccessibility(std::function<void()> done) {
+    if (!bus_.isConnected()) {
+        accessibilityTrusted_ = false;
+        onGuiThread([alive = alive_, done = std::move(done)] {
+            if (*alive) {
+                done();
+            }
+        });
+        return;
+    }
+    // The launcher must answer first: an IsEnabled left behind by a
+    // launcher that is gone means nothing.
+    auto* address = new QDBusPendingCallWatcher(
+        bus_.asyncCall(QDBusMessage::createMethodCall(a11yService, a11yPath, a11yService, "GetAddress"), a11yTimeout),
+        this);
+    connect(address, &QDBusPendingCallWatcher::finished, this, [this, done](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        if (answered->isError()) {
+            accessibilityTrusted_ = false;
+            done();
+            return;
+        }
+        QDBusMessage get = QDBusMessage::createMethodCall(a11yService, a11yPath, propertiesInterface, "Get");
+        get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        auto* status = new QDBusPendingCallWatcher(bus_.asyncCall(get, a11yTimeout), this);
+        connect(status, &QDBusPendingCallWatcher::finished, this, [this, done](QDBusPendingCallWatcher* read) {
+            read->deleteLater();
+            const QDBusMessage reply = read->reply();
+            bool enabled = false;
+            if (!read->isError() && !reply.arguments().isEmpty()) {
+                const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+                enabled = value.typeId() == QMetaType::Bool && value.toBool();
+            }
+            accessibilityTrusted_ = enabled;
+            done();
+        });
+    });
+}
+
+void SystemSetupPermissions::refreshSoundServer(std::function<void()> done) {
+    offThread<DesktopAccess>(options_.soundServer, [this, done = std::move(done)](DesktopAccess measured) {
+        sound_ = std::move(measured);
+        done();
+    });
+}
+
+void SystemSetupPermissions::request(SetupPermission permission, std::function<void()> done) {
+    switch (permission) {
+    case SetupPermission::screen:
+        refreshScreenGrant(std::move(done));
+        return;
+    case SetupPermission::microphone:
+        refreshSoundServer(std::move(done));
+        return;
+    case SetupPermission::accessibility: {
+        if (!bus_.isConnected()) {
+            refreshAccessibility(std::move(done));
+            return;
+        }
+        QDBusMessage set = QDBusMessage::createMethodCall(a11yService, a11yPath, propertiesInterface, "Set");
+        set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+            << QVariant::fromValue(QDBusVariant(true));
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(set, a11yTimeout), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                    // A refusal leaves the switch off; reading it again says so.
+                    finished->deleteLater();
+                    refreshAccessibility(done);
+                });
+        return;
+    }
+    }
+}
+
+void SystemSetupPermissions::probeScreenSources(ScreenSourceProbe::Completion completion) {
+    probe_.run(std::move(completion));
+}
+
+bool SystemSetupPermissions::openSettings(SetupPermission permission) {
+    switch (permission) {
+    case SetupPermission::screen:
+        // Window capture depends on the session type, which no settings
+        // panel changes.
+        return false;
+    case SetupPermission::microphone:
+        return options_.openPanel(DesktopSettings::Panel::sound);
+    case SetupPermission::accessibility:
+        return options_.openPanel(DesktopSettings::Panel::accessibility);
+    }
+    return false;
+}
+
+} // namespace mirvak

@@ -1,0 +1,75 @@
+#include "mcp-tool/McpCommandLine.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/XdgPaths.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace mirvak {
+namespace {
+
+std::filesystem::path expandedFolder(const std::string& text) {
+    std::filesystem::path folder(text);
+    if (text == "~") {
+        folder = xdg::home();
+    } else if (text.rfind("~/", 0) == 0) {
+        folder = xdg::home() / text.substr(2);
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute;
+}
+
+} // namespace
+
+McpCommandLine McpCommandLine::parse(const std::vector<std::string>& arguments) {
+    McpCommandLine result;
+    result.archiveRoot = Archive::defaultRoot();
+    if (!arguments.empty() && arguments.front() == "--version") {
+        result.action = Action::version;
+        return result;
+    }
+    if (arguments.empty()) {
+        return result;
+    }
+    if (arguments.size() == 2 && arguments[0] == "--archive" && !arguments[1].empty()) {
+        result.archiveRoot = expandedFolder(arguments[1]);
+        return result;
+    }
+    result.action = Action::usage;
+    return result;
+}
+
+std::string McpCommandLine::versionText(const std::optional<std::filesystem::path>& executable,
+                                        const std::string& argumentZero) {
+    std::error_code error;
+    std::filesystem::path program = executable ? *executable : std::filesystem::path(argumentZero);
+    const std::filesystem::path resolved = std::filesystem::canonical(program, error);
+    if (!error) {
+        program = resolved;
+    }
+    std::ifstream file(program.parent_path() / "resources" / "version.json", std::ios::binary);
+    if (!file) {
+        return "dev";
+    }
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    try {
+        const nlohmann::json document = json::parse(bytes.str());
+        const auto shortVersion = document.find("shortVersion");
+        if (!document.is_object() || shortVersion == document.end() || !shortVersion->is_string()) {
+            return "dev";
+        }
+        const auto build = document.find("build");
+        if (build == document.end() || !build->is_string()) {
+            return shortVersion->get<std::string>();
+        }
+        return shortVersion->get<std::string>() + " (" + build->get<std::string>() + ")";
+    } catch (const std::exception&) {
+        return "dev";
+    }
+}
+
+} // namespace mirvak
