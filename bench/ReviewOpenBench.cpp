@@ -176,7 +176,7 @@ void BM_OpenReview(benchmark::State& state) {
         store->setSelection(entry.id());
         QElapsedTimer built;
         built.start();
-        auto playback = std::make_unique<ReviewPlaybackModelPort>();
+        auto playback = std::make_unique<ReviewPlaybackModelPort>(nullptr, fs::path(), std::make_shared<UserDefaults>(library().folder / "defaults.json"));
         playerBuildMs = std::max(playerBuildMs, static_cast<double>(built.restart()));
         auto* review = ReviewView::forStore(*store, entry, std::move(playback), {}, nullptr);
         screenBuildMs = std::max(screenBuildMs, static_cast<double>(built.restart()));

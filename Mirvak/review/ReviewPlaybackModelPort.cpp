@@ -3,6 +3,8 @@
 #include "Mirvak/catalog/MpvMediaPlayer.h"
 #include "Mirvak/review/RecordingPlayerView.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
+#include "Mirvak/review/ReviewPlaybackSpeedControls.h"
+#include "MirvakCore/platform/UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -12,10 +14,12 @@
 namespace mirvak {
 
 ReviewPlaybackModelPort::ReviewPlaybackModelPort(std::unique_ptr<MediaPlayer> media,
-                                                 std::filesystem::path fillerFolder, QObject* parent)
+                                                 std::filesystem::path fillerFolder,
+                                                 std::shared_ptr<UserDefaults> defaults, QObject* parent)
     : ReviewPlaybackPort(parent),
       assembly_(std::make_unique<PlayerItemAssembly>(fillerFolder.empty() ? PlaybackFillers::defaultFolder()
-                                                                          : std::move(fillerFolder))) {
+                                                                          : std::move(fillerFolder))),
+      defaults_(defaults ? std::move(defaults) : std::make_shared<UserDefaults>()) {
     model_ = new ReviewPlaybackModel(media ? std::move(media) : std::make_unique<MpvMediaPlayer>(), {}, this);
     connect(model_, &ReviewPlaybackModel::changed, this, &ReviewPlaybackPort::changed);
     connect(&model_->player().media(), &MediaPlayer::itemStatusChanged, this,
@@ -116,6 +120,10 @@ QWidget* ReviewPlaybackModelPort::makePlayerView(bool hasVideo, QWidget* parent)
         return nullptr;
     }
     return new RecordingPlayerView(&model_->player(), hasVideo, parent);
+}
+
+QWidget* ReviewPlaybackModelPort::makeSpeedControls(const Meeting& meeting, bool commandsEnabled, QWidget* parent) {
+    return new ReviewPlaybackSpeedControls(*model_, meeting, {}, commandsEnabled, defaults_, parent);
 }
 
 } // namespace mirvak

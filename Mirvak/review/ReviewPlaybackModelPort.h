@@ -9,6 +9,7 @@
 namespace mirvak {
 
 class MediaPlayer;
+class UserDefaults;
 class ReviewPlaybackModel;
 
 // The review screen's playback: the review playback model over a media
@@ -27,8 +28,11 @@ class ReviewPlaybackModelPort : public ReviewPlaybackPort {
 
 public:
     // `media` none: an mpv player; `fillerFolder` empty: the user's cache.
+    // `defaults` none: the standard defaults file (the speed row keeps its
+    // choices there).
     explicit ReviewPlaybackModelPort(std::unique_ptr<MediaPlayer> media = {},
-                                     std::filesystem::path fillerFolder = {}, QObject* parent = nullptr);
+                                     std::filesystem::path fillerFolder = {},
+                                     std::shared_ptr<UserDefaults> defaults = {}, QObject* parent = nullptr);
     ~ReviewPlaybackModelPort() override;
 
     ReviewPlaybackModel& model() const { return *model_; }
@@ -49,11 +53,13 @@ public:
                   const std::optional<MomentReviewRequest>& momentRequest) override;
     void deactivate() override;
     QWidget* makePlayerView(bool hasVideo, QWidget* parent) override;
+    QWidget* makeSpeedControls(const Meeting& meeting, bool commandsEnabled, QWidget* parent) override;
 
 private:
     void itemStatusChanged();
 
     std::unique_ptr<PlayerItemAssembly> assembly_;
+    std::shared_ptr<UserDefaults> defaults_;
     ReviewPlaybackModel* model_ = nullptr;
     const void* item_ = nullptr;
     std::uint64_t itemNumber_ = 0;

@@ -65,6 +65,14 @@ public:
     // The player's picture and inline controls for the player card; none
     // while this model has no view of its own.
     virtual QWidget* makePlayerView(bool hasVideo, QWidget* parent) = 0;
+    // The speed and silence row of the player card; none while this model
+    // has none.
+    virtual QWidget* makeSpeedControls(const Meeting& meeting, bool commandsEnabled, QWidget* parent) {
+        (void)meeting;
+        (void)commandsEnabled;
+        (void)parent;
+        return nullptr;
+    }
 
 signals:
     void changed();

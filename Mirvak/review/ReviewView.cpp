@@ -10,6 +10,7 @@
 #include "Mirvak/review/ReviewMeetingTitle.h"
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
+#include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 #include "Mirvak/review/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
@@ -544,8 +545,11 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     tools->addWidget(microphoneBox, 0, Qt::AlignLeft);
     controls->addWidget(toolsRow_);
 
-    if (slots_.speedControls) {
-        controls->addWidget(slots_.speedControls(*this, playerCard_));
+    speedRow_ = slots_.speedControls
+                    ? slots_.speedControls(*this, playerCard_)
+                    : playback_->makeSpeedControls(inputs_.entry.meeting, inputs_.commandsEnabled, playerCard_);
+    if (speedRow_) {
+        controls->addWidget(speedRow_);
     }
     if (slots_.listeningControls) {
         controls->addWidget(slots_.listeningControls(*this, playerCard_));
@@ -568,6 +572,9 @@ void ReviewView::setInputs(Inputs inputs) {
     }
     if (inputs_.commandsEnabled != previous.commandsEnabled) {
         deepLinks_->setEnabled(inputs_.commandsEnabled);
+        if (auto* speed = qobject_cast<ReviewPlaybackSpeedControls*>(speedRow_)) {
+            speed->setCommandsEnabled(inputs_.commandsEnabled);
+        }
     }
     if (arrived_ && !left_) {
         // A request changed to absent touches nothing.
@@ -662,6 +669,10 @@ void ReviewView::loadArtifacts() {
 }
 
 void ReviewView::documentsReplaced(const std::string& previousSelection) {
+    // The silence plan of the speed row reads the loaded transcripts.
+    if (auto* speed = qobject_cast<ReviewPlaybackSpeedControls*>(speedRow_)) {
+        speed->setTranscripts(documents_.transcripts);
+    }
     if (documents_.selectedTranscriptID != previousSelection) {
         selectedTranscriptChanged(documents_.selectedTranscriptID);
     }

@@ -324,6 +324,7 @@ private:
     QPushButton* addNote_ = nullptr;
     QComboBox* microphone_ = nullptr;
     QWidget* toolsRow_ = nullptr;
+    QWidget* speedRow_ = nullptr;
     ProblemLabel* noteProblem_ = nullptr;
     QFrame* notePopup_ = nullptr;
     ProblemLabel* playbackProblem_ = nullptr;

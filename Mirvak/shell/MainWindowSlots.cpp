@@ -5,6 +5,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
+#include "MirvakCore/platform/UserDefaults.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -53,7 +54,10 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.review) {
         screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
-            return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(), {}, parent);
+            return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
+                                                                                                // The recorder's defaults, which outlive every review.
+                                                                                                std::shared_ptr<UserDefaults>(std::shared_ptr<void>(), &store.defaults())),
+                                        {}, parent);
         };
     }
     if (!screens.recording) {
