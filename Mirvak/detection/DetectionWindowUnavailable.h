@@ -4,10 +4,13 @@
 
 namespace mirvak {
 
-// No capturable window shows the detected meeting's window or tab.
+// No single capturable window shows the detected meeting's window or tab.
+// Detection retries it after a while.
 class DetectionWindowUnavailable : public Error {
 public:
-    DetectionWindowUnavailable() : Error("The detected meeting’s window is not available for capture.") {}
+    DetectionWindowUnavailable()
+        : Error("Meeting detected, but its capture window is not yet unambiguous. Keep the meeting tab active, then "
+                "retry.") {}
 };
 
 } // namespace mirvak

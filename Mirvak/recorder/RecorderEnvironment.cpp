@@ -100,8 +100,16 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeDetection) {
-        result.makeDetection = [](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
-            return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal));
+        result.makeDetection = [defaults = result.defaults, clock = result.uptime](
+                                   DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
+                                   std::weak_ptr<DetectionRecording> recorder) {
+            DetectionCoordinator::Services services;
+            services.clock = clock;
+            services.savePreferences = [defaults](const DetectionPreferences& saved) {
+                DetectionCoordinator::writePreferences(saved, *defaults);
+            };
+            return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal),
+                                                          std::move(recorder), std::move(services));
         };
     }
     if (!result.makeCalendars) {

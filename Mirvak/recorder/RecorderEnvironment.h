@@ -29,6 +29,7 @@ class CalendarMatcher;
 class CloudUploadCoordinator;
 class DetectionCoordinator;
 class DetectionJournal;
+class DetectionRecording;
 class ExploreModel;
 class LiveAssistantSession;
 class LiveInsightsSession;
@@ -76,7 +77,11 @@ struct RecorderEnvironment {
 
     // Neighbours made at construction.
     std::function<std::shared_ptr<OnboardingCoordinator>(std::shared_ptr<UserDefaults>)> makeOnboarding;
-    std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>)>
+    // Detection's coordinator over the stored preferences, the journal and
+    // the recorder (held weakly); the standard one saves its preferences in
+    // `defaults` and reads `uptime`.
+    std::function<std::shared_ptr<DetectionCoordinator>(DetectionPreferences, std::shared_ptr<DetectionJournal>,
+                                                        std::weak_ptr<DetectionRecording>)>
         makeDetection;
     // The processing coordinator; empty: the library's own queue and
     // worker runner.

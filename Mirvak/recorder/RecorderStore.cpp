@@ -110,6 +110,7 @@ std::map<std::string, std::string> loadMicrophoneNames(const UserDefaults& defau
 }
 
 // Detection's view of the store, through which it holds the store weakly.
+// An operation asked of a store that is gone ends with a cancellation.
 class DetectionLink : public DetectionRecording {
 public:
     explicit DetectionLink(RecorderStore* store) : store_(store) {}
@@ -119,25 +120,35 @@ public:
     std::optional<std::string> currentDetectionID() const override {
         return store_ ? store_->currentDetectionID() : std::nullopt;
     }
-    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) override {
+    bool isRecording() const override { return store_ && store_->isRecording(); }
+    void clearCurrentDetectionID() override {
         if (store_) {
-            store_->startDetectedRecording(occurrence, std::move(done));
+            store_->setCurrentDetectionID(std::nullopt);
         }
+    }
+    void startDetectedRecording(const DetectionOccurrence& occurrence, Completion done) override {
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
+        }
+        store_->startDetectedRecording(occurrence, std::move(done));
     }
     void pauseForDetection(const std::string& detectionID, DetectionPause reason, Completion done) override {
-        if (store_) {
-            store_->pauseForDetection(detectionID, reason, std::move(done));
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
         }
+        store_->pauseForDetection(detectionID, reason, std::move(done));
     }
     void resumeForDetection(const DetectionOccurrence& occurrence, Completion done) override {
-        if (store_) {
-            store_->resumeForDetection(occurrence, std::move(done));
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
         }
+        store_->resumeForDetection(occurrence, std::move(done));
     }
     void stopForDetection(const std::string& detectionID, const std::string& reason, Completion done) override {
-        if (store_) {
-            store_->stopForDetection(detectionID, reason, std::move(done));
+        if (!store_) {
+            return done(std::make_exception_ptr(CancellationError()));
         }
+        store_->stopForDetection(detectionID, reason, std::move(done));
     }
 
 private:
@@ -225,12 +236,12 @@ void RecorderStore::loadMicrophoneChoices() {
 void RecorderStore::setUpDetection() {
     const DetectionPreferences preferences = DetectionCoordinator::loadPreferences(*environment_.defaults);
     auto journal = std::make_shared<DetectionJournal>(environment_.applicationSupportRoot / "Detection" / "Journal");
-    std::shared_ptr<DetectionCoordinator> coordinator = environment_.makeDetection(preferences, journal);
+    detectionLink_ = std::make_shared<DetectionLink>(this);
+    std::shared_ptr<DetectionCoordinator> coordinator =
+        environment_.makeDetection(preferences, journal, detectionLink_);
     if (!coordinator) {
         return;
     }
-    detectionLink_ = std::make_shared<DetectionLink>(this);
-    coordinator->setRecorder(detectionLink_);
     // The journal may fail on its own queue; the coordinator records the
     // failure on the GUI thread, and only while it still exists.
     std::weak_ptr<DetectionCoordinator> weakCoordinator = coordinator;
@@ -240,7 +251,7 @@ void RecorderStore::setUpDetection() {
             relay,
             [weakCoordinator, message] {
                 if (auto coordinator = weakCoordinator.lock()) {
-                    coordinator->journalFailed(message);
+                    coordinator->setJournalProblem(message);
                 }
             },
             Qt::QueuedConnection);
@@ -267,7 +278,7 @@ void RecorderStore::installOnboardingCallbacks() {
     };
     onboarding_->diagnostic = [self](const std::string& name, const std::string& value) {
         if (self && self->detection_) {
-            self->detection_->setDiagnostic(name, value);
+            self->detection_->record(name, value);
         }
     };
 }

@@ -133,8 +133,19 @@ void RecorderStore::startFailed(const std::string& message) {
 void RecorderStore::stop(bool pausing) {
     if (currentDetectionID_) {
         // A detected recording belongs to the detector, which answers with
-        // its own pause or stop.
-        return;
+        // its own pause or stop, as long as it still follows it. One it
+        // dropped (its stop failed) would otherwise never stop: the user's
+        // command then goes to the worker.
+        const bool followed = detection_ && detection_->active() && detection_->active()->id == *currentDetectionID_;
+        if (followed) {
+            if (pausing) {
+                detection_->userPaused();
+            } else {
+                detection_->userStopped();
+            }
+            return;
+        }
+        setCurrentDetectionID(std::nullopt);
     }
     requestStop(pausing, "user");
 }

@@ -173,7 +173,7 @@ void RecorderStore::applySetup() {
             preferences.mode = setup.mode;
             preferences.nativeDetection = setup.requirements.nativeMeetings;
             preferences.browserDetection = setup.requirements.browserMeetings;
-            detection_->apply(std::move(preferences));
+            detection_->updatePreferences(std::move(preferences));
         }
     }
     const RecordingOptions options =
@@ -185,8 +185,8 @@ void RecorderStore::applySetup() {
     const bool ready = readiness.completed() && screenCondition(readiness) && microphoneCondition(readiness)
                        && detectionCondition(readiness);
     const bool presented = onboarding_->isPresented();
-    detection_->setReadiness(ready && !presented,
-                             presented ? std::string("Finish recording setup") : onboarding_->statusMessage());
+    detection_->setRecordingReadiness(ready && !presented,
+                                      presented ? std::string("Finish recording setup") : onboarding_->statusMessage());
 }
 
 void RecorderStore::applyDetectionPreferences(const DetectionPreferences& preferences) {
@@ -196,7 +196,7 @@ void RecorderStore::applyDetectionPreferences(const DetectionPreferences& prefer
     setup.mode = preferences.mode;
     onboarding_->update(std::move(setup));
     if (detection_) {
-        detection_->apply(preferences);
+        detection_->updatePreferences(preferences);
     }
 }
 

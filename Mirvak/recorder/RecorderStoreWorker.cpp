@@ -81,6 +81,17 @@ FileDescriptor openWorkerLog(const fs::path& file) {
     return log;
 }
 
+// What detection hears of a worker's health: the first quiet track's
+// error, or that its samples are awaited; none while every track delivers.
+std::optional<std::string> trackProblem(const std::vector<TrackHealth>& tracks, double now) {
+    for (const TrackHealth& track : tracks) {
+        if (isStale(track, now)) {
+            return track.error ? *track.error : "Waiting for samples from " + track.id;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // --- Launch ----------------------------------------------------------------------------
@@ -298,6 +309,14 @@ void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid
                                       currentMeetingTitle(), now);
             startBrowserCapture();
         }
+        // Detection learns of the start even when a stop was asked for: its
+        // stop is then on the way.
+        if (currentDetectionID_ && detection_) {
+            detection_->captureStarted(*currentDetectionID_);
+        }
+    }
+    if (message.health && currentDetectionID_ && detection_) {
+        detection_->captureHealth(*currentDetectionID_, trackProblem(*message.health, now));
     }
     if (message.kind == "error") {
         recordWorkerEvent("worker_error", {{"requestedStop", flag(requestedStop_)}});
@@ -538,11 +557,19 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     if (!isPaused_ && folder) {
         enrichWithCalendar(*folder);
     }
-    if (!detectionID && !isPaused_ && detection_) {
-        detection_->setManualCaptureBusy(false);
-    }
     if (detectionID && !isPaused_) {
         setCurrentDetectionID(std::nullopt);
+        if (detection_) {
+            if (problemMessage) {
+                detection_->captureFailed(*detectionID, *problemMessage);
+            } else {
+                detection_->captureStopped(*detectionID);
+            }
+        }
+    } else if (detectionID && detection_) {
+        detection_->capturePaused(*detectionID);
+    } else if (!isPaused_ && detection_) {
+        detection_->setManualCaptureBusy(false);
     }
 }
 

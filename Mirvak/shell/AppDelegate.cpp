@@ -111,10 +111,9 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         return;
     }
     case ConfigureStep::detection:
-        // Detection applies its preferences as it starts, which registers
-        // the hot keys.
-        if (DetectionCoordinator* detection = store.detection(); detection && detection->hotkeyChanged) {
-            detection->hotkeyChanged(detection->preferences().globalHotkey);
+        // Starting applies the preferences, which registers the hot keys.
+        if (DetectionCoordinator* detection = store.detection()) {
+            detection->start();
         }
         return;
     case ConfigureStep::processing:
@@ -199,7 +198,11 @@ void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
         store.onboarding().shutDown();
         return;
     case ShutdownStep::detection:
-        // Nothing of theirs runs that a quit must stop yet.
+        // A detected recording under way goes on as the user's; the quit
+        // then stops it like any other.
+        if (DetectionCoordinator* detection = store.detection()) {
+            detection->stop();
+        }
         return;
     case ShutdownStep::processing:
         // No new job starts, and a running worker is told to stop: it hands

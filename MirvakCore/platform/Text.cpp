@@ -297,7 +297,11 @@ bool equalsInsensitive(std::string_view a, std::string_view b, const std::string
 
 int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto result = displayCollator(locale).compare(toUnicodeString(a), toUnicodeString(b), status);
+    // Compared in UTF-8 as they stand: sorting lists compares each text
+    // many times, and converting both every time cost more than comparing.
+    const auto result = displayCollator(locale).compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
+                                                            status);
     if (U_FAILURE(status)) {
         icuFailure("Collator compare", status);
     }

@@ -4,7 +4,8 @@
 // Unix socket: GET /health, POST /apply-template (the user message as the
 // rendered prompt) and POST /completion (the answer of FakeSummaryAnswer.h
 // as the content), each only with the run's key as bearer token. Each
-// completion appends the prompt's size as one line to <model>.calls.
+// completion appends the prompt's size as one line to <model>.calls; the
+// socket's path is written to <model>.socket.
 //
 // What it does is chosen by the file <model>.server, when present:
 //   fail-start   exits with status 1 before listening
@@ -137,6 +138,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fake-llama-server -m <model> --host <socket> --api-key-file <key> ...\n");
         return 64;
     }
+    // Where this run's private folder is, for the test to check that it is
+    // gone afterwards.
+    std::ofstream(model.string() + ".socket") << socketPath.string();
     const std::string mode = trimmedLine(readFile(model.string() + ".server"));
     if (mode == "fail-start") {
         std::fprintf(stderr, "fake-llama-server: failed to load model %s\n", model.c_str());

@@ -83,15 +83,9 @@ protected:
         return result;
     }
 
-    // The server runs' private folders still present.
-    static std::vector<fs::path> serverFolders() {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator("/tmp")) {
-            if (entry.path().filename().string().starts_with("mv-summary-")) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
+    // The private folder of the last server run (its socket's folder).
+    fs::path serverFolder() const {
+        return fs::path(readFile(model.string() + ".socket")).parent_path();
     }
 
     fs::path workFolder(const ProcessingJob& job) const {
@@ -144,7 +138,6 @@ TEST_F(LocalSummaryJobTest, AReplacedModelFailsTheJob) {
 }
 
 TEST_F(LocalSummaryJobTest, AModelServerAnswersEveryInferenceOfTheJob) {
-    const auto before = serverFolders();
     const ProcessingJob job = summaryJob(120);
     const Outcome outcome = runWorker(job, serverPreferences());
     EXPECT_EQ(outcome.status, 0) << outcome.log;
@@ -153,7 +146,8 @@ TEST_F(LocalSummaryJobTest, AModelServerAnswersEveryInferenceOfTheJob) {
     const auto summaries = SummaryArtifacts::loadAll(job.request.directory);
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].id, job.id);
-    EXPECT_EQ(serverFolders(), before) << "the private folder goes with the run";
+    EXPECT_TRUE(serverFolder().string().starts_with("/tmp/mv-summary-")) << serverFolder();
+    EXPECT_FALSE(fs::exists(serverFolder())) << "the private folder goes with the run";
 }
 
 // Columns: how the server behaves; the job's failure detail.
@@ -169,20 +163,18 @@ TEST_F(LocalSummaryJobTest, AServerThatFailsFailsTheJobAndKeepsItsLog) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto before = serverFolders();
-        const ProcessingJob job = summaryJob(3);
+            const ProcessingJob job = summaryJob(3);
         const Outcome outcome = runWorker(job, serverPreferences(row.mode));
         EXPECT_EQ(outcome.status, 1) << outcome.log;
         ASSERT_FALSE(outcome.messages.empty());
         EXPECT_EQ(outcome.messages.back().detail, row.detail);
         EXPECT_TRUE(SummaryArtifacts::loadAll(job.request.directory).empty());
         EXPECT_TRUE(fs::exists(workFolder(job) / "server.log"));
-        EXPECT_EQ(serverFolders(), before);
+        EXPECT_FALSE(fs::exists(serverFolder()));
     }
 }
 
 TEST_F(LocalSummaryJobTest, AStopWhileTheServerThinksEndsItAndKeepsTheJobQueued) {
-    const auto before = serverFolders();
     const ProcessingJob job = summaryJob(3);
     const Outcome outcome = runWorker(job, serverPreferences("hang"), [&](ProcessingRunner& runner) {
         ASSERT_TRUE(waitForFile(model.string() + ".calls"));
@@ -192,7 +184,7 @@ TEST_F(LocalSummaryJobTest, AStopWhileTheServerThinksEndsItAndKeepsTheJobQueued)
     EXPECT_EQ(outcome.messages.back().detail, "Processing stopped; work remains queued");
     EXPECT_EQ(jobWithID(job.id).state, ProcessingJobState::queued);
     EXPECT_TRUE(SummaryArtifacts::loadAll(job.request.directory).empty());
-    EXPECT_EQ(serverFolders(), before);
+    EXPECT_FALSE(fs::exists(serverFolder()));
 }
 
 TEST_F(LocalSummaryJobTest, ASlowlyStartingServerIsWaitedFor) {

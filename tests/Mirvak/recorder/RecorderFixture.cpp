@@ -67,8 +67,16 @@ RecorderEnvironment RecorderFixture::environment() {
         };
         return permissions;
     };
-    environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal) {
-        detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal));
+    environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
+                                       std::weak_ptr<DetectionRecording> recorder) {
+        DetectionCoordinator::Services services;
+        services.clock = [this] { return uptime; };
+        services.savePreferences = [this](const DetectionPreferences& saved) {
+            DetectionCoordinator::writePreferences(saved, *defaults);
+        };
+        services.inboxRoot = folder.path() / "inbox";
+        detection = std::make_shared<RecordingDetection>(std::move(preferences), std::move(journal),
+                                                         std::move(recorder), std::move(services));
         return detection;
     };
     environment.makeProcessing = [this] { return processing; };

@@ -47,20 +47,38 @@ public:
     std::vector<std::optional<std::string>> finishedTrash;
 };
 
-// Detection that records what the recorder applies and reports.
+// Detection that records what the recorder applies, and whose active
+// occurrence the test may script: while one is scripted, the recorder's
+// checks see it instead of the detector's.
 class RecordingDetection : public DetectionCoordinator {
 public:
     using DetectionCoordinator::DetectionCoordinator;
-    void apply(DetectionPreferences preferences) override {
+    void updatePreferences(DetectionPreferences preferences) override {
         applied.push_back(preferences);
-        DetectionCoordinator::apply(std::move(preferences));
+        DetectionCoordinator::updatePreferences(std::move(preferences));
     }
-    void setReadiness(bool allowed, std::string reason) override {
+    void setRecordingReadiness(bool allowed, std::string reason) override {
         readiness.emplace_back(allowed, reason);
-        DetectionCoordinator::setReadiness(allowed, std::move(reason));
+        DetectionCoordinator::setRecordingReadiness(allowed, std::move(reason));
     }
+    void userResumed() override {
+        ++userResumes;
+        DetectionCoordinator::userResumed();
+    }
+    const std::optional<DetectionOccurrence>& active() const override {
+        return scripted ? scripted : DetectionCoordinator::active();
+    }
+    bool automaticTargetIsCurrent(const DetectionOccurrence& occurrence) const override {
+        if (!scripted) {
+            return DetectionCoordinator::automaticTargetIsCurrent(occurrence);
+        }
+        return scripted->id == occurrence.id && !readinessReason() && preferences().mode == DetectionMode::automatic
+               && scripted->evidence.target == occurrence.evidence.target;
+    }
+    std::optional<DetectionOccurrence> scripted;
     std::vector<DetectionPreferences> applied;
     std::vector<std::pair<bool, std::string>> readiness;
+    int userResumes = 0;
 };
 
 // Calendars with scripted events; the link is written into the manifest as

@@ -32,7 +32,7 @@ protected:
 TEST_F(BrowserCapture, TheWorkersStartAndHealthDriveBothCapturesAndAStopEndsThem) {
     behave("started");
     auto store = makeWorkerStore();
-    detection->setActive(DetectionOccurrence("occurrence-1", meetTab(), DetectionPhase::recording));
+    detection->scripted = DetectionOccurrence("occurrence-1", meetTab(), DetectionPhase::recording);
     store->setCurrentDetectionID("occurrence-1");
     store->setWindowID(0x600007);
     const fs::path meeting = addRecordingMeeting();

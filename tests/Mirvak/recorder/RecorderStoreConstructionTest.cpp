@@ -193,7 +193,7 @@ TEST_F(RecorderStartup, JournalFailuresReachDetectionOnTheGuiThread) {
     journalQueue.join();
     ASSERT_TRUE(processEventsUntil([&] { return detection->journalProblem().has_value(); }));
     EXPECT_EQ(detection->journalProblem(), "Detection journal is full");
-    EXPECT_EQ(detection->journal()->folder(), folder.path() / "support" / "Detection" / "Journal");
+    EXPECT_EQ(detection->journal()->root(), folder.path() / "support" / "Detection" / "Journal");
 }
 
 TEST_F(RecorderStartup, ProcessingCompletionReloadsTheArchive) {

@@ -84,7 +84,7 @@ protected:
         everything.applicationAudio = true;
         everything.transcription = false;
         store->setRecordingOptions(everything);
-        detection->setActive(occurrence());
+        detection->scripted = occurrence();
         // The window lookup answers with `answer`, or, while `held`, waits
         // for the test.
         store->detectedWindowResolver = [this](const DetectionOccurrence&) {
@@ -156,7 +156,7 @@ TEST_F(DetectedRecording, StartPauseResumeInAnotherWindowAndStop) {
     EXPECT_TRUE(store->isPaused());
     EXPECT_EQ(store->startReservation(), std::nullopt);
 
-    detection->setActive(occurrence("occurrence-1", "Meet - abc (moved)"));
+    detection->scripted = occurrence("occurrence-1", "Meet - abc (moved)");
     Outcome retry;
     store->resumeForDetection(occurrence("occurrence-1", "Meet - abc (moved)"), retry.completion());
     ASSERT_TRUE(ended(retry));
@@ -251,7 +251,7 @@ TEST_F(DetectedRecording, WhatHappensDuringTheWindowLookup) {
          [](const Outcome& outcome) { return outcome.message() == "Capture preparation was cancelled"; }},
         {"another occurrence active",
          [this](RecorderStore&) {
-             detection->setActive(occurrence("occurrence-2"));
+             detection->scripted = occurrence("occurrence-2");
              lookup.set_value(windowA);
          },
          [](const Outcome& outcome) { return outcome.failedWith<DetectionTargetChanged>(); }},
@@ -348,6 +348,74 @@ TEST_F(DetectedRecording, ResumeRefusals) {
     ASSERT_TRUE(ended(first));
     EXPECT_EQ(first.message(), "Capture resume was cancelled");
     EXPECT_EQ(store->startReservation(), std::nullopt);
+}
+
+// Detection gives up on a recording whose worker does not stop in time
+// (its stop failed); the user's Stop then goes to the worker itself.
+TEST_F(DetectedRecording, TheUsersStopReachesAWorkerDetectionGaveUpOn) {
+    behave("started,ignore-commands,ignore-term");
+    auto store = makeDetectedStore();
+    OnboardingConfiguration setup = store->onboarding().configuration();
+    setup.requirements.browserMeetings = true;
+    store->onboarding().setConfiguration(setup);
+    detection->scripted.reset(); // the real detector decides
+    ASSERT_EQ(detection->preferences().mode, DetectionMode::automatic);
+    ASSERT_EQ(detection->readinessReason(), std::nullopt);
+
+    MeetingEvidence joined = occurrence().evidence;
+    detection->receive(joined, 0);
+    ASSERT_TRUE(detection->active());
+    const std::string id = detection->active()->id;
+    ASSERT_TRUE(serveUntil([&] { return store->process() && detection->active()->captureRunning; }));
+    EXPECT_EQ(store->currentDetectionID(), id);
+    const fs::path meeting = *store->activeDirectory();
+
+    MeetingEvidence left = joined;
+    left.signal = MeetingSignal::left;
+    detection->receive(left, 0);
+    ASSERT_TRUE(serveUntil([&] { return readFile(meeting / "worker.log").find("command stop") != std::string::npos; }));
+    uptime += RecorderStore::workerExitWaitLimit; // the recorder's wait runs out
+    ASSERT_TRUE(serveUntil([&] { return !detection->active(); }));
+    EXPECT_EQ(store->currentDetectionID(), id); // the worker records on
+    ASSERT_TRUE(store->process());
+
+    store->stop(false);
+    EXPECT_EQ(store->currentDetectionID(), std::nullopt);
+    EXPECT_EQ(store->phase(), "Stopping");
+    ASSERT_TRUE(serveUntil([&] {
+        const std::string log = readFile(meeting / "worker.log");
+        const auto first = log.find("command stop");
+        return first != std::string::npos && log.find("command stop", first + 1) != std::string::npos;
+    }));
+    store->process()->kill();
+    ASSERT_TRUE(waitForExit(*store));
+}
+
+// The user's Pause and Stop of a recording detection follows go to the
+// detector, which pauses and stops it through the recorder.
+TEST_F(DetectedRecording, TheUsersPauseAndStopGoThroughDetection) {
+    behave("started");
+    auto store = makeDetectedStore();
+    OnboardingConfiguration setup = store->onboarding().configuration();
+    setup.requirements.browserMeetings = true;
+    store->onboarding().setConfiguration(setup);
+    detection->scripted.reset();
+
+    detection->receive(occurrence().evidence, 0);
+    ASSERT_TRUE(detection->active());
+    ASSERT_TRUE(serveUntil([&] { return store->process() && detection->active()->captureRunning; }));
+    const fs::path meeting = *store->activeDirectory();
+
+    store->stop(true);
+    ASSERT_TRUE(serveUntil([&] { return store->isPaused() && detection->active()->phase == DetectionPhase::paused; }));
+    EXPECT_EQ(entries(meeting, "stop_requested").back()["fields"]["reason"], "detection_pause_manual");
+    EXPECT_EQ(detection->active()->pause, DetectionPause::manual);
+
+    store->stop(false);
+    ASSERT_TRUE(serveUntil([&] { return !store->isRecording() && !detection->active(); }));
+    EXPECT_EQ(store->currentDetectionID(), std::nullopt);
+    EXPECT_EQ(Archive::read(meeting).state, SessionState::finalized);
+    EXPECT_EQ(detection->suppressedKeys(), std::set<std::string>{"meet:abc-defg-hij"});
 }
 
 } // namespace

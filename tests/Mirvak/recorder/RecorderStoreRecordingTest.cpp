@@ -60,7 +60,7 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     EXPECT_EQ(store->phase(), "Starting capture");
     EXPECT_FALSE(store->startReservation()); // released once the worker runs
     EXPECT_TRUE(store->isRecording());
-    EXPECT_TRUE(detection->manualCaptureBusy());
+    EXPECT_TRUE(detection->machine().manualCaptureBusy());
     const fs::path folder = *store->activeDirectory();
     const Meeting meeting = Archive::read(folder);
     EXPECT_EQ(meeting.title(), "  Planning  ");
@@ -72,7 +72,7 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     store->stop(false);
     ASSERT_TRUE(waitForExit(*store));
     EXPECT_EQ(store->phase(), "Ready");
-    EXPECT_FALSE(detection->manualCaptureBusy());
+    EXPECT_FALSE(detection->machine().manualCaptureBusy());
     EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
 }
 
@@ -86,7 +86,7 @@ TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAn
     EXPECT_FALSE(store->activeDirectory());
     EXPECT_FALSE(store->startReservation());
     EXPECT_FALSE(store->isRecording());
-    EXPECT_FALSE(detection->manualCaptureBusy());
+    EXPECT_FALSE(detection->machine().manualCaptureBusy());
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
     EXPECT_EQ(store->selection(), store->entries()[0].id());
@@ -211,7 +211,7 @@ TEST_F(RecorderRecording, AnyRequestFinalisesAPausedRecording) {
         EXPECT_FALSE(store->activeDirectory());
         EXPECT_EQ(store->phase(), "Ready");
         EXPECT_FALSE(store->isRecording());
-        EXPECT_FALSE(detection->manualCaptureBusy());
+        EXPECT_FALSE(detection->machine().manualCaptureBusy());
         const auto written = journal(folder);
         ASSERT_GE(written.size(), journalBefore + 1);
         EXPECT_EQ(written[journalBefore]["kind"], "stop_requested");

@@ -13,19 +13,38 @@ namespace {
 
 class DockMenuTest : public test::ShellFixture {};
 
+// Detection that counts the user's resumes.
+class CountingDetection : public DetectionCoordinator {
+public:
+    using DetectionCoordinator::DetectionCoordinator;
+    void userResumed() override {
+        ++resumes;
+        DetectionCoordinator::userResumed();
+    }
+    int resumes = 0;
+};
+
 TEST_F(DockMenuTest, ResumingADetectedRecordingGoesThroughDetectionOnly) {
-    auto store = makeStore();
-    ASSERT_NE(store->detection(), nullptr);
+    std::shared_ptr<CountingDetection> detection;
+    RecorderEnvironment settings = environment();
+    settings.makeDetection = [&detection](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
+                                          std::weak_ptr<DetectionRecording> recorder) {
+        detection = std::make_shared<CountingDetection>(std::move(preferences), std::move(journal), std::move(recorder));
+        return detection;
+    };
+    std::filesystem::create_directories(libraryRoot());
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), settings);
+    ASSERT_NE(detection, nullptr);
     store->setCurrentDetectionID("detection-1");
     DockMenu::resumeRecording(*store);
-    EXPECT_EQ(store->detection()->userResumes(), 1);
+    EXPECT_EQ(detection->resumes, 1);
     EXPECT_FALSE(store->problem());
 
     // A recording started by hand that is no longer paused: nothing at all.
     store->setCurrentDetectionID(std::nullopt);
     const auto phase = store->phase();
     DockMenu::resumeRecording(*store);
-    EXPECT_EQ(store->detection()->userResumes(), 1);
+    EXPECT_EQ(detection->resumes, 1);
     EXPECT_EQ(store->phase(), phase);
     EXPECT_FALSE(store->process());
 }

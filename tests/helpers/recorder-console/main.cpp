@@ -70,6 +70,20 @@
 //                         that window (of the same application unless
 //                         --bundle says otherwise)
 //   detect-stop TEXT      stops it with the reason TEXT
+//   detection-evidence JSON
+//                         hands detection one piece of evidence, as its
+//                         observers would: an inbox record (a JSON object
+//                         with "evidence") as the browser observer reads
+//                         it, else meeting evidence just observed, as the
+//                         native observer reports it; then serves until
+//                         detection's actions are carried out. The snapshot
+//                         carries "detection"
+//   detection-state       the snapshot carries "detection": its mode, the
+//                         active occurrence, the queued actions, the
+//                         retries and the recent events' kinds (newest
+//                         first)
+//   detection-export FILE writes detection's diagnostics report to FILE;
+//                         "error" is its failure (null: none)
 //   setup-test ID         presents the setup and runs its test recording of
 //                         window ID; "isSetupTest" and "lastSetupTestID"
 //                         follow it
@@ -78,7 +92,10 @@
 // --automatic sets the setup's detection mode to automatic (with
 // --setup-complete, detection may then start recordings, which also needs
 // accessibility: --trust-accessibility counts it as allowed, as on a
-// desktop whose user switched it on).
+// desktop whose user switched it on). Detection is the real coordinator,
+// started as the application starts it; the detect-* verbs script its
+// active occurrence instead, so that they drive the recorder's detection
+// operations one by one.
 //
 // Worker messages and exits are served before each command and while
 // waiting. The capture worker is PATH (given --worker), else this program,
@@ -93,6 +110,7 @@
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/detection/DetectionJournal.h"
 #include "Mirvak/recorder/CaptureWindowList.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/UndoRegistrar.h"
@@ -100,6 +118,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/detection/StoredDetection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -107,6 +126,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -119,6 +139,23 @@
 namespace {
 
 using namespace mirvak;
+
+// The real coordinator, whose active occurrence the detect-* verbs may
+// script: while one is scripted, the recorder's checks see it.
+class ConsoleDetection : public DetectionCoordinator {
+public:
+    using DetectionCoordinator::DetectionCoordinator;
+    const std::optional<DetectionOccurrence>& active() const override {
+        return scripted ? scripted : DetectionCoordinator::active();
+    }
+    bool automaticTargetIsCurrent(const DetectionOccurrence& occurrence) const override {
+        if (!scripted) {
+            return DetectionCoordinator::automaticTargetIsCurrent(occurrence);
+        }
+        return scripted->id == occurrence.id && scripted->evidence.target == occurrence.evidence.target;
+    }
+    std::optional<DetectionOccurrence> scripted;
+};
 
 struct Arguments {
     std::filesystem::path library;
@@ -653,10 +690,55 @@ std::optional<DetectionTarget> consoleTarget(const std::vector<std::string>& wor
     return target;
 }
 
+nlohmann::json detectionState(const DetectionCoordinator& detection) {
+    nlohmann::json state = nlohmann::json::object();
+    state["mode"] = toString(detection.preferences().mode);
+    state["activated"] = detection.activated();
+    if (const auto& occurrence = detection.active()) {
+        state["active"] = {{"id", occurrence->id},
+                           {"phase", toString(occurrence->phase)},
+                           {"pause", occurrence->pause ? nlohmann::json(toString(*occurrence->pause)) : nullptr},
+                           {"captureRunning", occurrence->captureRunning},
+                           {"problem", occurrence->problem ? nlohmann::json(*occurrence->problem) : nullptr}};
+    } else {
+        state["active"] = nullptr;
+    }
+    state["pending"] = detection.pending().size();
+    state["isExecuting"] = detection.isExecuting();
+    state["windowRetries"] = detection.windowRetries();
+    state["suppressedKeys"] = detection.suppressedKeys();
+    state["readinessReason"] = detection.readinessReason() ? nlohmann::json(*detection.readinessReason()) : nullptr;
+    nlohmann::json kinds = nlohmann::json::array();
+    for (const DetectionEvent& event : detection.recentEvents()) {
+        kinds.push_back(event.kind);
+    }
+    state["recentKinds"] = std::move(kinds);
+    return state;
+}
+
+// One piece of evidence as an observer hands it over, then the actions it
+// caused, carried out.
+nlohmann::json detectionEvidence(RecorderStore& store, DetectionCoordinator& detection, const std::string& text) {
+    try {
+        const nlohmann::json value = json::parse(text);
+        if (value.is_object() && value.contains("evidence")) {
+            detection.receiveBrowserRecord(StoredDetection::fromJSON(value));
+        } else {
+            detection.receive(MeetingEvidence::fromJSON(value), 0);
+        }
+    } catch (const std::exception& error) {
+        return {{"error", std::string("invalid evidence: ") + error.what()}};
+    }
+    serveUntil([&] { return !detection.isExecuting() && detection.pending().empty(); });
+    nlohmann::json result = snapshot(store);
+    result["detection"] = detectionState(detection);
+    return result;
+}
+
 nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& command,
                                    const std::vector<std::string>& words, bool& handled) {
     handled = true;
-    DetectionCoordinator& detection = *store.detection();
+    auto& detection = static_cast<ConsoleDetection&>(*store.detection());
     if (command == "detect-start") {
         std::string error;
         const auto target = consoleTarget(words, "console", error);
@@ -668,7 +750,7 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
                                  target->title, "console", "joined", *target, Date::now());
         const DetectionOccurrence occurrence("console-occurrence-" + std::to_string(++occurrences),
                                              std::move(evidence), DetectionPhase::starting);
-        detection.setActive(occurrence);
+        detection.scripted = occurrence;
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.startDetectedRecording(occurrence, std::move(done));
         });
@@ -695,7 +777,7 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
         }
         occurrence.evidence.target = *target;
         occurrence.phase = DetectionPhase::paused;
-        detection.setActive(occurrence);
+        detection.scripted = occurrence;
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.resumeForDetection(occurrence, std::move(done));
         });
@@ -705,6 +787,29 @@ nlohmann::json runDetectionCommand(RecorderStore& store, const std::string& comm
         return awaitCompletion(store, [&](RecorderStore::Completion done) {
             store.stopForDetection(detectionID, reason, std::move(done));
         });
+    }
+    if (command == "detection-evidence") {
+        return detectionEvidence(store, detection, joined(words, 0));
+    }
+    if (command == "detection-state") {
+        nlohmann::json result = snapshot(store);
+        result["detection"] = detectionState(detection);
+        return result;
+    }
+    if (command == "detection-export") {
+        if (words.size() != 1) {
+            return {{"error", "usage: detection-export FILE"}};
+        }
+        std::future<void> written = detection.journal()->exportDiagnostics(words[0]);
+        serveUntil([&] { return written.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        nlohmann::json result = snapshot(store);
+        try {
+            written.get();
+            result["error"] = nullptr;
+        } catch (...) {
+            result["error"] = describe(std::current_exception());
+        }
+        return result;
     }
     handled = false;
     return nullptr;
@@ -843,7 +948,19 @@ int main(int argc, char** argv) {
         OnboardingConfiguration::save(setup, *environment.defaults);
     }
 
+    environment.makeDetection = [defaults = environment.defaults](DetectionPreferences preferences,
+                                                                 std::shared_ptr<DetectionJournal> journal,
+                                                                 std::weak_ptr<DetectionRecording> recorder) {
+        DetectionCoordinator::Services services;
+        services.savePreferences = [defaults](const DetectionPreferences& saved) {
+            DetectionCoordinator::writePreferences(saved, *defaults);
+        };
+        return std::make_shared<ConsoleDetection>(std::move(preferences), std::move(journal), std::move(recorder),
+                                                  std::move(services));
+    };
     RecorderStore store(Archive(arguments.library), environment);
+    // As the application does once its recorder exists.
+    store.detection()->start();
     QObject::connect(&store, &RecorderStore::changed, [&store] {
         if (phasesSeen().empty() || phasesSeen().back() != store.phase()) {
             phasesSeen().push_back(store.phase());

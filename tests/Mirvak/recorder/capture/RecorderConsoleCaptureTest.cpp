@@ -222,6 +222,115 @@ TEST_F(RecorderConsoleCapture, ADetectedMeetingWithoutItsWindowIsNotRecorded) {
     expectPhase("Ready");
 }
 
+// Evidence of a joined (or left) Zoom meeting shown in `window`, as the
+// native observer reports it.
+std::string zoomEvidence(const TestWindow& window, const std::string& signal) {
+    nlohmann::json target = {{"bundleID", "ffplay"},
+                             {"processID", window.processID()},
+                             {"title", window.title()},
+                             {"tabActive", true}};
+    nlohmann::json evidence = {{"schemaVersion", 1},
+                               {"channelID", "native:" + std::to_string(window.processID()) + ":w1"},
+                               {"provider", "zoom"},
+                               {"meetingID", "81234567890"},
+                               {"signal", signal},
+                               {"title", window.title()},
+                               {"adapter", "zoom-ax/2.2.0"},
+                               {"reason", signal == "joined" ? "In-call controls visible" : "Meeting ended"},
+                               {"observedAt", json::iso8601(Date::now())},
+                               {"target", target}};
+    return json::compact(evidence);
+}
+
+std::vector<std::string> kindsOf(const fs::path& file) {
+    std::vector<std::string> kinds;
+    for (const auto& event : jsonLines(file)) {
+        kinds.push_back(event.at("kind"));
+    }
+    return kinds;
+}
+
+bool contains(const std::vector<std::string>& kinds, const std::string& kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// Automatic detection with the real coordinator: evidence of a joined Zoom
+// meeting in the test window starts a recording; the user's Pause pauses
+// it through the detector; the meeting's end stops it. The journal holds
+// the whole road, in the day's file and in the meeting's.
+TEST_F(RecorderConsoleCapture, EvidenceOfAJoinedMeetingRecordsItUntilItIsLeft) {
+    TestWindow::Options options;
+    options.width = 320;
+    options.height = 240;
+    options.frameRate = 15;
+    options.titleStem = "Zoom Meeting";
+    TestWindow zoom(options);
+    launch({"--automatic", "--trust-accessibility"});
+    ask("options video applicationAudio");
+    const nlohmann::json before = ask("detection-state")["detection"];
+    EXPECT_EQ(before["mode"], "automatic");
+    EXPECT_EQ(before["activated"], true);
+    ASSERT_EQ(before["readinessReason"], nullptr) << before.dump();
+
+    const nlohmann::json joined = ask("detection-evidence " + zoomEvidence(zoom, "joined"));
+    ASSERT_EQ(joined["detection"]["active"].is_object(), true) << joined.dump();
+    const std::string occurrence = joined["detection"]["active"]["id"];
+    EXPECT_EQ(joined["currentDetectionID"], occurrence) << joined.dump();
+    EXPECT_EQ(joined["windowID"], zoom.windowID());
+    expectPhase("Recording");
+    const fs::path meeting = ask("state")["activeDirectory"].get<std::string>();
+    const Meeting manifest = Archive::read(meeting);
+    EXPECT_EQ(manifest.title(), zoom.title());
+    ASSERT_TRUE(manifest.detection);
+    EXPECT_EQ(manifest.detection->startMode, "automatic");
+    EXPECT_EQ(manifest.detection->occurrenceID, occurrence);
+    const nlohmann::json recording = ask("detection-state")["detection"];
+    EXPECT_EQ(recording["active"]["phase"], "recording") << recording.dump();
+    EXPECT_EQ(recording["active"]["captureRunning"], true);
+
+    // The user's Pause goes to the detector, whose pause reaches the worker.
+    ask("pause");
+    expectPhase("Paused");
+    const nlohmann::json paused = ask("detection-state");
+    EXPECT_EQ(paused["isPaused"], true);
+    EXPECT_EQ(paused["detection"]["active"]["phase"], "paused") << paused.dump();
+    EXPECT_EQ(paused["detection"]["active"]["pause"], "manual");
+    EXPECT_EQ(recorderEntries(meeting, "stop_requested").back()["fields"]["reason"], "detection_pause_manual");
+
+    const nlohmann::json left = ask("detection-evidence " + zoomEvidence(zoom, "left"));
+    EXPECT_EQ(left["detection"]["active"], nullptr) << left.dump();
+    EXPECT_EQ(left["isRecording"], false);
+    EXPECT_EQ(left["currentDetectionID"], nullptr);
+    ASSERT_EQ(left["entries"].size(), 1u);
+    EXPECT_EQ(left["entries"][0]["state"], "finalized");
+
+    // The export runs after every write queued before it.
+    const fs::path report = folder.path() / "Mirvak-diagnostics.json";
+    EXPECT_EQ(ask("detection-export " + report.string())["error"], nullptr);
+    const nlohmann::json exported = json::parse(readFile(report));
+    EXPECT_EQ(exported["redacted"], true);
+    EXPECT_EQ(readFile(report).find("Zoom Meeting"), std::string::npos); // titles stay out
+
+    const fs::path journal = Archive::supportRoot(library()) / "Detection" / "Journal";
+    std::vector<fs::path> days;
+    for (const auto& entry : fs::directory_iterator(journal)) {
+        days.push_back(entry.path());
+    }
+    ASSERT_EQ(days.size(), 1u);
+    const auto daily = kindsOf(days[0]);
+    for (const char* kind : {"startup", "configuration", "observation", "starting", "capture_requested",
+                             "capture_started", "manual_pause", "capture_paused", "stopping", "finalized"}) {
+        EXPECT_TRUE(contains(daily, kind)) << kind;
+    }
+    const auto meetingKinds = kindsOf(meeting / "detection-events.jsonl");
+    for (const char* kind : {"capture_requested", "capture_started", "manual_pause", "capture_paused", "stopping"}) {
+        EXPECT_TRUE(contains(meetingKinds, kind)) << kind;
+    }
+    EXPECT_FALSE(contains(meetingKinds, "startup"));
+    EXPECT_EQ(exported["events"].size(), daily.size());
+
+}
+
 // The setup's check before a manual start looks at the real windows: a
 // listed window is stored with the trimmed title, a closed one is refused.
 TEST_F(RecorderConsoleCapture, TheWindowCheckFollowsTheDesktop) {

@@ -2,6 +2,7 @@
 // window manager, on a private session bus and with an empty home folder.
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
 #include "tests/support/TemporaryFolder.h"
@@ -21,10 +22,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -58,6 +61,29 @@ TEST_F(InteractiveApplicationTest, StartsOnAnEmptyHomeWithOneWindowAndHandsASeco
     EXPECT_EQ(windowsNamed("Meetings"), windows);
 
     endWith(*application, SIGTERM);
+}
+
+// Detection starts with the application and stops before it quits: the
+// day's journal file holds a "startup" line and, after it, a "shutdown" one.
+TEST_F(InteractiveApplicationTest, DetectionJournalsItsStartupAndShutdown) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    auto application = startApplication();
+    ASSERT_FALSE(waitForWindow("Meetings").empty());
+    endWith(*application, SIGTERM);
+
+    const fs::path journal = home.path() / ".local/share/Mirvak/Detection/Journal";
+    std::vector<std::string> kinds;
+    for (const auto& day : fs::directory_iterator(journal)) {
+        std::ifstream lines(day.path());
+        for (std::string line; std::getline(lines, line);) {
+            kinds.push_back(json::parse(line).at("kind").get<std::string>());
+        }
+    }
+    const auto startup = std::find(kinds.begin(), kinds.end(), "startup");
+    ASSERT_NE(startup, kinds.end());
+    EXPECT_NE(std::find(startup, kinds.end(), "shutdown"), kinds.end());
 }
 
 TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBack) {
