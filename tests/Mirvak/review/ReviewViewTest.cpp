@@ -371,9 +371,12 @@ TEST_F(ReviewViewTest, CommandsAreOfferedOnlyWhileEnabledAndTheNoteCommandOnlyWh
     inputs.commandsEnabled = true;
     review.setInputs(inputs);
     EXPECT_TRUE(focused->reviewNoteAtPlayhead());
-    EXPECT_TRUE(focused->reviewDeepLink());
+    ASSERT_TRUE(focused->reviewDeepLink());
+    playback->time = 42.5;
+    EXPECT_EQ(focused->reviewDeepLink()->now(), 42.5) << "links carry the player's time while it is ready";
     playback->setLoading(true);
     EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "withdrawn while playback loads";
+    EXPECT_EQ(focused->reviewDeepLink()->now(), std::nullopt) << "and links carry no time then";
     playback->setLoading(false);
     playback->time = 12.5;
     focused->reviewNoteAtPlayhead()();
