@@ -12,7 +12,9 @@
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
 #include <QComboBox>
 #include <QLabel>
 
@@ -110,6 +112,42 @@ TEST_F(ReviewPlaybackSpeedControlsTest, CommandsForTheMenu) {
     controls->speedCommand()->setSkipsSilence(true);
     EXPECT_EQ(defaults->boolean("playbackSpeed.skipsSilence"), true);
     EXPECT_FALSE(controls->speedCommand()->canSkipSilence);
+}
+
+TEST_F(ReviewPlaybackSpeedControlsTest, PicturesOfTheRowInLightAndDark) {
+    SilenceSkipPlan plan;
+    plan.intervals = {{300, 600}};
+    plan.duration = 1800;
+    plan.hasTranscript = true;
+    plan.untranscribedSourceIDs = {"mic"};
+    defaults->setBoolean("playbackSpeed.skipsSilence", true);
+    defaults->setReal("playbackSpeed.rate", 1.5);
+    auto controls = row();
+    controls->silence().apply(plan);
+    auto* line = controls->findChild<QLabel*>("timeSaved");
+    EXPECT_EQ(line->text().toStdString(), "Time saved: 13m 20s");
+    EXPECT_EQ(line->toolTip().toStdString(), "Plays in 16m 40s instead of 30m.");
+    auto* skip = controls->findChild<QCheckBox*>("skipSilence");
+    EXPECT_TRUE(skip->isEnabled());
+    EXPECT_EQ(skip->toolTip(), "Jump over pauses longer than 2 seconds without speech on any track. Tracks without "
+                               "a transcript are never skipped.");
+    controls->resize(560, controls->sizeHint().height());
+    for (const bool dark : {false, true}) {
+        QPalette palette = QApplication::style()->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+            palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+            palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+            palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+            palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+            palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+            palette.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+        }
+        controls->setPalette(palette);
+        controls->setAutoFillBackground(true);
+        controls->grab().save(QString::fromStdString(
+            testArtifact(dark ? "review-speed-row-plan-dark.png" : "review-speed-row-plan-light.png").string()));
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The review's player on a meeting that the real capture worker recorded
 // (a test window's picture with a 440 Hz tone, a microphone at 880 Hz),
-// with one microphone segment of the other channel layout added after it, played by a real
-// libmpv into a private null sink: both tones are heard, seeks just before
-// the microphone's change from mono to stereo play on, a far seek lands on
-// the right tone, the picture shows, and broken input is told, not fatal.
+// with one microphone segment of the other channel layout added after it,
+// played by a real libmpv into a private null sink: both tones are heard,
+// seeks just before the microphone's change of layout play on, a far seek
+// lands on the right tone, skip silence jumps over a planned silence, the
+// picture shows, and broken input is told, not fatal.
 
 #include "Mirvak/catalog/MediaAsset.h"
 #include "Mirvak/catalog/MpvMediaPlayer.h"
@@ -12,6 +13,8 @@
 #include "Mirvak/catalog/PlayerItemAssembly.h"
 #include "Mirvak/review/RecordingPlayerView.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
+#include "Mirvak/review/SilenceSkipController.h"
+#include "MirvakCore/search/SilenceSkipPlanner.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -226,6 +229,34 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         for (double other : {steps[0], steps[1], steps[3]}) {
             EXPECT_LT(amplitude(heard, other), third / 4) << other << " Hz";
         }
+    }
+
+    {
+        SCOPED_TRACE("with skip silence on, playback jumps over the silence between two passages");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        SilenceSkipController silence;
+        SilenceSkipPlan plan =
+            SilenceSkipPlanner::plan({{0, 5}, {12, 20}}, review.model().duration(),
+                                     SilenceSkipPlanner::Configuration::standard());
+        plan.hasTranscript = true;
+        ASSERT_EQ(plan.intervals.size(), 1u);
+        silence.apply(plan);
+        silence.setPlayback(&review.model());
+        silence.setEnabled(true);
+        std::vector<double> ticks;
+        const int observer = review.model().player().media().addPeriodicTimeObserver(
+            SilenceSkipController::tickInterval, [&](double time) { ticks.push_back(time); });
+        review.model().handle(PlaybackRequest::make(entry.id(), microphone, 4), true);
+        ASSERT_TRUE(review.settled());
+        EXPECT_TRUE(processEventsUntil([&] { return review.model().player().currentTime() > 12.2; }, 15s));
+        review.model().player().media().removeTimeObserver(observer);
+        // One step from about 5.4 s to about 11.6 s, with ticks on both sides.
+        const auto jump = std::adjacent_find(ticks.begin(), ticks.end(), [](double a, double b) { return b - a > 3; });
+        ASSERT_NE(jump, ticks.end());
+        EXPECT_NEAR(*jump, plan.intervals.front().start, 0.3);
+        EXPECT_NEAR(*(jump + 1), plan.intervals.front().end, 0.3);
+        EXPECT_EQ(std::count_if(ticks.begin(), ticks.end(), [&](double t) { return t > 6 && t < 11; }), 0);
     }
 
     {
