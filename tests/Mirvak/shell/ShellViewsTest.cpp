@@ -129,6 +129,28 @@ TEST_F(ShellViewsTest, MainWindowModesInLightAndDark) {
     }
 }
 
+TEST_F(ShellViewsTest, TheKeyboardEnteringTheSidebarLeavesTheReviewOpen) {
+    addMeeting("Standup");
+    auto store = makeStore();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+    ContentView view(*store, {});
+    view.resize(1180, 780);
+    view.show();
+    const std::string meeting = store->entries().front().meeting.id();
+    store->setSelection(meeting);
+    QApplication::processEvents();
+    // Focus arriving in the list makes a row current without choosing it.
+    view.sidebar()->setFocus(Qt::TabFocusReason);
+    view.sidebar()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QApplication::processEvents();
+    EXPECT_EQ(store->selection(), meeting);
+    // A row the user chooses still moves the window.
+    view.sidebar()->setCurrentRow(2);
+    QApplication::processEvents();
+    EXPECT_FALSE(store->selection());
+    EXPECT_TRUE(store->archivePresented());
+}
+
 TEST_F(ShellViewsTest, TheArchivePaneSurvivesReviewAndKeepsItsSizeWhileHidden) {
     addMeeting("Standup");
     auto store = makeStore();
