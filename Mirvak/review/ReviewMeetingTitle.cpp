@@ -87,8 +87,6 @@ ReviewMeetingTitle::ReviewMeetingTitle(ArchiveEntry entry, RecorderStore* store,
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
-    // Given more height than it needs, the title keeps to the top.
-    column_->setAlignment(Qt::AlignTop);
     if (store_) {
         auto* button = new TitleButton(this);
         button->setObjectName("review-title-rename");
@@ -108,6 +106,9 @@ ReviewMeetingTitle::ReviewMeetingTitle(ArchiveEntry entry, RecorderStore* store,
         text_->setFont(titleFont(text_->font()));
         column_->addWidget(text_);
     }
+    // Given more height than it needs, the title keeps to the top (the
+    // editor goes in above this stretch).
+    column_->addStretch(1);
     refresh();
     if (store_) {
         connect(store_, &RecorderStore::changed, this, [this] {
@@ -300,7 +301,7 @@ void ReviewMeetingTitle::buildEditor() {
     problemLine_->setSelectable(true);
     problemLine_->setWrapping(true);
     column->addWidget(problemLine_);
-    column_->addWidget(editorBox_);
+    column_->insertWidget(column_->count() - 1, editorBox_);
 }
 
 void ReviewMeetingTitle::destroyEditor() {

@@ -114,6 +114,10 @@ TEST_P(ReviewPicturesTest, TheScreenInItsStates) {
         EXPECT_EQ(view.nextButton()->toolTip(), "No next meeting in this list");
         EXPECT_FALSE(view.addNoteButton()->isEnabled()) << "no ready player";
         saveArtifact(view, name(row.name));
+        // The wrapped title gets every line it needs, at any width.
+        QWidget* title = view.title()->titleText();
+        EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
+        EXPECT_GE(view.title()->geometry().top(), view.dateLine()->geometry().bottom());
     }
 }
 
