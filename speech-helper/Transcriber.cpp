@@ -2,6 +2,10 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "speech-helper/AudioConverter.h"
 #include "speech-helper/PreviewWindows.h"
@@ -15,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
 
 namespace mirvak {
 
@@ -77,7 +83,27 @@ WatchRequest decodeRequest(const std::string& text) {
     const nlohmann::json document = json::parse(text);
     json::expectObject(document);
     return WatchRequest{json::required<std::string>(document, "source"), json::required<double>(document, "start"),
-                json::required<double>(document, "duration")};
+                        json::required<double>(document, "duration")};
+}
+
+// The text of a watch request: no value when it is gone; an empty text
+// when it cannot be read as a regular file (a FIFO, a link, a read error),
+// which then fails to decode like any other broken request.
+std::optional<std::string> readWatchRequest(const fs::path& file) {
+    try {
+        const std::optional<FileDescriptor> descriptor =
+            openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the preview request");
+        if (!descriptor) {
+            return std::string();
+        }
+        return readDocumentFromDescriptor(descriptor->get(), documentLimits::document, file.string(),
+                                          "Read the preview request");
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT) {
+            return std::nullopt;
+        }
+        return std::string();
+    }
 }
 
 std::vector<std::string> requestBases(const fs::path& spool) {
@@ -146,11 +172,21 @@ void Transcriber::watch(const fs::path& spool, std::stop_token stop) {
             if (fileExists(spool / (base + ".result.json"))) {
                 continue;
             }
-            const auto request = readFile(spool / (base + std::string(requestSuffix)));
+            const fs::path requestFile = spool / (base + std::string(requestSuffix));
+            const auto request = readWatchRequest(requestFile);
             if (!request) {
                 continue;
             }
-            const WatchRequest spec = decodeRequest(*request);
+            // One broken request must not end live transcripts: it is
+            // removed, so that it is not tried again, and the next answered.
+            WatchRequest spec;
+            try {
+                spec = decodeRequest(*request);
+            } catch (const std::exception&) {
+                std::error_code ignored;
+                fs::remove(requestFile, ignored);
+                continue;
+            }
             // The writer removes a chunk together with its request once it is
             // answered or abandoned; a chunk gone since the listing is no
             // fault of the writer's.

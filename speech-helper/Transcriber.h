@@ -36,10 +36,11 @@ class SpeechRecognizer;
 //                           "end"}; offsets count from the window's first
 //                           sample
 // Requests are answered in ascending name order, each once (a request with
-// a result file is skipped). The helper deletes nothing in watch mode: the
-// writer removes a request, its chunk and its result once it has read the
-// result. A request that cannot be read yet, or whose chunk has gone by the
-// time it is read, is skipped for this cycle.
+// a result file is skipped). The writer removes a request, its chunk and
+// its result once it has read the result; the helper deletes only a
+// request that is no regular file or does not decode, and goes on with the
+// next. A request whose chunk has gone by the time it is read is skipped
+// for this cycle.
 //
 // Both loops run on the calling thread and fail by throwing; the helper
 // turns that into its exit status.
@@ -57,8 +58,7 @@ public:
     void batch(const std::filesystem::path& spool);
 
     // Never returns by itself; returns only when `stop` is requested.
-    // Throws for a request that does not decode, audio that does not read,
-    // and failed writes.
+    // Throws for audio that does not read and failed writes.
     void watch(const std::filesystem::path& spool, std::stop_token stop = {});
 
     // Passages of 16 kHz mono samples (times from the first sample). Audio

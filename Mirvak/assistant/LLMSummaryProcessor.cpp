@@ -1,5 +1,6 @@
 #include "Mirvak/assistant/LLMSummaryProcessor.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "Mirvak/assistant/LLMSummaryReceipt.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
@@ -152,8 +153,7 @@ void LLMSummaryProcessor::process(const ProcessingJob& job, Catalog& catalog) {
 }
 
 void LLMSummaryProcessor::createMarker(const fs::path& meeting, const ProcessingJob& job) const {
-    const fs::path folder = meeting / "processing/openai-attempts";
-    fs::create_directories(folder);
+    const fs::path folder = createProcessingFolder(meeting, "openai-attempts");
     const fs::path marker = folder / job.id;
     const int descriptor =
         ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -217,16 +217,17 @@ SummaryDocument LLMSummaryProcessor::requestPart(const Run& run, const std::stri
     // "map-<i>".
     const fs::path folder =
         run.usage / (id.rfind("section-", 0) == 0 ? "map-" + id.substr(std::string_view("section-").size()) : id);
+    const fs::path meetingProcessing = fs::path(run.job.request.directory) / "processing";
     const LLMProvider provider = api_.configuration().provider;
     LLMCompletion completion;
     try {
         completion = api_.summarize(evidence, *control_);
     } catch (const LLMUnusableResponse& unusable) {
-        fs::create_directories(folder);
+        createProcessingFolder(run.job.request.directory, folder.lexically_relative(meetingProcessing));
         Archive::encode(LLMSummaryReceipt::unusable(provider, unusable, Date::now()), folder / "usage.json");
         throw CatalogError::invalid(LLMSummaryAPI::failureMessage(unusable.reason()));
     }
-    fs::create_directories(folder);
+    createProcessingFolder(run.job.request.directory, folder.lexically_relative(meetingProcessing));
     Archive::encode(LLMSummaryReceipt::completed(provider, completion, Date::now()), folder / "usage.json");
     control_->waitWhilePaused();
 

@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/ExecutorRelease.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
@@ -45,7 +46,8 @@ std::optional<std::string> readSmallFile(const fs::path& file, std::uintmax_t li
         if (!opened || ::fstat(opened->get(), &status) != 0 || static_cast<std::uintmax_t>(status.st_size) > limit) {
             return std::nullopt;
         }
-        return readAllFromDescriptor(opened->get(), file.string(), "Read the transcription output");
+        return readDocumentFromDescriptor(opened->get(), documentLimits::document, file.string(),
+                                          "Read the transcription output");
     } catch (const PosixError&) {
         return std::nullopt;
     }

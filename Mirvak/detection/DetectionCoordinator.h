@@ -104,6 +104,9 @@ public:
     // Virtual for test doubles that script the occurrence.
     virtual const std::optional<DetectionOccurrence>& active() const { return active_; }
     const std::vector<MeetingEvidence>& candidates() const { return candidates_; }
+    // The coordinator's time now, on the scale of an occurrence's
+    // `endDeadline` (what the recording views count down with).
+    double clock() const { return now(); }
     const std::set<std::string>& suppressedKeys() const { return suppressedKeys_; }
     // Newest first, at most 80.
     const std::vector<DetectionEvent>& recentEvents() const { return recentEvents_; }

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace mirvak {
 
@@ -143,6 +144,53 @@ std::optional<std::string> textProperty(xcb_connection_t* connection, xcb_window
     return utf8;
 }
 
+// The atoms of a window's ATOM-list property (at most 64); empty when unset.
+std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window, std::string_view name) {
+    const xcb_atom_t property = internAtom(connection, name);
+    if (property == XCB_ATOM_NONE) {
+        return {};
+    }
+    Freed reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) {
+        return {};
+    }
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.reply));
+    return std::vector<xcb_atom_t>(values, values + xcb_get_property_value_length(reply.reply) / 4);
+}
+
+// The window types are listed in order of preference; the first one the
+// window manager knows applies, so unknown (vendor) types are passed over.
+bool hasNormalType(xcb_connection_t* connection, xcb_window_t window) {
+    const std::vector<xcb_atom_t> types = atomList(connection, window, "_NET_WM_WINDOW_TYPE");
+    if (types.empty()) {
+        return true;
+    }
+    static constexpr std::string_view known[] = {
+        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
+        "_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
+        "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+        "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+        "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_DND"};
+    std::vector<xcb_atom_t> atoms;
+    for (const std::string_view name : known) {
+        atoms.push_back(internAtom(connection, name));
+    }
+    for (const xcb_atom_t type : types) {
+        const auto found = std::find(atoms.begin(), atoms.end(), type);
+        if (type != XCB_ATOM_NONE && found != atoms.end()) {
+            return found == atoms.begin();
+        }
+    }
+    return true;
+}
+
+bool skipsTaskbar(xcb_connection_t* connection, xcb_window_t window) {
+    const std::vector<xcb_atom_t> states = atomList(connection, window, "_NET_WM_STATE");
+    const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    return skip != XCB_ATOM_NONE && std::find(states.begin(), states.end(), skip) != states.end();
+}
+
 std::optional<CapturableWindow> describeWindow(xcb_connection_t* connection, xcb_window_t window) {
     Freed attributes(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     Freed geometry(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
@@ -175,6 +223,8 @@ std::optional<CapturableWindow> describeWindow(xcb_connection_t* connection, xcb
             result.applicationClass = names->substr(split + 1, end == std::string::npos ? end : end - split - 1);
         }
     }
+    result.normalType = hasNormalType(connection, window);
+    result.skipsTaskbar = skipsTaskbar(connection, window);
     return result;
 }
 
@@ -297,6 +347,120 @@ std::vector<CapturableWindow> WindowCapture::clientWindows() {
     }
     xcb_disconnect(connection);
     return windows;
+}
+
+WindowPicture WindowCapture::picture(std::uint32_t windowID) {
+    int screenNumber = 0;
+    xcb_connection_t* c = connectToDisplay(&screenNumber);
+    struct Disconnect {
+        xcb_connection_t* connection;
+        ~Disconnect() { xcb_disconnect(connection); }
+    } disconnect{c};
+    if (!hasExtension(c, &xcb_composite_id)) {
+        throw captureError(ErrorCode::missingExtension, "The X server lacks the Composite extension.");
+    }
+    Freed composite(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    if (!composite || (composite->major_version == 0 && composite->minor_version < 2)) {
+        throw captureError(ErrorCode::missingExtension, "The X server's Composite extension is too old.");
+    }
+    Freed attributes(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windowID), nullptr));
+    Freed geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, windowID), nullptr));
+    if (!attributes || !geometry) {
+        throw captureError(ErrorCode::windowNotFound, "The window does not exist.");
+    }
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        throw captureError(ErrorCode::windowNotFound, "The window is not shown.");
+    }
+    if (geometry->depth < 24) {
+        throw captureError(ErrorCode::unsupportedFormat, "The window's pixel format cannot be read.");
+    }
+    // Redirecting gives the window an off-screen copy (filled from what the
+    // screen shows); it lasts as long as this connection. A window another
+    // client redirected already (a compositing window manager) serves as
+    // well, so a refusal here is no failure.
+    std::free(xcb_request_check(c, xcb_composite_redirect_window_checked(c, windowID, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    // Without a compositing manager the copy starts as what the screen
+    // showed, so parts covered by other windows hold only the background
+    // until the application has answered the exposure it was just sent.
+    Freed manager(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, internAtom(c, "_NET_WM_CM_S" + std::to_string(screenNumber))), nullptr));
+    if (!manager || manager->owner == XCB_WINDOW_NONE) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if (xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, windowID, pixmap))) {
+        std::free(error);
+        throw captureError(ErrorCode::windowNotFound, "The window has no picture.");
+    }
+    const int width = geometry->width;
+    const int height = geometry->height;
+    Freed image(xcb_get_image_reply(c,
+                                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0,
+                                                  static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+                                    nullptr));
+    xcb_free_pixmap(c, pixmap);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!image || xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        static_cast<std::size_t>(xcb_get_image_data_length(image.reply)) < count * 4) {
+        throw captureError(ErrorCode::unsupportedFormat, "The window's picture could not be read.");
+    }
+    WindowPicture result{width, height, std::vector<std::uint32_t>(count)};
+    copyOpaque(xcb_get_image_data(image.reply), reinterpret_cast<std::uint8_t*>(result.pixels.data()), count);
+    return result;
+}
+
+std::optional<WindowPicture> WindowCapture::icon(std::uint32_t windowID, int side) {
+    int screenNumber = 0;
+    xcb_connection_t* c = connectToDisplay(&screenNumber);
+    struct Disconnect {
+        xcb_connection_t* connection;
+        ~Disconnect() { xcb_disconnect(connection); }
+    } disconnect{c};
+    const xcb_atom_t property = internAtom(c, "_NET_WM_ICON");
+    if (property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    // Icons are width, height, then width × height pixels, one after
+    // another; a client may write anything, so every size is checked
+    // against what is left.
+    Freed reply(xcb_get_property_reply(c, xcb_get_property(c, 0, windowID, property, XCB_ATOM_CARDINAL, 0, 1 << 22),
+                                       nullptr));
+    if (!reply || reply->format != 32) {
+        return std::nullopt;
+    }
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
+    const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(reply.reply)) / 4;
+    const std::uint32_t* best = nullptr;
+    std::uint32_t bestWidth = 0;
+    std::uint32_t bestHeight = 0;
+    const auto sharp = [side](std::uint32_t w, std::uint32_t h) { return std::min(w, h) >= 2u * static_cast<std::uint32_t>(side); };
+    for (std::size_t at = 0; at + 2 <= length;) {
+        const std::uint32_t w = data[at];
+        const std::uint32_t h = data[at + 1];
+        if (w == 0 || h == 0 || w > 4096 || h > 4096 || static_cast<std::size_t>(w) * h > length - at - 2) {
+            break;
+        }
+        if (std::min(w, h) >= static_cast<std::uint32_t>(side)) {
+            bool better = best == nullptr;
+            if (!better && sharp(w, h) != sharp(bestWidth, bestHeight)) {
+                better = sharp(w, h);
+            } else if (!better) {
+                // Among sharp ones the smallest, among the others the largest.
+                better = sharp(w, h) ? w * h < bestWidth * bestHeight : w * h > bestWidth * bestHeight;
+            }
+            if (better) {
+                best = data + at + 2;
+                bestWidth = w;
+                bestHeight = h;
+            }
+        }
+        at += 2 + static_cast<std::size_t>(w) * h;
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return WindowPicture{static_cast<int>(bestWidth), static_cast<int>(bestHeight),
+                         std::vector<std::uint32_t>(best, best + static_cast<std::size_t>(bestWidth) * bestHeight)};
 }
 
 struct WindowCapture::Session {

@@ -30,6 +30,21 @@ struct CapturableWindow {
     std::string title;
     // The class part of WM_CLASS ("firefox", "zoom"); empty when unset.
     std::string applicationClass;
+    // _NET_WM_WINDOW_TYPE is unset or names a normal window first (not a
+    // dialog, splash screen, utility or tool bar).
+    bool normalType = true;
+    // The window asks to be left out of task lists (_NET_WM_STATE holds
+    // _NET_WM_STATE_SKIP_TASKBAR), as helpers and floating panels do.
+    bool skipsTaskbar = false;
+};
+
+// A still picture of a window, or one of its icons: `width` × `height`
+// pixels row by row, each 0xAARRGGBB with straight (not premultiplied)
+// alpha.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 struct WindowCaptureConfiguration {
@@ -80,6 +95,18 @@ public:
     // that are not pop-ups (override-redirect). Windows that vanish while
     // being read are left out. Throws as describe() does.
     static std::vector<CapturableWindow> clientWindows();
+    // One picture of the window as it is now, from its off-screen copy
+    // (Composite), opaque and without the pointer, on a connection of its
+    // own that is closed again before returning: safe to call from any
+    // thread. Throws a `DomainError`: `windowNotFound` when the window is
+    // gone or not shown (it has no picture then), `missingExtension`,
+    // `unsupportedFormat`, or as describe() does.
+    static WindowPicture picture(std::uint32_t windowID);
+    // The window's own icon (_NET_WM_ICON) best suited to be shown at
+    // `side` pixels: the smallest one at least twice that size (sharp on a
+    // high-density screen), else the largest one at least `side` pixels
+    // wide and high; nothing when the window offers none that large.
+    static std::optional<WindowPicture> icon(std::uint32_t windowID, int side);
 
     WindowCapture(WindowCaptureConfiguration configuration, FrameHandler frames, StopHandler stopped);
     ~WindowCapture();

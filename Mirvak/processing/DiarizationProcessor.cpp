@@ -1,5 +1,6 @@
 #include "Mirvak/processing/DiarizationProcessor.h"
 
+#include "MirvakCore/processing/ProcessingWorkFolder.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -48,22 +49,6 @@ std::string sampleLimit(double duration) {
     }
     return text;
 }
-
-// Removes the work folder when the attempt ends, ignoring failures.
-class WorkFolder {
-public:
-    explicit WorkFolder(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void writeAll(int descriptor, const char* data, std::size_t count, const fs::path& file) {
     while (count > 0) {
@@ -160,7 +145,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         validatePythonRuntime();
     }
 
-    const WorkFolder work(directory / "processing" / "work" / (job.id + "-" + token));
+    const ProcessingWorkFolder work(directory, job.id + "-" + token);
     const fs::path source = work.path() / "source.f32";
     const fs::path part = work.path() / "part.f32";
     const fs::path output = work.path() / "speakers.json";

@@ -1,5 +1,6 @@
 #include "Mirvak/processing/ProcessingRepository.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 
 #include "MirvakCore/archive/catalog/Catalog.h"
@@ -771,8 +772,7 @@ void ProcessingRepository::retry(const std::string& jobID) {
         summaryCheck(job);
     }
     if (summary && LLMProviderConfiguration::fromJobModel(job.request.model)) {
-        const fs::path attempts = fs::path(job.request.directory) / "processing" / "openai-attempts" / job.id;
-        fs::remove_all(attempts);
+        removeProcessingFolder(job.request.directory, fs::path("openai-attempts") / job.id);
     }
     catalog.retryJob(job.id, now());
 }

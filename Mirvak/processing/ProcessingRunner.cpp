@@ -1,5 +1,6 @@
 #include "Mirvak/processing/ProcessingRunner.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
@@ -76,8 +77,7 @@ void ProcessingRunner::start(const ProcessingJob& job, const ProcessingPreferenc
             throw CatalogError::invalid("Processing worker is already active or unclaimed");
         }
     }
-    const fs::path folder = fs::path(job.request.directory) / "processing" / "worker-logs";
-    fs::create_directories(folder);
+    const fs::path folder = createProcessingFolder(job.request.directory, "worker-logs");
     const std::string name = job.id + "-" + *job.leaseToken;
     const fs::path configurationFile = folder / (name + ".json");
     const fs::path logFile = folder / (name + ".log");

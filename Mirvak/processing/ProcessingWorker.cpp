@@ -18,10 +18,12 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/RepeatingTimer.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/processing/ProcessingFailureText.h"
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -213,7 +215,10 @@ void ProcessingWorker::run(const std::filesystem::path& configurationFile) {
         } catch (const std::exception& error) {
             timer->cancel();
             const bool interrupted = dynamic_cast<const ProcessingInterrupted*>(&error) != nullptr;
-            const std::string detail = describe(error);
+            const std::string detail = processingFailureText(error, [&] {
+                return std::min(Archive::availableBytes(job->request.directory),
+                                Archive::availableBytes(configuration->catalog.parent_path()));
+            });
             // A lost lease makes both calls change nothing; the queue then
             // recovers the job through its expired lease.
             try {

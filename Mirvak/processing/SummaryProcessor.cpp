@@ -24,6 +24,8 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "MirvakCore/processing/ProcessingFolders.h"
+#include "MirvakCore/processing/ProcessingWorkFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,8 +114,9 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         throw CatalogError::invalid("This queued summary uses an older prompt. Schedule a new summary with the "
                                     "current prompt; existing notes remain available.");
     }
-    Context context{job, directory / ("processing/work/" + job.id + "-" + *job.leaseToken), request.model,
-                    SummaryEvidence::transcripts(input)};
+    // A failed run keeps its folder, so that its server's log can be read.
+    const ProcessingWorkFolder work(directory, job.id + "-" + *job.leaseToken, false);
+    Context context{job, work.path(), request.model, SummaryEvidence::transcripts(input)};
     control_->waitWhilePaused();
     if (Archive::hash(context.model) != request.modelFingerprint) {
         throw CatalogError::invalid("Summary model hash changed");
@@ -131,8 +134,7 @@ void SummaryProcessor::run(const ProcessingJob& job, Catalog& catalog) {
                             [&] { SummaryArtifacts::save(document, directory); })) {
         throw CatalogError::invalid("Summary lease lost before publication");
     }
-    std::error_code ignored;
-    fs::remove_all(context.work, ignored);
+    work.remove();
 }
 
 namespace {
@@ -174,7 +176,6 @@ private:
 
 SummaryDocument SummaryProcessor::serverRun(Context& context) {
     control_->waitWhilePaused();
-    fs::create_directories(context.work);
     const ServerFolder folder;
     const std::optional<fs::path> supervisor = supervisor_ ? supervisor_ : ApplicationBundle::running().executable;
     if (!supervisor) {
@@ -256,7 +257,8 @@ SummaryDocument SummaryProcessor::mapReduce(const Context& context) {
 SummaryDocument SummaryProcessor::inference(const Context& context, const std::string& id,
                                             const std::vector<SummaryEvidence>& evidence, const fs::path& folder) {
     control_->waitWhilePaused();
-    fs::create_directories(folder);
+    const fs::path meeting = context.job.request.directory;
+    createProcessingFolder(meeting, folder.lexically_relative(meeting / "processing"));
     const std::string prompt = SummaryPrompt::text(evidence);
     if (prompt.size() > static_cast<std::size_t>(promptByteBudget)) {
         throw CatalogError::invalid("Summary prompt exceeds the bounded inference budget");

@@ -1,5 +1,6 @@
 #include "Mirvak/processing/TranscriptionProcessor.h"
 
+#include "MirvakCore/processing/ProcessingWorkFolder.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
@@ -123,15 +124,8 @@ std::optional<std::string> TranscriptionProcessor::run(const ProcessingJob& job,
         throw CatalogError::invalid("Transcription model changed");
     }
 
-    const fs::path work = directory / ("processing/work/" + job.id + "-" + *job.leaseToken);
-    fs::create_directories(work);
-    struct RemoveWork {
-        fs::path folder;
-        ~RemoveWork() {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removeWork{work};
+    const ProcessingWorkFolder workFolder(directory, job.id + "-" + *job.leaseToken);
+    const fs::path& work = workFolder.path();
 
     Collected collected;
     collected.language = job.request.language;

@@ -290,7 +290,9 @@ void ContentView::updateMeetingLayer() {
         }
         key = "review:" + (reviewed ? reviewed->meeting.id() : std::string());
     } else if (mode_.meetingLayer == MainWindowMode::MeetingLayer::recording) {
-        key = store_.isRecording() ? "recording" : "new";
+        // One layer for both states: the recording screen swaps its own
+        // pages, so the setup page survives its start until it finishes.
+        key = "recording";
     }
     if (key == meetingLayerKey_) {
         return;

@@ -1,11 +1,14 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/shell/RecorderCollectionsStore.h"
 
@@ -61,8 +64,12 @@ MainWindowSlots MainWindowSlots::completed() const {
         };
     }
     if (!screens.recording) {
-        screens.recording = [](RecorderStore& store, QWidget* parent) {
-            return plainPage(store.isRecording() ? "Recording" : "New Recording", parent);
+        screens.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            RecordingWorkspaceSlots panels;
+            panels.liveInsights = [](RecorderStore& recorder, QWidget* parentWidget) -> QWidget* {
+                return new LiveInsightsPanel(recorder.liveInsights(), true, parentWidget);
+            };
+            return new RecordingView(store, panels, parent);
         };
     }
     return screens;

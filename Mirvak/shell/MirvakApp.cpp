@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/recording/MicrophoneSettingsView.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
@@ -67,6 +68,11 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+        };
+    }
+    if (!options_.settingsPanes.audio) {
+        options_.settingsPanes.audio = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new MicrophoneSettingsView(store, parent);
         };
     }
     delegate_->openMainWindow = [this] { openMainWindow(); };

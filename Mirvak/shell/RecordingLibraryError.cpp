@@ -12,6 +12,9 @@ std::string describe(RecordingLibraryError::Kind kind) {
     case RecordingLibraryError::Kind::cannotCheckRecorders:
         return "Mirvak couldn\u2019t check whether another recorder is running. Your recordings have not been "
                "moved. Try again after closing other copies of Mirvak.";
+    case RecordingLibraryError::Kind::locationNotText:
+        return "The library folder\u2019s path is not valid UTF-8 text, so recordings there could never be "
+               "transcribed. Rename the folder, then try again. Your recordings have not been moved.";
     }
     return {};
 }

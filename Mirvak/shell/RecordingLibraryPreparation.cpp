@@ -1,6 +1,7 @@
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 
 #include "Mirvak/shell/RecordingLibraryError.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/ArchiveMigration.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -109,6 +110,11 @@ std::future<std::filesystem::path> RecordingLibraryPreparation::prepare() {
 }
 
 std::filesystem::path RecordingLibraryPreparation::run() const {
+    // Refused before anything is recorded there rather than when its first
+    // recording is queued for transcription and fails for good.
+    if (!text::isValidUtf8(options_.destinationRoot.string())) {
+        throw RecordingLibraryError(RecordingLibraryError::Kind::locationNotText);
+    }
     checkForOtherRecorders();
     // The staged copy is checked again just before it is published: a copy
     // started while this one was copying must not see its library move.

@@ -142,6 +142,21 @@ std::string NativeBridgeSession::serialise(const nlohmann::json& reply) {
     return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string NativeBridgeSession::framedReply(const nlohmann::json& reply) {
+    std::string text = serialise(reply);
+    if (text.size() <= NativeMessageFraming::limit) {
+        return text;
+    }
+    // A reply may echo the request's id or quote its text; when that makes
+    // it too long for one frame, the request alone fails and the session
+    // goes on. Only the reply's own kind (a short fixed word) is kept.
+    nlohmann::json shortReply = generalError("Native response exceeds limit");
+    if (const auto kind = reply.find("kind"); kind != reply.end() && kind->is_string() && kind->size() <= 64) {
+        shortReply["kind"] = *kind;
+    }
+    return serialise(shortReply);
+}
+
 void NativeBridgeSession::run(std::string_view browser, std::string_view origin,
                               const std::vector<std::string>& allowedOrigins, int input, int output,
                               const DetectionInbox& inbox, const Callbacks& callbacks) {
@@ -151,7 +166,7 @@ void NativeBridgeSession::run(std::string_view browser, std::string_view origin,
         throw DetectionInputError::invalid("Native host caller is not allowed");
     }
     while (const std::optional<std::string> payload = NativeMessageFraming::read(input)) {
-        NativeMessageFraming::write(serialise(reply(*payload, browser, inbox, callbacks)), output);
+        NativeMessageFraming::write(framedReply(reply(*payload, browser, inbox, callbacks)), output);
     }
 }
 

@@ -21,8 +21,8 @@ namespace mirvak {
 // `notify`; nothing else is kept between requests, and no handshake is
 // needed before other requests.
 //
-// Every failure of a single request is answered with a reply `ok` false
-// and the loop goes on; `run` throws only for a refused caller ("Native
+// Every failure of a single request (a reply too long for a frame
+// included) is answered with a reply `ok` false and the loop goes on; `run` throws only for a refused caller ("Native
 // host caller is not allowed", before anything is read), a framing or
 // input error, or a reply that cannot be written. Replies quote error
 // texts that may carry the caller's own bytes, so they are serialised with
@@ -55,6 +55,11 @@ public:
 
     // Compact JSON text of a reply; invalid UTF-8 in strings becomes U+FFFD.
     static std::string serialise(const nlohmann::json& reply);
+
+    // The text `run` sends for a reply: `serialise`d, or, when that would
+    // not fit one frame, a short failure ("Native response exceeds limit")
+    // keeping only the reply's kind.
+    static std::string framedReply(const nlohmann::json& reply);
 };
 
 } // namespace mirvak

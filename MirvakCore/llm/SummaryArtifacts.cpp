@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/FolderBelow.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
@@ -116,20 +117,24 @@ void detail::saveSummaryRevision(const SummaryDocument& document, const fs::path
     }
     const fs::path folder = meetingFolder / "summaries";
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(meetingFolder, error);
     if (error) {
         throw PosixError(error.value(), folder.string(), "Create the summaries folder");
     }
+    // A linked `summaries` would publish the revision outside the library.
+    const std::optional<FileDescriptor> summaries =
+        openFolderBelow(meetingFolder, "summaries", true, "Create the summaries folder");
     const fs::path revision = folder / document.id;
     struct stat status {};
-    if (::lstat(revision.c_str(), &status) == 0) {
+    if (::fstatat(summaries->get(), document.id.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         throw CatalogError::invalid("Summary revision already exists");
     }
     if (errno != ENOENT) {
         throw PosixError(errno, revision.string(), "Check the summary revision");
     }
-    const fs::path staging = folder / (".staging-" + Uuid::random().text());
-    if (::mkdir(staging.c_str(), 0755) != 0) {
+    const std::string stagingName = ".staging-" + Uuid::random().text();
+    const fs::path staging = folder / stagingName;
+    if (::mkdirat(summaries->get(), stagingName.c_str(), 0755) != 0) {
         throw PosixError(errno, staging.string(), "Create the summary staging folder");
     }
     // Whatever happens from here on, the staging folder goes; after the
@@ -155,25 +160,22 @@ void SummaryArtifacts::save(const SummaryDocument& document, const fs::path& mee
 
 std::vector<SummaryDocument> SummaryArtifacts::loadAll(const fs::path& meetingFolder) {
     const fs::path folder = meetingFolder / "summaries";
-    std::error_code error;
-    if (!fs::exists(folder, error)) {
-        if (error && error != std::errc::no_such_file_or_directory) {
-            throw PosixError(error.value(), folder.string(), "List the summary revisions");
-        }
+    // Nothing below the meeting folder is followed: a linked `summaries`
+    // is refused rather than read from outside the library.
+    const std::optional<FileDescriptor> summaries =
+        openFolderBelow(meetingFolder, "summaries", false, "List the summary revisions");
+    if (!summaries) {
         return {};
     }
     std::vector<SummaryDocument> documents;
-    fs::directory_iterator entries(folder, error);
-    if (error) {
-        throw PosixError(error.value(), folder.string(), "List the summary revisions");
-    }
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code linkError;
-        if (name.starts_with('.') || entry.is_symlink(linkError)) {
+    for (const std::string& name :
+         folderEntryNames(summaries->get(), folder.string(), "List the summary revisions")) {
+        struct stat status {};
+        if (name.starts_with('.') ||
+            (::fstatat(summaries->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))) {
             continue;
         }
-        SummaryDocument document = Archive::decode<SummaryDocument>(entry.path() / documentName);
+        SummaryDocument document = Archive::decode<SummaryDocument>(folder / name / documentName);
         if (document.id != name || !validIdentity(document)) {
             throw CatalogError::invalid("Summary revision is invalid");
         }

@@ -1,5 +1,6 @@
 #include "MirvakCore/llm/SummaryPlanner.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -133,12 +134,8 @@ std::string SummaryPlanner::enqueue(const std::vector<TranscriptDocument>& docum
         request.maximumAttempts = maxAttempts;
     }
 
-    const fs::path inputs = inputsDirectory(directory);
+    createProcessingFolder(directory, inputsFolderName);
     std::error_code error;
-    fs::create_directories(inputs, error);
-    if (error) {
-        throw PosixError(error.value(), inputs.string(), "Create the summary inputs folder");
-    }
     const fs::path snapshot = snapshotFile(directory, inputFingerprint);
     if (fs::exists(fs::symlink_status(snapshot, error))) {
         loadInput(request);
@@ -156,7 +153,7 @@ std::vector<TranscriptDocument> SummaryPlanner::loadInput(const ProcessingReques
         throw CatalogError::invalid("Invalid summary input identity");
     }
     auto documents = Archive::decode<std::vector<TranscriptDocument>>(
-        snapshotFile(fs::path(request.directory), request.inputFingerprint));
+        snapshotFile(fs::path(request.directory), request.inputFingerprint), documentLimits::transcriptSet);
     const std::string recomputed = fingerprint(
         documents, request.promptVersion.value_or(std::string(SummaryPrompt::version)), speakerProfileID(request));
     const bool sameMeeting = std::all_of(documents.begin(), documents.end(), [&](const TranscriptDocument& document) {

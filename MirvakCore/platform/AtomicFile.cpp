@@ -6,6 +6,7 @@
 #include "MirvakCore/platform/Uuid.h"
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -22,6 +23,43 @@ std::filesystem::path parentFolder(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+bool isAtomicTemporaryName(std::string_view name) {
+    constexpr std::string_view prefix = ".mirvak-";
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view text = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::optional<Uuid> uuid = Uuid::parse(text);
+    return uuid && uuid->text() == text;
+}
+
+std::vector<std::pair<std::string, int>> removeAbandonedTemporaryFiles(int folder,
+                                                                       std::chrono::system_clock::time_point now) {
+    std::vector<std::pair<std::string, int>> failures;
+    std::vector<std::string> names;
+    try {
+        names = folderEntryNames(folder, {}, "List the folder");
+    } catch (const PosixError&) {
+        return failures; // a folder that cannot be listed holds nothing to remove either
+    }
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (!isAtomicTemporaryName(name) || ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
+        if (modified + abandonedTemporaryAge >= now) {
+            continue;
+        }
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            failures.emplace_back(name, errno);
+        }
+    }
+    return failures;
+}
 
 void synchronizeFolder(const std::filesystem::path& folder) {
     const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

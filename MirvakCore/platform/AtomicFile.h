@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -21,6 +24,24 @@ namespace mirvak {
 // behind. A failure to synchronise the folder after the rename is reported
 // too, although the new content is then already in place.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0644);
+
+// How long a temporary file of `writeFileAtomically` must have been left
+// untouched before a sweep takes it for what a writer killed part way left
+// behind. A live writer keeps its temporary file for the moments of one
+// write; minutes are far beyond that, even on a slow or busy disk.
+inline constexpr std::chrono::minutes abandonedTemporaryAge{10};
+
+// Whether `name` is one `writeFileAtomically` gives its temporary files:
+// ".mirvak-<UUID>.tmp", the UUID in its upper-case text form.
+bool isAtomicTemporaryName(std::string_view name);
+
+// Removes from the open folder `folder` the temporary files of killed
+// writers: regular files (a symbolic link is never followed nor removed)
+// with such a name, untouched for longer than `abandonedTemporaryAge`
+// before `now`. Nothing else is touched. Never throws: returns the names
+// that could not be removed, each with its errno, for the caller to log.
+std::vector<std::pair<std::string, int>> removeAbandonedTemporaryFiles(
+    int folder, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Moves `from` to `to` only when nothing exists at `to`: a file, a link and
 // a folder (an empty one included, which a plain rename would silently

@@ -3,11 +3,13 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mirvak {
@@ -25,6 +27,36 @@ std::string readAllFromDescriptor(int descriptor, const std::string& shownPath, 
         }
         if (count == 0) {
             return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string readDocumentFromDescriptor(int descriptor, std::int64_t maximumBytes, const std::string& shownPath,
+                                       const std::string& operation) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        throw PosixError(errno, shownPath, operation);
+    }
+    if (status.st_size > maximumBytes) {
+        throw PosixError(EFBIG, shownPath, operation);
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw PosixError(errno, shownPath, operation);
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        if (static_cast<std::int64_t>(bytes.size()) + count > maximumBytes) {
+            throw PosixError(EFBIG, shownPath, operation);
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
     }

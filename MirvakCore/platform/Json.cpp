@@ -273,6 +273,12 @@ bool nestsDeeperThan(std::string_view text, std::size_t limit) {
 } // namespace
 
 nlohmann::json parse(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text, so a valid
+    // document followed by NULs (a file damaged or padded) would read as
+    // whole; no JSON text holds a raw NUL.
+    if (text.find('\0') != std::string_view::npos) {
+        throw DecodingError("The given data was not valid JSON: it holds a NUL byte.");
+    }
     if (nestsDeeperThan(text, maximumNestingDepth)) {
         throw DecodingError("The given data was not valid JSON: arrays and objects are nested deeper than " +
                             std::to_string(maximumNestingDepth) + " levels.");

@@ -2,10 +2,12 @@
 
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/XdgPaths.h"
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -37,7 +40,8 @@ Loaded load(const std::filesystem::path& file) {
         const std::optional<FileDescriptor> opened =
             openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the settings");
         if (opened) {
-            nlohmann::json parsed = json::parse(readAllFromDescriptor(opened->get(), file.string(), "Read the settings"));
+            nlohmann::json parsed = json::parse(
+                readDocumentFromDescriptor(opened->get(), documentLimits::document, file.string(), "Read the settings"));
             if (parsed.is_object()) {
                 result.contents = Contents::object;
                 result.values = std::move(parsed);
@@ -214,6 +218,14 @@ void UserDefaults::change(std::string_view key, std::optional<nlohmann::json> va
     }
     // Serialises writers of the file, across processes too.
     const FolderLock folderLock(folder);
+    // Temporaries of writers killed part way would otherwise pile up beside
+    // the file; the library's sweep never reaches this folder.
+    if (const FileDescriptor open{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) {
+        for (const auto& [name, code] : removeAbandonedTemporaryFiles(open.get())) {
+            SystemLog("Settings").error("Cannot remove abandoned temporary item " + (folder / name).string() + ": " +
+                                        std::strerror(code));
+        }
+    }
 
     Loaded current = load(file_);
     const std::string name(key);

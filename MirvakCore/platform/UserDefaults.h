@@ -26,7 +26,8 @@ namespace mirvak {
 //
 // Every write reads the file afresh, changes the one key and replaces the
 // file atomically, under a lock on its folder, so that processes sharing the
-// file never lose each other's changes; reads pick up changes made by other
+// file never lose each other's changes (and first removes the temporary
+// files that writers killed part way left in the folder); reads pick up changes made by other
 // processes. A file that cannot be read as a JSON object reads as empty;
 // before the first write replaces it, it is kept beside it as
 // "<name>.unreadable". That includes anything that is not a regular file

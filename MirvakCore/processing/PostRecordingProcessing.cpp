@@ -7,6 +7,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
@@ -35,7 +36,7 @@ std::string readManifest(const fs::path& path) {
     if (!file) {
         throw CatalogError::invalid(ownManifest);
     }
-    return readAllFromDescriptor(file->get(), path.string(), "Read the meeting manifest");
+    return readDocumentFromDescriptor(file->get(), documentLimits::document, path.string(), "Read the meeting manifest");
 }
 
 bool hasDotComponent(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
@@ -113,7 +114,8 @@ ProcessingArchiveRelocation::provenance(const fs::path& folder, const fs::path& 
     if (!file) {
         throw CatalogError::invalid(invalidMarker);
     }
-    const std::string bytes = readAllFromDescriptor(file->get(), marker.string(), "Read the processing location marker");
+    const std::string bytes = readDocumentFromDescriptor(file->get(), documentLimits::document, marker.string(),
+                                                           "Read the processing location marker");
     if (bytes.size() > maximumMarkerBytes) {
         throw CatalogError::invalid(invalidMarker);
     }

@@ -1,5 +1,6 @@
 #include "MirvakCore/processing/ProcessingPlanner.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -150,13 +151,9 @@ void ProcessingPlanner::recordRequest(const fs::path& directory, std::string_vie
         jobID.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
         throw CatalogError::invalid("Invalid processing job id");
     }
-    const fs::path folder = requestsDirectory(directory);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        throw PosixError(error.value(), folder.string(), "Create the processing requests folder");
-    }
+    const fs::path folder = createProcessingFolder(directory, requestsFolderName);
     const fs::path file = folder / (std::string(jobID) + ".json");
+    std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
         return;
     }

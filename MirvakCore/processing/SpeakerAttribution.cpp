@@ -1,5 +1,6 @@
 #include "MirvakCore/processing/SpeakerAttribution.h"
 
+#include "MirvakCore/processing/ProcessingFolders.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/platform/AtomicFile.h"
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 
 void writeSpeakerAttributionWarning(const fs::path& directory) {
     try {
-        fs::create_directories(directory / "processing");
+        createProcessingFolder(directory);
         writeFileAtomically(directory / speakerAttributionWarningFile, std::string(speakerAttributionWarning) + "\n");
     } catch (const std::exception&) {
         // The transcript matters more than the note about its speakers.

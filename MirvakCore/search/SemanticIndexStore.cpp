@@ -3,11 +3,13 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -409,7 +411,28 @@ fs::path SemanticIndexStore::fileURL(std::string_view meetingID) const {
 }
 
 bool SemanticIndexStore::isIndexFileName(std::string_view name) {
-    return fs::path(name).extension() == ".json";
+    constexpr std::string_view extension = ".json";
+    if (name.size() != 64 + extension.size() || !name.ends_with(extension)) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.begin() + 64,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::optional<FileDescriptor> SemanticIndexStore::openFolder() const {
+    // The last component is opened without following a link: a linked
+    // folder could lead the discarding walk to delete files that are not
+    // the store's, and its writes outside the library.
+    const FileDescriptor parent(::open(directory_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) {
+        return std::nullopt;
+    }
+    FileDescriptor folder(
+        ::openat(parent.get(), directory_.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 std::string SemanticIndexStore::encode(const SemanticMeetingIndex& index) {
@@ -436,6 +459,10 @@ std::string SemanticIndexStore::encode(const SemanticMeetingIndex& index) {
 }
 
 std::optional<SemanticMeetingIndex> SemanticIndexStore::decode(std::string_view bytes) {
+    // The parser would take a NUL byte for the end of the text.
+    if (bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     IndexReader reader;
     try {
         if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &reader)) {
@@ -449,9 +476,16 @@ std::optional<SemanticMeetingIndex> SemanticIndexStore::decode(std::string_view 
 
 void SemanticIndexStore::save(const SemanticMeetingIndex& index) const {
     std::error_code error;
-    fs::create_directories(directory_, error);
+    fs::create_directories(directory_.parent_path(), error);
     if (error) {
         throw PosixError(error.value(), directory_.string(), "Create the meaning index folder");
+    }
+    if (::mkdir(directory_.c_str(), 0755) != 0 && errno != EEXIST) {
+        throw PosixError(errno, directory_.string(), "Create the meaning index folder");
+    }
+    if (!openFolder()) {
+        // A link (or a file) where the folder belongs is never written through.
+        throw PosixError(errno == ENOTDIR ? ELOOP : errno, directory_.string(), "Open the meaning index folder");
     }
     writeFileAtomically(fileURL(index.meetingID), encode(index));
 }
@@ -464,10 +498,19 @@ void SemanticIndexStore::remove(std::string_view meetingID) const {
 }
 
 std::optional<SemanticIndexStore::ReadFile> SemanticIndexStore::readFile(const std::string& fileName) const {
+    const std::optional<FileDescriptor> folder = openFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    return readFileAt(folder->get(), fileName);
+}
+
+std::optional<SemanticIndexStore::ReadFile> SemanticIndexStore::readFileAt(int folder,
+                                                                           const std::string& fileName) const {
     const fs::path path = directory_ / fileName;
     try {
         const std::optional<FileDescriptor> file =
-            openRegularFile(AT_FDCWD, path, O_RDONLY | O_CLOEXEC, path.string(), "Read the meaning index");
+            openRegularFile(folder, fileName, O_RDONLY | O_CLOEXEC, path.string(), "Read the meaning index");
         if (!file) {
             return ReadFile{}; // a link or not a regular file: present but unusable
         }
@@ -476,7 +519,8 @@ std::optional<SemanticIndexStore::ReadFile> SemanticIndexStore::readFile(const s
             return ReadFile{};
         }
         ReadFile result{stampOf(status), std::nullopt};
-        auto index = decode(readAllFromDescriptor(file->get(), path.string(), "Read the meaning index"));
+        auto index = decode(
+            readDocumentFromDescriptor(file->get(), documentLimits::document, path.string(), "Read the meaning index"));
         if (index && fileURL(index->meetingID).filename() == fileName) {
             result.index = std::move(index);
         }
@@ -495,12 +539,12 @@ std::int64_t SemanticIndexStore::loadEach(
     bool discardingUnusable,
     const std::function<void(const std::string&, const FileStamp&, SemanticMeetingIndex&&)>& usable) const {
     std::vector<std::string> names;
+    const std::optional<FileDescriptor> folder = openFolder();
+    if (!folder) {
+        return 0;
+    }
     try {
-        const FileDescriptor folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder) {
-            return 0;
-        }
-        names = folderEntryNames(folder.get(), directory_.string(), "List the meaning index");
+        names = folderEntryNames(folder->get(), directory_.string(), "List the meaning index");
     } catch (const std::exception&) {
         return 0;
     }
@@ -509,14 +553,14 @@ std::int64_t SemanticIndexStore::loadEach(
         if (!isIndexFileName(name)) {
             continue;
         }
-        std::optional<ReadFile> file = readFile(name);
+        std::optional<ReadFile> file = readFileAt(folder->get(), name);
         if (!file) {
             continue; // gone since the listing
         }
         if (!file->index) {
             ++discarded;
             if (discardingUnusable) {
-                ::unlink((directory_ / name).c_str());
+                ::unlinkat(folder->get(), name.c_str(), 0);
             }
             continue;
         }

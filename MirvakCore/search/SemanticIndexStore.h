@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/search/SemanticMeetingIndex.h"
 
 #include <cstdint>
@@ -65,16 +66,16 @@ public:
     std::filesystem::path fileURL(std::string_view meetingID) const;
 
     // Creates the folder when missing, then replaces the meeting's file
-    // atomically. Folder, encoding and write failures are thrown; an earlier
+    // atomically; a symbolic link in the folder's place is refused. Folder, encoding and write failures are thrown; an earlier
     // file then stays as it was.
     void save(const SemanticMeetingIndex& index) const;
     // Deletes the meeting's file; a missing file is success, any other
     // failure is thrown.
     void remove(std::string_view meetingID) const;
 
-    // Every usable index and the number of unusable ".json" files (deleted
+    // Every usable index and the number of unusable index files (deleted
     // too when `discardingUnusable`; a failed deletion is ignored). A folder
-    // that cannot be listed gives nothing and 0. Never throws.
+    // that cannot be listed, or a link in its place, gives nothing and 0. Never throws.
     LoadResult loadAll(bool discardingUnusable) const;
 
     // The same walk, handing each usable index to `usable` as it is read
@@ -90,9 +91,15 @@ public:
     // name other than its meeting's). Never throws.
     std::optional<ReadFile> readFile(const std::string& fileName) const;
 
-    // Whether a folder entry's name is one the store reads: its extension is
-    // exactly "json".
+    // Whether a folder entry's name is one the store writes, and so the only
+    // kind it reads or deletes: 64 lower-case hex digits and ".json".
     static bool isIndexFileName(std::string_view name);
+
+    // The folder, opened without following a symbolic link in its place: no
+    // value when it is missing, a link or not a folder. Readers and the
+    // discarding walk go through it, so that nothing beyond a planted link
+    // is read or deleted.
+    std::optional<FileDescriptor> openFolder() const;
 
     // Decodes and validates one file's bytes; no value when they are not a
     // valid index. The file name is not checked here.
@@ -101,6 +108,8 @@ public:
     static std::string encode(const SemanticMeetingIndex& index);
 
 private:
+    std::optional<ReadFile> readFileAt(int folder, const std::string& fileName) const;
+
     std::filesystem::path directory_;
 };
 

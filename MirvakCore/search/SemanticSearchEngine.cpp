@@ -142,11 +142,11 @@ struct SemanticSearchEngine::State {
     // those that differ; forgets files that are gone.
     void rescan() {
         std::set<std::string> present;
-        const FileDescriptor folder(::open(store.directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::optional<FileDescriptor> folder = store.openFolder();
         if (folder) {
             try {
                 for (std::string& name :
-                     folderEntryNames(folder.get(), store.directory().string(), "List the meaning index")) {
+                     folderEntryNames(folder->get(), store.directory().string(), "List the meaning index")) {
                     if (SemanticIndexStore::isIndexFileName(name)) {
                         present.insert(std::move(name));
                     }
@@ -165,7 +165,7 @@ struct SemanticSearchEngine::State {
         for (const std::string& name : present) {
             struct stat status {};
             const auto known = files.find(name);
-            if (known != files.end() && ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (known != files.end() && ::fstatat(folder->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                 known->second.stamp ==
                     SemanticIndexStore::FileStamp{status.st_dev, status.st_ino, status.st_size,
                                                   static_cast<std::int64_t>(status.st_mtim.tv_sec),

@@ -14,10 +14,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace mirvak::test {
@@ -306,13 +310,34 @@ TEST_F(WatchHelperTest, RequestWhoseChunkHasGoneIsSkippedNotFatal) {
     ASSERT_TRUE(waitForFile(spool() / "00000001-gone.result.json")) << readFile(stderrLog());
 }
 
-TEST_F(WatchHelperTest, RequestWithoutDurationEndsTheHelper) {
+// A request that cannot be read or decoded is removed and the next one is
+// answered: one bad file must not stop live transcripts.
+TEST_F(WatchHelperTest, BadRequestsAreRemovedAndTheNextIsAnswered) {
     const fs::path wav = root() / "speech.wav";
     speak(travelPlans, "slt", wav);
-    chunk(wav, 0, 2.0, "00000001-x");
-    writeFileAtomically(spool() / "00000001-x.request.json", R"({"source":"application_audio","start":0})");
-    EXPECT_EQ(helper->wait(), (ExitStatus{1, std::nullopt}));
-    EXPECT_THAT(readFile(stderrLog()), HasSubstr("OnDeviceSpeech helper failed: "));
+    // name, how the bad request is planted
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
+        {"no duration", [](const fs::path& f) { writeFileAtomically(f, R"({"source":"microphone","start":0})"); }},
+        {"not JSON", [](const fs::path& f) { writeFileAtomically(f, "{\"source\":"); }},
+        {"a number out of range", [](const fs::path& f) {
+             writeFileAtomically(f, R"({"source":"microphone","start":1e400,"duration":2})");
+         }},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+    };
+    int index = 0;
+    for (const auto& [name, plant] : cases) {
+        SCOPED_TRACE(name);
+        const std::string bad = fmt::format("{:08}-bad", ++index);
+        const std::string good = fmt::format("{:08}-good", ++index);
+        chunk(wav, 0, 2.0, bad);
+        plant(spool() / (bad + ".request.json"));
+        chunk(wav, 0, 2.0, good);
+        request(good, "application_audio", 10.0 * index, 2.0);
+        ASSERT_TRUE(waitForFile(spool() / (good + ".result.json"))) << readFile(stderrLog());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(spool() / (bad + ".request.json"))));
+        EXPECT_FALSE(fs::exists(spool() / (bad + ".result.json")));
+        EXPECT_FALSE(helper->tryWait());
+    }
 }
 
 TEST_F(WatchHelperTest, StopFileHasNoEffect) {

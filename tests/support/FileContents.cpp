@@ -23,4 +23,20 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string name = std::filesystem::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            contents[name] = "-> " + std::filesystem::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            contents[name] = "/";
+        } else {
+            contents[name] = readFile(it->path());
+        }
+    }
+    return contents;
+}
+
 } // namespace mirvak::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,10 @@ std::string readFile(const std::filesystem::path& path);
 // Replaces the file with `bytes`, creating missing parent folders; throws
 // when the bytes could not be written, so a fixture never half-exists.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Every entry below `folder` by its relative path, with a file's bytes, a
+// link's target (after "-> ") or "/" for a folder: two calls compare equal
+// exactly when nothing below changed. Links are listed, never followed.
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder);
 
 } // namespace mirvak::test

@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Sha256.h"
@@ -39,12 +40,13 @@ constexpr const char* outsideArchive = "The meeting must be inside the archive a
 // last component is never followed when it is a symbolic link, and a FIFO
 // or device is refused before it is read, so a planted entry can neither
 // redirect nor stall a reader.
-std::string readRegularFileAt(int directory, const fs::path& name, const fs::path& shown) {
+std::string readRegularFileAt(int directory, const fs::path& name, const fs::path& shown,
+                              std::int64_t maximumBytes = documentLimits::document) {
     std::optional<FileDescriptor> file = openRegularFile(directory, name, O_RDONLY, shown.string(), "Cannot read");
     if (!file) {
         throw CatalogError::invalid(unexpectedFileType);
     }
-    return readAllFromDescriptor(file->get(), shown.string(), "Cannot read");
+    return readDocumentFromDescriptor(file->get(), maximumBytes, shown.string(), "Cannot read");
 }
 
 std::time_t wholeSeconds(const Date& date) {
@@ -324,8 +326,8 @@ void Archive::encodeJson(const nlohmann::json& value, const fs::path& file) {
     writeFileAtomically(file, json::pretty(value));
 }
 
-nlohmann::json Archive::decodeJson(const fs::path& file) {
-    return json::parse(readRegularFileAt(AT_FDCWD, file, file));
+nlohmann::json Archive::decodeJson(const fs::path& file, std::int64_t maximumBytes) {
+    return json::parse(readRegularFileAt(AT_FDCWD, file, file, maximumBytes));
 }
 
 void Archive::event(std::string_view kind, std::string_view detail, const fs::path& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/archive/library/LibraryFolders.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/Error.h"
@@ -95,14 +96,17 @@ public:
     }
     static void encodeJson(const nlohmann::json& value, const std::filesystem::path& file);
 
-    // The matching reading rule. Throws `PosixError` for read failures,
-    // `CatalogError` when the file is a symbolic link or not a regular file,
-    // and `json::DecodingError` for text that does not decode.
+    // The matching reading rule. Throws `PosixError` for read failures and
+    // for a file of more than `maximumBytes` (EFBIG, checked before it is
+    // read), `CatalogError` when the file is a symbolic link or not a
+    // regular file, and `json::DecodingError` for text that does not
+    // decode (a byte after the JSON value included).
     template <class T>
-    static T decode(const std::filesystem::path& file) {
-        return json::decode<T>(decodeJson(file));
+    static T decode(const std::filesystem::path& file, std::int64_t maximumBytes = documentLimits::document) {
+        return json::decode<T>(decodeJson(file, maximumBytes));
     }
-    static nlohmann::json decodeJson(const std::filesystem::path& file);
+    static nlohmann::json decodeJson(const std::filesystem::path& file,
+                                     std::int64_t maximumBytes = documentLimits::document);
 
     // Appends one line to the folder's `events.jsonl`: compact JSON with
     // exactly the keys detail, kind, uptime and utc, written whole in one
@@ -212,8 +216,10 @@ public:
     // Removes what writers that were killed part way left behind, for a
     // library being opened: temporary files of document replacement
     // (".mirvak-<UUID>.tmp") in the root and in every folder down to the
-    // meeting folders, and transcript staging folders
-    // ("transcripts/.staging-<UUID>") with the files in them. Only items
+    // meeting folders, transcript staging folders
+    // ("transcripts/.staging-<UUID>") with the files in them, and work
+    // folders of killed processing workers ("processing/work/<name>", those
+    // no worker holds locked) with everything in them. Only items
     // with exactly those names, of the right type (never a symbolic link,
     // never followed through one) and untouched for more than ten minutes
     // are removed; `.trash` is left alone. Never throws: an item that cannot

@@ -10,12 +10,14 @@
 // the folder is left exactly as it is.
 #include "MirvakCore/archive/library/Archive.h"
 
+#include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,26 +89,18 @@ std::optional<Segment> provenSegment(const fs::path& folder, const fs::path& rec
 
 // --- leftovers of killed writers --------------------------------------------
 
-// How old a temporary item must be before it counts as abandoned. A live
-// writer keeps its temporary file for the moments of one write and a
-// transcript staging folder for the seconds of one save; minutes are far
-// beyond either, even on a slow or busy disk.
-constexpr std::chrono::minutes staleAfter{10};
+// How old a temporary item must be before it counts as abandoned: that of
+// the temporary files of document replacement, since a transcript staging
+// folder lives for the seconds of one save.
+constexpr std::chrono::minutes staleAfter = abandonedTemporaryAge;
 
 // Matching the names the writers give: ".mirvak-<UUID>.tmp" for the
-// atomic replacement of documents, "transcripts/.staging-<UUID>" for
-// transcript revisions, each UUID in its upper-case text form. Nothing
-// else is ever removed.
+// atomic replacement of documents (`isAtomicTemporaryName`),
+// "transcripts/.staging-<UUID>" for transcript revisions, each UUID in its
+// upper-case text form. Nothing else is ever removed.
 bool isOurUuid(std::string_view text) {
     const std::optional<Uuid> uuid = Uuid::parse(text);
     return uuid && uuid->text() == text;
-}
-
-bool isTemporaryFileName(std::string_view name) {
-    constexpr std::string_view prefix = ".mirvak-";
-    constexpr std::string_view suffix = ".tmp";
-    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
-           isOurUuid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
 }
 
 bool isStagingFolderName(std::string_view name) {
@@ -136,24 +130,50 @@ public:
     // The abandoned temporary files directly in the open folder, and the
     // abandoned staging folders in its `transcripts` folder.
     void sweep(int folder, const fs::path& path) const {
-        for (const std::string& name : namesIn(folder, path)) {
-            struct stat status {};
-            if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            if (S_ISREG(status.st_mode) && isTemporaryFileName(name) && isStale(status, now_)) {
-                remove(folder, name, 0, path / name);
-            } else if (S_ISDIR(status.st_mode) && name == "transcripts") {
-                FileDescriptor transcripts(
-                    ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (transcripts) {
-                    sweepStaging(transcripts.get(), path / name);
-                }
+        for (const auto& [name, code] : removeAbandonedTemporaryFiles(folder, now_)) {
+            log_.error("Cannot remove abandoned temporary item " + (path / name).string() + ": " +
+                       std::strerror(code));
+        }
+        FileDescriptor transcripts(::openat(folder, "transcripts", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (transcripts) {
+            sweepStaging(transcripts.get(), path / "transcripts");
+        }
+        FileDescriptor processing(::openat(folder, "processing", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (processing) {
+            FileDescriptor work(
+                ::openat(processing.get(), "work", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (work) {
+                sweepWork(work.get(), path / "processing" / "work");
             }
         }
     }
 
 private:
+    // The work folders of processing workers that were killed: a live
+    // worker holds an exclusive flock on its work folder from the moment
+    // it made it, and the kernel drops the lock with the process. A folder
+    // that can be locked and was untouched for longer than a worker takes
+    // to make and lock it goes, with everything in it (links inside are
+    // removed, never followed).
+    void sweepWork(int work, const fs::path& path) const {
+        for (const std::string& name : namesIn(work, path)) {
+            struct stat status {};
+            if (name.starts_with('.') || ::fstatat(work, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(status.st_mode) || !isStale(status, now_)) {
+                continue;
+            }
+            const FileDescriptor attempt(::openat(work, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!attempt || ::flock(attempt.get(), LOCK_EX | LOCK_NB) != 0) {
+                continue; // its worker still runs
+            }
+            std::error_code error;
+            fs::remove_all(path / name, error);
+            if (error) {
+                log_.error("Cannot remove abandoned work folder " + (path / name).string() + ": " + error.message());
+            }
+        }
+    }
+
     void sweepStaging(int transcripts, const fs::path& path) const {
         for (const std::string& name : namesIn(transcripts, path)) {
             struct stat status {};

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -128,6 +129,18 @@ std::string readRange(int descriptor, std::int64_t offset, std::int64_t count) {
     return bytes;
 }
 
+// The number of line feeds in the first `length` bytes, read in pieces so
+// that a large sidecar never sits in memory.
+std::int64_t countRecords(int descriptor, std::int64_t length) {
+    constexpr std::int64_t piece = 1 << 20;
+    std::int64_t records = 0;
+    for (std::int64_t offset = 0; offset < length; offset += piece) {
+        const std::string bytes = readRange(descriptor, offset, std::min(piece, length - offset));
+        records += std::count(bytes.begin(), bytes.end(), '\n');
+    }
+    return records;
+}
+
 std::string canonicalLine(const SpeakerSample& sample) { return sample.canonicalJSON() + "\n"; }
 
 bool follows(const SpeakerSample& last, const SpeakerSample& next) {
@@ -185,6 +198,13 @@ void SpeakerArtifacts::append(const SpeakerSample& sample, const fs::path& meeti
     }
     if (complete + static_cast<std::int64_t>(line.size()) > maximumBytes) {
         throw CatalogError::invalid("Speaker evidence size limit reached");
+    }
+    // A record more than a load accepts would make every earlier one
+    // unreadable. No line is shorter than its keys, so a smaller file
+    // cannot hold that many and is not counted.
+    if (complete >= static_cast<std::int64_t>(maximumSamples) * minimumRecordBytes &&
+        countRecords(sidecar.get(), complete) >= static_cast<std::int64_t>(maximumSamples)) {
+        throw CatalogError::invalid("Too many speaker observations");
     }
     if (complete != size && ::ftruncate(sidecar.get(), static_cast<off_t>(complete)) != 0) {
         systemFailure("truncate partial record");

@@ -40,6 +40,8 @@ struct SpeakerArtifacts {
     static constexpr const char* fileName = "speaker-events.jsonl";
     static constexpr std::int64_t maximumBytes = 67'108'864;
     static constexpr std::size_t maximumSamples = 200'000;
+    // Less than the shortest stored line: its keys alone are longer.
+    static constexpr std::int64_t minimumRecordBytes = 64;
     // One stored line, line feed included, and a torn tail, at most.
     static constexpr std::int64_t recordLimit = 32'768;
     // What an append reads of the file's end: two largest records.
@@ -53,7 +55,8 @@ struct SpeakerArtifacts {
     // same meeting, time not earlier, and in the same epoch a later time and
     // a higher sequence ("Speaker observation is duplicate, reordered or
     // belongs to another meeting"); the size after the append ("Speaker
-    // evidence size limit reached"). Then a torn tail is cut off and the
+    // evidence size limit reached"); the number of records, which must stay
+    // within what a load accepts ("Too many speaker observations"). Then a torn tail is cut off and the
     // line written whole (not flushed to storage). A failure before the
     // write leaves the file as it was (a sidecar just created stays empty);
     // a failed write can leave a torn line, which the next append removes.

@@ -5,6 +5,7 @@
 #include "MirvakCore/archive/library/TextValidators.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
@@ -51,7 +52,7 @@ std::string readFileAt(int directory, const fs::path& name, const fs::path& show
     if (!file) {
         throw CatalogError::invalid(unexpectedEntry);
     }
-    return readAllFromDescriptor(file->get(), shown.string(), "Read the transcript");
+    return readDocumentFromDescriptor(file->get(), documentLimits::transcript, shown.string(), "Read the transcript");
 }
 
 // Creates a new file with `bytes` and makes it durable before the folder it

@@ -12,8 +12,10 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
 #include "MirvakCore/processing/SpeakerAttribution.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -215,6 +218,40 @@ TEST_F(ProcessingWorkerTest, FailuresAreRecordedAttemptsRetriedLater) {
     }
 }
 
+// The library may sit on a shared drive: a link planted as the meeting's
+// `processing` folder, or as its work folder, is refused, and nothing (least
+// of all the decoded meeting audio) lands behind it.
+TEST_F(ProcessingWorkerTest, ALinkedProcessingFolderIsNeverWrittenThrough) {
+    for (const std::string linked : {"processing", "processing/work"}) {
+        SCOPED_TRACE(linked);
+        fs::path model;
+        const ProcessingJob job = whisperJob({{"outputs", {whisperDocument("en", {{0, 500, "hello"}})}}}, model, 1);
+        const fs::path directory = job.request.directory;
+        const fs::path elsewhere = folder.path() / "elsewhere";
+        fs::create_directories(directory / linked);
+        fs::rename(directory / linked, elsewhere);
+        fs::create_directory_symlink(elsewhere, directory / linked);
+        const auto before = folderContents(elsewhere);
+
+        if (linked == "processing") {
+            ProcessingRunner runner(catalogFile, {}, MIRVAK_EXECUTABLE);
+            EXPECT_THROW(runner.start(job, whisperPreferences(model), [](int) {}), PosixError);
+            EXPECT_THROW(ProcessingPlanner::recordRequest(directory, "another-job", job.request), PosixError);
+        } else {
+            const Outcome outcome = runWorker(job, whisperPreferences(model));
+            EXPECT_EQ(outcome.status, 1) << outcome.log;
+            ASSERT_FALSE(outcome.messages.empty()) << outcome.log;
+            EXPECT_THAT(outcome.messages.back().detail.value_or(""), HasSubstr("symbolic links"));
+            EXPECT_FALSE(fs::exists(model.string() + ".calls")) << "the tool never ran";
+        }
+        EXPECT_EQ(folderContents(elsewhere), before);
+        EXPECT_FALSE(TranscriptArtifacts::loadRevision(job.id, directory));
+        fs::remove_all(directory);
+        fs::remove_all(elsewhere);
+        catalog->removeMeeting(job.request.meetingID);
+    }
+}
+
 TEST_F(ProcessingWorkerTest, StopPauseAndResumeReachTheWork) {
     fs::path model;
     ProcessingJob job = whisperJob({{"mode", "hang"}}, model, 1);
@@ -257,6 +294,58 @@ TEST_F(ProcessingWorkerTest, StopPauseAndResumeReachTheWork) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].detail, "Processing stopped; work remains queued");
     EXPECT_EQ(jobWithID(job.id).attempts, 0);
+}
+
+// Every process below `pid`, from /proc, children before their own.
+std::vector<pid_t> descendantsOf(pid_t pid) {
+    std::vector<pid_t> found;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child = 0; file >> child;) {
+        found.push_back(child);
+        for (pid_t below : descendantsOf(child)) {
+            found.push_back(below);
+        }
+    }
+    return found;
+}
+
+// A worker killed with SIGKILL cannot remove its work folder (the decoded
+// audio in it); the library's sweep takes it once the worker is gone, and
+// never while the worker still runs, however old the folder looks.
+TEST_F(ProcessingWorkerTest, TheWorkFolderOfAKilledWorkerIsSweptAndOnlyThen) {
+    fs::path model;
+    const ProcessingJob job = whisperJob({{"mode", "hang"}}, model, 1);
+    ProcessingWorkerConfiguration configuration;
+    configuration.catalog = catalogFile;
+    configuration.jobID = job.id;
+    configuration.leaseToken = *job.leaseToken;
+    configuration.executables = ProcessingExecutables::from(whisperPreferences(model));
+    const fs::path file = folder.path() / "configuration.json";
+    Archive::encode(configuration, file);
+    ChildProcess::Options options;
+    options.executable = MIRVAK_EXECUTABLE;
+    options.arguments = {"--processing-worker", file.string()};
+    options.standardInput = ChildProcess::Stream::pipe;
+    ChildProcess worker(std::move(options));
+    ASSERT_TRUE(waitForFile(model.string() + ".started"));
+    const fs::path work = workFolder(job);
+    ASSERT_TRUE(fs::exists(work / "input.wav"));
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(work, hourAgo);
+
+    Archive(root).removeAbandonedTemporaries();
+    EXPECT_TRUE(fs::exists(work / "input.wav")) << "the worker still runs";
+
+    const std::vector<pid_t> tools = descendantsOf(worker.pid());
+    worker.kill();
+    worker.wait();
+    for (pid_t tool : tools) {
+        ::kill(tool, SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(work / "input.wav")) << "a killed worker leaves its folder";
+    fs::last_write_time(work, hourAgo);
+    Archive(root).removeAbandonedTemporaries();
+    EXPECT_FALSE(fs::exists(work));
 }
 
 TEST_F(ProcessingWorkerTest, ALeaseTakenByAnotherProcessStopsTheWorkerWithoutPublishing) {

@@ -9,6 +9,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -94,6 +95,26 @@ TEST(RecordingLibraryPreparationTest, AnotherRecorderStopsThePreparationBeforeAn
         EXPECT_EQ(error.description(), otherRecorder);
     }
     EXPECT_FALSE(fs::exists(folder.path() / "Videos"));
+}
+
+// Job records name meeting folders in JSON, which holds only text: a
+// library under a folder whose name is not UTF-8 would record meetings that
+// could never be transcribed, so it is refused before anything is made.
+TEST(RecordingLibraryPreparationTest, ALibraryWhosePathIsNotTextIsRefusedUpFront) {
+    test::TemporaryFolder folder;
+    test::writeFile(folder.path() / "support/Mirvak/Archive/2024/03/05/A/manifest.json", "{}\n");
+    RecordingLibraryPreparation::Options options = listing("  100 /usr/bin/Mirvak\n", folder.path());
+    options.destinationRoot = folder.path() / "Vid\xE9os" / "Mirvak"; // Latin-1, as an older locale names it
+    RecordingLibraryPreparation preparation(options);
+    try {
+        preparation.prepare().get();
+        FAIL() << "no error";
+    } catch (const RecordingLibraryError& error) {
+        EXPECT_EQ(error.kind(), RecordingLibraryError::Kind::locationNotText);
+        EXPECT_THAT(error.description(), testing::HasSubstr("could never be transcribed"));
+    }
+    EXPECT_FALSE(fs::exists(options.destinationRoot.parent_path()));
+    EXPECT_TRUE(fs::exists(options.legacyRoot / "2024/03/05/A/manifest.json"));
 }
 
 TEST(RecordingLibraryPreparationTest, MigratesTheOldLibraryWhenNoOtherRecorderRuns) {

@@ -229,6 +229,31 @@ TEST_F(NativeBridgeSessionTest, ARequestWithBytesThatAreNotUtf8IsAnsweredAndTheS
     EXPECT_EQ(json::parse(NativeBridgeSession::serialise(quoting))["error"], "bad \xEF\xBF\xBD byte");
 }
 
+// A request whose answer would not fit one frame fails alone: it is
+// answered shortly and the requests behind it are still served.
+TEST_F(NativeBridgeSessionTest, ARequestWhoseReplyWouldNotFitIsAnsweredShortly) {
+    // name, request, the short reply's kind ("" for none)
+    const struct {
+        const char* name;
+        std::string payload;
+        std::string kind;
+    } cases[] = {
+        {"a request id echoed back", nlohmann::json{{"kind", "chat"}, {"requestID", std::string(65'480, 'r')}}.dump(),
+         "chatAck"},
+        {"an unterminated string quoted by the parse error", "{\"kind\":\"" + std::string(65'500, 'k'), ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = session(frame(row.payload) + frame(ping().dump()));
+        EXPECT_EQ(outcome.error, "");
+        ASSERT_EQ(outcome.replies.size(), 2u);
+        EXPECT_EQ(outcome.replies[0]["ok"], false);
+        EXPECT_EQ(outcome.replies[0]["error"], "Native response exceeds limit");
+        EXPECT_EQ(outcome.replies[0].value("kind", ""), row.kind);
+        EXPECT_EQ(outcome.replies[1]["kind"], "ack") << "the next request is still served";
+    }
+}
+
 TEST_F(NativeBridgeSessionTest, FramingFaultsEndTheSession) {
     const Outcome truncated = session(frame(ping().dump()) + frame(ping().dump()).substr(0, 10));
     EXPECT_EQ(truncated.error, "Truncated native message");

@@ -153,6 +153,19 @@ TEST_F(SummaryArtifactsTest, LoadSkipsHiddenEntriesAndLinksAndOrdersByTime) {
     EXPECT_EQ(ids, (std::vector<std::string>{"z-early", "a-later", "b-later"}));
 }
 
+// The library may sit on a shared drive: a `summaries` link planted in the
+// meeting folder is neither written through nor read back.
+TEST_F(SummaryArtifactsTest, ALinkedSummariesFolderIsRefused) {
+    const fs::path elsewhere = temporary.path() / "elsewhere";
+    SummaryArtifacts::save(fixtureDocument("outside"), elsewhere);
+    const auto before = test::folderContents(elsewhere);
+    fs::create_directory_symlink(elsewhere / "summaries", meeting / "summaries");
+
+    EXPECT_THROW(SummaryArtifacts::save(fixtureDocument(), meeting), PosixError);
+    EXPECT_THROW(SummaryArtifacts::loadAll(meeting), PosixError);
+    EXPECT_EQ(test::folderContents(elsewhere), before);
+}
+
 TEST_F(SummaryArtifactsTest, LoadRefusals) {
     // name, how the stored revision is broken, expected outcome
     const struct {

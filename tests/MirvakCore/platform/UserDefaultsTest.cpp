@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -240,6 +241,36 @@ TEST_F(UserDefaultsTest, AnEntryThatIsNotARegularFileIsUnreadableAndNeverOpenedT
         EXPECT_FALSE(UserDefaults(file()).contains("linked"));
         EXPECT_TRUE(c.keptAside(file().string() + ".unreadable"));
     }
+}
+
+// Writers killed part way leave their temporary files beside the settings;
+// a later write removes those untouched for longer than a live write could
+// take, and nothing else.
+TEST_F(UserDefaultsTest, AWriteRemovesTemporariesOfKilledWritersAndNothingElse) {
+    namespace fs = std::filesystem;
+    const fs::path settings = file().parent_path();
+    const std::string stale1 = ".mirvak-00000000-0000-4000-8000-000000000001.tmp";
+    const std::string stale2 = ".mirvak-00000000-0000-4000-8000-000000000002.tmp";
+    const std::string fresh = ".mirvak-00000000-0000-4000-8000-000000000003.tmp";
+    const std::vector<std::string> kept = {fresh,
+                                           ".mirvak-00000000-0000-4000-8000-00000000000a.tmp", // lower case
+                                           ".mirvak-not-a-uuid.tmp", "notes.tmp",
+                                           ".mirvak-00000000-0000-4000-8000-000000000004.tmp"}; // a link
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+    for (const std::string& name : {stale1, stale2, kept[1], kept[2], kept[3]}) {
+        test::writeFile(settings / name, "left behind");
+        fs::last_write_time(settings / name, old);
+    }
+    test::writeFile(settings / fresh, "being written");
+    fs::create_symlink(stale1, settings / kept[4]);
+
+    UserDefaults(file()).setString("capture.primaryMic", "mic");
+    EXPECT_FALSE(fs::exists(settings / stale1));
+    EXPECT_FALSE(fs::exists(settings / stale2));
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(settings / name))) << name;
+    }
+    EXPECT_EQ(UserDefaults(file()).string("capture.primaryMic"), "mic");
 }
 
 TEST_F(UserDefaultsTest, StandardLocationFollowsTheConfigHome) {

@@ -1,4 +1,5 @@
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/search/SemanticIndexStore.h"
 #include "tests/support/FileContents.h"
@@ -182,17 +183,20 @@ TEST_F(SemanticIndexStoreTest, StartEqualToEndAndEmptyChunkListAreAccepted) {
 
 TEST_F(SemanticIndexStoreTest, CopyUnderAnotherNameIsDiscardedAndTheOriginalStays) {
     store.save(meeting("m1"));
-    fs::copy_file(store.fileURL("m1"), store.directory() / "copy.json");
+    fs::copy_file(store.fileURL("m1"), store.fileURL("m2"));
     const auto loaded = store.loadAll(true);
     ASSERT_EQ(loaded.meetings.size(), 1u);
     EXPECT_EQ(loaded.discarded, 1);
-    EXPECT_FALSE(fs::exists(store.directory() / "copy.json"));
+    EXPECT_FALSE(fs::exists(store.fileURL("m2")));
     EXPECT_TRUE(fs::exists(store.fileURL("m1")));
 }
 
 TEST_F(SemanticIndexStoreTest, OtherEntriesAreIgnoredAndNeverDeleted) {
     store.save(meeting("m1"));
-    const std::vector<std::string> others = {"notes.txt", "capital.JSON", "noextension", "x.json.tmp"};
+    const std::string hex(64, 'a');
+    const std::vector<std::string> others = {"notes.txt",       "capital.JSON",  "noextension",
+                                             "x.json.tmp",      "copy.json",     hex.substr(1) + ".json",
+                                             hex + "0.json",    std::string(64, 'A') + ".json"};
     for (const auto& name : others) {
         writeAt(name, "garbage");
     }
@@ -213,6 +217,28 @@ TEST_F(SemanticIndexStoreTest, ALinkIsUnusable) {
     EXPECT_TRUE(loaded.meetings.empty());
     EXPECT_EQ(loaded.discarded, 1);
     EXPECT_TRUE(fs::exists(store.directory() / "target"));
+}
+
+// The library may sit on a shared drive: a folder of someone else's JSON
+// files behind a link in the index folder's place is neither read, nor
+// pruned, nor written into.
+TEST_F(SemanticIndexStoreTest, ALinkedFolderIsNeitherReadNorPrunedNorWritten) {
+    const fs::path elsewhere = temporary.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const SemanticIndexStore direct(elsewhere);
+    direct.save(meeting("m1"));
+    test::writeFile(elsewhere / "settings.json", "{\"theme\":\"dark\"}");
+    test::writeFile(elsewhere / (std::string(64, 'b') + ".json"), "not an index");
+    const auto before = test::folderContents(elsewhere);
+    fs::create_directories(store.directory().parent_path());
+    fs::create_directory_symlink(elsewhere, store.directory());
+
+    const auto loaded = store.loadAll(true);
+    EXPECT_TRUE(loaded.meetings.empty());
+    EXPECT_EQ(loaded.discarded, 0);
+    EXPECT_FALSE(store.readFile(direct.fileURL("m1").filename().string()));
+    EXPECT_THROW(store.save(meeting("m2")), PosixError);
+    EXPECT_EQ(test::folderContents(elsewhere), before);
 }
 
 TEST_F(SemanticIndexStoreTest, RemoveAndSortedLoad) {

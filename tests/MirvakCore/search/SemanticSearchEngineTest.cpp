@@ -417,12 +417,13 @@ TEST_F(SemanticSearchEngineTest, CurrentMeetings) {
 
 TEST_F(SemanticSearchEngineTest, WriterDeletesUnusableFilesAndReaderLeavesThem) {
     fs::create_directories(store.directory());
-    test::writeFile(store.directory() / "broken.json", "{");
+    const fs::path broken = store.fileURL("broken");
+    test::writeFile(broken, "{");
     auto reader = engine(true);
     EXPECT_TRUE(reader->search("budget", std::nullopt, searchOptions).get().empty());
-    EXPECT_TRUE(fs::exists(store.directory() / "broken.json"));
+    EXPECT_TRUE(fs::exists(broken));
     update(*engine(), {});
-    EXPECT_FALSE(fs::exists(store.directory() / "broken.json"));
+    EXPECT_FALSE(fs::exists(broken));
 }
 
 // A long-running reader sees what the writer indexes later, and forgets

@@ -286,6 +286,22 @@ TEST_F(SpeakerArtifactsTest, TheMostRecordsALoadReturns) {
     }
 }
 
+// An append beyond what a load accepts would make every earlier sample
+// unreadable: the 200,001st is refused and the file stays loadable.
+TEST_F(SpeakerArtifactsTest, TheMostRecordsAnAppendTakes) {
+    std::string content;
+    for (std::int64_t i = 0; i < 199'999; ++i) {
+        content += sample(static_cast<double>(i), i, epochA, {}).canonicalJSON() + "\n";
+    }
+    test::writeFile(sidecar(), content);
+    ASSERT_GT(content.size(), SpeakerArtifacts::maximumSamples * SpeakerArtifacts::minimumRecordBytes);
+    append(sample(199'999, 199'999, epochA, {}));
+    const std::string full = test::readFile(sidecar());
+    EXPECT_EQ(messageOf([&] { append(sample(200'000, 200'000, epochA, {})); }), "Too many speaker observations");
+    EXPECT_EQ(test::readFile(sidecar()), full);
+    EXPECT_EQ(load().size(), 200'000u);
+}
+
 TEST_F(SpeakerArtifactsTest, SidecarMustBeOneRegularFile) {
     // name, setup of the sidecar, message of load, message of append
     const std::vector<std::tuple<std::string, std::function<void()>, std::string, std::string>> cases{

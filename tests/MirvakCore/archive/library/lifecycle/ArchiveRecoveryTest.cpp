@@ -1,5 +1,6 @@
 #include "MirvakCore/archive/library/Archive.h"
 
+#include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/MirvakCore/archive/library/lifecycle/LibraryFixtures.h"
 #include "tests/support/TemporaryFolder.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace mirvak {
@@ -107,8 +109,51 @@ TEST_F(ArchiveRecoveryTest, AbandonedTemporariesOfKilledWritersAreRemoved) {
         age(folder);
         return folder;
     };
+    // A processing worker's work folder with the decoded audio in it, aged.
+    auto staleWork = [](const fs::path& folder) {
+        fs::create_directories(folder);
+        writeFile(folder / "input.wav", "RIFF");
+        age(folder / "input.wav");
+        age(folder);
+        return folder;
+    };
+    auto work = [](const fs::path& f) { return f / "processing" / "work" / ("job-" + Uuid::random().text()); };
+    // Held like the lock of a worker that still runs, until the next case.
+    std::optional<FolderLock> runningWorker;
     const std::vector<Case> cases = {
         {"stale temporary file", [&](const fs::path& f, const fs::path&) { return staleFile(temporary(f)); }, true},
+        {"work folder of a killed worker", [&](const fs::path& f, const fs::path&) { return staleWork(work(f)); },
+         true},
+        {"work folder of a worker that still runs",
+         [&](const fs::path& f, const fs::path&) {
+             const fs::path folder = staleWork(work(f));
+             runningWorker.emplace(folder);
+             return folder;
+         },
+         false},
+        {"fresh work folder",
+         [&](const fs::path& f, const fs::path&) {
+             const fs::path folder = work(f);
+             fs::create_directories(folder);
+             return folder;
+         },
+         false},
+        {"work name on a link to a folder",
+         [&](const fs::path& f, const fs::path& outside) {
+             const fs::path link = work(f);
+             fs::create_directories(link.parent_path());
+             fs::create_directory_symlink(staleWork(outside / "work"), link);
+             age(link);
+             return link;
+         },
+         false},
+        {"processing folder that is a link",
+         [&](const fs::path& f, const fs::path& outside) {
+             const fs::path folder = staleWork(outside / "processing" / "work" / "job-1");
+             fs::create_directory_symlink(outside / "processing", f / "processing");
+             return f / "processing" / "work" / folder.filename();
+         },
+         false},
         {"fresh temporary file",
          [&](const fs::path& f, const fs::path&) {
              const fs::path file = temporary(f);
@@ -202,6 +247,7 @@ TEST_F(ArchiveRecoveryTest, AbandonedTemporariesOfKilledWritersAreRemoved) {
             }
 
             EXPECT_EQ(!fs::exists(fs::symlink_status(item)), c.removed);
+            runningWorker.reset();
             EXPECT_TRUE(fs::exists(folder / "manifest.json"));
             std::set<fs::path> outsideAfter;
             for (const auto& entry : fs::recursive_directory_iterator(outside)) {

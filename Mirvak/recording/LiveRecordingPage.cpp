@@ -1,0 +1,165 @@
+#include "Mirvak/recording/LiveRecordingPage.h"
+
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/HealthView.h"
+#include "Mirvak/recording/RecordingStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+namespace {
+
+class InfoSymbol : public QWidget {
+public:
+    explicit InfoSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        RecordingStyle::drawSymbol(painter, "info.circle", QRectF(rect()), RecordingStyle::secondaryText(this));
+    }
+};
+
+} // namespace
+
+LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    setObjectName("recording-live");
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    auto* content = new QWidget(this);
+    content->setMaximumWidth(900);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addWidget(content, 100);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(26);
+
+    auto* heading = new QVBoxLayout();
+    heading->setSpacing(8);
+    heading_ = new QLabel("Recording", content);
+    heading_->setObjectName("recording-live-heading");
+    heading_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::headline));
+    heading->addWidget(heading_);
+    phase_ = new QLabel(content);
+    phase_->setObjectName("recording-phase");
+    phase_->setTextFormat(Qt::PlainText);
+    QFont title = RecordingStyle::font(this, RecordingStyle::TextStyle::pageTitle);
+    title.setWeight(QFont::DemiBold);
+    phase_->setFont(title);
+    heading->addWidget(phase_);
+    auto* saved = new QLabel(
+        "Mirvak saves each track on this computer as it records. Everything recorded so far is saved.", content);
+    saved->setWordWrap(true);
+    RecordingStyle::makeSecondary(saved);
+    heading->addWidget(saved);
+    column->addLayout(heading);
+
+    health_ = new HealthView(store_, content);
+    column->addWidget(health_);
+
+    controls_ = new QWidget(content);
+    auto* row = new QHBoxLayout(controls_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const QColor text = RecordingStyle::text(this);
+    pause_ = new QPushButton(RecordingStyle::symbolIcon("pause.fill", text), "Pause Recording", controls_);
+    pause_->setObjectName("recording-pause-action");
+    pause_->setMinimumHeight(32);
+    connect(pause_, &QPushButton::clicked, this, [this] { store_.stop(true); });
+    row->addWidget(pause_);
+    const QColor accent = RecordingStyle::accent(this);
+    const QColor onAccent = accent.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+    resume_ = new QPushButton(RecordingStyle::symbolIcon("record.circle", onAccent), "Resume Recording", controls_);
+    resume_->setObjectName("recording-resume-action");
+    RecordingStyle::makeProminent(resume_, accent, true);
+    connect(resume_, &QPushButton::clicked, this, [this] { resume(store_); });
+    row->addWidget(resume_);
+    const QColor red =
+        RecordingStyle::color(this, RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark);
+    const QColor onRed = red.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+    stop_ = new QPushButton(RecordingStyle::symbolIcon("stop.fill", onRed), "Stop Recording", controls_);
+    stop_->setObjectName("recording-stop-action");
+    RecordingStyle::makeProminent(stop_, red, true);
+    connect(stop_, &QPushButton::clicked, this, [this] { store_.stop(false); });
+    row->addWidget(stop_);
+    row->addStretch(1);
+    column->addWidget(controls_);
+
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet("color: palette(mid);");
+    column->addWidget(divider);
+
+    auto* notes = new QHBoxLayout();
+    notes->setSpacing(12);
+    notes->addWidget(new InfoSymbol(content), 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout();
+    lines->setSpacing(5);
+    microphoneNote_ = new QLabel(content);
+    microphoneNote_->setObjectName("recording-live-microphone-note");
+    microphoneNote_->setWordWrap(true);
+    QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    callout.setWeight(QFont::Medium);
+    microphoneNote_->setFont(callout);
+    lines->addWidget(microphoneNote_);
+    auto* audio = new QLabel("Application audio may include other browser tabs. App-selected microphone and hardware "
+                             "mute state are unknown.",
+                             content);
+    audio->setWordWrap(true);
+    audio->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+    RecordingStyle::makeSecondary(audio);
+    lines->addWidget(audio);
+    notes->addLayout(lines, 1);
+    column->addLayout(notes);
+    column->addStretch(1);
+
+    connect(&store_, &RecorderStore::changed, this, &LiveRecordingPage::redraw);
+    redraw();
+}
+
+bool LiveRecordingPage::controlsEnabled(const std::string& phase) { return phase != "Stopping" && phase != "Pausing"; }
+
+std::string LiveRecordingPage::microphoneNote(bool includesMicrophone) {
+    return includesMicrophone ? "Your selected microphone stays live when you mute the meeting app."
+                              : "Microphone recording is off. Only application audio is included.";
+}
+
+void LiveRecordingPage::resume(RecorderStore& store) {
+    if (store.currentDetectionID()) {
+        if (DetectionCoordinator* detection = store.detection()) {
+            detection->userResumed();
+        }
+        return;
+    }
+    store.resumeRecording();
+}
+
+void LiveRecordingPage::redraw() {
+    const bool paused = store_.isPaused();
+    QPalette palette = heading_->palette();
+    palette.setColor(QPalette::WindowText,
+                     paused ? RecordingStyle::color(this, RecordingStyle::pausedAmberLight,
+                                                    RecordingStyle::pausedAmberDark)
+                            : RecordingStyle::color(this, RecordingStyle::recordingRedLight,
+                                                    RecordingStyle::recordingRedDark));
+    heading_->setPalette(palette);
+    phase_->setText(QString::fromStdString(store_.phase()));
+    pause_->setVisible(!paused);
+    resume_->setVisible(paused);
+    controls_->setEnabled(controlsEnabled(store_.phase()));
+    microphoneNote_->setText(
+        QString::fromStdString(microphoneNote(store_.onboarding().configuration().requirements.includeMicrophone)));
+}
+
+} // namespace mirvak

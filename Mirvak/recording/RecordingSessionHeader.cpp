@@ -1,0 +1,193 @@
+#include "Mirvak/recording/RecordingSessionHeader.h"
+
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/LiveRecordingPage.h"
+#include "Mirvak/recording/RecordingStyle.h"
+#include "MirvakCore/artifacts/TimelineClockText.h"
+#include "MirvakCore/platform/UptimeClock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+namespace {
+
+// The phase's symbol: a filled circle with a dot (recording) or two bars
+// (paused), in the phase's colour.
+class PhaseSymbol : public QWidget {
+public:
+    explicit PhaseSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    void set(bool paused, QColor color) {
+        paused_ = paused;
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawEllipse(box);
+        painter.setBrush(palette().color(QPalette::Window));
+        const QPointF c = box.center();
+        if (paused_) {
+            painter.drawRect(QRectF(c.x() - 3, c.y() - 3.5, 2, 7));
+            painter.drawRect(QRectF(c.x() + 1, c.y() - 3.5, 2, 7));
+        } else {
+            painter.drawEllipse(c, 3, 3);
+        }
+    }
+
+private:
+    bool paused_ = false;
+    QColor color_;
+};
+
+} // namespace
+
+RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntry entry, QWidget* parent)
+    : QWidget(parent), store_(store), entry_(std::move(entry)) {
+    setObjectName("recording-session-header");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(24);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(7);
+    auto* phaseRow = new QHBoxLayout();
+    phaseRow->setSpacing(6);
+    phaseSymbol_ = new PhaseSymbol(this);
+    phaseRow->addWidget(phaseSymbol_);
+    phase_ = new QLabel(this);
+    phase_->setObjectName("recording-session-phase");
+    phase_->setTextFormat(Qt::PlainText);
+    QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    callout.setWeight(QFont::Medium);
+    phase_->setFont(callout);
+    phaseRow->addWidget(phase_);
+    phaseRow->addStretch(1);
+    titles->addLayout(phaseRow);
+    title_ = new QLabel(this);
+    title_->setObjectName("recording-session-title");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setWordWrap(true);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont titleFont = RecordingStyle::font(this, RecordingStyle::TextStyle::title2);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 22.0 / 17.0);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    // At most two lines: the label is cut after the second.
+    title_->setMaximumHeight(QFontMetrics(titleFont).lineSpacing() * 2 + 2);
+    title_->setText(QString::fromStdString(entry_.meeting.title()));
+    titles->addWidget(title_);
+    top->addLayout(titles, 1);
+    auto* clock = new QVBoxLayout();
+    clock->setSpacing(4);
+    elapsed_ = new QLabel(this);
+    elapsed_->setObjectName("recording-session-elapsed");
+    elapsed_->setAccessibleName("Meeting elapsed time");
+    QFont large = font();
+    large.setPointSizeF(RecordingStyle::font(this, RecordingStyle::TextStyle::body).pointSizeF() * 40.0 / 13.0);
+    large.setWeight(QFont::Medium);
+    large.setStyleHint(QFont::Monospace);
+    large.setFamily("DejaVu Sans Mono");
+    elapsed_->setFont(large);
+    elapsed_->setAlignment(Qt::AlignRight);
+    clock->addWidget(elapsed_, 0, Qt::AlignRight);
+    auto* caption = new QLabel("Elapsed · includes pauses", this);
+    caption->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+    RecordingStyle::makeSecondary(caption);
+    clock->addWidget(caption, 0, Qt::AlignRight);
+    top->addLayout(clock);
+    column->addLayout(top);
+
+    controls_ = new QWidget(this);
+    auto* row = new QHBoxLayout(controls_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    pause_ = new QPushButton(RecordingStyle::symbolIcon("pause.fill", RecordingStyle::text(this)), "Pause Recording",
+                             controls_);
+    pause_->setObjectName("recording-session-pause");
+    pause_->setMinimumHeight(32);
+    connect(pause_, &QPushButton::clicked, this, [this] { store_.stop(true); });
+    row->addWidget(pause_);
+    const QColor accent = RecordingStyle::accent(this);
+    resume_ = new QPushButton(
+        RecordingStyle::symbolIcon("record.circle", accent.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white)),
+        "Resume Recording", controls_);
+    resume_->setObjectName("recording-session-resume");
+    RecordingStyle::makeProminent(resume_, accent, true);
+    connect(resume_, &QPushButton::clicked, this, &RecordingSessionHeader::resume);
+    row->addWidget(resume_);
+    const QColor red = RecordingStyle::color(this, RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark);
+    stop_ = new QPushButton(
+        RecordingStyle::symbolIcon("stop.fill", red.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white)),
+        "Stop Recording", controls_);
+    stop_->setObjectName("recording-session-stop");
+    RecordingStyle::makeProminent(stop_, red, true);
+    connect(stop_, &QPushButton::clicked, this, [this] { store_.stop(false); });
+    row->addWidget(stop_);
+    row->addStretch(1);
+    auto* local = new QLabel(controls_);
+    local->setPixmap(RecordingStyle::symbolPixmap("internaldrive", 12, RecordingStyle::secondaryText(this),
+                                                  devicePixelRatioF()));
+    row->addWidget(local);
+    auto* where = new QLabel("On this computer", controls_);
+    where->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+    RecordingStyle::makeSecondary(where);
+    row->addWidget(where);
+    column->addWidget(controls_);
+
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &RecordingSessionHeader::tick);
+    timer->start();
+    connect(&store_, &RecorderStore::changed, this, &RecordingSessionHeader::redraw);
+    redraw();
+    tick();
+}
+
+std::string RecordingSessionHeader::elapsedText(double elapsed) { return timelineClockText(elapsed); }
+
+bool RecordingSessionHeader::controlsEnabled(bool requestedStop, bool isPaused, const std::string& phase) {
+    return !(requestedStop && !isPaused) && phase != "Starting capture";
+}
+
+void RecordingSessionHeader::tick() {
+    const double now = store_.environment().uptime ? store_.environment().uptime() : hostUptime();
+    const QString text = QString::fromStdString(elapsedText(now - entry_.meeting.hostStart));
+    if (elapsed_->text() != text) {
+        elapsed_->setText(text);
+        elapsed_->setAccessibleDescription(text);
+    }
+}
+
+void RecordingSessionHeader::redraw() {
+    const bool paused = store_.isPaused();
+    const QColor color = paused ? RecordingStyle::color(this, RecordingStyle::pausedAmberLight,
+                                                        RecordingStyle::pausedAmberDark)
+                                : RecordingStyle::color(this, RecordingStyle::recordingRedLight,
+                                                        RecordingStyle::recordingRedDark);
+    static_cast<PhaseSymbol*>(phaseSymbol_)->set(paused, color);
+    QPalette palette = phase_->palette();
+    palette.setColor(QPalette::WindowText, color);
+    phase_->setPalette(palette);
+    phase_->setText(QString::fromStdString(store_.phase()));
+    pause_->setVisible(!paused);
+    resume_->setVisible(paused);
+    controls_->setEnabled(controlsEnabled(store_.requestedStop(), paused, store_.phase()));
+}
+
+void RecordingSessionHeader::resume() { LiveRecordingPage::resume(store_); }
+
+} // namespace mirvak

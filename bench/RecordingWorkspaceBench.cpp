@@ -1,0 +1,186 @@
+// The recording workspace shown offscreen for a recorder that receives what
+// a capture worker sends: the health of 4 tracks (every second in a real
+// recording) and live transcript lines (every 200 ms) with 300 rows held.
+// Measured on the GUI thread: one health report applied by the recorder
+// and followed by the workspace (counters "p99Ms" and "maxMs" over the
+// run), one transcript line, one 1-s tick of the live values, and a switch
+// between the wide and the compact layout.
+#include "Mirvak/platform/DesktopAccess.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/HealthView.h"
+#include "Mirvak/recording/RecordingControlPanel.h"
+#include "Mirvak/recording/RecordingSessionDetails.h"
+#include "Mirvak/recording/RecordingSessionHeader.h"
+#include "Mirvak/recording/RecordingWorkspaceView.h"
+#include "MirvakCore/platform/UptimeClock.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStyleFactory>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "RecordingWorkspaceBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        auto* created = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        return created;
+    }();
+    return *instance;
+}
+
+struct Workspace {
+    Workspace() {
+        application();
+        char pattern[] = "/tmp/mirvak-workspace-bench.XXXXXX";
+        folder = ::mkdtemp(pattern);
+        fs::create_directories(folder / "Library");
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+        environment.applicationSupportRoot = folder / "support";
+        environment.captureAccessCheck = [] { return true; };
+        environment.microphoneAuthorized = [] { return true; };
+        store = std::make_unique<RecorderStore>(Archive(folder / "Library"), environment);
+        Meeting meeting("Weekly planning", hostUptime() - 600,
+                        {{"meeting_view", "Meeting window", "video"},
+                         {"application_audio", "Meeting audio", "audio"},
+                         {"microphone", "Microphone", "microphone"}},
+                        "microphone");
+        RecordingWorkspaceSlots panels;
+        panels.notes = [](RecorderStore&, const ArchiveEntry&, QWidget* parent) { return new QLineEdit(parent); };
+        view = std::make_unique<RecordingWorkspaceView>(*store, ArchiveEntry{folder / "Library" / "m", meeting}, panels);
+        view->resize(1200, 900);
+        view->show();
+        for (int i = 0; i < 300; ++i) {
+            appendLine();
+        }
+        QApplication::processEvents();
+    }
+    ~Workspace() {
+        view.reset();
+        store.reset();
+        fs::remove_all(folder);
+    }
+
+    std::vector<TrackHealth> report() {
+        const double now = hostUptime();
+        std::vector<TrackHealth> tracks;
+        for (const char* id : {"meeting_view", "application_audio", "microphone", "microphone-2"}) {
+            TrackHealth track(id);
+            track.lastCallback = now;
+            track.audioLevel = 0.1 + (reports % 7) / 10.0;
+            track.writtenThrough = 600 + reports;
+            track.committedThrough = 598 + reports;
+            track.committedBytes = 1'000'000 * (reports + 1);
+            tracks.push_back(track);
+        }
+        ++reports;
+        return tracks;
+    }
+    void appendLine() {
+        const double start = lines * 0.2;
+        store->appendLiveTranscript(LiveTranscriptUpdate{"line-" + std::to_string(lines), lines % 2 ? "microphone" : "application_audio",
+                                                         start, start + 1.5,
+                                                         "We should move the launch review to Thursday " +
+                                                             std::to_string(lines)});
+        ++lines;
+    }
+
+    fs::path folder;
+    std::unique_ptr<RecorderStore> store;
+    std::unique_ptr<RecordingWorkspaceView> view;
+    int reports = 0;
+    int lines = 0;
+};
+
+Workspace& workspace() {
+    static Workspace instance;
+    return instance;
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& times) {
+    if (times.empty()) {
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["p99Ms"] = times[times.size() * 99 / 100];
+    state.counters["maxMs"] = times.back();
+}
+
+void BM_HealthReportFollowed(benchmark::State& state) {
+    Workspace& w = workspace();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const std::vector<TrackHealth> tracks = w.report();
+        QElapsedTimer clock;
+        clock.start();
+        w.store->setHealth(tracks);
+        QApplication::processEvents();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    reportPercentiles(state, times);
+}
+BENCHMARK(BM_HealthReportFollowed)->Unit(benchmark::kMillisecond);
+
+void BM_TranscriptLineWithThreeHundredRows(benchmark::State& state) {
+    Workspace& w = workspace();
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        w.appendLine();
+        QApplication::processEvents();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    reportPercentiles(state, times);
+}
+BENCHMARK(BM_TranscriptLineWithThreeHundredRows)->Unit(benchmark::kMillisecond);
+
+void BM_OneSecondTick(benchmark::State& state) {
+    Workspace& w = workspace();
+    auto* header = w.view->findChild<RecordingSessionHeader*>();
+    auto* details = w.view->findChild<RecordingSessionDetails*>();
+    auto* panel = w.view->findChild<RecordingControlPanel*>();
+    auto* health = w.view->findChild<HealthView*>();
+    for (auto _ : state) {
+        header->tick();
+        details->tick();
+        panel->redraw();
+        health->redraw();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OneSecondTick)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchWideAndCompact(benchmark::State& state) {
+    Workspace& w = workspace();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        w.view->resize(narrow ? 780 : 1200, 900);
+        QApplication::processEvents();
+    }
+    w.view->resize(1200, 900);
+}
+BENCHMARK(BM_SwitchWideAndCompact)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mirvak

@@ -1,0 +1,294 @@
+// A new recording made as a user makes it, in the main window on the test X
+// server: New Recording in the sidebar, the window picker, a title, Start
+// Recording, then Pause, Resume and Stop in the recording's workspace. The application
+// object runs in this process with the real capture worker, recording a
+// window of another process that plays a tone, and a microphone of its own.
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/HealthView.h"
+#include "Mirvak/assistant/LiveAssistantPanel.h"
+#include "Mirvak/recording/RecordingSessionHeader.h"
+#include "Mirvak/recording/RecordingWorkspaceView.h"
+#include "Mirvak/shell/LiveInsightsPanel.h"
+#include "Mirvak/recording/RecordingSetupView.h"
+#include "Mirvak/recording/WindowPickerModel.h"
+#include "Mirvak/recording/WindowPickerTile.h"
+#include "Mirvak/recording/WindowPickerView.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SoundServer.h"
+#include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/TestWindow.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadyLibrary : public RecordingLibraryPreparing {
+public:
+    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
+    std::future<fs::path> prepare() override {
+        std::promise<fs::path> ready;
+        ready.set_value(root_);
+        return ready.get_future();
+    }
+
+private:
+    fs::path root_;
+};
+
+bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool xdotool(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "xdotool";
+    options.arguments = std::move(arguments);
+    return ChildProcess::run(options).status.succeeded();
+}
+
+bool clickAt(QPoint point) {
+    return xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
+}
+
+// Clicks the middle of a shown widget where the X server has it.
+bool clickOn(QWidget* widget) {
+    if (!widget || !widget->isVisible()) {
+        return false;
+    }
+    return clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+void screenshot(const std::string& name) {
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            widget->repaint();
+        }
+    }
+    QGuiApplication::sync();
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
+                         "-frames:v", "1", testArtifact(name).string()};
+    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
+}
+
+template <class Widget>
+Widget* shown(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (Widget* widget : top->findChildren<Widget*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped) {
+    TemporaryFolder folder;
+    const fs::path library = folder.path() / "Library";
+    fs::create_directories(library);
+    // A microphone of this test that hears a tone, and a meeting window
+    // whose application plays one.
+    SoundServer sound;
+    TestMicrophone microphone(sound);
+    TonePlayer voice(microphone.sinkName(), 330, 0.3);
+    TestWindow::Options windowOptions;
+    windowOptions.width = 720;
+    windowOptions.height = 450;
+    windowOptions.frameRate = 15;
+    windowOptions.toneFrequency = 440;
+    TestWindow meetingApp(windowOptions);
+    // Recording setup finished with that microphone (until the setup window
+    // exists, the test stores what it would leave behind).
+    {
+        std::ofstream seed(folder.path() / "defaults.json");
+        seed << R"({"onboarding.v1": {"requirements": {"nativeMeetings": true, "browserMeetings": true,
+            "includeMicrophone": true}, "browser": "chrome", "mode": "off", "completed": true,
+            "microphoneMode": "selectedDevice", "microphoneID": ")"
+             << microphone.sourceName() << R"(", "requestedScreen": false, "requestedAccessibility": false}})";
+    }
+    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+
+    MirvakApp::Options options;
+    options.defaults = defaults;
+    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.makeStore = [&folder, defaults](const fs::path& root) {
+        RecorderEnvironment environment;
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.workerExecutable = MIRVAK_EXECUTABLE;
+        return std::make_unique<RecorderStore>(Archive(root), environment);
+    };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    MirvakApp app(std::move(options));
+    app.launch();
+    ASSERT_TRUE(serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }));
+    RecorderStore& store = *app.startup().store();
+    MainWindow* window = app.mainWindows().front();
+    window->move(0, 0);
+    window->resize(1280, 860);
+    window->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(serveUntil([&] {
+        const SetupAccess& access = store.onboarding().access();
+        return access.screenCapture() && access.sourcesVerified() && !store.onboarding().isBusy();
+    })) << "the setup never verified the desktop's windows";
+
+    // New Recording in the sidebar.
+    auto* sidebar = window->findChild<QListWidget*>("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    const auto newRecording = [&] {
+        // The window manager may still be placing the window: click again
+        // until the page shows.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QRect row = sidebar->visualItemRect(sidebar->item(0));
+            if (!clickAt(sidebar->viewport()->mapToGlobal(row.center()))) {
+                return false;
+            }
+            if (serveUntil([&] { return shown<RecordingSetupView>("recording-setup") != nullptr; },
+                           std::chrono::seconds(2))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(newRecording());
+    RecordingSetupView* setup = shown<RecordingSetupView>("recording-setup");
+    EXPECT_EQ(setup->statusLabel()->text(), "Choose a window");
+
+    // Choose a window: the meeting window's tile, then Use Window.
+    ASSERT_TRUE(clickOn(setup->windowChoice()));
+    ASSERT_TRUE(serveUntil([&] { return setup->windowPicker() && setup->windowPicker()->isVisible(); }));
+    WindowPickerView* picker = setup->windowPicker();
+    WindowPickerTile* tile = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        for (WindowPickerTile* candidate : picker->tiles()) {
+            if (candidate->item().window.id == meetingApp.windowID() && candidate->hasThumbnail()) {
+                tile = candidate;
+            }
+        }
+        return tile != nullptr;
+    })) << picker->contentState().toStdString();
+    const std::uint32_t meetingWindow = tile->item().window.id;
+    ASSERT_TRUE(clickOn(tile));
+    ASSERT_TRUE(serveUntil([&] { return picker->useButton()->isEnabled(); }));
+    screenshot("new-recording-picker.png");
+    ASSERT_TRUE(clickOn(picker->useButton()));
+    ASSERT_TRUE(serveUntil([&] { return setup->windowPicker() == nullptr; }));
+    EXPECT_EQ(store.windowID(), meetingWindow);
+
+    // A title, then Start Recording.
+    ASSERT_TRUE(clickOn(setup->titleField()));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Design review"}));
+    ASSERT_TRUE(serveUntil([&] { return store.title() == "Design review"; }));
+    ASSERT_TRUE(serveUntil([&] { return setup->startButton()->isEnabled(); }))
+        << setup->statusLabel()->text().toStdString();
+    screenshot("new-recording-setup-ready.png");
+    ASSERT_TRUE(clickOn(setup->startButton()));
+
+    // The recording's workspace, once the recorder lists the new meeting.
+    ASSERT_TRUE(serveUntil([&] { return shown<RecordingWorkspaceView>("recording-workspace") != nullptr; }));
+    RecordingWorkspaceView* workspace = shown<RecordingWorkspaceView>("recording-workspace");
+    ASSERT_TRUE(store.activeDirectory());
+    const fs::path meeting = *store.activeDirectory();
+    const CaptureRequest request = CaptureRequest::fromJSON(json::parse(readFile(meeting / "capture-request.json")));
+    EXPECT_EQ(request.windowID, meetingWindow);
+    EXPECT_EQ(Archive::read(meeting).title(), "Design review");
+    auto* header = workspace->findChild<RecordingSessionHeader*>();
+    auto* health = workspace->findChild<HealthView*>();
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(health, nullptr);
+    ASSERT_TRUE(serveUntil([&] {
+        for (const HealthView::Row& row : health->rows()) {
+            if (row.status.starts_with("Capturing")) {
+                return true;
+            }
+        }
+        return false;
+    })) << "phase "
+        << store.phase();
+    ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
+    const QString clockAtStart = header->elapsedLabel()->text();
+    ASSERT_TRUE(serveUntil([&] { return header->elapsedLabel()->text() != clockAtStart; }));
+    auto* status = workspace->findChild<QLabel*>("recording-saving");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Saving on this computer");
+    EXPECT_NE(workspace->findChild<LiveAssistantPanel*>(), nullptr);
+    EXPECT_NE(workspace->findChild<LiveInsightsPanel*>(), nullptr);
+    screenshot("new-recording-workspace.png");
+
+    // Narrower than 820 points: one column.
+    window->resize(980, 860);
+    ASSERT_TRUE(serveUntil([&] { return workspace->compact(); })) << workspace->width();
+    screenshot("new-recording-workspace-narrow.png");
+    window->resize(1280, 860);
+    ASSERT_TRUE(serveUntil([&] { return !workspace->compact(); }));
+
+    // Pause, Resume, Stop.
+    ASSERT_TRUE(serveUntil([&] { return header->pauseButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(header->pauseButton()));
+    ASSERT_TRUE(serveUntil([&] { return store.isPaused() && header->resumeButton()->isVisible(); })) << store.phase();
+    EXPECT_EQ(header->phaseLabel()->text(), "Paused");
+    auto* details = workspace->findChild<QLabel*>("recording-session-status-text");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return details->text() == "Recording paused"; }));
+    screenshot("new-recording-paused.png");
+    ASSERT_TRUE(clickOn(header->resumeButton()));
+    ASSERT_TRUE(serveUntil([&] { return !store.isPaused() && header->pauseButton()->isVisible(); })) << store.phase();
+    // Every track of the new capture epoch delivers before the stop.
+    ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
+    ASSERT_TRUE(serveUntil([&] { return header->stopButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(header->stopButton()));
+    ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); }, std::chrono::seconds(60))) << store.phase();
+    const Meeting finished = Archive::read(meeting);
+    EXPECT_EQ(finished.state, SessionState::finalized) << readFile(meeting / "manifest.json");
+    EXPECT_FALSE(finished.segments.empty());
+    // The recorder selected the new meeting when it started, so the window
+    // now shows it; New Recording brings a fresh setup page back.
+    ASSERT_TRUE(serveUntil([&] { return store.selection() == finished.id(); }));
+    ASSERT_TRUE(newRecording());
+    EXPECT_FALSE(shown<RecordingSetupView>("recording-setup")->problem());
+    screenshot("new-recording-after-stop.png");
+}
+
+} // namespace
+} // namespace mirvak::test
