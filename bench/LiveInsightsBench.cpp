@@ -1,7 +1,8 @@
 // One live insights refresh near the limits: a 300-row live transcript and
 // a full board of 375 items (75 shown, 300 dismissed). Goals: the part on
 // the GUI thread (change count, snapshot, copies) under 1 ms; the part in
-// the background (window, cues, merge) under 5 ms.
+// the background (window, cues, merge) under 5 ms on a following refresh,
+// when the cues judge only the changed rows (the first refresh judges all).
 #include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"
 #include "MirvakCore/llm/LiveInsightsBoard.h"
 #include "MirvakCore/llm/LiveInsightsCues.h"
@@ -86,6 +87,27 @@ void BackgroundPart(benchmark::State& state) {
     }
 }
 BENCHMARK(BackgroundPart)->Unit(benchmark::kMillisecond);
+
+// The same on a following refresh, as the session runs it: the cues keep
+// what they judged before, and the newest row has changed since.
+void BackgroundPartNextRefresh(benchmark::State& state) {
+    std::vector<LiveTranscriptUpdate> rows = history();
+    const LiveInsightsBoard board = fullBoard();
+    const Date now{1'700'000'100};
+    LiveInsightsCues::Memo memo;
+    LiveInsightsCues::draft(rows, memo);
+    int refresh = 0;
+    for (auto _ : state) {
+        rows.back().text = "We will send the revised plan number " + std::to_string(++refresh) + " by Monday.";
+        const LiveAssistantTranscriptWindow window(rows, LiveAssistantScope::whole(),
+                                                   std::numeric_limits<std::int64_t>::max());
+        const LiveInsightsDraft draft = LiveInsightsCues::draft(rows, memo);
+        LiveInsightsBoard merged = board;
+        merged.merge(draft, window.lines, LiveInsight::Origin::cues, now);
+        benchmark::DoNotOptimize(merged);
+    }
+}
+BENCHMARK(BackgroundPartNextRefresh)->Unit(benchmark::kMillisecond);
 
 // The two largest shares of the background part, apart.
 void CuesOnly(benchmark::State& state) {

@@ -2,6 +2,16 @@
 // switching between a meeting's review and the archive, and resizing while
 // the archive pane is hidden behind the review. The archive pane must
 // never be rebuilt by the switches (counter "paneBuilds" stays 1).
+//
+// The setup window on the same recorder: its first painted frame (target
+// under 150 ms), a step change (under 50 ms), an access refresh that
+// changes nothing (counters "pageBuilds" and "cardBuilds" stay 1: nothing
+// is made again), and one repaint of the test recording's levels at the
+// health rate (under 2 ms, counter "levelRowBuilds" stays 1).
+#include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
+#include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
+#include "Mirvak/onboarding-views/OnboardingView.h"
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -137,6 +147,78 @@ void BM_ResizeWhileArchiveHidden(benchmark::State& state) {
     state.counters["paneKeptSize"] = view.archivePane()->size() == hidden ? 1 : 0;
 }
 BENCHMARK(BM_ResizeWhileArchiveHidden)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstPaintedOnboardingWindow(benchmark::State& state) {
+    application();
+    auto store = library().makeStore();
+    for (auto _ : state) {
+        OnboardingWindowController window(*store, true, {}, Theme{}, true);
+        window.show();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+BENCHMARK(BM_FirstPaintedOnboardingWindow)->Unit(benchmark::kMillisecond);
+
+void BM_OnboardingStepChange(benchmark::State& state) {
+    application();
+    auto store = library().makeStore();
+    OnboardingWindowController window(*store, true, {}, Theme{}, true);
+    window.show();
+    QApplication::processEvents();
+    OnboardingCoordinator& onboarding = store->onboarding();
+    int step = 0;
+    for (auto _ : state) {
+        onboarding.goTo(step++ % 2 ? OnboardingStep::welcome : OnboardingStep::preferences);
+        window.repaint();
+    }
+    state.counters["pageBuilds"] = window.view().pageBuilds();
+}
+BENCHMARK(BM_OnboardingStepChange)->Unit(benchmark::kMillisecond);
+
+void BM_OnboardingIdleRefresh(benchmark::State& state) {
+    application();
+    auto store = library().makeStore();
+    OnboardingCoordinator& onboarding = store->onboarding();
+    onboarding.goTo(OnboardingStep::permissions);
+    OnboardingWindowController window(*store, true, {}, Theme{}, true);
+    window.show();
+    QApplication::processEvents();
+    const int pages = window.view().pageBuilds();
+    for (auto _ : state) {
+        bool done = false;
+        onboarding.refresh([&done] { done = true; });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QApplication::processEvents();
+    }
+    state.counters["pageBuilds"] = window.view().pageBuilds() - pages + 1;
+    state.counters["cardBuilds"] = window.view().permissions() ? window.view().permissions()->cardBuilds() : -1;
+}
+BENCHMARK(BM_OnboardingIdleRefresh)->Unit(benchmark::kMillisecond);
+
+void BM_TestLevelRepaint(benchmark::State& state) {
+    application();
+    auto store = library().makeStore();
+    OnboardingRecordingTestView view(*store);
+    view.resize(560, 400);
+    view.show();
+    std::vector<TrackHealth> health = {TrackHealth("meeting_view"), TrackHealth("application_audio"),
+                                       TrackHealth("microphone")};
+    store->setIsSetupTest(true);
+    int tick = 0;
+    for (auto _ : state) {
+        health[1].audioLevel = 0.01 * (tick % 20);
+        health[2].audioLevel = 0.005 * (tick % 40);
+        ++tick;
+        store->setHealth(health);
+        view.refresh();
+        view.repaint();
+    }
+    store->setIsSetupTest(false);
+    state.counters["levelRowBuilds"] = view.levelRowBuilds();
+}
+BENCHMARK(BM_TestLevelRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace mirvak

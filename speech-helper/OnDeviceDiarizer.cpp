@@ -456,29 +456,95 @@ void OnDeviceDiarizer::finish(const std::function<void(const Chunk&)>& chunk) {
         return -1;
     };
 
+    const std::vector<Turn> turns = speakerTurns(labelOf);
     const std::int64_t columns = speakers();
     const std::int64_t blockFrames = 3000;
     Chunk block;
-    std::size_t run = 0;
+    std::size_t next = 0;
     for (std::int64_t start = 0; start < frame_; start += blockFrames) {
         const std::int64_t count = std::min(blockFrames, frame_ - start);
         block.frames = count;
         block.probabilities.assign(static_cast<std::size_t>(count * columns), 0.0f);
         for (std::int64_t f = start; f < start + count; ++f) {
-            while (run < runs_.size() && runs_[run].second <= f) {
-                ++run;
+            while (next < turns.size() && turns[next].end <= f) {
+                ++next;
             }
-            const bool inRun = run < runs_.size() && runs_[run].first <= f &&
-                               runs_[run].second - runs_[run].first >= settings_.shortestRunFrames;
-            if (!inRun) {
-                continue;
-            }
-            const int label = labelOf(f / settings_.hopFrames);
-            if (label >= 0 && label < columns) {
-                block.probabilities[static_cast<std::size_t>((f - start) * columns + label)] = 1.0f;
+            if (next < turns.size() && turns[next].start <= f && turns[next].speaker < columns) {
+                block.probabilities[static_cast<std::size_t>((f - start) * columns + turns[next].speaker)] = 1.0f;
             }
         }
         chunk(block);
+    }
+}
+
+std::vector<OnDeviceDiarizer::Turn>
+OnDeviceDiarizer::speakerTurns(const std::function<int(std::int64_t hop)>& labelOf) const {
+    std::vector<Turn> turns;
+    for (const auto& [first, end] : runs_) {
+        if (end - first < settings_.shortestRunFrames) {
+            continue;
+        }
+        // The run cut where the hops' labels change; unlabelled frames
+        // stay silent.
+        std::vector<Turn> pieces;
+        for (std::int64_t f = first; f < end;) {
+            const std::int64_t hop = f / settings_.hopFrames;
+            const std::int64_t to = std::min(end, (hop + 1) * settings_.hopFrames);
+            const int label = labelOf(hop);
+            if (label >= 0) {
+                if (!pieces.empty() && pieces.back().end == f && pieces.back().speaker == label) {
+                    pieces.back().end = to;
+                } else {
+                    pieces.push_back({f, to, label});
+                }
+            }
+            f = to;
+        }
+        absorbShortPieces(pieces);
+        turns.insert(turns.end(), pieces.begin(), pieces.end());
+    }
+    // Speakers are numbered in the order they are first heard, so that a
+    // cluster that lost all its frames leaves no gap in the numbers.
+    std::vector<int> number(static_cast<std::size_t>(settings_.maximumSpeakers), -1);
+    int heard = 0;
+    for (Turn& turn : turns) {
+        auto& assigned = number[static_cast<std::size_t>(turn.speaker)];
+        if (assigned < 0) {
+            assigned = heard++;
+        }
+        turn.speaker = assigned;
+    }
+    return turns;
+}
+
+void OnDeviceDiarizer::absorbShortPieces(std::vector<Turn>& pieces) const {
+    const auto length = [](const Turn& turn) { return turn.end - turn.start; };
+    while (pieces.size() > 1) {
+        const auto shortest = std::min_element(pieces.begin(), pieces.end(), [&](const Turn& a, const Turn& b) {
+            return length(a) < length(b);
+        });
+        if (length(*shortest) >= settings_.shortestTurnFrames) {
+            return;
+        }
+        const auto index = static_cast<std::size_t>(shortest - pieces.begin());
+        // The longer neighbour; at an end of the run, the only one.
+        std::size_t neighbour = index == 0 ? 1 : index - 1;
+        if (index > 0 && index + 1 < pieces.size() && length(pieces[index + 1]) > length(pieces[index - 1])) {
+            neighbour = index + 1;
+        }
+        pieces[index].speaker = pieces[neighbour].speaker;
+        // Equal neighbours become one piece (a few unlabelled frames
+        // between them are still speech of the run), so each pass leaves
+        // one piece fewer.
+        std::vector<Turn> joined;
+        for (const Turn& piece : pieces) {
+            if (!joined.empty() && joined.back().speaker == piece.speaker) {
+                joined.back().end = piece.end;
+                continue;
+            }
+            joined.push_back(piece);
+        }
+        pieces = std::move(joined);
     }
 }
 

@@ -26,10 +26,13 @@ namespace mirvak {
 // out), each half second is labelled with the speaker nearest to its own
 // embedding (or, with too little speech of its own, to that of the window
 // around it), a lone half second between two of another speaker takes
-// theirs, and the result is
-// handed out as per-frame speaker activity, one value per speaker and
-// frame, 100 frames per second: 1 for the labelled speaker of a frame
-// inside a run of speech, 0 elsewhere.
+// theirs. Each run of speech is then cut where its labels change, and a
+// piece shorter than the shortest turn takes the speaker of the longer
+// piece beside it (the falling pitch at the end of a sentence may sit
+// nearer another voice than its own). Speakers are numbered in the order
+// they are first heard, and the result is handed out as per-frame speaker
+// activity, one value per speaker and frame, 100 frames per second: 1 for
+// the speaker of a frame inside a turn, 0 elsewhere.
 //
 // Labels need the whole recording, so `process` returns no chunk; `finish`
 // hands out all of them, 30 seconds of frames at a time. Memory: the
@@ -75,12 +78,24 @@ private:
         std::uint16_t voicedFrames = 0;
     };
     using Embedding = std::array<double, cepstra + 1>;
+    // Frames [start, end) of one speaker.
+    struct Turn {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        int speaker = 0;
+    };
 
     void analyse(bool finishing);
     void analyseFrame(const float* samples, std::size_t available, const float* cepstrum);
     double pitch(const float* samples, std::size_t available) const;
     bool embedding(const Hop& sum, std::int64_t leastSpeech, std::int64_t leastVoiced, Embedding& out) const;
     std::vector<Embedding> cluster() const;
+    // The runs of speech long enough to count, cut into turns by the hops'
+    // labels, short pieces absorbed, speakers numbered by first turn.
+    std::vector<Turn> speakerTurns(const std::function<int(std::int64_t hop)>& labelOf) const;
+    // Gives the shortest piece shorter than the shortest turn the speaker
+    // of its longer neighbour, until none is left or one piece remains.
+    void absorbShortPieces(std::vector<Turn>& pieces) const;
 
     OnDeviceDiarizerSettings settings_;
     std::unique_ptr<Front> front_;

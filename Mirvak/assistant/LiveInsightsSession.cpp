@@ -334,11 +334,11 @@ void LiveInsightsSession::refresh(bool flush, bool manual) {
     };
     if (resolution.kind == LiveInsightsEngine::Resolution::Kind::unavailable || !resolution.model) {
         assign(engineProblem_, std::optional<std::string>(resolution.message));
-        background_([rows, meetingID, deliver] {
+        background_([rows, meetingID, deliver, memo = cuesMemo_] {
             const LiveAssistantTranscriptWindow window(rows, LiveAssistantScope::whole(),
                                                        std::numeric_limits<std::int64_t>::max());
             Outcome outcome;
-            outcome.draft = LiveInsightsCues::draft(rows);
+            outcome.draft = LiveInsightsCues::draft(rows, *memo);
             outcome.windowLines = window.lines;
             outcome.origin = LiveInsight::Origin::cues;
             outcome.engine = std::string(cuesEngine);

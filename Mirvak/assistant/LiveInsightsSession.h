@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveInsightsEngine.h"
 #include "Mirvak/assistant/LiveInsightsSource.h"
 #include "MirvakCore/archive/library/LiveTranscriptUpdate.h"
+#include "MirvakCore/llm/LiveInsightsCues.h"
 #include "MirvakCore/llm/LiveInsightsDocument.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
@@ -153,6 +154,8 @@ private:
     std::optional<std::filesystem::path> directory_;
     // Raised to cancel the refresh in progress; a new one per refresh.
     std::shared_ptr<std::atomic<bool>> refreshCancelled_;
+    // Rows already judged by the cues, kept from one refresh to the next.
+    std::shared_ptr<LiveInsightsCues::Memo> cuesMemo_ = std::make_shared<LiveInsightsCues::Memo>();
     bool refreshRunning_ = false;
     bool loopRunning_ = false;
     QTimer* timer_ = nullptr;

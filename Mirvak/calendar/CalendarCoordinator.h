@@ -28,6 +28,16 @@ public:
     // Remote calendar accounts are connected.
     virtual bool hasAccounts() const { return false; }
     virtual bool useEventTitles() const { return false; }
+    // A connection to the system calendar is being made.
+    virtual bool connecting() const { return false; }
+    // Asks the desktop's calendar for access and, when granted, switches the
+    // system calendar on. Returns at once while connecting. The base knows
+    // no system calendar: it records the refusal as the problem, so that
+    // the caller shows why nothing connected.
+    virtual void connectAppleCalendar() {
+        setProblem("Calendar access is unavailable. Enable Mirvak in your desktop\u2019s settings, then choose "
+                   "Retry access.");
+    }
 
     // Brings the cached events up to date; concurrent callers share one
     // refresh. The future is ready when it has finished.

@@ -281,7 +281,7 @@ MicrophoneSelection OnboardingCoordinator::microphoneSelection() const {
 std::string OnboardingCoordinator::statusMessage() const {
     const SetupRequirements& requirements = configuration_.requirements;
     if (requirements.includeScreenCapture.value_or(true) && !(access_.screenCapture() && access_.sourcesVerified())) {
-        return "Screen & System Audio Recording access must be verified.";
+        return "Screen recording and system audio must be verified.";
     }
     if (requirements.includeMicrophone && !access_.microphoneAuthorized()) {
         return "Microphone permission is required to record your voice.";

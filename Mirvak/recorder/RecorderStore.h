@@ -247,6 +247,9 @@ public:
     // Shows the recording setup (the setup's permissions step once it was
     // completed); nothing while recording.
     void presentRecordingSetup();
+    // Returns the main window to the new-recording screen (no meeting
+    // selected, the archive not in front) and dismisses the setup window.
+    void showNewRecording();
     // The setup's ten-second test: while the setup is shown and nothing
     // records, looks at the desktop afresh and, when screen and microphone
     // access hold and the setup still lists the window, records it as a

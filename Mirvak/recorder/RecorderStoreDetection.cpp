@@ -104,7 +104,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
         return;
     }
     if (options.requiresWindow() && !(captureAccessCheck_ && captureAccessCheck_())) {
-        done(refusal("Grant Screen & System Audio Recording access in Settings → General → Recording permissions "
+        done(refusal("Verify screen recording and system audio in Settings → General → Recording permissions "
                      "before enabling automatic recording."));
         return;
     }

@@ -27,6 +27,12 @@ void RecorderStore::presentRecordingSetup() {
     onboarding_->present();
 }
 
+void RecorderStore::showNewRecording() {
+    setSelection(std::nullopt);
+    setArchivePresented(false);
+    onboarding_->dismiss();
+}
+
 void RecorderStore::startSetupTest(std::uint32_t windowID, std::function<void()> done) {
     const auto finish = [done] {
         if (done) {

@@ -56,12 +56,17 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
     }
     if (!ready) {
         if (presentsSetup) {
-            openManualSetup();
+            // Only the setup comes forward: what the user had selected,
+            // opened or chosen stays as it was.
+            presentRecordingSetup();
         } else {
             setProblem(MirvakProblem::make("Mirvak Couldn’t Finish That", startRefusalMessage(options)));
         }
         return;
     }
+    // The user is past the guides: a start closes them.
+    onboarding_->browserGuideDismissed();
+    onboarding_->endPermissionGuide();
     if (phase_ == "Checking permissions") {
         return;
     }
@@ -113,6 +118,9 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
 
 void RecorderStore::startFailed(const std::string& message) {
     setProblem(MirvakProblem::make("Recording Couldn’t Start", message));
+    // A capture that could not start may have lost its access: the setup
+    // no longer counts the sources as verified.
+    onboarding_->captureFailedVerification(message);
     setPhase("Ready");
     if (detection_) {
         detection_->setManualCaptureBusy(false);
@@ -248,7 +256,9 @@ void RecorderStore::resumeRecording() {
         Archive::save(manifest, folder);
         launchWorker(folder, windowID_, std::nullopt);
     } catch (const std::exception& error) {
-        setProblem(MirvakProblem::make("Couldn’t Resume Recording", describe(error)));
+        const std::string message = describe(error);
+        setProblem(MirvakProblem::make("Couldn’t Resume Recording", message));
+        onboarding_->captureFailedVerification(message);
     }
 }
 

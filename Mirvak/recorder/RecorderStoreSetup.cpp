@@ -72,7 +72,7 @@ std::optional<std::string> RecorderStore::recordingSetupProblem(const RecordingO
     }
     const SetupAccess& access = onboarding_->access();
     if (options.requiresWindow() && !(access.screenCapture() && access.sourcesVerified())) {
-        return "Verify Screen & System Audio Recording access in Recording permissions.";
+        return "Verify screen recording and system audio in Recording permissions.";
     }
     if (options.microphone && !access.microphoneAuthorized()) {
         return "Microphone permission is required for this recording.";

@@ -553,6 +553,10 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     if (tellIndicator) {
         recordingIndicator_->show(outcome, title, environment_.uptime());
     }
+    if (problemMessage) {
+        // An unexpected end may mean access was taken away mid-recording.
+        onboarding_->captureFailedVerification(*problemMessage);
+    }
     reloadArchive(false);
     if (!isPaused_ && folder) {
         enrichWithCalendar(*folder);

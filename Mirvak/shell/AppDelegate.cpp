@@ -4,6 +4,7 @@
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -158,8 +159,10 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         updates.start();
         return;
     }
-    case ConfigureStep::automationMainWindowAction:
     case ConfigureStep::onboardingWindow:
+        delegate.makeOnboardingWindow(store);
+        return;
+    case ConfigureStep::automationMainWindowAction:
     case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
     case ConfigureStep::menuBarIcon:
@@ -276,6 +279,13 @@ void AppDelegate::presentLaunchWindowIfReady() {
     if (store_) {
         store_->setAllowsSetupPresentation(true);
     }
+    if (onboardingWindow_) {
+        onboardingWindow_->setAllowsPresentation(true);
+        if (store_ && store_->onboarding().isPresented()) {
+            onboardingWindow_->bringForward();
+            return;
+        }
+    }
     // A main window opened earlier (no tray to reach the application by)
     // comes forward instead of a second one.
     bringMainWindowToFront(windows(), openMainWindow);
@@ -354,9 +364,29 @@ void AppDelegate::dockAction(const std::string& name) {
         });
 }
 
+void AppDelegate::makeOnboardingWindow(RecorderStore& store) {
+    if (onboardingWindow_) {
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    // Setup hands over to the main window that is open, or opens one.
+    onboardingWindow_ = std::make_unique<OnboardingWindowController>(
+        store, false,
+        [self] {
+            if (self) {
+                self->activateMainWindow();
+            }
+        },
+        theme(), reduceMotion());
+}
+
 void AppDelegate::reopen() {
     if (store_) {
         store_->setAllowsSetupPresentation(true);
+    }
+    if (onboardingWindow_) {
+        onboardingWindow_->reopen();
+        return;
     }
     activateMainWindow();
 }

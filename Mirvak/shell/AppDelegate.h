@@ -2,6 +2,7 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
+#include "Mirvak/ui/Theme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,7 @@ namespace mirvak {
 
 class DeepLinkRouter;
 class LiveAssistantWindow;
+class OnboardingWindowController;
 class DesktopTrackerNotifier;
 
 // When the first window may be presented: the launch must be a default one
@@ -128,6 +130,14 @@ public:
 
     // Opens a new main window; set by the application object.
     std::function<void()> openMainWindow = [] {};
+    // The looks the setup window is made with; set by the application
+    // object, which also hands it later changes.
+    std::function<Theme()> theme = [] { return Theme{}; };
+    std::function<bool()> reduceMotion = [] { return false; };
+    // The setup window ("Welcome to Mirvak"), made once the recorder exists
+    // and kept (only hidden) for the life of the process.
+    OnboardingWindowController* onboardingWindow() const { return onboardingWindow_.get(); }
+    void makeOnboardingWindow(RecorderStore& store);
     // The application's top-level windows, in stacking order; the
     // application object supplies QApplication::topLevelWidgets.
     std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>{}; };
@@ -220,6 +230,7 @@ private:
     int quitNegotiation_ = 0;
     std::unique_ptr<DeepLinkRouter> deepLinks_;
     std::optional<std::string> pendingDockAction_;
+    std::unique_ptr<OnboardingWindowController> onboardingWindow_;
 };
 
 } // namespace mirvak

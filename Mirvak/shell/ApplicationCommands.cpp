@@ -95,9 +95,7 @@ void ApplicationCommands::newRecording(RecorderStore& store) {
     if (store.isRecording()) {
         return;
     }
-    store.setSelection(std::nullopt);
-    store.setArchivePresented(false);
-    store.onboarding().dismiss();
+    store.showNewRecording();
 }
 
 void ApplicationCommands::startRecording(RecordingLibraryStartup& startup) {

@@ -15,6 +15,9 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString contrastKey = QStringLiteral("contrast");
+const QString reducedMotionKey = QStringLiteral("reduced-motion");
+const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString animationsKey = QStringLiteral("enable-animations");
 
 // Read answers a variant inside a variant; a signal carries one.
 QVariant unwrapped(QVariant value) {
@@ -27,11 +30,18 @@ QVariant unwrapped(QVariant value) {
 } // namespace
 
 DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    const auto scheme = read(colorSchemeKey);
+    const auto scheme = read(appearanceGroup, colorSchemeKey);
     const auto preferred = scheme ? schemeOf(scheme->toUInt()) : std::nullopt;
     scheme_ = preferred ? *preferred : styleScheme();
-    if (const auto contrast = read(contrastKey)) {
+    if (const auto contrast = read(appearanceGroup, contrastKey)) {
         increasedContrast_ = contrast->toUInt() == 1;
+    }
+    // A portal without the setting answers nothing (or an empty value).
+    if (const auto reduced = read(appearanceGroup, reducedMotionKey); reduced && reduced->isValid()) {
+        reducedMotion_ = reduced->toUInt();
+    }
+    if (const auto animations = read(interfaceGroup, animationsKey); animations && animations->isValid()) {
+        animationsEnabled_ = animations->toBool();
     }
     if (bus_.isConnected()) {
         bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
@@ -49,12 +59,19 @@ std::optional<Theme::Scheme> DesktopAppearance::schemeOf(uint value) {
     return std::nullopt;
 }
 
-std::optional<QVariant> DesktopAppearance::read(const QString& key) const {
+bool DesktopAppearance::reduceMotionOf(std::optional<uint> reducedMotion, std::optional<bool> animationsEnabled) {
+    if (reducedMotion) {
+        return *reducedMotion == 1;
+    }
+    return animationsEnabled == false;
+}
+
+std::optional<QVariant> DesktopAppearance::read(const QString& group, const QString& key) const {
     if (!bus_.isConnected()) {
         return std::nullopt;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, "Read");
-    message << appearanceGroup << key;
+    message << group << key;
     // Asked once at start; a desktop without a portal answers at once, a
     // stuck one must not hold the launch back for long.
     const QDBusMessage answer = bus_.call(message, QDBus::Block, 500);
@@ -70,10 +87,20 @@ Theme::Scheme DesktopAppearance::styleScheme() {
 }
 
 void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    const QVariant setting = unwrapped(value.variant());
+    const bool reduced = reduceMotion();
+    if (group == interfaceGroup && key == animationsKey) {
+        animationsEnabled_ = setting.toBool();
+    } else if (group == appearanceGroup && key == reducedMotionKey) {
+        reducedMotion_ = setting.toUInt();
+    }
+    if (reduceMotion() != reduced) {
+        emit changed();
+        return;
+    }
     if (group != appearanceGroup) {
         return;
     }
-    const QVariant setting = unwrapped(value.variant());
     if (key == colorSchemeKey) {
         const auto preferred = schemeOf(setting.toUInt());
         const Theme::Scheme scheme = preferred ? *preferred : styleScheme();

@@ -280,7 +280,7 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(18);
-    menuBar_ = new QCheckBox("Show Mirvak in the menu bar", this);
+    menuBar_ = new QCheckBox("Show Mirvak in the system tray", this);
     menuBar_->setObjectName("showsMenuBarExtra");
     menuBar_->setChecked(settings_.showsMenuBarExtra());
     connect(menuBar_, &QCheckBox::toggled, this, [this](bool on) { settings_.setShowsMenuBarExtra(on); });

@@ -1,6 +1,7 @@
 #include "Mirvak/shell/MirvakApp.h"
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
@@ -76,6 +77,8 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         };
     }
     delegate_->openMainWindow = [this] { openMainWindow(); };
+    delegate_->theme = [this] { return theme_; };
+    delegate_->reduceMotion = [this] { return reduceMotion_; };
     delegate_->windows = [] {
         std::vector<QWidget*> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -112,6 +115,10 @@ void MirvakApp::followDesktopAppearance() {
     theme_.scheme = options_.scheme ? *options_.scheme : appearance_->scheme();
     theme_.increasedContrast = options_.increasedContrast ? *options_.increasedContrast
                                                           : appearance_->increasedContrast();
+    reduceMotion_ = options_.reduceMotion ? *options_.reduceMotion : appearance_ && appearance_->reduceMotion();
+    if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
+        onboarding->setReduceMotion(reduceMotion_);
+    }
 }
 
 void MirvakApp::applyTheme() {
@@ -119,6 +126,9 @@ void MirvakApp::applyTheme() {
     QApplication::setPalette(theme_.windowPalette());
     for (MainWindow* window : mainWindows()) {
         window->setTheme(theme_);
+    }
+    if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
+        onboarding->setTheme(theme_);
     }
 }
 

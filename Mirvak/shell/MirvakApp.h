@@ -54,6 +54,8 @@ public:
         // (and followed as it changes) when absent.
         std::optional<Theme::Scheme> scheme;
         std::optional<bool> increasedContrast;
+        // Whether to leave animations out; the desktop's setting when absent.
+        std::optional<bool> reduceMotion;
     };
 
     explicit MirvakApp(Options options, QObject* parent = nullptr);
@@ -72,6 +74,7 @@ public:
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* trayMenu() const { return trayMenu_; }
     Theme theme() const { return theme_; }
+    bool reduceMotion() const { return reduceMotion_; }
     // A new main window, shown.
     MainWindow* openMainWindow();
     std::vector<MainWindow*> mainWindows() const;
@@ -99,6 +102,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     Theme theme_;
+    bool reduceMotion_ = false;
     bool launched_ = false;
     QMetaObject::Connection storeFollowing_;
     const RecorderStore* trayCallsStore_ = nullptr;

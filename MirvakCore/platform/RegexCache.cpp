@@ -1,5 +1,7 @@
 #include "MirvakCore/platform/RegexCache.h"
 
+#include <map>
+
 namespace mirvak {
 
 RegexCache& RegexCache::shared() {
@@ -35,23 +37,33 @@ std::size_t RegexCache::size() const {
 
 namespace {
 
-std::unique_ptr<icu::RegexMatcher> matcherFor(std::string_view pattern, const icu::UnicodeString& text) {
-    const icu::RegexPattern* compiled = RegexCache::shared().regex(pattern);
-    if (compiled == nullptr) {
-        return nullptr;
+// The calling thread's matcher of `pattern`, set to search `text`; null
+// when the pattern does not compile. Matchers are kept per thread and reset
+// for each search: making one per search cost more than many searches do.
+// The matcher holds on to `text` only until the search that follows ends.
+icu::RegexMatcher* matcherFor(std::string_view pattern, const icu::UnicodeString& text) {
+    thread_local std::map<std::string, std::unique_ptr<icu::RegexMatcher>, std::less<>> matchers;
+    auto found = matchers.find(pattern);
+    if (found == matchers.end()) {
+        const icu::RegexPattern* compiled = RegexCache::shared().regex(pattern);
+        if (compiled == nullptr) {
+            return nullptr;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(status));
+        if (U_FAILURE(status) || !matcher) {
+            return nullptr;
+        }
+        found = matchers.emplace(std::string(pattern), std::move(matcher)).first;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    return matcher;
+    found->second->reset(text);
+    return found->second.get();
 }
 
 } // namespace
 
 std::optional<RegexMatch> firstRegexMatch(std::string_view pattern, const icu::UnicodeString& text) {
-    const auto matcher = matcherFor(pattern, text);
+    icu::RegexMatcher* const matcher = matcherFor(pattern, text);
     if (!matcher || !matcher->find()) {
         return std::nullopt;
     }
@@ -65,7 +77,7 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view pattern, const icu::U
 
 std::vector<RegexMatch> allRegexMatches(std::string_view pattern, const icu::UnicodeString& text) {
     std::vector<RegexMatch> matches;
-    const auto matcher = matcherFor(pattern, text);
+    icu::RegexMatcher* const matcher = matcherFor(pattern, text);
     if (!matcher) {
         return matches;
     }
@@ -82,7 +94,7 @@ std::vector<RegexMatch> allRegexMatches(std::string_view pattern, const icu::Uni
 
 std::vector<std::vector<RegexMatch>> allRegexMatchGroups(std::string_view pattern, const icu::UnicodeString& text) {
     std::vector<std::vector<RegexMatch>> matches;
-    const auto matcher = matcherFor(pattern, text);
+    icu::RegexMatcher* const matcher = matcherFor(pattern, text);
     if (!matcher) {
         return matches;
     }
@@ -101,14 +113,15 @@ std::vector<std::vector<RegexMatch>> allRegexMatchGroups(std::string_view patter
 }
 
 bool regexFinds(std::string_view pattern, const icu::UnicodeString& text) {
-    const auto matcher = matcherFor(pattern, text);
+    icu::RegexMatcher* const matcher = matcherFor(pattern, text);
     return matcher && matcher->find();
 }
 
 icu::UnicodeString regexReplacingAll(std::string_view pattern, const icu::UnicodeString& text,
                                      const icu::UnicodeString& replacement) {
-    const auto matcher = matcherFor(pattern, text);
-    if (!matcher) {
+    icu::RegexMatcher* const matcher = matcherFor(pattern, text);
+    // Without a match the text stays as it is; no copy is built.
+    if (!matcher || !matcher->find()) {
         return text;
     }
     // Literal replacement: "$" and "\" in the template would be special.

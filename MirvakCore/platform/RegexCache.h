@@ -19,8 +19,8 @@ namespace mirvak {
 //
 // Threading: one mutex guards the table and is held while a pattern
 // compiles; a compiled `icu::RegexPattern` is immutable and is used after
-// the lock is released. Matchers are not thread-safe, so every search below
-// makes its own. Entries are only added, never removed, and the shared
+// the lock is released. Matchers are not thread-safe, so every thread keeps
+// its own matcher of each pattern for the searches below, reset for each. Entries are only added, never removed, and the shared
 // instance lives to the end of the process, so a returned pointer stays
 // valid for good. A pattern that fails to compile is not stored: the next
 // call tries again.

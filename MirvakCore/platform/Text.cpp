@@ -21,6 +21,10 @@
 namespace mirvak::text {
 namespace {
 
+bool isAsciiText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 constexpr char32_t replacementCharacter = 0xFFFD;
 
 // Walks `text` code point by code point. An ill-formed sequence (the
@@ -269,6 +273,16 @@ std::int64_t characterCount(std::string_view text) {
     if (text.empty()) {
         return 0;
     }
+    // In ASCII every character stands alone except CR LF, one character.
+    if (isAsciiText(text)) {
+        auto count = static_cast<std::int64_t>(text.size());
+        for (std::size_t index = 0; index + 1 < text.size(); ++index) {
+            if (text[index] == '\r' && text[index + 1] == '\n') {
+                --count;
+            }
+        }
+        return count;
+    }
     const icu::UnicodeString string = toUnicodeString(text);
     icu::BreakIterator& breaks = characterBreaks();
     breaks.setText(string);
@@ -314,6 +328,49 @@ std::string searchLocale() {
         return {};
     }
     return locale.getName();
+}
+
+struct InsensitiveMatcher::State {
+    icu::UnicodeString pattern;
+    std::unique_ptr<icu::StringSearch> search; // none when nothing can match
+};
+
+InsensitiveMatcher::InsensitiveMatcher(std::string_view needle, const std::string& locale)
+    : state_(std::make_unique<State>()) {
+    if (needle.empty()) {
+        return;
+    }
+    state_->pattern = toUnicodeString(needle);
+    UErrorCode status = U_ZERO_ERROR;
+    // ICU wants some text to start with; every search sets its own.
+    const icu::UnicodeString placeholder(static_cast<UChar>(' '));
+    auto search = std::make_unique<icu::StringSearch>(state_->pattern, placeholder,
+                                                      &collator(locale, CompareStrength::primary), nullptr, status);
+    if (status == U_ILLEGAL_ARGUMENT_ERROR) {
+        return; // a pattern without collation elements matches nothing
+    }
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    state_->search = std::move(search);
+}
+
+InsensitiveMatcher::~InsensitiveMatcher() = default;
+
+bool InsensitiveMatcher::matches(std::string_view haystack) {
+    if (!state_->search || haystack.empty()) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    state_->search->setText(toUnicodeString(haystack), status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    const int32_t matchIndex = state_->search->first(status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    return matchIndex != USEARCH_DONE && state_->search->getMatchedLength() > 0;
 }
 
 namespace {
@@ -377,6 +434,17 @@ std::optional<ByteRange> findWithStrength(std::string_view haystack, std::string
 } // namespace
 
 std::string folded(std::string_view text) {
+    // ASCII, the common case, has no marks and nothing to compose: folding
+    // lower-cases its letters and nothing more, without ICU.
+    if (isAsciiText(text)) {
+        std::string lower(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return lower;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -405,6 +473,10 @@ std::string folded(std::string_view text) {
 }
 
 std::string widthFolded(std::string_view text) {
+    // No ASCII character has a wide or narrow form to fold.
+    if (isAsciiText(text)) {
+        return std::string(text);
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
     if (U_FAILURE(status)) {

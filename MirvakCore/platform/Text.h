@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,25 @@ struct ByteRange {
 // Offsets always refer to `haystack` as given, invalid UTF-8 included.
 std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle,
                                          std::size_t from = 0, const std::string& locale = {});
+
+// Whether `needle` occurs in each of many texts in turn, by the comparison
+// of findInsensitive: one search object serves every text, so a long list
+// of texts costs no setup per text. It borrows this thread's collator: use
+// it on the thread that made it.
+class InsensitiveMatcher {
+public:
+    InsensitiveMatcher(std::string_view needle, const std::string& locale = {});
+    ~InsensitiveMatcher();
+    InsensitiveMatcher(const InsensitiveMatcher&) = delete;
+    InsensitiveMatcher& operator=(const InsensitiveMatcher&) = delete;
+
+    // findInsensitive(haystack, needle, 0, locale).has_value().
+    bool matches(std::string_view haystack);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // --- Ordering for display ---------------------------------------------------
 

@@ -5,6 +5,9 @@
 // Its behaviour comes from the environment variable MIRVAK_FAKE_WORKER, a
 // comma-separated list of these words:
 //   started           write a "started" message at once
+//   transcript=TEXT   then a live transcript row of the microphone, 1 s
+//                     to 4 s, saying TEXT (no commas), as the live
+//                     speech helper's rows reach the recorder
 //   error=TEXT        write an "error" message with TEXT at once
 //   exit=N            then exit with status N at once, touching nothing
 //   flood             then write 1,048,577 bytes without a line feed
@@ -92,6 +95,11 @@ int main(int argc, char** argv) {
     }
     if (words.contains("started")) {
         send(WorkerMessage("started"));
+    }
+    if (const auto said = words.find("transcript"); said != words.end()) {
+        WorkerMessage row("liveTranscript");
+        row.liveTranscript = LiveTranscriptUpdate{"row-1", "microphone", 1, 4, said->second};
+        send(row);
     }
     if (auto error = words.find("error"); error != words.end()) {
         send(WorkerMessage("error", error->second));

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace mirvak::test {
@@ -28,6 +29,13 @@ using testing::HasSubstr;
 
 const Utterance reportDeadline{"Please send the quarterly report to the finance team before Friday afternoon.", {}};
 const Utterance weather{"The weather has been unusually warm for this time of the year.", {}};
+// Single sentences of about six seconds.
+const Utterance longReport{
+    "Please send the quarterly report to the finance team before Friday afternoon, together with the updated "
+    "forecast.",
+    {}};
+const Utterance longWeather{
+    "The weather has been unusually warm for this time of the year, so the garden party moves outside.", {}};
 
 // Raw 16 kHz mono float samples of flite speech, and where each sentence
 // lies in them.
@@ -49,11 +57,14 @@ public:
         const std::string bytes = readFile(raw);
         starts_.push_back({voice, seconds()});
         samples_ += bytes;
+        ends_.push_back(seconds());
         samples_.append(static_cast<std::size_t>(pause * 16000) * 4, '\0');
     }
     double seconds() const { return static_cast<double>(samples_.size()) / 64000; }
     // (voice, start) of each sentence in order.
     const std::vector<std::pair<std::string, double>>& sentences() const { return starts_; }
+    // Where each sentence's audio ends, before its pause.
+    const std::vector<double>& ends() const { return ends_; }
 
     fs::path write(const std::string& name) const {
         const fs::path file = folder_ / name;
@@ -65,6 +76,7 @@ private:
     fs::path folder_;
     std::string samples_;
     std::vector<std::pair<std::string, double>> starts_;
+    std::vector<double> ends_;
 };
 
 class DiarizeModeTest : public SpeechHelperFixture, public testing::Test {
@@ -157,6 +169,53 @@ TEST_F(DiarizeModeTest, ThreeAlternatingVoicesAreThreeSpeakers) {
     }
     const auto evidence = diarize(track.write("three.f32"));
     EXPECT_EQ(speakerOfEachSentence(track, evidence), (std::vector<std::int64_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+}
+
+// One sentence per voice, each voice once: as many speakers as voices, and
+// each speaker's turns begin and end with its own sentence, whatever the
+// order of the voices and whether they say the same words. Columns: name,
+// then (voice, sentence) in order.
+TEST_F(DiarizeModeTest, EachVoiceOfOneSentenceIsOneSpeakerWithItsOwnBounds) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const Utterance*>> said;
+    } rows[] = {
+        {"sltThenAwbDifferentTexts", {{"slt", &longReport}, {"awb", &longWeather}}},
+        {"awbThenSltDifferentTexts", {{"awb", &longReport}, {"slt", &longWeather}}},
+        {"sltThenAwbSameText", {{"slt", &longReport}, {"awb", &longReport}}},
+        {"awbThenSltSameText", {{"awb", &longWeather}, {"slt", &longWeather}}},
+        {"threeVoices", {{"slt", &longReport}, {"awb", &longWeather}, {"kal", &longReport}}},
+        {"threeVoicesOtherOrder", {{"awb", &longReport}, {"rms", &longWeather}, {"slt", &longReport}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SpeechTrack track(root());
+        for (const auto& [voice, utterance] : row.said) {
+            track.say(*utterance, voice);
+        }
+        const auto evidence = diarize(track.write(std::string(row.name) + ".f32"));
+        std::ostringstream turns;
+        std::map<std::int64_t, std::pair<double, double>> bounds; // speaker → first start, last end
+        for (const auto& turn : evidence.turns) {
+            turns << turn.speaker << ": " << turn.start << "–" << turn.end << "\n";
+            auto [at, fresh] = bounds.try_emplace(turn.speaker, turn.start, turn.end);
+            if (!fresh) {
+                at->second.first = std::min(at->second.first, turn.start);
+                at->second.second = std::max(at->second.second, turn.end);
+            }
+        }
+        SCOPED_TRACE(turns.str());
+        EXPECT_EQ(bounds.size(), row.said.size());
+        for (std::size_t i = 0; i < row.said.size(); ++i) {
+            const auto speaker = static_cast<std::int64_t>(i);
+            if (!bounds.contains(speaker)) {
+                ADD_FAILURE() << "no speaker " << speaker;
+                continue;
+            }
+            EXPECT_NEAR(bounds[speaker].first, track.sentences()[i].second, 0.5) << "start of voice " << i;
+            EXPECT_NEAR(bounds[speaker].second, track.ends()[i], 0.5) << "end of voice " << i;
+        }
+    }
 }
 
 TEST_F(DiarizeModeTest, SilenceHasNoSpeaker) {

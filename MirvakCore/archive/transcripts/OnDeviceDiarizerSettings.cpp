@@ -34,6 +34,7 @@ std::string OnDeviceDiarizerSettings::table() const {
     }
     line("pitchScale", pitchScale);
     line("ownLabelFrames", ownLabelFrames);
+    line("shortestTurnFrames", shortestTurnFrames);
     line("clusterRadius", clusterRadius);
     line("runningClusters", runningClusters);
     line("speakerDistance", speakerDistance);

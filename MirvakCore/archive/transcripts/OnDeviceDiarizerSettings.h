@@ -13,7 +13,7 @@ namespace mirvak {
 // tuning are refused by the helper instead of mixing two labellings.
 struct OnDeviceDiarizerSettings {
     // Raised whenever the algorithm changes in a way the table does not show.
-    static constexpr const char* algorithmVersion = "energy-mfcc-pitch-agglomerative-1";
+    static constexpr const char* algorithmVersion = "energy-mfcc-pitch-agglomerative-2";
 
     // Audio: 16 kHz mono, one feature frame per 10 ms.
     std::int64_t sampleRate = 16000;
@@ -55,6 +55,12 @@ struct OnDeviceDiarizerSettings {
     // A half second with this much speech (and a third as much voiced) is
     // labelled by its own embedding, else by the window around it.
     std::int64_t ownLabelFrames = 20;
+    // Inside one run of speech, a speaker's stretch shorter than this takes
+    // the speaker of the longer stretch beside it: the end of a sentence,
+    // whose falling pitch may sit nearer another voice, stays with its
+    // speaker, and a change of speaker within a run leaves at least this
+    // much to either side.
+    std::int64_t shortestTurnFrames = 200;
 
     // Clustering: windows join running clusters closer than
     // `clusterRadius`, at most `runningClusters` of them (the closest pair is

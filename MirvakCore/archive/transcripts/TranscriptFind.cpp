@@ -61,10 +61,12 @@ TranscriptFindResults TranscriptFind::search(const std::vector<TranscriptUtteran
         return TranscriptFindResults::empty();
     }
     std::vector<std::string> matches;
+    // One search object for the whole revision: setting one up per passage
+    // cost as much as the matching itself.
+    text::InsensitiveMatcher matcher(*normalized, locale);
     for (const auto& utterance : utterances) {
         checkCancellation();
-        const auto match = text::findInsensitive(utterance.text, *normalized, 0, locale);
-        if (match && match->begin < match->end) {
+        if (matcher.matches(utterance.text)) {
             matches.push_back(utterance.id);
         }
     }

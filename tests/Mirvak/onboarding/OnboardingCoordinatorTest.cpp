@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     Order, StatusMessage,
     testing::Values(
         StatusCase{"screen", false, false, false, false, std::nullopt, true,
-                   "Screen & System Audio Recording access must be verified."},
+                   "Screen recording and system audio must be verified."},
         StatusCase{"microphonePermission", true, false, true, false, std::nullopt, true,
                    "Microphone permission is required to record your voice."},
         StatusCase{"selectedDeviceGone", true, true, false, false, MicrophoneMode::selectedDevice, true,

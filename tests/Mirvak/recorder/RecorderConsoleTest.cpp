@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConsoleProblemCase{"noInput", {}, "", "Select at least one recording input."},
         ConsoleProblemCase{"screenDenied", {"--setup-complete", "--deny-screen"}, "video",
-                           "Verify Screen & System Audio Recording access in Recording permissions."},
+                           "Verify screen recording and system audio in Recording permissions."},
         ConsoleProblemCase{"microphoneDenied", {"--setup-complete", "--deny-microphone"}, "microphone",
                            "Microphone permission is required for this recording."}),
     [](const testing::TestParamInfo<ConsoleProblemCase>& info) { return std::string(info.param.name); });

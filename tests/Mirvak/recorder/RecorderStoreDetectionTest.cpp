@@ -204,7 +204,7 @@ TEST_F(DetectedRecording, StartRefusalsChangeNothing) {
          "Another recording is already active"},
         {"no window capture",
          [](RecorderStore& store) { store.setCaptureAccessCheck([] { return false; }); },
-         "Grant Screen & System Audio Recording access in Settings → General → Recording permissions before "
+         "Verify screen recording and system audio in Settings → General → Recording permissions before "
          "enabling automatic recording."},
         {"microphone not authorised",
          [this](RecorderStore&) { microphoneAuthorized = false; },

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"videoAloneCannotBeTranscribed", options(true, false, false, true), false, false, false, false,
                     "Transcription requires microphone or meeting audio."},
         ProblemCase{"screenAccess", options(false, true, true, false), false, false, false, false,
-                    "Verify Screen & System Audio Recording access in Recording permissions."},
+                    "Verify screen recording and system audio in Recording permissions."},
         ProblemCase{"microphonePermission", options(true, true, false, false), true, false, false, false,
                     "Microphone permission is required for this recording."},
         ProblemCase{"microphoneMissing", options(true, true, false, false), true, true, false, false,

@@ -90,6 +90,36 @@ TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAn
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
     EXPECT_EQ(store->selection(), store->entries()[0].id());
+    // The setup no longer trusts the sources it had verified.
+    EXPECT_TRUE(store->onboarding().sourceVerificationFailed());
+    EXPECT_EQ(store->onboarding().problem(), store->problem()->message);
+}
+
+// A start closes whichever guide is open: the browser guide or a
+// permission's guide.
+TEST_F(RecorderRecording, AManualStartClosesTheSetupGuides) {
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "browserGuide" : "permissionGuide");
+        behave("started");
+        auto store = readyStore();
+        OnboardingConfiguration setup = store->onboarding().configuration();
+        setup.requirements.browserMeetings = true;
+        ASSERT_TRUE(useSavedSetup(store->onboarding(), setup));
+        if (browser) {
+            store->onboarding().showBrowserGuide();
+            ASSERT_TRUE(store->onboarding().browserGuidePresented());
+        } else {
+            store->onboarding().showPermissionGuide();
+            ASSERT_TRUE(store->onboarding().guidedPermission());
+        }
+        store->startRecording(false, std::nullopt, false);
+        ASSERT_TRUE(store->isRecording()) << (store->problem() ? store->problem()->message : "");
+        EXPECT_FALSE(store->onboarding().browserGuidePresented());
+        EXPECT_FALSE(store->onboarding().guidedPermission());
+        EXPECT_FALSE(store->onboarding().configuration().permissionGuideToResume);
+        store->stop(false);
+        ASSERT_TRUE(waitForExit(*store));
+    }
 }
 
 TEST_F(RecorderRecording, StartRefusals) {
@@ -109,13 +139,26 @@ TEST_F(RecorderRecording, StartRefusals) {
     EXPECT_FALSE(store->process());
     EXPECT_EQ(store->phase(), "Ready");
 
-    // From the views, the setup opens instead of an alert.
+    // From the views, the setup opens instead of an alert, and only that:
+    // what the user was looking at and the chosen window stay.
     store->setProblem(std::nullopt);
+    store->setWindowID(7);
+    store->setSelection("8C1F1A52-5B0E-4E0B-9B0A-3F4C7E1D2A10");
     store->startRecording(false, std::nullopt, true);
     EXPECT_FALSE(store->problem());
     EXPECT_TRUE(store->onboarding().isPresented());
     EXPECT_FALSE(store->isRecording());
+    EXPECT_EQ(store->selection(), "8C1F1A52-5B0E-4E0B-9B0A-3F4C7E1D2A10");
+    EXPECT_EQ(store->windowID(), 7u);
     EXPECT_FALSE(fs::exists(libraryRoot()) && !fs::is_empty(libraryRoot()));
+
+    store->onboarding().dismiss();
+    store->setSelection(std::nullopt);
+    store->setArchivePresented(true);
+    store->startRecording(false, std::nullopt, true);
+    EXPECT_TRUE(store->onboarding().isPresented());
+    EXPECT_TRUE(store->archivePresented());
+    EXPECT_EQ(store->windowID(), 7u);
 }
 
 TEST_F(RecorderRecording, PauseThenResumeStartsANewCaptureEpoch) {
@@ -265,6 +308,8 @@ TEST_F(RecorderRecording, ResumeRefusals) {
     store->resumeRecording();
     ASSERT_TRUE(store->problem());
     EXPECT_EQ(store->problem()->title, "Couldn’t Resume Recording");
+    EXPECT_TRUE(store->onboarding().sourceVerificationFailed());
+    EXPECT_EQ(store->onboarding().problem(), store->problem()->message);
     EXPECT_TRUE(store->isPaused());
     EXPECT_EQ(store->activeDirectory(), folder);
     EXPECT_EQ(store->phase(), "Paused");

@@ -107,7 +107,7 @@ TEST_F(VerificationRefusals, EachRefusalSaysWhyAndStoresNothing) {
          "Window verification is already in progress. Try again in a moment."},
         {"screen access gone",
          [](RecorderStore&, DesktopAccess& desk) { desk.screenCapture = false; }, everything, 11,
-         "Screen & System Audio Recording access must be verified."},
+         "Screen recording and system audio must be verified."},
         {"no window chosen", [](RecorderStore&, DesktopAccess&) {}, everything, std::nullopt,
          "That window is no longer available. Refresh windows and choose another."},
         {"window closed", [](RecorderStore&, DesktopAccess&) {}, everything, 99,

@@ -181,6 +181,11 @@ TEST_F(RecorderWorker, ExitReconciliation) {
         } else {
             EXPECT_FALSE(store->problem()) << store->problem()->title;
         }
+        // An unexpected end may mean lost access: the setup hears of it.
+        EXPECT_EQ(store->onboarding().sourceVerificationFailed(), *row.problemTitle != '\0');
+        if (*row.problemTitle) {
+            EXPECT_EQ(store->onboarding().problem(), row.problemMessage);
+        }
         EXPECT_EQ(store->isPaused(), row.paused);
         EXPECT_EQ(store->phase(), row.phase);
         EXPECT_EQ(store->activeDirectory().has_value(), row.paused);

@@ -210,6 +210,10 @@ TEST_F(MenuBarStoreTest, BriefsPossibleCallsAndOpenMirvakFromARealRecorder) {
 
     // Idle with setup neither completed nor dismissed: setup is presented
     // instead of leaving it; during a recording it never is.
+    OnboardingConfiguration unfinished = store->onboarding().configuration();
+    unfinished.completed = false;
+    unfinished.introductionDismissed.reset();
+    store->onboarding().setConfiguration(unfinished);
     store->onboarding().dismiss();
     store->reserveStart();
     entries = MenuBarMenu::build(*store, services);

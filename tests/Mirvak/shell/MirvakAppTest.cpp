@@ -1,3 +1,5 @@
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
@@ -66,6 +68,47 @@ INSTANTIATE_TEST_SUITE_P(
                     LaunchCase{"extraTurnedOff", true, false, {"Mirvak"}, 1, 1}),
     [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 
+
+// A new user: setup was never finished, so the launch presents the setup
+// window instead of the main window; starting the application again brings
+// it forward; leaving it for now hands over to the main window.
+class MirvakAppSetupTest : public test::ShellFixture {};
+
+TEST_F(MirvakAppSetupTest, ANewUserMeetsTheSetupWindowFirst) {
+    defaults->remove(OnboardingConfiguration::defaultsKey);
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    MirvakApp::Options options;
+    options.arguments = {"Mirvak"};
+    options.defaults = defaults;
+    options.preparation = preparation;
+    options.makeStore = [this](const std::filesystem::path& root) { return makeStore(root); };
+    options.trayAvailable = true;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    options.reduceMotion = true;
+    MirvakApp app(options);
+    app.launch();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return app.delegate().store() != nullptr; }));
+    OnboardingWindowController* setup = app.delegate().onboardingWindow();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_EQ(setup->windowTitle(), "Welcome to Mirvak");
+    EXPECT_TRUE(app.mainWindows().empty());
+
+    setup->showMinimized();
+    app.delegate().reopen();
+    EXPECT_FALSE(setup->isMinimized());
+    EXPECT_TRUE(app.mainWindows().empty());
+
+    app.delegate().store()->onboarding().dismissIntroduction();
+    app.delegate().store()->showNewRecording();
+    EXPECT_FALSE(setup->isVisible());
+    EXPECT_EQ(app.mainWindows().size(), 1u);
+    for (MainWindow* window : app.mainWindows()) {
+        delete window;
+    }
+}
 
 } // namespace
 } // namespace mirvak

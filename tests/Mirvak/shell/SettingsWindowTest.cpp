@@ -171,6 +171,8 @@ TEST_F(SettingsWindowTest, TheMenuBarSwitchAndTheSwatchesWriteTheSettings) {
     ApplicationSettings settings(defaults);
     LoginItemController loginItem(loginOptions());
     GeneralSettingsView view(settings, loginItem, themeFor(Theme::Scheme::light));
+    // The switch names what a Linux desktop shows: the tray icon.
+    EXPECT_EQ(view.menuBarToggle()->text(), "Show Mirvak in the system tray");
     EXPECT_TRUE(view.menuBarToggle()->isChecked());
     view.menuBarToggle()->click();
     EXPECT_FALSE(settings.showsMenuBarExtra());

@@ -1,6 +1,8 @@
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include "Mirvak/platform/DesktopAccess.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
+#include "tests/support/CompletedSetup.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,11 @@
 
 namespace mirvak::test {
 
-ShellFixture::ShellFixture() : defaults(std::make_shared<UserDefaults>(folder.path() / "defaults.json")) {}
+ShellFixture::ShellFixture() : defaults(std::make_shared<UserDefaults>(folder.path() / "defaults.json")) {
+    // The shell's tests meet the application as a returning user: setup
+    // was finished, so the launch presents the main window.
+    seedCompletedSetup(folder.path() / "defaults.json");
+}
 
 std::filesystem::path ShellFixture::addMeeting(const std::string& title, double startOffset) {
     Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");

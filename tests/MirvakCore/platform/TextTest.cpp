@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,19 @@ TEST(Text, Folding) {
     EXPECT_EQ(folded("ÅNGSTRÖM"), "angstrom");
     EXPECT_EQ(folded("\u0301"), "");
     EXPECT_EQ(folded("\xFF"), "\uFFFD");
+    // Plain ASCII: letters lower-cased, everything else kept, control
+    // characters included; width folding changes nothing.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
+    }
+    std::string lower = ascii;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    EXPECT_EQ(folded(ascii), lower);
+    EXPECT_EQ(widthFolded(ascii), ascii);
+    EXPECT_EQ(widthFolded("\uFF21\uFF42c"), "Abc");
+    EXPECT_EQ(characterCount(ascii), 0x80); // LF comes before CR: no CR LF pair
 }
 
 } // namespace
@@ -299,6 +313,19 @@ TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(widthFolded(item.input), item.expected);
+    }
+}
+
+// One matcher over many texts answers as findInsensitive does for each.
+TEST(TextTest, MatcherAgreesWithFindInsensitive) {
+    const std::vector<std::string> texts = {"Café au lait", "CAFE",       "cafe\u0301",  "no coffee",
+                                            "",             "caf",        "\xff\xfe cafe", "ca\u200dfe"};
+    for (const std::string needle : {"cafe", "É", "\u200d", "café au"}) {
+        InsensitiveMatcher matcher(needle);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(needle + " in " + text);
+            EXPECT_EQ(matcher.matches(text), findInsensitive(text, needle).has_value());
+        }
     }
 }
 

@@ -87,6 +87,31 @@
 //   setup-test ID         presents the setup and runs its test recording of
 //                         window ID; "isSetupTest" and "lastSetupTestID"
 //                         follow it
+//   assistant-state       the snapshot carries "assistant": the live
+//                         assistant's document (null: none), draft,
+//                         streaming exchange, pending consent (its provider
+//                         and purpose), problems, live translation and its
+//                         translations
+//   assistant-ask TEXT... asks the live assistant TEXT, then serves until no
+//                         answer streams; "assistant" as above
+//   assistant-quick ACTION
+//                         the quick action (translate, explain, summarize,
+//                         suggestReply), served like assistant-ask
+//   consent approve|decline
+//                         answers the pending consent, served like
+//                         assistant-ask
+//   live-translation on|off
+//                         switches live translation; "assistant" as above
+//   insights-state        the snapshot carries "insights": the live
+//                         insights document (null: none), whether a
+//                         refresh runs, the problems, whether the loop runs
+//   insights-refresh      a manual refresh, served until it has ended;
+//                         "insights" as above
+//   insights-status ID done|open|dismissed
+//                         sets the status of the item ID (saved in the
+//                         background); "insights" as above
+//   insights-copy         the snapshot carries "markdown", what Copy All
+//                         copies
 //   quit                  ends the program (no answer)
 // An unknown command answers {"error": "..."}; the program goes on.
 // --automatic sets the setup's detection mode to automatic (with
@@ -105,6 +130,8 @@
 // nothing touches the user's own settings. Access to the screen and the
 // sound server is measured on the desktop as it is, minus what the --deny
 // flags take away.
+#include "Mirvak/assistant/LiveAssistantSession.h"
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
@@ -603,6 +630,184 @@ nlohmann::json awaitCompletion(RecorderStore& store,
     return result;
 }
 
+// --- The live assistant and live insights ------------------------------------------------
+
+nlohmann::json assistantState(RecorderStore& store) {
+    LiveAssistantSession& assistant = store.liveAssistant();
+    nlohmann::json state;
+    state["document"] = assistant.document() ? assistant.document()->toJSON() : nlohmann::json(nullptr);
+    state["draft"] = assistant.draft();
+    state["streamingID"] = assistant.streamingID() ? nlohmann::json(*assistant.streamingID()) : nullptr;
+    if (const auto& request = assistant.consentRequest()) {
+        state["consentRequest"] = {
+            {"provider", request->provider},
+            {"purpose", request->purpose == LiveAssistantConsentRequest::Purpose::ask ? "ask" : "liveTranslation"}};
+    } else {
+        state["consentRequest"] = nullptr;
+    }
+    const auto optional = [](const std::optional<std::string>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    state["providerProblem"] = optional(assistant.providerProblem());
+    state["storageProblem"] = optional(assistant.storageProblem());
+    state["translationProblem"] = optional(assistant.translationProblem());
+    state["liveTranslationEnabled"] = assistant.liveTranslationEnabled();
+    state["translations"] = assistant.translations();
+    state["canAsk"] = assistant.canAsk();
+    return state;
+}
+
+nlohmann::json insightsState(RecorderStore& store) {
+    LiveInsightsSession& insights = store.liveInsights();
+    const auto optional = [](const std::optional<std::string>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    nlohmann::json state;
+    state["meetingID"] = optional(insights.meetingID());
+    state["document"] = insights.document() ? insights.document()->toJSON() : nlohmann::json(nullptr);
+    state["isRefreshing"] = insights.isRefreshing();
+    state["loopRunning"] = insights.loopRunning();
+    state["engineProblem"] = optional(insights.engineProblem());
+    state["refreshProblem"] = optional(insights.refreshProblem());
+    state["storageProblem"] = optional(insights.storageProblem());
+    return state;
+}
+
+// The meeting's assistant document, loaded in the background.
+void assistantLoaded(RecorderStore& store) {
+    LiveAssistantSession& assistant = store.liveAssistant();
+    assistant.sync();
+    if (!store.activeDirectory()) {
+        return; // no meeting: nothing loads
+    }
+    serveUntil([&] { return assistant.document() != nullptr || assistant.storageProblem().has_value(); });
+}
+
+std::size_t exchangeCount(const LiveAssistantSession& assistant) {
+    return assistant.document() ? assistant.document()->exchanges.size() : 0;
+}
+
+// Serves until the request that began with `exchanges` exchanges has an
+// outcome: a provider problem, a consent question, or a new exchange whose
+// answer no longer streams.
+nlohmann::json assistantSettled(RecorderStore& store, std::size_t exchanges) {
+    LiveAssistantSession& assistant = store.liveAssistant();
+    serveUntil([&] {
+        return !assistant.streamingID() && (assistant.providerProblem() || assistant.consentRequest() ||
+                                            exchangeCount(assistant) != exchanges);
+    });
+    nlohmann::json result = snapshot(store);
+    result["assistant"] = assistantState(store);
+    return result;
+}
+
+nlohmann::json runLiveCommand(RecorderStore& store, const std::string& command, const std::vector<std::string>& words,
+                              bool& handled) {
+    handled = true;
+    LiveAssistantSession& assistant = store.liveAssistant();
+    if (command == "assistant-state") {
+        assistantLoaded(store);
+        nlohmann::json result = snapshot(store);
+        result["assistant"] = assistantState(store);
+        return result;
+    }
+    if (command == "assistant-ask") {
+        if (words.empty()) {
+            return {{"error", "usage: assistant-ask TEXT..."}};
+        }
+        assistantLoaded(store);
+        const std::size_t before = exchangeCount(assistant);
+        assistant.ask(LiveAssistantAction::question, joined(words, 0));
+        return assistantSettled(store, before);
+    }
+    if (command == "assistant-quick") {
+        const auto action = words.size() == 1 ? parseLiveAssistantAction(words[0]) : std::nullopt;
+        if (!action || *action == LiveAssistantAction::question) {
+            return {{"error", "usage: assistant-quick translate|explain|summarize|suggestReply"}};
+        }
+        assistantLoaded(store);
+        const std::size_t before = exchangeCount(assistant);
+        assistant.ask(*action, std::nullopt);
+        return assistantSettled(store, before);
+    }
+    if (command == "consent") {
+        if (words.size() != 1 || (words[0] != "approve" && words[0] != "decline")) {
+            return {{"error", "usage: consent approve|decline"}};
+        }
+        const auto request = assistant.consentRequest();
+        if (!request) {
+            return {{"error", "no consent is asked for"}};
+        }
+        const std::size_t before = exchangeCount(assistant);
+        if (words[0] == "approve") {
+            assistant.approveConsent(*request);
+            return assistantSettled(store, before);
+        }
+        assistant.declineConsent();
+        nlohmann::json result = snapshot(store);
+        result["assistant"] = assistantState(store);
+        return result;
+    }
+    if (command == "live-translation") {
+        if (words.size() != 1 || (words[0] != "on" && words[0] != "off")) {
+            return {{"error", "usage: live-translation on|off"}};
+        }
+        assistantLoaded(store);
+        assistant.setLiveTranslation(words[0] == "on");
+        nlohmann::json result = snapshot(store);
+        result["assistant"] = assistantState(store);
+        return result;
+    }
+    LiveInsightsSession& insights = store.liveInsights();
+    if (command == "insights-state") {
+        nlohmann::json result = snapshot(store);
+        result["insights"] = insightsState(store);
+        return result;
+    }
+    if (command == "insights-refresh") {
+        // The meeting's insights load in the background before a refresh
+        // can merge into them.
+        insights.sync();
+        if (store.activeDirectory()) {
+            serveUntil([&] { return insights.document().has_value() || insights.storageProblem().has_value(); });
+        }
+        insights.refresh(true, true);
+        serveUntil([&] { return !insights.isRefreshing(); });
+        nlohmann::json result = snapshot(store);
+        result["insights"] = insightsState(store);
+        return result;
+    }
+    if (command == "insights-status") {
+        const auto status = words.size() == 2 ? parseLiveInsightStatus(words[1]) : std::nullopt;
+        if (!status) {
+            return {{"error", "usage: insights-status ID done|open|dismissed"}};
+        }
+        const auto& document = insights.document();
+        const LiveInsight* item = nullptr;
+        if (document) {
+            for (const LiveInsight& candidate : document->board.items) {
+                if (candidate.id == words[0]) {
+                    item = &candidate;
+                }
+            }
+        }
+        if (item == nullptr) {
+            return {{"error", "no live insight " + words[0]}};
+        }
+        insights.setStatus(*status, LiveInsight(*item));
+        nlohmann::json result = snapshot(store);
+        result["insights"] = insightsState(store);
+        return result;
+    }
+    if (command == "insights-copy") {
+        nlohmann::json result = snapshot(store);
+        result["markdown"] = insights.followUpsMarkdown();
+        return result;
+    }
+    handled = false;
+    return nullptr;
+}
+
 nlohmann::json runSourceCommand(RecorderStore& store, const std::string& command,
                                 const std::vector<std::string>& words, bool& handled) {
     handled = true;
@@ -873,6 +1078,10 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
         return answer;
     }
     answer = runArchiveCommand(store, command, arguments, handled);
+    if (handled) {
+        return answer;
+    }
+    answer = runLiveCommand(store, command, arguments, handled);
     if (handled) {
         return answer;
     }

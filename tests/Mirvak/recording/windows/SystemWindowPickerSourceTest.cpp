@@ -44,7 +44,10 @@ bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = 
 }
 
 // An X server of 2560 × 1600 with a window manager, private to this
-// program, so that windows as large as a desktop's fit on it.
+// program, so that windows as large as a desktop's fit on it. CTest runs
+// each case as a process of its own; the folder's cases run one at a time
+// ("serial" in LABELS), since two of them would pick the same free display
+// number between the look and the server's start.
 class PrivateDisplay : public testing::Test {
 protected:
     static void SetUpTestSuite() {

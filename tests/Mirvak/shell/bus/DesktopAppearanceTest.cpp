@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace mirvak {
 namespace {
@@ -36,10 +37,18 @@ public:
         QMutexLocker lock(&mutex_);
         values_[key] = value;
     }
+    // GNOME's enable-animations; unanswered until set.
+    void setAnimations(bool enabled) {
+        QMutexLocker lock(&mutex_);
+        animations_ = enabled;
+    }
 
 public slots:
     QDBusVariant Read(const QString& group, const QString& key) {
         QMutexLocker lock(&mutex_);
+        if (group == "org.gnome.desktop.interface" && key == "enable-animations" && animations_) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(*animations_))));
+        }
         const auto found = values_.find(key);
         if (group != "org.freedesktop.appearance" || found == values_.end()) {
             return QDBusVariant(QVariant());
@@ -51,10 +60,19 @@ public slots:
 private:
     QMutex mutex_;
     std::map<QString, uint> values_;
+    std::optional<bool> animations_;
 };
 
 // Sends the portal's change signal from `sender`.
 void announce(QDBusConnection& sender, const QString& group, const QString& key, uint value) {
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                     "org.freedesktop.portal.Settings", "SettingChanged");
+    signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+    ASSERT_TRUE(sender.send(signal));
+}
+
+// The same with a boolean value, as GNOME's interface settings carry.
+void announceSwitch(QDBusConnection& sender, const QString& group, const QString& key, bool value) {
     QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
                                                      "org.freedesktop.portal.Settings", "SettingChanged");
     signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
@@ -106,6 +124,25 @@ TEST_F(DesktopAppearanceTest, ReadsThePortalAtStartAndFollowsItsChanges) {
     EXPECT_EQ(appearance.scheme(), Theme::Scheme::light);
 }
 
+TEST_F(DesktopAppearanceTest, ReduceMotionFollowsGnomeAnimations) {
+    {
+        DesktopAppearance unanswered(bus.connect("unanswered"));
+        EXPECT_FALSE(unanswered.reduceMotion());
+    }
+    portal->setAnimations(false);
+    DesktopAppearance appearance(bus.connect("application"));
+    EXPECT_TRUE(appearance.reduceMotion());
+    int changes = 0;
+    QObject::connect(&appearance, &DesktopAppearance::changed, [&] { ++changes; });
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                     "org.freedesktop.portal.Settings", "SettingChanged");
+    signal << QString("org.gnome.desktop.interface") << QString("enable-animations")
+           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(true)));
+    ASSERT_TRUE(portalConnection.send(signal));
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 1; }));
+    EXPECT_FALSE(appearance.reduceMotion());
+}
+
 TEST_F(DesktopAppearanceTest, IgnoresTheSignalFromAPeerThatIsNotThePortal) {
     DesktopAppearance appearance(bus.connect("application"));
     int changes = 0;
@@ -120,6 +157,34 @@ TEST_F(DesktopAppearanceTest, IgnoresTheSignalFromAPeerThatIsNotThePortal) {
     ASSERT_TRUE(processEventsUntil([&] { return !appearance.increasedContrast(); }));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(appearance.scheme(), Theme::Scheme::dark);
+}
+
+TEST_F(DesktopAppearanceTest, FollowsTheDesktopsReduceMotionSetting) {
+    DesktopAppearance appearance(bus.connect("application"));
+    EXPECT_FALSE(appearance.reduceMotion()) << "animations on unless the desktop says otherwise";
+    int changes = 0;
+    QObject::connect(&appearance, &DesktopAppearance::changed, [&] { ++changes; });
+    announceSwitch(portalConnection, "org.gnome.desktop.interface", "enable-animations", false);
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 1; }));
+    EXPECT_TRUE(appearance.reduceMotion());
+    // Where the desktop offers the portal's own setting, it decides.
+    announce(portalConnection, "org.freedesktop.appearance", "reduced-motion", 0);
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 2; }));
+    EXPECT_FALSE(appearance.reduceMotion());
+}
+
+TEST(DesktopAppearanceReduceMotion, PortalSettingFirstThenAnimations) {
+    // reduced-motion, enable-animations → reduce motion
+    const std::tuple<std::optional<uint>, std::optional<bool>, bool> rows[] = {
+        {std::nullopt, std::nullopt, false},
+        {std::nullopt, true, false},
+        {std::nullopt, false, true},
+        {1u, true, true},
+        {0u, false, false},
+    };
+    for (const auto& [reduced, animations, expected] : rows) {
+        EXPECT_EQ(DesktopAppearance::reduceMotionOf(reduced, animations), expected);
+    }
 }
 
 TEST(DesktopAppearanceScheme, PortalValues) {

@@ -6,6 +6,7 @@
 // found on the accessibility bus and clicked, the log read).
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/CompletedSetup.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -28,6 +29,11 @@ namespace fs = std::filesystem;
 
 class DesktopApplicationFixture : public testing::Test {
 protected:
+    // These tests meet the application as a returning user does: setup was
+    // completed (see seedCompletedSetup); a test of the first run removes
+    // the file.
+    DesktopApplicationFixture() { seedCompletedSetup(defaultsFile()); }
+    std::filesystem::path defaultsFile() const { return home.path() / ".config" / "Mirvak" / "defaults.json"; }
     virtual std::map<std::string, std::string> environment() const {
         auto environment = ChildProcess::currentEnvironment();
         environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();

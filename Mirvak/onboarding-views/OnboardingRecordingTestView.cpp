@@ -1,0 +1,315 @@
+#include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
+
+#include "Mirvak/onboarding-views/OnboardingGlyph.h"
+#include "Mirvak/onboarding-views/OnboardingLooks.h"
+#include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/WindowPickerModel.h"
+#include "Mirvak/recording/WindowPickerView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirvak {
+
+namespace {
+
+QLabel* symbolIcon(const char* symbol, int side, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(symbol, side, color, parent->devicePixelRatioF())));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+} // namespace
+
+OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, QWidget* parent)
+    : QWidget(parent), store_(store), lastRecording_(store.isRecording()),
+      lastScreenReady_(store.onboarding().access().screenCapture() && store.onboarding().access().sourcesVerified()) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    instruction_ = OnboardingLooks::wrappingLabel(QString(), this);
+    instruction_->setFont(OnboardingLooks::callout(font()));
+    OnboardingLooks::makeSecondary(instruction_);
+    column->addWidget(instruction_);
+
+    // The window row.
+    auto* windowRow = new QHBoxLayout;
+    windowRow->setSpacing(12);
+    windowRow->addWidget(new QLabel("Test window", this));
+    windowButton_ = new QPushButton(this);
+    windowButton_->setObjectName("onboarding-test-window");
+    windowButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* buttonLayout = new QHBoxLayout(windowButton_);
+    buttonLayout->setContentsMargins(10, 5, 10, 5);
+    buttonLayout->setSpacing(10);
+    const int iconSide = QFontMetrics(font()).height();
+    buttonLayout->addWidget(symbolIcon("macwindow", iconSide, palette().color(QPalette::ButtonText), windowButton_));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(3);
+    windowTitle_ = new QLabel(windowButton_);
+    windowApp_ = new QLabel(windowButton_);
+    windowApp_->setFont(OnboardingLooks::caption(font()));
+    OnboardingLooks::makeSecondary(windowApp_);
+    names->addWidget(windowTitle_);
+    names->addWidget(windowApp_);
+    buttonLayout->addLayout(names, 1);
+    buttonLayout->addWidget(
+        symbolIcon("square.grid.2x2", iconSide, OnboardingLooks::secondary(palette()), windowButton_));
+    windowRow->addWidget(windowButton_, 1);
+    column->addLayout(windowRow);
+    connect(windowButton_, &QPushButton::clicked, this, &OnboardingRecordingTestView::showWindowPicker);
+
+    problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
+    problem_->setTextFont(OnboardingLooks::caption(font()));
+    problem_->setColor(OnboardingLooks::secondary(palette()));
+    column->addWidget(problem_);
+
+    // While the test runs: one level per audio source, the notice and Stop.
+    running_ = new QWidget(this);
+    auto* runningLayout = new QVBoxLayout(running_);
+    runningLayout->setContentsMargins(0, 0, 0, 0);
+    runningLayout->setSpacing(14);
+    levels_ = new QVBoxLayout;
+    levels_->setSpacing(14);
+    runningLayout->addLayout(levels_);
+    auto* notice = new OnboardingSymbolLabel("record.circle", "Recording test \u00B7 stops after 10 seconds", running_);
+    notice->setTextFont(OnboardingLooks::callout(font()));
+    notice->setColor(OnboardingLooks::red(OnboardingLooks::isDark(palette())));
+    runningLayout->addWidget(notice);
+    stop_ = new QPushButton("Stop Test Now", running_);
+    OnboardingLooks::sizeButton(stop_);
+    runningLayout->addWidget(stop_, 0, Qt::AlignLeft);
+    column->addWidget(running_);
+    connect(stop_, &QPushButton::clicked, this, [this] { store_.stop(false); });
+
+    idle_ = new QWidget(this);
+    auto* idleLayout = new QHBoxLayout(idle_);
+    idleLayout->setContentsMargins(0, 0, 0, 0);
+    record_ = new QPushButton("Record 10-second Test", idle_);
+    OnboardingLooks::sizeButton(record_);
+    idleLayout->addWidget(record_);
+    idleLayout->addStretch(1);
+    column->addWidget(idle_);
+    connect(record_, &QPushButton::clicked, this, &OnboardingRecordingTestView::startTest);
+
+    played_ = new QWidget(this);
+    auto* playedLayout = new QVBoxLayout(played_);
+    playedLayout->setContentsMargins(0, 0, 0, 0);
+    playedLayout->setSpacing(6);
+    play_ = new QPushButton("Play Test Recording", played_);
+    OnboardingLooks::sizeButton(play_);
+    playedLayout->addWidget(play_, 0, Qt::AlignLeft);
+    QLabel* caption = OnboardingLooks::wrappingLabel("You can return to Recording setup after playback to finish.",
+                                                     played_);
+    caption->setFont(OnboardingLooks::caption(font()));
+    OnboardingLooks::makeSecondary(caption);
+    playedLayout->addWidget(caption);
+    column->addWidget(played_);
+    connect(play_, &QPushButton::clicked, this, &OnboardingRecordingTestView::playTest);
+    // Spare height stays below the content.
+    column->addStretch(1);
+
+    refresh();
+}
+
+OnboardingRecordingTestView::~OnboardingRecordingTestView() {
+    if (chooser_) {
+        chooser_->deleteLater();
+    }
+}
+
+void OnboardingRecordingTestView::refresh() {
+    const OnboardingCoordinator& onboarding = store_.onboarding();
+    const bool recording = store_.isRecording();
+    const bool busy = onboarding.isBusy();
+    const bool screenReady = onboarding.access().screenCapture() && onboarding.access().sourcesVerified();
+
+    // The chooser closes when a recording starts or screen access is lost;
+    // only changes count, not the first reading.
+    if (recording != lastRecording_) {
+        lastRecording_ = recording;
+        if (recording) {
+            closeWindowPicker();
+        }
+    }
+    if (screenReady != lastScreenReady_) {
+        lastScreenReady_ = screenReady;
+        if (!screenReady) {
+            closeWindowPicker();
+        }
+    }
+
+    instruction_->setText(QString::fromStdString(
+        OnboardingStepRules::testInstruction(onboarding.configuration().requirements.includeMicrophone)));
+    windowButton_->setEnabled(!recording && !busy && screenReady);
+    updateWindowButton();
+    problem_->setVisible(windowProblem_.has_value());
+    problem_->setText(QString::fromStdString(windowProblem_.value_or("")));
+
+    const bool setupTest = store_.isSetupTest();
+    running_->setVisible(setupTest);
+    idle_->setVisible(!setupTest);
+    record_->setEnabled(onboarding.setupSnapshot().captureReady() && !busy && !recording && testWindow_.has_value());
+    if (setupTest) {
+        updateLevels();
+    }
+    played_->setVisible(store_.lastSetupTestID().has_value() && !recording);
+}
+
+void OnboardingRecordingTestView::updateWindowButton() {
+    windowTitle_->setText(testWindow_ ? QString::fromStdString(testWindow_->title) : QString("Choose a window\u2026"));
+    windowApp_->setText(testWindow_ ? QString::fromStdString(testWindow_->app) : QString());
+    windowApp_->setVisible(testWindow_.has_value());
+    // The button's own size hint knows nothing of the names inside it.
+    windowButton_->setMinimumHeight(windowButton_->layout()->sizeHint().height());
+    windowButton_->setAccessibleName(QString::fromStdString(OnboardingStepRules::windowButtonAccessibleName(
+        testWindow_ ? std::optional(testWindow_->app) : std::nullopt,
+        testWindow_ ? std::optional(testWindow_->title) : std::nullopt)));
+}
+
+void OnboardingRecordingTestView::updateLevels() {
+    const auto rows = OnboardingStepRules::levelRows(store_.health());
+    bool sameTracks = rows.size() == levelRows_.size();
+    for (std::size_t index = 0; sameTracks && index < rows.size(); ++index) {
+        sameTracks = rows[index].id == levelRows_[index].id;
+    }
+    if (!sameTracks) {
+        for (const LevelRowWidgets& row : levelRows_) {
+            levels_->removeWidget(row.row);
+            row.row->deleteLater();
+        }
+        levelRows_.clear();
+        for (const auto& row : rows) {
+            auto* widget = new QWidget(running_);
+            auto* layout = new QVBoxLayout(widget);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(4);
+            auto* name = new QLabel(QString::fromStdString(row.name), widget);
+            name->setFont(OnboardingLooks::caption(font()));
+            layout->addWidget(name);
+            auto* bar = new QProgressBar(widget);
+            bar->setRange(0, 1000);
+            bar->setTextVisible(false);
+            bar->setFixedHeight(8);
+            bar->setAccessibleName("Audio input level");
+            layout->addWidget(bar);
+            auto* waiting = new QLabel("Waiting for audio samples", widget);
+            waiting->setFont(OnboardingLooks::caption(font()));
+            OnboardingLooks::makeSecondary(waiting);
+            layout->addWidget(waiting);
+            levels_->addWidget(widget);
+            levelRows_.push_back({row.id, widget, bar, waiting});
+        }
+        ++levelRowBuilds_;
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const LevelRowWidgets& widgets = levelRows_[index];
+        widgets.bar->setVisible(rows[index].fraction.has_value());
+        widgets.waiting->setVisible(!rows[index].fraction.has_value());
+        if (rows[index].fraction) {
+            widgets.bar->setValue(static_cast<int>(std::lround(*rows[index].fraction * 1000)));
+        }
+    }
+}
+
+void OnboardingRecordingTestView::chooseWindow(const WindowChoice& window) {
+    testWindow_ = window;
+    windowProblem_.reset();
+    refresh();
+}
+
+void OnboardingRecordingTestView::showWindowPicker() {
+    if (chooser_) {
+        return;
+    }
+    // The recording screens' picker, with previews, the current test window
+    // chosen; a new model for every presentation.
+    const std::weak_ptr<int> alive = lifetime_;
+    auto model = std::make_unique<WindowPickerModel>(testWindow_ ? std::optional(testWindow_->id) : std::nullopt);
+    auto* picker = new WindowPickerView(
+        std::move(model), true, chooserSubtitle,
+        [this, alive](const WindowChoice& window) {
+            if (!alive.expired()) {
+                chooseWindow(window);
+            }
+        },
+        window());
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    chooser_ = picker;
+    connect(picker, &QDialog::finished, this, [this, picker] {
+        if (chooser_ == picker) {
+            chooser_ = nullptr;
+        }
+    });
+    picker->open();
+}
+
+void OnboardingRecordingTestView::closeWindowPicker() {
+    if (QDialog* chooser = chooser_) {
+        chooser_ = nullptr;
+        chooser->reject();
+    }
+}
+
+void OnboardingRecordingTestView::startTest() {
+    if (!testWindow_) {
+        return;
+    }
+    const std::uint32_t id = testWindow_->id;
+    const std::weak_ptr<int> alive = lifetime_;
+    store_.startSetupTest(id, [this, alive, id] {
+        if (alive.expired()) {
+            return;
+        }
+        const OnboardingCoordinator& onboarding = store_.onboarding();
+        const auto& windows = onboarding.windows();
+        OnboardingStepRules::StartOutcome outcome;
+        outcome.recording = store_.isRecording();
+        outcome.sourcesVerified = onboarding.access().sourcesVerified();
+        outcome.coordinatorProblem = onboarding.problem().has_value();
+        outcome.windowListed = std::any_of(windows.begin(), windows.end(),
+                                           [id](const WindowChoice& window) { return window.id == id; });
+        outcome.choiceUnchanged = testWindow_ && testWindow_->id == id;
+        if (OnboardingStepRules::windowWentAway(outcome)) {
+            testWindow_.reset();
+            windowProblem_ = OnboardingStepRules::windowGoneMessage;
+        }
+        refresh();
+    });
+    refresh();
+}
+
+void OnboardingRecordingTestView::playTest() {
+    const std::optional<std::string> meetingID = store_.lastSetupTestID();
+    if (!meetingID) {
+        return;
+    }
+    store_.onboarding().dismiss();
+    store_.select(meetingID);
+}
+
+QString OnboardingRecordingTestView::instruction() const { return instruction_->text(); }
+
+std::vector<std::pair<QString, int>> OnboardingRecordingTestView::levelRows() const {
+    std::vector<std::pair<QString, int>> result;
+    if (!running_->isVisibleTo(this)) {
+        return result;
+    }
+    for (const LevelRowWidgets& row : levelRows_) {
+        const auto* name = row.row->findChild<QLabel*>();
+        result.emplace_back(name ? name->text() : QString(), row.bar->isVisibleTo(this) ? row.bar->value() : -1);
+    }
+    return result;
+}
+
+} // namespace mirvak

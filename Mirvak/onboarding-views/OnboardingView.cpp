@@ -1,0 +1,356 @@
+#include "Mirvak/onboarding-views/OnboardingView.h"
+
+#include "Mirvak/onboarding-views/OnboardingArtwork.h"
+#include "Mirvak/onboarding-views/OnboardingGlyph.h"
+#include "Mirvak/onboarding-views/OnboardingLooks.h"
+#include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
+#include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
+#include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
+#include "Mirvak/onboarding-views/OnboardingStepRules.h"
+#include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+
+#include <QAccessible>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace mirvak {
+
+namespace {
+
+constexpr int columnWidth = 560;
+constexpr int sidePadding = 32;
+
+QIcon glyphIcon(const char* symbol, const QColor& color, const QWidget* widget) {
+    const int side = QFontMetrics(widget->font()).height();
+    return QIcon(QPixmap::fromImage(OnboardingGlyph::image(symbol, side, color, widget->devicePixelRatioF())));
+}
+
+// A row that holds `inner` centred, at most the column's width plus its
+// side padding.
+QWidget* centredColumn(QWidget* inner, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    inner->setParent(holder);
+    inner->setMaximumWidth(columnWidth + 2 * sidePadding);
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(inner, 100);
+    row->addStretch(1);
+    return holder;
+}
+
+} // namespace
+
+OnboardingView::OnboardingView(RecorderStore& store, const Theme& theme, bool reduceMotion,
+                               std::function<void()> onSkip, QWidget* parent)
+    : QWidget(parent), store_(store), theme_(theme), reduceMotion_(reduceMotion), onSkip_(std::move(onSkip)) {
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll_, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    OnboardingLooks::setTextColor(divider, OnboardingLooks::quaternaryFill(palette()));
+    layout->addWidget(divider);
+
+    auto* footer = new QWidget;
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(sidePadding, 16, sidePadding, 16);
+    footerRow->setSpacing(12);
+    back_ = new QPushButton("Back", footer);
+    back_->setObjectName("onboarding-back");
+    notNow_ = new QPushButton("Not Now", footer);
+    notNow_->setObjectName("onboarding-not-now");
+    notNow_->setFlat(true);
+    notNow_->setStyleSheet("QPushButton { padding: 4px 8px; border: none; }");
+    primary_ = new QPushButton(footer);
+    primary_->setObjectName("onboarding-primary");
+    primary_->setLayoutDirection(Qt::RightToLeft); // the arrow after the title
+    for (QPushButton* button : {back_, primary_}) {
+        button->setMinimumHeight(32);
+    }
+    footerRow->addWidget(back_);
+    footerRow->addWidget(notNow_);
+    footerRow->addStretch(1);
+    footerRow->addWidget(primary_);
+    layout->addWidget(centredColumn(footer, this));
+
+    connect(back_, &QPushButton::clicked, this, &OnboardingView::goBack);
+    connect(notNow_, &QPushButton::clicked, this, &OnboardingView::skip);
+    connect(primary_, &QPushButton::clicked, this, &OnboardingView::proceed);
+    // Return presses the primary button wherever the focus is (the window
+    // is no dialog, so there is no default button to do it).
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (primary_->isEnabled() && primary_->isVisible()) {
+                primary_->animateClick();
+            }
+        });
+    }
+
+    shownStep_ = store_.onboarding().currentStep();
+    buildPage(false);
+    refreshFooter();
+}
+
+void OnboardingView::setTheme(const Theme& theme) {
+    if (theme_ == theme) {
+        return;
+    }
+    theme_ = theme;
+    // The steps take their colours when they are made: a new theme makes
+    // the page again.
+    buildPage(false);
+    refreshFooter();
+}
+
+void OnboardingView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    if (artwork_) {
+        artwork_->setReduceMotion(reduceMotion);
+    }
+    if (reduceMotion && transition_) {
+        transition_->setCurrentTime(transition_->duration());
+    }
+}
+
+bool OnboardingView::canFinish() const { return store_.onboarding().setupSnapshot().canFinish(); }
+
+bool OnboardingView::buttonsEnabled() const {
+    const OnboardingCoordinator& onboarding = store_.onboarding();
+    return OnboardingStepRules::footerEnabled(store_.isRecording(), onboarding.isBusy(), false);
+}
+
+bool OnboardingView::transitioning() const { return transition_ != nullptr; }
+
+OnboardingPreferencesView* OnboardingView::preferences() const {
+    return qobject_cast<OnboardingPreferencesView*>(content_);
+}
+
+OnboardingPermissionsView* OnboardingView::permissions() const {
+    return qobject_cast<OnboardingPermissionsView*>(content_);
+}
+
+OnboardingReviewStepView* OnboardingView::review() const { return qobject_cast<OnboardingReviewStepView*>(content_); }
+
+void OnboardingView::refresh() {
+    const OnboardingStep step = store_.onboarding().currentStep();
+    if (step != shownStep_) {
+        shownStep_ = step;
+        buildPage(!reduceMotion_ && isVisible());
+        // The new title takes the focus, so that a screen reader reads it.
+        title_->setFocus(Qt::OtherFocusReason);
+        QAccessibleEvent focus(title_, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    } else {
+        refreshStep();
+    }
+    refreshFooter();
+}
+
+void OnboardingView::buildPage(bool animated) {
+    if (transition_) {
+        transition_->stop();
+        transition_->deleteLater();
+        transition_ = nullptr;
+    }
+    ++pageBuilds_;
+    // Made inside the window from the start, so that the steps take the
+    // window's colours as they are built.
+    page_ = new QWidget(scroll_->viewport());
+    auto* inner = new QWidget(page_);
+    pageColumn_ = new QVBoxLayout(inner);
+    pageColumn_->setContentsMargins(sidePadding, 28, sidePadding, 28);
+    pageColumn_->setSpacing(24);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(16);
+    artwork_ = new OnboardingArtwork(theme_, shownStep_, canFinish(), reduceMotion_, inner);
+    header->addWidget(artwork_);
+    title_ = OnboardingLooks::wrappingLabel(QString::fromStdString(OnboardingStepRules::title(shownStep_)), inner);
+    title_->setObjectName("onboarding-title");
+    title_->setAlignment(Qt::AlignHCenter);
+    title_->setFont(OnboardingLooks::weighted(OnboardingLooks::largeTitle(font()), QFont::DemiBold));
+    title_->setFocusPolicy(Qt::TabFocus);
+    title_->setAccessibleName(title_->text());
+    header->addWidget(title_);
+
+    switch (shownStep_) {
+    case OnboardingStep::welcome: content_ = new OnboardingWelcomeView(theme_, inner); break;
+    case OnboardingStep::preferences: content_ = new OnboardingPreferencesView(store_, theme_, inner); break;
+    case OnboardingStep::permissions: content_ = new OnboardingPermissionsView(store_, theme_, reduceMotion_, inner); break;
+    case OnboardingStep::review: content_ = new OnboardingReviewStepView(store_, theme_, inner); break;
+    }
+    // Welcome sits in the middle of the window; every other step at the top.
+    if (shownStep_ == OnboardingStep::welcome) {
+        pageColumn_->addStretch(1);
+    }
+    pageColumn_->addLayout(header);
+    pageColumn_->addWidget(content_);
+    pageColumn_->addStretch(1);
+
+    // The scrolling area sizes the page by its height for the width (the
+    // wrapped texts), not by a minimum guessed at another width, so that it
+    // scrolls only when the content is really taller than the window.
+    page_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto* outer = new QVBoxLayout(page_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(centredColumn(inner, page_), 1);
+    QWidget* old = scroll_->takeWidget();
+    scroll_->setWidget(page_);
+    if (old) {
+        old->deleteLater();
+    }
+
+    if (!animated) {
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(page_);
+    fade->setOpacity(0);
+    page_->setGraphicsEffect(fade);
+    transition_ = new QVariantAnimation(this);
+    transition_->setStartValue(0.0);
+    transition_->setEndValue(1.0);
+    transition_->setDuration(200);
+    transition_->setEasingCurve(QEasingCurve::InOutQuad);
+    QPointer<QWidget> page(page_);
+    QVBoxLayout* column = pageColumn_;
+    connect(transition_, &QVariantAnimation::valueChanged, this, [page, fade, column](const QVariant& value) {
+        if (!page) {
+            return;
+        }
+        const double progress = value.toDouble();
+        fade->setOpacity(progress);
+        const int lift = static_cast<int>(std::lround(8 * (1 - progress)));
+        column->setContentsMargins(sidePadding, 28 + lift, sidePadding, 28 - lift);
+    });
+    connect(transition_, &QVariantAnimation::finished, this, [this, page] {
+        if (page) {
+            page->setGraphicsEffect(nullptr);
+        }
+        if (transition_) {
+            transition_->deleteLater();
+            transition_ = nullptr;
+        }
+    });
+    transition_->start();
+}
+
+void OnboardingView::refreshStep() {
+    if (artwork_) {
+        artwork_->setReady(canFinish());
+    }
+    if (auto* view = preferences()) {
+        view->refresh();
+    } else if (auto* view = permissions()) {
+        view->refresh();
+    } else if (auto* view = review()) {
+        view->refresh();
+    }
+}
+
+void OnboardingView::refreshFooter() {
+    const bool enabled = buttonsEnabled();
+    back_->setVisible(OnboardingStepRules::showsBack(shownStep_));
+    notNow_->setVisible(OnboardingStepRules::showsNotNow(shownStep_));
+    primary_->setText(QString::fromStdString(OnboardingStepRules::primaryTitle(shownStep_, canFinish())));
+    for (QPushButton* button : {back_, notNow_, primary_}) {
+        button->setEnabled(enabled);
+    }
+    tintPrimary();
+}
+
+void OnboardingView::tintPrimary() {
+    const QColor accent = Theme::toQColor(theme_.accent());
+    // Text in white on a dark accent and in near black on a light one.
+    const QColor text = accent.lightnessF() > 0.6 ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white);
+    const QString sheet = QString("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; "
+                                  "padding: 6px 14px; font-weight: 600; }"
+                                  "QPushButton:pressed { background: %3; }"
+                                  "QPushButton:disabled { background: %4; color: %5; }"
+                                  "QPushButton:focus { outline: none; }")
+                              .arg(accent.name(), text.name(), accent.darker(115).name(),
+                                   QColor(accent.red(), accent.green(), accent.blue(), 90).name(QColor::HexArgb),
+                                   QColor(text.red(), text.green(), text.blue(), 170).name(QColor::HexArgb));
+    if (primary_->styleSheet() != sheet) {
+        primary_->setStyleSheet(sheet);
+        primary_->setIcon(glyphIcon("arrow.right", text, primary_));
+        back_->setIcon(glyphIcon("chevron.left", palette().color(QPalette::ButtonText), back_));
+    }
+    OnboardingLooks::setTextColor(notNow_, OnboardingLooks::secondary(palette()));
+}
+
+void OnboardingView::goBack() {
+    OnboardingCoordinator& onboarding = store_.onboarding();
+    if (onboarding.isBusy()) {
+        return;
+    }
+    if (const auto previous = OnboardingStepRules::previous(onboarding.currentStep())) {
+        onboarding.goTo(*previous);
+    }
+}
+
+void OnboardingView::skip() {
+    if (!buttonsEnabled()) {
+        return;
+    }
+    store_.onboarding().dismissIntroduction();
+    store_.showNewRecording();
+    if (onSkip_) {
+        onSkip_();
+    }
+}
+
+void OnboardingView::proceed() {
+    if (!buttonsEnabled()) {
+        return;
+    }
+    OnboardingCoordinator& onboarding = store_.onboarding();
+    if (onboarding.currentStep() != OnboardingStep::review) {
+        onboarding.advance();
+        return;
+    }
+    if (canFinish()) {
+        const std::weak_ptr<int> alive = lifetime_;
+        onboarding.finishSetup(false, [this, alive] {
+            if (alive.expired() || store_.onboarding().isPresented()) {
+                return;
+            }
+            store_.showNewRecording();
+            if (onSkip_) {
+                onSkip_();
+            }
+        });
+        return;
+    }
+    onboarding.dismissIntroduction();
+    onboarding.dismiss();
+    store_.showNewRecording();
+    if (onSkip_) {
+        onSkip_();
+    }
+}
+
+} // namespace mirvak

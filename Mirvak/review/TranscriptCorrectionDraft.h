@@ -1,0 +1,17 @@
+#pragma once
+
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
+#include "MirvakCore/platform/Uuid.h"
+
+namespace mirvak {
+
+// One passage offered for correction: the stored revision it belongs to
+// (always the whole revision, never a speaker's excerpt) and the passage.
+struct TranscriptCorrectionDraft {
+    Uuid id;
+    TranscriptDocument document;
+    TranscriptUtterance utterance;
+};
+
+} // namespace mirvak

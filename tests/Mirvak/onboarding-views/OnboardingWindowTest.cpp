@@ -1,0 +1,267 @@
+#include "Mirvak/onboarding-views/OnboardingArtwork.h"
+#include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
+#include "Mirvak/onboarding-views/OnboardingView.h"
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace mirvak {
+namespace {
+
+using test::processEventsUntil;
+
+class OnboardingWindowTest : public test::OnboardingViewsFixture {
+protected:
+    OnboardingWindowController& makeWindow(bool reduceMotion = true) {
+        window = std::make_unique<OnboardingWindowController>(
+            *store, true, [this] { ++mainWindowOpenings; }, theme,
+            reduceMotion);
+        return *window;
+    }
+    OnboardingView& host() { return window->view(); }
+
+    Theme theme;
+    std::unique_ptr<OnboardingWindowController> window;
+    int mainWindowOpenings = 0;
+};
+
+TEST_F(OnboardingWindowTest, TheWindowIsWelcomeToMirvak) {
+    makeStore();
+    OnboardingWindowController& controller = makeWindow();
+    EXPECT_EQ(controller.objectName(), "mirvak.onboarding");
+    EXPECT_EQ(controller.windowTitle(), "Welcome to Mirvak");
+    EXPECT_EQ(controller.size(), QSize(680, 700));
+    EXPECT_EQ(controller.minimumSize(), QSize(680, 640));
+    EXPECT_FALSE(controller.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+TEST_F(OnboardingWindowTest, FooterByStepReadinessBusyAndRecording) {
+    // step, ready (everything granted), busy, recording → title, primary,
+    // back shown, not now shown, buttons enabled
+    struct Row {
+        OnboardingStep step;
+        bool ready;
+        bool busy;
+        bool recording;
+        const char* title;
+        const char* primary;
+        bool back;
+        bool notNow;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {OnboardingStep::welcome, false, false, false, "Be in the meeting. Mirvak the rest.", "Make it yours", false,
+         true, true},
+        {OnboardingStep::preferences, false, false, false, "Make Mirvak yours", "Continue", true, true, true},
+        {OnboardingStep::permissions, true, true, false, "Allow recording access", "Continue", true, true, false},
+        {OnboardingStep::review, true, false, false, "You\u2019re nearly ready", "Get started", true, false, true},
+        {OnboardingStep::review, false, false, false, "You\u2019re nearly ready", "Finish for now", true, false, true},
+        {OnboardingStep::review, true, false, true, "You\u2019re nearly ready", "Get started", true, false, false},
+        {OnboardingStep::welcome, false, false, true, "Be in the meeting. Mirvak the rest.", "Make it yours", false,
+         true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.title) + " " + row.primary);
+        permissions->accessibility = row.ready;
+        OnboardingConfiguration configuration = freshConfiguration();
+        configuration.wizardStep = row.step;
+        makeStore(configuration);
+        verifyAccess();
+        makeWindow();
+        onboarding().setIsChecking(row.busy);
+        store->setStartReservation(row.recording ? std::optional(Uuid::random()) : std::nullopt);
+        host().refresh();
+        EXPECT_EQ(host().titleLabel()->text().toStdString(), row.title);
+        EXPECT_EQ(host().primaryButton()->text().toStdString(), row.primary);
+        EXPECT_EQ(host().backButton()->isVisibleTo(&host()), row.back);
+        EXPECT_EQ(host().notNowButton()->isVisibleTo(&host()), row.notNow);
+        for (QPushButton* button : {host().backButton(), host().notNowButton(), host().primaryButton()}) {
+            EXPECT_EQ(button->isEnabled(), row.enabled) << button->objectName().toStdString();
+        }
+        EXPECT_EQ(window->mayClose(), row.enabled);
+        store->setStartReservation(std::nullopt);
+        onboarding().setIsChecking(false);
+        window.reset();
+    }
+}
+
+TEST_F(OnboardingWindowTest, ReturnPressesThePrimaryButtonAndTheNewTitleTakesFocus) {
+    makeStore();
+    OnboardingWindowController& controller = makeWindow();
+    onboarding().present();
+    ASSERT_TRUE(controller.isVisible());
+    QApplication::setActiveWindow(&controller);
+    QTest::keyClick(&controller, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return onboarding().currentStep() == OnboardingStep::preferences; }));
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::preferences; }));
+    EXPECT_EQ(host().titleLabel()->text(), "Make Mirvak yours");
+    EXPECT_TRUE(host().titleLabel()->hasFocus());
+    EXPECT_FALSE(host().transitioning()) << "reduce motion changes steps without a transition";
+    host().goBack();
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::welcome; }));
+}
+
+TEST_F(OnboardingWindowTest, AStepChangeFadesInWithoutReduceMotion) {
+    makeStore();
+    OnboardingWindowController& controller = makeWindow(false);
+    onboarding().present();
+    ASSERT_TRUE(controller.isVisible());
+    onboarding().advance();
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::preferences; }));
+    EXPECT_TRUE(host().transitioning());
+    EXPECT_FALSE(host().artwork()->appeared()) << "the new picture starts from its entrance";
+    ASSERT_TRUE(processEventsUntil([&] { return !host().transitioning() && host().artwork()->appeared(); }));
+}
+
+TEST_F(OnboardingWindowTest, ClosingIsRefusedWhileBusyAndOtherwiseDismissesWithoutTheMainWindow) {
+    makeStore();
+    OnboardingWindowController& controller = makeWindow();
+    onboarding().present();
+    ASSERT_TRUE(controller.isVisible());
+
+    onboarding().setIsChecking(true);
+    EXPECT_FALSE(controller.close());
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_TRUE(onboarding().isPresented());
+
+    onboarding().setIsChecking(false);
+    EXPECT_TRUE(controller.close());
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_FALSE(onboarding().isPresented());
+    EXPECT_EQ(mainWindowOpenings, 0) << "a close by the user opens no main window";
+}
+
+TEST_F(OnboardingWindowTest, NotNowAndFinishForNowHandOverToTheMainWindow) {
+    makeStore();
+    OnboardingWindowController& controller = makeWindow();
+    onboarding().present();
+    host().skip();
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_EQ(mainWindowOpenings, 1);
+    EXPECT_EQ(onboarding().configuration().introductionDismissed, true);
+    EXPECT_FALSE(onboarding().configuration().completed);
+    // The next presentation starts at the permissions step.
+    onboarding().present();
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::permissions; }));
+
+    // "Finish for now" on review with a permission missing.
+    onboarding().goTo(OnboardingStep::review);
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::review; }));
+    ASSERT_EQ(host().primaryButton()->text(), "Finish for now");
+    host().proceed();
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_EQ(mainWindowOpenings, 2);
+    EXPECT_FALSE(onboarding().configuration().completed);
+}
+
+TEST_F(OnboardingWindowTest, GetStartedFinishesSetupAndOpensTheMainWindow) {
+    permissions->accessibility = true;
+    OnboardingConfiguration configuration = freshConfiguration();
+    configuration.wizardStep = OnboardingStep::review;
+    makeStore(configuration);
+    OnboardingWindowController& controller = makeWindow();
+    onboarding().present();
+    verifyAccess();
+    host().refresh();
+    ASSERT_EQ(host().primaryButton()->text(), "Get started");
+    host().proceed();
+    ASSERT_TRUE(processEventsUntil([&] { return onboarding().configuration().completed; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !controller.isVisible(); }));
+    EXPECT_GE(mainWindowOpenings, 1);
+}
+
+TEST_F(OnboardingWindowTest, ReopenRestoresAMinimisedWindowOrOpensTheMainWindow) {
+    makeStore();
+    OnboardingWindowController& controller = makeWindow();
+    controller.setAllowsPresentation(false);
+    onboarding().present();
+    controller.showMinimized();
+    controller.reopen();
+    EXPECT_TRUE(controller.allowsPresentation());
+    EXPECT_FALSE(controller.isMinimized());
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_EQ(mainWindowOpenings, 0);
+
+    // Not presented and not yet dismissed: setup comes back.
+    controller.close();
+    controller.reopen();
+    EXPECT_TRUE(onboarding().isPresented());
+    EXPECT_TRUE(controller.isVisible());
+
+    // After completion the main window opens instead.
+    controller.close();
+    OnboardingConfiguration completed = onboarding().configuration();
+    completed.completed = true;
+    onboarding().setConfiguration(completed);
+    const int before = mainWindowOpenings;
+    controller.reopen();
+    EXPECT_FALSE(onboarding().isPresented());
+    EXPECT_EQ(mainWindowOpenings, before + 1);
+}
+
+TEST_F(OnboardingWindowTest, APresentationWaitsUntilTheLaunchAllowsIt) {
+    makeStore();
+    store->setAllowsSetupPresentation(false);
+    window = std::make_unique<OnboardingWindowController>(
+        *store, false, [this] { ++mainWindowOpenings; }, theme,
+        true);
+    onboarding().present();
+    EXPECT_FALSE(window->isVisible());
+    window->setAllowsPresentation(true);
+    onboarding().present();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(OnboardingWindowTest, ACoordinatorTickThatChangesNothingBuildsNothing) {
+    makeStore(freshConfiguration());
+    makeWindow();
+    onboarding().goTo(OnboardingStep::permissions);
+    host().refresh();
+    verifyAccess();
+    OnboardingPermissionsView* step = host().permissions();
+    ASSERT_NE(step, nullptr);
+    const int pages = host().pageBuilds();
+    const int cards = step->cardBuilds();
+    for (int tick = 0; tick < 5; ++tick) {
+        refreshAccess();
+    }
+    EXPECT_EQ(host().pageBuilds(), pages);
+    EXPECT_EQ(step->cardBuilds(), cards) << "cards are made again only when the required permissions change";
+}
+
+TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
+    const struct {
+        const char* name;
+        Theme theme;
+    } looks[] = {
+        {"light-default", Theme{Theme::Selection::defaultTheme, Theme::Scheme::light, false}},
+        {"dark-default", Theme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false}},
+        {"light-forest", Theme{Theme::Selection::forest, Theme::Scheme::light, false}},
+        {"dark-forest", Theme{Theme::Selection::forest, Theme::Scheme::dark, false}},
+    };
+    for (const auto& look : looks) {
+        for (const OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::preferences,
+                                          OnboardingStep::permissions, OnboardingStep::review}) {
+            SCOPED_TRACE(look.name);
+            OnboardingConfiguration configuration = freshConfiguration();
+            configuration.wizardStep = step;
+            permissions->accessibility = false;
+            makeStore(configuration);
+            verifyAccess();
+            theme = look.theme;
+            makeWindow();
+            window->show();
+            host().refresh();
+            savePicture(*window, std::string("onboarding-step-") + look.name + "-" +
+                                     std::to_string(static_cast<int>(step)) + ".png");
+            window.reset();
+        }
+    }
+}
+
+} // namespace
+} // namespace mirvak
