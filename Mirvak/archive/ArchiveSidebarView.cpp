@@ -146,11 +146,14 @@ ArchiveSidebarView::ArchiveSidebarView(RecorderStore& store, ArchiveViewMode mod
     column_->addWidget(list_, 1);
 
     // Keyboard moves choose at once; a pointer press waits for its click,
-    // so that one click chooses once (also on the current row).
+    // so that one click chooses once (also on the current row). The focus
+    // entering the list makes a row current without selecting it: that
+    // chooses nothing, or tabbing through the window would leave a review.
     list_->viewport()->installEventFilter(this);
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (!updatingSelection_ && !pointerPressed_ && current.isValid()) {
+                if (!updatingSelection_ && !pointerPressed_ && current.isValid() &&
+                    list_->selectionModel()->isSelected(current)) {
                     chooseRow(current.row());
                 }
             });

@@ -3,7 +3,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "MirvakCore/search/PlaybackSpeed.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/recorder/MomentShortcut.h"
-#include "Mirvak/shell/MenuEntry.h"
+#include "Mirvak/ui/MenuEntry.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 #include "Mirvak/shell/ArchiveProblemsView.h"
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
-#include "Mirvak/shell/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 
@@ -144,10 +144,12 @@ void ContentView::scheduleRefresh() {
         return;
     }
     refreshScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        refreshScheduled_ = false;
-        refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] {
+            refreshScheduled_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 ContentView::~ContentView() = default;

@@ -5,7 +5,8 @@
 #include <QObject>
 
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/NoticeTimers.h"
+#include "Mirvak/review/DeepLinkNotice.h"
+#include "Mirvak/review/NoticeTimers.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 
@@ -17,14 +18,6 @@
 #include <string>
 
 namespace mirvak {
-
-// A short-lived message about a link that could not be followed. Every
-// notice has a fresh id, so the same text shown again is a new notice.
-struct DeepLinkNotice {
-    Uuid id = Uuid::random();
-    std::string message;
-    bool operator==(const DeepLinkNotice&) const = default;
-};
 
 // Takes the application's own links (opened from other programs, the
 // command line or the desktop's URL handler), hands each readable one to

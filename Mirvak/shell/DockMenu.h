@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/MenuEntry.h"
+#include "Mirvak/ui/MenuEntry.h"
 
 #include <functional>
 #include <string>

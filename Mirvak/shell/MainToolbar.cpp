@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/shell/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -44,17 +45,19 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     transcript_ = addAction(SymbolIcon::icon("sidebar.right"), QString(), this, &MainToolbar::toggleTranscript);
     transcript_->setObjectName("transcriptToggle");
     transcript_->setCheckable(true);
+    transcript_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     newRecording_ = addAction(SymbolIcon::icon("plus"), "New Recording", this, &MainToolbar::newRecording);
     newRecording_->setObjectName("newRecording");
 
     connect(&store_, &RecorderStore::changed, this, &MainToolbar::refresh);
+    connect(&ReviewSettings::of(store_), &ReviewSettings::changed, this, &MainToolbar::refresh);
     refresh();
 }
 
 MainToolbar::~MainToolbar() = default;
 
 bool MainToolbar::showsReviewTranscript() const {
-    return store_.defaults().boolean(showsTranscriptKey).value_or(true);
+    return ReviewSettings::of(store_).showsTranscript();
 }
 
 void MainToolbar::setReviewToolbarMeetingID(std::optional<std::string> meetingID) {
@@ -101,8 +104,7 @@ void MainToolbar::refresh() {
 }
 
 void MainToolbar::toggleTranscript() {
-    store_.defaults().setBoolean(showsTranscriptKey, !showsReviewTranscript());
-    refresh();
+    ReviewSettings::of(store_).setShowsTranscript(!showsReviewTranscript());
 }
 
 void MainToolbar::moveToTrash() {

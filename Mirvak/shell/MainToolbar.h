@@ -28,7 +28,6 @@ class MainToolbar : public QToolBar {
     Q_OBJECT
 
 public:
-    static constexpr const char* showsTranscriptKey = "review.showsTranscript";
 
     // `reviewActions` builds the review screen's own actions for a meeting;
     // absent until that screen publishes them.

@@ -8,7 +8,9 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingView.h"
-#include "Mirvak/review/ReviewPlayerPage.h"
+#include "Mirvak/review/ReviewPlaybackModelPort.h"
+#include "Mirvak/review/ReviewView.h"
+#include "MirvakCore/platform/UserDefaults.h"
 #include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -71,7 +73,10 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.review) {
         screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
-            return new ReviewPlayerPage(store, entry, parent);
+            return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
+                                                                                                // The recorder's defaults, which outlive every review.
+                                                                                                std::shared_ptr<UserDefaults>(std::shared_ptr<void>(), &store.defaults())),
+                                        {}, parent);
         };
     }
     if (!screens.recording) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/recorder/MomentShortcut.h"
-#include "Mirvak/shell/MenuEntry.h"
+#include "Mirvak/ui/MenuEntry.h"
 #include "MirvakCore/archive/library/CalendarEvent.h"
 #include "MirvakCore/detection/PossibleCall.h"
 #include "MirvakCore/platform/Date.h"

@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -96,6 +97,14 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         }
     });
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::updateTrayMenu);
+    // The moment shortcut while nothing records: only the review in the key
+    // window answers, and only while its note command is on offer.
+    connect(delegate_.get(), &AppDelegate::reviewNoteAtPlayheadRequested, this, [] {
+        auto* window = qobject_cast<MainWindow*>(QApplication::activeWindow());
+        if (window && window->focusedValues() && window->focusedValues()->reviewNoteAtPlayhead()) {
+            window->focusedValues()->reviewNoteAtPlayhead()();
+        }
+    });
     applyTheme();
 }
 

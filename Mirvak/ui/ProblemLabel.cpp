@@ -16,18 +16,6 @@ bool isDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
-// The symbol's shape filled with one colour, so the warning reads orange
-// whatever colours the icon theme draws it in.
-QPixmap tinted(const QIcon& icon, int side, qreal ratio, const QColor& color) {
-    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
-}
-
 } // namespace
 
 ProblemLabel::ProblemLabel(const QString& text, const std::string& systemImage, QWidget* parent)
@@ -82,7 +70,7 @@ void ProblemLabel::updateSymbol() {
     QIcon icon = SymbolIcon::icon(systemImage_);
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    icon_->setPixmap(tinted(icon, side, devicePixelRatioF(), symbolColor(isDark(palette()))));
+    icon_->setPixmap(SymbolIcon::tinted(icon, side, devicePixelRatioF(), symbolColor(isDark(palette()))));
     icon_->setFixedSize(side, side);
 }
 

@@ -1,5 +1,6 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QPainter>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -49,7 +50,6 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"checklist", "checkbox-checked-symbolic"},
     {"person.2", "system-users"},
     {"number", "emoji-symbols-symbolic"},
-    {"repeat", "media-playlist-repeat"},
     {"arrow.counterclockwise.circle", "document-open-recent"},
     {"questionmark.bubble", "help-faq"},
     {"checkmark.seal", "emblem-default"},
@@ -58,6 +58,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"quote.opening", "format-justify-left"},
     {"chart.bar.xaxis", "power-profile-balanced-symbolic"},
     {"arrow.down.circle", "software-update-available"},
+    {"chevron.right", "go-next"},
+    {"checkmark", "object-select"},
+    {"clock", "appointment-soon"},
+    {"square.stack.3d.up", "view-paged"},
+    {"note.text.badge.plus", "document-new"},
 };
 
 } // namespace
@@ -77,6 +82,21 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
         return {};
     }
     return QIcon::fromTheme(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QPixmap SymbolIcon::tinted(std::string_view symbol, int side, qreal ratio, const QColor& color) {
+    return tinted(icon(symbol), side, ratio, color);
+}
+
+QPixmap SymbolIcon::tinted(const QIcon& icon, int side, qreal ratio, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+    if (pixmap.isNull()) {
+        return pixmap;
+    }
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 void SymbolIcon::installFallbackTheme() {

@@ -1,5 +1,5 @@
-// The playback model is a Qt object of the GUI thread; its tests run
-// inside a QApplication on the offscreen platform.
+// The review's views and models are Qt objects; their tests run inside a
+// QApplication on the offscreen platform (no window system involved).
 #include "tests/support/qt/QtWidgetsApplication.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Mirvak/recorder/FeedUpdateEngine.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/shell/ApplicationCommands.h"
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"

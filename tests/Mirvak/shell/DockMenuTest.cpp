@@ -1,7 +1,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/DockMenu.h"
-#include "Mirvak/shell/MenuEntry.h"
+#include "Mirvak/ui/MenuEntry.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include <QWidget>

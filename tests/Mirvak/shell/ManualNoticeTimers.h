@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/NoticeTimers.h"
+#include "Mirvak/review/NoticeTimers.h"
 
 #include <chrono>
 #include <functional>

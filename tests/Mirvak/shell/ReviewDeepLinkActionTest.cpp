@@ -1,12 +1,12 @@
 // Copying links to a meeting: what goes on the clipboard, what the review's
 // toast says, and the views that offer the copies.
-#include "Mirvak/shell/DeepLinkCopyItems.h"
+#include "Mirvak/review/DeepLinkCopyItems.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
-#include "Mirvak/shell/FocusedValues.h"
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
-#include "Mirvak/shell/ReviewDeepLinkModifier.h"
-#include "Mirvak/shell/ReviewLinkMenu.h"
+#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewLinkMenu.h"
 #include "tests/Mirvak/shell/ManualNoticeTimers.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"

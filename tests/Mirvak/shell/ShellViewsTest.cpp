@@ -130,6 +130,29 @@ TEST_F(ShellViewsTest, MainWindowModesInLightAndDark) {
     }
 }
 
+TEST_F(ShellViewsTest, TheKeyboardEnteringTheSidebarLeavesTheReviewOpen) {
+    addMeeting("Standup");
+    auto store = makeStore();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+    ContentView view(*store, {});
+    view.resize(1180, 780);
+    view.show();
+    const std::string meeting = store->entries().front().meeting.id();
+    store->setSelection(meeting);
+    QApplication::processEvents();
+    // Focus arriving in the list makes a row current without choosing it.
+    QListView* list = view.sidebar()->list();
+    list->setFocus(Qt::TabFocusReason);
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    QApplication::processEvents();
+    EXPECT_EQ(store->selection(), meeting);
+    // A row the user moves to with the keyboard still moves the window.
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    EXPECT_FALSE(store->selection());
+    EXPECT_TRUE(store->archivePresented());
+}
+
 TEST_F(ShellViewsTest, TheArchivePaneSurvivesReviewAndKeepsItsSizeWhileHidden) {
     addMeeting("Standup");
     auto store = makeStore();

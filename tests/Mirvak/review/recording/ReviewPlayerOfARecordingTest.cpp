@@ -22,6 +22,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/CapturedMeeting.h"
+#include "tests/support/app/SinkRecorder.h"
 #include "tests/support/app/SoundServer.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
@@ -87,43 +88,8 @@ void addMicrophoneSegment(const fs::path& folder, const std::string& sourceID, d
     Archive::save(meeting, folder);
 }
 
-// Records what a null sink plays, as mono float samples.
-class SinkRecorder {
-public:
-    SinkRecorder(const std::string& sinkName, const fs::path& file)
-        : file_(file), process_({"sh", "-c",
-                                 fmt::format("exec parec --device={}.monitor --raw --format=float32le --rate={} "
-                                             "--channels=1 --latency-msec=20 > '{}'",
-                                             sinkName, rate, file.string())}) {}
-
-    // Until `seconds` of sound have arrived.
-    bool waitFor(double seconds) const {
-        return processEventsUntil([&] {
-            std::error_code error;
-            const auto size = fs::file_size(file_, error);
-            return !error && size >= static_cast<std::uintmax_t>(seconds * rate * sizeof(float));
-        });
-    }
-
-    // The samples of the last `seconds` recorded so far.
-    std::vector<float> last(double seconds) const {
-        const std::string bytes = readFile(file_);
-        std::vector<float> samples(bytes.size() / sizeof(float));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-        const auto keep = static_cast<std::size_t>(seconds * rate);
-        if (samples.size() > keep) {
-            samples.erase(samples.begin(), samples.end() - static_cast<std::ptrdiff_t>(keep));
-        }
-        return samples;
-    }
-
-private:
-    fs::path file_;
-    TestProcess process_;
-};
-
 double amplitude(const std::vector<float>& samples, double frequency) {
-    return toneAmplitude(samples, 1, 0, rate, frequency);
+    return SinkRecorder::amplitude(samples, frequency);
 }
 
 // Serves the event loop for `duration` of wall time.
@@ -216,7 +182,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         Review review(entry, fillers);
         ASSERT_TRUE(review.settled());
         SinkRecorder recorder(sink.sinkName(), temporary.path() / "tones.raw");
-        ASSERT_TRUE(recorder.waitFor(0.2));
+        ASSERT_TRUE(processEventsUntil([&] { return recorder.has(0.2); }));
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, 2), true);
         ASSERT_TRUE(review.settled());
         EXPECT_TRUE(review.model().isPlaying());
@@ -253,7 +219,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         Review review(entry, fillers);
         ASSERT_TRUE(review.settled());
         SinkRecorder recorder(sink.sinkName(), temporary.path() / "step.raw");
-        ASSERT_TRUE(recorder.waitFor(0.2));
+        ASSERT_TRUE(processEventsUntil([&] { return recorder.has(0.2); }));
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, boundary + 2 * stepSeconds + 0.1), true);
         ASSERT_TRUE(review.settled());
         serve(800ms);

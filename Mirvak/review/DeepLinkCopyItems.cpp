@@ -1,4 +1,4 @@
-#include "Mirvak/shell/DeepLinkCopyItems.h"
+#include "Mirvak/review/DeepLinkCopyItems.h"
 
 namespace mirvak {
 

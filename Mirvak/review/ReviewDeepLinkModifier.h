@@ -4,9 +4,9 @@
 // pull in only once Qt's have set up the library's configuration.
 #include <QObject>
 
-#include "Mirvak/shell/DeepLinkRouter.h"
-#include "Mirvak/shell/NoticeTimers.h"
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
+#include "Mirvak/review/DeepLinkNotice.h"
+#include "Mirvak/review/NoticeTimers.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include <QPointer>
 
@@ -50,6 +50,8 @@ public:
     ReviewDeepLinkAction action() const;
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // The review's meeting was renamed.
+    void setMeetingTitle(const std::string& title);
     // Replaces how copies reach the clipboard (tests).
     void setClipboardWriter(std::function<bool(QMimeData*)> writer);
 

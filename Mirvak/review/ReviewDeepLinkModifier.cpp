@@ -1,6 +1,6 @@
-#include "Mirvak/shell/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
 
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -69,6 +69,15 @@ ReviewDeepLinkAction ReviewDeepLinkModifier::action() const {
 
 void ReviewDeepLinkModifier::setEnabled(bool enabled) {
     enabled_ = enabled;
+    publish();
+}
+
+void ReviewDeepLinkModifier::setMeetingTitle(const std::string& title) {
+    const std::string shown = ReviewDeepLinkAction::displayTitle(title);
+    if (shown == meetingTitle_) {
+        return;
+    }
+    meetingTitle_ = shown;
     publish();
 }
 

@@ -1,7 +1,7 @@
-#include "Mirvak/shell/ReviewLinkMenu.h"
+#include "Mirvak/review/ReviewLinkMenu.h"
 
-#include "Mirvak/shell/DeepLinkCopyItems.h"
-#include "Mirvak/shell/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/DeepLinkCopyItems.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QEvent>

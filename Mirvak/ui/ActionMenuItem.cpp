@@ -1,4 +1,4 @@
-#include "Mirvak/shell/ActionMenuItem.h"
+#include "Mirvak/ui/ActionMenuItem.h"
 
 namespace mirvak {
 

@@ -1,6 +1,6 @@
-#include "Mirvak/shell/MenuEntry.h"
+#include "Mirvak/ui/MenuEntry.h"
 
-#include "Mirvak/shell/ActionMenuItem.h"
+#include "Mirvak/ui/ActionMenuItem.h"
 
 #include <QMenu>
 

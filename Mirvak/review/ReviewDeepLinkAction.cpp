@@ -1,4 +1,4 @@
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include "MirvakCore/surfaces/MirvakDeepLinkClipping.h"
 

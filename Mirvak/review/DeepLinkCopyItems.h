@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mirvak/shell/MenuEntry.h"
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
+#include "Mirvak/ui/MenuEntry.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include <optional>
 #include <string>

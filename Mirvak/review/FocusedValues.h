@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
-#include "Mirvak/shell/ReviewDeepLinkAction.h"
 
 #include <QObject>
 

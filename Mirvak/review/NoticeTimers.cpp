@@ -1,4 +1,4 @@
-#include "Mirvak/shell/NoticeTimers.h"
+#include "Mirvak/review/NoticeTimers.h"
 
 #include <QTimer>
 

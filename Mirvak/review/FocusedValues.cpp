@@ -1,4 +1,4 @@
-#include "Mirvak/shell/FocusedValues.h"
+#include "Mirvak/review/FocusedValues.h"
 
 #include <QWidget>
 

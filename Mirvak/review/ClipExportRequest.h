@@ -1,0 +1,26 @@
+#pragma once
+
+#include "MirvakCore/artifacts/ClipPlan.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <optional>
+#include <string>
+
+namespace mirvak {
+
+// A request to open the clip export sheet for one stretch of a meeting,
+// with a text naming where the clip came from.
+struct ClipExportRequest {
+    Uuid id = Uuid::random();
+    ClipTimeRange range;
+    std::optional<std::string> context;
+
+    // The minute around `playhead` (seconds; a value that is not finite or
+    // is negative counts as 0), kept inside a recording of `duration`, with
+    // the context "Around the playhead at <timecode>".
+    static ClipExportRequest aroundPlayhead(double playhead, double duration);
+
+    bool operator==(const ClipExportRequest&) const = default;
+};
+
+} // namespace mirvak

@@ -1,0 +1,148 @@
+#include "Mirvak/review/ReviewHeaderFormat.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+#include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace mirvak {
+
+namespace {
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+// The locale's pattern for the full weekday, month, day and year. Making a
+// pattern generator takes several milliseconds, so each locale's pattern
+// is looked up once per process.
+std::optional<icu::UnicodeString> datePattern(const icu::Locale& locale) {
+    static std::mutex lock;
+    static std::map<std::string, icu::UnicodeString> patterns;
+    const std::lock_guard<std::mutex> guard(lock);
+    const std::string name = locale.getName();
+    if (const auto found = patterns.find(name); found != patterns.end()) {
+        return found->second;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("EEEEMMMMdy"), status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    patterns.emplace(name, pattern);
+    return pattern;
+}
+
+} // namespace
+
+struct ReviewHeaderFormat::Formatters {
+    std::unique_ptr<icu::DateFormat> date;
+    std::unique_ptr<icu::MeasureFormat> duration;
+    std::unique_ptr<icu::NumberFormat> count;
+};
+
+ReviewHeaderFormat::ReviewHeaderFormat(const std::string& locale, const std::string& timeZone)
+    : formatters_(std::make_unique<Formatters>()) {
+    std::unique_ptr<icu::DateFormat>& date_ = formatters_->date;
+    std::unique_ptr<icu::MeasureFormat>& duration_ = formatters_->duration;
+    std::unique_ptr<icu::NumberFormat>& count_ = formatters_->count;
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    const std::optional<icu::UnicodeString> pattern = datePattern(chosen);
+    if (pattern) {
+        auto format = std::make_unique<icu::SimpleDateFormat>(*pattern, chosen, status);
+        if (U_SUCCESS(status)) {
+            date_ = std::move(format);
+        }
+    }
+    if (date_ && !timeZone.empty()) {
+        date_->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    }
+    status = U_ZERO_ERROR;
+    duration_ = std::make_unique<icu::MeasureFormat>(chosen, UMEASFMT_WIDTH_SHORT, status);
+    if (U_FAILURE(status)) {
+        duration_.reset();
+    }
+    status = U_ZERO_ERROR;
+    count_.reset(icu::NumberFormat::createInstance(chosen, status));
+    if (U_FAILURE(status)) {
+        count_.reset();
+    }
+}
+
+ReviewHeaderFormat::~ReviewHeaderFormat() = default;
+
+std::string ReviewHeaderFormat::date(Date startedAt) const {
+    const auto& date_ = formatters_->date;
+    if (!date_ || !std::isfinite(startedAt.secondsSince1970)) {
+        return {};
+    }
+    icu::UnicodeString text;
+    date_->format(startedAt.secondsSince1970 * 1000.0, text);
+    return utf8(text);
+}
+
+std::string ReviewHeaderFormat::duration(double seconds) const {
+    const auto& duration_ = formatters_->duration;
+    const std::int64_t whole =
+        std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds)) : 0;
+    const std::int64_t hours = whole / 3600;
+    const std::int64_t minutes = whole % 3600 / 60;
+    const std::int64_t rest = whole % 60;
+    if (!duration_) {
+        return std::to_string(whole) + " s";
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<icu::Measure> measures;
+    auto add = [&](std::int64_t value, icu::MeasureUnit* unit) {
+        if (value > 0 && U_SUCCESS(status)) {
+            measures.emplace_back(icu::Formattable(value), unit, status);
+        } else {
+            delete unit;
+        }
+    };
+    add(hours, icu::MeasureUnit::createHour(status));
+    add(minutes, icu::MeasureUnit::createMinute(status));
+    add(rest, icu::MeasureUnit::createSecond(status));
+    if (measures.empty() && U_SUCCESS(status)) {
+        measures.emplace_back(icu::Formattable(std::int64_t{0}), icu::MeasureUnit::createSecond(status), status);
+    }
+    icu::UnicodeString text;
+    icu::FieldPosition position;
+    duration_->formatMeasures(measures.data(), static_cast<std::int32_t>(measures.size()), text, position, status);
+    if (U_FAILURE(status)) {
+        return std::to_string(whole) + " s";
+    }
+    return utf8(text);
+}
+
+std::string ReviewHeaderFormat::segments(std::int64_t count) const {
+    const auto& count_ = formatters_->count;
+    if (!count_) {
+        return std::to_string(count) + " segments";
+    }
+    icu::UnicodeString text;
+    count_->format(static_cast<int64_t>(count), text);
+    return utf8(text) + " segments";
+}
+
+} // namespace mirvak

@@ -1,0 +1,7 @@
+#include "Mirvak/review/ReviewPlaybackPort.h"
+
+namespace mirvak {
+
+ReviewPlaybackPort::~ReviewPlaybackPort() = default;
+
+} // namespace mirvak

@@ -1,0 +1,96 @@
+#include "Mirvak/review/ReviewSection.h"
+
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+ReviewSection::ReviewSection(const QString& title, const std::string& systemImage, const QColor& tint,
+                             QWidget* parent)
+    : QFrame(parent), systemImage_(systemImage), tint_(tint) {
+    setObjectName("reviewSection");
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    auto* headingRow = new QHBoxLayout();
+    headingRow->setSpacing(6);
+    symbol_ = new QLabel(this);
+    symbol_->setAccessibleName(QString());
+    heading_ = new QLabel(title, this);
+    heading_->setObjectName("reviewSectionHeading");
+    heading_->setTextFormat(Qt::PlainText);
+    // The headline font: the body font, semibold and a step larger.
+    QFont headline = heading_->font();
+    headline.setWeight(QFont::DemiBold);
+    headline.setPointSizeF(headline.pointSizeF() * 1.1);
+    heading_->setFont(headline);
+    heading_->setAccessibleName(title);
+    heading_->setAccessibleDescription("heading");
+    headingRow->addWidget(symbol_);
+    headingRow->addWidget(heading_, 1);
+    column->addLayout(headingRow);
+
+    content_ = new QVBoxLayout();
+    content_->setContentsMargins(0, 0, 0, 0);
+    content_->setSpacing(8);
+    column->addLayout(content_);
+    updateSymbol();
+}
+
+QColor ReviewSection::cardFill(const QPalette& palette) {
+    QColor fill = palette.color(QPalette::WindowText);
+    fill.setAlphaF(fillOpacity);
+    return fill;
+}
+
+QColor ReviewSection::cardStroke(const QPalette& palette) {
+    QColor stroke = palette.color(QPalette::WindowText);
+    stroke.setAlphaF(strokeOpacity);
+    return stroke;
+}
+
+void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.fillPath(card, cardFill(palette));
+    // Stroked inside the edge: half a pixel in from the bounds.
+    QPainterPath edge;
+    edge.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.setPen(QPen(cardStroke(palette), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(edge);
+    painter.restore();
+}
+
+void ReviewSection::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintCard(painter, QRectF(rect()), palette());
+}
+
+void ReviewSection::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        updateSymbol();
+    }
+}
+
+void ReviewSection::updateSymbol() {
+    const int side = heading_->fontMetrics().height();
+    const QPixmap pixmap = SymbolIcon::tinted(systemImage_, side, devicePixelRatioF(), tint_);
+    symbol_->setPixmap(pixmap);
+    symbol_->setVisible(!pixmap.isNull());
+    symbol_->setFixedSize(side, side);
+}
+
+} // namespace mirvak

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+
+#include <string>
+
+class QLabel;
+class QPainter;
+class QVBoxLayout;
+
+namespace mirvak {
+
+// A titled card of the review column: a headline with its symbol in the
+// section's tint, then the content, padded 16 px on a rounded card (radius
+// 14) filled with the text colour at 0.045 and edged with it at 0.08. The
+// player card shares the card's look through `paintCard`.
+class ReviewSection : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr double cornerRadius = 14;
+    static constexpr double fillOpacity = 0.045;
+    static constexpr double strokeOpacity = 0.08;
+
+    ReviewSection(const QString& title, const std::string& systemImage, const QColor& tint,
+                  QWidget* parent = nullptr);
+
+    // Where the section's body goes (leading, spacing 12 below the heading).
+    QVBoxLayout* content() const { return content_; }
+    QLabel* heading() const { return heading_; }
+
+    // The card behind a section or the player card, for `palette`'s text
+    // colour: fill inside `rect`, then the 1-px border inside its edge.
+    static void paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette);
+    static QColor cardFill(const QPalette& palette);
+    static QColor cardStroke(const QPalette& palette);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateSymbol();
+
+    std::string systemImage_;
+    QColor tint_;
+    QLabel* symbol_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+};
+
+} // namespace mirvak

@@ -1,0 +1,1125 @@
+#include "Mirvak/review/ReviewView.h"
+
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/PlaybackPositionStore.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewDeepLinkAction.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewFactLabel.h"
+#include "Mirvak/review/ReviewMeetingTitle.h"
+#include "Mirvak/review/ReviewNoteModel.h"
+#include "Mirvak/review/ReviewPlaybackPort.h"
+#include "Mirvak/review/ReviewPlaybackSpeedControls.h"
+#include "Mirvak/review/ReviewSection.h"
+#include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/review/ReviewSplitLayout.h"
+#include "Mirvak/review/ReviewStateBadge.h"
+#include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/SymbolIcon.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+constexpr int playerMaximumHeight = 520;
+constexpr int audioOnlyPlayerHeight = 64;
+
+QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+ProblemLabel* problemLabel(const std::string& symbol, const char* name, QWidget* parent) {
+    auto* label = new ProblemLabel(QString(), symbol, parent);
+    label->setObjectName(name);
+    label->setSelectable(true);
+    label->setWrapping(true);
+    label->hide();
+    return label;
+}
+
+void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
+    label->setVisible(text.has_value());
+    if (text && label->text().toStdString() != *text) {
+        label->setText(QString::fromStdString(*text));
+    }
+}
+
+// The editor of a note at the playhead while no richer one is placed: a
+// title, the note, the save's problem, Cancel and Save.
+QWidget* plainNoteEditor(const MomentMarker& draft,
+                         std::function<void(MomentMarker, std::function<void(std::optional<std::string>)>)> save,
+                         std::function<void()> close, QWidget* parent) {
+    auto* editor = new QWidget(parent);
+    editor->setObjectName("reviewNoteEditor");
+    editor->setMinimumWidth(320);
+    auto* column = new QVBoxLayout(editor);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    auto* heading = new QLabel(QString::fromStdString("Note at " + draft.timestamp()), editor);
+    heading->setFont(scaled(heading->font(), 1.0, QFont::DemiBold));
+    column->addWidget(heading);
+    auto* title = new QLineEdit(QString::fromStdString(draft.title), editor);
+    title->setObjectName("reviewNoteTitle");
+    title->setPlaceholderText("Title");
+    title->setAccessibleName("Title");
+    column->addWidget(title);
+    auto* note = new QPlainTextEdit(QString::fromStdString(draft.note), editor);
+    note->setObjectName("reviewNoteText");
+    note->setPlaceholderText("Note");
+    note->setAccessibleName("Note");
+    note->setTabChangesFocus(true);
+    note->setFixedHeight(90);
+    column->addWidget(note);
+    auto* problem = problemLabel("exclamationmark.triangle.fill", "reviewNoteSaveProblem", editor);
+    column->addWidget(problem);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Cancel", editor);
+    auto* saveButton = new QPushButton("Save", editor);
+    saveButton->setObjectName("reviewNoteSave");
+    saveButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(saveButton);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, editor, [close] { close(); });
+    QPointer<QWidget> guard(editor);
+    QObject::connect(saveButton, &QPushButton::clicked, editor, [=] {
+        MomentMarker edited = draft;
+        edited.title = title->text().toStdString();
+        edited.note = note->toPlainText().toStdString();
+        saveButton->setEnabled(false);
+        save(edited, [guard, problem, saveButton, close](std::optional<std::string> failure) {
+            if (!guard) {
+                return;
+            }
+            saveButton->setEnabled(true);
+            if (failure) {
+                showProblem(problem, failure);
+                return;
+            }
+            close();
+        });
+    });
+    // Focus given to the editor goes to its title.
+    editor->setFocusProxy(title);
+    return editor;
+}
+
+} // namespace
+
+// --- Construction -------------------------------------------------------------
+
+ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
+    Loaders loaders;
+    loaders.artifacts = [&service](const ArchiveEntry& entry, std::stop_token stop) {
+        return service.reviewDerivedArtifacts(entry, stop);
+    };
+    loaders.sentiment = [&service](const ArchiveEntry& entry, std::vector<TranscriptDocument> transcripts,
+                                   std::stop_token stop) {
+        return service.sentiment(entry, std::move(transcripts), stop);
+    };
+    loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
+        return service.addNote(std::move(marker), std::move(entry));
+    };
+    return loaders;
+}
+
+ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playback, ReviewSettings& settings,
+                       RecorderStore* store, Loaders loaders, Slots pieces, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)), playback_(std::move(playback)), settings_(settings),
+      store_(store), loaders_(std::move(loaders)), slots_(std::move(pieces)), artifactsTask_(this), chatTask_(this),
+      sentimentTask_(this), speakersTask_(this) {
+    setObjectName("reviewView");
+    note_ = new ReviewNoteModel(this);
+    build();
+
+    deepLinks_ = new ReviewDeepLinkModifier(this, inputs_.entry.id(), inputs_.entry.meeting.title(),
+                                            inputs_.commandsEnabled, [this]() -> std::optional<double> {
+                                                return playbackReady() ? playback_->currentTime() : std::nullopt;
+                                            });
+
+    connect(&settings_, &ReviewSettings::changed, this, [this] {
+        if (!settings_.showsTranscript()) {
+            focusesFindOnReveal_ = false;
+        }
+        refresh();
+    });
+    connect(note_, &ReviewNoteModel::changed, this, [this] {
+        if (note_->draft() && !notePopup_) {
+            showNoteEditor();
+        } else if (!note_->draft() && notePopup_) {
+            closeNoteEditor();
+        }
+        refresh();
+    });
+    connect(playback_.get(), &ReviewPlaybackPort::changed, this, &ReviewView::refresh);
+    connect(playback_.get(), &ReviewPlaybackPort::currentItemChanged, this, &ReviewView::followItem);
+    connect(playback_.get(), &ReviewPlaybackPort::itemReadinessChanged, this, [this](quint64 item, bool ready) {
+        // Only the item the player holds now counts.
+        const std::optional<std::uint64_t> current = playback_->currentItem();
+        if (current && *current == item) {
+            setPlayerReady(ready);
+        }
+    });
+    if (inputs_.positionStore) {
+        connect(inputs_.positionStore, &PlaybackPositionStore::changed, this, &ReviewView::refresh);
+    }
+    followItem();
+    refresh();
+}
+
+ReviewView::~ReviewView() {
+    // The pieces going down with the screen may still change the recorder
+    // (the title releases its rename); the screen hears of it no more.
+    if (store_) {
+        disconnect(store_, nullptr, this, nullptr);
+    }
+    leave();
+}
+
+ReviewView* ReviewView::forStore(RecorderStore& store, const ArchiveEntry& entry,
+                                 std::unique_ptr<ReviewPlaybackPort> playback, Slots pieces, QWidget* parent) {
+    auto* view = new ReviewView(inputsOf(store, entry), std::move(playback), ReviewSettings::of(store), &store,
+                                Loaders::of(store.catalogService()), std::move(pieces), parent);
+    const std::string meetingID = entry.id();
+    QPointer<RecorderStore> recorder(&store);
+    connect(&store, &RecorderStore::changed, view, [view, recorder, meetingID] {
+        if (!recorder) {
+            return;
+        }
+        for (const ArchiveEntry& listed : recorder->entries()) {
+            if (listed.id() == meetingID) {
+                view->setInputs(inputsOf(*recorder, listed));
+                return;
+            }
+        }
+    });
+    return view;
+}
+
+ReviewView::Inputs ReviewView::inputsOf(RecorderStore& store, const ArchiveEntry& entry) {
+    Inputs inputs(entry);
+    inputs.catalogService = &store.catalogService();
+    inputs.positionStore = &store.playbackPositionStore();
+    inputs.artifactRevision = store.archiveRevision() - store.archiveTitleRevision() + store.momentsRevision();
+    inputs.noteInProgress = store.hasNoteInProgress(entry.id());
+    inputs.playbackRequest = store.playbackRequest();
+    inputs.momentReviewRequest = store.momentReviewRequest();
+    inputs.commandsEnabled = !store.pendingRenameEntry() && !store.pendingNewCollectionEntry();
+    if (const std::optional<ArchiveEntry> previous = store.adjacentReviewEntry(ReviewMeetingDirection::previous)) {
+        inputs.previousMeetingTitle = ReviewDeepLinkAction::displayTitle(previous->meeting.title());
+    }
+    if (const std::optional<ArchiveEntry> next = store.adjacentReviewEntry(ReviewMeetingDirection::next)) {
+        inputs.nextMeetingTitle = ReviewDeepLinkAction::displayTitle(next->meeting.title());
+    }
+    QPointer<RecorderStore> recorder(&store);
+    if (store.reviewSequence() && store.reviewSequence()->currentID == entry.id()) {
+        const Uuid sequenceID = store.reviewSequence()->id;
+        const std::string meetingID = entry.id();
+        inputs.navigateMeeting = [recorder, sequenceID, meetingID](ReviewMeetingDirection direction) {
+            if (recorder) {
+                recorder->reviewAdjacent(direction, sequenceID, meetingID);
+            }
+        };
+    }
+    inputs.artifactsChanged = [recorder] {
+        if (recorder) {
+            recorder->reloadArchive(false);
+        }
+    };
+    inputs.notesChanged = [recorder] {
+        if (recorder) {
+            recorder->momentsDidChange();
+        }
+    };
+    return inputs;
+}
+
+void ReviewView::build() {
+    split_ = new ReviewSplitLayout(this);
+
+    column_ = new QScrollArea(this);
+    column_->setObjectName("reviewColumn");
+    column_->setFrameShape(QFrame::NoFrame);
+    column_->setWidgetResizable(true);
+    column_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column_->setMinimumWidth(0);
+    columnHost_ = new QWidget(column_);
+    columnHost_->setObjectName("reviewColumnContent");
+    stack_ = new QVBoxLayout(columnHost_);
+    stack_->setSpacing(20);
+    stack_->setContentsMargins(columnMargin, columnMargin, columnMargin, columnMargin);
+    column_->setWidget(columnHost_);
+    column_->installEventFilter(this);
+    split_->addWidget(column_);
+
+    transcriptPane_ = new QWidget(this);
+    transcriptPane_->setObjectName("transcriptPane");
+    transcriptPane_->setBackgroundRole(QPalette::Base);
+    transcriptPane_->setAutoFillBackground(true);
+    auto* pane = new QHBoxLayout(transcriptPane_);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(0);
+    auto* divider = new TranscriptPaneDivider([this] { return settings_.transcriptWidth(); },
+                                              [this](double width) { settings_.dragTranscriptWidth(width); },
+                                              [this] { settings_.endTranscriptDrag(); }, transcriptPane_);
+    pane->addWidget(divider);
+    if (slots_.transcriptPanel) {
+        transcriptPanel_ = slots_.transcriptPanel(*this, transcriptPane_);
+    } else {
+        // The panel's place while the transcript panel is not built: the
+        // load's problems, which belong to the pane.
+        transcriptPanel_ = new QWidget(transcriptPane_);
+        transcriptPanel_->setObjectName("transcriptPanelPlace");
+        auto* column = new QVBoxLayout(transcriptPanel_);
+        column->setContentsMargins(16, 16, 16, 16);
+        transcriptProblem_ = new QLabel(transcriptPanel_);
+        transcriptProblem_->setObjectName("transcriptLoadProblem");
+        transcriptProblem_->setWordWrap(true);
+        transcriptProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        transcriptProblem_->setForegroundRole(QPalette::PlaceholderText);
+        column->addWidget(transcriptProblem_);
+        column->addStretch(1);
+    }
+    pane->addWidget(transcriptPanel_, 1);
+    split_->addWidget(transcriptPane_);
+
+    stack_->addWidget(buildHeader(columnHost_));
+    stack_->addWidget(buildPlayerCard(columnHost_));
+    playbackProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewPlaybackProblem", columnHost_);
+    stack_->addWidget(playbackProblem_);
+    positionProblem_ = problemLabel("exclamationmark.triangle", "reviewPositionProblem", columnHost_);
+    stack_->addWidget(positionProblem_);
+
+    auto section = [this](const Slots::Factory& factory, const char* name) -> QWidget* {
+        if (!factory) {
+            return nullptr;
+        }
+        QWidget* widget = factory(*this, columnHost_);
+        if (widget) {
+            widget->setProperty("reviewSlot", name);
+            stack_->addWidget(widget);
+        }
+        return widget;
+    };
+    const std::vector<std::pair<QWidget*, std::function<bool()>>> placed = {
+        {section(slots_.chapters, "chapters"), [this] { return !documents_.transcripts.empty(); }},
+        {section(slots_.moments, "moments"), [] { return true; }},
+        {section(slots_.actionItems, "actionItems"), [] { return true; }},
+        {section(slots_.chat, "chat"), [] { return true; }},
+        {section(slots_.speakers, "speakers"), [] { return true; }},
+    };
+    summaryProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewSummaryProblem", columnHost_);
+    stack_->addWidget(summaryProblem_);
+    citationNotice_ = new QLabel(columnHost_);
+    citationNotice_->setObjectName("reviewCitationNotice");
+    citationNotice_->setWordWrap(true);
+    citationNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    citationNotice_->setForegroundRole(QPalette::PlaceholderText);
+    citationNotice_->hide();
+    stack_->addWidget(citationNotice_);
+    std::vector<std::pair<QWidget*, std::function<bool()>>> later = {
+        {section(slots_.processingActions, "processingActions"),
+         [this] {
+             return !documents_.transcripts.empty() && documents_.meetingWideSummaries().empty() &&
+                    !documents_.summaryError;
+         }},
+        {section(slots_.summaries, "summaries"), [this] { return !documents_.meetingWideSummaries().empty(); }},
+        {section(slots_.sentiment, "sentiment"),
+         [this] { return sentiment_.summary.has_value() || !sentiment_.problems.empty(); }},
+        {section(slots_.insights, "insights"), [this] { return !documents_.transcripts.empty(); }},
+    };
+    for (auto& [widget, shown] : placed) {
+        if (widget) {
+            connect(this, &ReviewView::changed, widget, [widget, shown] { widget->setVisible(shown()); });
+        }
+    }
+    for (auto& [widget, shown] : later) {
+        if (widget) {
+            connect(this, &ReviewView::changed, widget, [widget, shown] { widget->setVisible(shown()); });
+        }
+    }
+    warnings_ = new ReviewSection("Recording notes & missing data", "exclamationmark.triangle.fill",
+                                  ProblemLabel::symbolColor(false), columnHost_);
+    warnings_->setObjectName("reviewWarnings");
+    warnings_->hide();
+    stack_->addWidget(warnings_);
+    stack_->addStretch(1);
+}
+
+QWidget* ReviewView::buildHeader(QWidget* parent) {
+    auto* header = new QWidget(parent);
+    header->setObjectName("reviewHeader");
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* dateRow = new QHBoxLayout();
+    dateRow->setSpacing(12);
+    date_ = new QLabel(header);
+    date_->setObjectName("reviewDateLine");
+    date_->setFont(scaled(date_->font(), 0.92, QFont::Medium));
+    date_->setForegroundRole(QPalette::PlaceholderText);
+    dateRow->addWidget(date_);
+    dateRow->addStretch(1);
+    dateRow->addSpacing(12);
+    navigation_ = new QWidget(header);
+    auto* buttons = new QHBoxLayout(navigation_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(6);
+    previous_ = new QPushButton(SymbolIcon::icon("chevron.left"), "Previous", navigation_);
+    previous_->setObjectName("reviewPreviousMeeting");
+    previous_->setAccessibleName("Previous meeting");
+    next_ = new QPushButton(SymbolIcon::icon("chevron.right"), "Next", navigation_);
+    next_->setObjectName("reviewNextMeeting");
+    next_->setAccessibleName("Next meeting");
+    // The chevron follows the word on Next, as it points the way it goes.
+    next_->setLayoutDirection(Qt::RightToLeft);
+    buttons->addWidget(previous_);
+    buttons->addWidget(next_);
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        if (inputs_.navigateMeeting && canLeaveMeeting()) {
+            inputs_.navigateMeeting(ReviewMeetingDirection::previous);
+        }
+    });
+    connect(next_, &QPushButton::clicked, this, [this] {
+        if (inputs_.navigateMeeting && canLeaveMeeting()) {
+            inputs_.navigateMeeting(ReviewMeetingDirection::next);
+        }
+    });
+    dateRow->addWidget(navigation_);
+    column->addLayout(dateRow);
+
+    title_ = new ReviewMeetingTitle(inputs_.entry, store_, header);
+    column->addWidget(title_);
+
+    facts_ = new QWidget(header);
+    facts_->setObjectName("reviewFacts");
+    facts_->setForegroundRole(QPalette::PlaceholderText);
+    auto* factsRow = new QHBoxLayout(facts_);
+    factsRow->setContentsMargins(0, 0, 0, 0);
+    factsRow->setSpacing(10);
+    badge_ = new ReviewStateBadge(inputs_.entry.meeting.state, facts_);
+    factsRow->addWidget(badge_);
+    auto* duration = new ReviewFactLabel("clock", facts_);
+    duration->setObjectName("reviewDuration");
+    auto* segments = new ReviewFactLabel("square.stack.3d.up", facts_);
+    segments->setObjectName("reviewSegments");
+    factsRow->addWidget(duration);
+    factsRow->addWidget(segments);
+    factsRow->addStretch(1);
+    column->addWidget(facts_);
+
+    if (slots_.cloudStatus) {
+        column->addWidget(slots_.cloudStatus(*this, header));
+    }
+    if (slots_.calendarLink) {
+        column->addWidget(slots_.calendarLink(*this, header));
+    }
+    return header;
+}
+
+QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
+    playerCard_ = new QWidget(parent);
+    playerCard_->setObjectName("reviewPlayerCard");
+    playerCard_->installEventFilter(this);
+    auto* card = new QVBoxLayout(playerCard_);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+
+    const bool hasVideo = inputs_.entry.meeting.effectiveRecordingOptions().video;
+    auto* picture = new QWidget(playerCard_);
+    picture->setObjectName("reviewPlayerArea");
+    picture->setProperty("hasVideo", hasVideo);
+    picture->installEventFilter(this);
+    auto* pictureLayout = new QVBoxLayout(picture);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
+    playerView_ = playback_->makePlayerView(hasVideo, picture);
+    if (playerView_) {
+        pictureLayout->addWidget(playerView_);
+    }
+    if (!hasVideo) {
+        picture->setFixedHeight(audioOnlyPlayerHeight);
+    }
+    // "Preparing synchronized playback", shown only once loading has lasted
+    // 0.3 s, so a quick load never flashes it.
+    loadingCapsule_ = new QLabel("Preparing synchronized playback", picture);
+    loadingCapsule_->setObjectName("reviewLoadingCapsule");
+    loadingCapsule_->setStyleSheet("#reviewLoadingCapsule { background: rgba(30,30,32,215); color: white; "
+                                   "border-radius: 13px; padding: 5px 14px; }");
+    loadingCapsule_->hide();
+    loadingDelay_ = new QTimer(this);
+    loadingDelay_->setSingleShot(true);
+    loadingDelay_->setInterval(loadingPresenceDelay);
+    connect(loadingDelay_, &QTimer::timeout, this, [this] {
+        if (playback_->isLoading()) {
+            loadingCapsule_->adjustSize();
+            QWidget* area = loadingCapsule_->parentWidget();
+            loadingCapsule_->move((area->width() - loadingCapsule_->width()) / 2,
+                                  (area->height() - loadingCapsule_->height()) / 2);
+            loadingCapsule_->show();
+            loadingCapsule_->raise();
+        }
+    });
+    card->addWidget(picture);
+
+    auto* line = new QFrame(playerCard_);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::WindowText, ReviewSection::cardStroke(palette()));
+    line->setPalette(linePalette);
+    card->addWidget(line);
+
+    auto* controls = new QVBoxLayout();
+    controls->setContentsMargins(14, 10, 14, 10);
+    controls->setSpacing(8);
+    if (slots_.momentStrip) {
+        controls->addWidget(slots_.momentStrip(*this, playerCard_));
+    }
+    if (slots_.chapterStrip) {
+        controls->addWidget(slots_.chapterStrip(*this, playerCard_));
+    }
+
+    toolsRow_ = new QWidget(playerCard_);
+    toolsRow_->setObjectName("reviewPlaybackTools");
+    auto* tools = new QBoxLayout(QBoxLayout::LeftToRight, toolsRow_);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(8);
+    addNote_ = new QPushButton(SymbolIcon::icon("note.text.badge.plus"), "Add Note at Playhead", toolsRow_);
+    addNote_->setObjectName("reviewAddNote");
+    addNote_->setToolTip("Add a saved note at the current playback position (Mark Moment shortcut)");
+    addNote_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(addNote_, &QPushButton::clicked, this, &ReviewView::addNoteAtPlayhead);
+    tools->addWidget(addNote_, 0, Qt::AlignLeft);
+    tools->addSpacing(12);
+    tools->addStretch(1);
+
+    auto* microphoneBox = new QWidget(toolsRow_);
+    auto* microphoneRow = new QHBoxLayout(microphoneBox);
+    microphoneRow->setContentsMargins(0, 0, 0, 0);
+    microphoneRow->setSpacing(6);
+    auto* micSymbol = new QLabel(microphoneBox);
+    micSymbol->setPixmap(SymbolIcon::tinted("mic", 16, devicePixelRatioF(), palette().color(QPalette::PlaceholderText)));
+    micSymbol->setAccessibleName(QString());
+    micSymbol->setVisible(!micSymbol->pixmap().isNull());
+    microphoneRow->addWidget(micSymbol);
+    microphone_ = new QComboBox(microphoneBox);
+    microphone_->setObjectName("reviewPlaybackMicrophone");
+    microphone_->setAccessibleName("Playback microphone");
+    microphone_->setToolTip("Microphone track mixed into playback");
+    microphone_->setMinimumWidth(120);
+    microphone_->setMaximumWidth(240);
+    microphone_->addItem("Remote audio only", QString());
+    for (const Source& source : ReviewViewRules::microphoneSources(inputs_.entry.meeting)) {
+        QString name = QString::fromStdString(source.name).simplified();
+        microphone_->addItem(name, QString::fromStdString(source.id));
+    }
+    connect(microphone_, &QComboBox::activated, this, [this](int index) {
+        const std::string id = microphone_->itemData(index).toString().toStdString();
+        if (id != playback_->microphone()) {
+            playback_->selectMicrophone(id);
+        }
+    });
+    microphoneRow->addWidget(microphone_);
+    tools->addWidget(microphoneBox, 0, Qt::AlignLeft);
+    controls->addWidget(toolsRow_);
+
+    speedRow_ = slots_.speedControls
+                    ? slots_.speedControls(*this, playerCard_)
+                    : playback_->makeSpeedControls(inputs_.entry.meeting, inputs_.commandsEnabled, playerCard_);
+    if (speedRow_) {
+        controls->addWidget(speedRow_);
+    }
+    if (QWidget* listening = slots_.listeningControls ? slots_.listeningControls(*this, playerCard_)
+                                                     : playback_->makeListeningControls(inputs_.commandsEnabled,
+                                                                                       playerCard_)) {
+        controls->addWidget(listening);
+    }
+    noteProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewNoteProblem", playerCard_);
+    controls->addWidget(noteProblem_);
+    card->addLayout(controls);
+    return playerCard_;
+}
+
+// --- Inputs and lifecycle ---------------------------------------------------------
+
+void ReviewView::setInputs(Inputs inputs) {
+    const Inputs previous = std::move(inputs_);
+    inputs_ = std::move(inputs);
+    if (inputs_.entry.meeting.title() != previous.entry.meeting.title() ||
+        !(inputs_.entry.meeting == previous.entry.meeting)) {
+        title_->setEntry(inputs_.entry);
+        deepLinks_->setMeetingTitle(inputs_.entry.meeting.title());
+    }
+    if (inputs_.commandsEnabled != previous.commandsEnabled) {
+        deepLinks_->setEnabled(inputs_.commandsEnabled);
+        if (auto* speed = qobject_cast<ReviewPlaybackSpeedControls*>(speedRow_)) {
+            speed->setCommandsEnabled(inputs_.commandsEnabled);
+        }
+    }
+    if (arrived_ && !left_) {
+        // A request changed to absent touches nothing.
+        if (inputs_.playbackRequest != previous.playbackRequest && inputs_.playbackRequest) {
+            playback_->handle(*inputs_.playbackRequest, false);
+        }
+        if (inputs_.momentReviewRequest != previous.momentReviewRequest) {
+            localMomentReviewRequest_.reset();
+            playback_->noteMomentRequest(inputs_.momentReviewRequest);
+        }
+        runLoads();
+    }
+    refresh();
+}
+
+void ReviewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!arrived_ && playerView_) {
+        // The keys go to the player (space plays and pauses), not to
+        // whatever list of the window would take the focus otherwise.
+        playerView_->setFocus(Qt::OtherFocusReason);
+    }
+    arrive();
+    publishCommands();
+}
+
+void ReviewView::arrive() {
+    if (arrived_ || left_) {
+        return;
+    }
+    arrived_ = true;
+    playback_->activate(inputs_.entry, inputs_.positionStore, inputs_.playbackRequest, inputs_.momentReviewRequest);
+    runLoads();
+    refresh();
+}
+
+void ReviewView::leave() {
+    if (left_) {
+        return;
+    }
+    left_ = true;
+    artifactsTask_.cancel();
+    chatTask_.cancel();
+    sentimentTask_.cancel();
+    speakersTask_.cancel();
+    if (arrived_) {
+        playback_->deactivate();
+    }
+    publishCommands();
+}
+
+// --- Loads -----------------------------------------------------------------
+
+ReviewView::LoadRuns ReviewView::loadRuns() const {
+    return {artifactsTask_.runs(), chatTask_.runs(), sentimentTask_.runs(), speakersTask_.runs()};
+}
+
+void ReviewView::runLoads() {
+    if (!arrived_ || left_) {
+        return;
+    }
+    loadArtifacts();
+    loadChat();
+    loadSentiment();
+    loadSpeakers();
+}
+
+void ReviewView::loadArtifacts() {
+    if (!loaders_.artifacts) {
+        return;
+    }
+    const auto key = ReviewViewRules::artifactsKey(inputs_.entry.id(), inputs_.artifactRevision);
+    if (artifactsTask_.key() == key) {
+        return;
+    }
+    documents_.transcriptHistoryComplete = false;
+    const ArchiveEntry entry = inputs_.entry;
+    auto read = loaders_.artifacts;
+    artifactsTask_.run(
+        key, [read, entry](std::stop_token stop) { return read(entry, stop); },
+        [this](std::future<DerivedArtifactReview>& result) {
+            const std::string selection = documents_.selectedTranscriptID;
+            try {
+                documents_.apply(result.get());
+            } catch (const CancellationError&) {
+                return;
+            } catch (...) {
+                documents_.fail(describe(std::current_exception(), "Unknown error"));
+            }
+            documentsReplaced(selection);
+        });
+}
+
+void ReviewView::documentsReplaced(const std::string& previousSelection) {
+    // The silence plan of the speed row reads the loaded transcripts.
+    if (auto* speed = qobject_cast<ReviewPlaybackSpeedControls*>(speedRow_)) {
+        speed->setTranscripts(documents_.transcripts);
+    }
+    if (documents_.selectedTranscriptID != previousSelection) {
+        selectedTranscriptChanged(documents_.selectedTranscriptID);
+    }
+    runLoads();
+    refresh();
+}
+
+void ReviewView::loadChat() {
+    if (!loaders_.chat) {
+        return;
+    }
+    const ArchiveEntry entry = inputs_.entry;
+    auto load = loaders_.chat;
+    chatTask_.run(
+        ReviewViewRules::chatKey(inputs_.entry.id(), inputs_.artifactRevision),
+        [load, entry](std::stop_token stop) { return load(entry, stop); },
+        [this](std::future<bool>&) { refresh(); });
+}
+
+void ReviewView::loadSentiment() {
+    if (!loaders_.sentiment) {
+        return;
+    }
+    const ArchiveEntry entry = inputs_.entry;
+    const std::vector<TranscriptDocument> transcripts = documents_.transcripts;
+    auto read = loaders_.sentiment;
+    sentimentTask_.run(
+        ReviewViewRules::sentimentKey(entry.id(), inputs_.artifactRevision, transcripts),
+        [read, entry, transcripts](std::stop_token stop) { return read(entry, transcripts, stop); },
+        [this](std::future<MeetingSentiment>& result) {
+            try {
+                sentiment_ = result.get();
+            } catch (const CancellationError&) {
+                return;
+            } catch (...) {
+                sentiment_ = MeetingSentiment{{}, std::nullopt, {describe(std::current_exception(), "Unknown error")}};
+            }
+            refresh();
+        });
+}
+
+void ReviewView::loadSpeakers() {
+    if (!loaders_.speakers) {
+        return;
+    }
+    const auto key = ReviewViewRules::speakerKey(inputs_.entry.id(), inputs_.artifactRevision, selectedSpeakerID_,
+                                                 documents_.transcripts, documents_.summaries);
+    if (speakersTask_.key() == key) {
+        return;
+    }
+    // With a speaker selected, playback pauses on an empty plan for every
+    // track until the new plans arrive.
+    if (selectedSpeakerID_) {
+        playback_->applySpeakerPlans(ReviewPlaybackPort::SpeakerPlans{}, std::nullopt);
+    }
+    const ArchiveEntry entry = inputs_.entry;
+    auto load = loaders_.speakers;
+    speakersTask_.run(
+        key,
+        [load, entry, transcripts = documents_.transcripts, summaries = documents_.summaries,
+         selected = selectedSpeakerID_](std::stop_token stop) {
+            return load(entry, transcripts, summaries, selected, stop);
+        },
+        [this](std::future<ReviewSpeakers>& result) {
+            try {
+                speakers_ = result.get();
+            } catch (...) {
+                // The speaker section shows its own problem; playback keeps
+                // what it has.
+                refresh();
+                return;
+            }
+            std::optional<MeetingSpeakerProfile> profile;
+            if (selectedSpeakerID_) {
+                for (const MeetingSpeakerProfile& candidate : speakers_.profiles) {
+                    if (candidate.id == *selectedSpeakerID_) {
+                        profile = candidate;
+                        break;
+                    }
+                }
+                if (!profile) {
+                    endSpeakerPlayback();
+                    return;
+                }
+                if (!speakers_.documents.empty()) {
+                    setSelectedTranscriptID(speakers_.documents.front().id);
+                }
+            }
+            const std::optional<std::string> microphone =
+                profile ? ReviewViewRules::speakerMicrophone(inputs_.entry.meeting, profile->sourceID) : std::nullopt;
+            if (selectedSpeakerID_ || playback_->hasSpeakerPlans()) {
+                playback_->applySpeakerPlans(speakers_.plans, microphone);
+            }
+            refresh();
+        });
+}
+
+void ReviewView::endSpeakerPlayback() {
+    selectedSpeakerID_.reset();
+    playback_->applySpeakerPlans(std::nullopt, std::nullopt);
+    runLoads();
+    refresh();
+}
+
+void ReviewView::setSelectedSpeakerID(std::optional<std::string> profileID) {
+    if (profileID == selectedSpeakerID_) {
+        return;
+    }
+    selectedSpeakerID_ = std::move(profileID);
+    runLoads();
+    refresh();
+}
+
+void ReviewView::setSelectedTranscriptID(const std::string& id) {
+    if (id == documents_.selectedTranscriptID) {
+        return;
+    }
+    documents_.selectedTranscriptID = id;
+    selectedTranscriptChanged(id);
+    refresh();
+}
+
+void ReviewView::selectedTranscriptChanged(const std::string& id) {
+    if (!selectedSpeakerID_) {
+        return;
+    }
+    const auto profile =
+        std::find_if(speakers_.profiles.begin(), speakers_.profiles.end(),
+                     [this](const MeetingSpeakerProfile& candidate) { return candidate.id == *selectedSpeakerID_; });
+    if (profile == speakers_.profiles.end()) {
+        return;
+    }
+    const auto newest = std::find_if(
+        documents_.transcripts.rbegin(), documents_.transcripts.rend(),
+        [&](const TranscriptDocument& document) { return document.sourceID == profile->sourceID; });
+    if (newest != documents_.transcripts.rend() && newest->id == id) {
+        return;
+    }
+    endSpeakerPlayback();
+}
+
+// --- Player --------------------------------------------------------------------
+
+void ReviewView::followItem() {
+    const std::optional<std::uint64_t> item = playback_->currentItem();
+    setPlayerReady(item ? playback_->isItemReady(*item) : false);
+}
+
+void ReviewView::setPlayerReady(bool ready) {
+    if (ready == playerReady_) {
+        return;
+    }
+    playerReady_ = ready;
+    refresh();
+}
+
+bool ReviewView::playbackReady() const {
+    return ReviewViewRules::playbackReady(playback_->isLoading(), playback_->error().has_value(), playerReady_);
+}
+
+bool ReviewView::showsTranscript() const {
+    return settings_.showsTranscript();
+}
+
+void ReviewView::revealFind() {
+    focusesFindOnReveal_ = true;
+    settings_.setShowsTranscript(true);
+    refresh();
+}
+
+void ReviewView::setCorrectionOpen(bool open) {
+    correctionOpen_ = open;
+    refresh();
+}
+
+void ReviewView::setShowsMomentEditor(bool shows) {
+    showsMomentEditor_ = shows;
+    refresh();
+}
+
+void ReviewView::setShowsNoteRecovery(bool shows) {
+    showsNoteRecovery_ = shows;
+    refresh();
+}
+
+void ReviewView::setCitationNotice(std::optional<std::string> notice) {
+    documents_.citationNotice = std::move(notice);
+    refresh();
+}
+
+// --- Notes, clips and leaving ------------------------------------------------------
+
+bool ReviewView::canAddNoteAtPlayhead() const {
+    return ReviewViewRules::canAddNoteAtPlayhead(inputs_.commandsEnabled, playbackReady(), note_->draft().has_value(),
+                                                 inputs_.entry.meeting.state);
+}
+
+void ReviewView::addNoteAtPlayhead() {
+    ReviewPlaybackPort* playback = playback_.get();
+    note_->beginAtPlayhead(inputs_.entry.meeting.state, playbackReady(),
+                           [playback] { return playback->currentTime(); });
+}
+
+void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<std::string>)> done) {
+    if (!loaders_.saveMoment) {
+        done("Notes cannot be saved here.");
+        return;
+    }
+    std::future<MomentMarker> saving;
+    try {
+        saving = loaders_.saveMoment(std::move(marker), inputs_.entry);
+    } catch (...) {
+        done(describe(std::current_exception(), "Unknown error"));
+        return;
+    }
+    const std::string meetingID = inputs_.entry.id();
+    continueOnGuiThread(this, std::move(saving), [this, meetingID, done](std::future<MomentMarker> saved) {
+        MomentMarker stored;
+        try {
+            stored = saved.get();
+        } catch (...) {
+            done(describe(std::current_exception(), "Unknown error"));
+            return;
+        }
+        if (inputs_.notesChanged) {
+            inputs_.notesChanged();
+        }
+        localMomentReviewRequest_ = MomentReviewRequest{Uuid::random(), meetingID, stored.id};
+        done(std::nullopt);
+        refresh();
+    });
+}
+
+std::optional<MomentReviewRequest> ReviewView::effectiveMomentReviewRequest() const {
+    return localMomentReviewRequest_ ? localMomentReviewRequest_ : inputs_.momentReviewRequest;
+}
+
+void ReviewView::showNoteEditor() {
+    notePopup_ = new QFrame(this, Qt::Popup);
+    notePopup_->setObjectName("reviewNotePopup");
+    notePopup_->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(notePopup_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<ReviewView> self(this);
+    auto save = [self](MomentMarker marker, std::function<void(std::optional<std::string>)> done) {
+        if (self) {
+            self->saveNote(std::move(marker), std::move(done));
+        }
+    };
+    auto close = [self] {
+        if (self) {
+            self->note_->setDraft(std::nullopt);
+        }
+    };
+    QWidget* editor = slots_.noteEditor ? slots_.noteEditor(*note_->draft(), save, close, notePopup_)
+                                        : plainNoteEditor(*note_->draft(), save, close, notePopup_);
+    layout->addWidget(editor);
+    notePopup_->installEventFilter(this);
+    notePopup_->adjustSize();
+    // Anchored below the button, inside the screen.
+    const QPoint anchor = addNote_->mapToGlobal(QPoint(0, addNote_->height() + 4));
+    notePopup_->move(anchor);
+    notePopup_->show();
+    notePopup_->activateWindow();
+    editor->setFocus(Qt::PopupFocusReason);
+}
+
+void ReviewView::closeNoteEditor() {
+    if (!notePopup_) {
+        return;
+    }
+    QFrame* popup = notePopup_;
+    notePopup_ = nullptr;
+    popup->removeEventFilter(this);
+    popup->hide();
+    popup->deleteLater();
+}
+
+bool ReviewView::canLeaveMeeting() const {
+    ReviewViewRules::LeaveFacts facts;
+    facts.commandsEnabled = inputs_.commandsEnabled;
+    facts.correctionOpen = correctionOpen_;
+    facts.showsExport = showsExport_;
+    facts.showsMomentEditor = showsMomentEditor_;
+    facts.noteDraftOpen = note_->draft().has_value();
+    facts.showsNoteRecovery = showsNoteRecovery_;
+    facts.composerBusy = inputs_.noteInProgress;
+    return ReviewViewRules::canLeaveMeeting(facts);
+}
+
+bool ReviewView::canExportClip() const {
+    return ReviewViewRules::canExportClip(inputs_.entry.meeting);
+}
+
+void ReviewView::exportMeetingCommand() {
+    showsExport_ = true;
+    refresh();
+}
+
+void ReviewView::exportClipAroundPlayhead() {
+    const double time = playback_->currentTime().value_or(0);
+    clipRequest_ = ClipExportRequest::aroundPlayhead(time, inputs_.entry.meeting.duration());
+    refresh();
+}
+
+void ReviewView::publishCommands() {
+    FocusedValues* focused = FocusedValues::of(this);
+    if (!focused) {
+        return;
+    }
+    // The note command is on offer exactly while it is available; the link
+    // copies follow the commands through their modifier.
+    const bool offered = !left_ && canAddNoteAtPlayhead();
+    if (offered && !notePublished_) {
+        QPointer<ReviewView> self(this);
+        focused->publishReviewNote(this, [self] {
+            if (self && self->canAddNoteAtPlayhead()) {
+                self->addNoteAtPlayhead();
+            }
+        });
+        notePublished_ = true;
+    } else if (!offered && notePublished_) {
+        focused->withdraw(this);
+        notePublished_ = false;
+    }
+}
+
+// --- Drawing -------------------------------------------------------------------
+
+bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == column_ && event->type() == QEvent::Resize) {
+        updateCompact();
+    } else if (watched == playerCard_ && event->type() == QEvent::Paint) {
+        QPainter painter(playerCard_);
+        ReviewSection::paintCard(painter, QRectF(playerCard_->rect()), playerCard_->palette());
+    } else if (watched == playerCard_ && event->type() == QEvent::Resize) {
+        QWidget* area = playerCard_->findChild<QWidget*>("reviewPlayerArea");
+        if (area && area->property("hasVideo").toBool()) {
+            area->setFixedHeight(std::min(playerMaximumHeight, playerCard_->width() * 9 / 16));
+        }
+    } else if (watched->objectName() == "reviewPlayerArea" && event->type() == QEvent::Paint) {
+        // Black behind the picture, with the card's rounded top corners.
+        auto* area = static_cast<QWidget*>(watched);
+        QPainter painter(area);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double radius = ReviewSection::cornerRadius;
+        QPainterPath path;
+        const QRectF bounds(area->rect());
+        path.addRoundedRect(bounds.adjusted(0, 0, 0, radius), radius, radius);
+        painter.setClipRect(bounds);
+        painter.fillPath(path, Qt::black);
+        return true;
+    } else if (watched == notePopup_ && event->type() == QEvent::Hide) {
+        // A popup closed by a click outside it or Escape: the draft goes.
+        note_->setDraft(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReviewView::updateCompact() {
+    const int width = column_->width();
+    const int side = std::max(columnMargin, (width - maximumColumnWidth) / 2);
+    stack_->setContentsMargins(side, columnMargin, side, columnMargin);
+    const bool compact = ReviewSplitLayout::isCompact(width);
+    if (compact == compactPlaybackBar_) {
+        return;
+    }
+    compactPlaybackBar_ = compact;
+    auto* tools = static_cast<QBoxLayout*>(toolsRow_->layout());
+    tools->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    tools->setSpacing(compact ? 10 : 8);
+    // The 12-px spacer and the stretch belong to the row form only.
+    if (QSpacerItem* spacer = tools->itemAt(1)->spacerItem()) {
+        spacer->changeSize(compact ? 0 : 12, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    tools->invalidate();
+    emit changed();
+}
+
+void ReviewView::refresh() {
+    const Meeting& meeting = inputs_.entry.meeting;
+    // Header.
+    date_->setText(QString::fromStdString(format_.date(meeting.startedAt)));
+    navigation_->setVisible(static_cast<bool>(inputs_.navigateMeeting));
+    const bool canLeave = canLeaveMeeting();
+    const auto previous =
+        ReviewViewRules::navigationButton(ReviewMeetingDirection::previous, inputs_.previousMeetingTitle, canLeave);
+    const auto next = ReviewViewRules::navigationButton(ReviewMeetingDirection::next, inputs_.nextMeetingTitle, canLeave);
+    previous_->setEnabled(previous.enabled);
+    previous_->setToolTip(QString::fromStdString(previous.help));
+    next_->setEnabled(next.enabled);
+    next_->setToolTip(QString::fromStdString(next.help));
+    badge_->setState(meeting.state);
+    facts_->findChild<ReviewFactLabel*>("reviewDuration")
+        ->setText(QString::fromStdString(format_.duration(meeting.duration())));
+    facts_->findChild<ReviewFactLabel*>("reviewSegments")
+        ->setText(QString::fromStdString(format_.segments(static_cast<std::int64_t>(meeting.segments.size()))));
+
+    // Player card.
+    if (playback_->isLoading()) {
+        if (!loadingDelay_->isActive() && !loadingCapsule_->isVisible()) {
+            loadingDelay_->start();
+        }
+    } else {
+        loadingDelay_->stop();
+        loadingCapsule_->hide();
+    }
+    addNote_->setEnabled(canAddNoteAtPlayhead());
+    const int chosen = microphone_->findData(QString::fromStdString(playback_->microphone()));
+    microphone_->setCurrentIndex(chosen >= 0 ? chosen : 0);
+    showProblem(noteProblem_, note_->problem());
+    showProblem(playbackProblem_, playback_->error());
+    showProblem(positionProblem_,
+                inputs_.positionStore ? inputs_.positionStore->problem() : std::optional<std::string>());
+
+    // The column's messages and warnings.
+    showProblem(summaryProblem_, documents_.summaryError);
+    citationNotice_->setVisible(documents_.citationNotice.has_value());
+    citationNotice_->setText(QString::fromStdString(documents_.citationNotice.value_or("")));
+    if (warningsShown_ != meeting.warnings) {
+        warningsShown_ = meeting.warnings;
+        auto* section = static_cast<ReviewSection*>(warnings_);
+        while (QLayoutItem* item = section->content()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const std::string& warning : warningsShown_) {
+            auto* row = new QLabel(QString::fromStdString(warning), section);
+            row->setTextFormat(Qt::PlainText);
+            row->setWordWrap(true);
+            row->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            section->content()->addWidget(row);
+        }
+        warnings_->setVisible(!warningsShown_.empty());
+    }
+
+    // The transcript pane.
+    transcriptPane_->setVisible(settings_.showsTranscript());
+    split_->setTranscriptWidth(settings_.transcriptWidth());
+    if (transcriptProblem_) {
+        transcriptProblem_->setVisible(documents_.artifactError.has_value());
+        transcriptProblem_->setText(QString::fromStdString(documents_.artifactError.value_or("")));
+    }
+    publishCommands();
+    emit changed();
+}
+
+} // namespace mirvak

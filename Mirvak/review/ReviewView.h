@@ -1,0 +1,339 @@
+#pragma once
+
+// Qt's headers first: moc reads the standard headers that the project's
+// pull in only once Qt's have set up the library's configuration.
+#include <QWidget>
+
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/DerivedArtifactReview.h"
+#include "Mirvak/catalog/MeetingSentiment.h"
+#include "Mirvak/catalog/PlaybackRequest.h"
+#include "Mirvak/recorder/MomentReviewRequest.h"
+#include "Mirvak/recorder/ReviewMeetingSequence.h"
+#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/review/KeyedTask.h"
+#include "Mirvak/review/ReviewDocuments.h"
+#include "Mirvak/review/ReviewHeaderFormat.h"
+#include "Mirvak/review/ReviewSpeakers.h"
+#include "Mirvak/review/ReviewViewRules.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace mirvak {
+
+class CatalogService;
+class PlaybackPositionStore;
+class ProblemLabel;
+class RecorderStore;
+class ReviewDeepLinkModifier;
+class ReviewMeetingTitle;
+class ReviewNoteModel;
+class ReviewPlaybackPort;
+class ReviewSettings;
+class ReviewSplitLayout;
+class ReviewStateBadge;
+
+// The review screen of one recorded meeting in the main window: on the
+// left a scrolling column with the header (date, Previous/Next, the title
+// that renames inline, the facts), the player card (player, strips, Add
+// Note at Playhead, the microphone picker) and the meeting's sections; on
+// the right, while the user keeps it shown, the transcript pane behind a
+// draggable divider. The window makes one per meeting and updates its
+// inputs while the meeting stays the same.
+//
+// It owns its playback model for its lifetime: on arrival (first shown) it
+// activates it for the meeting and starts the loads of the derived
+// documents (artifacts, chat, sentiment, speakers), each keyed so that a
+// new artifact revision or another document list restarts exactly the
+// loads that depend on it; on leaving it deactivates the model, which saves
+// the position. Requests to play a position or review a moment reach the
+// model as they change. It publishes the note command and the link copies
+// to its window while its commands are enabled.
+//
+// Threading: GUI thread only; the loads run on the catalog service and
+// come back through `continueOnGuiThread`, dropped when stale.
+class ReviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maximumColumnWidth = 960;
+    static constexpr int columnMargin = 24;
+    static constexpr std::chrono::milliseconds loadingPresenceDelay{300};
+
+    struct Inputs {
+        explicit Inputs(ArchiveEntry meeting) : entry(std::move(meeting)) {}
+
+        ArchiveEntry entry;
+        CatalogService* catalogService = nullptr;
+        PlaybackPositionStore* positionStore = nullptr;
+        std::int64_t artifactRevision = 0;
+        // The meeting's note composer has unsaved changes, is saving or
+        // shows a problem.
+        bool noteInProgress = false;
+        std::optional<PlaybackRequest> playbackRequest;
+        std::optional<MomentReviewRequest> momentReviewRequest;
+        bool commandsEnabled = true;
+        std::optional<std::string> previousMeetingTitle;
+        std::optional<std::string> nextMeetingTitle;
+        // Present only when the review was opened from a list.
+        std::function<void(ReviewMeetingDirection)> navigateMeeting;
+        std::function<void()> artifactsChanged;
+        std::function<void()> notesChanged;
+    };
+
+    // The reads behind the loads and the note save; the catalog service's
+    // unless a test scripts them. A load without a body does not run.
+    struct Loaders {
+        std::function<std::future<DerivedArtifactReview>(const ArchiveEntry&, std::stop_token)> artifacts;
+        std::function<std::future<MeetingSentiment>(const ArchiveEntry&, std::vector<TranscriptDocument>,
+                                                    std::stop_token)>
+            sentiment;
+        // The chat model's load.
+        std::function<std::future<bool>(const ArchiveEntry&, std::stop_token)> chat;
+        // The speaker model's load: entry, transcripts, summaries, selected
+        // profile.
+        std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, std::vector<TranscriptDocument>,
+                                                  std::vector<SummaryDocument>, std::optional<std::string>,
+                                                  std::stop_token)>
+            speakers;
+        std::function<std::future<MomentMarker>(MomentMarker, ArchiveEntry)> saveMoment;
+
+        // The catalog service's reads.
+        static Loaders of(CatalogService& service);
+    };
+
+    // Where the pieces other screens build plug into the column; an empty
+    // slot shows nothing.
+    struct Slots {
+        using Factory = std::function<QWidget*(ReviewView&, QWidget* parent)>;
+        Factory transcriptPanel;
+        Factory cloudStatus;
+        Factory calendarLink;
+        Factory momentStrip;
+        Factory chapterStrip;
+        Factory speedControls;
+        Factory listeningControls;
+        Factory chapters;
+        Factory moments;
+        Factory actionItems;
+        Factory chat;
+        Factory speakers;
+        Factory processingActions;
+        Factory summaries;
+        Factory sentiment;
+        Factory insights;
+        // The editor of the note at the playhead: the draft, the save (its
+        // `done` gets the failure, none on success) and the close.
+        std::function<QWidget*(const MomentMarker& draft,
+                               std::function<void(MomentMarker, std::function<void(std::optional<std::string>)>)> save,
+                               std::function<void()> close, QWidget* parent)>
+            noteEditor;
+    };
+
+    ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playback, ReviewSettings& settings,
+               RecorderStore* store, Loaders loaders, Slots pieces = {}, QWidget* parent = nullptr);
+    ~ReviewView() override;
+
+    // The review of `entry` as the window's review slot makes it: inputs
+    // from the recorder, kept up to date while the meeting stays selected.
+    static ReviewView* forStore(RecorderStore& store, const ArchiveEntry& entry,
+                                std::unique_ptr<ReviewPlaybackPort> playback, Slots pieces, QWidget* parent);
+    // The inputs the window hands the review of `entry`.
+    static Inputs inputsOf(RecorderStore& store, const ArchiveEntry& entry);
+
+    const Inputs& inputs() const { return inputs_; }
+    // Same meeting, new inputs: only what changed reacts.
+    void setInputs(Inputs inputs);
+
+    // Arrival and departure (the first show and the end of the screen).
+    void arrive();
+    void leave();
+    bool hasArrived() const { return arrived_; }
+
+    const ReviewDocuments& documents() const { return documents_; }
+    const MeetingSentiment& sentiment() const { return sentiment_; }
+    const ReviewSpeakers& speakers() const { return speakers_; }
+    const std::optional<std::string>& selectedSpeakerID() const { return selectedSpeakerID_; }
+    void setSelectedSpeakerID(std::optional<std::string> profileID);
+    void setSelectedTranscriptID(const std::string& id);
+    bool playerReady() const { return playerReady_; }
+    bool playbackReady() const;
+    bool compactPlaybackBar() const { return compactPlaybackBar_; }
+    bool showsTranscript() const;
+    bool focusesFindOnReveal() const { return focusesFindOnReveal_; }
+    // Find in Transcript: focus the find field once the pane shows.
+    void revealFind();
+
+    // What other pieces of the screen report.
+    void setCorrectionOpen(bool open);
+    void setShowsMomentEditor(bool shows);
+    void setShowsNoteRecovery(bool shows);
+    void setCitationNotice(std::optional<std::string> notice);
+
+    ReviewNoteModel& noteModel() const { return *note_; }
+    ReviewPlaybackPort& playback() const { return *playback_; }
+    bool canAddNoteAtPlayhead() const;
+    // Add Note at Playhead, the note command and the note shortcut.
+    void addNoteAtPlayhead();
+    // Saves the edited note; `done` gets the failure's text, none on
+    // success (then the owner hears of it and the note is revealed).
+    void saveNote(MomentMarker marker, std::function<void(std::optional<std::string>)> done);
+    const std::optional<MomentReviewRequest>& localMomentReviewRequest() const { return localMomentReviewRequest_; }
+    // The moment request the moments section follows: the screen's own
+    // first.
+    std::optional<MomentReviewRequest> effectiveMomentReviewRequest() const;
+
+    bool canLeaveMeeting() const;
+    bool canExportClip() const;
+    void exportMeetingCommand();
+    void exportClipAroundPlayhead();
+    bool showsExport() const { return showsExport_; }
+    const std::optional<ClipExportRequest>& clipRequest() const { return clipRequest_; }
+
+    // How often each load started (tests count restarts).
+    struct LoadRuns {
+        int artifacts = 0;
+        int chat = 0;
+        int sentiment = 0;
+        int speakers = 0;
+    };
+    LoadRuns loadRuns() const;
+    bool artifactsLoading() const { return artifactsTask_.isRunning(); }
+    bool loadsRunning() const {
+        return artifactsTask_.isRunning() || chatTask_.isRunning() || sentimentTask_.isRunning() ||
+               speakersTask_.isRunning();
+    }
+
+    // Pieces, for tests and the real-window checks.
+    QScrollArea* column() const { return column_; }
+    QWidget* transcriptPane() const { return transcriptPane_; }
+    QWidget* playerCard() const { return playerCard_; }
+    QWidget* loadingCapsule() const { return loadingCapsule_; }
+    QPushButton* addNoteButton() const { return addNote_; }
+    QComboBox* microphonePicker() const { return microphone_; }
+    QPushButton* previousButton() const { return previous_; }
+    QPushButton* nextButton() const { return next_; }
+    ReviewMeetingTitle* title() const { return title_; }
+    QLabel* dateLine() const { return date_; }
+    QWidget* factsLine() const { return facts_; }
+    QFrame* noteEditorPopup() const { return notePopup_; }
+    ReviewDeepLinkModifier* deepLinks() const { return deepLinks_; }
+
+signals:
+    // Anything the screen shows changed.
+    void changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildPlayerCard(QWidget* parent);
+    void placeSlot(const Slots::Factory& factory, QWidget*& shown, int index);
+
+    void runLoads();
+    void loadArtifacts();
+    void loadChat();
+    void loadSentiment();
+    void loadSpeakers();
+    void documentsReplaced(const std::string& previousSelection);
+    void selectedTranscriptChanged(const std::string& id);
+    void endSpeakerPlayback();
+
+    void followItem();
+    void setPlayerReady(bool ready);
+    void updateCompact();
+    void publishCommands();
+    void showNoteEditor();
+    void closeNoteEditor();
+    void refresh();
+
+    Inputs inputs_;
+    std::unique_ptr<ReviewPlaybackPort> playback_;
+    ReviewSettings& settings_;
+    QPointer<RecorderStore> store_;
+    Loaders loaders_;
+    Slots slots_;
+    ReviewHeaderFormat format_;
+
+    bool arrived_ = false;
+    bool left_ = false;
+    ReviewDocuments documents_;
+    MeetingSentiment sentiment_;
+    ReviewSpeakers speakers_;
+    std::optional<std::string> selectedSpeakerID_;
+    bool playerReady_ = false;
+    bool compactPlaybackBar_ = false;
+    bool focusesFindOnReveal_ = false;
+    bool correctionOpen_ = false;
+    bool showsMomentEditor_ = false;
+    bool showsNoteRecovery_ = false;
+    bool showsExport_ = false;
+    std::optional<ClipExportRequest> clipRequest_;
+    std::optional<MomentReviewRequest> localMomentReviewRequest_;
+    ReviewNoteModel* note_ = nullptr;
+    bool notePublished_ = false;
+
+    KeyedTask<DerivedArtifactReview> artifactsTask_;
+    KeyedTask<bool> chatTask_;
+    KeyedTask<MeetingSentiment> sentimentTask_;
+    KeyedTask<ReviewSpeakers> speakersTask_;
+
+    ReviewSplitLayout* split_ = nullptr;
+    QScrollArea* column_ = nullptr;
+    QWidget* columnHost_ = nullptr;
+    QVBoxLayout* stack_ = nullptr;
+    QWidget* transcriptPane_ = nullptr;
+    QWidget* transcriptPanel_ = nullptr;
+    ReviewDeepLinkModifier* deepLinks_ = nullptr;
+
+    QLabel* date_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QWidget* navigation_ = nullptr;
+    ReviewMeetingTitle* title_ = nullptr;
+    QWidget* facts_ = nullptr;
+    ReviewStateBadge* badge_ = nullptr;
+    QLabel* duration_ = nullptr;
+    QLabel* segments_ = nullptr;
+
+    QWidget* playerCard_ = nullptr;
+    QWidget* playerView_ = nullptr;
+    QWidget* loadingCapsule_ = nullptr;
+    QTimer* loadingDelay_ = nullptr;
+    QPushButton* addNote_ = nullptr;
+    QComboBox* microphone_ = nullptr;
+    QWidget* toolsRow_ = nullptr;
+    QWidget* speedRow_ = nullptr;
+    ProblemLabel* noteProblem_ = nullptr;
+    QFrame* notePopup_ = nullptr;
+    ProblemLabel* playbackProblem_ = nullptr;
+    ProblemLabel* positionProblem_ = nullptr;
+    ProblemLabel* summaryProblem_ = nullptr;
+    QLabel* citationNotice_ = nullptr;
+    QWidget* warnings_ = nullptr;
+    std::vector<std::string> warningsShown_;
+    QLabel* transcriptProblem_ = nullptr;
+};
+
+} // namespace mirvak

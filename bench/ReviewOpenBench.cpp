@@ -1,0 +1,214 @@
+// Opening the review of a long meeting: a 3-hour meeting with 60 segments
+// per source, three transcript revisions per track (30,000 words in the
+// newest) and 40 saved notes. Measured from the open request (the
+// recorder's selection set, as the Meetings list does) to all of the
+// screen's loads applied, and the artifact review alone. Counters: the
+// longest stall of the GUI thread during the open (a 1-ms probe timer)
+// and the peak RSS. Targets: loads applied < 300 ms, no stall over 16 ms.
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/ReviewPlaybackModelPort.h"
+#include "Mirvak/review/ReviewView.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double meetingSeconds = 3 * 3600;
+constexpr int segmentsPerSource = 60;
+constexpr int newestWords = 30'000;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "ReviewOpenBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        auto* created = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        return created;
+    }();
+    return *instance;
+}
+
+double peakRSSMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+TranscriptDocument revision(const Meeting& meeting, const std::string& id, const std::string& sourceID, int words,
+                            std::optional<std::string> parent, double createdAt) {
+    static const char* vocabulary[] = {"roadmap", "budget", "launch", "customer", "design", "review",
+                                       "quarter", "release", "team", "metrics", "plan", "follow"};
+    std::mt19937 random(static_cast<unsigned>(words));
+    std::vector<TranscriptUtterance> utterances;
+    const int perUtterance = 12;
+    const int count = std::max(1, words / perUtterance);
+    for (int u = 0; u < count; ++u) {
+        std::string text;
+        for (int w = 0; w < perUtterance; ++w) {
+            text += (w ? " " : "") + std::string(vocabulary[random() % std::size(vocabulary)]);
+        }
+        const double start = meetingSeconds * u / count;
+        utterances.push_back({"u" + std::to_string(u), start, start + 3.5, text, "Speaker " + std::to_string(u % 3),
+                              std::nullopt});
+    }
+    TranscriptDocument document(id, meeting.id(), sourceID, "base.en", "en", std::move(utterances));
+    document.createdAt = Date{createdAt};
+    document.parentVersionID = std::move(parent);
+    return document;
+}
+
+// One library holding the long meeting, made once per run.
+struct Library {
+    Library() {
+        char pattern[] = "/tmp/mirvak-review-open-bench.XXXXXX";
+        folder = ::mkdtemp(pattern);
+        root = folder / "Library";
+        fs::create_directories(root);
+        Meeting meeting("Three-hour planning", 0,
+                        {{"window-video", "Window", "video"},
+                         {"app-audio", "Meeting audio", "applicationAudio"},
+                         {"mic-1", "Microphone", "microphone"}},
+                        std::string("mic-1"));
+        meeting.startedAt = Date{1741079107};
+        meeting.state = SessionState::finalized;
+        for (const Source& source : meeting.sources) {
+            for (int i = 0; i < segmentsPerSource; ++i) {
+                Segment segment;
+                segment.id = source.id + "-" + std::to_string(i);
+                segment.sourceID = source.id;
+                segment.file = segment.id + ".mov";
+                segment.start = meetingSeconds * i / segmentsPerSource;
+                segment.duration = meetingSeconds / segmentsPerSource;
+                segment.sha256 = std::string(64, '0');
+                meeting.segments.push_back(segment);
+            }
+        }
+        meetingFolder = Archive(root).create(meeting);
+        for (const char* source : {"app-audio", "mic-1"}) {
+            const std::string base = std::string(source) + "-r";
+            TranscriptArtifacts::save(revision(meeting, base + "1", source, 2'000, std::nullopt, 1741090000),
+                                      meetingFolder);
+            TranscriptArtifacts::save(revision(meeting, base + "2", source, 2'000, base + "1", 1741090100),
+                                      meetingFolder);
+            TranscriptArtifacts::save(revision(meeting, base + "3", source, newestWords, base + "2", 1741090200),
+                                      meetingFolder);
+        }
+        CatalogService service{Archive(root)};
+        const ArchiveEntry entry(meetingFolder, Archive::read(meetingFolder));
+        for (int i = 0; i < 40; ++i) {
+            MomentMarker note;
+            note.id = "note-" + std::to_string(i);
+            note.offset = meetingSeconds * i / 40;
+            note.title = "Note " + std::to_string(i);
+            service.addNote(note, entry).get();
+        }
+    }
+    ~Library() { fs::remove_all(folder); }
+
+    std::unique_ptr<RecorderStore> makeStore() const {
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+        environment.applicationSupportRoot = folder / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        return std::make_unique<RecorderStore>(Archive(root), environment);
+    }
+
+    fs::path folder;
+    fs::path root;
+    fs::path meetingFolder;
+};
+
+const Library& library() {
+    static const Library instance;
+    return instance;
+}
+
+void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+// The selection set → the review on screen → every load applied.
+void BM_OpenReview(benchmark::State& state) {
+    application();
+    std::unique_ptr<RecorderStore> store = library().makeStore();
+    serveUntil([&] { return !store->entries().empty(); });
+    const ArchiveEntry entry = store->entries().front();
+    double longestStall = 0;
+    double screenBuildMs = 0;
+    double playerBuildMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer probe;
+        QTimer stalls;
+        stalls.setInterval(1);
+        QObject::connect(&stalls, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, static_cast<double>(probe.restart()));
+        });
+        const auto started = std::chrono::steady_clock::now();
+        probe.start();
+        stalls.start();
+        store->setSelection(entry.id());
+        QElapsedTimer built;
+        built.start();
+        auto playback = std::make_unique<ReviewPlaybackModelPort>(nullptr, fs::path(), std::make_shared<UserDefaults>(library().folder / "defaults.json"));
+        playerBuildMs = std::max(playerBuildMs, static_cast<double>(built.restart()));
+        auto* review = ReviewView::forStore(*store, entry, std::move(playback), {}, nullptr);
+        screenBuildMs = std::max(screenBuildMs, static_cast<double>(built.restart()));
+        review->resize(1400, 900);
+        review->show();
+        serveUntil([&] { return review->documents().artifactsLoaded && !review->loadsRunning(); });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        stalls.stop();
+        delete review;
+        store->setSelection(std::nullopt);
+        QCoreApplication::processEvents();
+    }
+    state.counters["longestStall_ms"] = longestStall;
+    // The longest of each construction: the screen's widgets, and the
+    // playback model with its player.
+    state.counters["screenBuild_ms"] = screenBuildMs;
+    state.counters["playerBuild_ms"] = playerBuildMs;
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The catalog's artifact review of the meeting alone.
+void BM_ArtifactReview(benchmark::State& state) {
+    CatalogService service{Archive(library().root)};
+    const ArchiveEntry entry(library().meetingFolder, Archive::read(library().meetingFolder));
+    for (auto _ : state) {
+        const DerivedArtifactReview review = service.reviewDerivedArtifacts(entry).get();
+        benchmark::DoNotOptimize(review.validTranscripts.size());
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_ArtifactReview)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+} // namespace mirvak

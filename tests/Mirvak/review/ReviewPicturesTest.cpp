@@ -1,0 +1,130 @@
+// Pictures of the review's pieces for a person to look at, light and
+// dark: the state badges, sections with and without content, the header in
+// each state with a long wrapping title, and the whole screen with and
+// without video, compact and wide. Each also checks the layout the picture
+// shows.
+#include "Mirvak/review/ReviewMeetingTitle.h"
+#include "Mirvak/review/ReviewSection.h"
+#include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/review/ReviewStateBadge.h"
+#include "Mirvak/review/ReviewView.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/Mirvak/review/ReviewFixtures.h"
+#include "tests/Mirvak/review/ScriptedPlayback.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace mirvak::test {
+namespace {
+
+const char* schemeName(Theme::Scheme scheme) {
+    return scheme == Theme::Scheme::light ? "light" : "dark";
+}
+
+class ReviewPicturesTest : public testing::TestWithParam<Theme::Scheme> {
+protected:
+    void SetUp() override { useScheme(GetParam()); }
+    void TearDown() override { useScheme(Theme::Scheme::light); }
+    std::string name(const std::string& what) const { return "review-" + what + "-" + schemeName(GetParam()) + ".png"; }
+};
+
+TEST_P(ReviewPicturesTest, StateBadgesAndSections) {
+    QWidget page;
+    page.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+    auto* badges = new QHBoxLayout();
+    for (SessionState state : allSessionStates) {
+        auto* badge = new ReviewStateBadge(state, &page);
+        EXPECT_EQ(badge->accessibleName().toStdString(), ReviewStateBadge::text(state));
+        badges->addWidget(badge);
+    }
+    badges->addStretch(1);
+    column->addLayout(badges);
+    auto* warnings = new ReviewSection("Recording notes & missing data", "exclamationmark.triangle.fill",
+                                       ReviewStateBadge::color(SessionState::incomplete, false), &page);
+    for (const char* warning : {"The microphone stopped for 12 seconds.", "Screen capture was denied for 3 minutes."}) {
+        auto* row = new QLabel(warning, warnings);
+        row->setWordWrap(true);
+        warnings->content()->addWidget(row);
+    }
+    column->addWidget(warnings);
+    auto* empty = new ReviewSection("Empty section", "text.bubble", ReviewStateBadge::color(SessionState::finalized, false),
+                                    &page);
+    column->addWidget(empty);
+    page.resize(640, 360);
+    page.show();
+    saveArtifact(page, name("badges-and-sections"));
+    EXPECT_GE(empty->height(), 16 + 16 + empty->heading()->height()) << "an empty section keeps heading and padding";
+}
+
+TEST_P(ReviewPicturesTest, TheScreenInItsStates) {
+    TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    ReviewSettings settings(defaults);
+    // name, video, state, width, transcript shown
+    const struct {
+        const char* name;
+        bool video;
+        SessionState state;
+        int width;
+        bool transcript;
+        bool compact;
+    } rows[] = {
+        {"wide-video", true, SessionState::finalized, 1400, true, false},
+        {"compact-audio", false, SessionState::incomplete, 900, true, true},
+        {"recording-no-transcript", true, SessionState::recording, 1100, false, false},
+        {"paused-narrow", false, SessionState::paused, 560, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.setShowsTranscript(row.transcript);
+        ArchiveEntry entry = reviewEntry("Quarterly planning with the design, research and platform teams about the "
+                                         "roadmap for the second half",
+                                         3725.9, 3, row.video, row.state);
+        entry.meeting.warnings = {"The microphone stopped for 12 seconds."};
+        ReviewView::Inputs inputs(entry);
+        inputs.previousMeetingTitle = "Customer call";
+        inputs.navigateMeeting = [](ReviewMeetingDirection) {};
+        auto playback = std::make_unique<ScriptedPlayback>();
+        ScriptedPlayback* scripted = playback.get();
+        ReviewView view(inputs, std::move(playback), settings, nullptr, {});
+        view.resize(row.width, 900);
+        view.show();
+        QApplication::processEvents();
+        EXPECT_EQ(scripted->video, row.video);
+        EXPECT_EQ(view.compactPlaybackBar(), row.compact);
+        EXPECT_EQ(view.transcriptPane()->isVisible(), row.transcript);
+        const int expectedColumn = row.transcript ? row.width - 380 : row.width;
+        EXPECT_EQ(view.column()->width(), expectedColumn);
+        // The column's content is at most 960 wide and centred.
+        const QRect header = view.title()->parentWidget()->geometry();
+        EXPECT_LE(header.width(), ReviewView::maximumColumnWidth);
+        EXPECT_NEAR(header.left(), view.column()->viewport()->width() - header.right() - 1, 2);
+        EXPECT_TRUE(view.previousButton()->isEnabled());
+        EXPECT_FALSE(view.nextButton()->isEnabled());
+        EXPECT_EQ(view.nextButton()->toolTip(), "No next meeting in this list");
+        EXPECT_FALSE(view.addNoteButton()->isEnabled()) << "no ready player";
+        saveArtifact(view, name(row.name));
+        // The wrapped title gets every line it needs, at any width.
+        QWidget* title = view.title()->titleText();
+        EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
+        EXPECT_GE(view.title()->geometry().top(), view.dateLine()->geometry().bottom());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ReviewPicturesTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),
+                         [](const testing::TestParamInfo<Theme::Scheme>& info) {
+                             return std::string(schemeName(info.param));
+                         });
+
+} // namespace
+} // namespace mirvak::test

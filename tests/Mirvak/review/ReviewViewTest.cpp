@@ -1,0 +1,522 @@
+// The review screen's state over a scripted playback model and scripted
+// document reads whose answers the test releases: the loads' keys and
+// restarts, what each load writes, the speaker filter, requests, player
+// readiness and the commands it publishes.
+#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewNoteModel.h"
+#include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/review/ReviewView.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/Mirvak/review/ReviewFixtures.h"
+#include "tests/Mirvak/review/ScriptedPlayback.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include "Mirvak/ui/ProblemLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <stdexcept>
+
+namespace mirvak::test {
+namespace {
+
+bool serveUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Reads that wait until the test answers them, oldest first.
+template <class T>
+struct HeldReads {
+    struct Read {
+        std::promise<T> answer;
+        std::stop_token stop;
+        std::vector<std::string> transcriptIDs;
+        std::optional<std::string> selected;
+    };
+    std::deque<std::shared_ptr<Read>> reads;
+
+    std::future<T> start(std::stop_token stop, std::vector<std::string> ids = {},
+                         std::optional<std::string> selected = std::nullopt) {
+        auto read = std::make_shared<Read>();
+        read->stop = stop;
+        read->transcriptIDs = std::move(ids);
+        read->selected = std::move(selected);
+        reads.push_back(read);
+        return read->answer.get_future();
+    }
+    std::shared_ptr<Read> take() {
+        EXPECT_FALSE(reads.empty());
+        auto read = reads.front();
+        reads.pop_front();
+        return read;
+    }
+};
+
+std::vector<std::string> idsOf(const std::vector<TranscriptDocument>& documents) {
+    std::vector<std::string> ids;
+    for (const TranscriptDocument& document : documents) {
+        ids.push_back(document.id);
+    }
+    return ids;
+}
+
+DerivedArtifactReview reviewOf(std::vector<TranscriptDocument> transcripts, std::vector<std::string> problems = {},
+                               std::vector<std::string> summaryProblems = {}) {
+    DerivedArtifactReview review;
+    review.validTranscripts = std::move(transcripts);
+    review.transcriptProblems = std::move(problems);
+    review.summaryProblems = std::move(summaryProblems);
+    return review;
+}
+
+class ReviewViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        loaders.artifacts = [this](const ArchiveEntry&, std::stop_token stop) { return artifacts.start(stop); };
+        loaders.sentiment = [this](const ArchiveEntry&, std::vector<TranscriptDocument> transcripts,
+                                   std::stop_token stop) { return sentiment.start(stop, idsOf(transcripts)); };
+        loaders.chat = [this](const ArchiveEntry&, std::stop_token stop) { return chat.start(stop); };
+        loaders.speakers = [this](const ArchiveEntry&, std::vector<TranscriptDocument> transcripts,
+                                  std::vector<SummaryDocument>, std::optional<std::string> selected,
+                                  std::stop_token stop) { return speakers.start(stop, idsOf(transcripts), selected); };
+    }
+
+    ReviewView& make(ReviewView::Inputs inputs) {
+        auto scripted = std::make_unique<ScriptedPlayback>();
+        playback = scripted.get();
+        view = std::make_unique<ReviewView>(std::move(inputs), std::move(scripted), settings, nullptr, loaders);
+        return *view;
+    }
+    ReviewView& arrived(ReviewView::Inputs inputs) {
+        ReviewView& review = make(std::move(inputs));
+        review.arrive();
+        return review;
+    }
+    void answerArtifacts(DerivedArtifactReview review) {
+        artifacts.take()->answer.set_value(std::move(review));
+        ASSERT_TRUE(serveUntil([&] { return !view->artifactsLoading(); }));
+    }
+    void serve() {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    TemporaryFolder folder;
+    UserDefaults defaults{folder.path() / "defaults.json"};
+    ReviewSettings settings{defaults};
+    ReviewView::Loaders loaders;
+    HeldReads<DerivedArtifactReview> artifacts;
+    HeldReads<MeetingSentiment> sentiment;
+    HeldReads<bool> chat;
+    HeldReads<ReviewSpeakers> speakers;
+    ScriptedPlayback* playback = nullptr;
+    std::unique_ptr<ReviewView> view;
+    ArchiveEntry entry = reviewEntry("Weekly planning");
+};
+
+TEST_F(ReviewViewTest, NothingLoadsBeforeArrivalAndArrivalActivatesThePlayerOnce) {
+    ReviewView& review = make(ReviewView::Inputs(entry));
+    EXPECT_TRUE(artifacts.reads.empty());
+    EXPECT_TRUE(playback->calls.empty());
+    review.arrive();
+    review.arrive();
+    EXPECT_EQ(playback->calls, std::vector<std::string>{"activate"});
+    EXPECT_EQ(artifacts.reads.size(), 1u);
+    EXPECT_EQ(sentiment.reads.size(), 1u);
+    EXPECT_EQ(chat.reads.size(), 1u);
+    EXPECT_EQ(speakers.reads.size(), 1u);
+    EXPECT_FALSE(review.documents().transcriptHistoryComplete);
+}
+
+TEST_F(ReviewViewTest, AMeetingWithoutRevisionsEndsLoadedWithNothingSelectedAndNoError) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    answerArtifacts(reviewOf({}));
+    EXPECT_TRUE(review.documents().transcripts.empty());
+    EXPECT_EQ(review.documents().selectedTranscriptID, "");
+    EXPECT_TRUE(review.documents().artifactsLoaded);
+    EXPECT_FALSE(review.documents().artifactError);
+    EXPECT_TRUE(review.documents().transcriptHistoryComplete);
+}
+
+TEST_F(ReviewViewTest, AReloadKeepsTheChosenRevisionOrSelectsTheNewest) {
+    ReviewView::Inputs inputs(entry);
+    ReviewView& review = arrived(inputs);
+    answerArtifacts(reviewOf({transcript("a", "app-audio"), transcript("b", "app-audio")}));
+    EXPECT_EQ(review.documents().selectedTranscriptID, "b") << "the newest at first";
+    review.setSelectedTranscriptID("a");
+
+    inputs.artifactRevision = 1;
+    review.setInputs(inputs);
+    answerArtifacts(reviewOf({transcript("a", "app-audio"), transcript("b", "app-audio"), transcript("c", "app-audio")}));
+    EXPECT_EQ(review.documents().selectedTranscriptID, "a") << "still there: kept";
+
+    inputs.artifactRevision = 2;
+    review.setInputs(inputs);
+    answerArtifacts(reviewOf({transcript("b", "app-audio"), transcript("c", "app-audio")}));
+    EXPECT_EQ(review.documents().selectedTranscriptID, "c") << "gone: the newest";
+}
+
+TEST_F(ReviewViewTest, ANewArtifactRevisionRestartsTheFourLoadsOnceEachAndASpeakerOnlyTheSpeakerLoad) {
+    ReviewView::Inputs inputs(entry);
+    ReviewView& review = arrived(inputs);
+    answerArtifacts(reviewOf({transcript("a", "app-audio")}));
+    // The new document list restarts sentiment and speakers (their keys
+    // hold the revision ids), not the artifact and chat loads.
+    EXPECT_EQ(review.loadRuns().artifacts, 1);
+    EXPECT_EQ(review.loadRuns().chat, 1);
+    EXPECT_EQ(review.loadRuns().sentiment, 2);
+    EXPECT_EQ(review.loadRuns().speakers, 2);
+    EXPECT_EQ(speakers.reads.back()->transcriptIDs, std::vector<std::string>{"a"});
+
+    inputs.artifactRevision = 7;
+    review.setInputs(inputs);
+    EXPECT_EQ(review.loadRuns().artifacts, 2);
+    EXPECT_EQ(review.loadRuns().chat, 2);
+    EXPECT_EQ(review.loadRuns().sentiment, 3);
+    EXPECT_EQ(review.loadRuns().speakers, 3);
+    review.setInputs(inputs);
+    EXPECT_EQ(review.loadRuns().artifacts, 2) << "the same inputs start nothing";
+
+    review.setSelectedSpeakerID(std::string("p1"));
+    EXPECT_EQ(review.loadRuns().artifacts, 2);
+    EXPECT_EQ(review.loadRuns().chat, 2);
+    EXPECT_EQ(review.loadRuns().sentiment, 3);
+    EXPECT_EQ(review.loadRuns().speakers, 4);
+    EXPECT_EQ(speakers.reads.back()->selected, std::optional<std::string>("p1"));
+
+    EXPECT_EQ(ReviewViewRules::speakerKey("m", 7, std::nullopt, {transcript("a", "s")}, {}),
+              (std::vector<std::string>{"m", "7", "all", "a"}));
+    EXPECT_EQ(ReviewViewRules::artifactsKey("m", 7), std::vector<std::string>{"m:7"});
+    EXPECT_EQ(ReviewViewRules::chatKey("m", 7), std::vector<std::string>{"chat:m:7"});
+}
+
+TEST_F(ReviewViewTest, ALoadOvertakenByANewKeyLeavesTheStateAsItWas) {
+    ReviewView::Inputs inputs(entry);
+    ReviewView& review = arrived(inputs);
+    answerArtifacts(reviewOf({transcript("a", "app-audio")}));
+    inputs.artifactRevision = 1;
+    review.setInputs(inputs);
+    auto stale = artifacts.take();
+    EXPECT_TRUE(stale->stop.stop_requested() == false);
+    inputs.artifactRevision = 2;
+    review.setInputs(inputs);
+    EXPECT_TRUE(stale->stop.stop_requested()) << "the overtaken read is told to stop";
+    stale->answer.set_value(reviewOf({transcript("stale", "app-audio")}));
+    serve();
+    EXPECT_EQ(idsOf(review.documents().transcripts), std::vector<std::string>{"a"});
+    answerArtifacts(reviewOf({transcript("fresh", "app-audio")}));
+    EXPECT_EQ(idsOf(review.documents().transcripts), std::vector<std::string>{"fresh"});
+}
+
+TEST_F(ReviewViewTest, ProblemsOfTheLoadBecomeLinesAndAFailedReadEmptiesTheDocuments) {
+    ReviewView::Inputs inputs(entry);
+    ReviewView& review = arrived(inputs);
+    answerArtifacts(reviewOf({transcript("a", "app-audio")}, {"Transcript revision x: broken", "Transcript revision y: gone"},
+                             {"Summary revision z: unreadable"}));
+    EXPECT_EQ(review.documents().artifactError, "Transcript revision x: broken\nTranscript revision y: gone");
+    EXPECT_EQ(review.documents().summaryError, "Summary revision z: unreadable");
+    EXPECT_FALSE(review.documents().transcriptHistoryComplete);
+    EXPECT_EQ(idsOf(review.documents().transcripts), std::vector<std::string>{"a"}) << "the readable ones stay";
+
+    inputs.artifactRevision = 1;
+    review.setInputs(inputs);
+    artifacts.take()->answer.set_exception(
+        std::make_exception_ptr(std::runtime_error("The meeting at this location changed.")));
+    ASSERT_TRUE(serveUntil([&] { return review.documents().transcripts.empty(); }));
+    EXPECT_EQ(review.documents().artifactError, "Derived notes could not be read: The meeting at this location changed.");
+    EXPECT_FALSE(review.documents().summaryError);
+    EXPECT_EQ(review.documents().selectedTranscriptID, "");
+    EXPECT_TRUE(review.documents().artifactsLoaded);
+    EXPECT_FALSE(review.documents().transcriptHistoryComplete);
+}
+
+TEST_F(ReviewViewTest, AFailedSentimentReadIsOneProblem) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    sentiment.take()->answer.set_exception(std::make_exception_ptr(std::runtime_error("disk on fire")));
+    ASSERT_TRUE(serveUntil([&] { return !review.sentiment().problems.empty(); }));
+    EXPECT_EQ(review.sentiment(), (MeetingSentiment{{}, std::nullopt, {"disk on fire"}}));
+}
+
+TEST_F(ReviewViewTest, TheSpeakerFilterFollowsTheChosenRevision) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    answerArtifacts(reviewOf({transcript("app-1", "app-audio"), transcript("mic-old", "mic-1"),
+                              transcript("mic-new", "mic-1")}));
+    // No speaker and no plans: the load leaves playback alone.
+    speakers.take();
+    speakers.take()->answer.set_value(ReviewSpeakers{});
+    serve();
+    EXPECT_TRUE(playback->planCalls.empty());
+
+    review.setSelectedSpeakerID(std::string("p-mic"));
+    ASSERT_EQ(playback->planCalls.size(), 1u) << "playback pauses on empty plans while the load runs";
+    EXPECT_TRUE(playback->planCalls[0].plans && playback->planCalls[0].plans->empty());
+    ReviewSpeakers loaded;
+    MeetingSpeakerProfile profile;
+    profile.id = "p-mic";
+    profile.sourceID = "mic-1";
+    loaded.profiles = {profile};
+    loaded.documents = {transcript("mic-new", "mic-1")};
+    loaded.plans = {{"mic-1", SpeakerPlaybackPlan{}}};
+    speakers.take()->answer.set_value(loaded);
+    ASSERT_TRUE(serveUntil([&] { return playback->planCalls.size() == 2; }));
+    EXPECT_TRUE(playback->planCalls[1].plans && playback->planCalls[1].plans->size() == 1);
+    EXPECT_EQ(playback->planCalls[1].microphone, std::optional<std::string>("mic-1"));
+    EXPECT_EQ(review.documents().selectedTranscriptID, "mic-new");
+
+    review.setSelectedTranscriptID("mic-new");
+    EXPECT_EQ(review.selectedSpeakerID(), std::optional<std::string>("p-mic")) << "its own newest revision";
+    review.setSelectedTranscriptID("app-1");
+    EXPECT_FALSE(review.selectedSpeakerID()) << "another track ends the filter";
+    ASSERT_EQ(playback->planCalls.size(), 3u);
+    EXPECT_FALSE(playback->planCalls[2].plans) << "speaker-only playback ends";
+}
+
+TEST_F(ReviewViewTest, ASelectedSpeakerGoneAfterAReloadIsDropped) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    answerArtifacts(reviewOf({transcript("a", "mic-1")}));
+    review.setSelectedSpeakerID(std::string("gone"));
+    speakers.reads.back()->answer.set_value(ReviewSpeakers{});
+    ASSERT_TRUE(serveUntil([&] { return !review.selectedSpeakerID(); }));
+    EXPECT_FALSE(playback->planCalls.back().plans);
+}
+
+TEST_F(ReviewViewTest, RequestsReachThePlayerAsTheyChange) {
+    int notesChanged = 0;
+    loaders.saveMoment = [](MomentMarker marker, ArchiveEntry) {
+        std::promise<MomentMarker> stored;
+        stored.set_value(marker);
+        return stored.get_future();
+    };
+    ReviewView::Inputs inputs(entry);
+    inputs.notesChanged = [&] { ++notesChanged; };
+    ReviewView& review = arrived(inputs);
+    playback->calls.clear();
+
+    inputs.playbackRequest = PlaybackRequest::make(entry.id(), "", 42);
+    review.setInputs(inputs);
+    EXPECT_EQ(playback->calls, std::vector<std::string>{"handle paused"});
+    EXPECT_EQ(playback->requests.back().start, 42);
+    inputs.playbackRequest.reset();
+    review.setInputs(inputs);
+    EXPECT_EQ(playback->calls.size(), 1u) << "a request set to absent touches nothing";
+
+    // The screen's own moment request is dropped before a new one from the
+    // window reaches the player.
+    review.noteModel().begin(SessionState::finalized, 5);
+    const MomentMarker draft = *review.noteModel().draft();
+    std::optional<std::optional<std::string>> outcome;
+    review.saveNote(draft, [&](std::optional<std::string> failure) { outcome = failure; });
+    ASSERT_TRUE(serveUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(notesChanged, 1);
+    ASSERT_TRUE(review.localMomentReviewRequest());
+    EXPECT_EQ(review.localMomentReviewRequest()->markerID, draft.id) << "the saved note is revealed";
+    EXPECT_EQ(review.effectiveMomentReviewRequest(), review.localMomentReviewRequest());
+    inputs.momentReviewRequest = MomentReviewRequest{Uuid::random(), entry.id(), "marker"};
+    review.setInputs(inputs);
+    EXPECT_FALSE(review.localMomentReviewRequest());
+    EXPECT_EQ(playback->calls.back(), "noteMomentRequest");
+    EXPECT_EQ(playback->momentRequests.back(), inputs.momentReviewRequest);
+}
+
+TEST_F(ReviewViewTest, ReadinessFollowsOnlyTheLatestItem) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    EXPECT_FALSE(review.playerReady()) << "no item: not ready";
+    playback->take(1, false);
+    playback->take(2, false);
+    playback->setReady(1, true);
+    EXPECT_FALSE(review.playerReady()) << "the replaced item's readiness does not count";
+    playback->setReady(2, true);
+    EXPECT_TRUE(review.playerReady());
+    EXPECT_TRUE(review.playbackReady());
+    playback->setLoading(true);
+    EXPECT_FALSE(review.playbackReady());
+}
+
+TEST_F(ReviewViewTest, CommandsAreOfferedOnlyWhileEnabledAndTheNoteCommandOnlyWhileAvailable) {
+    QWidget window;
+    auto* focused = new FocusedValues(&window);
+    ReviewView::Inputs inputs(entry);
+    inputs.commandsEnabled = false;
+    ReviewView& review = make(inputs);
+    review.setParent(&window);
+    window.show();
+    playback->take(1, true);
+    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "commands off: nothing published";
+    EXPECT_FALSE(focused->reviewDeepLink());
+    EXPECT_FALSE(review.deepLinks()->enabled());
+
+    inputs.commandsEnabled = true;
+    review.setInputs(inputs);
+    EXPECT_TRUE(focused->reviewNoteAtPlayhead());
+    ASSERT_TRUE(focused->reviewDeepLink());
+    playback->time = 42.5;
+    EXPECT_EQ(focused->reviewDeepLink()->now(), 42.5) << "links carry the player's time while it is ready";
+    playback->setLoading(true);
+    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "withdrawn while playback loads";
+    EXPECT_EQ(focused->reviewDeepLink()->now(), std::nullopt) << "and links carry no time then";
+    playback->setLoading(false);
+    playback->time = 12.5;
+    focused->reviewNoteAtPlayhead()();
+    ASSERT_TRUE(review.noteModel().draft());
+    EXPECT_EQ(review.noteModel().draft()->offset, 12.5);
+    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "an open draft withdraws it";
+    review.noteModel().setDraft(std::nullopt);
+    view.reset();
+    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "a review that went withdraws what it published";
+}
+
+TEST_F(ReviewViewTest, HidingThePaneDropsAPendingFindFocusAndLeavingDeactivatesOnce) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    settings.setShowsTranscript(false);
+    review.revealFind();
+    EXPECT_TRUE(review.showsTranscript());
+    EXPECT_TRUE(review.focusesFindOnReveal());
+    settings.setShowsTranscript(false);
+    EXPECT_FALSE(review.focusesFindOnReveal());
+    settings.setShowsTranscript(true);
+    EXPECT_FALSE(review.focusesFindOnReveal()) << "showing it again does not focus find";
+
+    review.leave();
+    review.leave();
+    EXPECT_EQ(std::count(playback->calls.begin(), playback->calls.end(), std::string("deactivate")), 1);
+}
+
+TEST_F(ReviewViewTest, AddNoteAtPlayheadIsOnlyOfferedForAFinishedMeetingWithAReadyPlayer) {
+    // meeting state, playback loading, playback failed, open draft → enabled
+    const struct {
+        const char* name;
+        SessionState state;
+        bool loading;
+        bool failed;
+        bool draft;
+        bool enabled;
+    } rows[] = {
+        {"finished and ready", SessionState::finalized, false, false, false, true},
+        {"incomplete and ready", SessionState::incomplete, false, false, false, true},
+        {"still recording", SessionState::recording, false, false, false, false},
+        {"paused", SessionState::paused, false, false, false, false},
+        {"loading", SessionState::finalized, true, false, false, false},
+        {"failed", SessionState::finalized, false, true, false, false},
+        {"a draft is open", SessionState::finalized, false, false, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReviewView& review = arrived(ReviewView::Inputs(reviewEntry("Planning", 300, 3, true, row.state)));
+        playback->take(1, true);
+        playback->loading = row.loading;
+        if (row.failed) {
+            playback->failure = "Playback could not be assembled: gone";
+        }
+        playback->time = 30;
+        emit playback->changed();
+        if (row.draft) {
+            review.noteModel().begin(row.state, 10);
+        }
+        EXPECT_EQ(review.addNoteButton()->isEnabled(), row.enabled);
+        EXPECT_EQ(review.canAddNoteAtPlayhead(), row.enabled);
+        view.reset();
+    }
+}
+
+TEST_F(ReviewViewTest, ASavedNoteIsRevealedOnceAndARefusedOneKeepsTheEditorOpen) {
+    int notesChanged = 0;
+    bool refuse = true;
+    loaders.saveMoment = [&](MomentMarker marker, ArchiveEntry) {
+        std::promise<MomentMarker> stored;
+        if (refuse) {
+            stored.set_exception(std::make_exception_ptr(std::runtime_error(
+                "This note was already saved with different content. Reload the meeting before editing it.")));
+        } else {
+            stored.set_value(marker);
+        }
+        return stored.get_future();
+    };
+    ReviewView::Inputs inputs(entry);
+    inputs.notesChanged = [&] { ++notesChanged; };
+    ReviewView& review = arrived(inputs);
+    review.resize(1200, 800);
+    review.show();
+    playback->take(1, true);
+    playback->time = 61.5;
+    review.addNoteAtPlayhead();
+    ASSERT_TRUE(review.noteEditorPopup());
+    auto* save = review.noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave");
+    ASSERT_TRUE(save);
+    save->click();
+    auto* problem = review.noteEditorPopup()->findChild<ProblemLabel*>("reviewNoteSaveProblem");
+    ASSERT_TRUE(serveUntil([&] { return problem && problem->isVisibleTo(review.noteEditorPopup()); }));
+    EXPECT_EQ(problem->text(),
+              "This note was already saved with different content. Reload the meeting before editing it.");
+    EXPECT_TRUE(review.noteModel().draft()) << "the editor stays open";
+    EXPECT_EQ(notesChanged, 0);
+
+    refuse = false;
+    save->click();
+    ASSERT_TRUE(serveUntil([&] { return !review.noteEditorPopup(); }));
+    EXPECT_EQ(notesChanged, 1);
+    EXPECT_FALSE(review.noteModel().draft());
+    ASSERT_TRUE(review.localMomentReviewRequest());
+    EXPECT_EQ(review.localMomentReviewRequest()->meetingID, entry.id());
+}
+
+TEST_F(ReviewViewTest, PreparingPlaybackShowsOnlyForALoadLongerThanAThirdOfASecond) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    review.resize(1000, 700);
+    review.show();
+    playback->setLoading(true);
+    QTest::qWait(100);
+    playback->setLoading(false);
+    QTest::qWait(400);
+    EXPECT_FALSE(review.loadingCapsule()->isVisible()) << "a quick load never shows it";
+
+    playback->setLoading(true);
+    ASSERT_TRUE(serveUntil([&] { return review.loadingCapsule()->isVisible(); }));
+    EXPECT_EQ(static_cast<QLabel*>(review.loadingCapsule())->text(), "Preparing synchronized playback");
+    playback->setLoading(false);
+    EXPECT_FALSE(review.loadingCapsule()->isVisible());
+}
+
+TEST_F(ReviewViewTest, TheMicrophonePickerOffersRemoteAudioAndEachMicrophone) {
+    ArchiveEntry meeting = reviewEntry("Planning");
+    meeting.meeting.sources.push_back({"mic-2", "USB Headset", "microphone"});
+    ReviewView& review = arrived(ReviewView::Inputs(meeting));
+    QComboBox* picker = review.microphonePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "Remote audio only");
+    EXPECT_EQ(picker->itemText(1), "Built-in Microphone");
+    EXPECT_EQ(picker->itemText(2), "USB Headset");
+    EXPECT_EQ(picker->accessibleName(), "Playback microphone");
+    playback->calls.clear();
+    picker->activated(2);
+    EXPECT_EQ(playback->calls, std::vector<std::string>{"selectMicrophone mic-2"})
+        << "the player switches tracks itself, keeping play or pause";
+    EXPECT_EQ(picker->currentIndex(), 2);
+    picker->activated(0);
+    EXPECT_EQ(playback->mic, "");
+}
+
+} // namespace
+} // namespace mirvak::test

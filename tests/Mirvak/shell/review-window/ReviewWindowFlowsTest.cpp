@@ -1,0 +1,415 @@
+// The review screen in the real main window on the test X server, over a
+// library of three meetings recorded by the application's own capture
+// worker: opened from a list, stepped through with Previous and Next,
+// renamed inline, the transcript pane hidden with Ctrl+Shift+T and resized
+// by dragging its divider, and a link that opens a meeting at a moment.
+// Controls are clicked by xdotool at their rectangles; the files on disk
+// are checked after each step and each state is kept as a screenshot.
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/InlineMeetingTitleField.h"
+#include "Mirvak/review/ReviewMeetingTitle.h"
+#include "Mirvak/review/ReviewNoteModel.h"
+#include "Mirvak/review/ReviewPlaybackPort.h"
+#include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/review/ReviewView.h"
+#include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/app/CapturedMeeting.h"
+#include "tests/support/app/SinkRecorder.h"
+#include "tests/support/app/SoundServer.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include <nlohmann/json.hpp>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadyLibrary : public RecordingLibraryPreparing {
+public:
+    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
+    std::future<fs::path> prepare() override {
+        std::promise<fs::path> ready;
+        ready.set_value(root_);
+        return ready.get_future();
+    }
+
+private:
+    fs::path root_;
+};
+
+bool serveUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool xdotool(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "xdotool";
+    options.arguments = std::move(arguments);
+    return ChildProcess::run(options).status.succeeded();
+}
+
+bool clickOn(QWidget* widget) {
+    if (!widget || !widget->isVisible()) {
+        return false;
+    }
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
+}
+
+void screenshot(const std::string& name) {
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            widget->repaint();
+        }
+    }
+    QGuiApplication::sync();
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
+                         "-frames:v", "1", testArtifact(name).string()};
+    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
+}
+
+nlohmann::json manifestOf(const fs::path& folder) {
+    std::ifstream file(folder / "manifest.json");
+    return nlohmann::json::parse(file);
+}
+
+std::string defaultsText(const fs::path& file) {
+    std::ifstream stream(file);
+    return std::string((std::istreambuf_iterator<char>(stream)), {});
+}
+
+// Three meetings, an hour apart, made once for every case from one
+// recording of the capture worker (recording takes a while): copies of its
+// folder, each with an id, a title and a start of its own. Each case copies
+// them into a library of its own.
+class RecordedMeetings {
+public:
+    static const RecordedMeetings& shared() {
+        static const RecordedMeetings meetings;
+        return meetings;
+    }
+    TemporaryFolder folder;
+    std::vector<fs::path> meetings;
+
+private:
+    RecordedMeetings() {
+        const fs::path recorded = recordMeeting(folder.path() / "recorded");
+        const char* titles[] = {"Alpha sync", "Beta design review", "Gamma retrospective"};
+        for (int i = 0; i < 3; ++i) {
+            const fs::path meeting = folder.path() / "meetings" / (recorded.filename().string() + "-" + std::to_string(i));
+            fs::create_directories(meeting.parent_path());
+            fs::copy(recorded, meeting, fs::copy_options::recursive);
+            nlohmann::json manifest = manifestOf(meeting);
+            manifest["id"] = Uuid::random().text();
+            manifest["title"] = titles[i];
+            Meeting shifted = Meeting::fromJSON(manifest);
+            shifted.startedAt = Date{shifted.startedAt.secondsSince1970 - (3 - i) * 3600.0};
+            std::ofstream(meeting / "manifest.json") << shifted.toJSON().dump(2);
+            meetings.push_back(meeting);
+        }
+    }
+};
+
+class ReviewWindowFlowsTest : public testing::TestWithParam<Theme::Scheme> {
+protected:
+    void SetUp() override {
+        const RecordedMeetings& recorded = RecordedMeetings::shared();
+        ASSERT_EQ(recorded.meetings.size(), 3u);
+        fs::create_directories(library);
+        for (const fs::path& meeting : recorded.meetings) {
+            fs::copy(meeting, library / meeting.filename(), fs::copy_options::recursive);
+        }
+        MirvakApp::Options options;
+        options.defaults = defaults;
+        options.preparation = std::make_shared<ReadyLibrary>(library);
+        options.makeStore = [this](const fs::path& root) {
+            RecorderEnvironment environment;
+            environment.defaults = defaults;
+            environment.applicationSupportRoot = folder.path() / "support";
+            environment.captureAccessCheck = [] { return false; };
+            environment.microphoneAuthorized = [] { return false; };
+            return std::make_unique<RecorderStore>(Archive(root), environment);
+        };
+        options.trayAvailable = false;
+        options.scheme = GetParam();
+        options.increasedContrast = false;
+        app = std::make_unique<MirvakApp>(std::move(options));
+        app->launch();
+        ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
+        store = app->startup().store();
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+        window = app->mainWindows().front();
+        window->move(0, 0);
+        window->resize(1500, 950);
+        window->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    }
+    void TearDown() override { app.reset(); }
+
+    // The list as the Meetings list shows it: oldest first here.
+    std::vector<ArchiveEntry> list() const {
+        std::vector<ArchiveEntry> entries = store->entries();
+        std::sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+            return a.meeting.startedAt.secondsSince1970 < b.meeting.startedAt.secondsSince1970;
+        });
+        return entries;
+    }
+    ReviewView* review() const { return window->findChild<ReviewView*>(); }
+    bool reviewing(const std::string& title) const {
+        ReviewView* shown = review();
+        return shown && shown->isVisible() && shown->inputs().entry.meeting.title() == title;
+    }
+    std::string name(const std::string& what) const {
+        return "review-window-" + what + (GetParam() == Theme::Scheme::light ? "-light" : "-dark") + ".png";
+    }
+
+    TemporaryFolder folder;
+    fs::path library = folder.path() / "Library";
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    std::unique_ptr<MirvakApp> app;
+    RecorderStore* store = nullptr;
+    MainWindow* window = nullptr;
+};
+
+TEST_P(ReviewWindowFlowsTest, PreviousAndNextStepThroughTheListTheReviewCameFrom) {
+    const std::vector<ArchiveEntry> entries = list();
+    store->openReview(entries[1], entries);
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Beta design review"); }));
+    EXPECT_EQ(window->windowTitle(), "Beta design review");
+    ASSERT_TRUE(serveUntil([&] { return review()->previousButton()->isEnabled(); }));
+    EXPECT_EQ(review()->previousButton()->toolTip(), "Previous meeting: Alpha sync");
+    EXPECT_EQ(review()->nextButton()->toolTip(), "Next meeting: Gamma retrospective");
+    screenshot(name("middle"));
+
+    ASSERT_TRUE(clickOn(review()->nextButton()));
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Gamma retrospective"); }));
+    EXPECT_FALSE(review()->nextButton()->isEnabled());
+    EXPECT_EQ(review()->nextButton()->toolTip(), "No next meeting in this list");
+
+    ASSERT_TRUE(clickOn(review()->previousButton()));
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Beta design review"); }));
+    ASSERT_TRUE(serveUntil([&] { return review()->previousButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(review()->previousButton()));
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Alpha sync"); }));
+    EXPECT_FALSE(review()->previousButton()->isEnabled()) << "the first meeting has no previous";
+    EXPECT_EQ(review()->previousButton()->toolTip(), "No previous meeting in this list");
+    screenshot(name("first"));
+
+    // Opened without a list, the review offers no Previous/Next.
+    store->setSelection(std::nullopt);
+    store->openReview(entries[2]);
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Gamma retrospective"); }));
+    EXPECT_FALSE(review()->previousButton()->isVisible());
+}
+
+TEST_P(ReviewWindowFlowsTest, TheTitleIsRenamedInlineIntoTheManifest) {
+    const std::vector<ArchiveEntry> entries = list();
+    store->openReview(entries[0], entries);
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Alpha sync"); }));
+    ASSERT_TRUE(clickOn(review()->title()->titleButton()));
+    ASSERT_TRUE(serveUntil([&] { return review()->title()->editor() && review()->title()->editor()->hasFocus(); }));
+    EXPECT_FALSE(review()->nextButton()->isEnabled()) << "no stepping away while renaming";
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Alpha planning kickoff"}));
+    ASSERT_TRUE(serveUntil([&] { return review()->title()->editor()->text() == "Alpha planning kickoff"; }));
+    screenshot(name("renaming"));
+    ReviewView* renaming = review();
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(serveUntil([&] { return review() && !review()->title()->isEditing(); }));
+    const nlohmann::json manifest = manifestOf(entries[0].directory);
+    EXPECT_EQ(manifest["title"], "Alpha planning kickoff");
+    EXPECT_EQ(manifest["titleEditedByUser"], true);
+    ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Alpha planning kickoff"; }));
+    EXPECT_TRUE(reviewing("Alpha planning kickoff"));
+    EXPECT_EQ(review(), renaming) << "the same review, with the new title";
+    screenshot(name("renamed"));
+}
+
+TEST_P(ReviewWindowFlowsTest, CtrlShiftTHidesThePaneAndTheDividerDragIsStored) {
+    store->openReview(list()[0]);
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Alpha sync") && review()->transcriptPane()->isVisible(); }));
+    ReviewView* shown = review();
+    EXPECT_EQ(shown->transcriptPane()->width(), 380);
+    screenshot(name("transcript-shown"));
+
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(serveUntil([&] { return !shown->transcriptPane()->isVisible(); }));
+    EXPECT_TRUE(serveUntil([&] { return shown->column()->width() == shown->width(); }))
+        << "the column takes the whole screen";
+    EXPECT_NE(defaultsText(folder.path() / "defaults.json").find("\"review.showsTranscript\" : false"),
+              std::string::npos);
+    screenshot(name("transcript-hidden"));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(serveUntil([&] { return shown->transcriptPane()->isVisible(); }));
+
+    // Drag the divider 100 px to the left: the pane widens to 480.
+    QWidget* divider = shown->transcriptPane()->findChild<QWidget*>("transcriptPaneDivider");
+    ASSERT_TRUE(divider);
+    const QPoint start = divider->mapToGlobal(divider->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(start.x()), std::to_string(start.y()), "mousedown",
+                         "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(start.x() - 10 * step), std::to_string(start.y())}));
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return shown->transcriptPane()->width() == 480; }));
+    screenshot(name("transcript-wider"));
+    // The next start reads the same file.
+    EXPECT_EQ(UserDefaults(folder.path() / "defaults.json").real("review.transcriptWidth"), 480);
+    EXPECT_EQ(ReviewSettings(*std::make_shared<UserDefaults>(folder.path() / "defaults.json")).transcriptWidth(), 480);
+}
+
+TEST_P(ReviewWindowFlowsTest, AMeetingLinkOpensItsReviewAtTheMoment) {
+    const ArchiveEntry target = list()[2];
+    app->delegate().deepLinks().open("mirvak://meeting/" + target.id() + "?t=20");
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Gamma retrospective"); }));
+    ASSERT_TRUE(review()->inputs().playbackRequest);
+    // The recording is shorter than 20 s: the moment is kept inside it.
+    EXPECT_NEAR(review()->inputs().playbackRequest->start, std::min(20.0, target.durationSeconds), 0.01);
+    EXPECT_FALSE(review()->previousButton()->isVisible()) << "a link opens no list";
+    screenshot(name("link"));
+}
+
+TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSavesTheNote) {
+    const ArchiveEntry meeting = list()[1];
+    store->openReview(meeting);
+    ASSERT_TRUE(serveUntil([&] { return reviewing("Beta design review"); }));
+    // Refused until the player has loaded the meeting.
+    ASSERT_TRUE(serveUntil([&] { return review()->addNoteButton()->isEnabled(); }));
+    const double playhead = review()->playback().currentTime().value_or(-1);
+    ASSERT_GE(playhead, 0);
+
+    // Ctrl+M while nothing records, in the key window.
+    emit app->delegate().reviewNoteAtPlayheadRequested();
+    ASSERT_TRUE(serveUntil([&] { return review()->noteEditorPopup() && review()->noteEditorPopup()->isVisible(); }));
+    ASSERT_TRUE(review()->noteModel().draft());
+    EXPECT_NEAR(review()->noteModel().draft()->offset, playhead, 0.5);
+    EXPECT_FALSE(review()->addNoteButton()->isEnabled()) << "one note at a time";
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Decision on the launch date"}));
+    screenshot(name("note-editor"));
+    ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave")));
+    ASSERT_TRUE(serveUntil([&] { return !review()->noteEditorPopup(); }));
+    ASSERT_TRUE(review()->localMomentReviewRequest()) << "the saved note is revealed";
+
+    std::ifstream file(meeting.directory / "moments.json");
+    const nlohmann::json moments = nlohmann::json::parse(file)["moments"];
+    ASSERT_EQ(moments.size(), 1u) << moments.dump();
+    EXPECT_EQ(moments[0]["title"], "Decision on the launch date");
+    EXPECT_NEAR(moments[0]["offset"].get<double>(), playhead, 0.5);
+    EXPECT_GE(store->momentsRevision(), 1) << "the window heard of the new note";
+}
+
+// A meeting whose microphone (an 880 Hz tone) was recorded beside the
+// window's 440 Hz, made once for every case.
+fs::path microphoneMeeting() {
+    static TemporaryFolder folder;
+    static const fs::path meeting = [] {
+        const fs::path tone = folder.path() / "microphone.wav";
+        TestProcess make({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=f=880:sample_rate=48000",
+                          "-t", "60", "-ac", "1", tone.string()});
+        EXPECT_TRUE(make.waitForExit(std::chrono::seconds(60)));
+        MeetingSound sound;
+        sound.leastSeconds = 10;
+        sound.microphoneSoundFile = tone.string();
+        return recordMeeting(folder.path() / "recorded", sound);
+    }();
+    return meeting;
+}
+
+TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
+    const fs::path recorded = microphoneMeeting();
+    fs::copy(recorded, library / recorded.filename(), fs::copy_options::recursive);
+    store->reloadArchive(false);
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
+    ArchiveEntry meeting = store->entries().front();
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory.filename() == recorded.filename()) {
+            meeting = entry;
+        }
+    }
+    ASSERT_TRUE(meeting.meeting.primaryMic);
+
+    SoundServer server;
+    TestMicrophone sink(server); // a null sink whose monitor the test records
+    ScopedEnvironment environment;
+    environment.set("PULSE_SINK", sink.sinkName());
+    store->openReview(meeting);
+    ASSERT_TRUE(serveUntil([&] { return review() && review()->addNoteButton()->isEnabled(); }));
+    QComboBox* picker = review()->microphonePicker();
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->currentIndex(), 1) << "the recorded microphone plays at first";
+
+    SinkRecorder recorder(sink.sinkName(), folder.path() / "heard.raw");
+    ASSERT_TRUE(serveUntil([&] { return recorder.has(0.2); }));
+    review()->playback().handle(PlaybackRequest::make(meeting.id(), *meeting.meeting.primaryMic, 1), true);
+    const auto listen = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        serveUntil([&] { return std::chrono::steady_clock::now() >= end; });
+        return recorder.last(1.0);
+    };
+    std::vector<float> heard = listen();
+    EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02);
+    EXPECT_GT(SinkRecorder::amplitude(heard, 880), 0.02);
+
+    // The picker as a user works it: open it, go to the first choice, take it.
+    ASSERT_TRUE(clickOn(picker));
+    ASSERT_TRUE(serveUntil([&] { return picker->view()->isVisible(); }));
+    ASSERT_TRUE(xdotool({"key", "Home", "Return"}));
+    ASSERT_TRUE(serveUntil([&] { return review()->playback().microphone().empty(); }));
+    EXPECT_EQ(picker->currentText(), "Remote audio only");
+    ASSERT_TRUE(serveUntil([&] { return !review()->playback().isLoading(); }));
+    screenshot(name("remote-audio-only"));
+    // From the same early point, so that a slow switch cannot run the short
+    // recording out.
+    review()->playback().handle(PlaybackRequest::make(meeting.id(), "", 1), true);
+    ASSERT_TRUE(serveUntil([&] { return !review()->playback().isLoading(); }));
+    EXPECT_TRUE(review()->playback().microphone().empty());
+    heard = listen();
+    EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02) << "the meeting's sound plays on";
+    EXPECT_LT(SinkRecorder::amplitude(heard, 880), 0.005) << "the microphone is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),
+                         [](const testing::TestParamInfo<Theme::Scheme>& info) {
+                             return std::string(info.param == Theme::Scheme::light ? "light" : "dark");
+                         });
+
+} // namespace
+} // namespace mirvak::test
