@@ -133,7 +133,9 @@ TEST_F(RecorderConsoleCapture, StartPauseResumeStop) {
     expectPhase("Recording");
     EXPECT_EQ(ask("stop")["phase"], "Stopping");
     expectPhase("Ready");
-    const auto done = ask("state");
+    // The library is listed off the GUI thread: read the rows once a
+    // listing after the stop has landed.
+    const auto done = ask("reload");
     EXPECT_EQ(done["problem"], nullptr) << done.dump();
     ASSERT_EQ(done["entries"].size(), 1u);
     EXPECT_EQ(done["entries"][0]["title"], "Console check");
@@ -301,8 +303,10 @@ TEST_F(RecorderConsoleCapture, EvidenceOfAJoinedMeetingRecordsItUntilItIsLeft) {
     EXPECT_EQ(left["detection"]["active"], nullptr) << left.dump();
     EXPECT_EQ(left["isRecording"], false);
     EXPECT_EQ(left["currentDetectionID"], nullptr);
-    ASSERT_EQ(left["entries"].size(), 1u);
-    EXPECT_EQ(left["entries"][0]["state"], "finalized");
+    // The rows come from a listing off the GUI thread that lands later.
+    const nlohmann::json listed = ask("reload");
+    ASSERT_EQ(listed["entries"].size(), 1u);
+    EXPECT_EQ(listed["entries"][0]["state"], "finalized");
 
     // The export runs after every write queued before it.
     const fs::path report = folder.path() / "Mirvak-diagnostics.json";

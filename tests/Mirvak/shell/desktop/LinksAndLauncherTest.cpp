@@ -94,7 +94,10 @@ TEST_F(LinksAndLauncherTest, XdgOpenShowsTheMeetingAndTheCopyCommandPutsItsLinkO
     runTool("xdotool", {"windowactivate", "--sync", windows.front(), "key", "--clearmodifiers", "ctrl+shift+c"},
             &pressed);
     ASSERT_TRUE(pressed);
-    const std::string expected = "mirvak://meeting/" + meetingID + "?t=30";
+    // The meeting has no playable media, so the review's player never
+    // becomes ready: its link carries no time (a time is added only from a
+    // ready player).
+    const std::string expected = "mirvak://meeting/" + meetingID;
     std::string copied;
     ASSERT_TRUE(processEventsUntil([&] {
         copied = runTool("xclip", {"-o", "-selection", "clipboard"});

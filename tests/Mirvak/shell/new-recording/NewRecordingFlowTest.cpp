@@ -1,5 +1,5 @@
 // A new recording made as a user makes it, in the main window on the test X
-// server: New Recording in the sidebar, the window picker, a title, Start
+// server: New Recording in the toolbar, the window picker, a title, Start
 // Recording, then Pause, Resume and Stop in the recording's workspace. The application
 // object runs in this process with the real capture worker, recording a
 // window of another process that plays a tone, and a microphone of its own.
@@ -33,7 +33,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAction>
+#include <QToolBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -173,15 +174,16 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
         return access.screenCapture() && access.sourcesVerified() && !store.onboarding().isBusy();
     })) << "the setup never verified the desktop's windows";
 
-    // New Recording in the sidebar.
-    auto* sidebar = window->findChild<QListWidget*>("sidebar");
-    ASSERT_NE(sidebar, nullptr);
+    // New Recording in the toolbar.
+    auto* toolbar = window->findChild<QToolBar*>("mainToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    QAction* action = toolbar->findChild<QAction*>("newRecording");
+    ASSERT_NE(action, nullptr);
     const auto newRecording = [&] {
         // The window manager may still be placing the window: click again
         // until the page shows.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const QRect row = sidebar->visualItemRect(sidebar->item(0));
-            if (!clickAt(sidebar->viewport()->mapToGlobal(row.center()))) {
+            if (!clickOn(toolbar->widgetForAction(action))) {
                 return false;
             }
             if (serveUntil([&] { return shown<RecordingSetupView>("recording-setup") != nullptr; },
