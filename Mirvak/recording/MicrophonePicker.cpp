@@ -74,16 +74,20 @@ std::vector<MicrophonePicker::Entry> MicrophonePicker::entries(const Inputs& inp
     return result;
 }
 
-MicrophonePicker::Inputs MicrophonePicker::inputs() const {
-    const OnboardingCoordinator& setup = store_.onboarding();
+MicrophonePicker::Inputs MicrophonePicker::inputsOf(const RecorderStore& store) {
+    const OnboardingCoordinator& setup = store.onboarding();
     Inputs result;
     result.microphones = setup.microphones();
     result.systemDefaultDevice =
-        systemDefaultDevice(store_.isRecording(), setup.configuration().microphoneMode == MicrophoneMode::selectedDevice,
-                            store_.selectedMics(), setup.systemMicrophoneID());
-    result.current = store_.currentMicrophoneID();
-    result.names = store_.microphoneNames();
+        systemDefaultDevice(store.isRecording(), setup.configuration().microphoneMode == MicrophoneMode::selectedDevice,
+                            store.selectedMics(), setup.systemMicrophoneID());
+    result.current = store.currentMicrophoneID();
+    result.names = store.microphoneNames();
     return result;
+}
+
+MicrophonePicker::Inputs MicrophonePicker::inputs() const {
+    return inputsOf(store_);
 }
 
 void MicrophonePicker::redraw() {

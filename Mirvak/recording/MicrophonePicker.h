@@ -53,6 +53,9 @@ public:
                                                           const std::set<std::string>& selectedMics,
                                                           const std::optional<std::string>& systemMicrophoneID);
     static std::vector<Entry> entries(const Inputs& inputs);
+    // What the entries are made of now, for every picker of the microphone
+    // (this box and the tray menu's section).
+    static Inputs inputsOf(const RecorderStore& store);
 
     QComboBox* box() const { return box_; }
     void redraw();

@@ -79,6 +79,27 @@ std::vector<MenuEntry> MenuBarMenu::entries(const Facts& facts, const Actions& a
         entries.push_back(MenuEntry::item("dismissProblem", "Dismiss", true, actions.dismissProblem));
     }
     entries.push_back(MenuEntry::separator("footerSeparator"));
+    // The microphone picker: its title, then one line per choice, the
+    // recorder's current one checked.
+    entries.push_back(MenuEntry::text("microphoneTitle", "Microphone"));
+    for (std::size_t index = 0; index < facts.microphones.size(); ++index) {
+        const MicrophonePicker::Entry& choice = facts.microphones[index];
+        const std::string name = "microphone-" + std::to_string(index);
+        if (choice.separator) {
+            entries.push_back(MenuEntry::separator(name));
+            continue;
+        }
+        const auto select = actions.selectMicrophone;
+        const MicrophoneSelection selection = choice.selection;
+        MenuEntry line = MenuEntry::item(name, choice.text, facts.canChangeMicrophone, [select, selection] {
+            if (select) {
+                select(selection);
+            }
+        });
+        line.checked = choice.selection == facts.microphone;
+        entries.push_back(std::move(line));
+    }
+    entries.push_back(MenuEntry::separator("microphoneSeparator"));
     entries.push_back(MenuEntry::item("openSettings", "Settings\u2026", true, actions.settings,
                                       QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     if (!facts.setupCompleted) {
@@ -133,6 +154,9 @@ MenuBarMenu::Facts MenuBarMenu::facts(const RecorderStore& store, const Services
         }
     }
     facts.setupCompleted = store.onboarding().configuration().completed;
+    facts.microphones = MicrophonePicker::entries(MicrophonePicker::inputsOf(store));
+    facts.microphone = store.currentMicrophoneID();
+    facts.canChangeMicrophone = store.canChangeMicrophone();
     return facts;
 }
 
@@ -236,6 +260,11 @@ MenuBarMenu::Actions MenuBarMenu::actions(RecorderStore& store, const Services& 
     actions.dismissProblem = with([](RecorderStore& recorder) { recorder.setProblem(std::nullopt); });
     actions.settings = services.openSettings;
     actions.recordingSetup = with([](RecorderStore& recorder) { recorder.presentRecordingSetup(); });
+    actions.selectMicrophone = [weak](const MicrophoneSelection& selection) {
+        if (weak) {
+            weak->selectMicrophone(selection);
+        }
+    };
     actions.quit = services.quit;
     return actions;
 }

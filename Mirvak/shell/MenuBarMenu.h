@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/recording/MicrophonePicker.h"
 #include "Mirvak/recorder/MomentShortcut.h"
 #include "Mirvak/ui/MenuEntry.h"
 #include "MirvakCore/archive/library/CalendarEvent.h"
@@ -41,6 +42,10 @@ struct MenuBarMenu {
         std::optional<std::string> detectionStatus;
         std::optional<PossibleCall> possibleCall; // the first suggested call
         bool setupCompleted = false;
+        // The microphone picker's lines and the recorder's choice.
+        std::vector<MicrophonePicker::Entry> microphones;
+        MicrophoneSelection microphone;
+        bool canChangeMicrophone = false;
     };
 
     // What the items do.
@@ -48,6 +53,7 @@ struct MenuBarMenu {
         std::function<void()> openMirvak, newRecording, openBrief, recordManually, dismissSuggestion;
         std::function<void()> pauseRecording, resumeRecording, stopRecording, askAboutCall, showLiveInsights;
         std::function<void()> markMoment, showProblemDetails, dismissProblem, settings, recordingSetup, quit;
+        std::function<void(const MicrophoneSelection&)> selectMicrophone;
     };
 
     static std::vector<MenuEntry> entries(const Facts& facts, const Actions& actions);

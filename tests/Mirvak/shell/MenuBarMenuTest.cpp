@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace mirvak {
@@ -233,6 +235,58 @@ TEST_F(MenuBarStoreTest, BriefsPossibleCallsAndOpenMirvakFromARealRecorder) {
     store->setSelection(store->entries().front().id());
     store->reserveStart();
     EXPECT_EQ(MenuBarMenu::facts(*store, services).meetingTitle, "Weekly sync");
+}
+
+// The footer's microphone picker: the picker's own lines under a
+// "Microphone" title, the recorder's choice checked, each line switching
+// the microphone, all disabled while it cannot change.
+TEST(MenuBarMenuTest, TheFooterPicksTheMicrophone) {
+    MicrophonePicker::Inputs inputs;
+    inputs.microphones = {{"mic-a", "Desk microphone"}, {"mic-b", "Headset"}};
+    inputs.systemDefaultDevice = "mic-a";
+    inputs.current = MicrophoneSelection::device("mic-b");
+    MenuBarMenu::Facts facts;
+    facts.microphones = MicrophonePicker::entries(inputs);
+    facts.microphone = inputs.current;
+    facts.canChangeMicrophone = true;
+    std::vector<MicrophoneSelection> chosen;
+    MenuBarMenu::Actions actions;
+    actions.selectMicrophone = [&](const MicrophoneSelection& selection) { chosen.push_back(selection); };
+
+    const auto entries = MenuBarMenu::entries(facts, actions);
+    const auto title = std::find_if(entries.begin(), entries.end(),
+                                    [](const MenuEntry& entry) { return entry.name == "microphoneTitle"; });
+    ASSERT_NE(title, entries.end());
+    EXPECT_EQ(title->title, "Microphone");
+    std::vector<std::string> lines;
+    std::vector<std::string> checked;
+    for (auto it = title + 1; it != entries.end() && it->name != "microphoneSeparator"; ++it) {
+        if (it->kind == MenuEntry::Kind::action) {
+            lines.push_back(it->title);
+            if (it->checked.value_or(false)) {
+                checked.push_back(it->title);
+            }
+            if (it->title == "Desk microphone") {
+                it->action();
+            }
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& entry : facts.microphones) {
+        if (!entry.separator) {
+            expected.push_back(entry.text);
+        }
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(checked, std::vector<std::string>{"Headset"});
+    EXPECT_EQ(chosen, std::vector<MicrophoneSelection>{MicrophoneSelection::device("mic-a")});
+
+    facts.canChangeMicrophone = false;
+    for (const MenuEntry& entry : MenuBarMenu::entries(facts, actions)) {
+        if (entry.name.starts_with("microphone-") && entry.kind == MenuEntry::Kind::action) {
+            EXPECT_FALSE(entry.enabled) << entry.title;
+        }
+    }
 }
 
 TEST(MenuBarMenuPictures, TrayMenuInItsUsualStates) {
