@@ -198,7 +198,8 @@ TEST_F(RecorderConsoleCapture, DetectionStartsPausesResumesInAnotherWindowAndSto
     EXPECT_EQ(stopped["currentDetectionID"], nullptr);
     EXPECT_EQ(recorderEntries(meeting, "stop_requested").back()["fields"]["reason"], "detection_explicit_leave");
     expectPhase("Ready");
-    const nlohmann::json done = ask("state");
+    // The rows come from a listing off the GUI thread that lands later.
+    const nlohmann::json done = ask("reload");
     EXPECT_EQ(done["problem"], nullptr) << done.dump();
     ASSERT_EQ(done["entries"].size(), 1u);
     EXPECT_EQ(done["entries"][0]["state"], "finalized");
@@ -428,7 +429,8 @@ TEST_F(RecorderConsoleCapture, TheSetupTestRecordsTheWindowAndStopsItself) {
     EXPECT_EQ(started["lastSetupTestID"], Archive::read(meeting).id());
     expectPhase("Recording");
     expectPhase("Ready", 60);
-    const nlohmann::json done = ask("state");
+    // The rows come from a listing off the GUI thread that lands later.
+    const nlohmann::json done = ask("reload");
     EXPECT_EQ(done["isSetupTest"], false);
     EXPECT_EQ(recorderEntries(meeting, "stop_requested").back()["fields"]["reason"], "setup_test_complete");
     ASSERT_EQ(done["entries"].size(), 1u);
