@@ -97,13 +97,28 @@ void RecorderWidgetHost::watchSnapshotFolder() {
     // Until the application has made the shared folder, the nearest folder
     // above it that exists is watched, and the watch moves down as the
     // folders appear. The widget itself never creates anything.
-    std::error_code error;
-    std::filesystem::path folder = storage->fileURL.parent_path();
-    while (!std::filesystem::is_directory(folder, error) && folder.has_parent_path() &&
-           folder != folder.parent_path()) {
-        folder = folder.parent_path();
+    const auto nearestExisting = [&storage] {
+        std::error_code error;
+        std::filesystem::path folder = storage->fileURL.parent_path();
+        while (!std::filesystem::is_directory(folder, error) && folder.has_parent_path() &&
+               folder != folder.parent_path()) {
+            folder = folder.parent_path();
+        }
+        return folder;
+    };
+    // A folder made below the watched one between looking and watching
+    // raises no event, and neither would anything made inside it later:
+    // look again once watching, and move down until nothing changed.
+    std::filesystem::path folder = nearestExisting();
+    for (;;) {
+        watcher_.addPath(QString::fromStdString(folder.string()));
+        const std::filesystem::path deeper = nearestExisting();
+        if (deeper == folder) {
+            return;
+        }
+        watcher_.removePath(QString::fromStdString(folder.string()));
+        folder = deeper;
     }
-    watcher_.addPath(QString::fromStdString(folder.string()));
 }
 
 int RecorderWidgetHost::millisecondsUntil(Date date) const {

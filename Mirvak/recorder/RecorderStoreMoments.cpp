@@ -108,7 +108,11 @@ void RecorderStore::saveMarkedMoment(const ArchiveEntry& entry, double hostTime,
                                 return;
                             }
                             write(momentsRevision_, momentsRevision_ + 1);
-                            if (activeDirectory_ && *activeDirectory_ == entry.directory && isRecording()) {
+                            // Saves finish in the order they were asked for, but their answers may
+                            // reach this thread out of it: a mark made earlier never replaces a later
+                            // one as the moment last marked.
+                            const bool latest = !lastMarkedMoment_ || lastMarkedMoment_->offset <= marker.offset;
+                            if (activeDirectory_ && *activeDirectory_ == entry.directory && isRecording() && latest) {
                                 write(momentProblem_, std::nullopt);
                                 write(lastMarkedMoment_, marker);
                                 const auto& notice = recordingIndicator_->currentNotice();

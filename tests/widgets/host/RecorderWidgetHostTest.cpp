@@ -188,12 +188,12 @@ TEST_F(RecorderWidgetHostTest, TheProgramFollowsTheSnapshotAndItsAge) {
     EXPECT_TRUE(shows("push button", "Open Mirvak", 5));
     EXPECT_TRUE(shows("label", "No recent meetings", 5));
 
-    // A recording the application stopped renewing 85 s ago: shown, then
+    // A recording the application stopped renewing 75 s ago: shown, then
     // past its 90 s by itself, without another file.
-    publish(WidgetRecorderState::recording, 85);
+    publish(WidgetRecorderState::recording, 75);
     EXPECT_TRUE(shows("label", "Recording", 10));
     EXPECT_TRUE(shows("push button", "Pause recording", 5));
-    EXPECT_TRUE(shows("label", "Open Mirvak to refresh", 20));
+    EXPECT_TRUE(shows("label", "Open Mirvak to refresh", 30));
 
     publish(WidgetRecorderState::paused, 0, 42);
     EXPECT_TRUE(shows("label", "Paused \u00b7 0:42", 10));

@@ -151,6 +151,23 @@ TEST_F(RecorderMoments, TwoMarksWithinASecondAreBothSavedAtTheirOffsets) {
     EXPECT_EQ(notice->message, "Moment marked · " + markers[1].timestamp());
     EXPECT_TRUE(notice->message->starts_with("Moment marked · 0:0")) << *notice->message;
 
+    // Answers that come back in the reverse order of the marks: the later
+    // mark stays the one last marked.
+    catalog->holding = true;
+    const double third = second + 0.5;
+    ASSERT_TRUE(store->markMoment(third));
+    ASSERT_TRUE(store->markMoment(third + 0.3));
+    catalog->release(1);
+    ASSERT_TRUE(serveUntil([&] { return store->pendingMomentWrites() == 1; }));
+    catalog->release(0);
+    ASSERT_TRUE(writesDone());
+    catalog->holding = false;
+    ASSERT_TRUE(store->lastMarkedMoment());
+    EXPECT_DOUBLE_EQ(store->lastMarkedMoment()->offset, third + 0.3 - hostStart);
+    EXPECT_EQ(store->recordingIndicator().transientNotice()->message,
+              "Moment marked · " + store->lastMarkedMoment()->timestamp());
+    EXPECT_EQ(MomentArtifacts::load(meeting, Archive::read(meeting).id()).size(), 4u);
+
     store->setIsQuitting(true);
     EXPECT_FALSE(store->markMoment(hostUptime()));
     EXPECT_EQ(waitedMarkFailure(), "Mark Moment requires an active recording.");
@@ -162,7 +179,7 @@ TEST_F(RecorderMoments, TwoMarksWithinASecondAreBothSavedAtTheirOffsets) {
     EXPECT_FALSE(store->markMoment(hostUptime()));
     EXPECT_EQ(waitedMarkFailure(), "Mark Moment requires an active recording.");
     EXPECT_EQ(store->pendingMomentWrites(), 0);
-    EXPECT_EQ(MomentArtifacts::load(meeting, Archive::read(meeting).id()).size(), 2u);
+    EXPECT_EQ(MomentArtifacts::load(meeting, Archive::read(meeting).id()).size(), 4u);
     store->stop(false);
     ASSERT_TRUE(serveUntil([&] { return !store->isRecording(); }));
 }
