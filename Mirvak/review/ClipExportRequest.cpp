@@ -17,4 +17,11 @@ ClipExportRequest ClipExportRequest::aroundPlayhead(double playhead, double dura
     return request;
 }
 
+ClipExportRequest ClipExportRequest::markedMoment(const MomentMarker& marker, double meetingDuration) {
+    ClipExportRequest request;
+    request.range = ClipPlanner::suggestedRange(marker.offset - 15, marker.offset + 45, meetingDuration);
+    request.context = "Marked moment at " + marker.timestamp();
+    return request;
+}
+
 } // namespace mirvak
