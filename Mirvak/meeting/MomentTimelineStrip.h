@@ -35,7 +35,7 @@ public:
     // The groups for `width` points: moments without a place on the
     // timeline (an unusable duration or offset) are left out.
     static std::vector<TimelineMarkerLayout::Group<MomentMarker>> groups(const std::vector<MomentMarker>& markers,
-                                                                       double duration, double width);
+                                                                         double duration, double width);
     // "1:05 · Title" per moment of the group, one line each.
     static std::string tooltip(const std::vector<MomentMarker>& group);
 
