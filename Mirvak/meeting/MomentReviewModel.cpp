@@ -9,26 +9,26 @@ MomentReviewModel::MomentReviewModel(QObject* parent) : QObject(parent) {}
 void MomentReviewModel::resolve(const std::optional<MomentReviewRequest>& request, const std::string& meetingID,
                                 const std::vector<MomentMarker>& markers,
                                 const std::optional<std::string>& excludingID) {
-    setSelectedMarkerID(std::nullopt);
-    setProblem(std::nullopt);
-    if (!request || request->meetingID != meetingID) {
-        setRevealRequest(std::nullopt);
-        return;
+    // The outcome is worked out first and written once, so that resolving
+    // the same request again writes equal values and announces nothing.
+    std::optional<std::string> selected;
+    std::optional<std::string> problem;
+    std::optional<MomentReviewRequest> reveal;
+    if (request && request->meetingID == meetingID) {
+        const bool found = std::any_of(markers.begin(), markers.end(),
+                                       [&](const MomentMarker& marker) { return marker.id == request->markerID; });
+        if (!found) {
+            problem = removedText;
+        } else if (excludingID && *excludingID == request->markerID) {
+            problem = openInEditorText;
+        } else {
+            selected = request->markerID;
+            reveal = request;
+        }
     }
-    const bool found = std::any_of(markers.begin(), markers.end(),
-                                   [&](const MomentMarker& marker) { return marker.id == request->markerID; });
-    if (!found) {
-        setRevealRequest(std::nullopt);
-        setProblem(removedText);
-        return;
-    }
-    if (excludingID && *excludingID == request->markerID) {
-        setRevealRequest(std::nullopt);
-        setProblem(openInEditorText);
-        return;
-    }
-    setSelectedMarkerID(request->markerID);
-    setRevealRequest(request);
+    setSelectedMarkerID(std::move(selected));
+    setProblem(std::move(problem));
+    setRevealRequest(std::move(reveal));
 }
 
 void MomentReviewModel::setSelectedMarkerID(std::optional<std::string> value) {
