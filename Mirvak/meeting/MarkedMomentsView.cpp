@@ -57,16 +57,29 @@ QLabel* textLabel(const QString& text, QWidget* parent, double factor = 1.0, boo
 }
 
 // An icon-only borderless button with its name for assistive technology
-// and its help text; the name shows where the icon theme has no icon.
+// and its help text; the name shows where the icon theme has no icon. The
+// theme's symbolic form is preferred and drawn in the text colour, so the
+// row's buttons look alike whatever mix of icons the theme has.
 QToolButton* iconButton(const char* symbol, const QString& name, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setText(name);
     button->setAccessibleName(name);
     button->setToolTip(help);
-    const QIcon icon = SymbolIcon::icon(symbol);
-    if (!icon.isNull()) {
-        button->setIcon(icon);
+    const QString themed = QString::fromUtf8(SymbolIcon::freedesktopName(symbol).data(),
+                                             qsizetype(SymbolIcon::freedesktopName(symbol).size()));
+    const QIcon icon = QIcon::fromTheme(themed + QLatin1String("-symbolic"), QIcon::fromTheme(themed));
+    const int side = 16;
+    const QPixmap normal =
+        SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(), parent->palette().color(QPalette::ButtonText));
+    if (!normal.isNull()) {
+        QIcon drawn;
+        drawn.addPixmap(normal, QIcon::Normal);
+        drawn.addPixmap(SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(),
+                                           parent->palette().color(QPalette::Disabled, QPalette::ButtonText)),
+                        QIcon::Disabled);
+        button->setIcon(drawn);
+        button->setIconSize(QSize(side, side));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     return button;

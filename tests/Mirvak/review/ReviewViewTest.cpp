@@ -15,6 +15,7 @@
 
 #include "Mirvak/ui/ProblemLabel.h"
 
+#include <QDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -463,10 +464,10 @@ TEST_F(ReviewViewTest, ASavedNoteIsRevealedOnceAndARefusedOneKeepsTheEditorOpen)
     playback->time = 61.5;
     review.addNoteAtPlayhead();
     ASSERT_TRUE(review.noteEditorPopup());
-    auto* save = review.noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave");
+    auto* save = review.noteEditorPopup()->findChild<QPushButton*>("momentEditorSave");
     ASSERT_TRUE(save);
     save->click();
-    auto* problem = review.noteEditorPopup()->findChild<ProblemLabel*>("reviewNoteSaveProblem");
+    auto* problem = review.noteEditorPopup()->findChild<ProblemLabel*>("momentEditorProblem");
     ASSERT_TRUE(serveUntil([&] { return problem && problem->isVisibleTo(review.noteEditorPopup()); }));
     EXPECT_EQ(problem->text(),
               "This note was already saved with different content. Reload the meeting before editing it.");

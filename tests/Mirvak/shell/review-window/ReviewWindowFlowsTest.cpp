@@ -29,6 +29,7 @@
 #include "tests/support/app/SoundServer.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QDialog>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -324,7 +325,7 @@ TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSaves
     EXPECT_FALSE(review()->addNoteButton()->isEnabled()) << "one note at a time";
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "Decision on the launch date"}));
     screenshot(name("note-editor"));
-    ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave")));
+    ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("momentEditorSave")));
     ASSERT_TRUE(serveUntil([&] { return !review()->noteEditorPopup(); }));
     ASSERT_TRUE(review()->localMomentReviewRequest()) << "the saved note is revealed";
 
