@@ -564,6 +564,8 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     auto* title = textLabel(QString::fromStdString(marker.displayTitle(suggestion)), row);
     title->setObjectName("markedMomentTitle");
     title->setFont(styled(font(), 1.0, QFont::Medium));
+    // Both texts start at the top, so their first lines share a baseline.
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heading->addWidget(title, 1);
     texts->addLayout(heading);
     if (marker.title.empty() && suggestion) {

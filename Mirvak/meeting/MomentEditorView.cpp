@@ -43,7 +43,6 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
@@ -81,6 +80,11 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
         useSuggestion_->setObjectName("momentEditorUseSuggestion");
         useSuggestion_->setFlat(true);
         useSuggestion_->setAutoDefault(false);
+        // A borderless button reads as a link in the accent.
+        QPalette link = useSuggestion_->palette();
+        link.setColor(QPalette::ButtonText, palette().color(QPalette::Highlight));
+        useSuggestion_->setPalette(link);
+        useSuggestion_->setCursor(Qt::PointingHandCursor);
         connect(useSuggestion_, &QPushButton::clicked, this,
                 [this] { title_->setText(QString::fromStdString(suggestion_->title)); });
         suggested->addWidget(useSuggestion_, 0, Qt::AlignTop);
