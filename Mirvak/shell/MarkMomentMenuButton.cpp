@@ -17,7 +17,11 @@ QKeySequence MarkMomentMenuButton::shortcut(const MomentShortcut& shortcut) {
     const QString key = QString::fromStdString(shortcut.key);
     const QString first = key.isEmpty() ? QStringLiteral("m") : key.left(key.front().isHighSurrogate() ? 2 : 1);
     Qt::KeyboardModifiers modifiers;
-    if (shortcut.command || shortcut.control) {
+    // Super is Qt's Meta: the menu shows the combination the grab uses.
+    if (shortcut.command) {
+        modifiers |= Qt::MetaModifier;
+    }
+    if (shortcut.control) {
         modifiers |= Qt::ControlModifier;
     }
     if (shortcut.option) {

@@ -126,8 +126,8 @@ struct ShortcutCase {
 const ShortcutCase shortcutCases[] = {
     {"EmptyKeyIsM", "", false, true, false, false, "Ctrl+M"},
     {"ControlOnly", "k", false, true, false, false, "Ctrl+K"},
-    {"CommandIsCtrl", "m", true, false, false, false, "Ctrl+M"},
-    {"AllModifiers", "j", true, false, true, true, "Ctrl+Alt+Shift+J"},
+    {"CommandIsSuper", "m", true, false, false, false, "Meta+M"},
+    {"AllModifiers", "j", true, true, true, true, "Meta+Ctrl+Alt+Shift+J"},
     {"FirstCharacterOnly", "xy", false, false, true, false, "Alt+X"},
     {"NoModifiers", "m", false, false, false, false, "M"},
 };
