@@ -93,6 +93,7 @@ void AppDelegate::registerHotkeys(bool wanted) {
 }
 
 void AppDelegate::applyMomentShortcut(const MomentShortcut& shortcut) {
+    shortcut.validate();
     makeHotkeys();
     momentHotkey_->update(hotkeysWanted(), shortcut.key, modifiersOf(shortcut));
 }
