@@ -1,5 +1,6 @@
 #include "Mirvak/recording/RecordingNotesPanel.h"
 
+#include "Mirvak/meeting/MarkMomentButton.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
@@ -48,6 +49,7 @@ RecordingNotesPanel::RecordingNotesPanel(RecorderStore& store, ArchiveEntry entr
 
     composerView_ = new RecordingNoteComposerView(composer, this);
     layout->addWidget(composerView_);
+    layout->addWidget(new MarkMomentButton(store, this));
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

@@ -1,6 +1,7 @@
 #include "Mirvak/shell/MirvakApp.h"
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/meeting/MomentShortcutSettingsView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
@@ -21,6 +22,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -72,6 +74,18 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+        };
+    }
+    if (!options_.settingsPanes.detection) {
+        // The mark-moment shortcut's group, alone until the detection pane
+        // takes it in.
+        options_.settingsPanes.detection = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            auto* pane = new QWidget(parent);
+            auto* column = new QVBoxLayout(pane);
+            column->setContentsMargins(20, 20, 20, 20);
+            column->addWidget(new MomentShortcutSettingsView(store, pane));
+            column->addStretch(1);
+            return pane;
         };
     }
     if (!options_.settingsPanes.audio) {
