@@ -97,16 +97,18 @@ TEST_P(MeetingPicturesTest, EditorWithASuggestionAndOverItsLimit) {
     page.setAutoFillBackground(true);
     auto* row = new QHBoxLayout(&page);
     MomentSuggestion suggestion{"Ship it on Monday", "Ship it on Monday, please.", "T1", "mic/main", 30};
-    auto* editor = new MomentEditorView({"m", 3725, "", "Ask Dana about the rollout."}, suggestion,
-                                        [](MomentMarker, MomentEditorView::Done) {}, &page);
+    auto* editor = new MomentEditorView(
+        {"m", 3725, "", "Ask Dana about the rollout."}, suggestion,
+        [](MomentMarker, MomentEditorView::Done) {}, &page);
     editor->setWindowFlags(Qt::Widget);
     row->addWidget(editor, 0, Qt::AlignTop);
-    auto* over = new MomentEditorView({"n", 65, std::string(201, 't'), ""}, std::nullopt,
-                                      [](MomentMarker, MomentEditorView::Done done) {
-                                          done("This moment was removed or changed. Reload the meeting before "
-                                               "editing it.");
-                                      },
-                                      &page);
+    auto* over = new MomentEditorView(
+        {"n", 65, std::string(201, 't'), ""}, std::nullopt,
+        [](MomentMarker, MomentEditorView::Done done) {
+            done("This moment was removed or changed. Reload the meeting before "
+                 "editing it.");
+        },
+        &page);
     over->setWindowFlags(Qt::Widget);
     row->addWidget(over, 0, Qt::AlignTop);
     page.show();
