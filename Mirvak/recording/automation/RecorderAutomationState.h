@@ -8,7 +8,9 @@
 namespace mirvak {
 
 // What the recorder is doing, as scripts and the widget see it.
-enum class RecorderAutomationState { idle, recording, paused };
+enum class RecorderAutomationState { idle,
+                                     recording,
+                                     paused };
 
 // "idle", "recording", "paused".
 std::string_view rawValue(RecorderAutomationState state);

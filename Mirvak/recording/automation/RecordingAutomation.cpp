@@ -108,15 +108,12 @@ void RecordingAutomation::status(AutomationCancellation cancellation, Answer<Rec
         QPointer<RecorderStore> asked(store);
         self->readElapsed_(*store, folder, state == RecorderAutomationState::paused,
                            [self, asked, folder, generation, state, title, answer](double seconds,
-                                                                                  std::exception_ptr failed) {
+                                                                                   std::exception_ptr failed) {
                                if (failed) {
                                    answer({}, failed);
                                    return;
                                }
-                               const bool unchanged = self && asked && self->recorder_ == asked
-                                                      && asked->activeDirectory() == folder
-                                                      && asked->workerGeneration() == generation
-                                                      && stateOf(*asked) == state;
+                               const bool unchanged = self && asked && self->recorder_ == asked && asked->activeDirectory() == folder && asked->workerGeneration() == generation && stateOf(*asked) == state;
                                if (!unchanged) {
                                    answer({}, refusal("Recording changed while status was being read. Try again."));
                                    return;
@@ -197,8 +194,7 @@ void RecordingAutomation::start(std::optional<std::string> title, std::optional<
             return;
         }
         QPointer<RecorderStore> store(found);
-        self->refreshSources(*found, cancellation, [self, store, title, microphone, window, cancellation,
-                                                    done](std::exception_ptr refreshFailed) {
+        self->refreshSources(*found, cancellation, [self, store, title, microphone, window, cancellation, done](std::exception_ptr refreshFailed) {
             if (refreshFailed) {
                 done(refreshFailed);
                 return;
@@ -255,8 +251,9 @@ void RecordingAutomation::start(std::optional<std::string> title, std::optional<
             store->setProblem(std::nullopt);
             store->startRecording(false, options, false);
             RecorderStore* started = store.data();
-            self->waitForTransition(*started, cancellation, [store] { return store && store->canMarkMoment(); },
-                                    done);
+            self->waitForTransition(
+                *started, cancellation, [store] { return store && store->canMarkMoment(); },
+                done);
         });
     });
 }
@@ -285,8 +282,7 @@ void RecordingAutomation::perform(Command command, AutomationCancellation cancel
             done(failure);
             return;
         }
-        if (store->isQuitting() || store->startReservation()
-            || (store->requestedStop() && store->isRecording() && !store->isPaused())) {
+        if (store->isQuitting() || store->startReservation() || (store->requestedStop() && store->isRecording() && !store->isPaused())) {
             done(refusal("Wait for the current recording transition to finish."));
             return;
         }

@@ -86,7 +86,9 @@ public:
     static std::optional<std::uint32_t> windowNumber(const std::string& text);
 
 private:
-    enum class Command { stop, resume, pause };
+    enum class Command { stop,
+                         resume,
+                         pause };
 
     // Takes the in-flight flag, or refuses at once; `done` clears it.
     bool admit(Done& done);

@@ -30,8 +30,7 @@ std::pair<QString, QString> RecordingAutomationBus::errorReply(std::exception_pt
 }
 
 std::exception_ptr RecordingAutomationBus::failureOf(const QString& errorName, const QString& text) {
-    if (errorName == QLatin1String(unavailableError)
-        || errorName == QDBusError::errorString(QDBusError::ServiceUnknown)) {
+    if (errorName == QLatin1String(unavailableError) || errorName == QDBusError::errorString(QDBusError::ServiceUnknown)) {
         // No copy of the application on the bus, or it left while answering.
         return std::make_exception_ptr(RecordingAutomationUnavailable());
     }

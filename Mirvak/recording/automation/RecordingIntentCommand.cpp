@@ -149,9 +149,9 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
     std::string problem;
     const auto line = parse(arguments, problem);
     const std::vector<std::string> queries{"recorder-status", "windows", "microphones"};
-    if (!line || (!actionIntent(*line)
-                  && std::find(queries.begin(), queries.end(), line->verb) == queries.end())) {
-        std::cerr << (line ? "Mirvak intent: unknown verb \"" + line->verb + "\"" : problem) << "\n\n" << usage();
+    if (!line || (!actionIntent(*line) && std::find(queries.begin(), queries.end(), line->verb) == queries.end())) {
+        std::cerr << (line ? "Mirvak intent: unknown verb \"" + line->verb + "\"" : problem) << "\n\n"
+                  << usage();
         return exitUsage;
     }
 

@@ -116,8 +116,7 @@ void RecordingActionIntent::perform(const RecordingActionsLookup& lookup, Automa
 }
 
 std::string GetRecorderStatusIntent::dialog(const RecorderStatusEntity& entity) {
-    return "Mirvak is " + std::string(rawValue(entity.state)) + ". Elapsed time: "
-           + std::to_string(entity.wholeSeconds()) + " seconds.";
+    return "Mirvak is " + std::string(rawValue(entity.state)) + ". Elapsed time: " + std::to_string(entity.wholeSeconds()) + " seconds.";
 }
 
 void GetRecorderStatusIntent::perform(const RecordingActionsLookup& lookup, AutomationCancellation cancellation,

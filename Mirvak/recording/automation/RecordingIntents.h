@@ -30,7 +30,11 @@ struct RecordingIntentResult {
 // cancellation fails them (with CancellationError).
 class RecordingActionIntent {
 public:
-    enum class Kind { start, pause, resume, stop, markMoment };
+    enum class Kind { start,
+                      pause,
+                      resume,
+                      stop,
+                      markMoment };
     using Done = std::function<void(RecordingIntentResult, std::exception_ptr cancelled)>;
 
     explicit RecordingActionIntent(Kind kind) : kind_(kind) {}

@@ -69,7 +69,8 @@ protected:
                 return true;
             }
             return false;
-        }, std::chrono::seconds(60));
+        },
+                                      std::chrono::seconds(60));
         EXPECT_TRUE(ended);
         run.output = client.readAll();
         run.errors = client.readAllStandardError();

@@ -144,9 +144,18 @@ TEST_F(RecordingAutomationTest, ARefusedWindowKeepsTheMicrophoneChosenBeforeIt) 
 
 TEST(RecordingAutomationWindowNumber, DigitsWithAnOptionalPlusWithin32Bits) {
     const std::pair<const char*, std::optional<std::uint32_t>> rows[] = {
-        {"4242", 4242u}, {"0042", 42u},       {"+42", 42u},           {"4294967295", 4294967295u},
-        {"4294967296", std::nullopt}, {"42 ", std::nullopt}, {" 42", std::nullopt}, {"4.2", std::nullopt},
-        {"-42", std::nullopt},        {"", std::nullopt},    {"+", std::nullopt},   {"++42", std::nullopt},
+        {"4242", 4242u},
+        {"0042", 42u},
+        {"+42", 42u},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"42 ", std::nullopt},
+        {" 42", std::nullopt},
+        {"4.2", std::nullopt},
+        {"-42", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++42", std::nullopt},
     };
     for (const auto& [text, number] : rows) {
         SCOPED_TRACE(text);
@@ -283,7 +292,11 @@ TEST_F(RecordingAutomationTest, StatusReadsNoFileWithoutAFolderAndRefusesAMixedA
 
 TEST(RecordingAutomationElapsed, NonFiniteAndNegativeAreZeroAndLargeValuesAreCapped) {
     const std::pair<double, double> rows[] = {
-        {INFINITY, 0}, {1e300, 315'576'000}, {NAN, 0}, {-5, 0}, {75.8, 75.8},
+        {INFINITY, 0},
+        {1e300, 315'576'000},
+        {NAN, 0},
+        {-5, 0},
+        {75.8, 75.8},
     };
     for (const auto& [reported, clamped] : rows) {
         SCOPED_TRACE(reported);
@@ -353,8 +366,10 @@ TEST(RecordingIntents, ActionsAnswerTrueOrFalseWithTheTextAndOnlyCancellationFai
     EXPECT_EQ(describe(cancelled), "(cancelled)");
 
     const std::pair<RecordingActionIntent, const char*> dialogs[] = {
-        {StartRecordingIntent(), "Recording started"}, {PauseRecordingIntent(), "Recording paused"},
-        {ResumeRecordingIntent(), "Recording resumed"}, {StopRecordingIntent(), "Recording stopped"},
+        {StartRecordingIntent(), "Recording started"},
+        {PauseRecordingIntent(), "Recording paused"},
+        {ResumeRecordingIntent(), "Recording resumed"},
+        {StopRecordingIntent(), "Recording stopped"},
         {MarkMomentIntent(), "Moment marked"},
     };
     actions.failure = nullptr;
