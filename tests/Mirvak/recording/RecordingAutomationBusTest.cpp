@@ -12,6 +12,7 @@
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace mirvak {
 namespace {
@@ -137,9 +137,11 @@ TEST_F(RecordingAutomationBusTest, WithoutTheApplicationTheClientWaitsThenSaysIt
     EXPECT_EQ(paused.status, 1);
     EXPECT_EQ(paused.output, std::string(RecordingAutomationUnavailable::text) + "\n");
 
-    // Ctrl+C during the wait.
+    // Ctrl+C during the wait, once the client is on the bus (and so waits).
+    const auto names = [this] { return connection.interface()->registeredServiceNames().value().size(); };
+    const auto before = names();
     ChildProcess waiting(intent({"recorder-status"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(serveUntil([&] { return names() > before; }));
     waiting.sendSignal(SIGINT);
     EXPECT_EQ(wait(waiting).status, 130);
 }
