@@ -85,6 +85,12 @@ QToolButton* iconButton(const char* symbol, const QString& name, const QString& 
     return button;
 }
 
+// Text in the panel tint. A style sheet rather than the palette: a screen
+// that sets its own palette on an ancestor later must not take the tint away.
+void tintText(QLabel* label, const QColor& tint) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name(QColor::HexRgb)));
+}
+
 // One moment's row: the selected row lies on the accent at 10 % in a
 // 6-point rounded rectangle.
 class MomentRow : public QWidget {
@@ -98,7 +104,7 @@ protected:
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = palette().color(QPalette::Highlight);
+        QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
         tint.setAlphaF(0.10);
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
@@ -132,7 +138,7 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    section_ = new ReviewSection("Marked moments", "bookmark.fill", palette().color(QPalette::Highlight), this);
+    section_ = new ReviewSection("Marked moments", "bookmark.fill", palette().color(QPalette::Active, QPalette::Highlight), this);
     section_->setObjectName("markedMomentsSection");
     outer->addWidget(section_);
     QVBoxLayout* column = section_->content();
@@ -520,7 +526,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         suggestion = found->second;
     }
     const bool selected = review_->selectedMarkerID() == marker.id;
-    const QColor tint = palette().color(QPalette::Highlight);
+    const QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
     auto* row = new MomentRow(selected, parent);
     row->setObjectName("markedMomentRow");
     row->setProperty("markerID", QString::fromStdString(marker.id));
@@ -544,9 +550,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         auto* label = new QLabel("Found saved note", found);
         label->setObjectName("markedMomentFound");
         label->setFont(caption);
-        QPalette tinted = label->palette();
-        tinted.setColor(QPalette::WindowText, tint);
-        label->setPalette(tinted);
+        tintText(label, tint);
         foundLine->addWidget(icon);
         foundLine->addWidget(label);
         foundLine->addStretch(1);
@@ -557,9 +561,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     auto* timestamp = new QLabel(QString::fromStdString(marker.timestamp()), row);
     timestamp->setObjectName("markedMomentTimestamp");
     timestamp->setFont(styled(font(), 1.0, QFont::DemiBold));
-    QPalette stamped = timestamp->palette();
-    stamped.setColor(QPalette::WindowText, tint);
-    timestamp->setPalette(stamped);
+    tintText(timestamp, tint);
     heading->addWidget(timestamp, 0, Qt::AlignTop);
     auto* title = textLabel(QString::fromStdString(marker.displayTitle(suggestion)), row);
     title->setObjectName("markedMomentTitle");

@@ -51,7 +51,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     heading->setFont(styled(heading->font(), 1.35, QFont::DemiBold));
     const int side = QFontMetrics(heading->font()).height();
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolIcon::tinted("bookmark.fill", side, devicePixelRatioF(), palette().color(QPalette::Highlight)));
+    symbol->setPixmap(SymbolIcon::tinted("bookmark.fill", side, devicePixelRatioF(), palette().color(QPalette::Active, QPalette::Highlight)));
     symbol->setVisible(!symbol->pixmap().isNull());
     header->addWidget(symbol);
     header->addWidget(heading);
@@ -82,7 +82,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
         useSuggestion_->setAutoDefault(false);
         // A borderless button reads as a link in the accent.
         QPalette link = useSuggestion_->palette();
-        link.setColor(QPalette::ButtonText, palette().color(QPalette::Highlight));
+        link.setColor(QPalette::ButtonText, palette().color(QPalette::Active, QPalette::Highlight));
         useSuggestion_->setPalette(link);
         useSuggestion_->setCursor(Qt::PointingHandCursor);
         connect(useSuggestion_, &QPushButton::clicked, this,

@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = palette().color(QPalette::Highlight);
+        const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
         const QRectF frame = QRectF(rect()).adjusted(2, 2, -2, -2);
         if (hasFocus()) {
             painter.setPen(QPen(accent, 1.5));

@@ -130,6 +130,12 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
 }
 
 ReviewView::~ReviewView() {
+    // The moments section goes first, while the screen it reports its
+    // editor to is still whole.
+    if (MarkedMomentsView* moments = moments_) {
+        moments_ = nullptr;
+        delete moments;
+    }
     // The pieces going down with the screen may still change the recorder
     // (the title releases its rename); the screen hears of it no more.
     if (store_) {
