@@ -32,6 +32,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -988,8 +989,11 @@ void ReviewView::revealMoment(const MomentReviewRequest& request) {
         if (!row) {
             return;
         }
+        // Geometry as laid out now, not as the last pass left it.
+        self->stack_->activate();
         const int centre = row->mapTo(self->columnHost_, QPoint(0, row->height() / 2)).y();
-        self->column_->ensureVisible(0, centre, 0, self->column_->viewport()->height() / 2);
+        // The scroll bar keeps the value inside the column's range.
+        self->column_->verticalScrollBar()->setValue(centre - self->column_->viewport()->height() / 2);
     });
 }
 
