@@ -129,6 +129,15 @@ TEST_F(MomentShortcutSettingsTest, Pictures) {
         refused.show();
         saveArtifact(refused, "meeting-shortcut-problem" + suffix);
 
+        MomentShortcutSettingsView saved(*store);
+        saved.setDraft(shortcut("k", false, true, true, false));
+        saved.saveDraft();
+        ASSERT_TRUE(saved.isSaved());
+        saved.resize(520, saved.sizeHint().height());
+        saved.show();
+        saveArtifact(saved, "meeting-shortcut-saved" + suffix);
+        store->setMomentShortcut(MomentShortcut::defaultShortcut());
+
         MarkMomentButton button(*store);
         button.resize(360, button.sizeHint().height());
         button.show();
