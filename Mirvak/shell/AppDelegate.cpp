@@ -5,6 +5,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
+#include "Mirvak/recording/automation/WidgetSnapshotPublisher.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -174,8 +175,10 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     }
     case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
-    case ConfigureStep::menuBarIcon:
     case ConfigureStep::widgets:
+        delegate.makeWidgetPublisher(store);
+        return;
+    case ConfigureStep::menuBarIcon:
     case ConfigureStep::recordingIndicator:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
@@ -266,6 +269,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), op
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::makeWidgetPublisher(RecorderStore& store) {
+    widgetPublisher_.reset();
+    widgetPublisher_ = std::make_unique<WidgetSnapshotPublisher>(store);
+}
 
 void AppDelegate::launchFinished(bool isDefaultLaunch) {
     if (!launchPresentation_.isDefaultLaunch) {

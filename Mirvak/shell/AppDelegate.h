@@ -20,6 +20,7 @@ namespace mirvak {
 class DeepLinkRouter;
 class LiveAssistantWindow;
 class OnboardingWindowController;
+class WidgetSnapshotPublisher;
 class DesktopTrackerNotifier;
 
 // When the first window may be presented: the launch must be a default one
@@ -138,6 +139,8 @@ public:
     // and kept (only hidden) for the life of the process.
     OnboardingWindowController* onboardingWindow() const { return onboardingWindow_.get(); }
     void makeOnboardingWindow(RecorderStore& store);
+    // The widget's status publisher over `store`, replacing the previous one.
+    void makeWidgetPublisher(RecorderStore& store);
     // The application's top-level windows, in stacking order; the
     // application object supplies QApplication::topLevelWidgets.
     std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>{}; };
@@ -231,6 +234,7 @@ private:
     std::unique_ptr<DeepLinkRouter> deepLinks_;
     std::optional<std::string> pendingDockAction_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
+    std::unique_ptr<WidgetSnapshotPublisher> widgetPublisher_;
 };
 
 } // namespace mirvak

@@ -73,7 +73,9 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
 
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
-            return new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+            auto* general = new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+            general->addDesktopWidgetSection(store);
+            return general;
         };
     }
     if (!options_.settingsPanes.audio) {
