@@ -4,6 +4,8 @@
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/settings/AISettingsModel.h"
+#include "Mirvak/settings/AISettingsView.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -77,6 +79,13 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.settingsPanes.audio) {
         options_.settingsPanes.audio = [](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new MicrophoneSettingsView(store, parent);
+        };
+    }
+    if (!options_.settingsPanes.ai) {
+        options_.settingsPanes.ai = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
+            AISettingsModel::Services services = AISettingsModel::Services::standard(store.processing());
+            services.defaults = options_.defaults;
+            return new AISettingsView(new AISettingsModel(std::move(services)), parent);
         };
     }
     delegate_->openMainWindow = [this] { openMainWindow(); };
