@@ -20,9 +20,7 @@ namespace mirvak {
 // binding then stays registered.
 class GlobalRecordingHotkey {
 public:
-    enum class Kind { recording,
-                      moment,
-                      ask };
+    enum class Kind { recording, moment, ask };
     struct Modifiers {
         bool command = false;
         bool control = false;
@@ -34,9 +32,7 @@ public:
     using Post = std::function<void(std::function<void()>)>;
 
     static constexpr const char* errorDomain = "Mirvak.Shortcut";
-    enum ErrorCode : int { unavailableKey = 1,
-                           taken = 2,
-                           noDisplay = 3 };
+    enum ErrorCode : int { unavailableKey = 1, taken = 2, noDisplay = 3 };
 
     GlobalRecordingHotkey(Kind kind, Post post, std::shared_ptr<GlobalKeyGrabber> grabber = nullptr);
     ~GlobalRecordingHotkey();

@@ -7,10 +7,7 @@
 
 namespace mirvak {
 
-enum class LoginItemStatus { notRegistered,
-                             enabled,
-                             requiresApproval,
-                             unavailable };
+enum class LoginItemStatus { notRegistered, enabled, requiresApproval, unavailable };
 
 // Start at login through the desktop's XDG autostart entry
 // `<autostart folder>/local.mirvak.Recorder.desktop`, whose Exec line runs
