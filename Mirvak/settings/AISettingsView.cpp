@@ -265,7 +265,7 @@ void AISettingsView::refresh() {
                                                                              ? QSizePolicy::Preferred
                                                                              : QSizePolicy::Ignored);
     }
-    modelArea_->adjustSize();
+    modelArea_->updateGeometry();
     const int anthropicIndex = anthropicModel_->findData(qt(model.preferences().anthropicModel));
     if (anthropicIndex < 0 && !model.preferences().anthropicModel.empty()) {
         // A model stored by hand stays chosen and visible.
