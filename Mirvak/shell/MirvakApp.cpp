@@ -6,6 +6,8 @@
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/settings/AISettingsModel.h"
 #include "Mirvak/settings/AISettingsView.h"
+#include "Mirvak/settings/IntegrationsSettingsModel.h"
+#include "Mirvak/settings/IntegrationsSettingsView.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -86,6 +88,16 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             AISettingsModel::Services services = AISettingsModel::Services::standard(store.processing());
             services.defaults = options_.defaults;
             return new AISettingsView(new AISettingsModel(std::move(services)), parent);
+        };
+    }
+    if (!options_.settingsPanes.integrations) {
+        options_.settingsPanes.integrations = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            auto* model = new IntegrationsSettingsModel(
+                {store.archive().root(), QCoreApplication::applicationDirPath().toStdString(), {}});
+            auto follow = [&store, model] { model->setCollections(store.organization().collections.collections); };
+            follow();
+            QObject::connect(&store, &RecorderStore::changed, model, follow);
+            return new IntegrationsSettingsView(model, parent);
         };
     }
     delegate_->openMainWindow = [this] { openMainWindow(); };
