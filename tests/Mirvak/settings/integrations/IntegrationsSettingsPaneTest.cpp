@@ -255,6 +255,7 @@ TEST_F(IntegrationsSettingsPaneTest, PicturesWithAndWithoutCollections) {
     for (Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
         QApplication::setPalette(Theme{Theme::Selection::defaultTheme, scheme, false}.windowPalette());
         for (bool withCollections : {false, true}) {
+            std::filesystem::remove(file());
             collections.clear();
             if (withCollections) {
                 collections = {{"1", "Customer calls", {}}, {"2", "Board meetings", {}}, {"3", "1:1s", {}}};
