@@ -70,17 +70,19 @@ protected:
         return view;
     }
 
-    // Shows the view and waits for the keyring's answer.
+    // Shows the view and waits for the keyring's answer: showing redraws
+    // once, and the key state's answer once more.
     void showAndSettle(AISettingsView& view) {
+        int changes = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&view.model(), &AISettingsModel::changed, [&changes] { ++changes; });
         view.show();
-        settle(view);
+        ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 2; }));
+        QObject::disconnect(counting);
     }
+    // Waits for the running save, removal or test to end.
     static void settle(AISettingsView& view) {
         ASSERT_TRUE(test::processEventsUntil([&] { return !view.model().busy(); }));
-        // The key read has no busy flag: serve the queued answer.
-        for (int round = 0; round < 20; ++round) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
     }
     static bool waitUntil(const std::function<bool()>& done) { return test::processEventsUntil(done); }
 
