@@ -43,6 +43,10 @@ bool MirvakApp::isDefaultLaunch(const std::vector<std::string>& arguments) {
     if (!SingleInstance::links(arguments).isEmpty()) {
         return false;
     }
+    // A launch for a link or a launcher action shows only what it was started for.
+    if (SingleInstance::dockAction(arguments)) {
+        return false;
+    }
     return std::find(arguments.begin(), arguments.end(), "--started-at-login") == arguments.end();
 }
 
