@@ -78,6 +78,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
                     self->registerHotkeys(wanted);
                 }
             };
+            // A registration that failed before the coordinator existed.
+            delegate.reportHotkeyError();
         }
         return;
     case ConfigureStep::momentShortcut: {
