@@ -273,11 +273,9 @@ void AppDelegate::setLibraryReady() {
 }
 
 void AppDelegate::presentLaunchWindowIfReady() {
-    if (launchPresentation_.isDefaultLaunch != true || !launchPresentation_.libraryReady ||
-        launchPresentation_.presented) {
+    if (!launchPresentation_.claimPresentation()) {
         return;
     }
-    launchPresentation_.presented = true;
     if (store_) {
         store_->setAllowsSetupPresentation(true);
     }

@@ -23,14 +23,24 @@ class OnboardingWindowController;
 class DesktopTrackerNotifier;
 
 // When the first window may be presented: the launch must be a default one
-// (not started for a link or at login), the library start-up must have
-// ended (with or without a recorder), and nothing presented yet. Moves only
-// forward.
+// (not started for a link, a launcher action or at login), the library
+// start-up must have ended (with or without a recorder), and nothing
+// presented yet. Moves only forward.
 struct AppLaunchPresentation {
     std::optional<bool> isDefaultLaunch;
     bool libraryReady = false;
     bool presented = false;
     bool operator==(const AppLaunchPresentation&) const = default;
+
+    // True exactly once, when all three hold; it then records the
+    // presentation. Otherwise false, and nothing changes.
+    bool claimPresentation() {
+        if (isDefaultLaunch != true || !libraryReady || presented) {
+            return false;
+        }
+        presented = true;
+        return true;
+    }
 };
 
 // Brings the first main window (a top-level widget that is not a tool
