@@ -63,6 +63,9 @@ void IntegrationsSettingsModel::load() {
         newerVersion_ = inspection.newerVersion;
         if (newerVersion_) {
             problem_ = std::string(integrations_settings::newerVersion);
+        } else if (problem_ == integrations_settings::newerVersion) {
+            // The newer file was replaced meanwhile: it may be edited now.
+            problem_.reset();
         }
         // An edit made meanwhile is newer than what was read, and its write
         // is queued after the read.

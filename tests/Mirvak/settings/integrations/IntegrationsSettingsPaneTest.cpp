@@ -236,6 +236,13 @@ TEST_F(IntegrationsSettingsPaneTest, ANewerVersionsFileIsNeverOverwritten) {
     auto later = makeView();
     showLoaded(*later);
     EXPECT_EQ(test::readFile(file()), newer);
+
+    // Once the newer file is gone, the next showing takes edits again.
+    std::filesystem::remove(file());
+    later->hide();
+    later->show();
+    ASSERT_TRUE(until([&] { return later->accessToggle()->isEnabled(); }));
+    EXPECT_FALSE(later->problemLabel()->isVisible());
 }
 
 TEST_F(IntegrationsSettingsPaneTest, AnEditJustBeforeClosingIsStillWritten) {
