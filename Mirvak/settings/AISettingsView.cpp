@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -28,18 +27,6 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-int modelPage(LLMProvider provider) {
-    switch (provider) {
-    case LLMProvider::openAI:
-        return 0;
-    case LLMProvider::anthropic:
-        return 1;
-    case LLMProvider::openAICompatible:
-        return 2;
-    }
-    return 0;
-}
 
 void setTextKeepingEdits(QLineEdit* field, const std::string& text) {
     const QString wanted = qt(text);
@@ -107,22 +94,12 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
         }
     });
     form->addRow("Provider", provider_);
-    column->addLayout(form);
-
-    modelArea_ = new QStackedWidget(group);
-    // OpenAI: the one model, described.
-    auto* openAI = new QWidget(modelArea_);
-    auto* openAIForm = new QFormLayout(openAI);
-    openAIForm->setContentsMargins(0, 0, 0, 0);
-    auto* openAIModel = new QLabel(qt(ai_settings::openAIModelDescription), openAI);
-    openAIModel->setObjectName("openAIModel");
-    openAIForm->addRow("Model", openAIModel);
-    modelArea_->addWidget(openAI);
-    // Anthropic: a choice of the suggested models.
-    auto* anthropic = new QWidget(modelArea_);
-    auto* anthropicForm = new QFormLayout(anthropic);
-    anthropicForm->setContentsMargins(0, 0, 0, 0);
-    anthropicModel_ = new QComboBox(anthropic);
+    // OpenAI: the one model, described; Anthropic: a choice of the
+    // suggested models. Only the chosen provider's row shows.
+    openAIModel_ = new QLabel(qt(ai_settings::openAIModelDescription), group);
+    openAIModel_->setObjectName("openAIModel");
+    form->addRow("Model", openAIModel_);
+    anthropicModel_ = new QComboBox(group);
     anthropicModel_->setObjectName("anthropicModel");
     anthropicModel_->setAccessibleName("Model");
     for (const std::string& model : suggestedModels(LLMProvider::anthropic)) {
@@ -134,10 +111,13 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
             model_->selectAnthropicModel(chosen);
         }
     });
-    anthropicForm->addRow("Model", anthropicModel_);
-    modelArea_->addWidget(anthropic);
+    form->addRow("Model", anthropicModel_);
+    column->addLayout(form);
+    form_ = form;
+
     // The local server: its address and model, applied on Return.
-    auto* local = new QWidget(modelArea_);
+    auto* local = new QWidget(group);
+    localServer_ = local;
     auto* localColumn = new QVBoxLayout(local);
     localColumn->setContentsMargins(0, 0, 0, 0);
     localColumn->setSpacing(6);
@@ -160,8 +140,7 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
             [this](const QString& text) { model_->setLocalModel(text.toStdString()); });
     connect(localBaseURL_, &QLineEdit::returnPressed, model_, &AISettingsModel::applyLocalServer);
     connect(localModel_, &QLineEdit::returnPressed, model_, &AISettingsModel::applyLocalServer);
-    modelArea_->addWidget(local);
-    column->addWidget(modelArea_);
+    column->addWidget(local);
 
     privacy_ = settings_style::caption(QString(), group);
     privacy_->setObjectName("privacyText");
@@ -258,14 +237,9 @@ void AISettingsView::refresh() {
     const bool cloud = provider != LLMProvider::openAICompatible;
 
     provider_->setCurrentIndex(provider_->findData(static_cast<int>(provider)));
-    modelArea_->setCurrentIndex(modelPage(provider));
-    // Only the shown page takes room, so the group is as tall as its page.
-    for (int index = 0; index < modelArea_->count(); ++index) {
-        modelArea_->widget(index)->setSizePolicy(QSizePolicy::Preferred, index == modelPage(provider)
-                                                                             ? QSizePolicy::Preferred
-                                                                             : QSizePolicy::Ignored);
-    }
-    modelArea_->updateGeometry();
+    form_->setRowVisible(openAIModel_, provider == LLMProvider::openAI);
+    form_->setRowVisible(anthropicModel_, provider == LLMProvider::anthropic);
+    localServer_->setVisible(provider == LLMProvider::openAICompatible);
     const int anthropicIndex = anthropicModel_->findData(qt(model.preferences().anthropicModel));
     if (anthropicIndex < 0 && !model.preferences().anthropicModel.empty()) {
         // A model stored by hand stays chosen and visible.

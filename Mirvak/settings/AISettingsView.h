@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
+class QFormLayout;
 
 namespace mirvak {
 
@@ -54,7 +54,9 @@ private:
 
     AISettingsModel* model_;
     QComboBox* provider_ = nullptr;
-    QStackedWidget* modelArea_ = nullptr;
+    QFormLayout* form_ = nullptr;
+    QLabel* openAIModel_ = nullptr;
+    QWidget* localServer_ = nullptr;
     QComboBox* anthropicModel_ = nullptr;
     QLineEdit* localBaseURL_ = nullptr;
     QLineEdit* localModel_ = nullptr;
