@@ -80,6 +80,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
                     self->registerHotkeys(wanted);
                 }
             };
+            // A registration that failed before the coordinator existed.
+            delegate.reportHotkeyError();
         }
         return;
     case ConfigureStep::momentShortcut: {
@@ -288,11 +290,9 @@ void AppDelegate::setLibraryReady() {
 }
 
 void AppDelegate::presentLaunchWindowIfReady() {
-    if (launchPresentation_.isDefaultLaunch != true || !launchPresentation_.libraryReady ||
-        launchPresentation_.presented) {
+    if (!launchPresentation_.claimPresentation()) {
         return;
     }
-    launchPresentation_.presented = true;
     if (store_) {
         store_->setAllowsSetupPresentation(true);
     }
