@@ -20,6 +20,7 @@
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/recording/RecordingQualitySettingsView.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
 #include "Mirvak/shell/TerminationSignals.h"
@@ -84,6 +85,11 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             auto* general = new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
             general->addDesktopWidgetSection(store);
             return general;
+        };
+    }
+    if (!options_.settingsPanes.recording) {
+        options_.settingsPanes.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new RecordingQualitySettingsView(store, parent);
         };
     }
     if (!options_.settingsPanes.audio) {
