@@ -129,7 +129,9 @@ TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheRevie
     EXPECT_EQ(review->timelineMoments().size(), 2u) << "the player's strip shows them too";
 
     // Edit the first one's title through the editor.
+    ASSERT_TRUE(serveUntil([&] { return !review->loadsRunning(); }));
     review->column()->ensureWidgetVisible(moments->row(first));
+    QApplication::processEvents();
     ASSERT_TRUE(clickOn(moments->row(first)->findChild<QWidget*>("markedMomentEdit")));
     ASSERT_TRUE(serveUntil([&] { return moments->editor() && moments->editor()->isVisible(); }));
     ASSERT_TRUE(serveUntil([&] { return moments->editor()->titleField()->hasFocus(); }));
@@ -140,8 +142,13 @@ TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheRevie
     ASSERT_TRUE(serveUntil([&] { return !moments->editor(); }));
 
     // Remove the other one after confirming.
-    ASSERT_TRUE(serveUntil([&] { return moments->row(second) != nullptr; }));
+    // Once the reloads the edit set off have landed, so that nothing moves
+    // under the pointer.
+    ASSERT_TRUE(serveUntil([&] {
+        return moments->row(second) != nullptr && !moments->isLoading() && !review->loadsRunning();
+    }));
     review->column()->ensureWidgetVisible(moments->row(second));
+    QApplication::processEvents();
     ASSERT_TRUE(clickOn(moments->row(second)->findChild<QWidget*>("markedMomentRemove")));
     ASSERT_TRUE(serveUntil([&] { return moments->removalDialog() && moments->removalDialog()->isVisible(); }));
     screenshot("marked-moments-remove.png");
