@@ -42,9 +42,11 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     QAction* linkSection = edit->addSeparator();
 
     ApplicationCommands::Hooks hooks;
-    hooks.about = [this] {
-        QMessageBox::about(this, "About Mirvak",
-                           "Mirvak\nRecords your meetings and keeps them in a private, searchable library.");
+    hooks.about = [this] { showAbout(); };
+    hooks.quickOpen = [this] {
+        if (quickOpenRequested) {
+            quickOpenRequested(paletteReviewContext());
+        }
     };
     hooks.settings = [this] {
         if (settingsRequested) {
@@ -73,6 +75,20 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showAbout() {
+    QMessageBox::about(this, "About Mirvak",
+                       "Mirvak\nRecords your meetings and keeps them in a private, searchable library.");
+}
+
+PaletteReviewContext MainWindow::paletteReviewContext() const {
+    PaletteReviewContext review;
+    review.transcript = focusedValues_->reviewTranscript();
+    if (const std::function<void()>& note = focusedValues_->reviewNoteAtPlayhead()) {
+        review.note = ReviewNoteCommand{note};
+    }
+    return review;
+}
 
 void MainWindow::setTheme(Theme theme) {
     theme_ = theme;

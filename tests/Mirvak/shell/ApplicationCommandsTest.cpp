@@ -130,6 +130,8 @@ const ShortcutCase shortcutCases[] = {
     {"AllModifiers", "j", true, false, true, true, "Ctrl+Alt+Shift+J"},
     {"FirstCharacterOnly", "xy", false, false, true, false, "Alt+X"},
     {"NoModifiers", "m", false, false, false, false, "M"},
+    {"Punctuation", ",", false, true, false, true, "Ctrl+Shift+,"},
+    {"Plus", "+", false, true, false, false, "Ctrl++"},
 };
 
 class MomentShortcutTest : public testing::TestWithParam<ShortcutCase> {};
@@ -138,6 +140,8 @@ TEST_P(MomentShortcutTest, KeySequence) {
     const ShortcutCase& c = GetParam();
     const MomentShortcut shortcut{c.key, c.command, c.control, c.option, c.shift};
     EXPECT_EQ(MarkMomentMenuButton::shortcut(shortcut).toString().toStdString(), c.sequence);
+    // The palette shows this text; the menu binds what it reads.
+    EXPECT_EQ(shortcut.displayText(), c.sequence);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, MomentShortcutTest, testing::ValuesIn(shortcutCases),
