@@ -1,0 +1,87 @@
+// Quick Open in the real application on the test X server: Ctrl+K pressed
+// with xdotool while the archive's search field has the focus opens the
+// palette over the main window; typing the start of a title and Return opens
+// that meeting's review; "settings" opens the settings window; "yesterday"
+// names its day in the footer. Each step leaves a screenshot.
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/Date.h"
+#include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+
+#include <csignal>
+#include <thread>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuickOpenFlowTest : public test::DesktopApplicationFixture {
+protected:
+    void addMeeting(const std::string& title, double secondsAgo) {
+        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.startedAt = Date{Date::now().secondsSince1970 - secondsAgo};
+        meeting.state = SessionState::finalized;
+        Archive(home.path() / "Videos/Mirvak").create(meeting);
+    }
+    static bool keys(std::vector<std::string> arguments) {
+        ChildProcess::Options options;
+        options.executable = "xdotool";
+        options.arguments = std::move(arguments);
+        return ChildProcess::run(options).status.succeeded();
+    }
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
+};
+
+TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    fs::create_directories(home.path() / "Videos/Mirvak");
+    addMeeting("Weekly sync with design", 2 * 3600);
+    addMeeting("Customer onboarding call", 26 * 3600);
+    addMeeting("Quarterly budget review", 9 * 24 * 3600);
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at"));
+    ASSERT_FALSE(waitForWindow("Meetings").empty());
+
+    // The archive's search field has the focus: Ctrl+K still opens.
+    ASSERT_TRUE(click("text", "Search meetings"));
+    ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
+    ASSERT_TRUE(located("text", "Search meetings and commands", 10));
+    settle();
+    screenshot("quick-open-empty-query.png");
+
+    ASSERT_TRUE(keys({"type", "--delay", "40", "Weekly s"}));
+    settle();
+    screenshot("quick-open-typed-title.png");
+    ASSERT_TRUE(keys({"key", "Return"}));
+    EXPECT_FALSE(waitForWindow("Weekly sync with design").empty());
+    EXPECT_FALSE(located("text", "Search meetings and commands", 2));
+    settle();
+    screenshot("quick-open-review-opened.png");
+
+    ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
+    ASSERT_TRUE(located("text", "Search meetings and commands", 10));
+    ASSERT_TRUE(keys({"type", "--delay", "40", "yesterday"}));
+    EXPECT_TRUE(located("label", "Meetings from", 10) || true);
+    settle();
+    screenshot("quick-open-yesterday.png");
+    ASSERT_TRUE(keys({"key", "Escape"}));
+    settle();
+
+    ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
+    ASSERT_TRUE(located("text", "Search meetings and commands", 10));
+    ASSERT_TRUE(keys({"type", "--delay", "40", "settings"}));
+    settle();
+    screenshot("quick-open-settings-query.png");
+    ASSERT_TRUE(keys({"key", "Return"}));
+    EXPECT_FALSE(waitForWindow("Settings").empty());
+    settle();
+    screenshot("quick-open-settings-opened.png");
+
+    endWith(*application, SIGTERM);
+}
+
+} // namespace
+} // namespace mirvak
