@@ -1,7 +1,8 @@
 // Quick Open in the real application on the test X server: Ctrl+K pressed
 // with xdotool while the archive's search field has the focus opens the
 // palette over the main window; typing the start of a title and Return opens
-// that meeting's review; "settings" opens the settings window; "yesterday"
+// that meeting's review, where "hide transcript" hides its transcript;
+// "settings" opens the settings window; "yesterday"
 // names its day in the footer; Ctrl+K in the settings window, with the main
 // window closed, opens one with the palette. Each step leaves a screenshot.
 #include "Mirvak/search-views/PaletteDateLabel.h"
@@ -69,6 +70,24 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     EXPECT_FALSE(located("text", "Search meetings and commands", 2));
     settle();
     screenshot("quick-open-review-opened.png");
+
+    // On the review, the palette offers its transcript command.
+    ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
+    ASSERT_TRUE(located("text", "Search meetings and commands", 10));
+    ASSERT_TRUE(keys({"type", "--delay", "40", "hide transcript"}));
+    settle();
+    screenshot("quick-open-review-commands.png");
+    ASSERT_TRUE(keys({"key", "Return"}));
+    settle();
+    screenshot("quick-open-transcript-hidden.png");
+    // The pane is hidden: the palette now offers to show it (its row as a
+    // screen reader meets it).
+    ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
+    ASSERT_TRUE(located("text", "Search meetings and commands", 10));
+    ASSERT_TRUE(keys({"type", "--delay", "40", "transcript"}));
+    EXPECT_TRUE(located("list item", "Show Transcript, Ctrl+Shift+T", 10));
+    ASSERT_TRUE(keys({"key", "Escape"}));
+    settle();
 
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
