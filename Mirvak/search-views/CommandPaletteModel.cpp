@@ -34,8 +34,8 @@ CommandPaletteModel::CommandPaletteModel(RecorderStore& store, PaletteReviewCont
       interpreted_(PaletteQuery::plain("")), executor_(std::make_unique<SerialExecutor>()) {
     if (!options_.ranking) {
         options_.ranking = [ranker = standardRanker()](const std::vector<PaletteCandidate>& candidates,
-                                                        const PaletteQuery& query, Date now, std::size_t limit,
-                                                        std::stop_token stop) {
+                                                       const PaletteQuery& query, Date now, std::size_t limit,
+                                                       std::stop_token stop) {
             return ranker.rank(candidates, query, now, limit, std::move(stop));
         };
     }

@@ -59,10 +59,10 @@ public:
         const std::vector<PaletteCandidate>&, const PaletteQuery&, Date, std::size_t limit, std::stop_token)>;
 
     struct Options {
-        std::function<Date()> now;                          // the system clock when empty
-        Ranking ranking;                                    // `ranker` when empty
+        std::function<Date()> now;                         // the system clock when empty
+        Ranking ranking;                                   // `ranker` when empty
         std::function<PaletteCommandTable::State()> state; // read from the store when empty
-        std::string locale;                                 // ICU id for date labels; the user's when empty
+        std::string locale;                                // ICU id for date labels; the user's when empty
     };
 
     CommandPaletteModel(RecorderStore& store, PaletteReviewContext review, PaletteQueryInterpreter interpreter,

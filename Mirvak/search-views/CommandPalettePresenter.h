@@ -38,7 +38,7 @@ public:
     // How windows are asked and moved; Qt's top-level windows when empty.
     struct Windowing {
         std::function<QWidget*()> keyWindow;
-        std::function<bool(QWidget*)> isVisible;   // shown and not minimised
+        std::function<bool(QWidget*)> isVisible; // shown and not minimised
         std::function<bool(QWidget*)> isMinimized;
         std::function<void(QWidget*)> bringForward; // restore, raise, activate
         std::function<void()> activateApplication;

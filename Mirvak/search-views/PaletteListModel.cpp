@@ -15,11 +15,11 @@ void PaletteListModel::setSections(const std::vector<PaletteSection>& sections, 
             Line line;
             line.row = row;
             line.id = row.id();
-            line.accessibleLabel = PaletteRowView::accessibleLabel(row, locale);
             if (const PaletteMeeting* meeting = row.asMeeting()) {
                 line.subtitle = PaletteRowView::subtitle(*meeting, locale);
             }
             line.trailing = PaletteRowView::trailingText(row);
+            line.accessibleLabel = PaletteRowView::accessibleLabel(row.title(), line.subtitle, line.trailing);
             lines_.push_back(std::move(line));
         }
     }

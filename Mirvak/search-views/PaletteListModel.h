@@ -25,7 +25,7 @@ public:
     struct Line {
         std::optional<std::string> header; // a header's title
         std::optional<PaletteRow> row;
-        std::string id;                    // the row's id, empty for headers
+        std::string id; // the row's id, empty for headers
         std::string accessibleLabel;
         std::string subtitle;
         std::string trailing;

@@ -13,6 +13,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <map>
 #include <memory>
 
 namespace mirvak {
@@ -94,9 +95,15 @@ std::vector<PaletteRowView::Run> PaletteRowView::emphasis(const std::string& tit
 }
 
 std::string PaletteRowView::subtitle(const PaletteMeeting& meeting, const std::string& locale) {
+    // Making a formatter costs far more than using one: one per locale and
+    // thread, kept (the zone is the machine's, read when it was made).
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>> formats;
+    std::unique_ptr<icu::DateFormat>& format = formats[locale];
+    if (!format) {
+        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                             localeOf(locale)));
+    }
     std::string date;
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, localeOf(locale)));
     if (format) {
         icu::UnicodeString text;
         format->format(meeting.startedAt.secondsSince1970 * 1000.0, text);
@@ -117,12 +124,17 @@ std::string PaletteRowView::trailingText(const PaletteRow& row) {
 }
 
 std::string PaletteRowView::accessibleLabel(const PaletteRow& row, const std::string& locale) {
-    std::string label = row.title();
-    if (const PaletteMeeting* meeting = row.asMeeting()) {
-        label += ", " + subtitle(*meeting, locale);
-    }
-    if (const std::string trailing = trailingText(row); !trailing.empty()) {
-        label += ", " + trailing;
+    return accessibleLabel(row.title(), row.asMeeting() ? subtitle(*row.asMeeting(), locale) : std::string(),
+                           trailingText(row));
+}
+
+std::string PaletteRowView::accessibleLabel(const std::string& title, const std::string& subtitle,
+                                            const std::string& trailing) {
+    std::string label = title;
+    for (const std::string* part : {&subtitle, &trailing}) {
+        if (!part->empty()) {
+            label += ", " + *part;
+        }
     }
     return label;
 }

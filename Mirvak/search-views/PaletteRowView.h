@@ -41,6 +41,8 @@ public:
     // Title, subtitle and trailing text, the absent ones left out, joined
     // by ", ".
     static std::string accessibleLabel(const PaletteRow& row, const std::string& locale = {});
+    static std::string accessibleLabel(const std::string& title, const std::string& subtitle,
+                                       const std::string& trailing);
 
     explicit PaletteRowView(Theme theme, QObject* parent = nullptr);
     void setTheme(Theme theme) { theme_ = theme; }

@@ -10,7 +10,9 @@ namespace mirvak {
 
 // One titled group of rows.
 struct PaletteSection {
-    enum class Kind { meetings, otherMeetings, commands };
+    enum class Kind { meetings,
+                      otherMeetings,
+                      commands };
 
     Kind kind = Kind::meetings;
     std::string title;

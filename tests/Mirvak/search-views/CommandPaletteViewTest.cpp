@@ -60,7 +60,8 @@ protected:
         content->setAutoFillBackground(true);
         content->resize(900, 720);
         CommandPalettePresenter::Request request;
-        overlay = new CommandPaletteOverlay(*store, request, [this] { ++dismissals; }, {}, theme, content.get());
+        overlay = new CommandPaletteOverlay(
+            *store, request, [this] { ++dismissals; }, {}, theme, content.get());
         content->show();
         // Loaded: the meetings are listed.
         ASSERT_TRUE(serveUntil([&] {

@@ -80,8 +80,7 @@ struct TableCase {
 
 std::vector<TableCase> tableCases() {
     return {
-        {"IdleWithoutWindow", [] { return State{}; }, {},
-         concat({{"new-recording"}, archive, {"setup", "welcome", "settings", "about"}})},
+        {"IdleWithoutWindow", [] { return State{}; }, {}, concat({{"new-recording"}, archive, {"setup", "welcome", "settings", "about"}})},
         {"IdleWithWindowCollectionsAndUpdates",
          [] {
              State state;
@@ -101,14 +100,16 @@ std::vector<TableCase> tableCases() {
              state.canMarkMoment = true;
              return state;
          },
-         fullReview(true), {"mark-moment", "settings", "about"}},
+         fullReview(true),
+         {"mark-moment", "settings", "about"}},
         {"RecordingPausing",
          [] {
              State state = recording();
              state.phase = "Pausing";
              return state;
          },
-         {}, {"settings", "about"}},
+         {},
+         {"settings", "about"}},
         {"RecordingWhileQuitting",
          [] {
              State state = recording();
@@ -116,14 +117,16 @@ std::vector<TableCase> tableCases() {
              state.canMarkMoment = true;
              return state;
          },
-         {}, {"mark-moment", "settings", "about"}},
+         {},
+         {"mark-moment", "settings", "about"}},
         {"RecordingRunning",
          [] {
              State state = recording();
              state.canMarkMoment = true;
              return state;
          },
-         {}, {"mark-moment", "pause", "stop", "settings", "about"}},
+         {},
+         {"mark-moment", "pause", "stop", "settings", "about"}},
         {"RecordingPaused",
          [] {
              State state = recording();
@@ -131,14 +134,16 @@ std::vector<TableCase> tableCases() {
              state.hasProcess = false;
              return state;
          },
-         {}, {"resume", "stop", "settings", "about"}},
+         {},
+         {"resume", "stop", "settings", "about"}},
         {"RecordingWithoutWorkerYet",
          [] {
              State state = recording();
              state.hasProcess = false;
              return state;
          },
-         {}, {"stop", "settings", "about"}},
+         {},
+         {"stop", "settings", "about"}},
         {"ReviewWithTranscriptNoteAndNeighbours",
          [] {
              State state = reviewing();
@@ -150,8 +155,7 @@ std::vector<TableCase> tableCases() {
          concat({{"new-recording", "toggle-transcript", "add-note", "next-meeting", "previous-meeting", "back"},
                  archive,
                  {"setup", "welcome", "settings", "about"}})},
-        {"ReviewWithoutContextOrNeighbours", reviewing, {},
-         concat({{"new-recording", "back"}, archive, {"setup", "welcome", "settings", "about"}})},
+        {"ReviewWithoutContextOrNeighbours", reviewing, {}, concat({{"new-recording", "back"}, archive, {"setup", "welcome", "settings", "about"}})},
         {"ArchivePresentedHidesReviewCommands",
          [] {
              State state = reviewing();

@@ -22,14 +22,12 @@ const std::vector<EmphasisCase> emphasisCases = {
     {"NoRanges", "Weekly sync", {}, {{"Weekly sync", false}}},
     {"TwoRanges", "Weekly sync", {{0, 2}, {7, 9}}, {{"We", true}, {"ekly ", false}, {"sy", true}, {"nc", false}}},
     {"WholeTitle", "Sync", {{0, 4}}, {{"Sync", true}}},
-    {"OverlappingRangeSkipped", "Weekly sync", {{0, 4}, {2, 6}, {7, 8}},
-     {{"Week", true}, {"ly ", false}, {"s", true}, {"ync", false}}},
+    {"OverlappingRangeSkipped", "Weekly sync", {{0, 4}, {2, 6}, {7, 8}}, {{"Week", true}, {"ly ", false}, {"s", true}, {"ync", false}}},
     {"OutOfOrderRangeSkipped", "Weekly sync", {{7, 9}, {0, 2}}, {{"Weekly ", false}, {"sy", true}, {"nc", false}}},
     {"RangePastTheEndSkipped", "Sync", {{2, 9}}, {{"Sync", false}}},
     // Offsets count user-perceived characters: "é" written as e + U+0301
     // and a flag of two code points are one character each.
-    {"GraphemeClusters", "Caf\u0065\u0301 \U0001F1E7\U0001F1F7 plan", {{3, 4}, {5, 6}},
-     {{"Caf", false}, {"\u0065\u0301", true}, {" ", false}, {"\U0001F1E7\U0001F1F7", true}, {" plan", false}}},
+    {"GraphemeClusters", "Caf\u0065\u0301 \U0001F1E7\U0001F1F7 plan", {{3, 4}, {5, 6}}, {{"Caf", false}, {"\u0065\u0301", true}, {" ", false}, {"\U0001F1E7\U0001F1F7", true}, {" plan", false}}},
 };
 
 class PaletteRowEmphasisTest : public testing::TestWithParam<EmphasisCase> {};
