@@ -6,8 +6,6 @@
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Text.h"
 
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -15,11 +13,6 @@
 namespace mirvak {
 
 namespace {
-
-std::string userLocale() {
-    const std::string name = icu::Locale::getDefault().getName();
-    return name == "en_US_POSIX" ? std::string("en_US") : name;
-}
 
 bool isBlank(const std::string& text) { return text::trimmed(text).empty(); }
 
@@ -40,7 +33,7 @@ CommandPaletteModel::CommandPaletteModel(RecorderStore& store, PaletteReviewCont
         };
     }
     if (options_.locale.empty()) {
-        options_.locale = userLocale();
+        options_.locale = PaletteDateLabel::userLocale();
     }
     lastSignature_ = commandStateSignature();
 }

@@ -2,6 +2,7 @@
 
 #include "Mirvak/search-views/CommandPaletteModel.h"
 #include "Mirvak/search-views/CommandPaletteView.h"
+#include "Mirvak/search-views/PaletteDateLabel.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -11,20 +12,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <unicode/locid.h>
-
 #include <algorithm>
 
 namespace mirvak {
-
-namespace {
-
-std::string userLocale() {
-    const std::string name = icu::Locale::getDefault().getName();
-    return name == "en_US_POSIX" ? std::string("en_US") : name;
-}
-
-} // namespace
 
 CommandPaletteOverlay::CommandPaletteOverlay(RecorderStore& store, const CommandPalettePresenter::Request& request,
                                              std::function<void()> dismiss, PaletteAction::Services services,
@@ -40,7 +30,7 @@ CommandPaletteOverlay::CommandPaletteOverlay(RecorderStore& store, const Command
         }
     };
     model_ = new CommandPaletteModel(store, review,
-                                     PaletteQueryInterpreter::make(ZonedCalendar::current(), userLocale(), true),
+                                     PaletteQueryInterpreter::make(ZonedCalendar::current(), PaletteDateLabel::userLocale(), true),
                                      std::move(perform), dismiss_, {}, this);
     panel_ = new CommandPaletteView(*model_, theme, this);
     content->installEventFilter(this);

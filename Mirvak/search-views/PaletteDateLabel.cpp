@@ -63,6 +63,11 @@ struct Formatter {
 
 } // namespace
 
+std::string PaletteDateLabel::userLocale() {
+    const std::string name = icu::Locale::getDefault().getName();
+    return name == "en_US_POSIX" ? std::string("en_US") : name;
+}
+
 std::string PaletteDateLabel::of(const PaletteQuery& query, Date now, const std::string& zoneID,
                                  const std::string& locale) {
     if (!query.dateRange) {

@@ -17,6 +17,8 @@ struct PaletteDateLabel {
     // with the year when it is not the year of `now` in that zone. `locale`
     // is an ICU locale id (empty: the user's); `zoneID` an Olson zone.
     static std::string of(const PaletteQuery& query, Date now, const std::string& zoneID, const std::string& locale);
+    // The user's ICU locale id; "en_US" for the bare POSIX locale.
+    static std::string userLocale();
 };
 
 } // namespace mirvak
