@@ -38,6 +38,13 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// A list view whose rows sit `inset` pixels inside its edges; the margins
+// belong to the scroll area, so the list's height includes them.
+class InsetListView : public QListView {
+public:
+    InsetListView(int inset, QWidget* parent) : QListView(parent) { setViewportMargins(inset, inset, inset, inset); }
+};
+
 QFont captionFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * 0.85);
@@ -111,7 +118,8 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
     // Result list.
     listModel_ = new PaletteListModel(this);
     rows_ = new PaletteRowView(theme_, this);
-    list_ = new QListView(this);
+    // Each row's spacing adds one pixel to the margin around it.
+    list_ = new InsetListView(listInset - 1, this);
     list_->setObjectName("paletteList");
     list_->setAccessibleName("Results");
     list_->setModel(listModel_);
@@ -122,7 +130,6 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setSpacing(1);
-    list_->setContentsMargins(listInset - 1, listInset - 1, listInset - 1, listInset - 1);
     list_->setMouseTracking(true);
     list_->viewport()->setAutoFillBackground(false);
     list_->setStyleSheet("QListView { background: transparent; }");
