@@ -104,7 +104,13 @@ void CommandPaletteModel::prepare() {
     prepared_ = true;
     isPreparing_ = true;
     emit changed();
-    auto entries = std::make_shared<const std::vector<ArchiveEntry>>(store_.entries());
+    // Only the fields a row reads are taken here: copying whole entries
+    // (manifests with their segments) would hold the GUI thread.
+    auto entries = std::make_shared<std::vector<PaletteMeeting::Basis>>();
+    entries->reserve(store_.entries().size());
+    for (const ArchiveEntry& entry : store_.entries()) {
+        entries->push_back(PaletteMeeting::Basis::of(entry));
+    }
     struct Prepared {
         std::map<std::string, PaletteMeeting> meetings;
         std::vector<PaletteCandidate> candidates;
@@ -112,11 +118,11 @@ void CommandPaletteModel::prepare() {
     std::future<Prepared> future = executor_->submit([entries](std::stop_token stop) {
         Prepared prepared;
         prepared.candidates.reserve(entries->size());
-        for (const ArchiveEntry& entry : *entries) {
+        for (const PaletteMeeting::Basis& basis : *entries) {
             if (stop.stop_requested()) {
                 break;
             }
-            PaletteMeeting meeting(entry);
+            PaletteMeeting meeting(basis);
             prepared.candidates.emplace_back(meeting.id, meeting.title, meeting.providerName, meeting.startedAt);
             prepared.meetings.insert_or_assign(meeting.id, std::move(meeting));
         }

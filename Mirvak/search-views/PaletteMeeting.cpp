@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/Text.h"
 
 namespace mirvak {
 
@@ -13,11 +14,11 @@ struct Provider {
     const char* symbol;
 };
 
-Provider providerOf(const Meeting& meeting) {
-    if (!meeting.detection) {
+Provider providerOf(const std::optional<MeetingProvider>& provider) {
+    if (!provider) {
         return {"Manual recording", "record.circle"};
     }
-    switch (meeting.detection->evidence.provider) {
+    switch (*provider) {
     case MeetingProvider::meet:
         return {"Google Meet", "video.fill"};
     case MeetingProvider::zoom:
@@ -42,10 +43,24 @@ bool unfinished(SessionState state) {
 
 } // namespace
 
-PaletteMeeting::PaletteMeeting(const ArchiveEntry& entry)
-    : id(entry.meeting.id()), title(entry.displayTitle()), startedAt(entry.meeting.startedAt),
-      durationText(entry.durationText()), isUnfinished(unfinished(entry.meeting.state)) {
-    const Provider provider = providerOf(entry.meeting);
+PaletteMeeting::Basis PaletteMeeting::Basis::of(const ArchiveEntry& entry) {
+    Basis basis{entry.meeting.id(), entry.meeting.title(), entry.meeting.startedAt, entry.durationSeconds,
+                std::nullopt, entry.meeting.state};
+    if (entry.meeting.detection) {
+        basis.provider = entry.meeting.detection->evidence.provider;
+    }
+    return basis;
+}
+
+PaletteMeeting::PaletteMeeting(const ArchiveEntry& entry) : PaletteMeeting(Basis::of(entry)) {}
+
+PaletteMeeting::PaletteMeeting(const Basis& basis)
+    : id(basis.id), title(text::trimmed(basis.title)), startedAt(basis.startedAt),
+      durationText(ArchiveEntry::durationText(basis.durationSeconds, {})), isUnfinished(unfinished(basis.state)) {
+    if (title.empty()) {
+        title = "Untitled meeting";
+    }
+    const Provider provider = providerOf(basis.provider);
     providerName = provider.name;
     providerSymbol = provider.symbol;
 }

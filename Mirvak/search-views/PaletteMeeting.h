@@ -1,6 +1,10 @@
 #pragma once
 
+#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/Date.h"
+
+#include <optional>
 
 #include <string>
 
@@ -18,8 +22,21 @@ struct PaletteMeeting {
     std::string providerSymbol; // the symbol name matching the provider
     bool isUnfinished = false;  // still recording or paused
 
+    // What a meeting row is made from: the few fields of an archive entry
+    // it reads, cheap to take on the GUI thread.
+    struct Basis {
+        std::string id;
+        std::string title; // as stored
+        Date startedAt;
+        double durationSeconds = 0;
+        std::optional<MeetingProvider> provider; // none: a manual recording
+        SessionState state = SessionState::finalized;
+        static Basis of(const ArchiveEntry& entry);
+    };
+
     // Pure: reads only the row.
     explicit PaletteMeeting(const ArchiveEntry& entry);
+    explicit PaletteMeeting(const Basis& basis);
     PaletteMeeting() = default;
 
     friend bool operator==(const PaletteMeeting&, const PaletteMeeting&) = default;
