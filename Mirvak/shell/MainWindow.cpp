@@ -1,5 +1,6 @@
 #include "Mirvak/shell/MainWindow.h"
 
+#include "Mirvak/shell/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QUndoStack>
 
 namespace mirvak {
@@ -42,7 +42,7 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     QAction* linkSection = edit->addSeparator();
 
     ApplicationCommands::Hooks hooks;
-    hooks.about = [this] { showAbout(); };
+    hooks.about = [] { showAboutPanel(); };
     hooks.quickOpen = [this] {
         if (quickOpenRequested) {
             quickOpenRequested(paletteReviewContext());
@@ -75,11 +75,6 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::showAbout() {
-    QMessageBox::about(this, "About Mirvak",
-                       "Mirvak\nRecords your meetings and keeps them in a private, searchable library.");
-}
 
 PaletteReviewContext MainWindow::paletteReviewContext() const {
     PaletteReviewContext review;

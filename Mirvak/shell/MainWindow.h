@@ -46,8 +46,6 @@ public:
     // review offers the palette.
     std::function<void(PaletteReviewContext)> quickOpenRequested;
     PaletteReviewContext paletteReviewContext() const;
-    // The About box, over this window.
-    void showAbout();
 
     void setTheme(Theme theme);
     ContentView* content() const { return content_; }
