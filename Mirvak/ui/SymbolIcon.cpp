@@ -67,6 +67,22 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The command palette's rows and search row.
+    {"magnifyingglass", "system-search"},
+    {"record.circle", "media-record"},
+    {"video.fill", "camera-video"},
+    {"video.circle.fill", "camera-web"},
+    {"person.2.fill", "system-users"},
+    {"flag.fill", "bookmark-new"},
+    {"pause.fill", "media-playback-pause"},
+    {"play.fill", "media-playback-start"},
+    {"stop.fill", "media-playback-stop"},
+    {"arrow.down", "go-down"},
+    {"arrow.up", "go-up"},
+    {"rectangle.stack", "view-list-symbolic"},
+    {"square.grid.2x2", "view-grid-symbolic"},
+    {"hand.wave", "face-smile"},
+    {"info.circle", "dialog-information"},
 };
 
 } // namespace
