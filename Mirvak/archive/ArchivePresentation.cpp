@@ -1,6 +1,8 @@
 #include "Mirvak/archive/ArchivePresentation.h"
 
+#include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveTableView.h"
 
 namespace mirvak {
 
@@ -8,6 +10,16 @@ ArchivePresentation* ArchivePresentations::make(ArchiveViewMode mode, const Arch
                                                 QWidget* parent) const {
     if (const auto factory = factories.find(mode); factory != factories.end() && factory->second) {
         return factory->second(context, parent);
+    }
+    if (mode == ArchiveViewMode::grid) {
+        auto* grid = new ArchiveGridView(parent);
+        grid->update(context);
+        return grid;
+    }
+    if (mode == ArchiveViewMode::table) {
+        auto* table = new ArchiveTableView(parent);
+        table->update(context);
+        return table;
     }
     auto* list = new ArchiveListPresentation(parent);
     list->update(context);

@@ -63,6 +63,13 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The archive grid's cards and the table's rows and footer.
+    {"pencil", "document-edit-symbolic"},
+    {"play.rectangle", "media-playback-start-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"video", "camera-video-symbolic"},
+    {"star.fill", "starred-symbolic"},
+    {"bookmark.fill", "user-bookmarks-symbolic"},
 };
 
 } // namespace

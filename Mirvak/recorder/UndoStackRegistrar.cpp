@@ -1,4 +1,4 @@
-#include "Mirvak/shell/UndoStackRegistrar.h"
+#include "Mirvak/recorder/UndoStackRegistrar.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>

@@ -1,0 +1,271 @@
+#include "Mirvak/archive/ArchiveGridCard.h"
+
+#include "Mirvak/archive/ArchiveGridRules.h"
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+constexpr double padding = 12;
+constexpr double lineSpacing = 6;
+constexpr double iconSide = 12;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QColor withAlpha(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return color;
+}
+
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+QColor secondaryColor(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
+
+QColor toneColor(ArchiveGridRules::Tone tone, const QPalette& palette) {
+    return tone == ArchiveGridRules::Tone::accent ? palette.color(QPalette::Highlight) : secondaryColor(palette);
+}
+
+double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+bool hasVideoSource(const ArchiveEntry& entry) {
+    return std::any_of(entry.meeting.sources.begin(), entry.meeting.sources.end(),
+                       [](const Source& source) { return source.kind == "video"; });
+}
+
+std::string tagsText(const MeetingWorkspaceMetadata& marks) {
+    std::string text;
+    for (const std::string& tag : marks.tags) {
+        text += (text.empty() ? "" : ", ") + tag;
+    }
+    return text;
+}
+
+bool hasBadges(const MeetingWorkspaceMetadata& marks) { return marks.isFavorite || marks.reviewLater || !marks.tags.empty(); }
+
+// Up to two lines of `text` in `font` within `width`, the second elided.
+void drawTwoLines(QPainter& painter, const QString& text, const QFont& font, const QRectF& box) {
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    QString firstLine = text;
+    QString rest;
+    if (first.isValid()) {
+        first.setLineWidth(box.width());
+        firstLine = text.mid(first.textStart(), first.textLength());
+        rest = text.mid(first.textStart() + first.textLength());
+    }
+    layout.endLayout();
+    painter.setFont(font);
+    painter.drawText(QRectF(box.left(), box.top(), box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(firstLine.trimmed(), Qt::ElideRight, box.width()));
+    if (!rest.trimmed().isEmpty()) {
+        painter.drawText(QRectF(box.left(), box.top() + metrics.height(), box.width(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(rest.trimmed(), Qt::ElideRight, box.width()));
+    }
+}
+
+// A caption line, with a symbol in front when given; returns its width.
+double drawLine(QPainter& painter, const char* symbol, const QString& text, const QFont& font, const QColor& color,
+                double x, double y, double width) {
+    const QFontMetricsF metrics(font);
+    const double height = std::max(metrics.height(), iconSide);
+    double textX = x;
+    if (symbol) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap icon = SymbolIcon::tinted(symbol, static_cast<int>(iconSide), ratio, color);
+        if (!icon.isNull()) {
+            painter.drawPixmap(QRectF(x, y + (height - iconSide) / 2, iconSide, iconSide), icon, QRectF(icon.rect()));
+            textX += iconSide + 5;
+        }
+    }
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, x + width - textX));
+    painter.drawText(QRectF(textX, y, x + width - textX, height), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    return textX - x + metrics.horizontalAdvance(shown);
+}
+
+} // namespace
+
+ArchiveGridCard::Fonts ArchiveGridCard::Fonts::from(const QFont& base) {
+    Fonts fonts;
+    fonts.headline = base;
+    fonts.headline.setWeight(QFont::DemiBold);
+    fonts.caption = base;
+    fonts.caption.setPointSizeF(base.pointSizeF() * 0.88);
+    fonts.captionMedium = fonts.caption;
+    fonts.captionMedium.setWeight(QFont::Medium);
+    fonts.badge = base;
+    fonts.badge.setPointSizeF(base.pointSizeF() * 0.8);
+    fonts.badge.setWeight(QFont::DemiBold);
+    return fonts;
+}
+
+std::optional<std::string> ArchiveGridCard::calendarLine(const ArchiveEntry& entry) {
+    if (!entry.meeting.calendarEvent || entry.meeting.calendarEvent->title.empty()) {
+        return std::nullopt;
+    }
+    const std::string& title = entry.meeting.calendarEvent->title;
+    if (qt(title).normalized(QString::NormalizationForm_C) ==
+        qt(entry.displayTitle()).normalized(QString::NormalizationForm_C)) {
+        return std::nullopt;
+    }
+    return title;
+}
+
+std::string ArchiveGridCard::placeholderText(const ArchiveEntry& entry) {
+    return hasVideoSource(entry) ? "Recording preview" : "Audio recording";
+}
+
+double ArchiveGridCard::detailsHeight(const ArchiveEntry& entry, const MeetingWorkspaceMetadata& marks,
+                                      const Fonts& fonts) {
+    const double caption = std::max(lineHeight(fonts.caption), iconSide);
+    double height = padding + 2 * lineHeight(fonts.headline);
+    if (calendarLine(entry)) {
+        height += lineSpacing + caption;
+    }
+    if (!entry.attendeesText().empty()) {
+        height += lineSpacing + caption;
+    }
+    if (hasBadges(marks)) {
+        height += lineSpacing + caption;
+    }
+    height += lineSpacing + lineHeight(fonts.captionMedium); // start
+    height += lineSpacing + caption;                         // duration and provider
+    return height + padding;
+}
+
+QColor ArchiveGridCard::badgeTextColor(SessionState state, const QPalette& palette) {
+    const bool dark = isDark(palette);
+    switch (ArchiveGridRules::badgeColor(state)) {
+    case ArchiveGridRules::BadgeColor::red:
+        return dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xE0, 0x2A, 0x1F);
+    case ArchiveGridRules::BadgeColor::orange:
+        return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xD9, 0x7A, 0x00);
+    case ArchiveGridRules::BadgeColor::secondary:
+        break;
+    }
+    return secondaryColor(palette);
+}
+
+void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QPalette& palette, const Fonts& fonts) const {
+    if (!entry) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ArchiveGridRules::CardStyle style = ArchiveGridRules::cardStyle(isSelected, isHovered);
+    const double radius = ArchiveGridRules::cornerRadius;
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    painter.fillPath(shape, withAlpha(toneColor(style.background, palette), style.backgroundOpacity));
+    painter.setClipPath(shape);
+
+    // The poster tile: a quiet fill with the symbol and caption of a
+    // meeting whose frame is not shown.
+    const QColor secondary = secondaryColor(palette);
+    const QRectF tile(rect.left(), rect.top(), rect.width(), thumbnailHeight(rect.width()));
+    painter.fillRect(tile, withAlpha(palette.color(QPalette::WindowText), 0.06));
+    {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const char* symbol = hasVideoSource(*entry) ? "video" : "waveform";
+        const double side = 26;
+        const QFontMetricsF metrics(fonts.caption);
+        const double block = side + 6 + metrics.height();
+        const double top = tile.center().y() - block / 2;
+        const QPixmap icon = SymbolIcon::tinted(symbol, static_cast<int>(side), ratio, secondary);
+        if (!icon.isNull()) {
+            painter.drawPixmap(QRectF(tile.center().x() - side / 2, top, side, side), icon, QRectF(icon.rect()));
+        }
+        painter.setFont(fonts.caption);
+        painter.setPen(secondary);
+        painter.drawText(QRectF(tile.left(), top + side + 6, tile.width(), metrics.height()), Qt::AlignCenter,
+                         qt(placeholderText(*entry)));
+    }
+
+    // The state badge: a capsule on a translucent fill, top right.
+    {
+        const QFontMetricsF metrics(fonts.badge);
+        const QString text = qt(entry->statusText());
+        const QSizeF size(metrics.horizontalAdvance(text) + 14, metrics.height() + 6);
+        const QRectF badge(tile.right() - 8 - size.width(), tile.top() + 8, size.width(), size.height());
+        QPainterPath capsule;
+        capsule.addRoundedRect(badge, size.height() / 2, size.height() / 2);
+        painter.fillPath(capsule, withAlpha(palette.color(QPalette::Window), 0.82));
+        painter.setFont(fonts.badge);
+        painter.setPen(badgeTextColor(entry->meeting.state, palette));
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+
+    // The details column.
+    const double x = rect.left() + padding;
+    const double width = rect.width() - 2 * padding;
+    double y = tile.bottom() + padding;
+    painter.setPen(palette.color(QPalette::WindowText));
+    drawTwoLines(painter, qt(entry->displayTitle()), fonts.headline, QRectF(x, y, width, 2 * lineHeight(fonts.headline)));
+    y += 2 * lineHeight(fonts.headline);
+    const double caption = std::max(lineHeight(fonts.caption), iconSide);
+    if (const std::optional<std::string> event = calendarLine(*entry)) {
+        y += lineSpacing;
+        drawLine(painter, "calendar", qt(*event), fonts.caption, secondary, x, y, width);
+        y += caption;
+    }
+    if (const std::string attendees = entry->attendeesText(); !attendees.empty()) {
+        y += lineSpacing;
+        drawLine(painter, nullptr, qt(attendees), fonts.caption, secondary, x, y, width);
+        y += caption;
+    }
+    if (hasBadges(marks)) {
+        y += lineSpacing;
+        double markX = x;
+        if (marks.isFavorite) {
+            markX += drawLine(painter, "star.fill", QString(), fonts.caption, QColor(0xF5, 0xB7, 0x00), markX, y,
+                              iconSide) +
+                     6;
+        }
+        if (marks.reviewLater) {
+            markX += drawLine(painter, "bookmark.fill", QString(), fonts.caption, secondary, markX, y, iconSide) + 6;
+        }
+        if (!marks.tags.empty()) {
+            drawLine(painter, nullptr, qt(tagsText(marks)), fonts.caption, secondary, markX, y, x + width - markX);
+        }
+        y += caption;
+    }
+    y += lineSpacing;
+    painter.setFont(fonts.captionMedium);
+    painter.setPen(secondary);
+    painter.drawText(QRectF(x, y, width, lineHeight(fonts.captionMedium)), Qt::AlignLeft | Qt::AlignVCenter,
+                     qt(ArchiveGridRules::fullDate(entry->startedAt())));
+    y += lineHeight(fonts.captionMedium) + lineSpacing;
+    const double durationWidth = drawLine(painter, "clock", qt(entry->durationText()), fonts.caption, secondary, x, y,
+                                          width / 2);
+    drawLine(painter, "video", qt(entry->providerText()), fonts.caption, secondary, x + durationWidth + 12, y,
+             width - durationWidth - 12);
+
+    // The border, stroked inside the edge.
+    painter.setClipping(false);
+    const double line = style.borderWidth;
+    QPainterPath border;
+    border.addRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius - line / 2,
+                          radius - line / 2);
+    QPen pen(withAlpha(toneColor(style.border, palette), style.borderOpacity), line);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+    painter.restore();
+}
+
+} // namespace mirvak

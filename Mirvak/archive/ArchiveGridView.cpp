@@ -1,0 +1,423 @@
+#include "Mirvak/archive/ArchiveGridView.h"
+
+#include "Mirvak/archive/ArchiveMeetingMenu.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+
+#include <QBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirvak {
+
+using Rules = ArchiveGridRules;
+
+// The scrolling surface of the grid: draws the cards of the rows on screen
+// and hands keys, clicks, hover and tooltips to the grid.
+class ArchiveGridArea : public QAbstractScrollArea {
+public:
+    ArchiveGridArea(ArchiveGridView& grid, QWidget* parent) : QAbstractScrollArea(parent), grid_(grid) {
+        setObjectName("archiveGrid");
+        setAccessibleName("Recordings grid, newest first");
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::StrongFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        viewport()->setMouseTracking(true);
+        viewport()->setAutoFillBackground(false);
+        verticalScrollBar()->setSingleStep(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(viewport());
+        grid_.paintCards(painter, event->rect());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractScrollArea::resizeEvent(event);
+        grid_.relayout();
+    }
+    void scrollContentsBy(int, int) override {
+        grid_.placeFooter();
+        viewport()->update();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            event->ignore();
+            return;
+        }
+        if (grid_.handleKey(event->key())) {
+            event->accept();
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            // Nothing selected: the window may use the key.
+            event->ignore();
+            return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            if (const std::optional<std::size_t> card = grid_.cardAt(event->position())) {
+                grid_.openCard(*card);
+            }
+        }
+        QAbstractScrollArea::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        grid_.setHovered(grid_.cardAt(event->position()));
+        QAbstractScrollArea::mouseMoveEvent(event);
+    }
+    bool viewportEvent(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Leave:
+            grid_.setHovered(std::nullopt);
+            break;
+        case QEvent::ToolTip: {
+            auto* help = static_cast<QHelpEvent*>(event);
+            if (const std::optional<std::size_t> card = grid_.cardAt(help->pos())) {
+                QToolTip::showText(help->globalPos(),
+                                   QString::fromStdString(ArchiveGridCard::tooltip(grid_.sorted_[*card])), viewport(),
+                                   grid_.cardRect(*card).toAlignedRect());
+            } else {
+                QToolTip::hideText();
+                event->ignore();
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const QPoint position = viewport()->mapFrom(this, event->pos());
+        const std::optional<std::size_t> card = grid_.cardAt(position);
+        if (!card) {
+            return;
+        }
+        const ArchiveEntry entry = grid_.sorted_[*card];
+        auto* menu = new ArchiveMeetingMenu(
+            grid_.context_.store, entry, [grid = &grid_, id = entry.id()] {
+                const auto& rows = grid->sortedEntries();
+                const auto found = std::find_if(rows.begin(), rows.end(), [&](const ArchiveEntry& row) {
+                    return row.id() == id;
+                });
+                if (found != rows.end()) {
+                    grid->openCard(static_cast<std::size_t>(found - rows.begin()));
+                }
+            },
+            this);
+        menu->popUp(event->globalPos());
+    }
+
+private:
+    ArchiveGridView& grid_;
+};
+
+ArchiveGridView::ArchiveGridView(QWidget* parent) : ArchivePresentation(parent) {
+    setObjectName("archiveGridPresentation");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    area_ = new ArchiveGridArea(*this, this);
+    column->addWidget(area_);
+    fonts_ = ArchiveGridCard::Fonts::from(font());
+
+    footer_ = new QWidget(area_->viewport());
+    footer_->setObjectName("archiveGridFooter");
+    auto* row = new QHBoxLayout(footer_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addStretch(1);
+    loadMore_ = new QPushButton("Load More Recordings", footer_);
+    loadMore_->setObjectName("loadMoreRecordings");
+    connect(loadMore_, &QPushButton::clicked, this, &ArchiveGridView::loadMore);
+    row->addWidget(loadMore_);
+    footerText_ = new QLabel(footer_);
+    footerText_->setObjectName("archiveGridFooterText");
+    footerText_->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(footerText_);
+    row->addStretch(1);
+}
+
+ArchiveGridView::~ArchiveGridView() = default;
+
+void ArchiveGridView::update(const ArchivePresentationContext& context) {
+    context_ = context;
+    sorted_ = newestFirst(context_.entries);
+    measuredShown_ = static_cast<std::size_t>(-1); // the rows changed: measure again
+    if (hovered_ && *hovered_ >= shownCount()) {
+        hovered_.reset();
+    }
+    relayout();
+}
+
+std::size_t ArchiveGridView::shownCount() const {
+    return static_cast<std::size_t>(std::min<std::int64_t>(pagination_.limit, static_cast<std::int64_t>(sorted_.size())));
+}
+
+double ArchiveGridView::contentWidth() const { return area_->viewport()->width() - 2 * Rules::sideInset; }
+
+double ArchiveGridView::cardWidth() const {
+    const double width = std::max(contentWidth(), 10.0 * static_cast<double>(columns_));
+    return (width - Rules::spacing * static_cast<double>(columns_ - 1)) / static_cast<double>(columns_);
+}
+
+std::size_t ArchiveGridView::rowCount() const {
+    const auto columns = static_cast<std::size_t>(columns_);
+    return (shownCount() + columns - 1) / columns;
+}
+
+double ArchiveGridView::rowTop(std::size_t row) const {
+    const double above = row < rowDetailsAbove_.size() ? rowDetailsAbove_[row]
+                                                       : (rowDetailsAbove_.empty() ? 0
+                                                                                   : rowDetailsAbove_.back() +
+                                                                                         rowDetails_.back());
+    return Rules::verticalInset + static_cast<double>(row) * (ArchiveGridCard::thumbnailHeight(cardWidth()) + Rules::spacing) + above;
+}
+
+double ArchiveGridView::rowHeight(std::size_t row) const {
+    return ArchiveGridCard::thumbnailHeight(cardWidth()) + (row < rowDetails_.size() ? rowDetails_[row] : 0);
+}
+
+double ArchiveGridView::gridHeight() const {
+    const std::size_t rows = rowCount();
+    return rows == 0 ? 0 : rowTop(rows - 1) + rowHeight(rows - 1) - Rules::verticalInset;
+}
+
+void ArchiveGridView::measureRows() {
+    ++layoutPasses_;
+    measuredColumns_ = columns_;
+    measuredShown_ = shownCount();
+    const std::size_t rows = rowCount();
+    const auto columns = static_cast<std::size_t>(columns_);
+    rowDetails_.assign(rows, 0);
+    rowDetailsAbove_.assign(rows, 0);
+    double above = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        double tallest = 0;
+        for (std::size_t index = row * columns; index < std::min(measuredShown_, (row + 1) * columns); ++index) {
+            const ArchiveEntry& entry = sorted_[index];
+            const MeetingWorkspaceMetadata marks =
+                context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
+            tallest = std::max(tallest, ArchiveGridCard::detailsHeight(entry, marks, fonts_));
+        }
+        rowDetails_[row] = tallest;
+        rowDetailsAbove_[row] = above;
+        above += tallest;
+    }
+}
+
+void ArchiveGridView::relayout() {
+    const std::int64_t columns = Rules::columnCount(contentWidth());
+    if (columns != columns_) {
+        columns_ = columns;
+    }
+    if (measuredColumns_ != columns_ || measuredShown_ != shownCount()) {
+        measureRows();
+    }
+    updateFooter();
+    const double footerHeight = footer_->sizeHint().height();
+    const double content = Rules::verticalInset + gridHeight() + Rules::spacing + 4 + footerHeight +
+                           Rules::verticalInset;
+    QScrollBar* bar = area_->verticalScrollBar();
+    bar->setPageStep(area_->viewport()->height());
+    bar->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - area_->viewport()->height()));
+    placeFooter();
+    area_->viewport()->update();
+}
+
+void ArchiveGridView::updateFooter() {
+    const auto total = static_cast<std::int64_t>(sorted_.size());
+    const bool more = Rules::hasMore(pagination_, total);
+    loadMore_->setVisible(more);
+    QFont text = font();
+    text.setPointSizeF(font().pointSizeF() * (more ? 0.88 : 0.95));
+    footerText_->setFont(text);
+    footerText_->setText(QString::fromStdString(more ? Rules::progressText(static_cast<std::int64_t>(shownCount()), total)
+                                                     : Rules::caughtUpText(total)));
+}
+
+void ArchiveGridView::placeFooter() {
+    const int scroll = area_->verticalScrollBar()->value();
+    const double top = Rules::verticalInset + gridHeight() + Rules::spacing + 4;
+    footer_->setGeometry(static_cast<int>(Rules::sideInset), static_cast<int>(std::round(top)) - scroll,
+                         std::max(0, static_cast<int>(contentWidth())), footer_->sizeHint().height());
+    // A footer that comes into view grows the page, once per page size.
+    if (isVisible() && footer_->geometry().intersects(area_->viewport()->rect()) &&
+        footerShownAtLimit_ != pagination_.limit) {
+        footerShownAtLimit_ = pagination_.limit;
+        QMetaObject::invokeMethod(this, &ArchiveGridView::loadMore, Qt::QueuedConnection);
+    }
+}
+
+void ArchiveGridView::loadMore() {
+    const ArchiveTimelinePagination before = pagination_;
+    pagination_.loadMore(static_cast<std::int64_t>(sorted_.size()));
+    if (!(before == pagination_)) {
+        relayout();
+    }
+}
+
+QRectF ArchiveGridView::cardRect(std::size_t index) const {
+    const auto columns = static_cast<std::size_t>(columns_);
+    const std::size_t row = index / columns;
+    const std::size_t column = index % columns;
+    const double width = cardWidth();
+    const ArchiveEntry& entry = sorted_[index];
+    const MeetingWorkspaceMetadata marks =
+        context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
+    const double height = ArchiveGridCard::thumbnailHeight(width) + ArchiveGridCard::detailsHeight(entry, marks, fonts_);
+    return QRectF(Rules::sideInset + static_cast<double>(column) * (width + Rules::spacing),
+                  rowTop(row) - area_->verticalScrollBar()->value(), width, height);
+}
+
+std::optional<std::size_t> ArchiveGridView::cardAt(const QPointF& position) const {
+    const std::size_t rows = rowCount();
+    if (rows == 0) {
+        return std::nullopt;
+    }
+    const double y = position.y() + area_->verticalScrollBar()->value();
+    // The last row whose top is above the point.
+    std::size_t low = 0;
+    std::size_t high = rows;
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        (rowTop(middle) <= y ? low : high) = middle;
+    }
+    const double width = cardWidth();
+    const double column = std::floor((position.x() - Rules::sideInset) / (width + Rules::spacing));
+    if (column < 0 || column >= static_cast<double>(columns_)) {
+        return std::nullopt;
+    }
+    const std::size_t index = low * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+    if (index >= shownCount()) {
+        return std::nullopt;
+    }
+    // The rounded shape is the card's: its corners and the row's space
+    // below a short card are not.
+    QPainterPath shape;
+    const QRectF rect = cardRect(index);
+    shape.addRoundedRect(rect, Rules::cornerRadius, Rules::cornerRadius);
+    return shape.contains(position) ? std::optional<std::size_t>(index) : std::nullopt;
+}
+
+void ArchiveGridView::paintCards(QPainter& painter, const QRect& exposed) {
+    const std::size_t rows = rowCount();
+    const double scroll = area_->verticalScrollBar()->value();
+    const QPalette& colors = palette();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const double top = rowTop(row) - scroll;
+        if (top > exposed.bottom()) {
+            break;
+        }
+        if (top + rowHeight(row) < exposed.top()) {
+            continue;
+        }
+        const auto columns = static_cast<std::size_t>(columns_);
+        for (std::size_t index = row * columns; index < std::min(shownCount(), (row + 1) * columns); ++index) {
+            const ArchiveEntry& entry = sorted_[index];
+            ArchiveGridCard card;
+            card.entry = &entry;
+            card.marks =
+                context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
+            card.isSelected = selection_ && *selection_ == entry.id();
+            card.isHovered = hovered_ == index;
+            card.paint(painter, cardRect(index), colors, fonts_);
+        }
+    }
+}
+
+bool ArchiveGridView::handleKey(int key) {
+    std::optional<Rules::Move> move;
+    switch (key) {
+    case Qt::Key_Up:
+        move = Rules::Move::up;
+        break;
+    case Qt::Key_Down:
+        move = Rules::Move::down;
+        break;
+    case Qt::Key_Left:
+        move = Rules::Move::left;
+        break;
+    case Qt::Key_Right:
+        move = Rules::Move::right;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        const ArchiveEntry* chosen = Rules::activation(sorted_, selection_);
+        if (!chosen) {
+            return false;
+        }
+        if (context_.openInSequence) {
+            const ArchiveEntry entry = *chosen;
+            const std::vector<ArchiveEntry> sorted = sorted_;
+            context_.openInSequence(entry, sorted);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+    const std::int64_t limit = pagination_.limit;
+    const std::optional<std::size_t> target = Rules::move(sorted_, selection_, columns_, *move, pagination_);
+    if (!target) {
+        return true;
+    }
+    selection_ = sorted_[*target].id();
+    if (limit != pagination_.limit) {
+        relayout();
+    }
+    scrollToCard(*target);
+    area_->viewport()->update();
+    return true;
+}
+
+void ArchiveGridView::scrollToCard(std::size_t index) {
+    const QRectF rect = cardRect(index);
+    QScrollBar* bar = area_->verticalScrollBar();
+    const double height = area_->viewport()->height();
+    if (rect.top() < 0) {
+        bar->setValue(bar->value() + static_cast<int>(std::floor(rect.top())));
+    } else if (rect.bottom() > height) {
+        bar->setValue(bar->value() + static_cast<int>(std::ceil(std::min(rect.bottom() - height, rect.top()))));
+    }
+}
+
+void ArchiveGridView::openCard(std::size_t index) {
+    if (index >= sorted_.size()) {
+        return;
+    }
+    selection_ = sorted_[index].id();
+    area_->viewport()->update();
+    if (context_.openInSequence) {
+        // Copied: opening may give this grid new rows.
+        const ArchiveEntry entry = sorted_[index];
+        const std::vector<ArchiveEntry> sorted = sorted_;
+        context_.openInSequence(entry, sorted);
+    }
+}
+
+void ArchiveGridView::setHovered(std::optional<std::size_t> index) {
+    if (hovered_ == index) {
+        return;
+    }
+    hovered_ = index;
+    area_->viewport()->update();
+}
+
+} // namespace mirvak
