@@ -256,11 +256,20 @@ void ArchiveGridView::placeFooter() {
     const double top = Rules::verticalInset + gridHeight() + Rules::spacing + 4;
     footer_->setGeometry(static_cast<int>(Rules::sideInset), static_cast<int>(std::round(top)) - scroll,
                          std::max(0, static_cast<int>(contentWidth())), footer_->sizeHint().height());
+    if (!footerCheckScheduled_ && footerShownAtLimit_ != pagination_.limit) {
+        // Looked at once the layout has settled, not halfway through it.
+        footerCheckScheduled_ = true;
+        QMetaObject::invokeMethod(this, &ArchiveGridView::checkFooter, Qt::QueuedConnection);
+    }
+}
+
+void ArchiveGridView::checkFooter() {
+    footerCheckScheduled_ = false;
     // A footer that comes into view grows the page, once per page size.
     if (isVisible() && footer_->geometry().intersects(area_->viewport()->rect()) &&
         footerShownAtLimit_ != pagination_.limit) {
         footerShownAtLimit_ = pagination_.limit;
-        QMetaObject::invokeMethod(this, &ArchiveGridView::loadMore, Qt::QueuedConnection);
+        loadMore();
     }
 }
 

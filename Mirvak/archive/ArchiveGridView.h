@@ -67,6 +67,7 @@ private:
     void relayout();
     void measureRows();
     void placeFooter();
+    void checkFooter();
     void updateFooter();
     void scrollToCard(std::size_t index);
     void openCard(std::size_t index);
@@ -95,6 +96,7 @@ private:
     std::size_t measuredShown_ = 0;
     int layoutPasses_ = 0;
     std::int64_t footerShownAtLimit_ = -1;
+    bool footerCheckScheduled_ = false;
 
     QAbstractScrollArea* area_ = nullptr;
     QWidget* footer_ = nullptr;

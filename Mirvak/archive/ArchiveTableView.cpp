@@ -54,6 +54,21 @@ class ArchiveTableDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The title's symbol in the text's colour, so that it shows on light
+    // and dark rows alike.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (static_cast<ArchiveTableColumn>(index.column()) == ArchiveTableColumn::title) {
+            const QColor color = option->palette.color(
+                option->state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+            const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+            const QPixmap symbol = SymbolIcon::tinted("waveform", option->decorationSize.width(), ratio, color);
+            if (!symbol.isNull()) {
+                option->icon = QIcon(symbol);
+            }
+        }
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem cell = option;
         const auto column = static_cast<ArchiveTableColumn>(index.column());
