@@ -128,14 +128,11 @@ TEST_F(ArchiveGridTableViewTest, TableSortsByTheShownWordsAndKeepsTies) {
     };
     const std::vector<Case> cases = {
         // Completed, Incomplete, Paused, Recording; ties by the date below.
-        {"status", Column::status,
-         {"Meet standup", "Teams review", "Zoom sync", "Broken", "Paused call", "Recording now"}},
+        {"status", Column::status, {"Meet standup", "Teams review", "Zoom sync", "Broken", "Paused call", "Recording now"}},
         // Google Meet, Manual recording, Microsoft Teams, Zoom.
-        {"provider", Column::provider,
-         {"Meet standup", "Broken", "Paused call", "Recording now", "Teams review", "Zoom sync"}},
+        {"provider", Column::provider, {"Meet standup", "Broken", "Paused call", "Recording now", "Teams review", "Zoom sync"}},
         // By seconds: 9 min before 1 hr 5 min; the two 9-min rows by date.
-        {"duration", Column::duration,
-         {"Broken", "Teams review", "Zoom sync", "Paused call", "Recording now", "Meet standup"}},
+        {"duration", Column::duration, {"Broken", "Teams review", "Zoom sync", "Paused call", "Recording now", "Meet standup"}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -176,7 +173,8 @@ TEST_F(ArchiveGridTableViewTest, TableSortsByTheShownWordsAndKeepsTies) {
 TEST_F(ArchiveGridTableViewTest, TableCellsSizesSourcesAndTitles) {
     using Column = ArchiveTableColumn;
     const std::vector<ArchiveEntry> rows = {
-        row("   \n", 0, [](Meeting& meeting) { meeting.sources.clear(); }, 65, 0),
+        row(
+            "   \n", 0, [](Meeting& meeting) { meeting.sources.clear(); }, 65, 0),
     };
     ArchiveTableView table;
     table.update(context(rows));
@@ -472,7 +470,8 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
 TEST_F(ArchiveGridTableViewTest, TablePicture) {
     std::vector<ArchiveEntry> rows = {
         row("Quarterly budget review", 0, provider(MeetingProvider::zoom), 3900, 1'234'567'890),
-        row("Design critique", -3600,
+        row(
+            "Design critique", -3600,
             [](Meeting& meeting) {
                 CalendarEvent event;
                 event.title = "Critique";

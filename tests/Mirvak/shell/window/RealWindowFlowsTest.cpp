@@ -2,6 +2,10 @@
 // xdotool at the controls' rectangles as a user would: Move to Trash and
 // its undo, the transcript toggle, the menu-bar switch, start at login, and
 // a collection made, filled and deleted.
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveGridView.h"
+#include "Mirvak/archive/ArchiveTableModel.h"
+#include "Mirvak/archive/ArchiveTableView.h"
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
@@ -25,6 +29,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -114,6 +122,9 @@ protected:
         fs::create_directories(library);
         first = addMeeting("Weekly planning with the design team", 0);
         second = addMeeting("Customer call", -3600);
+        for (int index = 0; index < extraMeetings; ++index) {
+            addMeeting("Archived meeting " + std::to_string(index + 1), -7200.0 - 3600.0 * index);
+        }
         MirvakApp::Options options;
         options.defaults = defaults;
         options.preparation = std::make_shared<ReadyLibrary>(library);
@@ -132,7 +143,7 @@ protected:
         app->launch();
         ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
         store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 2; }));
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 2u + static_cast<std::size_t>(extraMeetings); }));
         window = app->mainWindows().front();
         window->move(0, 0);
         // The window manager may pass over one request while it is busy
@@ -173,6 +184,7 @@ protected:
     }();
     fs::path first;
     fs::path second;
+    int extraMeetings = 0; // older meetings made before the launch
     std::unique_ptr<MirvakApp> app;
     RecorderStore* store = nullptr;
     MainWindow* window = nullptr;
@@ -348,6 +360,91 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.empty(); }));
     EXPECT_EQ(savedText().find("Client A"), std::string::npos) << savedText();
     EXPECT_TRUE(fs::exists(first)) << "the meeting stays in the archive";
+}
+
+// A library of 31 finished meetings, shown as a grid first.
+class ArchiveGridTableWindowTest : public RealWindowFlowsTest {
+protected:
+    ArchiveGridTableWindowTest() {
+        extraMeetings = 29;
+        ArchiveViewModeSetting::write(*defaults, ArchiveViewMode::grid);
+    }
+    ArchiveBrowserView* browser() { return window->findChild<ArchiveBrowserView*>(); }
+    bool key(const std::string& name) { return xdotool({"key", "--clearmodifiers", name}); }
+};
+
+TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTrashesAndUndoes) {
+    ArchiveGridView* grid = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        grid = window->findChild<ArchiveGridView*>();
+        return grid && grid->isVisible() && grid->shownCount() == 30;
+    }));
+    EXPECT_EQ(grid->footerText()->text(), "30 of 31");
+    screenshot("real-archive-grid.png");
+
+    // Click into the grid beside the cards, then Down, Down, Return.
+    QWidget* viewport = grid->scrollArea()->viewport();
+    const QPoint beside = viewport->mapToGlobal(QPoint(8, 40));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return grid->scrollArea()->hasFocus(); }));
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(serveUntil([&] { return grid->selection().has_value(); }));
+    ASSERT_TRUE(key("Down"));
+    const auto columns = static_cast<std::size_t>(grid->columnCount());
+    EXPECT_GT(columns, 1u);
+    const std::string below = grid->sortedEntries()[columns].id();
+    ASSERT_TRUE(serveUntil([&] { return grid->selection() == below; }));
+    screenshot("real-archive-grid-selected.png");
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(serveUntil([&] { return store->selection() == below && !store->archivePresented(); }));
+
+    // Back to the archive, as a table.
+    store->showArchive();
+    ASSERT_TRUE(serveUntil([&] { return browser() && browser()->isVisible(); }));
+    ASSERT_TRUE(clickOn(browser()->modeButton(ArchiveViewMode::table)));
+    ArchiveTableView* table = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        table = window->findChild<ArchiveTableView*>();
+        return table && table->isVisible() && table->model()->rowCount() == 31;
+    }));
+    // The meeting opened last is the table's selection.
+    EXPECT_EQ(browser()->bindings().tableSelection, below);
+
+    // The Duration header: shortest first (all equal here), ties by date.
+    QHeaderView* header = table->table()->horizontalHeader();
+    const int duration = static_cast<int>(ArchiveTableColumn::duration);
+    const QPoint headerPoint =
+        header->mapToGlobal(QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
+                                   header->height() / 2));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(headerPoint.x()), std::to_string(headerPoint.y()),
+                         "click", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return header->sortIndicatorSection() == duration; }));
+    EXPECT_EQ(browser()->bindings().tableSort.comparisons.front(),
+              (ArchiveTableComparison{ArchiveTableColumn::duration, true}));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "Weekly planning with the design team");
+
+    // Select "Customer call" and move it to the Trash from the footer bar.
+    const std::optional<int> row = table->model()->rowOf(idOf(second));
+    ASSERT_TRUE(row.has_value());
+    table->table()->scrollTo(table->model()->index(*row, 0));
+    const QRect cell = table->table()->visualRect(table->model()->index(*row, 0));
+    const QPoint cellPoint = table->table()->viewport()->mapToGlobal(cell.center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(cellPoint.x()), std::to_string(cellPoint.y()),
+                         "click", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return table->selectionTitle()->text() == "Customer call"; }));
+    EXPECT_EQ(browser()->bindings().tableSelection, idOf(second));
+    screenshot("real-archive-table.png");
+    ASSERT_TRUE(serveUntil([&] { return table->trashButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(table->trashButton()));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(second) && !store->isTrashingMeeting(); }));
+    ASSERT_TRUE(serveUntil([&] { return table->model()->rowCount() == 30; }));
+    EXPECT_TRUE(table->placeholder()->isVisible());
+
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(second) && store->entries().size() == 31; }));
+    ASSERT_TRUE(serveUntil([&] { return table->model()->rowCount() == 31; }));
+    screenshot("real-archive-table-after-undo.png");
 }
 
 } // namespace
