@@ -10,6 +10,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace mirvak {
 
@@ -35,6 +38,18 @@ QColor toneColor(ArchiveGridRules::Tone tone, const QPalette& palette) {
 }
 
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+// Tinted symbols are drawn for every card on every paint: render each
+// (symbol, size, colour, scale) once. The set of keys is small.
+QPixmap symbolPixmap(const char* symbol, int side, qreal ratio, const QColor& color) {
+    thread_local std::map<std::tuple<std::string, int, qreal, QRgb>, QPixmap> cache;
+    const auto key = std::make_tuple(std::string(symbol), side, ratio, color.rgba());
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        found = cache.emplace(key, SymbolIcon::tinted(symbol, side, ratio, color)).first;
+    }
+    return found->second;
+}
 
 bool hasVideoSource(const ArchiveEntry& entry) {
     return std::any_of(entry.meeting.sources.begin(), entry.meeting.sources.end(),
@@ -83,7 +98,7 @@ double drawLine(QPainter& painter, const char* symbol, const QString& text, cons
     double textX = x;
     if (symbol) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QPixmap icon = SymbolIcon::tinted(symbol, static_cast<int>(iconSide), ratio, color);
+        const QPixmap icon = symbolPixmap(symbol, static_cast<int>(iconSide), ratio, color);
         if (!icon.isNull()) {
             painter.drawPixmap(QRectF(x, y + (height - iconSide) / 2, iconSide, iconSide), icon, QRectF(icon.rect()));
             textX += iconSide + 5;
@@ -184,7 +199,7 @@ void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QPalett
         const QFontMetricsF metrics(fonts.caption);
         const double block = side + 6 + metrics.height();
         const double top = tile.center().y() - block / 2;
-        const QPixmap icon = SymbolIcon::tinted(symbol, static_cast<int>(side), ratio, secondary);
+        const QPixmap icon = symbolPixmap(symbol, static_cast<int>(side), ratio, secondary);
         if (!icon.isNull()) {
             painter.drawPixmap(QRectF(tile.center().x() - side / 2, top, side, side), icon, QRectF(icon.rect()));
         }

@@ -159,6 +159,7 @@ void ArchiveGridView::update(const ArchivePresentationContext& context) {
     context_ = context;
     sorted_ = newestFirst(context_.entries);
     measuredShown_ = static_cast<std::size_t>(-1); // the rows changed: measure again
+    cardDetails_.clear();
     if (hovered_ && *hovered_ >= shownCount()) {
         hovered_.reset();
     }
@@ -202,22 +203,25 @@ void ArchiveGridView::measureRows() {
     ++layoutPasses_;
     measuredColumns_ = columns_;
     measuredShown_ = shownCount();
+    // Each card is measured once per set of rows; a new column count only
+    // regroups the heights into rows.
+    for (std::size_t index = cardDetails_.size(); index < measuredShown_; ++index) {
+        const ArchiveEntry& entry = sorted_[index];
+        const MeetingWorkspaceMetadata marks =
+            context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
+        cardDetails_.push_back(ArchiveGridCard::detailsHeight(entry, marks, fonts_));
+    }
     const std::size_t rows = rowCount();
     const auto columns = static_cast<std::size_t>(columns_);
     rowDetails_.assign(rows, 0);
     rowDetailsAbove_.assign(rows, 0);
     double above = 0;
     for (std::size_t row = 0; row < rows; ++row) {
-        double tallest = 0;
-        for (std::size_t index = row * columns; index < std::min(measuredShown_, (row + 1) * columns); ++index) {
-            const ArchiveEntry& entry = sorted_[index];
-            const MeetingWorkspaceMetadata marks =
-                context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
-            tallest = std::max(tallest, ArchiveGridCard::detailsHeight(entry, marks, fonts_));
-        }
-        rowDetails_[row] = tallest;
+        const auto first = cardDetails_.begin() + static_cast<std::ptrdiff_t>(row * columns);
+        const auto last = cardDetails_.begin() + static_cast<std::ptrdiff_t>(std::min(measuredShown_, (row + 1) * columns));
+        rowDetails_[row] = *std::max_element(first, last);
         rowDetailsAbove_[row] = above;
-        above += tallest;
+        above += rowDetails_[row];
     }
 }
 
@@ -286,10 +290,8 @@ QRectF ArchiveGridView::cardRect(std::size_t index) const {
     const std::size_t row = index / columns;
     const std::size_t column = index % columns;
     const double width = cardWidth();
-    const ArchiveEntry& entry = sorted_[index];
-    const MeetingWorkspaceMetadata marks =
-        context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
-    const double height = ArchiveGridCard::thumbnailHeight(width) + ArchiveGridCard::detailsHeight(entry, marks, fonts_);
+    const double height =
+        ArchiveGridCard::thumbnailHeight(width) + (index < cardDetails_.size() ? cardDetails_[index] : 0);
     return QRectF(Rules::sideInset + static_cast<double>(column) * (width + Rules::spacing),
                   rowTop(row) - area_->verticalScrollBar()->value(), width, height);
 }

@@ -88,8 +88,9 @@ private:
     std::optional<std::size_t> hovered_;
     ArchiveGridCard::Fonts fonts_;
 
-    // Per row of the page: the tallest details height, and the sum of those
-    // of the rows above.
+    // Per card of the page its height below the tile; per row the tallest,
+    // and the sum of those of the rows above.
+    std::vector<double> cardDetails_;
     std::vector<double> rowDetails_;
     std::vector<double> rowDetailsAbove_;
     std::int64_t measuredColumns_ = 0;

@@ -218,10 +218,13 @@ void ArchiveTableView::update(const ArchivePresentationContext& context) {
         collections_->setIcon(collectionsMenu_->icon());
     }
     const ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : ArchiveTableSortOrder{};
-    model_->setRows(context_.entries, context_.revision, order);
+    const auto count = static_cast<qlonglong>(context_.entries.size());
+    // The model keeps the one copy of the rows.
+    model_->setRows(std::move(context_.entries), context_.revision, order);
+    context_.entries.clear();
     model_->setDescriptionLoader(context_.describe);
     model_->setWorkspace(context_.workspace ? &context_.workspace->document() : nullptr);
-    count_->setText(QString("%1 recordings").arg(static_cast<qlonglong>(context_.entries.size())));
+    count_->setText(QString("%1 recordings").arg(count));
     applySelection();
     updateSortIndicator();
     updateFooter();
