@@ -1,6 +1,7 @@
 #include "Mirvak/archive/ArchivePresentation.h"
 
 #include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 
 namespace mirvak {
 
@@ -8,6 +9,11 @@ ArchivePresentation* ArchivePresentations::make(ArchiveViewMode mode, const Arch
                                                 QWidget* parent) const {
     if (const auto factory = factories.find(mode); factory != factories.end() && factory->second) {
         return factory->second(context, parent);
+    }
+    if (mode == ArchiveViewMode::timeline) {
+        auto* timeline = new ArchiveTimelineView(parent);
+        timeline->update(context);
+        return timeline;
     }
     auto* list = new ArchiveListPresentation(parent);
     list->update(context);

@@ -16,6 +16,7 @@
 namespace mirvak {
 
 class ArchiveWorkspaceModel;
+class RecorderStore;
 
 enum class ArchiveCalendarPeriod { month,
                                    week,
@@ -43,6 +44,8 @@ struct ArchivePresentationContext {
     std::function<void(const ArchiveEntry&)> open;
     ArchivePresentationBindings* bindings = nullptr;
     ArchiveWorkspaceModel* workspace = nullptr;
+    // What the meeting menus act through (rename, collections, trash).
+    RecorderStore* store = nullptr;
 };
 
 // One way of listing the visible rows. The browser makes it when the mode
@@ -59,9 +62,10 @@ public:
 using ArchivePresentationFactory =
     std::function<ArchivePresentation*(const ArchivePresentationContext& context, QWidget* parent)>;
 
-// The factory of each view mode. A mode without one of its own lists the
-// rows plainly (ArchiveListPresentation), so that every mode lists real
-// rows until its own presentation is plugged in.
+// The factory of each view mode. A mode without a factory given here gets
+// its built-in presentation (the timeline) or, where none is built yet,
+// the plain list (ArchiveListPresentation), so that every mode lists real
+// rows.
 struct ArchivePresentations {
     std::map<ArchiveViewMode, ArchivePresentationFactory> factories;
 

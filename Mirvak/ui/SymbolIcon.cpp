@@ -63,6 +63,17 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The archive's cards and meeting menu.
+    {"video", "camera-video-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"play.rectangle", "media-playback-start-symbolic"},
+    {"ellipsis", "view-more-horizontal-symbolic"},
+    {"pencil", "document-edit"},
+    {"star", "non-starred-symbolic"},
+    {"star.fill", "starred-symbolic"},
+    {"star.slash", "starred-symbolic"},
+    {"bookmark", "bookmark-new-symbolic"},
+    {"bookmark.fill", "user-bookmarks-symbolic"},
 };
 
 } // namespace
