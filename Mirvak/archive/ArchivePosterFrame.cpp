@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchivePosterFrame.h"
 
+#include "Mirvak/media/FFmpegLog.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -76,6 +78,7 @@ std::optional<QImage> scaled(const AVFrame* frame, QSize maximum, double rotatio
 
 std::optional<QImage> ArchivePosterFrame::make(const std::filesystem::path& file, double seconds, QSize maximum,
                                                std::stop_token cancel) {
+    FFmpegLog::routeToSystemLog(); // a damaged file's complaints go where FFmpeg's other messages go
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0) {
         return std::nullopt;

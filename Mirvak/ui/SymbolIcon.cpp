@@ -96,6 +96,15 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
 }
 
 QPixmap SymbolIcon::tinted(std::string_view symbol, int side, qreal ratio, const QColor& color) {
+    // A tint fills the icon's silhouette: the theme's one-colour variant keeps
+    // the drawing's inner lines where the full-colour one becomes a blob.
+    const std::string_view name = freedesktopName(symbol);
+    if (!name.empty() && !name.ends_with("-symbolic")) {
+        const QString symbolic = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + "-symbolic";
+        if (QIcon::hasThemeIcon(symbolic)) {
+            return tinted(QIcon::fromTheme(symbolic), side, ratio, color);
+        }
+    }
     return tinted(icon(symbol), side, ratio, color);
 }
 

@@ -1,0 +1,149 @@
+// The preview loader over real meeting folders: poster frames decoded from
+// segments ffmpeg wrote, the placeholders' cases, cancellation and caching.
+#include "Mirvak/archive/ArchivePreviewLoader.h"
+#include "Mirvak/archive/ArchivePosterFrame.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ffmpeg(const std::vector<std::string>& arguments) {
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    const ChildProcess::Output output = ChildProcess::run(options);
+    if (!output.status.succeeded()) {
+        throw std::runtime_error("ffmpeg failed: " + output.standardError);
+    }
+}
+
+// One folder holding a 2-s H.264 segment of testsrc (640x360), a segment of
+// garbage, and a microphone segment.
+class ArchivePreviewLoaderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TemporaryFolder();
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=2:size=640x360:rate=15", "-c:v", "libx264", "-preset",
+                "ultrafast", "-pix_fmt", "yuv420p", (folder_->path() / "video.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac",
+                (folder_->path() / "mic.mov").string()});
+        std::ofstream(folder_->path() / "corrupt.mov") << std::string(4096, 'x');
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    // A meeting of this folder whose video segments are `files` in order.
+    static ArchiveEntry meetingWith(const std::vector<std::string>& videoFiles, bool withVideoSource = true) {
+        std::vector<Source> sources{{"mic", "Microphone", "microphone"}};
+        if (withVideoSource) {
+            sources.push_back({"display", "Window", "video"});
+        }
+        Meeting meeting("Design review", 0, sources);
+        Segment mic;
+        mic.id = "m";
+        mic.sourceID = "mic";
+        mic.file = "mic.mov";
+        mic.duration = 2;
+        meeting.segments.push_back(mic);
+        double start = 0;
+        for (const std::string& file : videoFiles) {
+            Segment segment;
+            segment.id = "v" + std::to_string(meeting.segments.size());
+            segment.sourceID = "display";
+            segment.file = file;
+            segment.start = start;
+            segment.duration = 2;
+            start += 2;
+            meeting.segments.push_back(segment);
+        }
+        return ArchiveEntry(folder_->path(), meeting);
+    }
+
+    static test::TemporaryFolder* folder_;
+};
+
+test::TemporaryFolder* ArchivePreviewLoaderTest::folder_ = nullptr;
+
+TEST_F(ArchivePreviewLoaderTest, PosterFrameIsDecodedAndFitsTheBox) {
+    ArchivePreviewLoader loader;
+    const std::optional<QImage> frame = loader.thumbnail(meetingWith({"video.mov"}), 1).get();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(480, 270)); // 640x360 scaled to fit, aspect kept
+    // testsrc is colourful, not a blank frame.
+    std::set<QRgb> colours;
+    for (int x = 0; x < frame->width(); x += 40) {
+        colours.insert(frame->pixel(x, frame->height() / 2));
+    }
+    EXPECT_GT(colours.size(), 4u);
+}
+
+TEST_F(ArchivePreviewLoaderTest, FramesThatCannotBeMadeGiveNothing) {
+    // name, video segment files, whether the meeting has a video source
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        bool videoSource;
+        bool expectFrame;
+    };
+    const std::vector<Case> cases = {
+        {"microphoneOnly", {}, false, false},
+        {"corruptSegment", {"corrupt.mov"}, true, false},
+        {"missingFile", {"absent.mov"}, true, false},
+        {"unsafeName", {"../video.mov"}, true, false},
+        {"corruptThenReadable", {"corrupt.mov", "video.mov"}, true, true},
+        {"missingDoesNotCountAsFailure", {"absent.mov", "corrupt.mov", "corrupt.mov", "video.mov"}, true, true},
+        {"threeFailuresGiveUp", {"corrupt.mov", "corrupt.mov", "corrupt.mov", "video.mov"}, true, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ArchivePreviewLoader loader;
+        EXPECT_EQ(loader.thumbnail(meetingWith(each.files, each.videoSource), 1).get().has_value(), each.expectFrame);
+    }
+}
+
+TEST_F(ArchivePreviewLoaderTest, CancelledRequestsGiveNothingAndCacheNothing) {
+    ArchivePreviewLoader loader;
+    const ArchiveEntry entry = meetingWith({"video.mov"});
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_FALSE(loader.thumbnail(entry, 1, cancelled.get_token()).get());
+    EXPECT_EQ(loader.description(entry, 1, cancelled.get_token()).get(), ArchivePreviewLoader::noSummary);
+    // Not cached as nothing: the next request makes the frame.
+    EXPECT_TRUE(loader.thumbnail(entry, 1).get());
+    // Cached now: a cancelled request for the same key still gets it.
+    EXPECT_TRUE(loader.thumbnail(entry, 1, cancelled.get_token()).get());
+    EXPECT_FALSE(loader.thumbnail(entry, 2, cancelled.get_token()).get()) << "another revision is another key";
+}
+
+TEST_F(ArchivePreviewLoaderTest, AMeetingWithoutSummariesIsDescribedAsSuch) {
+    ArchivePreviewLoader loader;
+    EXPECT_EQ(loader.description(meetingWith({"video.mov"}), 1).get(), "No summary yet.");
+    // An unreadable summaries folder reads as no summary.
+    fs::create_directories(folder_->path() / "summaries" / "broken");
+    EXPECT_EQ(loader.description(meetingWith({"video.mov"}), 2).get(), "No summary yet.");
+    fs::remove_all(folder_->path() / "summaries");
+}
+
+TEST_F(ArchivePreviewLoaderTest, PosterFrameBeyondTheEndIsTheLastFrame) {
+    const auto frame = ArchivePosterFrame::make(folder_->path() / "video.mov", 30, QSize(160, 90));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(160, 90));
+    EXPECT_FALSE(ArchivePosterFrame::make(folder_->path() / "mic.mov", 1, QSize(160, 90)));
+}
+
+} // namespace
+} // namespace mirvak
