@@ -10,6 +10,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAbstractListModel>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,6 +221,10 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
         list_->verticalScrollBar()->setValue(scrolled);
     }
     updateFooter();
+    // The rows under the pointer may have changed.
+    const QPoint pointer = list_->viewport()->mapFromGlobal(QCursor::pos());
+    hoveredRow_ = -1;
+    setHoveredRow(list_->viewport()->underMouse() ? cardRowAt(pointer) : -1);
     if (revisionChanged) {
         footerAppearedAt_ = -1;
     }

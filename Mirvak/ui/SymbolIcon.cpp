@@ -68,7 +68,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"waveform", "audio-x-generic-symbolic"},
     {"play.rectangle", "media-playback-start-symbolic"},
     {"ellipsis", "view-more-horizontal-symbolic"},
-    {"pencil", "document-edit"},
+    {"pencil", "document-edit-symbolic"},
     {"star", "non-starred-symbolic"},
     {"star.fill", "starred-symbolic"},
     {"star.slash", "starred-symbolic"},
