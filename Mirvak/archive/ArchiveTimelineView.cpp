@@ -62,13 +62,13 @@ public:
         const bool footer = row == view_->shownRows();
         switch (role) {
         case Qt::DisplayRole:
-            return footer ? QVariant() : QString::fromStdString(view_->ordered()[std::size_t(row)].displayTitle());
+            return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).displayTitle());
         case Qt::AccessibleTextRole:
             return footer ? QVariant() : view_->accessibleText(row);
         case Qt::AccessibleDescriptionRole:
             return footer ? QVariant() : QString(ArchiveEntryPresentation::openHint);
         case Qt::UserRole:
-            return footer ? QVariant() : QString::fromStdString(view_->ordered()[std::size_t(row)].id());
+            return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).id());
         default:
             return {};
         }
@@ -173,7 +173,7 @@ ArchiveTimelineView::~ArchiveTimelineView() {
 void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     std::vector<std::string> oldPage;
     for (std::int64_t row = 0; row < shownRows(); ++row) {
-        oldPage.push_back(ordered_[std::size_t(row)].id());
+        oldPage.push_back(entryAt(row).id());
     }
     if (context_.workspace != context.workspace && context.workspace) {
         connect(context.workspace, &ArchiveWorkspaceModel::changed, this, [this] {
@@ -187,17 +187,13 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     const bool revisionChanged = context.revision != context_.revision;
     context_ = context;
     calendar_ = ZonedCalendar::current(); // the zone read afresh
-    ordered_.clear();
-    ordered_.reserve(context_.entries.size());
-    for (const std::size_t index : ArchiveTimelineRules::newestFirst(context_.entries)) {
-        ordered_.push_back(context_.entries[index]);
-    }
+    order_ = ArchiveTimelineRules::newestFirst(context_.entries);
     std::vector<std::string> page;
     std::vector<Date> starts;
     pageRowOf_.clear();
     for (std::int64_t row = 0; row < shownRows(); ++row) {
-        page.push_back(ordered_[std::size_t(row)].id());
-        starts.push_back(ordered_[std::size_t(row)].startedAt());
+        page.push_back(entryAt(row).id());
+        starts.push_back(entryAt(row).startedAt());
         pageRowOf_[page.back()] = static_cast<int>(row);
     }
     const std::vector<bool> headings = ArchiveTimelineRules::dayHeadings(starts, calendar_);
@@ -231,12 +227,21 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     scheduleVisibleCheck();
 }
 
+std::vector<ArchiveEntry> ArchiveTimelineView::ordered() const {
+    std::vector<ArchiveEntry> list;
+    list.reserve(order_.size());
+    for (const std::size_t index : order_) {
+        list.push_back(context_.entries[index]);
+    }
+    return list;
+}
+
 bool ArchiveTimelineView::hasHeading(int row) const {
     return row >= 0 && std::size_t(row) < headings_.size() && headings_[std::size_t(row)];
 }
 
 ArchiveTimelineView::RowState& ArchiveTimelineView::state(int row) const {
-    return rows_[ordered_[std::size_t(row)].id()];
+    return rows_[entryAt(row).id()];
 }
 
 ArchiveTimelineView::Geometry ArchiveTimelineView::geometry(int row, int width) const {
@@ -248,7 +253,7 @@ ArchiveTimelineView::Geometry ArchiveTimelineView::geometry(int row, int width) 
     if (hasHeading(row)) {
         RowState& rowState = state(row);
         if (!rowState.heading) {
-            rowState.heading = ArchiveTimelineDayHeading::make(ordered_[std::size_t(row)].startedAt(), calendar_);
+            rowState.heading = ArchiveTimelineDayHeading::make(entryAt(row).startedAt(), calendar_);
         }
         y += rowState.heading->height(fonts_);
     }
@@ -257,7 +262,7 @@ ArchiveTimelineView::Geometry ArchiveTimelineView::geometry(int row, int width) 
 }
 
 const ArchiveTimelineCard& ArchiveTimelineView::card(int row, int width) const {
-    const ArchiveEntry& entry = ordered_[std::size_t(row)];
+    const ArchiveEntry& entry = entryAt(row);
     RowState& rowState = state(row);
     const int cardWidth = geometry(row, width).columnWidth - cardLeading;
     if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description || rowState.cardDuration != entry.durationSeconds || !(rowState.cardMeeting == entry.meeting)) {
@@ -301,7 +306,7 @@ void ArchiveTimelineView::paintRow(QPainter& painter, const QRect& rect, int row
     if (footer) {
         return;
     }
-    const ArchiveEntry& entry = ordered_[std::size_t(row)];
+    const ArchiveEntry& entry = entryAt(row);
     RowState& rowState = state(row);
     if (hasHeading(row) && rowState.heading) {
         painter.save();
@@ -398,14 +403,14 @@ void ArchiveTimelineView::loadMore() {
     if (after > before) {
         std::vector<Date> starts;
         for (std::int64_t row = 0; row < after; ++row) {
-            starts.push_back(ordered_[std::size_t(row)].startedAt());
+            starts.push_back(entryAt(row).startedAt());
         }
         const std::vector<bool> headings = ArchiveTimelineRules::dayHeadings(starts, calendar_);
         model_->insertPageRows(static_cast<int>(before), static_cast<int>(after - 1), [&] {
             pagination_ = grown;
             headings_ = headings;
             for (std::int64_t row = before; row < after; ++row) {
-                pageRowOf_[ordered_[std::size_t(row)].id()] = static_cast<int>(row);
+                pageRowOf_[entryAt(row).id()] = static_cast<int>(row);
             }
         });
     } else {
@@ -419,11 +424,11 @@ void ArchiveTimelineView::openRow(int row) {
     if (row < 0 || row >= shownRows() || !context_.openInSequence) {
         return;
     }
-    context_.openInSequence(ordered_[std::size_t(row)], ordered_);
+    context_.openInSequence(entryAt(row), ordered());
 }
 
 QMenu* ArchiveTimelineView::makeContextMenu(int row, QWidget* parent) {
-    const ArchiveEntry entry = ordered_[std::size_t(row)];
+    const ArchiveEntry entry = entryAt(row);
     MeetingContextMenu::Environment environment;
     environment.store = context_.store;
     environment.workspace = context_.workspace;
@@ -475,7 +480,7 @@ void ArchiveTimelineView::checkVisible() {
     for (int row = 0; row < shownRows(); ++row) {
         RowState& rowState = state(row);
         if (list_->visualRect(model_->index(row)).intersects(near)) {
-            const ArchiveEntry& entry = ordered_[std::size_t(row)];
+            const ArchiveEntry& entry = entryAt(row);
             requestThumbnail(entry, rowState);
             requestDescription(entry, rowState);
         } else {
@@ -633,7 +638,7 @@ bool ArchiveTimelineView::eventFilter(QObject* watched, QEvent* event) {
                 event->ignore();
                 return true;
             }
-            QToolTip::showText(help->globalPos(), QString::fromStdString(ArchiveEntryPresentation::openTooltip(ordered_[std::size_t(row)])),
+            QToolTip::showText(help->globalPos(), QString::fromStdString(ArchiveEntryPresentation::openTooltip(entryAt(row))),
                                list_->viewport(), cardRect(row));
             return true;
         }

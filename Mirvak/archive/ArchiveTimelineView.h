@@ -57,9 +57,12 @@ public:
 
     QListView* list() const { return list_; }
     const ArchiveTimelinePagination& pagination() const { return pagination_; }
-    std::int64_t total() const { return static_cast<std::int64_t>(ordered_.size()); }
+    std::int64_t total() const { return static_cast<std::int64_t>(order_.size()); }
     std::int64_t shownRows() const { return pagination_.shown(total()); }
-    const std::vector<ArchiveEntry>& ordered() const { return ordered_; }
+    // The row at `position` of the newest-first order.
+    const ArchiveEntry& entryAt(std::int64_t position) const { return context_.entries[order_[std::size_t(position)]]; }
+    // The whole newest-first list, as opening a meeting hands it on.
+    std::vector<ArchiveEntry> ordered() const;
     QPushButton* loadMoreButton() const { return loadMore_; }
     QLabel* footerText() const { return footerText_; }
     // Whether row `row` of the page opens a day.
@@ -137,8 +140,8 @@ private:
     QLabel* footerText_ = nullptr;
 
     ArchivePresentationContext context_;
-    std::vector<ArchiveEntry> ordered_;
-    std::vector<bool> headings_; // per page row
+    std::vector<std::size_t> order_; // newest first, into context_.entries
+    std::vector<bool> headings_;     // per page row
     std::unordered_map<std::string, int> pageRowOf_;
     ZonedCalendar calendar_;
     ArchiveTimelinePagination pagination_;
