@@ -2,10 +2,18 @@
 // segments ffmpeg wrote, the placeholders' cases, cancellation and caching.
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchivePosterFrame.h"
+#include "Mirvak/archive/ArchiveThumbnailView.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <fstream>
 #include <set>
@@ -143,6 +151,72 @@ TEST_F(ArchivePreviewLoaderTest, PosterFrameBeyondTheEndIsTheLastFrame) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), QSize(160, 90));
     EXPECT_FALSE(ArchivePosterFrame::make(folder_->path() / "mic.mov", 1, QSize(160, 90)));
+}
+
+bool settles(const std::function<bool()>& done) {
+    for (int round = 0; round < 500 && !done(); ++round) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+TEST_F(ArchivePreviewLoaderTest, TheTileLoadsWhenShownAndAgainOnlyForANewKey) {
+    std::atomic<int> requests = 0;
+    ArchivePreviewLoader loader([&] { ++requests; });
+    ArchiveEntry entry = meetingWith({"video.mov"});
+    ArchiveThumbnailView tile(entry, 1, &loader);
+    tile.resize(160, 90);
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
+    tile.show();
+    ASSERT_TRUE(settles([&] { return tile.loaded(); }));
+    ASSERT_TRUE(tile.thumbnail());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
+
+    // A new title alone redraws without a load.
+    Meeting renamed = entry.meeting.withTitle("   ");
+    tile.setEntry(ArchiveEntry(entry.directory, renamed), 1);
+    EXPECT_TRUE(tile.loaded());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Untitled meeting");
+    EXPECT_EQ(requests, 1);
+
+    // A new revision passes through the placeholder again.
+    tile.setEntry(ArchiveEntry(entry.directory, renamed), 2);
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_FALSE(tile.thumbnail());
+    ASSERT_TRUE(settles([&] { return tile.loaded(); }));
+    EXPECT_TRUE(tile.thumbnail());
+    EXPECT_EQ(requests, 2);
+}
+
+TEST_F(ArchivePreviewLoaderTest, ATileHiddenBeforeTheAnswerStoresNothing) {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> asked = 0;
+    ArchivePreviewLoader loader([&] {
+        ++asked;
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    });
+    ArchiveThumbnailView tile(meetingWith({"video.mov"}), 1, &loader);
+    tile.show();
+    ASSERT_TRUE(settles([&] { return asked > 0; }));
+    tile.hide();
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    // Every answer has arrived once the loader answers a later request.
+    std::future<std::string> later = loader.description(meetingWith({}), 9);
+    ASSERT_TRUE(settles([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    QApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_FALSE(tile.thumbnail());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
 }
 
 } // namespace
