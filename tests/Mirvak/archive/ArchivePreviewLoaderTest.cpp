@@ -3,6 +3,13 @@
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchivePosterFrame.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -217,6 +224,49 @@ TEST_F(ArchivePreviewLoaderTest, ATileHiddenBeforeTheAnswerStoresNothing) {
     EXPECT_FALSE(tile.loaded());
     EXPECT_FALSE(tile.thumbnail());
     EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
+}
+
+// A summary made as the summary job makes it: the input snapshot queued,
+// then the document generated over that evidence.
+SummaryDocument addSummary(const fs::path& meetingFolder, const std::string& meetingID,
+                           const TranscriptDocument& transcript, const std::string& id, const std::string& overview,
+                           const std::string& createdAt, std::optional<std::string> speakerProfileID = std::nullopt) {
+    Catalog catalog(meetingFolder.parent_path() / "catalog.sqlite");
+    SummaryPlanner::enqueue({transcript}, meetingFolder, "model", "model-fp", catalog);
+    const std::string answer = R"({"title": "T", "overview": {"text": ")" + overview +
+                               R"(", "evidence": [{"id": "e0", "quote": "budget meeting starts tomorrow"}],
+        "owner": null, "deadline": null}, "topics": [], "decisions": [], "actions": [], "questions": []})";
+    SummaryDocument summary = SummaryDocument::generate(id, answer, SummaryEvidence::transcripts({transcript}),
+                                                        meetingID, "model", "model-fp",
+                                                        SummaryPlanner::fingerprint({transcript}, "summary/4"));
+    summary.createdAt = Date::parseISO8601(createdAt);
+    summary.speakerProfileID = std::move(speakerProfileID);
+    SummaryArtifacts::save(summary, meetingFolder);
+    return summary;
+}
+
+TEST(ArchivePreviewLoaderDescriptionTest, TheNewestValidSummaryOfTheWholeMeetingDescribesIt) {
+    test::TemporaryFolder library;
+    Meeting meeting("Budget", 0, {{"mic", "Mic", "microphone"}});
+    meeting.state = SessionState::finalized;
+    const fs::path folder = Archive(library.path()).create(meeting);
+    TranscriptDocument transcript("R1", meeting.id(), "mic", "model", "en",
+                                  {{"u1", 0, 4, "The budget meeting starts tomorrow.", std::nullopt, std::nullopt}});
+    TranscriptArtifacts::save(transcript, folder);
+    addSummary(folder, meeting.id(), transcript, "S1", "Older overview.", "2025-03-04T10:00:00Z");
+    addSummary(folder, meeting.id(), transcript, "S2", "Newest overview.", "2025-03-05T10:00:00Z");
+    // One speaker's summary never describes the meeting, however new.
+    addSummary(folder, meeting.id(), transcript, "S3", "One speaker.", "2025-03-06T10:00:00Z", "P1");
+    const ArchiveEntry entry(folder, meeting);
+
+    ArchivePreviewLoader loader;
+    EXPECT_EQ(loader.description(entry, 1).get(), "Newest overview.");
+    // Cached under the revision: a changed folder shows with the next one.
+    for (const auto& file : fs::directory_iterator(SummaryPlanner::inputsDirectory(folder))) {
+        std::ofstream(file.path()) << "{}"; // the snapshot no longer proves either summary
+    }
+    EXPECT_EQ(loader.description(entry, 1).get(), "Newest overview.");
+    EXPECT_EQ(loader.description(entry, 2).get(), "No summary yet.");
 }
 
 } // namespace
