@@ -1,6 +1,8 @@
 #include "Mirvak/archive/ArchiveGridCard.h"
 
+#include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchiveGridRules.h"
+#include "Mirvak/archive/ArchiveThumbnailView.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QFontMetricsF>
@@ -8,6 +10,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QTextLayout>
+#include <QWidget>
 
 #include <algorithm>
 #include <map>
@@ -49,11 +52,6 @@ QPixmap symbolPixmap(const char* symbol, int side, qreal ratio, const QColor& co
         found = cache.emplace(key, SymbolIcon::tinted(symbol, side, ratio, color)).first;
     }
     return found->second;
-}
-
-bool hasVideoSource(const ArchiveEntry& entry) {
-    return std::any_of(entry.meeting.sources.begin(), entry.meeting.sources.end(),
-                       [](const Source& source) { return source.kind == "video"; });
 }
 
 std::string tagsText(const MeetingWorkspaceMetadata& marks) {
@@ -127,27 +125,11 @@ ArchiveGridCard::Fonts ArchiveGridCard::Fonts::from(const QFont& base) {
     return fonts;
 }
 
-std::optional<std::string> ArchiveGridCard::calendarLine(const ArchiveEntry& entry) {
-    if (!entry.meeting.calendarEvent || entry.meeting.calendarEvent->title.empty()) {
-        return std::nullopt;
-    }
-    const std::string& title = entry.meeting.calendarEvent->title;
-    if (qt(title).normalized(QString::NormalizationForm_C) ==
-        qt(entry.displayTitle()).normalized(QString::NormalizationForm_C)) {
-        return std::nullopt;
-    }
-    return title;
-}
-
-std::string ArchiveGridCard::placeholderText(const ArchiveEntry& entry) {
-    return hasVideoSource(entry) ? "Recording preview" : "Audio recording";
-}
-
 double ArchiveGridCard::detailsHeight(const ArchiveEntry& entry, const MeetingWorkspaceMetadata& marks,
                                       const Fonts& fonts) {
     const double caption = std::max(lineHeight(fonts.caption), iconSide);
     double height = padding + 2 * lineHeight(fonts.headline);
-    if (calendarLine(entry)) {
+    if (ArchiveEntryPresentation::calendarEventLine(entry)) {
         height += lineSpacing + caption;
     }
     if (!entry.attendeesText().empty()) {
@@ -174,40 +156,24 @@ QColor ArchiveGridCard::badgeTextColor(SessionState state, const QPalette& palet
     return secondaryColor(palette);
 }
 
-void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QPalette& palette, const Fonts& fonts) const {
+void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QWidget& style, const Fonts& fonts) const {
+    const QPalette& palette = style.palette();
     if (!entry) {
         return;
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const ArchiveGridRules::CardStyle style = ArchiveGridRules::cardStyle(isSelected, isHovered);
+    const ArchiveGridRules::CardStyle look = ArchiveGridRules::cardStyle(isSelected, isHovered);
     const double radius = ArchiveGridRules::cornerRadius;
     QPainterPath shape;
     shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, withAlpha(toneColor(style.background, palette), style.backgroundOpacity));
+    painter.fillPath(shape, withAlpha(toneColor(look.background, palette), look.backgroundOpacity));
     painter.setClipPath(shape);
 
-    // The poster tile: a quiet fill with the symbol and caption of a
-    // meeting whose frame is not shown.
+    // The poster tile, 16:9 across the card.
     const QColor secondary = secondaryColor(palette);
     const QRectF tile(rect.left(), rect.top(), rect.width(), thumbnailHeight(rect.width()));
-    painter.fillRect(tile, withAlpha(palette.color(QPalette::WindowText), 0.06));
-    {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const char* symbol = hasVideoSource(*entry) ? "video" : "waveform";
-        const double side = 26;
-        const QFontMetricsF metrics(fonts.caption);
-        const double block = side + 6 + metrics.height();
-        const double top = tile.center().y() - block / 2;
-        const QPixmap icon = symbolPixmap(symbol, static_cast<int>(side), ratio, secondary);
-        if (!icon.isNull()) {
-            painter.drawPixmap(QRectF(tile.center().x() - side / 2, top, side, side), icon, QRectF(icon.rect()));
-        }
-        painter.setFont(fonts.caption);
-        painter.setPen(secondary);
-        painter.drawText(QRectF(tile.left(), top + side + 6, tile.width(), metrics.height()), Qt::AlignCenter,
-                         qt(placeholderText(*entry)));
-    }
+    ArchiveThumbnailView::paint(painter, tile, style, *entry, thumbnail, thumbnailLoaded);
 
     // The state badge: a capsule on a translucent fill, top right.
     {
@@ -231,7 +197,7 @@ void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QPalett
     drawTwoLines(painter, qt(entry->displayTitle()), fonts.headline, QRectF(x, y, width, 2 * lineHeight(fonts.headline)));
     y += 2 * lineHeight(fonts.headline);
     const double caption = std::max(lineHeight(fonts.caption), iconSide);
-    if (const std::optional<std::string> event = calendarLine(*entry)) {
+    if (const std::optional<std::string> event = ArchiveEntryPresentation::calendarEventLine(*entry)) {
         y += lineSpacing;
         drawLine(painter, "calendar", qt(*event), fonts.caption, secondary, x, y, width);
         y += caption;
@@ -261,7 +227,7 @@ void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QPalett
     painter.setFont(fonts.captionMedium);
     painter.setPen(secondary);
     painter.drawText(QRectF(x, y, width, lineHeight(fonts.captionMedium)), Qt::AlignLeft | Qt::AlignVCenter,
-                     qt(ArchiveGridRules::fullDate(entry->startedAt())));
+                     qt(ArchiveEntryPresentation::format(entry->startedAt(), ArchiveEntryPresentation::DateForm::full)));
     y += lineHeight(fonts.captionMedium) + lineSpacing;
     const double durationWidth = drawLine(painter, "clock", qt(entry->durationText()), fonts.caption, secondary, x, y,
                                           width / 2);
@@ -270,11 +236,11 @@ void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QPalett
 
     // The border, stroked inside the edge.
     painter.setClipping(false);
-    const double line = style.borderWidth;
+    const double line = look.borderWidth;
     QPainterPath border;
     border.addRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius - line / 2,
                           radius - line / 2);
-    QPen pen(withAlpha(toneColor(style.border, palette), style.borderOpacity), line);
+    QPen pen(withAlpha(toneColor(look.border, palette), look.borderOpacity), line);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);

@@ -9,13 +9,16 @@
 #include <optional>
 #include <string>
 
+class QImage;
 class QPainter;
 class QPalette;
+class QWidget;
 
 namespace mirvak {
 
 // One card of the archive grid, drawn rather than built of widgets so that
-// a grid of thousands holds no widget per meeting: the poster tile with the
+// a grid of thousands holds no widget per meeting: the poster tile (drawn
+// as ArchiveThumbnailView draws it) with the
 // state badge in its top-right corner, then the title (two lines of room
 // always), the calendar event and attendee lines when present, the
 // favourite, review-later and tag marks, the start, and the duration and
@@ -26,6 +29,8 @@ struct ArchiveGridCard {
     MeetingWorkspaceMetadata marks;
     bool isSelected = false;
     bool isHovered = false;
+    const QImage* thumbnail = nullptr;
+    bool thumbnailLoaded = false;
 
     // The fonts of one grid, made from the widget's font.
     struct Fonts {
@@ -42,16 +47,10 @@ struct ArchiveGridCard {
     // never on the width, so that resizing within one column count moves
     // cards without measuring them again.
     static double detailsHeight(const ArchiveEntry& entry, const MeetingWorkspaceMetadata& marks, const Fonts& fonts);
-    // The event title the card shows: the linked event's title when it is
-    // not empty and differs from the display title (NFC, case-sensitive).
-    static std::optional<std::string> calendarLine(const ArchiveEntry& entry);
-    // The tile's caption: "Audio recording" without a video source, else
-    // "Recording preview".
-    static std::string placeholderText(const ArchiveEntry& entry);
-    static std::string tooltip(const ArchiveEntry& entry) { return "Open " + entry.displayTitle(); }
-
-    // Draws the card into `rect` (its full height is the row's).
-    void paint(QPainter& painter, const QRectF& rect, const QPalette& palette, const Fonts& fonts) const;
+    // Draws the card into `rect`, with the colours and font of `style` and
+    // the poster frame `thumbnail` when there is one (`loaded`: its load
+    // has ended, with or without a frame).
+    void paint(QPainter& painter, const QRectF& rect, const QWidget& style, const Fonts& fonts) const;
     // The colour of the badge text by state, from the palette's scheme.
     static QColor badgeTextColor(SessionState state, const QPalette& palette);
 };

@@ -1,15 +1,9 @@
 #include "Mirvak/archive/ArchiveGridRules.h"
 
-#include "MirvakCore/platform/ZonedCalendar.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace mirvak {
 
@@ -65,14 +59,6 @@ const ArchiveEntry* ArchiveGridRules::activation(const std::vector<ArchiveEntry>
     return found == sorted.end() ? nullptr : &*found;
 }
 
-std::string ArchiveGridRules::caughtUpText(std::int64_t total) {
-    return std::to_string(total) + " recordings · You’re all caught up";
-}
-
-std::string ArchiveGridRules::progressText(std::int64_t shown, std::int64_t total) {
-    return std::to_string(shown) + " of " + std::to_string(total);
-}
-
 ArchiveGridRules::CardStyle ArchiveGridRules::cardStyle(bool selected, bool hovered) {
     if (selected) {
         return {Tone::accent, 0.07, Tone::accent, 1.0, 2};
@@ -94,36 +80,6 @@ ArchiveGridRules::BadgeColor ArchiveGridRules::badgeColor(SessionState state) {
         return BadgeColor::secondary;
     }
     return BadgeColor::secondary;
-}
-
-std::string ArchiveGridRules::fullDate(Date startedAt) {
-    // One format per thread and locale; the zone is read afresh each time,
-    // so that a change of TZ shows at the next drawing.
-    thread_local std::unique_ptr<icu::SimpleDateFormat> format;
-    thread_local std::string formatLocale;
-    const icu::Locale& locale = icu::Locale::getDefault();
-    if (!format || formatLocale != locale.getName()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(locale, status));
-        if (U_FAILURE(status)) {
-            return {};
-        }
-        const icu::UnicodeString pattern = generator->getBestPattern("yMMMdjmm", status);
-        auto created = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-        if (U_FAILURE(status)) {
-            return {};
-        }
-        format = std::move(created);
-        formatLocale = locale.getName();
-    }
-    format->adoptTimeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(ZonedCalendar::currentZoneID())));
-    icu::UnicodeString text;
-    format->format(startedAt.secondsSince1970 * 1000.0, text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
 }
 
 } // namespace mirvak

@@ -13,7 +13,8 @@ namespace mirvak {
 // The archive grid's decisions, free of widgets so that tests make them
 // without a display: the column count of a width, where an arrow key moves
 // the selection (growing the page when the target lies beyond it), what
-// Return and Space open, the footer's texts and the cards' colours.
+// Return and Space open, and the cards' colours. The order and the page
+// are the timeline's (ArchiveTimelineRules, ArchiveTimelinePagination).
 struct ArchiveGridRules {
     // Layout figures in device-independent pixels.
     static constexpr double spacing = 18; // between columns, rows, grid and footer
@@ -44,14 +45,6 @@ struct ArchiveGridRules {
     static const ArchiveEntry* activation(const std::vector<ArchiveEntry>& sorted,
                                           const std::optional<std::string>& selection);
 
-    // "30 recordings · You’re all caught up" (no plural forms).
-    static std::string caughtUpText(std::int64_t total);
-    // "30 of 31".
-    static std::string progressText(std::int64_t shown, std::int64_t total);
-    // Whether the footer offers "Load More Recordings".
-    static bool hasMore(const ArchiveTimelinePagination& pagination, std::int64_t total) {
-        return pagination.limit < total;
-    }
 
     // A card's fill and border, by selection and hover: colours named by
     // their role and opacity, so that the theme decides the values.
@@ -73,10 +66,6 @@ struct ArchiveGridRules {
                             secondary };
     static BadgeColor badgeColor(SessionState state);
 
-    // The start in the full form: abbreviated month, day, year, hour (with
-    // the locale's day period where it uses one) and minute, in the user's
-    // locale and time zone ("Mar 4, 2026, 9:05 AM").
-    static std::string fullDate(Date startedAt);
 };
 
 } // namespace mirvak

@@ -1,6 +1,11 @@
 #include "Mirvak/archive/ArchiveGridView.h"
 
-#include "Mirvak/archive/ArchiveMeetingMenu.h"
+#include "Mirvak/archive/ArchiveEntryPresentation.h"
+#include "Mirvak/archive/ArchivePreviewLoader.h"
+#include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "Mirvak/archive/ArchiveTimelineRules.h"
+#include "Mirvak/archive/MeetingContextMenu.h"
+#include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 
 #include <QBoxLayout>
@@ -14,6 +19,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 namespace mirvak {
@@ -90,7 +96,7 @@ protected:
             auto* help = static_cast<QHelpEvent*>(event);
             if (const std::optional<std::size_t> card = grid_.cardAt(help->pos())) {
                 QToolTip::showText(help->globalPos(),
-                                   QString::fromStdString(ArchiveGridCard::tooltip(grid_.sorted_[*card])), viewport(),
+                                   QString::fromStdString(ArchiveEntryPresentation::openTooltip(grid_.sorted_[*card])), viewport(),
                                    grid_.cardRect(*card).toAlignedRect());
             } else {
                 QToolTip::hideText();
@@ -110,8 +116,11 @@ protected:
             return;
         }
         const ArchiveEntry entry = grid_.sorted_[*card];
-        auto* menu = new ArchiveMeetingMenu(
-            grid_.context_.store, entry, [grid = &grid_, id = entry.id()] {
+        MeetingContextMenu::Environment environment{grid_.context_.store, grid_.context_.workspace,
+                                                    MeetingContextMenu::undoOfWindow(this)};
+        auto* menu = new MeetingContextMenu(
+            entry,
+            [grid = &grid_, id = entry.id()] {
                 const auto& rows = grid->sortedEntries();
                 const auto found = std::find_if(rows.begin(), rows.end(), [&](const ArchiveEntry& row) {
                     return row.id() == id;
@@ -120,15 +129,17 @@ protected:
                     grid->openCard(static_cast<std::size_t>(found - rows.begin()));
                 }
             },
-            this);
-        menu->popUp(event->globalPos());
+            environment, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
     }
 
 private:
     ArchiveGridView& grid_;
 };
 
-ArchiveGridView::ArchiveGridView(QWidget* parent) : ArchivePresentation(parent) {
+ArchiveGridView::ArchiveGridView(QWidget* parent, ArchivePreviewLoader* loader)
+    : ArchivePresentation(parent), loader_(loader ? loader : &ArchivePreviewLoader::shared()) {
     setObjectName("archiveGridPresentation");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +168,11 @@ ArchiveGridView::~ArchiveGridView() = default;
 
 void ArchiveGridView::update(const ArchivePresentationContext& context) {
     context_ = context;
-    sorted_ = newestFirst(context_.entries);
+    sorted_.clear();
+    sorted_.reserve(context_.entries.size());
+    for (std::size_t index : ArchiveTimelineRules::newestFirst(context_.entries)) {
+        sorted_.push_back(context_.entries[index]);
+    }
     measuredShown_ = static_cast<std::size_t>(-1); // the rows changed: measure again
     cardDetails_.clear();
     if (hovered_ && *hovered_ >= shownCount()) {
@@ -246,13 +261,14 @@ void ArchiveGridView::relayout() {
 
 void ArchiveGridView::updateFooter() {
     const auto total = static_cast<std::int64_t>(sorted_.size());
-    const bool more = Rules::hasMore(pagination_, total);
+    const bool more = pagination_.hasMore(total);
     loadMore_->setVisible(more);
     QFont text = font();
     text.setPointSizeF(font().pointSizeF() * (more ? 0.88 : 0.95));
     footerText_->setFont(text);
-    footerText_->setText(QString::fromStdString(more ? Rules::progressText(static_cast<std::int64_t>(shownCount()), total)
-                                                     : Rules::caughtUpText(total)));
+    footerText_->setText(QString::fromStdString(
+        more ? ArchiveTimelineRules::shownOfTotal(static_cast<std::int64_t>(shownCount()), total)
+             : ArchiveTimelineRules::caughtUp(total)));
 }
 
 void ArchiveGridView::placeFooter() {
@@ -329,7 +345,7 @@ std::optional<std::size_t> ArchiveGridView::cardAt(const QPointF& position) cons
 void ArchiveGridView::paintCards(QPainter& painter, const QRect& exposed) {
     const std::size_t rows = rowCount();
     const double scroll = area_->verticalScrollBar()->value();
-    const QPalette& colors = palette();
+    std::set<std::string> visible;
     for (std::size_t row = 0; row < rows; ++row) {
         const double top = rowTop(row) - scroll;
         if (top > exposed.bottom()) {
@@ -347,8 +363,59 @@ void ArchiveGridView::paintCards(QPainter& painter, const QRect& exposed) {
                 context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
             card.isSelected = selection_ && *selection_ == entry.id();
             card.isHovered = hovered_ == index;
-            card.paint(painter, cardRect(index), colors, fonts_);
+            const Thumbnail& thumbnail = thumbnailOf(entry);
+            card.thumbnail = thumbnail.image ? &*thumbnail.image : nullptr;
+            card.thumbnailLoaded = thumbnail.loaded;
+            card.paint(painter, cardRect(index), *this, fonts_);
+            visible.insert(entry.id());
         }
+    }
+    if (exposed.contains(area_->viewport()->rect())) {
+        releaseThumbnails(visible);
+    }
+}
+
+const ArchiveGridView::Thumbnail& ArchiveGridView::thumbnailOf(const ArchiveEntry& entry) {
+    Thumbnail& thumbnail = thumbnails_[entry.id()];
+    const std::string key = ArchiveThumbnailView::loadKey(entry, context_.revision);
+    if (thumbnail.key == key) {
+        return thumbnail;
+    }
+    // A new card or revision: ask the shared loader, away from this thread.
+    if (thumbnail.request) {
+        thumbnail.request->request_stop();
+    }
+    thumbnail.key = key;
+    thumbnail.image.reset();
+    thumbnail.loaded = false;
+    thumbnail.request.emplace();
+    const std::stop_source request = *thumbnail.request;
+    continueOnGuiThread(this, loader_->thumbnail(entry, context_.revision, request.get_token()),
+                        [this, id = entry.id(), key, request](std::future<std::optional<QImage>> answer) {
+                            const auto found = thumbnails_.find(id);
+                            if (request.stop_requested() || found == thumbnails_.end() || found->second.key != key) {
+                                return; // scrolled away, or asked again since
+                            }
+                            found->second.image = answer.get();
+                            found->second.loaded = true;
+                            found->second.request.reset();
+                            area_->viewport()->update();
+                        });
+    return thumbnail;
+}
+
+void ArchiveGridView::releaseThumbnails(const std::set<std::string>& visible) {
+    // Cards off screen keep no frame (the loader caches recent ones); loads
+    // for them stop.
+    for (auto found = thumbnails_.begin(); found != thumbnails_.end();) {
+        if (visible.contains(found->first)) {
+            ++found;
+            continue;
+        }
+        if (found->second.request) {
+            found->second.request->request_stop();
+        }
+        found = thumbnails_.erase(found);
     }
 }
 

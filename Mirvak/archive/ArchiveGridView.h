@@ -5,8 +5,12 @@
 #include "Mirvak/archive/ArchivePresentation.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <stop_token>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +20,14 @@ class QPushButton;
 
 namespace mirvak {
 
+class ArchivePreviewLoader;
+
 // The archive as a grid of cards, newest first, a page of 30 at a time.
 //
 // Columns follow the width (at least 220 px a card, 18 px apart); a row of
 // cards is as tall as its tallest card, cards at its top. Cards are drawn
-// only for the rows on screen; their heights below the poster tile are
+// only for the rows on screen, and only they ask the shared preview loader
+// for their poster frames; their heights below the poster tile are
 // measured once per page and column count, so that resizing within one
 // column count only moves them. The footer below the cards either offers
 // "Load More Recordings" with "30 of 31", or says "31 recordings · You’re
@@ -36,7 +43,8 @@ class ArchiveGridView : public ArchivePresentation {
     Q_OBJECT
 
 public:
-    explicit ArchiveGridView(QWidget* parent = nullptr);
+    // `loader`: the previews' loader; none, the process's shared one.
+    explicit ArchiveGridView(QWidget* parent = nullptr, ArchivePreviewLoader* loader = nullptr);
     ~ArchiveGridView() override;
     void update(const ArchivePresentationContext& context) override;
 
@@ -73,6 +81,14 @@ private:
     void openCard(std::size_t index);
     void setHovered(std::optional<std::size_t> index);
     void paintCards(QPainter& painter, const QRect& exposed);
+    struct Thumbnail {
+        std::string key; // ArchiveThumbnailView::loadKey
+        std::optional<QImage> image;
+        bool loaded = false;
+        std::optional<std::stop_source> request;
+    };
+    const Thumbnail& thumbnailOf(const ArchiveEntry& entry);
+    void releaseThumbnails(const std::set<std::string>& visible);
     double contentWidth() const;
     double cardWidth() const;
     double rowTop(std::size_t row) const;
@@ -87,6 +103,8 @@ private:
     std::int64_t columns_ = 1;
     std::optional<std::size_t> hovered_;
     ArchiveGridCard::Fonts fonts_;
+    ArchivePreviewLoader* loader_ = nullptr;
+    std::map<std::string, Thumbnail> thumbnails_; // cards on screen, by meeting id
 
     // Per card of the page its height below the tile; per row the tallest,
     // and the sum of those of the rows above.

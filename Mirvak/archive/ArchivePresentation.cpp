@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
 #include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 
 namespace mirvak {
 
@@ -20,6 +21,11 @@ ArchivePresentation* ArchivePresentations::make(ArchiveViewMode mode, const Arch
         auto* table = new ArchiveTableView(parent);
         table->update(context);
         return table;
+    }
+    if (mode == ArchiveViewMode::timeline) {
+        auto* timeline = new ArchiveTimelineView(parent);
+        timeline->update(context);
+        return timeline;
     }
     auto* list = new ArchiveListPresentation(parent);
     list->update(context);

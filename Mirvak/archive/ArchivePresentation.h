@@ -73,9 +73,10 @@ public:
 using ArchivePresentationFactory =
     std::function<ArchivePresentation*(const ArchivePresentationContext& context, QWidget* parent)>;
 
-// The factory of each view mode. A mode without one of its own lists the
-// rows plainly (ArchiveListPresentation), so that every mode lists real
-// rows until its own presentation is plugged in.
+// The factory of each view mode. A mode without a factory given here gets
+// its built-in presentation (the timeline) or, where none is built yet,
+// the plain list (ArchiveListPresentation), so that every mode lists real
+// rows.
 struct ArchivePresentations {
     std::map<ArchiveViewMode, ArchivePresentationFactory> factories;
 

@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchiveTableModel.h"
 
-#include "Mirvak/archive/ArchiveGridRules.h"
+#include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/ByteCountText.h"
 #include "MirvakCore/search/ArchiveWorkspace.h"
@@ -215,7 +215,7 @@ QVariant ArchiveTableModel::data(const QModelIndex& index, int role) const {
         case ArchiveTableColumn::status:
             return qt(ArchiveTableSortKeys::text(entry, column));
         case ArchiveTableColumn::date:
-            return qt(ArchiveGridRules::fullDate(entry.startedAt()));
+            return qt(ArchiveEntryPresentation::format(entry.startedAt(), ArchiveEntryPresentation::DateForm::full));
         case ArchiveTableColumn::duration:
             return qt(entry.durationText());
         case ArchiveTableColumn::size:

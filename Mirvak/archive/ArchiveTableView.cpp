@@ -1,11 +1,13 @@
 #include "Mirvak/archive/ArchiveTableView.h"
 
-#include "Mirvak/archive/ArchiveMeetingMenu.h"
+#include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/archive/MeetingContextMenu.h"
 #include "Mirvak/archive/MeetingRenameButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -222,7 +224,16 @@ void ArchiveTableView::update(const ArchivePresentationContext& context) {
     // The model keeps the one copy of the rows.
     model_->setRows(std::move(context_.entries), context_.revision, order);
     context_.entries.clear();
-    model_->setDescriptionLoader(context_.describe);
+    if (context_.describe) {
+        model_->setDescriptionLoader(context_.describe);
+    } else {
+        // The process's shared preview loader, answering on this thread.
+        model_->setDescriptionLoader([this](const ArchiveEntry& entry, std::int64_t revision,
+                                            std::function<void(std::string)> done) {
+            continueOnGuiThread(this, ArchivePreviewLoader::shared().description(entry, revision),
+                                [done = std::move(done)](std::future<std::string> answer) { done(answer.get()); });
+        });
+    }
     model_->setWorkspace(context_.workspace ? &context_.workspace->document() : nullptr);
     count_->setText(QString("%1 recordings").arg(count));
     applySelection();
@@ -336,15 +347,19 @@ QMenu* ArchiveTableView::contextMenuAt(const QPoint& viewportPosition, bool show
         return nullptr;
     }
     const ArchiveEntry entry = model_->entryAt(index.row());
-    auto* menu = new ArchiveMeetingMenu(
-        context_.store, entry, [this, id = entry.id()] {
+    MeetingContextMenu::Environment environment{context_.store, context_.workspace,
+                                                MeetingContextMenu::undoOfWindow(this)};
+    auto* menu = new MeetingContextMenu(
+        entry,
+        [this, id = entry.id()] {
             if (const ArchiveEntry* row = model_->entryWithID(id)) {
                 open(*row);
             }
         },
-        this);
+        environment, this);
     if (show) {
-        menu->popUp(table_->viewport()->mapToGlobal(viewportPosition));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(viewportPosition));
     }
     return menu;
 }

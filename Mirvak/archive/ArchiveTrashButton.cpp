@@ -1,10 +1,9 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/recorder/UndoStackRegistrar.h"
+#include "Mirvak/archive/MeetingContextMenu.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
-#include <QUndoStack>
 #include <QWidget>
 
 #include <memory>
@@ -15,7 +14,7 @@ ArchiveTrashButton::ArchiveTrashButton(RecorderStore* store, std::optional<Archi
     : QAction(SymbolIcon::icon("trash"), "Move to Trash", parent), store_(store), entry_(std::move(entry)),
       host_(host) {
     setObjectName("moveToTrash");
-    setToolTip(help);
+    setToolTip(MeetingContextMenu::trashHelp);
     if (store_) {
         connect(store_, &RecorderStore::changed, this, &ArchiveTrashButton::follow);
     }
@@ -37,12 +36,10 @@ void ArchiveTrashButton::trash() {
     if (!store_ || !entry_ || !isEnabled()) {
         return;
     }
-    // The window's own stack: each window undoes its own steps.
-    QUndoStack* stack = host_ ? host_->window()->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly)
-                              : nullptr;
-    // The registrar lives until the move has ended, however long the
-    // button does.
-    auto undo = std::make_shared<UndoStackRegistrar>(stack);
+    // The window's own stack: each window undoes its own steps. The
+    // registrar lives until the move has ended, however long the button
+    // does.
+    std::shared_ptr<UndoRegistrar> undo = MeetingContextMenu::undoOfWindow(host_);
     store_->moveToTrash(*entry_, undo.get(), [undo] {});
 }
 

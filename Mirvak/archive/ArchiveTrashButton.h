@@ -26,8 +26,6 @@ public:
 
     // None (nothing chosen yet) disables it.
     void setEntry(std::optional<ArchiveEntry> entry);
-    static constexpr const char* help =
-        "Move this meeting to Mirvak’s Trash. You can undo this or restore it from Trash.";
 
 private:
     void follow();

@@ -5,7 +5,7 @@
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "Mirvak/recorder/UndoStackRegistrar.h"
+#include "Mirvak/archive/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>

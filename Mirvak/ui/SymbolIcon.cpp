@@ -63,12 +63,16 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
-    // The archive grid's cards and the table's rows and footer.
-    {"pencil", "document-edit-symbolic"},
-    {"play.rectangle", "media-playback-start-symbolic"},
-    {"waveform", "audio-x-generic-symbolic"},
+    // The archive's cards and meeting menu.
     {"video", "camera-video-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"play.rectangle", "media-playback-start-symbolic"},
+    {"ellipsis", "view-more-horizontal-symbolic"},
+    {"pencil", "document-edit-symbolic"},
+    {"star", "non-starred-symbolic"},
     {"star.fill", "starred-symbolic"},
+    {"star.slash", "starred-symbolic"},
+    {"bookmark", "bookmark-new-symbolic"},
     {"bookmark.fill", "user-bookmarks-symbolic"},
 };
 
@@ -92,6 +96,15 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
 }
 
 QPixmap SymbolIcon::tinted(std::string_view symbol, int side, qreal ratio, const QColor& color) {
+    // A tint fills the icon's silhouette: the theme's one-colour variant keeps
+    // the drawing's inner lines where the full-colour one becomes a blob.
+    const std::string_view name = freedesktopName(symbol);
+    if (!name.empty() && !name.ends_with("-symbolic")) {
+        const QString symbolic = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + "-symbolic";
+        if (QIcon::hasThemeIcon(symbolic)) {
+            return tinted(QIcon::fromTheme(symbolic), side, ratio, color);
+        }
+    }
     return tinted(icon(symbol), side, ratio, color);
 }
 

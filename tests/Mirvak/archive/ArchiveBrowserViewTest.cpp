@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/search/SemanticSearchModel.h"
@@ -171,6 +172,12 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
         SCOPED_TRACE(std::string(toString(each)));
         browser->modeButton(each)->click();
         EXPECT_EQ(mode, each);
+        if (each == ArchiveViewMode::timeline) {
+            auto* timeline = dynamic_cast<ArchiveTimelineView*>(browser->presentation());
+            ASSERT_NE(timeline, nullptr);
+            EXPECT_EQ(timeline->total(), 3);
+            continue;
+        }
         auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->list()->model()->rowCount(), 3);

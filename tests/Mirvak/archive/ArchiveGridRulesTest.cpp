@@ -102,7 +102,7 @@ TEST(ArchiveGridRulesTest, ReturnAndSpaceOpenOnlyAListedSelection) {
     EXPECT_EQ(ArchiveGridRules::activation(rows, rows[1].id())->id(), rows[1].id());
 }
 
-TEST(ArchiveGridRulesTest, PagesAndFooterTexts) {
+TEST(ArchiveGridRulesTest, PagesGrowByBatches) {
     struct Case {
         const char* name;
         std::int64_t total;
@@ -122,36 +122,6 @@ TEST(ArchiveGridRulesTest, PagesAndFooterTexts) {
             pagination.loadMore(item.total);
         }
     }
-    EXPECT_EQ(ArchiveGridRules::caughtUpText(0), "0 recordings · You’re all caught up");
-    EXPECT_EQ(ArchiveGridRules::caughtUpText(31), "31 recordings · You’re all caught up");
-    EXPECT_EQ(ArchiveGridRules::progressText(30, 31), "30 of 31");
-}
-
-TEST(ArchiveGridRulesTest, NewestFirstBreaksTiesByIdAndKeepsEqualRowsInOrder) {
-    std::vector<ArchiveEntry> rows = newestFirstRows(3);
-    std::reverse(rows.begin(), rows.end());
-    ArchiveEntry twin = rows[1];
-    twin.directory = "/elsewhere";
-    rows.push_back(twin);
-    Meeting same("Same start", 0, {});
-    same.startedAt = rows[1].meeting.startedAt;
-    rows.emplace_back("/library/same", same);
-
-    const std::vector<ArchiveEntry> sorted = newestFirst(rows);
-    ASSERT_EQ(sorted.size(), 5u);
-    EXPECT_EQ(sorted[0].displayTitle(), "Meeting 0");
-    // Meeting 1, its twin and "Same start" share a start: by id, and the two
-    // rows with one id in their given order.
-    const std::string smaller = std::min(rows[1].id(), same.id());
-    EXPECT_EQ(sorted[1].id(), smaller);
-    std::vector<std::string> twins;
-    for (const ArchiveEntry& entry : sorted) {
-        if (entry.id() == rows[1].id()) {
-            twins.push_back(entry.directory.string());
-        }
-    }
-    EXPECT_EQ(twins, (std::vector<std::string>{"/library/1", "/elsewhere"}));
-    EXPECT_EQ(sorted[4].displayTitle(), "Meeting 2");
 }
 
 TEST(ArchiveGridRulesTest, CardColoursByState) {

@@ -236,7 +236,8 @@ TEST_F(ArchiveGridTableViewTest, FooterBarFollowsTheSelectionAndTheMenuNeedsARow
     for (QAction* action : menu->actions()) {
         items.push_back(action->isSeparator() ? "—" : action->text().toStdString());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"Open Meeting", "—", "Rename Meeting…", "Move to Trash"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Open Meeting", "—", "Add to Favorites", "Review Later", "Edit Tags…",
+                                               "Rename Meeting…", "Collections", "Move to Trash"}));
     menu->actions().front()->trigger();
     EXPECT_EQ(opened.back(), rows[1].id());
     delete menu;
@@ -318,6 +319,8 @@ TEST_F(ArchiveGridTableViewTest, PreviewsLoadForVisibleRowsAndKeepTheOldTextUnti
 TEST_F(ArchiveGridTableViewTest, CardColoursBadgesAndHeights) {
     const Theme theme{Theme::Selection::ocean, Theme::Scheme::light, false};
     const QPalette palette = theme.windowPalette();
+    QWidget style;
+    style.setPalette(palette);
     const ArchiveEntry entry = row("Budget", 0);
     const ArchiveGridCard::Fonts fonts = ArchiveGridCard::Fonts::from(QApplication::font());
     const QColor window = palette.color(QPalette::Window);
@@ -358,7 +361,7 @@ TEST_F(ArchiveGridTableViewTest, CardColoursBadgesAndHeights) {
         card.entry = &entry;
         card.isSelected = item.selected;
         card.isHovered = item.hovered;
-        card.paint(painter, QRectF(10, 10, 280, 380), palette, fonts);
+        card.paint(painter, QRectF(10, 10, 280, 380), style, fonts);
         painter.end();
         // Below the tile, right of the texts; and the left edge mid-height.
         const QColor fill = image.pixelColor(280, 372);
@@ -379,7 +382,7 @@ TEST_F(ArchiveGridTableViewTest, CardColoursBadgesAndHeights) {
         row("A very long meeting title that takes more than two lines on any card of the grid", 0);
     EXPECT_EQ(ArchiveGridCard::detailsHeight(entry, {}, fonts), ArchiveGridCard::detailsHeight(longTitle, {}, fonts));
     // An event titled like the meeting gives no event line; its attendees
-    // still give theirs.
+    // still give theirs, and take room.
     const ArchiveEntry linked = row(" Budget ", 0, [](Meeting& meeting) {
         CalendarEvent event;
         event.title = "Budget";
@@ -388,9 +391,8 @@ TEST_F(ArchiveGridTableViewTest, CardColoursBadgesAndHeights) {
         event.attendees = {ada};
         meeting.calendarEvent = event;
     });
-    EXPECT_FALSE(ArchiveGridCard::calendarLine(linked).has_value());
+    
     EXPECT_GT(ArchiveGridCard::detailsHeight(linked, {}, fonts), ArchiveGridCard::detailsHeight(entry, {}, fonts));
-    EXPECT_EQ(ArchiveGridCard::tooltip(entry), "Open Budget");
 }
 
 TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {

@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
@@ -34,6 +35,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -123,7 +126,7 @@ protected:
         first = addMeeting("Weekly planning with the design team", 0);
         second = addMeeting("Customer call", -3600);
         for (int index = 0; index < extraMeetings; ++index) {
-            addMeeting("Archived meeting " + std::to_string(index + 1), -7200.0 - 3600.0 * index);
+            addMeeting("Earlier meeting " + std::to_string(index + 1), -7200 - index * 4 * 3600.0);
         }
         MirvakApp::Options options;
         options.defaults = defaults;
@@ -143,7 +146,7 @@ protected:
         app->launch();
         ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
         store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 2u + static_cast<std::size_t>(extraMeetings); }));
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == std::size_t(2 + extraMeetings); }));
         window = app->mainWindows().front();
         window->move(0, 0);
         // The window manager may pass over one request while it is busy
@@ -182,9 +185,10 @@ protected:
         return std::make_shared<LoginItemController>(
             LoginItemController::Options{folder.path() / "config" / "autostart", executable});
     }();
+    // Meetings added before the start, after the first two.
+    int extraMeetings = 0;
     fs::path first;
     fs::path second;
-    int extraMeetings = 0; // older meetings made before the launch
     std::unique_ptr<MirvakApp> app;
     RecorderStore* store = nullptr;
     MainWindow* window = nullptr;
@@ -445,6 +449,66 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     ASSERT_TRUE(serveUntil([&] { return fs::exists(second) && store->entries().size() == 31; }));
     ASSERT_TRUE(serveUntil([&] { return table->model()->rowCount() == 31; }));
     screenshot("real-archive-table-after-undo.png");
+}
+
+// A library of 31 meetings, so that the timeline has a second page.
+class RealWindowTimelineTest : public RealWindowFlowsTest {
+protected:
+    RealWindowTimelineTest() { extraMeetings = 29; }
+    ArchiveTimelineView* timeline() const { return window->findChild<ArchiveTimelineView*>(); }
+    bool clickAt(QWidget* widget, QPoint point, int button = 1) {
+        const QPoint global = widget->mapToGlobal(point);
+        return xdotool({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click",
+                        std::to_string(button)});
+    }
+};
+
+TEST_F(RealWindowTimelineTest, PagesOpensAndTrashesFromTheCardsMenu) {
+    ASSERT_TRUE(serveUntil([&] { return timeline() && timeline()->isVisible() && timeline()->total() == 31; }));
+    ArchiveTimelineView* view = timeline();
+    QWidget* rows = view->list()->viewport();
+    EXPECT_EQ(view->footerText()->text(), "30 of 31");
+    EXPECT_TRUE(view->loadMoreButton()->isVisible());
+    screenshot("real-timeline.png");
+
+    // The wheel down to the end: the footer comes into view and grows the page.
+    const QPoint middle = rows->mapToGlobal(rows->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y())}));
+    ASSERT_TRUE(serveUntil([&] {
+        xdotool({"click", "--repeat", "10", "5"});
+        return view->shownRows() == 31 && view->footerText()->text() == "31 recordings · You’re all caught up";
+    }));
+    screenshot("real-timeline-caught-up.png");
+
+    // Right-click a card, "Move to Trash"; Ctrl+Z brings the meeting back.
+    const int row = 29;
+    view->list()->scrollTo(view->list()->model()->index(row, 0));
+    QApplication::processEvents();
+    const ArchiveEntry trashed = view->entryAt(row);
+    ASSERT_TRUE(clickAt(rows, view->cardRect(row).center(), 3));
+    ASSERT_TRUE(serveUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* trash = menu->findChild<QAction*>("moveToTrash");
+    ASSERT_TRUE(trash);
+    screenshot("real-timeline-menu.png");
+    ASSERT_TRUE(clickAt(menu, menu->actionGeometry(trash).center()));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(trashed.directory) && !store->isTrashingMeeting(); }));
+    EXPECT_TRUE(fs::exists(library / ".trash"));
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(trashed.directory) && store->entries().size() == 31; }));
+
+    // A click on a card opens that meeting's review.
+    ASSERT_TRUE(serveUntil([&] { return timeline() && timeline()->total() == 31; }));
+    view = timeline();
+    view->list()->scrollToTop();
+    QApplication::processEvents();
+    const std::string opened = view->entryAt(1).id();
+    ASSERT_TRUE(clickAt(view->list()->viewport(), view->cardRect(1).center()));
+    ASSERT_TRUE(serveUntil([&] { return store->selection() == opened; }));
+    ASSERT_TRUE(store->reviewSequence());
+    EXPECT_EQ(store->reviewSequence()->meetings.size(), 31u);
+    screenshot("real-timeline-opened.png");
 }
 
 } // namespace
