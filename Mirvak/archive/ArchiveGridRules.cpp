@@ -1,7 +1,5 @@
 #include "Mirvak/archive/ArchiveGridRules.h"
 
-
-
 #include <algorithm>
 #include <cmath>
 

@@ -45,7 +45,6 @@ struct ArchiveGridRules {
     static const ArchiveEntry* activation(const std::vector<ArchiveEntry>& sorted,
                                           const std::optional<std::string>& selection);
 
-
     // A card's fill and border, by selection and hover: colours named by
     // their role and opacity, so that the theme decides the values.
     enum class Tone { accent,
@@ -65,7 +64,6 @@ struct ArchiveGridRules {
                             orange,
                             secondary };
     static BadgeColor badgeColor(SessionState state);
-
 };
 
 } // namespace mirvak

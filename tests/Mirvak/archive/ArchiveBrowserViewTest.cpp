@@ -2,7 +2,10 @@
 // its lists, states and actions, and pictures of each state.
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveTableModel.h"
+#include "Mirvak/archive/ArchiveTableView.h"
 #include "Mirvak/archive/ArchiveTimelineView.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
@@ -178,13 +181,28 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
             EXPECT_EQ(timeline->total(), 3);
             continue;
         }
+        if (each == ArchiveViewMode::grid) {
+            auto* grid = dynamic_cast<ArchiveGridView*>(browser->presentation());
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->sortedEntries().size(), 3u);
+            continue;
+        }
+        if (each == ArchiveViewMode::table) {
+            auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(table->model()->rowCount(), 3);
+            EXPECT_EQ(table->model()->index(2, 0).data().toString(), "Hiring sync");
+            continue;
+        }
         auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->list()->model()->rowCount(), 3);
         EXPECT_EQ(list->list()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), "Hiring sync");
     }
-    auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
-    emit list->list()->activated(list->list()->model()->index(1, 0));
+    // The table (the last mode) opens its second row, newest first.
+    auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());
+    ASSERT_NE(table, nullptr);
+    table->openRow(1);
     EXPECT_EQ(store->selection(), store->entries()[1].id());
     ASSERT_TRUE(store->reviewSequence());
     EXPECT_EQ(browser->bindings().tableSelection, store->entries()[1].id());

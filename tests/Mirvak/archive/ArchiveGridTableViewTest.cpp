@@ -391,7 +391,7 @@ TEST_F(ArchiveGridTableViewTest, CardColoursBadgesAndHeights) {
         event.attendees = {ada};
         meeting.calendarEvent = event;
     });
-    
+
     EXPECT_GT(ArchiveGridCard::detailsHeight(linked, {}, fonts), ArchiveGridCard::detailsHeight(entry, {}, fonts));
 }
 
