@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,12 +155,24 @@ TEST_F(ArchiveGridTableViewTest, TableSortsByTheShownWordsAndKeepsTies) {
     EXPECT_EQ(column(table, Column::title), column(table, Column::title)); // all 1.5 MB
     EXPECT_EQ(column(table, Column::title).front(), "Recording now");
 
-    // Description sorts nothing and leaves the marker where it was.
-    table.sortBy(static_cast<int>(Column::description));
+    // A click on Description sorts nothing and leaves the marker where it
+    // was.
+    table.show();
+    QHeaderView* clickable = table.table()->horizontalHeader();
+    const int description = static_cast<int>(Column::description);
+    QTest::mouseClick(clickable->viewport(), Qt::LeftButton, {},
+                      QPoint(clickable->sectionViewportPosition(description) + 20, clickable->height() / 2));
     EXPECT_EQ(header->sortIndicatorSection(), static_cast<int>(Column::size));
+    EXPECT_EQ(bindings.tableSort.comparisons, (std::vector<ArchiveTableComparison>{{Column::size, true}}));
+    // A click on Title puts it first, the size behind it.
+    QTest::mouseClick(clickable->viewport(), Qt::LeftButton, {},
+                      QPoint(clickable->sectionViewportPosition(0) + 20, clickable->height() / 2));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(bindings.tableSort.comparisons,
+              (std::vector<ArchiveTableComparison>{{Column::title, true}, {Column::size, true}}));
 
     // Opening passes the rows in the order shown.
-    table.sortBy(static_cast<int>(Column::title));
     table.openRow(0);
     ASSERT_EQ(opened.size(), 1u);
     std::vector<std::string> passed;
