@@ -419,6 +419,11 @@ void ArchiveGridView::releaseThumbnails(const std::set<std::string>& visible) {
     }
 }
 
+bool ArchiveGridView::showsFrame(const std::string& meetingID) const {
+    const auto found = thumbnails_.find(meetingID);
+    return found != thumbnails_.end() && found->second.image.has_value();
+}
+
 bool ArchiveGridView::handleKey(int key) {
     std::optional<Rules::Move> move;
     switch (key) {

@@ -62,6 +62,8 @@ public:
     QRectF cardRect(std::size_t index) const;
     std::optional<std::size_t> cardAt(const QPointF& viewportPosition) const;
     std::optional<std::size_t> hoveredIndex() const { return hovered_; }
+    // Whether the card of this meeting holds its poster frame now.
+    bool showsFrame(const std::string& meetingID) const;
     // How often the cards were measured (for the benchmark).
     int layoutPasses() const { return layoutPasses_; }
 

@@ -3,9 +3,12 @@
 // and heights; the grid's footer and keys; and pictures of both.
 #include "Mirvak/archive/ArchiveGridCard.h"
 #include "Mirvak/archive/ArchiveGridView.h"
+#include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
 #include "Mirvak/ui/Theme.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -18,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -480,6 +484,77 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     grid.update(context(rows, 3));
     EXPECT_EQ(grid.pagination().limit, 31);
     EXPECT_EQ(grid.shownCount(), 31u);
+}
+
+// Poster frames through a real loader from a real H.264 segment: only cards
+// on screen hold one, and a card scrolled away lets it go.
+TEST_F(ArchiveGridTableViewTest, CardsOnScreenShowTheirPosterFrames) {
+    test::TemporaryFolder folder;
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                         "testsrc=duration=2:size=640x360:rate=15", "-c:v", "libx264", "-preset", "ultrafast",
+                         "-pix_fmt", "yuv420p", (folder.path() / "video.mov").string()};
+    ASSERT_TRUE(ChildProcess::run(options).status.succeeded());
+    std::vector<ArchiveEntry> rows;
+    for (int index = 0; index < 40; ++index) {
+        Meeting meeting("Design review " + std::to_string(index), 0, {{"display", "Window", "video"}});
+        meeting.startedAt = Date{1'760'000'000.0 - 3600.0 * index};
+        meeting.state = SessionState::finalized;
+        Segment segment;
+        segment.id = "v";
+        segment.sourceID = "display";
+        segment.file = "video.mov";
+        segment.duration = 2;
+        meeting.segments.push_back(segment);
+        rows.emplace_back(folder.path(), meeting);
+    }
+    ArchivePreviewLoader loader;
+    ArchiveGridView grid(nullptr, &loader);
+    grid.resize(1000, 700);
+    grid.show();
+    grid.update(context(rows));
+    const std::string newest = grid.sortedEntries()[0].id();
+    const std::string last = grid.sortedEntries()[29].id();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            grid.scrollArea()->viewport()->repaint();
+            return grid.showsFrame(newest);
+        },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(grid.showsFrame(last)); // far below, never asked for
+    grid.handleKey(Qt::Key_Right);
+    picture(grid, "archive-grid-frames");
+
+    // To the end of the page: the first card leaves the screen and its frame.
+    grid.scrollArea()->verticalScrollBar()->setValue(grid.scrollArea()->verticalScrollBar()->maximum());
+    grid.scrollArea()->viewport()->repaint();
+    EXPECT_FALSE(grid.showsFrame(newest));
+}
+
+// Scrolling to the footer grows the page once per footer: 75 rows show
+// 30, then 60, then all 75, without the button.
+TEST_F(ArchiveGridTableViewTest, AFooterInViewGrowsThePage) {
+    std::vector<ArchiveEntry> rows;
+    for (int index = 0; index < 75; ++index) {
+        rows.push_back(row("Meeting " + std::to_string(index), -600.0 * index));
+    }
+    ArchiveGridView grid;
+    grid.resize(1000, 700);
+    grid.show();
+    grid.update(context(rows));
+    QApplication::processEvents();
+    EXPECT_EQ(grid.shownCount(), 30u);
+    QScrollBar* bar = grid.scrollArea()->verticalScrollBar();
+    for (std::size_t expected : {60u, 75u}) {
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(test::processEventsUntil([&] { return grid.shownCount() == expected; }, std::chrono::seconds(5)))
+            << grid.shownCount();
+    }
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(grid.pagination().limit, 75);
+    EXPECT_EQ(grid.footerText()->text(), "75 recordings · You’re all caught up");
 }
 
 TEST_F(ArchiveGridTableViewTest, TablePicture) {
