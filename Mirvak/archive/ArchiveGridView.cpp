@@ -173,6 +173,21 @@ void ArchiveGridView::update(const ArchivePresentationContext& context) {
     for (std::size_t index : ArchiveTimelineRules::newestFirst(context_.entries)) {
         sorted_.push_back(context_.entries[index]);
     }
+    context_.entries.clear(); // the sorted copy is the one kept
+    if (context_.workspace != workspace_) {
+        // Favourite, review-later and tag marks change a card's height.
+        if (workspace_) {
+            disconnect(workspace_, nullptr, this, nullptr);
+        }
+        workspace_ = context_.workspace;
+        if (workspace_) {
+            connect(workspace_, &ArchiveWorkspaceModel::changed, this, [this] {
+                cardDetails_.clear();
+                measuredShown_ = static_cast<std::size_t>(-1);
+                relayout();
+            });
+        }
+    }
     measuredShown_ = static_cast<std::size_t>(-1); // the rows changed: measure again
     cardDetails_.clear();
     if (hovered_ && *hovered_ >= shownCount()) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 
 #include <cstdint>
 #include <map>
@@ -21,6 +22,7 @@ class QPushButton;
 namespace mirvak {
 
 class ArchivePreviewLoader;
+class ArchiveWorkspaceModel;
 
 // The archive as a grid of cards, newest first, a page of 30 at a time.
 //
@@ -106,6 +108,7 @@ private:
     std::optional<std::size_t> hovered_;
     ArchiveGridCard::Fonts fonts_;
     ArchivePreviewLoader* loader_ = nullptr;
+    QPointer<ArchiveWorkspaceModel> workspace_;
     std::map<std::string, Thumbnail> thumbnails_; // cards on screen, by meeting id
 
     // Per card of the page its height below the tile; per row the tallest,

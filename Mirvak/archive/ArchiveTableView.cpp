@@ -235,6 +235,17 @@ void ArchiveTableView::update(const ArchivePresentationContext& context) {
         });
     }
     model_->setWorkspace(context_.workspace ? &context_.workspace->document() : nullptr);
+    if (context_.workspace != workspace_) {
+        // The title cells' marks follow the organisation file.
+        if (workspace_) {
+            disconnect(workspace_, nullptr, this, nullptr);
+        }
+        workspace_ = context_.workspace;
+        if (workspace_) {
+            connect(workspace_, &ArchiveWorkspaceModel::changed, this,
+                    [this] { model_->setWorkspace(&workspace_->document()); });
+        }
+    }
     count_->setText(QString("%1 recordings").arg(count));
     applySelection();
     updateSortIndicator();

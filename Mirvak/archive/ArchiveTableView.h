@@ -2,6 +2,8 @@
 
 #include "Mirvak/archive/ArchivePresentation.h"
 
+#include <QPointer>
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,7 @@ namespace mirvak {
 
 class ArchiveTableModel;
 class ArchiveTrashButton;
+class ArchiveWorkspaceModel;
 class MeetingCollectionsMenu;
 class MeetingRenameButton;
 class RecorderCollectionsStore;
@@ -83,6 +86,7 @@ private:
     MeetingCollectionsMenu* collectionsMenu_ = nullptr;
     RecorderCollectionsStore* collectionsStore_ = nullptr;
     RecorderStore* commandsStore_ = nullptr;
+    QPointer<ArchiveWorkspaceModel> workspace_;
     bool applyingSelection_ = false;
 };
 

@@ -21,6 +21,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -206,6 +208,40 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
     EXPECT_EQ(store->selection(), store->entries()[1].id());
     ASSERT_TRUE(store->reviewSequence());
     EXPECT_EQ(browser->bindings().tableSelection, store->entries()[1].id());
+}
+
+// The grid's and the table's marks follow the organisation file, and the
+// table opens its selected row with Return.
+TEST_F(ArchiveBrowserViewTest, GridAndTableFollowTheWorkspaceMarks) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    browser->show();
+    const std::string budget = store->entries()[0].id();
+    browser->modeButton(ArchiveViewMode::grid)->click();
+    auto* grid = dynamic_cast<ArchiveGridView*>(browser->presentation());
+    ASSERT_NE(grid, nullptr);
+    QApplication::processEvents();
+    const double plain = grid->cardRect(0).height();
+    bool applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(budget, true), [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    EXPECT_GT(grid->cardRect(0).height(), plain); // the marks' line
+
+    browser->modeButton(ArchiveViewMode::table)->click();
+    auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->model()->index(0, 0).data(ArchiveTableModel::favoriteRole).toBool());
+    applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(budget, false), [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    EXPECT_FALSE(table->model()->index(0, 0).data(ArchiveTableModel::favoriteRole).toBool());
+
+    table->table()->setFocus();
+    table->table()->selectRow(2);
+    QTest::keyClick(table->table(), Qt::Key_Return);
+    EXPECT_EQ(store->selection(), store->entries()[2].id());
+    ASSERT_TRUE(store->reviewSequence());
+    EXPECT_EQ(store->reviewSequence()->meetings.size(), 3u);
 }
 
 TEST_F(ArchiveBrowserViewTest, ClearSearchAndFiltersKeepsTheModeAndTheStoredDays) {
