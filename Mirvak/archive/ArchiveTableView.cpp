@@ -28,8 +28,9 @@ namespace mirvak {
 
 namespace {
 
-// Ideal widths of the columns, left to right.
+// Ideal and least widths of the columns, left to right.
 constexpr std::array<int, archiveTableColumnCount> idealWidths{240, 175, 85, 90, 115, 180, 100, 320};
+constexpr std::array<int, archiveTableColumnCount> minimumWidths{170, 145, 70, 75, 90, 100, 85, 180};
 
 QFont callout(QFont font) {
     font.setPointSizeF(font.pointSizeF() * 0.95);
@@ -195,6 +196,13 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     column->addWidget(footer_);
 
     connect(header, &QHeaderView::sectionClicked, this, &ArchiveTableView::sortBy);
+    // Qt knows one least width for all sections; each column keeps its own.
+    connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int size) {
+        if (section >= 0 && section < archiveTableColumnCount - 1 &&
+            size < minimumWidths[static_cast<std::size_t>(section)]) {
+            header->resizeSection(section, minimumWidths[static_cast<std::size_t>(section)]);
+        }
+    });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ArchiveTableView::userSelected);
     connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) { openRow(index.row()); });
     connect(table_, &QTableView::customContextMenuRequested, this,
