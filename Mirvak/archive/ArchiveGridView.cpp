@@ -8,6 +8,8 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -134,12 +136,157 @@ protected:
         menu->popup(event->globalPos());
     }
 
+public:
+    ArchiveGridView* grid() const { return &grid_; }
+
 private:
     ArchiveGridView& grid_;
 };
 
+namespace {
+
+// One card to assistive technologies: a button named by its title, the
+// start, duration and provider, whose value is the status label and whose
+// description is the open hint; selected when it is the grid's selection.
+class ArchiveGridCardAccessible : public QAccessibleInterface {
+public:
+    ArchiveGridCardAccessible(ArchiveGridView* grid, std::string meetingID)
+        : grid_(grid), meetingID_(std::move(meetingID)) {}
+
+    bool isValid() const override { return index().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return grid_ ? QAccessible::queryAccessibleInterface(grid_->scrollArea()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        const std::optional<std::size_t> found = index();
+        if (!found) {
+            return {};
+        }
+        const ArchiveEntry& entry = grid_->sortedEntries()[*found];
+        switch (kind) {
+        case QAccessible::Name:
+            return QString::fromStdString(
+                entry.displayTitle() + ", " +
+                ArchiveEntryPresentation::format(entry.startedAt(), ArchiveEntryPresentation::DateForm::full) + ", " +
+                entry.durationText() + ", " + entry.providerText());
+        case QAccessible::Value:
+            return QString::fromStdString(entry.statusText());
+        case QAccessible::Description:
+            return QString::fromUtf8(ArchiveEntryPresentation::openHint);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const std::optional<std::size_t> found = index();
+        if (!found) {
+            return {};
+        }
+        const QRect local = grid_->cardRect(*found).toAlignedRect();
+        return QRect(grid_->scrollArea()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.focusable = true;
+        state.selectable = true;
+        state.selected = grid_ && grid_->selection() == meetingID_;
+        const std::optional<std::size_t> found = index();
+        state.invisible = !found;
+        state.offscreen =
+            !found || !grid_->scrollArea()->viewport()->rect().intersects(grid_->cardRect(*found).toAlignedRect());
+        return state;
+    }
+
+private:
+    std::optional<std::size_t> index() const {
+        if (!grid_) {
+            return std::nullopt;
+        }
+        const auto& rows = grid_->sortedEntries();
+        for (std::size_t position = 0; position < grid_->shownCount(); ++position) {
+            if (rows[position].id() == meetingID_) {
+                return position;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QPointer<ArchiveGridView> grid_;
+    std::string meetingID_;
+};
+
+// The grid to assistive technologies: a list of the shown cards, newest
+// first.
+class ArchiveGridAccessible : public QAccessibleWidget {
+public:
+    ArchiveGridAccessible(QWidget* area, ArchiveGridView* grid)
+        : QAccessibleWidget(area, QAccessible::List), grid_(grid) {}
+    int childCount() const override { return grid_ ? static_cast<int>(grid_->shownCount()) : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (!grid_ || index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        return grid_->accessibleCard(static_cast<std::size_t>(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int index = 0; index < childCount(); ++index) {
+            if (grid_->accessibleCard(static_cast<std::size_t>(index)) == child) {
+                return index;
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (!grid_) {
+            return nullptr;
+        }
+        const QPoint local = grid_->scrollArea()->viewport()->mapFromGlobal(QPoint(x, y));
+        const std::optional<std::size_t> card = grid_->cardAt(local);
+        return card ? grid_->accessibleCard(*card) : nullptr;
+    }
+
+private:
+    QPointer<ArchiveGridView> grid_;
+};
+
+QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QAbstractScrollArea") || !object) {
+        return nullptr;
+    }
+    if (auto* area = dynamic_cast<ArchiveGridArea*>(object)) {
+        return new ArchiveGridAccessible(area, area->grid());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QAccessibleInterface* ArchiveGridView::accessibleCard(std::size_t index) const {
+    const std::string& id = sorted_[index].id();
+    auto found = accessibleCards_.find(id);
+    if (found == accessibleCards_.end()) {
+        auto* card = new ArchiveGridCardAccessible(const_cast<ArchiveGridView*>(this), id);
+        found = accessibleCards_.emplace(id, QAccessible::registerAccessibleInterface(card)).first;
+    }
+    return QAccessible::accessibleInterface(found->second);
+}
+
 ArchiveGridView::ArchiveGridView(QWidget* parent, ArchivePreviewLoader* loader)
     : ArchivePresentation(parent), loader_(loader ? loader : &ArchivePreviewLoader::shared()) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(gridFactory);
+        return true;
+    }();
+    (void)accessible;
     setObjectName("archiveGridPresentation");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +311,11 @@ ArchiveGridView::ArchiveGridView(QWidget* parent, ArchivePreviewLoader* loader)
     row->addStretch(1);
 }
 
-ArchiveGridView::~ArchiveGridView() = default;
+ArchiveGridView::~ArchiveGridView() {
+    for (const auto& [id, handle] : accessibleCards_) {
+        QAccessible::deleteAccessibleInterface(handle);
+    }
+}
 
 void ArchiveGridView::update(const ArchivePresentationContext& context) {
     context_ = context;

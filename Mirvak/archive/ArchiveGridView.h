@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QAccessibleInterface;
 class QLabel;
 class QPushButton;
 
@@ -64,6 +65,9 @@ public:
     QRectF cardRect(std::size_t index) const;
     std::optional<std::size_t> cardAt(const QPointF& viewportPosition) const;
     std::optional<std::size_t> hoveredIndex() const { return hovered_; }
+    // The card at `index` of the page to assistive technologies (made on
+    // first use, kept by meeting id while the grid lives).
+    QAccessibleInterface* accessibleCard(std::size_t index) const;
     // Whether the card of this meeting holds its poster frame now.
     bool showsFrame(const std::string& meetingID) const;
     // How often the cards were measured (for the benchmark).
@@ -109,7 +113,8 @@ private:
     ArchiveGridCard::Fonts fonts_;
     ArchivePreviewLoader* loader_ = nullptr;
     QPointer<ArchiveWorkspaceModel> workspace_;
-    std::map<std::string, Thumbnail> thumbnails_; // cards on screen, by meeting id
+    mutable std::map<std::string, unsigned> accessibleCards_; // QAccessible::Id by meeting id
+    std::map<std::string, Thumbnail> thumbnails_;             // cards on screen, by meeting id
 
     // Per card of the page its height below the tile; per row the tallest,
     // and the sum of those of the rows above.

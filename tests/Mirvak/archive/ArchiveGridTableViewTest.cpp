@@ -13,6 +13,7 @@
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -471,8 +472,26 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     grid.handleKey(Qt::Key_Up); // back to the first card
     picture(grid, "archive-grid");
 
+    // To assistive technologies: a list of the shown cards, each a button
+    // with its status as value and the open hint.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid.scrollArea());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), "Recordings grid, newest first");
+    EXPECT_EQ(list->childCount(), 30);
+    QAccessibleInterface* first = list->child(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text(QAccessible::Name).startsWith("Meeting 0, "));
+    EXPECT_EQ(first->text(QAccessible::Value), "Recording");
+    EXPECT_EQ(first->text(QAccessible::Description), "Open meeting recording");
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+    EXPECT_EQ(list->indexOfChild(list->child(2)), 2);
+    EXPECT_EQ(first->parent(), list);
+
     grid.loadMoreButton()->click();
     EXPECT_EQ(grid.shownCount(), 31u);
+    EXPECT_EQ(list->childCount(), 31);
     EXPECT_FALSE(grid.loadMoreButton()->isVisibleTo(&grid));
     EXPECT_EQ(grid.footerText()->text(), "31 recordings · You’re all caught up");
 
