@@ -112,7 +112,8 @@ protected:
         return QAbstractScrollArea::viewportEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
-        const QPoint position = viewport()->mapFrom(this, event->pos());
+        // Delivered through viewportEvent: in the viewport's coordinates.
+        const QPoint position = event->pos();
         const std::optional<std::size_t> card = grid_.cardAt(position);
         if (!card) {
             return;

@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/MeetingContextMenu.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -471,6 +473,23 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     EXPECT_FALSE(grid.cardAt(QPointF(grid.cardRect(0).left() + 1, grid.cardRect(0).top() + 1)).has_value());
     grid.handleKey(Qt::Key_Up); // back to the first card
     picture(grid, "archive-grid");
+
+    // A right click shows the meeting's menu and opens nothing.
+    const std::size_t openedBefore = opened.size();
+    const QPoint third = grid.cardRect(2).center().toPoint();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, third, grid.scrollArea()->viewport()->mapToGlobal(third));
+    QApplication::sendEvent(grid.scrollArea()->viewport(), &menuEvent);
+    auto* menu = grid.findChild<MeetingContextMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(opened.size(), openedBefore);
+    EXPECT_EQ(grid.selection(), grid.sortedEntries()[0].id());
+    menu->actions().front()->trigger(); // "Open Meeting" selects and opens
+    EXPECT_EQ(opened.back(), grid.sortedEntries()[2].id());
+    EXPECT_EQ(grid.selection(), grid.sortedEntries()[2].id());
+    menu->close();
+    grid.handleKey(Qt::Key_Left);
+    grid.handleKey(Qt::Key_Left);
 
     // To assistive technologies: a list of the shown cards, each a button
     // with its status as value and the open hint.
