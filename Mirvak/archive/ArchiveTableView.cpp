@@ -145,7 +145,11 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     for (int section = 0; section < archiveTableColumnCount; ++section) {
         header->resizeSection(section, idealWidths[static_cast<std::size_t>(section)]);
     }
-    column->addWidget(table_, 1);
+    // The inset style: the rows stand off the pane's edges.
+    auto* inset = new QHBoxLayout();
+    inset->setContentsMargins(12, 4, 12, 4);
+    inset->addWidget(table_);
+    column->addLayout(inset, 1);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
