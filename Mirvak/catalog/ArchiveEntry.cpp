@@ -129,15 +129,25 @@ std::string ArchiveEntry::attendeesText() const {
     return text;
 }
 
-std::string ArchiveEntry::sourcesText() const {
-    const auto hasKind = [this](std::string_view kind) {
-        for (const Source& source : meeting.sources) {
-            if (source.kind == kind) {
-                return true;
-            }
+namespace {
+
+bool hasSourceKind(const Meeting& meeting, std::string_view kind) {
+    for (const Source& source : meeting.sources) {
+        if (source.kind == kind) {
+            return true;
         }
-        return false;
-    };
+    }
+    return false;
+}
+
+} // namespace
+
+bool ArchiveEntry::hasVideoSource() const {
+    return hasSourceKind(meeting, "video");
+}
+
+std::string ArchiveEntry::sourcesText() const {
+    const auto hasKind = [this](std::string_view kind) { return hasSourceKind(meeting, kind); };
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " · ") + part; };
     if (hasKind("video")) {

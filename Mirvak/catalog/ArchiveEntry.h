@@ -64,6 +64,9 @@ struct ArchiveEntry {
     // "Video · App audio · 2 microphones" in that order whatever the
     // sources' order, or "No sources".
     std::string sourcesText() const;
+    // Whether some source is of the kind "video" (exact text): the poster
+    // frame's placeholder and the recording views' media symbol.
+    bool hasVideoSource() const;
 };
 
 } // namespace mirvak

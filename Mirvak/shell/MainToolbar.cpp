@@ -6,7 +6,7 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "Mirvak/shell/UndoStackRegistrar.h"
+#include "Mirvak/archive/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
