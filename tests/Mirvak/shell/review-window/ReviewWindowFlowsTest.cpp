@@ -30,6 +30,7 @@
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -323,6 +324,12 @@ TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSaves
     ASSERT_TRUE(review()->noteModel().draft());
     EXPECT_NEAR(review()->noteModel().draft()->offset, playhead, 0.5);
     EXPECT_FALSE(review()->addNoteButton()->isEnabled()) << "one note at a time";
+    // The editor's window takes the keyboard once the window manager has
+    // shown it.
+    ASSERT_TRUE(serveUntil([&] {
+        auto* title = review()->noteEditorPopup()->findChild<QLineEdit*>("momentEditorTitle");
+        return title && title->hasFocus();
+    }));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "Decision on the launch date"}));
     screenshot(name("note-editor"));
     ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("momentEditorSave")));
