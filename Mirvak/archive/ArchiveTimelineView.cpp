@@ -64,9 +64,12 @@ public:
         case Qt::DisplayRole:
             return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).displayTitle());
         case Qt::AccessibleTextRole:
-            return footer ? QVariant() : view_->accessibleText(row);
+            // Assistive technology finds a meeting by its title; the card's
+            // other texts are its description, before the hint.
+            return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).displayTitle());
         case Qt::AccessibleDescriptionRole:
-            return footer ? QVariant() : QString(ArchiveEntryPresentation::openHint);
+            return footer ? QVariant()
+                          : view_->accessibleText(row) + ". " + QString(ArchiveEntryPresentation::openHint);
         case Qt::UserRole:
             return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).id());
         default:

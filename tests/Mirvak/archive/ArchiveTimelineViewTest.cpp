@@ -211,8 +211,9 @@ TEST_F(ArchiveTimelineViewTest, VisibleCardsShowTheirPosterFrameAndSourcesUntilD
     const QString text = timeline->accessibleText(0);
     EXPECT_TRUE(text.contains("Product sync")) << text.toStdString();
     EXPECT_TRUE(text.contains("Ada Lovelace, grace@example.com")) << text.toStdString();
-    EXPECT_EQ(timeline->list()->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
-              "Open meeting recording");
+    EXPECT_EQ(timeline->list()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Design review with the whole product team and guests");
+    EXPECT_TRUE(timeline->list()->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString().endsWith("Open meeting recording"));
     EXPECT_TRUE(timeline->accessibleText(1).contains("Incomplete"));
 }
 
