@@ -178,8 +178,11 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     for (std::int64_t row = 0; row < shownRows(); ++row) {
         oldPage.push_back(entryAt(row).id());
     }
+    if (context_.workspace != context.workspace) {
+        disconnect(workspaceChanges_);
+    }
     if (context_.workspace != context.workspace && context.workspace) {
-        connect(context.workspace, &ArchiveWorkspaceModel::changed, this, [this] {
+        workspaceChanges_ = connect(context.workspace, &ArchiveWorkspaceModel::changed, this, [this] {
             for (auto& [id, row] : rows_) {
                 row.card.reset();
             }
@@ -206,7 +209,13 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
             release(row->second);
             row = rows_.erase(row);
         } else {
-            row->second.heading.reset();
+            // A changed row gets a new card; unchanged ones keep theirs.
+            RowState& kept = row->second;
+            const ArchiveEntry& entry = entryAt(pageRowOf_.at(row->first));
+            if (kept.cardMeeting && !(kept.cardDuration == entry.durationSeconds && *kept.cardMeeting == entry.meeting)) {
+                kept.card.reset();
+            }
+            kept.heading.reset();
             ++row;
         }
     }
@@ -268,7 +277,7 @@ const ArchiveTimelineCard& ArchiveTimelineView::card(int row, int width) const {
     const ArchiveEntry& entry = entryAt(row);
     RowState& rowState = state(row);
     const int cardWidth = geometry(row, width).columnWidth - cardLeading;
-    if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description || rowState.cardDuration != entry.durationSeconds || !(rowState.cardMeeting == entry.meeting)) {
+    if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description) {
         rowState.card = ArchiveTimelineCard::make(entry, rowState.description, context_.workspace, cardWidth, fonts_);
         rowState.cardMeeting = entry.meeting;
         rowState.cardDescription = rowState.description;
@@ -478,17 +487,33 @@ void ArchiveTimelineView::checkVisible() {
         return;
     }
     QWidget* viewport = list_->viewport();
-    // Rows within one screen above and below the visible part are "near".
+    // Rows within one screen above and below the visible part are "near";
+    // they are found from the row at the top, so a long page costs nothing.
     const QRect near = viewport->rect().adjusted(0, -viewport->height(), 0, viewport->height());
-    for (int row = 0; row < shownRows(); ++row) {
-        RowState& rowState = state(row);
-        if (list_->visualRect(model_->index(row)).intersects(near)) {
-            const ArchiveEntry& entry = entryAt(row);
-            requestThumbnail(entry, rowState);
-            requestDescription(entry, rowState);
-        } else {
+    int first = 0;
+    int last = -1;
+    if (shownRows() > 0) {
+        const QModelIndex top = list_->indexAt(QPoint(viewport->width() / 2, 0));
+        first = std::min(top.isValid() ? top.row() : 0, static_cast<int>(shownRows()) - 1);
+        while (first > 0 && list_->visualRect(model_->index(first - 1)).intersects(near)) {
+            --first;
+        }
+        last = first;
+        while (last + 1 < shownRows() && list_->visualRect(model_->index(last + 1)).intersects(near)) {
+            ++last;
+        }
+    }
+    for (auto& [id, rowState] : rows_) {
+        const auto row = pageRowOf_.find(id);
+        if (row == pageRowOf_.end() || row->second < first || row->second > last) {
             release(rowState);
         }
+    }
+    for (int row = first; row <= last; ++row) {
+        RowState& rowState = state(row);
+        const ArchiveEntry& entry = entryAt(row);
+        requestThumbnail(entry, rowState);
+        requestDescription(entry, rowState);
     }
     // The footer comes into view: one growth per footer (per limit).
     const QRect footerRect = list_->visualRect(model_->index(static_cast<int>(shownRows())));
@@ -549,9 +574,13 @@ void ArchiveTimelineView::requestDescription(const ArchiveEntry& entry, RowState
                             std::string text = answer.get();
                             found->second.descriptionRequest.reset();
                             const bool changed = found->second.description != text;
+                            const int before = found->second.card ? found->second.card->height() : -1;
                             found->second.description = std::move(text);
                             if (changed) {
-                                rowChanged(id, true);
+                                // Only a card that grew or shrank lays the page out again.
+                                const auto row = pageRowOf_.find(id);
+                                const bool resized = before < 0 || row == pageRowOf_.end() || row->second >= shownRows() || card(row->second, list_->viewport()->width()).height() != before;
+                                rowChanged(id, resized);
                             }
                         });
 }

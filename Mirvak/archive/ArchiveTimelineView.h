@@ -152,6 +152,7 @@ private:
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
     bool visibleCheckScheduled_ = false;
+    QMetaObject::Connection workspaceChanges_;
 };
 
 } // namespace mirvak
