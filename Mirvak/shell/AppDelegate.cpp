@@ -4,6 +4,7 @@
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -162,7 +163,15 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::onboardingWindow:
         delegate.makeOnboardingWindow(store);
         return;
-    case ConfigureStep::automationMainWindowAction:
+    case ConfigureStep::automationMainWindowAction: {
+        QPointer<AppDelegate> owner(&delegate);
+        RecordingAutomation::shared().setPresentMainWindow([owner] {
+            if (owner) {
+                owner->activateMainWindow();
+            }
+        });
+        return;
+    }
     case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
     case ConfigureStep::menuBarIcon:

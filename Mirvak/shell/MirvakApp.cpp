@@ -16,6 +16,8 @@
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/recording/automation/RecordingAutomation.h"
+#include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
 #include "Mirvak/shell/TerminationSignals.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -328,6 +330,9 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     SymbolIcon::installFallbackTheme();
 
     SingleInstance instance(QDBusConnection::sessionBus());
+    // Served beside org.freedesktop.Application once the name is ours;
+    // calls made before the library is ready wait for it.
+    new RecordingAutomationAdaptor(&instance, RecordingAutomation::shared(), QDBusConnection::sessionBus());
     if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {
         return 0;
     }
