@@ -162,6 +162,8 @@ ArchiveTimelineView::ArchiveTimelineView(QWidget* parent, ArchivePreviewLoader* 
         }
         QMenu* menu = makeContextMenu(row, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The pointer moved while the menu held it.
+        connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &ArchiveTimelineView::followPointer); });
         menu->popup(list_->viewport()->mapToGlobal(point));
     });
     rebuildFooter();
@@ -229,10 +231,7 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
         list_->verticalScrollBar()->setValue(scrolled);
     }
     updateFooter();
-    // The rows under the pointer may have changed.
-    const QPoint pointer = list_->viewport()->mapFromGlobal(QCursor::pos());
-    hoveredRow_ = -1;
-    setHoveredRow(list_->viewport()->underMouse() ? cardRowAt(pointer) : -1);
+    followPointer(); // the rows under the pointer may have changed
     if (revisionChanged) {
         footerAppearedAt_ = -1;
     }
@@ -337,7 +336,7 @@ void ArchiveTimelineView::paintRow(QPainter& painter, const QRect& rect, int row
     painter.save();
     painter.translate(rect.left() + place.columnLeft + cardLeading, rect.top() + place.cardTop);
     shown.paint(painter, *this, look, fonts_, entry, rowState.thumbnail ? &*rowState.thumbnail : nullptr,
-                rowState.thumbnailLoaded, row == hoveredRow_ || focused);
+                rowState.thumbnailLoaded, row == hoveredRow_ || (focused && keyboardFocus_));
     painter.restore();
 }
 
@@ -622,6 +621,14 @@ int ArchiveTimelineView::cardRowAt(const QPoint& viewportPoint) const {
     return cardRect(index.row()).contains(viewportPoint) ? index.row() : -1;
 }
 
+void ArchiveTimelineView::followPointer() {
+    QWidget* viewport = list_->viewport();
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+    hoveredRow_ = -1;
+    setHoveredRow(viewport->rect().contains(pointer) && viewport->isVisible() ? cardRowAt(pointer) : -1);
+    viewport->update();
+}
+
 void ArchiveTimelineView::setHoveredRow(int row) {
     if (row == hoveredRow_) {
         return;
@@ -645,6 +652,7 @@ bool ArchiveTimelineView::eventFilter(QObject* watched, QEvent* event) {
             setHoveredRow(-1);
             break;
         case QEvent::MouseButtonPress: {
+            keyboardFocus_ = false; // the pointer shows where it is; no focus tint beside it
             auto* mouse = static_cast<QMouseEvent*>(event);
             pressedRow_ = mouse->button() == Qt::LeftButton ? cardRowAt(mouse->position().toPoint()) : -1;
             break;
@@ -683,6 +691,8 @@ bool ArchiveTimelineView::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        keyboardFocus_ = true;
+        list_->viewport()->update();
         const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
         if (activates && list_->currentIndex().isValid() && list_->currentIndex().row() < shownRows()) {
             openRow(list_->currentIndex().row());

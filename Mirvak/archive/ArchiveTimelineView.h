@@ -128,6 +128,8 @@ private:
     void release(RowState& state);
     int cardRowAt(const QPoint& viewportPoint) const;
     void setHoveredRow(int row);
+    // The card under the pointer, wherever the pointer is now.
+    void followPointer();
     void rowChanged(const std::string& meetingID, bool sizeChanged);
 
     ArchivePreviewLoader* loader_ = nullptr;
@@ -152,6 +154,8 @@ private:
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
     bool visibleCheckScheduled_ = false;
+    // The current card is tinted only while the keyboard moves through them.
+    bool keyboardFocus_ = false;
     QMetaObject::Connection workspaceChanges_;
 };
 
