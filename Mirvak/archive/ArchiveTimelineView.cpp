@@ -192,7 +192,6 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
             list_->doItemsLayout();
         });
     }
-    const bool revisionChanged = context.revision != context_.revision;
     context_ = context;
     calendar_ = ZonedCalendar::current(); // the zone read afresh
     order_ = ArchiveTimelineRules::newestFirst(context_.entries);
@@ -232,9 +231,6 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     }
     updateFooter();
     followPointer(); // the rows under the pointer may have changed
-    if (revisionChanged) {
-        footerAppearedAt_ = -1;
-    }
     scheduleVisibleCheck();
 }
 
@@ -514,13 +510,15 @@ void ArchiveTimelineView::checkVisible() {
         requestThumbnail(entry, rowState);
         requestDescription(entry, rowState);
     }
-    // The footer comes into view: one growth per footer (per limit).
+    // The footer comes into view: each appearance grows the page once. A
+    // grown page brings a new footer (one per limit), which grows it again
+    // at once while it is still in view.
     const QRect footerRect = list_->visualRect(model_->index(static_cast<int>(shownRows())));
-    if (footerRect.isValid() && footerRect.intersects(viewport->rect()) && footerAppearedAt_ != pagination_.limit) {
+    if (!footerRect.isValid() || !footerRect.intersects(viewport->rect())) {
+        footerAppearedAt_ = -1;
+    } else if (footerAppearedAt_ != pagination_.limit) {
         footerAppearedAt_ = pagination_.limit;
-        if (pagination_.hasMore(total())) {
-            loadMore();
-        }
+        loadMore();
     }
 }
 

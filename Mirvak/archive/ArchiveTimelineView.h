@@ -147,7 +147,7 @@ private:
     std::unordered_map<std::string, int> pageRowOf_;
     ZonedCalendar calendar_;
     ArchiveTimelinePagination pagination_;
-    std::int64_t footerAppearedAt_ = -1; // the limit whose footer last came into view
+    std::int64_t footerAppearedAt_ = -1; // the limit of the footer in view; -1 while none is
     mutable std::unordered_map<std::string, RowState> rows_;
     ArchiveTimelineCard::Fonts fonts_;
     std::uint64_t generation_ = 0;
