@@ -59,6 +59,10 @@ std::string ArchiveEntry::durationText() const { return durationText({}); }
 
 
 std::string ArchiveEntry::durationText(const std::string& locale) const {
+    return durationText(durationSeconds, locale);
+}
+
+std::string ArchiveEntry::durationText(double durationSeconds, const std::string& locale) {
     // Rows are built from finite times; anything else reads as nothing.
     const double floored = std::isfinite(durationSeconds) && durationSeconds > 0 ? std::floor(durationSeconds) : 0;
     const auto seconds = floored >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()

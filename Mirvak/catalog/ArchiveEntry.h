@@ -53,6 +53,8 @@ struct ArchiveEntry {
     std::string durationText() const;
     // Same with the locale named (empty: the user's).
     std::string durationText(const std::string& locale) const;
+    // The same label for a duration in seconds.
+    static std::string durationText(double seconds, const std::string& locale);
     // "Google Meet", "Zoom", "Microsoft Teams" or "Manual recording".
     std::string providerText() const;
     // "Recording", "Paused", "Completed" or "Incomplete".

@@ -1,5 +1,6 @@
 #include "Mirvak/shell/MainWindow.h"
 
+#include "Mirvak/shell/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QUndoStack>
 
 namespace mirvak {
@@ -42,9 +42,11 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     QAction* linkSection = edit->addSeparator();
 
     ApplicationCommands::Hooks hooks;
-    hooks.about = [this] {
-        QMessageBox::about(this, "About Mirvak",
-                           "Mirvak\nRecords your meetings and keeps them in a private, searchable library.");
+    hooks.about = [] { showAboutPanel(); };
+    hooks.quickOpen = [this] {
+        if (quickOpenRequested) {
+            quickOpenRequested(paletteReviewContext());
+        }
     };
     hooks.settings = [this] {
         if (settingsRequested) {
@@ -73,6 +75,15 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
 }
 
 MainWindow::~MainWindow() = default;
+
+PaletteReviewContext MainWindow::paletteReviewContext() const {
+    PaletteReviewContext review;
+    review.transcript = focusedValues_->reviewTranscript();
+    if (const std::function<void()>& note = focusedValues_->reviewNoteAtPlayhead()) {
+        review.note = ReviewNoteCommand{note};
+    }
+    return review;
+}
 
 void MainWindow::setTheme(Theme theme) {
     theme_ = theme;

@@ -79,11 +79,18 @@ public:
     // Shows the meeting in the main window and brings the window forward.
     void openMeeting(std::string id, AutomationCancellation cancellation, Done done);
 
+    // Tells the widget to reload what it shows (the bus signal
+    // WidgetTimelinesChanged).
+    void reloadWidgetTimelines(const std::string& kind) { emit widgetTimelinesChanged(QString::fromStdString(kind)); }
+
     // The reader the application uses: the manifest, read on the store's
     // catalog service.
     ElapsedReader manifestElapsedReader();
     // Digits only with an optional leading plus sign, within 32 bits.
     static std::optional<std::uint32_t> windowNumber(const std::string& text);
+
+signals:
+    void widgetTimelinesChanged(const QString& kind);
 
 private:
     enum class Command { stop,

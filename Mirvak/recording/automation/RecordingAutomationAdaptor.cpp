@@ -23,6 +23,8 @@ RecordingAutomationAdaptor::RecordingAutomationAdaptor(QObject* object, Recordin
                                                        QDBusConnection connection)
     : QDBusAbstractAdaptor(object), automation_(automation), connection_(std::move(connection)) {
     RecordingAutomationBus::registerTypes();
+    connect(&automation, &RecordingAutomation::widgetTimelinesChanged, this,
+            &RecordingAutomationAdaptor::WidgetTimelinesChanged);
 }
 
 void RecordingAutomationAdaptor::answerLater(

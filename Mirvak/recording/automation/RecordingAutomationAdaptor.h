@@ -43,6 +43,11 @@ public slots:
     QList<RecordingAutomationBus::Choice> Windows(const QDBusMessage& message);
     void OpenMeeting(const QString& meetingID, const QDBusMessage& message);
 
+signals:
+    // What the widget shows changed: it reloads. `kind` is the widget's
+    // kind, "MirvakRecorder".
+    void WidgetTimelinesChanged(const QString& kind);
+
 private:
     // Holds the reply back, cancels when the caller leaves, and hands the
     // request's cancellation and a one-shot "answered" to `run`.
