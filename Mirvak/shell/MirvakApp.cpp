@@ -1,7 +1,10 @@
 #include "Mirvak/shell/MirvakApp.h"
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/detection-views/DetectionSettingsView.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
@@ -12,6 +15,7 @@
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
@@ -77,6 +81,19 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.settingsPanes.audio) {
         options_.settingsPanes.audio = [](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new MicrophoneSettingsView(store, parent);
+        };
+    }
+    if (!options_.settingsPanes.detection) {
+        options_.settingsPanes.detection = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            DetectionSettingsView::Blocks blocks;
+            blocks.startAtLogin = [&store](QWidget* blockParent) -> QWidget* {
+                return new StartAtLoginToggle(store.loginItem(), blockParent);
+            };
+            blocks.shortcutText = [](const MomentShortcut& shortcut) {
+                return MarkMomentMenuButton::shortcut(shortcut).toString(QKeySequence::NativeText).toStdString();
+            };
+            blocks.openFolder = &FileManagerReveal::openFolder;
+            return new DetectionSettingsView(store, std::move(blocks), parent);
         };
     }
     delegate_->openMainWindow = [this] { openMainWindow(); };
@@ -235,8 +252,18 @@ void MirvakApp::updateTrayMenu() {
     }
     syncMenu(*trayMenu_, MenuBarMenu::build(*store, trayServices(*store)));
     if (!storeFollowing_) {
-        // The title, the icon and the menu follow the recorder.
+        // The title, the icon and the menu follow the recorder, and the
+        // status line detection's changes.
         storeFollowing_ = connect(store, &RecorderStore::changed, this, &MirvakApp::updateTrayMenu);
+        if (DetectionCoordinator* detection = store->detection()) {
+            connect(detection, &DetectionCoordinator::changed, this, &MirvakApp::updateTrayMenu);
+        }
+        QPointer<MirvakApp> self(this);
+        store->openSettings = [self](const std::string& tab) {
+            if (self) {
+                self->openSettingsWindow()->showTab(tab);
+            }
+        };
     }
 }
 
@@ -269,6 +296,12 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
         trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
     }
     services.possibleCalls = trayCalls_;
+    services.detectionStatus = [&store]() -> std::optional<std::string> {
+        if (const DetectionCoordinator* detection = store.detection()) {
+            return detection->statusText();
+        }
+        return std::nullopt;
+    };
     services.showLiveInsights = [](RecorderStore& recorder) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
     };

@@ -63,6 +63,13 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The detection settings and status boxes.
+    {"info.circle", "dialog-information"},
+    {"hand.raised", "dialog-password"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"square.and.arrow.up", "document-send"},
+    {"arrow.clockwise", "view-refresh"},
+    {"doc.text.magnifyingglass", "edit-find"},
 };
 
 } // namespace

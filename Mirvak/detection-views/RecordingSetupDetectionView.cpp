@@ -1,0 +1,52 @@
+#include "Mirvak/detection-views/RecordingSetupDetectionView.h"
+
+#include "Mirvak/detection-views/DetectionStatusView.h"
+#include "Mirvak/detection-views/DetectionViewStyle.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, QWidget* parent) : QWidget(parent) {
+    setObjectName("recordingSetupDetection");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(0);
+    DetectionCoordinator* detection = store.detection();
+    if (!detection) {
+        return;
+    }
+    disclosure_ = new QToolButton(this);
+    disclosure_->setObjectName("meetingDetectionDisclosure");
+    disclosure_->setText("Meeting detection");
+    disclosure_->setIcon(SymbolIcon::icon("sparkle.magnifyingglass"));
+    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure_->setCheckable(true);
+    disclosure_->setAutoRaise(true);
+    disclosure_->setFont(DetectionViewStyle::font(DetectionViewStyle::Role::callout, disclosure_->font()));
+    layout->addWidget(disclosure_, 0, Qt::AlignLeft);
+    QPointer<RecorderStore> recorder(&store);
+    status_ = new DetectionStatusView(
+        *detection,
+        [recorder] {
+            if (recorder) {
+                recorder->presentRecordingSetup();
+            }
+        },
+        [recorder] {
+            if (recorder && recorder->openSettings) {
+                recorder->openSettings("Detection");
+            }
+        },
+        this);
+    layout->addSpacing(12);
+    layout->addWidget(status_);
+    status_->setVisible(false);
+    connect(disclosure_, &QToolButton::toggled, status_, &QWidget::setVisible);
+}
+
+} // namespace mirvak
