@@ -5,6 +5,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,14 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     if (!detection) {
         return;
     }
+    // The disclosure arrow and the labelled symbol open and close together.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(0);
+    auto* arrow = new QToolButton(this);
+    arrow->setArrowType(Qt::RightArrow);
+    arrow->setCheckable(true);
+    arrow->setAutoRaise(true);
+    arrow->setFocusPolicy(Qt::NoFocus);
     disclosure_ = new QToolButton(this);
     disclosure_->setObjectName("meetingDetectionDisclosure");
     disclosure_->setText("Meeting detection");
@@ -28,7 +37,15 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     disclosure_->setCheckable(true);
     disclosure_->setAutoRaise(true);
     disclosure_->setFont(DetectionViewStyle::font(DetectionViewStyle::Role::callout, disclosure_->font()));
-    layout->addWidget(disclosure_, 0, Qt::AlignLeft);
+    connect(arrow, &QToolButton::toggled, disclosure_, &QToolButton::setChecked);
+    connect(disclosure_, &QToolButton::toggled, arrow, [arrow](bool open) {
+        arrow->setChecked(open);
+        arrow->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+    header->addWidget(arrow);
+    header->addWidget(disclosure_);
+    header->addStretch();
+    layout->addLayout(header);
     QPointer<RecorderStore> recorder(&store);
     status_ = new DetectionStatusView(
         *detection,

@@ -114,6 +114,20 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         }
     });
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::updateTrayMenu);
+    // The recording screens' "Set up detection" opens the settings here.
+    const auto installOpenSettings = [this] {
+        RecorderStore* store = startup_->store();
+        if (store && !store->openSettings) {
+            QPointer<MirvakApp> self(this);
+            store->openSettings = [self](const std::string& tab) {
+                if (self) {
+                    self->openSettingsWindow()->showTab(tab);
+                }
+            };
+        }
+    };
+    connect(startup_.get(), &RecordingLibraryStartup::changed, this, installOpenSettings);
+    installOpenSettings();
     // The moment shortcut while nothing records: only the review in the key
     // window answers, and only while its note command is on offer.
     connect(delegate_.get(), &AppDelegate::reviewNoteAtPlayheadRequested, this, [] {
@@ -258,12 +272,6 @@ void MirvakApp::updateTrayMenu() {
         if (DetectionCoordinator* detection = store->detection()) {
             connect(detection, &DetectionCoordinator::changed, this, &MirvakApp::updateTrayMenu);
         }
-        QPointer<MirvakApp> self(this);
-        store->openSettings = [self](const std::string& tab) {
-            if (self) {
-                self->openSettingsWindow()->showTab(tab);
-            }
-        };
     }
 }
 
