@@ -574,7 +574,7 @@ std::string DetectionCoordinator::statusText() const {
     }
     if (!current) {
         const bool monitor = preferences_.mode == DetectionMode::monitor;
-        if (candidates_.empty()) {
+        if (candidates().empty()) {
             return monitor ? "Monitoring meetings" : "Waiting for a joined meeting";
         }
         return monitor ? "Meeting detected · monitor only" : "Meeting candidates";

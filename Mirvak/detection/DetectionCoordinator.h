@@ -118,13 +118,14 @@ public:
 
     // --- Published state --------------------------------------------------------------
     const DetectionPreferences& preferences() const { return preferences_; }
-    // Virtual for test doubles that script the occurrence.
+    // Virtual for test doubles that script the occurrence, the candidates
+    // and the meetings the user stopped.
     virtual const std::optional<DetectionOccurrence>& active() const { return active_; }
-    const std::vector<MeetingEvidence>& candidates() const { return candidates_; }
+    virtual const std::vector<MeetingEvidence>& candidates() const { return candidates_; }
     // The coordinator's time now, on the scale of an occurrence's
     // `endDeadline` (what the recording views count down with).
     double clock() const { return now(); }
-    const std::set<std::string>& suppressedKeys() const { return suppressedKeys_; }
+    virtual const std::set<std::string>& suppressedKeys() const { return suppressedKeys_; }
     // Newest first, at most 80.
     const std::vector<DetectionEvent>& recentEvents() const { return recentEvents_; }
     const std::string& nativeStatus() const { return nativeStatus_; }
