@@ -7,6 +7,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "tests/Mirvak/detection-views/DetectionViewsFixture.h"
+#include "tests/support/app/TestArtifacts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,14 @@ QAbstractButton* button(const QWidget& root, const QString& text) {
 
 class DetectionViewsTest : public DetectionViewsFixture {
 protected:
+    // The whole column of the tab, not only the part the scroll area shows.
+    static void saveTabPicture(DetectionSettingsView& tab, const std::string& name) {
+        tab.resize(720, 780);
+        tab.show();
+        serve();
+        tab.content()->grab().save(QString::fromStdString(testArtifact(name).string()));
+    }
+
     void SetUp() override { makeStore(); }
 
     void setMode(DetectionMode mode) {
@@ -176,7 +185,7 @@ TEST_F(DetectionViewsTest, TheStatusBoxShowsTheFirstIssueAndTheHealthBoxShowsThe
 
 TEST_F(DetectionViewsTest, TheTabWritesEveryChangeAsAWholeCopyThroughTheRecorder) {
     DetectionSettingsView tab(store(), {});
-    savePicture(tab, 720, "detection-settings-off.png");
+    saveTabPicture(tab, "detection-settings-off.png");
     const DetectionPreferences before = detection->preferences();
 
     emit tab.modePicker()->activated(1);
@@ -218,7 +227,7 @@ TEST_F(DetectionViewsTest, TheTabShowsTheCoordinatorsMessagesAndFollowsTheSetup)
     EXPECT_FALSE(tab.journalProblemLabel()->isVisibleTo(&tab));
     detection->installBridge("chrome");
     detection->setJournalProblem("The journal folder is not writable");
-    savePicture(tab, 720, "detection-settings-automatic.png");
+    saveTabPicture(tab, "detection-settings-automatic.png");
     EXPECT_TRUE(tab.setupMessageRow()->isVisibleTo(&tab));
     EXPECT_EQ(tab.setupMessageLabel()->text().toStdString(), *detection->setupMessage());
     EXPECT_TRUE(tab.journalProblemLabel()->isVisibleTo(&tab));
