@@ -70,6 +70,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"square.and.arrow.up", "document-send"},
     {"arrow.clockwise", "view-refresh"},
     {"doc.text.magnifyingglass", "edit-find"},
+    // The browser connection guide.
+    {"puzzlepiece.extension.fill", "application-x-addon"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"arrow.triangle.2.circlepath", "view-refresh"},
 };
 
 } // namespace
