@@ -130,7 +130,13 @@ void BrowserConnectionGuideView::refresh() {
 }
 
 void BrowserConnectionGuideView::rebuild() {
-    delete content_;
+    // The old column may hold the button whose click led here: it goes once
+    // control is back in the event loop.
+    if (content_) {
+        content_->hide();
+        layout()->removeWidget(content_);
+        content_->deleteLater();
+    }
     content_ = new QWidget(this);
     layout()->addWidget(content_);
     auto* column = new QVBoxLayout(content_);
@@ -213,6 +219,9 @@ void BrowserConnectionGuideView::rebuild() {
         footer->addStretch();
         column->addLayout(footer);
     }
+    // A column made while the guide is on screen shows at once, not only
+    // after the event loop has run.
+    content_->setVisible(true);
 }
 
 void BrowserConnectionGuideView::addSteps(QVBoxLayout* column) {

@@ -85,8 +85,7 @@ OnboardingCoordinator::OnboardingCoordinator(std::shared_ptr<SetupPermissionAcce
     if (!permissions_) {
         permissions_ = SystemSetupPermissions::standard();
     }
-    browserSetup_ = std::make_unique<BrowserSetup>();
-    connect(browserSetup_.get(), &BrowserSetup::changed, this, &OnboardingCoordinator::stateChanged);
+    setBrowserSetupBackend(nullptr);
     if (!configuration_.transcription) {
         configuration_.transcription = transcriptionDefault;
         // The only write construction makes.
@@ -805,6 +804,11 @@ void OnboardingCoordinator::connectBrowser(std::function<void()> done) {
             }
         });
     });
+}
+
+void OnboardingCoordinator::setBrowserSetupBackend(std::shared_ptr<BrowserSetupAccess> backend) {
+    browserSetup_ = std::make_unique<BrowserSetup>(std::move(backend));
+    connect(browserSetup_.get(), &BrowserSetup::changed, this, &OnboardingCoordinator::stateChanged);
 }
 
 void OnboardingCoordinator::revealBrowserExtensionFolder() {

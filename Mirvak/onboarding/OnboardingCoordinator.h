@@ -132,6 +132,9 @@ public:
     // each access check reports the configured browser's connection to it,
     // and connectBrowser() runs its attempt.
     BrowserSetup& browserSetup() const { return *browserSetup_; }
+    // Makes the browser setup anew over another backend (a test's); call
+    // before anything uses the setup.
+    void setBrowserSetupBackend(std::shared_ptr<BrowserSetupAccess> backend);
 
     // --- Derived values ----------------------------------------------------------
     // Readiness of the stored configuration with the current access.

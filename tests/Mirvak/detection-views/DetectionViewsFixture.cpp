@@ -35,6 +35,20 @@ void DetectionViewsFixture::makeStore() {
         };
         return permissions;
     };
+    environment.makeOnboarding = [this, makePermissions = environment.makePermissions](
+                                     std::shared_ptr<UserDefaults> stored) -> std::shared_ptr<OnboardingCoordinator> {
+        std::shared_ptr<OnboardingCoordinator> onboarding = OnboardingCoordinator::standard(
+            std::move(stored), makePermissions(), [this](const std::string& browser) -> std::optional<BrowserConnection> {
+                if (!browserConnected) {
+                    return std::nullopt;
+                }
+                return BrowserConnection{1, browser, "2.1.1", Date::now()};
+            });
+        if (browserBackend) {
+            onboarding->setBrowserSetupBackend(browserBackend);
+        }
+        return onboarding;
+    };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                        std::weak_ptr<DetectionRecording> recorder)
         -> std::shared_ptr<DetectionCoordinator> {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/onboarding/BrowserSetupAccess.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
@@ -60,6 +61,10 @@ protected:
     std::shared_ptr<ScriptedDetection> detection;
     std::shared_ptr<ScriptedSetupPermissions> permissions;
     std::unique_ptr<RecorderStore> store_;
+    // The extension's presence, as the setup's access check reads it, and
+    // the browser setup's backend.
+    bool browserConnected = false;
+    std::shared_ptr<BrowserSetupAccess> browserBackend;
     void makeStore();
 };
 

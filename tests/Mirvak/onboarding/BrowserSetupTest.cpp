@@ -2,36 +2,14 @@
 // for the test, so that reports arriving meanwhile can be played.
 #include "Mirvak/onboarding/BrowserSetup.h"
 #include "MirvakCore/detection/DetectionInputError.h"
+#include "tests/support/app/ScriptedBrowserSetup.h"
 
 #include <gtest/gtest.h>
 
 namespace mirvak {
 namespace {
 
-class ScriptedBrowserSetup : public BrowserSetupAccess {
-public:
-    bool usesUnpackedExtension() const override { return true; }
-    void installBridge(const std::string& browser) override {
-        installs.push_back(browser);
-        if (installFailure) {
-            throw DetectionInputError::invalid(*installFailure);
-        }
-    }
-    void openExtensionPage(const std::string& browser, Completion done) override {
-        opened.push_back(browser);
-        pending = std::move(done);
-    }
-    void finishOpening(std::exception_ptr error = nullptr) {
-        Completion done = std::move(pending);
-        pending = nullptr;
-        done(error);
-    }
-
-    std::optional<std::string> installFailure;
-    std::vector<std::string> installs;
-    std::vector<std::string> opened;
-    Completion pending;
-};
+using test::ScriptedBrowserSetup;
 
 class BrowserSetupTest : public testing::Test {
 protected:
