@@ -4,6 +4,7 @@
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
@@ -114,9 +115,13 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         }
     });
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::updateTrayMenu);
-    // The recording screens' "Set up detection" opens the settings here.
+    // The recording screens' "Set up detection" opens the settings here, and
+    // the browser guide shows the extension folder in the file manager.
     const auto installOpenSettings = [this] {
         RecorderStore* store = startup_->store();
+        if (store && !store->onboarding().openFolder) {
+            store->onboarding().openFolder = &FileManagerReveal::openFolder;
+        }
         if (store && !store->openSettings) {
             QPointer<MirvakApp> self(this);
             store->openSettings = [self](const std::string& tab) {
