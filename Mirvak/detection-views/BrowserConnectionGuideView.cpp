@@ -242,8 +242,7 @@ void BrowserConnectionGuideView::addSteps(QVBoxLayout* column) {
         // The browser ignores its internal pages given on the command line,
         // so the user opens the extensions page.
         QLabel* address = DetectionViewStyle::label(
-            DetectionViewStyle::text("Type " + SystemBrowserSetup::extensionsPage(browser)
-                                     + " in the address bar and press Return."),
+            DetectionViewStyle::text("Type " + SystemBrowserSetup::extensionsPage(browser) + " in the address bar and press Return."),
             Role::callout, false, content_);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         address->setObjectName("extensionsPageHint");

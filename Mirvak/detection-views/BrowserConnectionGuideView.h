@@ -29,7 +29,11 @@ class BrowserConnectionGuideView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class State { connected, preparing, failed, store, steps };
+    enum class State { connected,
+                       preparing,
+                       failed,
+                       store,
+                       steps };
 
     // `activate` brings the application's main window to the front.
     BrowserConnectionGuideView(RecorderStore& store, Theme theme, std::function<void()> activate,

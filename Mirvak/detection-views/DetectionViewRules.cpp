@@ -15,8 +15,8 @@ constexpr const char* separator = " · ";
 } // namespace
 
 std::string DetectionViewRules::candidateDetail(const MeetingEvidence& candidate,
-                                                 const std::set<std::string>& suppressedKeys,
-                                                 const std::optional<DetectionOccurrence>& active) {
+                                                const std::set<std::string>& suppressedKeys,
+                                                const std::optional<DetectionOccurrence>& active) {
     if (suppressedKeys.contains(candidate.meetingKey())) {
         return "Stopped by you · automatic restart suppressed";
     }

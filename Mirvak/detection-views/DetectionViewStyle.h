@@ -15,7 +15,12 @@ namespace mirvak {
 // caption, caption2) as sizes relative to the widget's own font, the
 // secondary text style, and the labels they are shown in.
 struct DetectionViewStyle {
-    enum class Role { largeTitle, headline, body, callout, caption, caption2 };
+    enum class Role { largeTitle,
+                      headline,
+                      body,
+                      callout,
+                      caption,
+                      caption2 };
 
     static QFont font(Role role, const QFont& base);
     // Dims the text colour of `widget` the way secondary text is drawn.

@@ -26,8 +26,15 @@ class BrowserSetup : public QObject {
     Q_OBJECT
 
 public:
-    enum class Phase { idle, installing, waiting, connected, failed };
-    enum class GuideStep : std::int64_t { developerMode = 0, loadUnpacked = 1, chooseFolder = 2, waiting = 3 };
+    enum class Phase { idle,
+                       installing,
+                       waiting,
+                       connected,
+                       failed };
+    enum class GuideStep : std::int64_t { developerMode = 0,
+                                          loadUnpacked = 1,
+                                          chooseFolder = 2,
+                                          waiting = 3 };
 
     // The step of a raw value 0…3; nothing otherwise.
     static std::optional<GuideStep> guideStep(std::int64_t raw);

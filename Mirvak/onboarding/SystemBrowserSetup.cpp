@@ -86,8 +86,7 @@ SystemBrowserSetup::SystemBrowserSetup(Options options) : options_(std::move(opt
 
 std::optional<std::string> SystemBrowserSetup::validStoreURL(std::string_view address) {
     const std::optional<Url> url = Url::parse(address);
-    if (!url || url->scheme() != "https" || url->host() != std::string(storeHost) || url->port()
-        || url->hasUserInfo() || !url->path().starts_with("/detail/")) {
+    if (!url || url->scheme() != "https" || url->host() != std::string(storeHost) || url->port() || url->hasUserInfo() || !url->path().starts_with("/detail/")) {
         return std::nullopt;
     }
     const std::string& path = url->path();
@@ -168,8 +167,7 @@ void SystemBrowserSetup::openExtensionPage(const std::string& browser, Completio
         options_.start(application, arguments);
         if (usesUnpackedExtension()) {
             std::error_code error;
-            if (!options_.bundle.resourcesFolder
-                || !fs::exists(*options_.bundle.resourcesFolder / "BrowserExtension" / "manifest.json", error)) {
+            if (!options_.bundle.resourcesFolder || !fs::exists(*options_.bundle.resourcesFolder / "BrowserExtension" / "manifest.json", error)) {
                 throw DetectionInputError::invalid(
                     "The bundled extension is missing. Reinstall Mirvak and try again.");
             }

@@ -14,7 +14,6 @@
 
 namespace mirvak {
 
-
 // The browser setup on this desktop. A browser is the first of its
 // executables found on PATH (chrome: google-chrome-stable, google-chrome;
 // edge: microsoft-edge-stable, microsoft-edge; brave: brave-browser-stable,

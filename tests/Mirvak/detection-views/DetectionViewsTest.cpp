@@ -74,7 +74,8 @@ protected:
 TEST_F(DetectionViewsTest, WithDetectionOffTheBoxOffersSetupAndItsButtonOnlyOpensSetup) {
     int setups = 0;
     int settings = 0;
-    DetectionStatusView view(*detection, [&] { ++setups; }, [&] { ++settings; });
+    DetectionStatusView view(
+        *detection, [&] { ++setups; }, [&] { ++settings; });
     detection->refreshHealth();
     savePicture(view, 560, "detection-status-off.png");
     EXPECT_EQ(view.statusLabel()->text(), "Detection off");

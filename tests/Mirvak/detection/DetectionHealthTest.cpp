@@ -75,17 +75,11 @@ TEST_F(DetectionHealthTest, SetupIssuesFollowTheModeThePermissionsAndTheBridges)
     nothingWatched.nativeDetection = false;
     nothingWatched.browserDetection = false;
     const std::vector<IssueCase> cases = {
-        {"off with every switch on", off, false, false, {},
-         {offIssue, accessibilityIssue, screenIssue, bridgeIssue},
-         "mode=off; accessibility=false; screenCapture=false; bridges=; browserEvidenceFresh=false"},
-        {"monitor without browsers", monitorBrowserOff, true, true, {}, {monitorIssue},
-         "mode=monitor; accessibility=true; screenCapture=true; bridges=; browserEvidenceFresh=false"},
-        {"automatic with a chrome bridge", automatic, true, true, {"chrome"}, {},
-         "mode=automatic; accessibility=true; screenCapture=true; bridges=chrome; browserEvidenceFresh=false"},
-        {"two bridges are listed sorted", automatic, true, true, {"edge", "brave"}, {},
-         "mode=automatic; accessibility=true; screenCapture=true; bridges=brave,edge; browserEvidenceFresh=false"},
-        {"nothing watched asks for no accessibility", nothingWatched, false, true, {}, {providersIssue},
-         "mode=automatic; accessibility=false; screenCapture=true; bridges=; browserEvidenceFresh=false"},
+        {"off with every switch on", off, false, false, {}, {offIssue, accessibilityIssue, screenIssue, bridgeIssue}, "mode=off; accessibility=false; screenCapture=false; bridges=; browserEvidenceFresh=false"},
+        {"monitor without browsers", monitorBrowserOff, true, true, {}, {monitorIssue}, "mode=monitor; accessibility=true; screenCapture=true; bridges=; browserEvidenceFresh=false"},
+        {"automatic with a chrome bridge", automatic, true, true, {"chrome"}, {}, "mode=automatic; accessibility=true; screenCapture=true; bridges=chrome; browserEvidenceFresh=false"},
+        {"two bridges are listed sorted", automatic, true, true, {"edge", "brave"}, {}, "mode=automatic; accessibility=true; screenCapture=true; bridges=brave,edge; browserEvidenceFresh=false"},
+        {"nothing watched asks for no accessibility", nothingWatched, false, true, {}, {providersIssue}, "mode=automatic; accessibility=false; screenCapture=true; bridges=; browserEvidenceFresh=false"},
     };
     for (const IssueCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -279,10 +273,8 @@ TEST_F(DetectionHealthTest, TheRecordingDecisionTakesTheFirstRuleThatApplies) {
         {"off", DetectionMode::off, std::nullopt, false, {}, "Detection is off"},
         {"monitor", DetectionMode::monitor, std::nullopt, false, {}, "Monitor only; automatic recording is disabled"},
         {"another recording", DetectionMode::automatic, std::nullopt, true, {}, "Another recording is active"},
-        {"background tab", DetectionMode::automatic, std::nullopt, false,
-         {meetTab(MeetingSignal::joined, wallClock, "abc-defg-hij", false)}, "Joined meeting tab is inactive"},
-        {"nothing yet", DetectionMode::automatic, std::nullopt, false, {},
-         "Waiting for confirmed joined meeting evidence"},
+        {"background tab", DetectionMode::automatic, std::nullopt, false, {meetTab(MeetingSignal::joined, wallClock, "abc-defg-hij", false)}, "Joined meeting tab is inactive"},
+        {"nothing yet", DetectionMode::automatic, std::nullopt, false, {}, "Waiting for confirmed joined meeting evidence"},
     };
     for (const DecisionCase& row : cases) {
         SCOPED_TRACE(row.name);
