@@ -63,6 +63,12 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The live assistant's panels.
+    {"bubble.left.and.text.bubble.right", "dialog-question"},
+    {"character.bubble", "preferences-desktop-locale"},
+    {"lightbulb", "dialog-information"},
+    {"list.bullet.rectangle", "view-list-text"},
+    {"stop.circle", "process-stop"},
     // The detection settings and status boxes.
     {"info.circle", "dialog-information"},
     {"hand.raised", "dialog-password"},
