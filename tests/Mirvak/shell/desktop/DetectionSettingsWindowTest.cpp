@@ -102,6 +102,18 @@ TEST_F(DetectionSettingsWindowTest, TheTabStoresTheModeInstallsABridgeAndRefresh
     scroll(settings.front(), false, 30);
     EXPECT_TRUE(processEventsUntil([&] { return !located("label", bridgeIssue, 0); }));
     screenshot("detection-window-refreshed.png");
+
+    // The New Recording page shows the status box under "Meeting
+    // detection", with the tab's mode and its first setup issue.
+    runTool("xdotool", {"windowclose", settings.front()});
+    auto second = startApplication({"--dock-action", "new-recording"});
+    EXPECT_EQ(second->wait().code, 0);
+    ASSERT_EQ(waitForWindow("New Recording").size(), 1u);
+    ASSERT_TRUE(click("check box", "Meeting detection") || click("toggle button", "Meeting detection"));
+    EXPECT_TRUE(located("label", "Monitor only is enabled. Meetings will be shown but will not record automatically.",
+                        10));
+    EXPECT_TRUE(located("label", "Set up detection", 5));
+    screenshot("detection-window-new-recording.png");
     endWith(*application, SIGTERM);
 }
 
