@@ -7,6 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,7 +65,21 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     layout->addSpacing(12);
     layout->addWidget(status_);
     status_->setVisible(false);
-    connect(disclosure_, &QToolButton::toggled, status_, &QWidget::setVisible);
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool open) {
+        status_->setVisible(open);
+        if (!open) {
+            return;
+        }
+        // The page scrolls to show the box once it has its size.
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(ancestor)) {
+                    scroll->ensureWidgetVisible(status_, 0, 12);
+                    return;
+                }
+            }
+        });
+    });
 }
 
 } // namespace mirvak
