@@ -100,7 +100,9 @@ void DeepLinkNoticeBanner::refresh() {
 }
 
 bool DeepLinkNoticeBanner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
+    // Placed again on every resize while a notice is up, also before the
+    // window is first shown, when the parent still has its initial size.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) {
         place();
     }
     return QFrame::eventFilter(watched, event);

@@ -291,10 +291,17 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerPushesTheContentBelowIt) {
     content.show();
     QApplication::processEvents();
     const int titleTop = title->geometry().top();
+    content.hide();
 
+    // A link that arrives before the window is shown, while its content
+    // still has its first, small size.
+    content.resize(60, 300);
     router.open("mirvak://meeting/NOPE");
     ASSERT_FALSE(banner.isHidden());
+    content.resize(900, 300);
+    content.show();
     QApplication::processEvents();
+    EXPECT_EQ(banner.width(), 520);
     EXPECT_GT(title->geometry().top(), banner.geometry().bottom());
     saveArtifact(content, "link-banner-above-title.png");
 
