@@ -9,6 +9,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -23,26 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::processEventsUntil;
 
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
-    std::future<fs::path> prepare() override {
-        std::promise<fs::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    fs::path root_;
-};
-
-void press(const std::string& keys) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = {"key", "--clearmodifiers", keys};
-    ASSERT_TRUE(ChildProcess::run(options).status.succeeded()) << keys;
-}
-
 TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreenForward) {
     test::TemporaryFolder folder;
     const fs::path library = folder.path() / "Library";
@@ -51,7 +32,7 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
 
     MirvakApp::Options options;
     options.defaults = defaults;
-    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.preparation = std::make_shared<test::ReadyLibrary>(library);
     options.makeStore = [&](const fs::path& root) {
         RecorderEnvironment environment;
         environment.defaults = defaults;
@@ -76,7 +57,7 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
     ASSERT_TRUE(store.archivePresented());
     ASSERT_FALSE(store.windowID());
 
-    press("super+shift+r");
+    ASSERT_TRUE(test::pressKeys("super+shift+r"));
     ASSERT_TRUE(processEventsUntil([&] { return store.showsStartShortcutHint(); }));
     EXPECT_FALSE(store.archivePresented());
     EXPECT_TRUE(processEventsUntil([&] { return app.mainWindows().front()->windowTitle() == "New Recording"; }))
