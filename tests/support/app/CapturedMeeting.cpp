@@ -41,7 +41,7 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
     }
     TestWindow window(options);
 
-    const Meeting meeting("Captured meeting", hostUptime(),
+    const Meeting meeting(sound.title, hostUptime(),
                           {Source{"meeting_view", "Meeting window", "video"},
                            Source{"application_audio", "Meeting audio", "audio"}});
     const fs::path folder = Archive(libraryRoot).create(meeting);
