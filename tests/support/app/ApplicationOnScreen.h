@@ -21,6 +21,7 @@
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,14 +58,7 @@ private:
 // Serves the event loop until `done` holds; false when `bound` passed first
 // (generous: a loaded test machine may take long to start a recording).
 inline bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return processEventsUntil(done, bound);
 }
 
 // Runs xdotool; whether it succeeded (TestWindow's `xdotool` returns what

@@ -75,20 +75,7 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     }
     auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
 
-    MirvakApp::Options options;
-    options.defaults = defaults;
-    options.preparation = std::make_shared<ReadyLibrary>(library);
-    options.makeStore = [&folder, defaults](const fs::path& root) {
-        RecorderEnvironment environment;
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.workerExecutable = MIRVAK_EXECUTABLE;
-        return std::make_unique<RecorderStore>(Archive(root), environment);
-    };
-    options.trayAvailable = false;
-    options.scheme = Theme::Scheme::light;
-    options.increasedContrast = false;
-    MirvakApp app(std::move(options));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
     MainWindow* window = launchOnScreen(app);
     ASSERT_TRUE(window);
     RecorderStore& store = *app.startup().store();
