@@ -18,6 +18,12 @@ void FocusedValues::publishReviewNote(const void* owner, std::function<void()> a
     emit changed();
 }
 
+void FocusedValues::publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command) {
+    reviewTranscriptOwner_ = command ? owner : nullptr;
+    reviewTranscript_ = std::move(command);
+    emit changed();
+}
+
 void FocusedValues::publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action) {
     reviewDeepLinkOwner_ = action ? owner : nullptr;
     reviewDeepLink_ = std::move(action);
@@ -43,6 +49,11 @@ void FocusedValues::withdraw(const void* owner) {
     if (owner && reviewNoteOwner_ == owner) {
         reviewNote_ = {};
         reviewNoteOwner_ = nullptr;
+        cleared = true;
+    }
+    if (owner && reviewTranscriptOwner_ == owner) {
+        reviewTranscript_.reset();
+        reviewTranscriptOwner_ = nullptr;
         cleared = true;
     }
     if (owner && reviewDeepLinkOwner_ == owner) {

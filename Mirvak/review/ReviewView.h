@@ -293,6 +293,9 @@ private:
     std::optional<MomentReviewRequest> localMomentReviewRequest_;
     ReviewNoteModel* note_ = nullptr;
     bool notePublished_ = false;
+    // The transcript panel's state last published to the window; none while
+    // nothing is published.
+    std::optional<bool> publishedTranscriptShown_;
 
     KeyedTask<DerivedArtifactReview> artifactsTask_;
     KeyedTask<bool> chatTask_;
