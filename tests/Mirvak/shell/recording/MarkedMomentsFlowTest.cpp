@@ -10,7 +10,7 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
-#include "tests/Mirvak/shell/recording/RecordingApp.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
@@ -26,31 +26,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool xdotool(std::vector<std::string> arguments) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = std::move(arguments);
-    return ChildProcess::run(options).status.succeeded();
-}
-
-bool clickOn(QWidget* widget) {
-    if (!widget || !widget->isVisible()) {
-        return false;
-    }
-    const QPoint middle = widget->mapToGlobal(widget->rect().center());
-    return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
-}
-
-void screenshot(const std::string& name) {
-    QApplication::processEvents();
-    QGuiApplication::sync();
-    ChildProcess::Options options;
-    options.executable = "ffmpeg";
-    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
-                         "-frames:v", "1", testArtifact(name).string()};
-    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
-}
 
 nlohmann::json storedMoments(const fs::path& meeting) {
     std::ifstream file(meeting / "moments.json");
@@ -69,7 +44,7 @@ TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheRevie
     windowOptions.toneFrequency = 550;
     TestWindow meetingWindow(windowOptions);
 
-    MirvakApp app(applicationOptions(folder, library, defaults));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
     app.launch();
     ASSERT_TRUE(serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }));
     RecorderStore& store = *app.startup().store();
@@ -87,7 +62,7 @@ TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheRevie
     window->activateWindow();
     ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
     for (std::int64_t marked = 1; marked <= 2; ++marked) {
-        ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+m"}));
+        ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+m"}));
         ASSERT_TRUE(serveUntil([&] { return store.momentsRevision() == marked; })) << "moment " << marked;
         if (marked == 1) {
             const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -135,10 +110,10 @@ TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheRevie
     ASSERT_TRUE(clickOn(moments->row(first)->findChild<QWidget*>("markedMomentEdit")));
     ASSERT_TRUE(serveUntil([&] { return moments->editor() && moments->editor()->isVisible(); }));
     ASSERT_TRUE(serveUntil([&] { return moments->editor()->titleField()->hasFocus(); }));
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Decision on the launch date"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Decision on the launch date"}));
     ASSERT_TRUE(serveUntil([&] { return moments->editor()->titleField()->text() == "Decision on the launch date"; }));
     screenshot("marked-moments-editor.png");
-    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(runXdotool({"key", "Return"}));
     ASSERT_TRUE(serveUntil([&] { return !moments->editor(); }));
 
     // Remove the other one after confirming.

@@ -9,7 +9,7 @@
 #include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/ChildProcess.h"
-#include "tests/Mirvak/shell/recording/RecordingApp.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,21 +20,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool xdotool(std::vector<std::string> arguments) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = std::move(arguments);
-    return ChildProcess::run(options).status.succeeded();
-}
-
-bool clickOn(QWidget* widget) {
-    if (!widget || !widget->isVisible()) {
-        return false;
-    }
-    const QPoint middle = widget->mapToGlobal(widget->rect().center());
-    return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
-}
 
 void chooseShortcut(MomentShortcutSettingsView& view, const std::string& key, bool super, bool ctrl, bool alt,
                     bool shift) {
@@ -65,7 +50,7 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
     windowOptions.toneFrequency = 770;
     TestWindow meetingWindow(windowOptions);
 
-    MirvakApp app(applicationOptions(folder, library, defaults));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
     app.launch();
     ASSERT_TRUE(serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }));
     RecorderStore& store = *app.startup().store();
@@ -111,10 +96,10 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
     ASSERT_FALSE(store.problem()) << store.problem()->message;
     ASSERT_TRUE(serveUntil([&] { return store.canMarkMoment(); })) << store.phase();
     // Another application's window has the keyboard.
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(meetingWindow.windowID())}));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "super+shift+k"}));
+    ASSERT_TRUE(runXdotool({"windowactivate", "--sync", std::to_string(meetingWindow.windowID())}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "super+shift+k"}));
     ASSERT_TRUE(serveUntil([&] { return store.momentsRevision() == 1; }));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+m"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+m"}));
     waitAMoment();
     EXPECT_EQ(store.momentsRevision(), 1) << "Ctrl+M is no longer the moment key";
 

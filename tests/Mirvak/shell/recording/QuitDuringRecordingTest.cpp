@@ -14,7 +14,10 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
-#include "tests/Mirvak/shell/recording/RecordingApp.h"
+#include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SavedSetup.h"
+#include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -60,7 +63,7 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     windowOptions.toneFrequency = 440;
     TestWindow window(windowOptions);
 
-    MirvakApp app(applicationOptions(folder, library, defaults));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
 
     // The same road as the entry point's: the signal becomes the delegate's
     // quit request, and an approved termination ends the loop.
@@ -124,7 +127,7 @@ TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {
     windowOptions.toneFrequency = 660;
     TestWindow window(windowOptions);
 
-    MirvakApp app(applicationOptions(folder, library, defaults));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
     // This process is the running copy on a bus of its own.
     PrivateBus bus;
     SingleInstance instance(bus.connect("running"));
