@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 namespace mirvak::test {
@@ -77,6 +78,13 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
             }
             return view != nullptr;
         }));
+        // The group sits inside the detection pane, which scrolls.
+        for (QWidget* parent = view->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+                scroll->ensureWidgetVisible(view->saveButton());
+                scroll->ensureWidgetVisible(view);
+            }
+        }
         settings->raise();
         settings->activateWindow();
         ASSERT_TRUE(serveUntil([&] { return settings->isActiveWindow(); }));
@@ -87,7 +95,8 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     ASSERT_TRUE(serveUntil([&] { return view->saveButton()->isEnabled(); }));
     ASSERT_TRUE(clickOn(view->saveButton()));
-    ASSERT_TRUE(serveUntil([&] { return view->isSaved(); })) << view->problem().value_or("");
+    ASSERT_TRUE(serveUntil([&] { return view->isSaved() || view->problem(); }));
+    ASSERT_TRUE(view->isSaved()) << view->problem().value_or("");
     EXPECT_EQ(store.momentShortcut().displayText(), "Shift+Super+K");
     EXPECT_EQ(MomentShortcut::load(UserDefaults(defaults->file())).displayText(), "Shift+Super+K");
     settings->close();
