@@ -32,8 +32,40 @@ void FocusedValues::publishReviewPlayback(const void* owner, std::optional<Revie
     emit changed();
 }
 
+void FocusedValues::publishTranscriptFind(const void* owner, TranscriptFindModel* find) {
+    if (transcriptFind_) {
+        disconnect(transcriptFind_, nullptr, this, nullptr);
+    }
+    transcriptFindOwner_ = find ? owner : nullptr;
+    transcriptFind_ = find;
+    if (find) {
+        // The commands follow its search (Next and Previous need matches).
+        connect(find, &TranscriptFindModel::changed, this, &FocusedValues::changed);
+    }
+    emit changed();
+}
+
+void FocusedValues::publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command) {
+    reviewTranscriptOwner_ = command ? owner : nullptr;
+    reviewTranscript_ = std::move(command);
+    emit changed();
+}
+
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;
+    if (owner && transcriptFindOwner_ == owner) {
+        if (transcriptFind_) {
+            disconnect(transcriptFind_, nullptr, this, nullptr);
+        }
+        transcriptFind_ = nullptr;
+        transcriptFindOwner_ = nullptr;
+        cleared = true;
+    }
+    if (owner && reviewTranscriptOwner_ == owner) {
+        reviewTranscript_.reset();
+        reviewTranscriptOwner_ = nullptr;
+        cleared = true;
+    }
     if (owner && reviewPlaybackOwner_ == owner) {
         reviewPlayback_.reset();
         reviewPlaybackSpeed_.reset();

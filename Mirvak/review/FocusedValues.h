@@ -3,8 +3,11 @@
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
+#include "Mirvak/review/ReviewTranscriptCommand.h"
+#include "Mirvak/review/TranscriptFindModel.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -40,6 +43,14 @@ public:
     const std::optional<ReviewPlaybackSpeedCommand>& reviewPlaybackSpeed() const { return reviewPlaybackSpeed_; }
     void publishReviewPlayback(const void* owner, std::optional<ReviewPlaybackCommand> playback,
                                std::optional<ReviewPlaybackSpeedCommand> speed);
+    // The transcript panel's find model while the panel takes the find
+    // commands.
+    TranscriptFindModel* transcriptFind() const { return transcriptFind_; }
+    void publishTranscriptFind(const void* owner, TranscriptFindModel* find);
+    // The review's transcript pane, while the review takes commands.
+    const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
+    void publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command);
+
     // Clears what `owner` published (a review going away).
     void withdraw(const void* owner);
 
@@ -54,6 +65,10 @@ private:
     std::optional<ReviewPlaybackCommand> reviewPlayback_;
     std::optional<ReviewPlaybackSpeedCommand> reviewPlaybackSpeed_;
     const void* reviewPlaybackOwner_ = nullptr;
+    QPointer<TranscriptFindModel> transcriptFind_;
+    const void* transcriptFindOwner_ = nullptr;
+    std::optional<ReviewTranscriptCommand> reviewTranscript_;
+    const void* reviewTranscriptOwner_ = nullptr;
 };
 
 } // namespace mirvak
