@@ -478,7 +478,7 @@ void TranscriptPanel::runTasks() {
         } else {
             // Every field apart, so that no two requests share a key.
             KeyedTask<TranscriptReadingLayout>::Key key{reading.revisionID, reading.speakerID ? "1" : "0",
-                                                         reading.speakerID.value_or(""), reading.loaded ? "1" : "0"};
+                                                        reading.speakerID.value_or(""), reading.loaded ? "1" : "0"};
             const TranscriptDocument document = *shown;
             readingTask_.run(
                 std::move(key),
@@ -539,9 +539,16 @@ void TranscriptPanel::findChanged() {
         if (findField_->text().toStdString() != lastQuery_) {
             findField_->setText(QString::fromStdString(lastQuery_));
         }
-        if (onScreen_) {
-            runTasks();
-        }
+        // On a later turn: the model may still be inside its own change
+        // (a new query resets it after telling of the search it dropped).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onScreen_) {
+                    runTasks();
+                }
+            },
+            Qt::QueuedConnection);
     }
     refreshFindArea();
 }
@@ -558,13 +565,14 @@ void TranscriptPanel::refreshHeader() {
     exportButton_->setEnabled(!inputs_.isExporting && inputs_.commandsEnabled);
 
     picker_->setVisible(!inputs_.transcripts.empty());
-    bool same = picker_->count() == static_cast<int>(inputs_.transcripts.size());
-    for (int i = 0; same && i < picker_->count(); ++i) {
-        const TranscriptDocument& revision = inputs_.transcripts[static_cast<std::size_t>(i)];
-        same = picker_->itemData(i).toString().toStdString() == revision.id &&
-               picker_->itemText(i).toStdString() == revisionLabel(revision, inputs_.sources);
+    // Labels are made again only when a revision or a source changed.
+    std::vector<LabelFacts> facts;
+    for (const TranscriptDocument& revision : inputs_.transcripts) {
+        facts.push_back({revision.id, revision.sourceID, revision.revisionOrigin, revision.createdAt.secondsSince1970});
     }
-    if (!same) {
+    if (facts != labelled_ || inputs_.sources != labelledSources_) {
+        labelled_ = std::move(facts);
+        labelledSources_ = inputs_.sources;
         const QSignalBlocker blocker(picker_);
         picker_->clear();
         for (const TranscriptDocument& revision : inputs_.transcripts) {
@@ -613,7 +621,11 @@ void TranscriptPanel::refreshList() {
     list.playbackAvailable = inputs_.playbackAvailable;
     list.sentimentSignals = inputs_.sentimentSignals;
     list.reading = reading_;
-    list_->setInputs(std::move(list));
+    // A new list resets its rows and their measured heights: only when
+    // something it shows changed.
+    if (!(list == list_->inputs())) {
+        list_->setInputs(std::move(list));
+    }
 }
 
 void TranscriptPanel::applyColours() {

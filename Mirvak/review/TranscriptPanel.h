@@ -96,8 +96,8 @@ public:
         std::function<void(const PlaybackRequest&)> seek;
         std::function<void(const TranscriptCorrectionDraft&)> correct;
         std::function<void(const TranscriptDocument&)> exportSubtitles; // optional
-        std::function<void()> cancelExport;                               // optional
-        std::function<void(const TranscriptUtterance&)> addNote;          // optional
+        std::function<void()> cancelExport;                             // optional
+        std::function<void(const TranscriptUtterance&)> addNote;        // optional
         // Copies a text; false when the clipboard did not take it.
         std::function<bool(const std::string&)> copyPassage;
         std::function<void(const TranscriptUtterance&)> exportClip;                               // optional
@@ -231,6 +231,16 @@ private:
     std::int64_t lastFocusRequest_ = 0;
     std::string lastQuery_;
     bool published_ = false;
+    // What the picker's labels were made from.
+    struct LabelFacts {
+        std::string id;
+        std::string sourceID;
+        std::optional<TranscriptDocument::RevisionOrigin> origin;
+        double createdAt = 0;
+        bool operator==(const LabelFacts&) const = default;
+    };
+    std::vector<LabelFacts> labelled_;
+    std::vector<Source> labelledSources_;
 
     QLabel* title_ = nullptr;
     QPushButton* exportButton_ = nullptr;

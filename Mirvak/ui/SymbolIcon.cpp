@@ -63,6 +63,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    {"magnifyingglass", "system-search"},
+    {"chevron.up", "go-up"},
+    {"chevron.down", "go-down"},
+    {"xmark.circle.fill", "edit-clear"},
+    {"captions.bubble", "media-view-subtitles-symbolic"},
 };
 
 } // namespace
