@@ -70,6 +70,10 @@ QToolButton* iconButton(const char* symbol, const char* fallback, const char* na
         button->setIcon(icon);
     }
     button->setAutoRaise(true);
+    // Compact, so that the status beside them keeps its whole text in a
+    // narrow pane.
+    button->setIconSize(QSize(14, 14));
+    button->setFixedSize(22, 22);
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setFocusPolicy(Qt::TabFocus);
@@ -294,22 +298,30 @@ void TranscriptPanel::build() {
         followToggle_->setChecked(follow_->isFollowing());
     });
     followRow->addWidget(followToggle_);
-    followRow->addStretch(1);
-    followRow->addSpacing(8);
+    followRow->addSpacing(2);
     status_ = new QLabel(findArea_);
     status_->setObjectName("transcript-find-status");
     status_->setTextFormat(Qt::PlainText);
     status_->setForegroundRole(QPalette::PlaceholderText);
     status_->setFont(scaled(status_->font(), 0.9));
-    followRow->addWidget(status_);
+    // The status takes the room between the toggle and the buttons, its
+    // text at the far end, shortened with "…" only when the pane is narrow.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_->setMinimumWidth(40);
+    status_->installEventFilter(this);
+    followRow->addWidget(status_, 1);
     previous_ = iconButton("chevron.up", "▲", "transcriptPreviousMatch", TranscriptFindModel::previousHelp, findArea_);
     next_ = iconButton("chevron.down", "▼", "transcriptNextMatch", TranscriptFindModel::nextHelp, findArea_);
     previous_->setAccessibleName("Previous matching passage");
     next_->setAccessibleName("Next matching passage");
     connect(previous_, &QToolButton::clicked, this, [this] { find_->move(true); });
     connect(next_, &QToolButton::clicked, this, [this] { find_->move(false); });
-    followRow->addWidget(previous_);
-    followRow->addWidget(next_);
+    auto* moves = new QHBoxLayout();
+    moves->setSpacing(2);
+    moves->addWidget(previous_);
+    moves->addWidget(next_);
+    followRow->addLayout(moves);
     findLines->addLayout(followRow);
     lines->addWidget(findArea_);
     followProblem_ = secondaryCaption("transcriptFollowProblem", header);
@@ -598,12 +610,23 @@ void TranscriptPanel::refreshHeader() {
 void TranscriptPanel::refreshFindArea() {
     const bool shown = displayedDocument(inputs_).has_value();
     clear_->setVisible(!find_->query().empty());
-    status_->setText(QString::fromStdString(find_->statusText()));
+    const QString status = QString::fromStdString(find_->statusText());
+    if (status_->accessibleName() != status) {
+        status_->setAccessibleName(status);
+        showStatus();
+    }
     previous_->setEnabled(find_->canMove());
     next_->setEnabled(find_->canMove());
     followToggle_->setChecked(follow_->isFollowing());
     followToggle_->setEnabled(follow_->isAvailable() && inputs_.commandsEnabled);
     showText(followProblem_, shown ? follow_->problem() : std::nullopt);
+}
+
+void TranscriptPanel::showStatus() {
+    const QString full = status_->accessibleName();
+    const QString shown = status_->fontMetrics().elidedText(full, Qt::ElideRight, status_->width());
+    status_->setText(shown);
+    status_->setToolTip(shown == full ? QString() : full);
 }
 
 void TranscriptPanel::refreshList() {
@@ -656,6 +679,8 @@ bool TranscriptPanel::eventFilter(QObject* watched, QEvent* event) {
         QPainterPath path;
         path.addRoundedRect(QRectF(findRow_->rect()), 8, 8);
         painter.fillPath(path, fill);
+    } else if (watched == status_ && event->type() == QEvent::Resize) {
+        showStatus();
     } else if (watched == findField_ && event->type() == QEvent::FocusIn) {
         stopFollowing();
     } else if (watched == findField_ && event->type() == QEvent::KeyPress) {

@@ -179,6 +179,7 @@ public:
     QPushButton* exportButton() const { return exportButton_; }
     QPushButton* cancelExportButton() const { return cancelExport_; }
     QCheckBox* followToggle() const { return followToggle_; }
+    // The status shows `accessibleName()`, shortened to its width.
     QLabel* findStatus() const { return status_; }
     QToolButton* previousMatchButton() const { return previous_; }
     QToolButton* nextMatchButton() const { return next_; }
@@ -211,6 +212,7 @@ private:
     void refreshHeader();
     void refreshFindArea();
     void refreshList();
+    void showStatus();
     void applyColours();
 
     TranscriptFindModel* find_;
