@@ -419,17 +419,15 @@ void TranscriptPanel::hideEvent(QHideEvent* event) {
 void TranscriptPanel::appear() {
     onScreen_ = true;
     syncPlayback();
-    if (!appeared_) {
-        appeared_ = true;
-        // After the pending work of this turn, once: the field takes the
-        // focus only if the review asked for it with its commands on.
-        QPointer<TranscriptPanel> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->inputs_.focusesFindOnAppear && self->inputs_.commandsEnabled) {
-                self->find_->requestFocus();
-            }
-        });
-    }
+    // After the pending work of this turn, once per appearance (a pane shown
+    // again is a new panel to the user): the field takes the focus only if
+    // the review asked for it with its commands on.
+    QPointer<TranscriptPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->onScreen_ && self->inputs_.focusesFindOnAppear && self->inputs_.commandsEnabled) {
+            self->find_->requestFocus();
+        }
+    });
     runTasks();
     emit findPublicationChanged();
 }

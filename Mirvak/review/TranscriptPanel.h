@@ -220,7 +220,6 @@ private:
     Inputs inputs_;
     Actions actions_;
     bool onScreen_ = false;
-    bool appeared_ = false;
 
     std::optional<TranscriptReadingLayout> reading_;
     std::optional<PlaybackContext> context_;

@@ -238,6 +238,12 @@ TEST_F(TranscriptPanelTest, FocusOnAppearOnlyWithCommandsAndNotLater) {
         panel.setInputs(in);
         settle();
         EXPECT_FALSE(panel.findField()->hasFocus()) << "commands coming back later bring no focus";
+        // Shown again (the pane hidden and revealed for a find), it asks
+        // for the focus once more.
+        const std::int64_t requests = panel.find().focusRequest();
+        panel.hide();
+        panel.show();
+        EXPECT_TRUE(processEventsUntil([&] { return panel.find().focusRequest() == requests + 1; }));
     }
     TranscriptPanel other{nullptr};
     TranscriptPanel::Inputs in = inputs({revision("rev-1")}, "rev-1");

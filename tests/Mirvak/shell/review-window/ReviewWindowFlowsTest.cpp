@@ -567,6 +567,15 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
               std::string("Viewing an earlier revision. Select the latest revision to make corrections."));
     ASSERT_TRUE(serveUntil([&] { return panel->follow().revisionID() == spoken.earlierID; }));
     screenshot(name("transcript-earlier-revision"));
+
+    // Hidden, the transcript comes back for Find in Transcript with its
+    // field taking the keys.
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(serveUntil([&] { return !panel->isVisible(); }));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+f"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->isVisible() && panel->findField()->hasFocus(); }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "campaign"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->find().query() == "campaign"; })) << panel->find().query();
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),
