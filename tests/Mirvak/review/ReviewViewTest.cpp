@@ -338,7 +338,6 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     // Not ready: no playback, so no repeat.
     EXPECT_FALSE(review.transcriptPanelInputs().playbackAvailable);
     playback->take(1, true);
-    serve();
     EXPECT_TRUE(review.transcriptPanelInputs().playbackAvailable);
     playback->setLoading(true);
     EXPECT_FALSE(review.transcriptPanelInputs().playbackAvailable);
@@ -354,7 +353,7 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     flagged.flagged = true;
     readings.flagged["mic-1"] = {{"u9", flagged}};
     sentiment.reads.back()->answer.set_value(readings);
-    serve();
+    ASSERT_TRUE(serveUntil([&] { return !review.sentiment().flagged.empty(); }));
     review.setSelectedTranscriptID("app-1");
     EXPECT_TRUE(review.transcriptPanelInputs().sentimentSignals.empty());
     review.setSelectedTranscriptID("mic-1");
