@@ -182,7 +182,6 @@ void TranscriptPanel::build() {
     title_->setObjectName("transcriptPanelTitle");
     title_->setFont(scaled(title_->font(), 1.35, QFont::Bold));
     title_->setAccessibleName("Transcript");
-    title_->setAccessibleDescription("Heading");
     titleRow->addWidget(title_);
     titleRow->addStretch(1);
     titleRow->addSpacing(8);
