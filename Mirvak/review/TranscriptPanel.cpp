@@ -651,6 +651,11 @@ void TranscriptPanel::refreshList() {
 void TranscriptPanel::applyColours() {
     const QColor tint = palette().color(QPalette::PlaceholderText);
     magnifier_->setPixmap(SymbolIcon::tinted("magnifyingglass", 14, devicePixelRatioF(), tint));
+    // The box of the toggle is filled with the base colour, which is the
+    // pane's own background: it takes the button colour to stand out.
+    QPalette toggle = palette();
+    toggle.setColor(QPalette::Base, palette().color(QPalette::Button));
+    followToggle_->setPalette(toggle);
     // The rows draw with the window's scheme.
     Theme theme;
     theme.scheme = palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;

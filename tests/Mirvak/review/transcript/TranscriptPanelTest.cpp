@@ -482,7 +482,7 @@ TEST_F(TranscriptPanelTest, Pictures) {
         panel.find().move(false);
         save("transcript-panel-find-matches");
         panel.find().setQuery("helicopter");
-        ASSERT_TRUE(processEventsUntil([&] { return !panel.find().isSearching(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return panel.findStatus()->text() == "No matching passages"; }));
         save("transcript-panel-find-none");
         panel.find().setQuery("");
         player.play(6.5);
