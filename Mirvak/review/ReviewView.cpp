@@ -1251,10 +1251,6 @@ void ReviewView::refresh() {
     // The transcript pane.
     transcriptPane_->setVisible(settings_.showsTranscript());
     split_->setTranscriptWidth(settings_.transcriptWidth());
-    if (transcriptProblem_) {
-        transcriptProblem_->setVisible(documents_.artifactError.has_value());
-        transcriptProblem_->setText(QString::fromStdString(documents_.artifactError.value_or("")));
-    }
     if (TranscriptPanel* panel = transcriptPanel()) {
         if (panelOffersClip_ != canExportClip()) {
             setPanelActions();

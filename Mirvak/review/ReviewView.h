@@ -349,7 +349,6 @@ private:
     QLabel* citationNotice_ = nullptr;
     QWidget* warnings_ = nullptr;
     std::vector<std::string> warningsShown_;
-    QLabel* transcriptProblem_ = nullptr;
 };
 
 } // namespace mirvak

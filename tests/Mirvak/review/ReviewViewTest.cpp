@@ -236,6 +236,9 @@ TEST_F(ReviewViewTest, ProblemsOfTheLoadBecomeLinesAndAFailedReadEmptiesTheDocum
     answerArtifacts(reviewOf({transcript("a", "app-audio")}, {"Transcript revision x: broken", "Transcript revision y: gone"},
                              {"Summary revision z: unreadable"}));
     EXPECT_EQ(review.documents().artifactError, "Transcript revision x: broken\nTranscript revision y: gone");
+    ASSERT_NE(review.transcriptPanel(), nullptr);
+    EXPECT_EQ(review.transcriptPanel()->inputs().artifactError, review.documents().artifactError)
+        << "the pane shows the load's problems";
     EXPECT_EQ(review.documents().summaryError, "Summary revision z: unreadable");
     EXPECT_FALSE(review.documents().transcriptHistoryComplete);
     EXPECT_EQ(idsOf(review.documents().transcripts), std::vector<std::string>{"a"}) << "the readable ones stay";
