@@ -8,16 +8,21 @@
 // changes nothing (counters "pageBuilds" and "cardBuilds" stay 1: nothing
 // is made again), and one repaint of the test recording's levels at the
 // health rate (under 2 ms, counter "levelRowBuilds" stays 1).
+//
+// A global hot key's press reaching its action, under Xvfb (under 20 ms).
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/platform/DesktopAccess.h"
+#include "Mirvak/platform/GlobalKeyGrabber.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/settings/GlobalRecordingHotkey.h"
 #include "Mirvak/shell/ContentView.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QApplication>
@@ -25,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -219,6 +225,58 @@ void BM_TestLevelRepaint(benchmark::State& state) {
     state.counters["levelRowBuilds"] = view.levelRowBuilds();
 }
 BENCHMARK(BM_TestLevelRepaint)->Unit(benchmark::kMicrosecond);
+
+// A global hot key's press to its action on the GUI thread (target under
+// 20 ms): the ask key grabbed on the X server named by DISPLAY (run under
+// Xvfb), pressed with xdotool. The measured time runs from the grabber's
+// thread receiving the press to the action running on the GUI thread; the
+// counter "keyToActionMs" adds the X server's delivery from the moment
+// xdotool was started.
+void BM_GlobalHotkeyPressToAction(benchmark::State& state) {
+    application();
+    auto grabber = std::make_shared<GlobalKeyGrabber>();
+    if (!grabber->available()) {
+        state.SkipWithError("no X server: run under Xvfb with DISPLAY set");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point received;
+    QObject context;
+    GlobalRecordingHotkey hotkey(
+        GlobalRecordingHotkey::Kind::ask, [&](std::function<void()> work) {
+            received = Clock::now();
+            QMetaObject::invokeMethod(&context, std::move(work), Qt::QueuedConnection);
+        },
+        grabber);
+    bool ran = false;
+    Clock::time_point acted;
+    hotkey.action = [&] {
+        acted = Clock::now();
+        ran = true;
+    };
+    hotkey.update(true);
+    double totalMs = 0;
+    for (auto _ : state) {
+        ran = false;
+        const Clock::time_point pressed = Clock::now();
+        ChildProcess::Options press;
+        press.executable = "xdotool";
+        press.arguments = {"key", "--clearmodifiers", "ctrl+alt+a"};
+        press.standardOutput = ChildProcess::Stream::null;
+        // Started, not awaited: xdotool lingers after the press (its key
+        // delay and release), while the GUI thread must stay free.
+        ChildProcess xdotool(press);
+        while (!ran) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        xdotool.wait();
+        state.SetIterationTime(std::chrono::duration<double>(acted - received).count());
+        totalMs += std::chrono::duration<double, std::milli>(acted - pressed).count();
+    }
+    hotkey.update(false);
+    state.counters["keyToActionMs"] = totalMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GlobalHotkeyPressToAction)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

@@ -1,11 +1,8 @@
 #include "mcp-tool/McpCommandLine.h"
 
 #include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/AppBuildInfo.h"
 #include "MirvakCore/platform/XdgPaths.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace mirvak {
 namespace {
@@ -50,26 +47,14 @@ std::string McpCommandLine::versionText(const std::optional<std::filesystem::pat
     if (!error) {
         program = resolved;
     }
-    std::ifstream file(program.parent_path() / "resources" / "version.json", std::ios::binary);
-    if (!file) {
+    const AppBuildInfo info = AppBuildInfo::read(AppBuildInfo::fileURL(program.parent_path()));
+    if (info.version == AppBuildInfo::unavailable) {
         return "dev";
     }
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    try {
-        const nlohmann::json document = json::parse(bytes.str());
-        const auto shortVersion = document.find("shortVersion");
-        if (!document.is_object() || shortVersion == document.end() || !shortVersion->is_string()) {
-            return "dev";
-        }
-        const auto build = document.find("build");
-        if (build == document.end() || !build->is_string()) {
-            return shortVersion->get<std::string>();
-        }
-        return shortVersion->get<std::string>() + " (" + build->get<std::string>() + ")";
-    } catch (const std::exception&) {
-        return "dev";
+    if (info.build == AppBuildInfo::unavailable) {
+        return info.version;
     }
+    return info.version + " (" + info.build + ")";
 }
 
 } // namespace mirvak

@@ -38,10 +38,19 @@ RecorderWidgetHost::RecorderWidgetHost(RecorderWidgetFamily family, RecorderWidg
     clock_.setInterval(clockTickMilliseconds);
     connect(&clock_, &QTimer::timeout, this, [this] { view_.updateClock(provider_.now()); });
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        // The folder may have been created or replaced: watch it again.
+        // The folder may have been created or replaced: watch it again. The
+        // application rewrites the file every 30 s only to renew its date,
+        // which the regular reload picks up; what changes the widget comes
+        // with the application's reload signal. Only the file's appearing
+        // or going away is a reason of its own.
         watchSnapshotFolder();
-        reloadTimeline();
+        if (snapshotFileExists() != fileExisted_) {
+            reloadTimeline();
+        }
     });
+    if (automation_ != nullptr) {
+        connect(automation_, &RecordingAutomationClient::timelinesChanged, this, &RecorderWidgetHost::reloadTimeline);
+    }
     connect(&view_, &RecorderWidgetView::linkActivated, this, [this](const QString& url) { openUrl_(url); });
     connect(&view_, &RecorderWidgetView::intentTriggered, this, [this](RecorderWidgetIntent intent) {
         if (automation_ != nullptr) {
@@ -58,7 +67,14 @@ void RecorderWidgetHost::start() {
     clock_.start();
 }
 
+bool RecorderWidgetHost::snapshotFileExists() const {
+    const auto storage = provider_.storage();
+    std::error_code error;
+    return storage && std::filesystem::exists(storage->fileURL, error);
+}
+
 void RecorderWidgetHost::reloadTimeline() {
+    fileExisted_ = snapshotFileExists();
     RecorderWidgetTimeline timeline = provider_.timeline();
     pending_ = std::move(timeline.entries);
     if (pending_.empty()) {

@@ -47,6 +47,7 @@ public:
 
     // Asks the provider for a new timeline now.
     void reloadTimeline();
+    bool snapshotFileExists() const;
 
 signals:
     // After each entry was put on screen.
@@ -69,6 +70,8 @@ private:
     QTimer reload_;
     QTimer clock_;
     QFileSystemWatcher watcher_;
+    // Whether the snapshot file existed at the last reload.
+    bool fileExisted_ = false;
 };
 
 } // namespace mirvak

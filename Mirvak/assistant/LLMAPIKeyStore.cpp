@@ -98,16 +98,16 @@ void LLMAPIKeyStore::remove() {
 
 std::shared_ptr<LLMClient> LLMAPIKeyStore::makeClient(const LLMProviderConfiguration& configuration,
                                                       std::shared_ptr<LLMTransport> transport,
-                                                      LLMAPIKeyStore* keys) {
+                                                      LLMAPIKeyStore* keys, const std::optional<Url>& endpointBase) {
     if (configuration.provider == LLMProvider::openAICompatible) {
-        return LLMClientFactory::make(configuration, std::nullopt, std::move(transport));
+        return LLMClientFactory::make(configuration, std::nullopt, std::move(transport), endpointBase);
     }
     if (keys && keys->provider() != configuration.provider) {
         throw std::invalid_argument("the key store belongs to another provider");
     }
     LLMAPIKeyStore& store = keys ? *keys : shared(configuration.provider);
     std::optional<std::string> key = store.read();
-    return LLMClientFactory::make(configuration, key, std::move(transport));
+    return LLMClientFactory::make(configuration, key, std::move(transport), endpointBase);
 }
 
 } // namespace mirvak

@@ -5,6 +5,7 @@
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/llm/LLMTransport.h"
 #include "MirvakCore/platform/SecretStore.h"
+#include "MirvakCore/platform/Url.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
 #include <memory>
@@ -50,9 +51,12 @@ public:
     // needs no key and the keyring is not touched; a cloud provider's key
     // is read from `keys` (the shared store of the provider when null).
     // Failures of the read and of the client factory pass unchanged.
+    // `endpointBase` is the factory's test-only replacement of the cloud
+    // providers' host.
     static std::shared_ptr<LLMClient> makeClient(const LLMProviderConfiguration& configuration,
                                                  std::shared_ptr<LLMTransport> transport,
-                                                 LLMAPIKeyStore* keys = nullptr);
+                                                 LLMAPIKeyStore* keys = nullptr,
+                                                 const std::optional<Url>& endpointBase = std::nullopt);
 
 private:
     std::string name() const;

@@ -180,6 +180,10 @@ std::future<Meeting> CatalogService::exportableMeeting(fs::path folder, std::str
     });
 }
 
+std::future<Meeting> CatalogService::readManifest(fs::path folder) {
+    return perform({}, [folder = std::move(folder)](const Cancellation&) { return Archive::read(folder); });
+}
+
 bool CatalogService::isLiveMeetingFolder(const fs::path& folder) const {
     const fs::path& root = archive_.root();
     if (!isLiveArchiveFile(folder, root)) {

@@ -486,6 +486,9 @@ public:
     // meeting at this location has changed. Reload it before exporting.",
     // "Finish recording before exporting this meeting.".
     std::future<Meeting> exportableMeeting(std::filesystem::path folder, std::string meetingID);
+    // The folder's manifest as it is now, read in turn with the service's
+    // other work (a recording's manifest is rewritten while it runs).
+    std::future<Meeting> readManifest(std::filesystem::path folder);
     // Refuses destinations inside the library and the catalog's own files
     // (the database and its -wal and -shm files, hard links included).
     std::future<void> validateExportDestination(std::filesystem::path destination);

@@ -81,7 +81,22 @@ void ProcessingCoordinator::notify() {
     if (changed) {
         changed();
     }
+    // A listener may remove itself (or another) while being told.
+    const auto listeners = changeListeners_;
+    for (const auto& [token, listener] : listeners) {
+        if (changeListeners_.contains(token)) {
+            listener();
+        }
+    }
 }
+
+std::size_t ProcessingCoordinator::addChangeListener(std::function<void()> listener) {
+    const std::size_t token = nextListenerToken_++;
+    changeListeners_.emplace(token, std::move(listener));
+    return token;
+}
+
+void ProcessingCoordinator::removeChangeListener(std::size_t token) { changeListeners_.erase(token); }
 
 // --- Derived state ----------------------------------------------------------------------------
 

@@ -122,6 +122,11 @@ public:
     std::function<void(const std::set<std::string>& meetingIDs)> processingSettled;
     // Any observed value may have changed.
     std::function<void()> changed;
+    // Further observers beside `changed` (the widget's status, the
+    // dashboard, the processing views); each is told after it. Returns a
+    // token for removeChangeListener.
+    std::size_t addChangeListener(std::function<void()> listener);
+    void removeChangeListener(std::size_t token);
 
 private:
     struct Snapshot {
@@ -171,6 +176,8 @@ private:
     std::vector<std::function<void()>> scanWaiters_;
     std::map<std::string, std::vector<std::function<void()>>> workerExitWaiters_;
     std::int64_t revision_ = 0;
+    std::map<std::size_t, std::function<void()>> changeListeners_;
+    std::size_t nextListenerToken_ = 1;
 
     Services services_;
     std::unique_ptr<Timer> timer_;

@@ -4,6 +4,8 @@
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/recording/automation/RecordingAutomation.h"
+#include "Mirvak/recording/automation/WidgetSnapshotPublisher.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -78,6 +80,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
                     self->registerHotkeys(wanted);
                 }
             };
+            // A registration that failed before the coordinator existed.
+            delegate.reportHotkeyError();
         }
         return;
     case ConfigureStep::momentShortcut: {
@@ -162,11 +166,21 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::onboardingWindow:
         delegate.makeOnboardingWindow(store);
         return;
-    case ConfigureStep::automationMainWindowAction:
+    case ConfigureStep::automationMainWindowAction: {
+        QPointer<AppDelegate> owner(&delegate);
+        RecordingAutomation::shared().setPresentMainWindow([owner] {
+            if (owner) {
+                owner->activateMainWindow();
+            }
+        });
+        return;
+    }
     case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
-    case ConfigureStep::menuBarIcon:
     case ConfigureStep::widgets:
+        delegate.makeWidgetPublisher(store);
+        return;
+    case ConfigureStep::menuBarIcon:
     case ConfigureStep::recordingIndicator:
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
@@ -258,6 +272,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), op
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::makeWidgetPublisher(RecorderStore& store) {
+    widgetPublisher_.reset();
+    widgetPublisher_ = std::make_unique<WidgetSnapshotPublisher>(store);
+}
+
 void AppDelegate::launchFinished(bool isDefaultLaunch) {
     if (!launchPresentation_.isDefaultLaunch) {
         launchPresentation_.isDefaultLaunch = isDefaultLaunch;
@@ -271,11 +290,9 @@ void AppDelegate::setLibraryReady() {
 }
 
 void AppDelegate::presentLaunchWindowIfReady() {
-    if (launchPresentation_.isDefaultLaunch != true || !launchPresentation_.libraryReady ||
-        launchPresentation_.presented) {
+    if (!launchPresentation_.claimPresentation()) {
         return;
     }
-    launchPresentation_.presented = true;
     if (store_) {
         store_->setAllowsSetupPresentation(true);
     }

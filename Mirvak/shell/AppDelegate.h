@@ -20,17 +20,28 @@ namespace mirvak {
 class DeepLinkRouter;
 class LiveAssistantWindow;
 class OnboardingWindowController;
+class WidgetSnapshotPublisher;
 class DesktopTrackerNotifier;
 
 // When the first window may be presented: the launch must be a default one
-// (not started for a link or at login), the library start-up must have
-// ended (with or without a recorder), and nothing presented yet. Moves only
-// forward.
+// (not started for a link, a launcher action or at login), the library
+// start-up must have ended (with or without a recorder), and nothing
+// presented yet. Moves only forward.
 struct AppLaunchPresentation {
     std::optional<bool> isDefaultLaunch;
     bool libraryReady = false;
     bool presented = false;
     bool operator==(const AppLaunchPresentation&) const = default;
+
+    // True exactly once, when all three hold; it then records the
+    // presentation. Otherwise false, and nothing changes.
+    bool claimPresentation() {
+        if (isDefaultLaunch != true || !libraryReady || presented) {
+            return false;
+        }
+        presented = true;
+        return true;
+    }
 };
 
 // Brings the first main window (a top-level widget that is not a tool
@@ -138,6 +149,8 @@ public:
     // and kept (only hidden) for the life of the process.
     OnboardingWindowController* onboardingWindow() const { return onboardingWindow_.get(); }
     void makeOnboardingWindow(RecorderStore& store);
+    // The widget's status publisher over `store`, replacing the previous one.
+    void makeWidgetPublisher(RecorderStore& store);
     // The application's top-level windows, in stacking order; the
     // application object supplies QApplication::topLevelWidgets.
     std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>{}; };
@@ -168,9 +181,16 @@ public:
     void dockAction(const std::string& name);
 
     // --- Global hot keys ------------------------------------------------------
-    // Registers (or, not wanted, unregisters) the recording and mark-moment
-    // hot keys; a failure becomes detection's setup message.
+    // Registers (or, not wanted, unregisters) the recording, mark-moment and
+    // ask hot keys. Every failure is logged; the recording or moment key's
+    // failure becomes detection's setup message, else the ask key's. It is
+    // kept until the next registration and handed to detection when the
+    // coordinator appears later.
     void registerHotkeys(bool wanted);
+    const std::optional<std::string>& lastHotkeyError() const { return lastHotkeyError_; }
+    // Shows the kept registration failure as detection's setup message,
+    // once the recorder has a detection coordinator.
+    void reportHotkeyError();
     // The user's mark-moment shortcut for its global hot key, registered
     // only while global hot keys are wanted. Throws the registration error;
     // the previous binding then stays.
@@ -221,6 +241,7 @@ private:
     std::unique_ptr<GlobalRecordingHotkey> hotkey_;
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
     std::unique_ptr<GlobalRecordingHotkey> askHotkey_;
+    std::optional<std::string> lastHotkeyError_;
     // One floating window for the application, made on first use over the
     // recorder's live assistant session and kept (closing only hides it).
     LiveAssistantWindow* liveAssistantWindow();
@@ -231,6 +252,7 @@ private:
     std::unique_ptr<DeepLinkRouter> deepLinks_;
     std::optional<std::string> pendingDockAction_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
+    std::unique_ptr<WidgetSnapshotPublisher> widgetPublisher_;
 };
 
 } // namespace mirvak

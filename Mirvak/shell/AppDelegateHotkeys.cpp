@@ -1,11 +1,13 @@
 // The application delegate's global hot keys: start or stop a recording,
-// and mark a moment, from whatever application is frontmost.
+// mark a moment and show the assistant, from whatever application is
+// frontmost.
 #include "Mirvak/shell/AppDelegate.h"
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <QGuiApplication>
@@ -63,16 +65,17 @@ bool AppDelegate::hotkeysWanted() const {
 
 void AppDelegate::registerHotkeys(bool wanted) {
     makeHotkeys();
-    DetectionCoordinator* detection = store_ ? store_->detection() : nullptr;
-    const auto report = [detection](const std::exception& error) {
-        if (detection) {
-            detection->setSetupMessage(std::string(error.what()));
-        }
-    };
+    // Every failure is logged; the setup message shows the recording or
+    // moment key's failure first, and the ask key's only when those two
+    // registered, so a more important message is never overwritten.
+    const SystemLog log("Hotkeys");
+    std::optional<std::string> failure;
+    std::optional<std::string> askFailure;
     try {
         hotkey_->update(wanted);
     } catch (const std::exception& error) {
-        report(error);
+        log.error(error.what());
+        failure = error.what();
     }
     try {
         if (store_) {
@@ -82,13 +85,24 @@ void AppDelegate::registerHotkeys(bool wanted) {
             momentHotkey_->update(wanted);
         }
     } catch (const std::exception& error) {
-        report(error);
+        log.error(error.what());
+        failure = error.what();
     }
     try {
         askHotkey_->update(wanted);
-    } catch (const std::exception&) {
-        // The ask hot key is a convenience: a key taken by another
-        // application leaves the menu item, and no setup message.
+    } catch (const std::exception& error) {
+        log.error(error.what());
+        askFailure = error.what();
+    }
+    lastHotkeyError_ = failure ? failure : askFailure;
+    reportHotkeyError();
+}
+
+void AppDelegate::reportHotkeyError() {
+    DetectionCoordinator* detection = store_ ? store_->detection() : nullptr;
+    // Without a coordinator yet the error waits for it (see configure).
+    if (detection && lastHotkeyError_) {
+        detection->setSetupMessage(*lastHotkeyError_);
     }
 }
 

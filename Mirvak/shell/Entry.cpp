@@ -1,3 +1,4 @@
+#include "Mirvak/recording/automation/RecordingIntentCommand.h"
 #include "Mirvak/shell/Entry.h"
 
 #include "Mirvak/capture/CaptureWorker.h"
@@ -46,6 +47,9 @@ Entry::RunMode Entry::mode(const std::vector<std::string>& arguments,
     }
     if (flag("--speech-helper")) {
         return RunMode::speechHelper;
+    }
+    if (flag("intent")) {
+        return RunMode::intent;
     }
     if (runningTests == "1") {
         return RunMode::runningTests;
@@ -96,6 +100,8 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
                                                std::vector<std::string>(arguments.begin() + 3, arguments.end()));
     case RunMode::speechHelper:
         OnDeviceSpeechHelper::run(std::vector<std::string>(arguments.begin() + 2, arguments.end()));
+    case RunMode::intent:
+        return RecordingIntentCommand::run(std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     case RunMode::runningTests:
         return runBareEventLoop();
     case RunMode::screenPermissionProbe:

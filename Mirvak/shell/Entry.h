@@ -16,6 +16,7 @@ public:
     enum class RunMode {
         processingHelperSupervisor, // --processing-helper-supervisor <helper> [arguments...]
         speechHelper,               // --speech-helper [arguments...]
+        intent,                     // intent [verb and options...]: the recording intents' client
         runningTests,               // MIRVAK_RUNNING_TESTS=1: a bare event loop, no interface or services
         screenPermissionProbe,      // --check-screen-permission, alone
         browserBridgeInstaller,     // --install-browser-bridge <browser>

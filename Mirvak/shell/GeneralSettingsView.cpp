@@ -1,6 +1,7 @@
 #include "Mirvak/shell/GeneralSettingsView.h"
 
 #include "Mirvak/settings/LoginItemController.h"
+#include "Mirvak/shell/DesktopWidgetSettingsSection.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -295,6 +296,14 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
     startAtLogin_ = new StartAtLoginToggle(loginItem, this);
     column->addWidget(startAtLogin_);
     column->addStretch();
+}
+
+DesktopWidgetSettingsSection* GeneralSettingsView::addDesktopWidgetSection(RecorderStore& store) {
+    auto* section = new DesktopWidgetSettingsSection(store, this);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    // Before the closing stretch.
+    column->insertWidget(column->count() - 1, section);
+    return section;
 }
 
 } // namespace mirvak

@@ -96,6 +96,9 @@ private:
 
 // The "General" pane: the tray icon switch, the colour theme and start at
 // login.
+class DesktopWidgetSettingsSection;
+class RecorderStore;
+
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -104,6 +107,8 @@ public:
     QCheckBox* menuBarToggle() const { return menuBar_; }
     ThemeSettingsSection* themeSection() const { return themeSection_; }
     StartAtLoginToggle* startAtLogin() const { return startAtLogin_; }
+    // Adds the "Desktop widget" section over the recorder, after the others.
+    DesktopWidgetSettingsSection* addDesktopWidgetSection(RecorderStore& store);
 
 private:
     ApplicationSettings& settings_;

@@ -1,5 +1,6 @@
 #include "Mirvak/shell/MainWindow.h"
 
+#include "Mirvak/shell/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QUndoStack>
 
 namespace mirvak {
@@ -42,10 +42,7 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     QAction* linkSection = edit->addSeparator();
 
     ApplicationCommands::Hooks hooks;
-    hooks.about = [this] {
-        QMessageBox::about(this, "About Mirvak",
-                           "Mirvak\nRecords your meetings and keeps them in a private, searchable library.");
-    };
+    hooks.about = [] { showAboutPanel(); };
     hooks.settings = [this] {
         if (settingsRequested) {
             settingsRequested();

@@ -4,6 +4,10 @@
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/settings/AISettingsModel.h"
+#include "Mirvak/settings/AISettingsView.h"
+#include "Mirvak/settings/IntegrationsSettingsModel.h"
+#include "Mirvak/settings/IntegrationsSettingsView.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -16,6 +20,8 @@
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/recording/automation/RecordingAutomation.h"
+#include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
 #include "Mirvak/shell/TerminationSignals.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -37,6 +43,10 @@ namespace mirvak {
 
 bool MirvakApp::isDefaultLaunch(const std::vector<std::string>& arguments) {
     if (!SingleInstance::links(arguments).isEmpty()) {
+        return false;
+    }
+    // A launch for a link or a launcher action shows only what it was started for.
+    if (SingleInstance::dockAction(arguments)) {
         return false;
     }
     return std::find(arguments.begin(), arguments.end(), "--started-at-login") == arguments.end();
@@ -71,12 +81,31 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
 
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
-            return new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+            auto* general = new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
+            general->addDesktopWidgetSection(store);
+            return general;
         };
     }
     if (!options_.settingsPanes.audio) {
         options_.settingsPanes.audio = [](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new MicrophoneSettingsView(store, parent);
+        };
+    }
+    if (!options_.settingsPanes.ai) {
+        options_.settingsPanes.ai = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
+            AISettingsModel::Services services = AISettingsModel::Services::standard(store.processing());
+            services.defaults = options_.defaults;
+            return new AISettingsView(new AISettingsModel(std::move(services)), parent);
+        };
+    }
+    if (!options_.settingsPanes.integrations) {
+        options_.settingsPanes.integrations = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            auto* model = new IntegrationsSettingsModel(
+                {store.archive().root(), QCoreApplication::applicationDirPath().toStdString(), {}});
+            auto follow = [&store, model] { model->setCollections(store.organization().collections.collections); };
+            follow();
+            QObject::connect(&store, &RecorderStore::changed, model, follow);
+            return new IntegrationsSettingsView(model, parent);
         };
     }
     delegate_->openMainWindow = [this] { openMainWindow(); };
@@ -328,6 +357,9 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     SymbolIcon::installFallbackTheme();
 
     SingleInstance instance(QDBusConnection::sessionBus());
+    // Served beside org.freedesktop.Application once the name is ours;
+    // calls made before the library is ready wait for it.
+    new RecordingAutomationAdaptor(&instance, RecordingAutomation::shared(), QDBusConnection::sessionBus());
     if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {
         return 0;
     }

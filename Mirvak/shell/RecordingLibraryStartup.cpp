@@ -1,5 +1,7 @@
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 
+#include "Mirvak/recording/automation/RecordingAutomation.h"
+
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
@@ -34,6 +36,9 @@ void RecordingLibraryStartup::prepare() {
             store->setAllowsSetupPresentation(false);
             SystemLog("Startup").info("Library opened at " + root.string());
             store_ = std::move(store);
+            // Scripts and the widget waiting for the recorder go on now.
+            RecordingAutomation::shared().setRecorder(store_.get());
+            RecordingAutomation::setCurrent(&RecordingAutomation::shared());
             emit changed();
         } catch (const CancellationError&) {
         } catch (const std::exception& error) {

@@ -38,6 +38,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"text.bubble", "accessories-text-editor"},
     {"sparkles", "applications-science"},
     {"puzzlepiece.extension", "application-x-addon"},
+    {"key", "dialog-password"},
     {"link", "insert-link"},
     {"xmark", "window-close"},
     {"doc.plaintext", "text-x-generic"},

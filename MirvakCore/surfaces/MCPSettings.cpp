@@ -31,21 +31,30 @@ bool MCPSettings::sameLibrary(const std::filesystem::path& a, const std::filesys
     return first == second || (isDefaultLibrary(first) && isDefaultLibrary(second));
 }
 
-MCPSettings MCPSettings::load(const std::filesystem::path& archiveRoot) {
+MCPSettings MCPSettings::load(const std::filesystem::path& archiveRoot) { return inspect(archiveRoot).settings; }
+
+MCPSettings::Inspection MCPSettings::inspect(const std::filesystem::path& archiveRoot) {
     try {
         const nlohmann::json document = Archive::decodeJson(fileURL(archiveRoot));
         json::expectObject(document);
+        // Only the version is read from a newer file: the rest of its form
+        // may have changed.
+        if (const auto version = document.find("schemaVersion");
+            version != document.end() && version->is_number_integer() &&
+            version->get<std::int64_t>() > currentSchemaVersion) {
+            return {MCPSettings(), true};
+        }
         MCPSettings result;
         result.schemaVersion = json::required<std::int64_t>(document, "schemaVersion");
         result.enabled = json::required<bool>(document, "enabled");
         result.excludedCollectionIDs = json::required<std::vector<std::string>>(document, "excludedCollectionIDs");
         const std::string savedFor = json::required<std::string>(document, libraryRootKey);
         if (result.schemaVersion != currentSchemaVersion || !sameLibrary(savedFor, archiveRoot)) {
-            return MCPSettings();
+            return {};
         }
-        return result;
+        return {result, false};
     } catch (const std::exception&) {
-        return MCPSettings();
+        return {};
     }
 }
 

@@ -44,6 +44,14 @@ struct MCPSettings {
     // for another library. Never fails.
     static MCPSettings load(const std::filesystem::path& archiveRoot);
 
+    // What `load` found, with a file of a later schema version told apart
+    // from a missing or unreadable one: its format is unknown here, so an
+    // editor must leave it alone rather than write version 1 over it (and
+    // lose what the newer version stored). The settings are then the
+    // default, as `load` returns them.
+    struct Inspection;
+    static Inspection inspect(const std::filesystem::path& archiveRoot);
+
     // Creates the support folder when missing, then replaces the file
     // atomically with this value for `archiveRoot`: excluded ids without
     // duplicates, sorted in code-point order after canonical normalisation.
@@ -54,6 +62,11 @@ struct MCPSettings {
     // Whether two library roots name one library: equal once standardised,
     // or both the default or the legacy root.
     static bool sameLibrary(const std::filesystem::path& a, const std::filesystem::path& b);
+};
+
+struct MCPSettings::Inspection {
+    MCPSettings settings;
+    bool newerVersion = false;
 };
 
 } // namespace mirvak

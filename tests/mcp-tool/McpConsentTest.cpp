@@ -20,6 +20,7 @@ TEST(McpConsent, AnythingButAValidFileOfThisLibraryMeansAccessOff) {
     const std::vector<std::pair<const char*, std::optional<std::string>>> cases{
         {"no file", std::nullopt},
         {"version 2", R"({"schemaVersion":2,"enabled":true,"excludedCollectionIDs":[],"libraryRoot":"@ROOT@"})"},
+        {"version 2 in a new form", R"({"schemaVersion":2,"access":{"collections":"all"}})"},
         {"no enabled", R"({"schemaVersion":1,"excludedCollectionIDs":[],"libraryRoot":"@ROOT@"})"},
         {"enabled not a boolean", R"({"schemaVersion":1,"enabled":"yes","excludedCollectionIDs":[],"libraryRoot":"@ROOT@"})"},
         {"no exclusions", R"({"schemaVersion":1,"enabled":true,"libraryRoot":"@ROOT@"})"},
@@ -41,6 +42,10 @@ TEST(McpConsent, AnythingButAValidFileOfThisLibraryMeansAccessOff) {
         }
         EXPECT_EQ(MCPSettings::load(root), MCPSettings());
         EXPECT_FALSE(MCPSettings::load(root).enabled);
+        // Only a later version is told apart, so that an editor leaves it alone.
+        const MCPSettings::Inspection inspection = MCPSettings::inspect(root);
+        EXPECT_EQ(inspection.settings, MCPSettings());
+        EXPECT_EQ(inspection.newerVersion, std::string_view(name).starts_with("version 2"));
     }
 }
 

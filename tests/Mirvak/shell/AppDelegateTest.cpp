@@ -103,6 +103,33 @@ INSTANTIATE_TEST_SUITE_P(Matrix, LaunchPresentationTest,
                                          LaunchCase{"linkReadyAfter", false, false, 0}),
                          [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 
+TEST(AppLaunchPresentationTest, ClaimsOnceOnlyAfterADefaultLaunchAndAReadyLibrary) {
+    // Columns: the launch (none: not finished), library ready, whether the claim succeeds.
+    struct Row {
+        const char* name;
+        std::optional<bool> defaultLaunch;
+        bool ready;
+        bool claims;
+    };
+    const Row rows[] = {
+        {"launch not finished", std::nullopt, true, false},
+        {"not a default launch", false, true, false},
+        {"library not ready", true, false, false},
+        {"both", true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppLaunchPresentation record{row.defaultLaunch, row.ready, false};
+        const AppLaunchPresentation before = record;
+        EXPECT_EQ(record.claimPresentation(), row.claims);
+        EXPECT_EQ(record.presented, row.claims);
+        if (!row.claims) {
+            EXPECT_EQ(record, before);
+        }
+        EXPECT_FALSE(record.claimPresentation()) << "never twice";
+    }
+}
+
 TEST_F(AppDelegateTest, AFailedStartUpStillPresentsTheWindowWithItsProblem) {
     auto delegate = makeDelegate();
     delegate->launchFinished(true);

@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkCase{"plain", {}, {}, true},
                     LinkCase{"browserGuide", {"--show-browser-guide"}, {}, true},
                     LinkCase{"link", {"mirvak://meeting/A"}, {"mirvak://meeting/A"}, false},
-                    LinkCase{"twoLinks", {"mirvak://search?q=x", "mirvak://new"}, {"mirvak://search?q=x", "mirvak://new"},
-                             false},
+                    LinkCase{"twoLinks", {"mirvak://search?q=x", "mirvak://new"}, {"mirvak://search?q=x", "mirvak://new"}, false},
                     LinkCase{"atLogin", {"--started-at-login"}, {}, false},
+                    LinkCase{"launcherAction", {"--dock-action", "new-recording"}, {}, false},
                     LinkCase{"optionWithColonIsNoLink", {"--x:y"}, {}, true},
                     LinkCase{"relativePathIsNoLink", {"notes/today.txt"}, {}, true}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });

@@ -96,6 +96,14 @@ protected:
         storage.write(RecorderWidgetSnapshot::make(Date{Date::now().secondsSince1970 - age}, state, elapsed,
                                                    "Weekly sync", {}, true));
     }
+    // The application's word that what the widget shows changed.
+    void signalReload() {
+        QDBusMessage signal = QDBusMessage::createSignal(RecordingAutomationClient::objectPath,
+                                                         RecordingAutomationClient::interfaceName,
+                                                         QStringLiteral("WidgetTimelinesChanged"));
+        signal << QStringLiteral("MirvakRecorder");
+        ASSERT_TRUE(bus.connect(QStringLiteral("service")).send(signal));
+    }
 
     std::map<std::string, std::string> programEnvironment() const {
         auto environment = ChildProcess::currentEnvironment();
@@ -146,9 +154,9 @@ TEST_F(RecorderWidgetHostTest, ButtonsCallTheRecordingAutomation) {
     ASSERT_TRUE(processEventsUntil([&] { return automation.calls.size() == 1; }));
     EXPECT_EQ(automation.calls[0], "StartRecording");
 
-    // The application answers with a new snapshot; the host follows the
-    // replaced file by itself.
+    // The application answers with a new snapshot and its reload signal.
     publish(WidgetRecorderState::recording, 0);
+    signalReload();
     ASSERT_TRUE(processEventsUntil(
         [&] { return host.view().findChild<QPushButton*>(QStringLiteral("pauseButton")) != nullptr; }));
     QTest::mouseClick(host.view().findChild<QPushButton*>(QStringLiteral("pauseButton")), Qt::LeftButton);
@@ -158,6 +166,28 @@ TEST_F(RecorderWidgetHostTest, ButtonsCallTheRecordingAutomation) {
     QTest::mouseClick(&host.view(), Qt::LeftButton, {}, QPoint(host.view().width() / 2, host.view().height() - 4));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toStdString(), "mirvak://browse");
+}
+
+TEST_F(RecorderWidgetHostTest, OnlyTheReloadSignalOrTheFilesArrivalReloads) {
+    RecordingAutomationClient client(bus.connect(QStringLiteral("widget")));
+    RecorderWidgetHost host(RecorderWidgetFamily::medium,
+                            RecorderWidgetProvider([] { return Date::now(); }, [this] { return storage; }), &client);
+    host.start();
+    EXPECT_EQ(host.shownEntry().snapshot.state, WidgetRecorderState::unavailable);
+
+    // The file's first appearance.
+    publish(WidgetRecorderState::idle, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return host.shownEntry().snapshot.state == WidgetRecorderState::idle; }));
+
+    // A rewrite alone (the application's heartbeat) is not followed...
+    publish(WidgetRecorderState::recording, 0);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    processEventsUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(host.shownEntry().snapshot.state, WidgetRecorderState::idle);
+    // ...the signal is.
+    signalReload();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return host.shownEntry().snapshot.state == WidgetRecorderState::recording; }));
 }
 
 TEST_F(RecorderWidgetHostTest, AFailedCallShowsNothingAndSaysSoOnStandardError) {
@@ -174,6 +204,9 @@ TEST_F(RecorderWidgetHostTest, AFailedCallShowsNothingAndSaysSoOnStandardError) 
     client.run(RecorderWidgetIntent::startRecording);
     ASSERT_TRUE(processEventsUntil([&] { return failures.count() == 2; }));
     EXPECT_EQ(automation.calls.size(), 1u);
+    // It waited for the application (about 10 s) before giving up.
+    EXPECT_EQ(failures.at(1).at(0).toString().toStdString(),
+              std::string("MirvakWidgets: StartRecording failed: ") + RecordingAutomationClient::unavailableText);
 }
 
 TEST_F(RecorderWidgetHostTest, TheProgramFollowsTheSnapshotAndItsAge) {
@@ -196,6 +229,7 @@ TEST_F(RecorderWidgetHostTest, TheProgramFollowsTheSnapshotAndItsAge) {
     EXPECT_TRUE(shows("label", "Open Mirvak to refresh", 30));
 
     publish(WidgetRecorderState::paused, 0, 42);
+    signalReload();
     EXPECT_TRUE(shows("label", "Paused \u00b7 0:42", 10));
     EXPECT_TRUE(shows("push button", "Resume recording", 5));
 

@@ -5,6 +5,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/platform/GlobalKeyGrabber.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -43,28 +44,45 @@ void press(const std::string& keys) {
     ASSERT_TRUE(ChildProcess::run(options).status.succeeded()) << keys;
 }
 
-TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreenForward) {
-    test::TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+// The application in this process over a library of its own, launched
+// until its recorder and main window exist.
+class LaunchedApp {
+public:
+    LaunchedApp() {
+        fs::create_directories(library_);
+        MirvakApp::Options options;
+        options.defaults = defaults_;
+        options.preparation = std::make_shared<ReadyLibrary>(library_);
+        options.makeStore = [this](const fs::path& root) {
+            RecorderEnvironment environment;
+            environment.defaults = defaults_;
+            environment.applicationSupportRoot = folder_.path() / "support";
+            return std::make_unique<RecorderStore>(Archive(root), environment);
+        };
+        options.trayAvailable = false;
+        options.scheme = Theme::Scheme::light;
+        options.increasedContrast = false;
+        app_ = std::make_unique<MirvakApp>(std::move(options));
+        app_->launch();
+    }
+    bool ready() {
+        return processEventsUntil([&] { return app_->startup().store() != nullptr && !app_->mainWindows().empty(); });
+    }
+    MirvakApp& app() { return *app_; }
+    RecorderStore& store() { return *app_->startup().store(); }
 
-    MirvakApp::Options options;
-    options.defaults = defaults;
-    options.preparation = std::make_shared<ReadyLibrary>(library);
-    options.makeStore = [&](const fs::path& root) {
-        RecorderEnvironment environment;
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        return std::make_unique<RecorderStore>(Archive(root), environment);
-    };
-    options.trayAvailable = false;
-    options.scheme = Theme::Scheme::light;
-    options.increasedContrast = false;
-    MirvakApp app(std::move(options));
-    app.launch();
-    ASSERT_TRUE(processEventsUntil([&] { return app.startup().store() != nullptr && !app.mainWindows().empty(); }));
-    RecorderStore& store = *app.startup().store();
+private:
+    test::TemporaryFolder folder_;
+    fs::path library_ = folder_.path() / "Library";
+    std::shared_ptr<UserDefaults> defaults_ = std::make_shared<UserDefaults>(folder_.path() / "defaults.json");
+    std::unique_ptr<MirvakApp> app_;
+};
+
+TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreenForward) {
+    LaunchedApp launched;
+    ASSERT_TRUE(launched.ready());
+    MirvakApp& app = launched.app();
+    RecorderStore& store = launched.store();
     ASSERT_NE(store.detection(), nullptr);
     EXPECT_FALSE(store.detection()->setupMessage()) << *store.detection()->setupMessage();
 
@@ -81,6 +99,25 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
     EXPECT_FALSE(store.archivePresented());
     EXPECT_TRUE(processEventsUntil([&] { return app.mainWindows().front()->windowTitle() == "New Recording"; }))
         << app.mainWindows().front()->windowTitle().toStdString();
+}
+
+// The ask key is a convenience, yet a combination another application
+// holds is said, not dropped: the user would press it and see nothing.
+TEST(GlobalHotkeys, AnAskKeyHeldElsewhereBecomesTheSetupMessage) {
+    GlobalKeyGrabber otherApplication;
+    const auto layout = otherApplication.layout();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(otherApplication.grab(*layout->keyCode("a"), GlobalKeyGrabber::control | GlobalKeyGrabber::alt, [] {}),
+              GlobalKeyGrabber::Result::grabbed);
+
+    LaunchedApp launched;
+    ASSERT_TRUE(launched.ready());
+    DetectionCoordinator* detection = launched.store().detection();
+    ASSERT_NE(detection, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return detection->setupMessage().has_value(); }));
+    EXPECT_EQ(*detection->setupMessage(), "Ctrl+Alt+A could not be registered. It may already be used by another "
+                                          "app. Your previous shortcut is unchanged.");
+    EXPECT_EQ(launched.app().delegate().lastHotkeyError(), detection->setupMessage());
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+// `Mirvak intent <verb> …`: the recording intents from a terminal, a
+// script or a desktop keyboard shortcut. It runs the intents in this
+// process against the application on the session bus; it never starts
+// the application and opens no window.
+//
+// Exit status: 0 when the action answered true, 1 when it was refused
+// (the refusal printed) or a query failed (on standard error), 2 for a
+// command line it cannot read, 130 when stopped with Ctrl+C.
+class RecordingIntentCommand {
+public:
+    // `arguments` are those after "intent".
+    static int run(const std::vector<std::string>& arguments);
+    // The verbs and the ready-made shortcuts, as `Mirvak intent` alone
+    // prints them.
+    static std::string usage();
+};
+
+} // namespace mirvak

@@ -1,0 +1,74 @@
+#include "Mirvak/settings/SettingsPaneStyle.h"
+
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QWidget>
+
+namespace mirvak::settings_style {
+
+namespace {
+
+// The secondary colour follows the palette, so it suits light and dark.
+void makeSecondary(QLabel* label) {
+    label->setForegroundRole(QPalette::PlaceholderText);
+}
+
+} // namespace
+
+QLabel* title(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 2.0);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* secondary(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    makeSecondary(label);
+    return label;
+}
+
+QFont captionFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(font.pointSizeF() * 0.88);
+    return font;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* label = secondary(text, parent);
+    label->setFont(captionFont(label->font()));
+    return label;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* label = new QLabel(text, line);
+    label->setObjectName("text");
+    label->setFont(captionFont(label->font()));
+    const int side = QFontMetrics(label->font()).height();
+    auto* icon = new QLabel(line);
+    icon->setPixmap(SymbolIcon::icon(symbol).pixmap(side, side));
+    row->addWidget(icon);
+    row->addWidget(label);
+    row->addStretch();
+    return line;
+}
+
+} // namespace mirvak::settings_style

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <string_view>
+
+class QLabel;
+class QWidget;
+
+namespace mirvak {
+
+// The text styles the settings panes share: the pane's large title, the
+// secondary introduction, captions, the medium field labels above a text
+// field, and a caption line led by a symbol.
+namespace settings_style {
+
+QLabel* title(const QString& text, QWidget* parent);
+// Word-wrapped, in the secondary text colour.
+QLabel* secondary(const QString& text, QWidget* parent);
+// A secondary line in the caption font.
+QLabel* caption(const QString& text, QWidget* parent);
+QLabel* fieldLabel(const QString& text, QWidget* parent);
+QFont captionFont(const QFont& base);
+// A symbol followed by a caption-font text.
+QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent);
+
+} // namespace settings_style
+
+} // namespace mirvak
