@@ -343,6 +343,7 @@ ArchivePresentationContext ArchiveBrowserView::presentationContext() const {
     context.open = [self](const ArchiveEntry& entry) { self->openEntry(entry); };
     context.bindings = &self->bindings_;
     context.workspace = workspace_;
+    context.store = &self->store_;
     return context;
 }
 

@@ -1,6 +1,9 @@
 #include "Mirvak/archive/ArchivePresentation.h"
 
+#include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 
 namespace mirvak {
 
@@ -8,6 +11,21 @@ ArchivePresentation* ArchivePresentations::make(ArchiveViewMode mode, const Arch
                                                 QWidget* parent) const {
     if (const auto factory = factories.find(mode); factory != factories.end() && factory->second) {
         return factory->second(context, parent);
+    }
+    if (mode == ArchiveViewMode::grid) {
+        auto* grid = new ArchiveGridView(parent);
+        grid->update(context);
+        return grid;
+    }
+    if (mode == ArchiveViewMode::table) {
+        auto* table = new ArchiveTableView(parent);
+        table->update(context);
+        return table;
+    }
+    if (mode == ArchiveViewMode::timeline) {
+        auto* timeline = new ArchiveTimelineView(parent);
+        timeline->update(context);
+        return timeline;
     }
     auto* list = new ArchiveListPresentation(parent);
     list->update(context);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/archive/ArchiveTableSortOrder.h"
 #include "Mirvak/archive/ArchiveViewMode.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/platform/Date.h"
@@ -16,6 +17,7 @@
 namespace mirvak {
 
 class ArchiveWorkspaceModel;
+class RecorderStore;
 
 enum class ArchiveCalendarPeriod { month,
                                    week,
@@ -28,7 +30,14 @@ struct ArchivePresentationBindings {
     Date selectedDate = Date::now();
     ArchiveCalendarPeriod calendarPeriod = ArchiveCalendarPeriod::month;
     std::optional<std::string> tableSelection;
+    ArchiveTableSortOrder tableSort;
 };
+
+// Loads a meeting's one-line summary preview for an archive revision
+// through the shared preview loader; `done` runs on the GUI thread with the
+// text, at most once.
+using ArchiveDescriptionLoader =
+    std::function<void(const ArchiveEntry& entry, std::int64_t revision, std::function<void(std::string)> done)>;
 
 // What every presentation is given: the visible rows in the browser's
 // order, the archive's change counter, how to open a row, the browser's
@@ -43,6 +52,11 @@ struct ArchivePresentationContext {
     std::function<void(const ArchiveEntry&)> open;
     ArchivePresentationBindings* bindings = nullptr;
     ArchiveWorkspaceModel* workspace = nullptr;
+    // The recorder, which the meetings' commands (rename, collections,
+    // trash) act through; none in views shown without one.
+    RecorderStore* store = nullptr;
+    // Summary previews; none leaves every preview at its placeholder.
+    ArchiveDescriptionLoader describe;
 };
 
 // One way of listing the visible rows. The browser makes it when the mode
@@ -59,9 +73,10 @@ public:
 using ArchivePresentationFactory =
     std::function<ArchivePresentation*(const ArchivePresentationContext& context, QWidget* parent)>;
 
-// The factory of each view mode. A mode without one of its own lists the
-// rows plainly (ArchiveListPresentation), so that every mode lists real
-// rows until its own presentation is plugged in.
+// The factory of each view mode. A mode without a factory given here gets
+// its built-in presentation (the timeline) or, where none is built yet,
+// the plain list (ArchiveListPresentation), so that every mode lists real
+// rows.
 struct ArchivePresentations {
     std::map<ArchiveViewMode, ArchivePresentationFactory> factories;
 

@@ -59,6 +59,10 @@ std::string ArchiveEntry::durationText() const { return durationText({}); }
 
 
 std::string ArchiveEntry::durationText(const std::string& locale) const {
+    return durationText(durationSeconds, locale);
+}
+
+std::string ArchiveEntry::durationText(double durationSeconds, const std::string& locale) {
     // Rows are built from finite times; anything else reads as nothing.
     const double floored = std::isfinite(durationSeconds) && durationSeconds > 0 ? std::floor(durationSeconds) : 0;
     const auto seconds = floored >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
@@ -125,15 +129,25 @@ std::string ArchiveEntry::attendeesText() const {
     return text;
 }
 
-std::string ArchiveEntry::sourcesText() const {
-    const auto hasKind = [this](std::string_view kind) {
-        for (const Source& source : meeting.sources) {
-            if (source.kind == kind) {
-                return true;
-            }
+namespace {
+
+bool hasSourceKind(const Meeting& meeting, std::string_view kind) {
+    for (const Source& source : meeting.sources) {
+        if (source.kind == kind) {
+            return true;
         }
-        return false;
-    };
+    }
+    return false;
+}
+
+} // namespace
+
+bool ArchiveEntry::hasVideoSource() const {
+    return hasSourceKind(meeting, "video");
+}
+
+std::string ArchiveEntry::sourcesText() const {
+    const auto hasKind = [this](std::string_view kind) { return hasSourceKind(meeting, kind); };
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " · ") + part; };
     if (hasKind("video")) {

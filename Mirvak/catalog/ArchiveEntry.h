@@ -53,6 +53,8 @@ struct ArchiveEntry {
     std::string durationText() const;
     // Same with the locale named (empty: the user's).
     std::string durationText(const std::string& locale) const;
+    // The same label for a duration in seconds.
+    static std::string durationText(double seconds, const std::string& locale);
     // "Google Meet", "Zoom", "Microsoft Teams" or "Manual recording".
     std::string providerText() const;
     // "Recording", "Paused", "Completed" or "Incomplete".
@@ -62,6 +64,9 @@ struct ArchiveEntry {
     // "Video · App audio · 2 microphones" in that order whatever the
     // sources' order, or "No sources".
     std::string sourcesText() const;
+    // Whether some source is of the kind "video" (exact text): the poster
+    // frame's placeholder and the recording views' media symbol.
+    bool hasVideoSource() const;
 };
 
 } // namespace mirvak

@@ -8,30 +8,41 @@ struct FeatureTexts {
     std::string_view raw;
     std::string_view title;
     std::string_view symbol;
+    std::string_view searchKeywords;
 };
 
 FeatureTexts textsOf(ExploreFeature feature) {
     switch (feature) {
     case ExploreFeature::people:
-        return {"people", "People", "person.2"};
+        return {"people", "People", "person.2",
+                "contacts speakers attendees pessoas contatos participantes"};
     case ExploreFeature::topics:
-        return {"topics", "Topics", "number"};
+        return {"topics", "Topics", "number",
+                "themes keywords trends tópicos temas tendências"};
     case ExploreFeature::series:
-        return {"series", "Series", "repeat"};
+        return {"series", "Series", "repeat",
+                "recurring standup one-on-one recorrentes série"};
     case ExploreFeature::rediscover:
-        return {"rediscover", "Rediscover", "arrow.counterclockwise.circle"};
+        return {"rediscover", "Rediscover", "arrow.counterclockwise.circle",
+                "memories on this day review spaced repetition relembrar memórias revisão"};
     case ExploreFeature::questions:
-        return {"questions", "Questions", "questionmark.bubble"};
+        return {"questions", "Questions", "questionmark.bubble",
+                "asked unanswered perguntas dúvidas"};
     case ExploreFeature::decisions:
-        return {"decisions", "Decisions", "checkmark.seal"};
+        return {"decisions", "Decisions", "checkmark.seal",
+                "decided agreed ledger decisões"};
     case ExploreFeature::trackers:
-        return {"trackers", "Trackers", "scope"};
+        return {"trackers", "Trackers", "scope",
+                "keyword alerts mentions rastreadores menções"};
     case ExploreFeature::glossary:
-        return {"glossary", "Glossary", "character.book.closed"};
+        return {"glossary", "Glossary", "character.book.closed",
+                "acronyms jargon terms glossário siglas termos"};
     case ExploreFeature::quotes:
-        return {"quotes", "Quotes", "quote.opening"};
+        return {"quotes", "Quotes", "quote.opening",
+                "highlights soundbites citações destaques"};
     case ExploreFeature::rhythm:
-        return {"rhythm", "Rhythm", "chart.bar.xaxis"};
+        return {"rhythm", "Rhythm", "chart.bar.xaxis",
+                "load focus time back-to-back heatmap hours ritmo carga foco"};
     }
     return {};
 }
@@ -52,5 +63,7 @@ std::optional<ExploreFeature> parseExploreFeature(std::string_view raw) {
 std::string_view exploreFeatureTitle(ExploreFeature feature) { return textsOf(feature).title; }
 
 std::string_view exploreFeatureSymbol(ExploreFeature feature) { return textsOf(feature).symbol; }
+
+std::string_view exploreFeatureSearchKeywords(ExploreFeature feature) { return textsOf(feature).searchKeywords; }
 
 } // namespace mirvak

@@ -30,5 +30,8 @@ std::optional<ExploreFeature> parseExploreFeature(std::string_view raw);
 // The page's title ("People") and symbol name ("person.2").
 std::string_view exploreFeatureTitle(ExploreFeature feature);
 std::string_view exploreFeatureSymbol(ExploreFeature feature);
+// English and Portuguese words a search for the page may use ("contacts
+// speakers attendees pessoas contatos participantes").
+std::string_view exploreFeatureSearchKeywords(ExploreFeature feature);
 
 } // namespace mirvak

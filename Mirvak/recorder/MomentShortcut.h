@@ -23,6 +23,11 @@ struct MomentShortcut {
     // One printable character and at least one of Command, Control or
     // Option, so that typing alone never marks a moment.
     bool isValid() const;
+    // The key text the menus show for it on this desktop: "Ctrl+", "Alt+"
+    // and "Shift+" for the modifiers held (Command and Control both give
+    // Ctrl, Option gives Alt), then the key in upper case ("Ctrl+Shift+M").
+    // An empty key reads as "m".
+    std::string displayText() const;
 
     static MomentShortcut fromJSON(const nlohmann::json& json);
     // The stored shortcut when it reads and is valid; "m" with Control

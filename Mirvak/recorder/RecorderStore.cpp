@@ -1,4 +1,5 @@
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recorder/RecordingQualityPersistence.h"
 
 #include "Mirvak/assistant/AIPreferences.h"
 #include "Mirvak/assistant/LLMAPIKeyStore.h"
@@ -48,7 +49,6 @@
 namespace mirvak {
 namespace {
 
-constexpr std::string_view qualityKey = "capture.recordingQuality";
 constexpr std::string_view approvedMicsKey = "capture.approvedMics";
 constexpr std::string_view primaryMicKey = "capture.primaryMic";
 constexpr std::string_view micNamesKey = "capture.micNames";
@@ -71,17 +71,6 @@ void saveSetting(std::string_view key, F save) {
     } catch (const std::exception& error) {
         settingsLog().error(std::string("Setting ") + std::string(key) + " could not be saved: " + error.what());
     }
-}
-
-RecordingQuality loadRecordingQuality(const UserDefaults& defaults) {
-    if (const auto stored = defaults.data(qualityKey)) {
-        try {
-            return RecordingQuality::fromJSON(json::parse(*stored)).normalized();
-        } catch (const std::exception&) {
-            // Unreadable: the default quality.
-        }
-    }
-    return RecordingQuality();
 }
 
 // The names under "capture.micNames" when every value is text; otherwise
@@ -181,7 +170,7 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     // The fields' own initial values cover the capture choices, the live
     // status and the archive list; what follows is the order in which the
     // stored settings and the owned services come in.
-    recordingQuality_ = loadRecordingQuality(settings);
+    recordingQuality_ = RecordingQualityPersistence::load(settings);
     updates_ = environment_.makeUpdater();
     widgetShowMeetingTitles_ = settings.boolean(widgetTitlesKey).value_or(false);
     momentShortcut_ = MomentShortcut::load(settings);
@@ -444,11 +433,9 @@ void RecorderStore::updateCaptureBusy() {
 // --- Setters with side effects ---------------------------------------------------------
 
 void RecorderStore::setRecordingQuality(RecordingQuality quality) {
-    write(recordingQuality_, std::move(quality), [this] {
-        saveSetting(qualityKey, [this] {
-            environment_.defaults->setData(qualityKey, json::compact(nlohmann::json(recordingQuality_)));
-        });
-    });
+    // Kept as written; saved normalized.
+    write(recordingQuality_, std::move(quality),
+          [this] { RecordingQualityPersistence::save(recordingQuality_, *environment_.defaults); });
 }
 
 void RecorderStore::setSelectedMics(std::set<std::string> ids) {

@@ -18,6 +18,12 @@ void FocusedValues::publishReviewNote(const void* owner, std::function<void()> a
     emit changed();
 }
 
+void FocusedValues::publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command) {
+    reviewTranscriptOwner_ = command ? owner : nullptr;
+    reviewTranscript_ = std::move(command);
+    emit changed();
+}
+
 void FocusedValues::publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action) {
     reviewDeepLinkOwner_ = action ? owner : nullptr;
     reviewDeepLink_ = std::move(action);
@@ -45,11 +51,6 @@ void FocusedValues::publishTranscriptFind(const void* owner, TranscriptFindModel
     emit changed();
 }
 
-void FocusedValues::publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command) {
-    reviewTranscriptOwner_ = command ? owner : nullptr;
-    reviewTranscript_ = std::move(command);
-    emit changed();
-}
 
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;

@@ -3,7 +3,7 @@
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
-#include "Mirvak/review/ReviewTranscriptCommand.h"
+#include "Mirvak/ui/ReviewTranscriptCommand.h"
 #include "Mirvak/review/TranscriptFindModel.h"
 
 #include <QObject>
@@ -17,8 +17,8 @@ class QWidget;
 namespace mirvak {
 
 // What the focused view tree of one main window publishes for the menu
-// commands: the review's "add a note at the playhead" action and its link
-// action. Each window has its own registry, so the menu bar of a window
+// commands: the review's "add a note at the playhead" action, its
+// transcript panel's command and its link action. Each window has its own registry, so the menu bar of a window
 // acts on that window's review only. A publisher names itself, and only
 // the current publisher's withdrawal clears a value.
 //
@@ -35,6 +35,8 @@ public:
 
     const std::function<void()>& reviewNoteAtPlayhead() const { return reviewNote_; }
     void publishReviewNote(const void* owner, std::function<void()> action);
+    const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
+    void publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command);
     const std::optional<ReviewDeepLinkAction>& reviewDeepLink() const { return reviewDeepLink_; }
     void publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action);
     // The review's playback (play, pause, skip) and speed commands for the
@@ -47,9 +49,6 @@ public:
     // commands.
     TranscriptFindModel* transcriptFind() const { return transcriptFind_; }
     void publishTranscriptFind(const void* owner, TranscriptFindModel* find);
-    // The review's transcript pane, while the review takes commands.
-    const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
-    void publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command);
 
     // Clears what `owner` published (a review going away).
     void withdraw(const void* owner);
@@ -60,6 +59,8 @@ signals:
 private:
     std::function<void()> reviewNote_;
     const void* reviewNoteOwner_ = nullptr;
+    std::optional<ReviewTranscriptCommand> reviewTranscript_;
+    const void* reviewTranscriptOwner_ = nullptr;
     std::optional<ReviewDeepLinkAction> reviewDeepLink_;
     const void* reviewDeepLinkOwner_ = nullptr;
     std::optional<ReviewPlaybackCommand> reviewPlayback_;
@@ -67,8 +68,6 @@ private:
     const void* reviewPlaybackOwner_ = nullptr;
     QPointer<TranscriptFindModel> transcriptFind_;
     const void* transcriptFindOwner_ = nullptr;
-    std::optional<ReviewTranscriptCommand> reviewTranscript_;
-    const void* reviewTranscriptOwner_ = nullptr;
 };
 
 } // namespace mirvak

@@ -1114,28 +1114,32 @@ void ReviewView::publishCommands() {
     } else if (!finds && panel && focused->transcriptFind() == &panel->find()) {
         focused->withdraw(panel);
     }
-    const bool offersPane = !left_ && inputs_.commandsEnabled;
-    const bool shown = settings_.showsTranscript();
-    const auto& published = focused->reviewTranscript();
-    if (offersPane && (!transcriptPublished_ || !published || published->isShown != shown)) {
-        QPointer<ReviewView> self(this);
-        ReviewTranscriptCommand command;
-        command.isShown = shown;
-        command.setShown = [self](bool show) {
-            if (self) {
-                self->settings_.setShowsTranscript(show);
-            }
-        };
-        command.revealFind = [self] {
-            if (self) {
-                self->revealFind();
-            }
-        };
-        focused->publishReviewTranscript(transcriptPane_, std::move(command));
-        transcriptPublished_ = true;
-    } else if (!offersPane && transcriptPublished_) {
-        focused->withdraw(transcriptPane_);
-        transcriptPublished_ = false;
+    // The transcript panel's command, published under an owner of its own
+    // so that withdrawing the note leaves it; republished when the panel
+    // shows or hides, so that readers see its current state.
+    const void* transcriptOwner = &publishedTranscriptShown_;
+    const std::optional<bool> shown = left_ ? std::nullopt : std::optional(showsTranscript());
+    if (shown != publishedTranscriptShown_) {
+        publishedTranscriptShown_ = shown;
+        if (shown) {
+            QPointer<ReviewView> self(this);
+            ReviewTranscriptCommand command;
+            command.isShown = *shown;
+            command.setShown = [self](bool show) {
+                if (self) {
+                    self->settings_.setShowsTranscript(show);
+                    self->refresh();
+                }
+            };
+            command.revealFind = [self] {
+                if (self) {
+                    self->revealFind();
+                }
+            };
+            focused->publishReviewTranscript(transcriptOwner, std::move(command));
+        } else {
+            focused->withdraw(transcriptOwner);
+        }
     }
 }
 

@@ -307,8 +307,10 @@ private:
     std::optional<MomentReviewRequest> localMomentReviewRequest_;
     ReviewNoteModel* note_ = nullptr;
     bool notePublished_ = false;
-    bool transcriptPublished_ = false;
     bool panelOffersClip_ = false;
+    // The transcript panel's state last published to the window; none while
+    // nothing is published.
+    std::optional<bool> publishedTranscriptShown_;
 
     KeyedTask<DerivedArtifactReview> artifactsTask_;
     KeyedTask<bool> chatTask_;

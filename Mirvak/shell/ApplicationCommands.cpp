@@ -6,6 +6,8 @@
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
+#include "Mirvak/search-views/QuickOpenCommands.h"
+#include "Mirvak/ui/CommandShortcuts.h"
 #include "MirvakCore/search/PlaybackSpeed.h"
 
 #include <QMenu>
@@ -63,7 +65,8 @@ std::vector<MenuEntry> ApplicationCommands::applicationMenu(const Facts& facts, 
         MenuEntry::item("checkForUpdates", "Check for Updates\u2026",
                         facts.hasRecorder && facts.canCheckForUpdates && !facts.recording, actions.checkForUpdates),
         MenuEntry::separator("settingsSeparator"),
-        MenuEntry::item("openSettings", "Settings\u2026", true, actions.settings, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+        MenuEntry::item("openSettings", "Settings\u2026", true, actions.settings,
+                        QKeySequence(CommandShortcuts::settings)),
         MenuEntry::separator("quitSeparator"),
         quitEntry(actions.quit),
     };
@@ -72,12 +75,13 @@ std::vector<MenuEntry> ApplicationCommands::applicationMenu(const Facts& facts, 
 std::vector<MenuEntry> ApplicationCommands::fileMenu(const Facts& facts, const Actions& actions) {
     std::vector<MenuEntry> entries{
         MenuEntry::item("newRecording", "New Recording\u2026", facts.hasRecorder && !facts.recording,
-                        actions.newRecording, QKeySequence(Qt::CTRL | Qt::Key_N)),
+                        actions.newRecording, QKeySequence(CommandShortcuts::newRecording)),
+        QuickOpenCommands::entry(facts.hasRecorder, actions.quickOpen),
         MenuEntry::item("startRecording", "Start Recording",
                         facts.hasRecorder && !facts.recording && facts.windowSelected, actions.startRecording,
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)),
+                        QKeySequence(CommandShortcuts::startRecording)),
         MenuEntry::item("stopRecording", "Stop Recording", facts.hasRecorder && facts.recording,
-                        actions.stopRecording, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)),
+                        actions.stopRecording, QKeySequence(CommandShortcuts::stopRecording)),
     };
     if (facts.hasRecorder) {
         entries.push_back(MenuEntry::item("markMoment",
@@ -189,6 +193,7 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
     actions.about = hooks_.about;
     actions.settings = hooks_.settings;
     actions.quit = hooks_.quit;
+    actions.quickOpen = hooks_.quickOpen;
     // The same user-initiated check as the sidebar's update button: its
     // failures (no feed in a packaged copy) are shown to the user.
     actions.checkForUpdates = [store] {

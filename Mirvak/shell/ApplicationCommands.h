@@ -23,7 +23,8 @@ class RecordingLibraryStartup;
 //
 //   Mirvak  About Mirvak, Check for Updates…, Settings… (Ctrl+,),
 //           Quit Mirvak (Ctrl+Q)
-//   File    New Recording… (Ctrl+N), Start Recording (Ctrl+Shift+R),
+//   File    New Recording… (Ctrl+N), Quick Open… (Ctrl+K),
+//           Start Recording (Ctrl+Shift+R),
 //           Stop Recording (Ctrl+Alt+R), Mark Moment / Add Note at
 //           Playhead (the user's moment shortcut; only with a recorder)
 //   Edit    (the window's undo items), Copy Link to Current Time
@@ -78,6 +79,7 @@ public:
         std::function<void()> settings;
         std::function<void()> quit;
         std::function<void()> newRecording;
+        std::function<void()> quickOpen;
         std::function<void()> startRecording;
         std::function<void()> stopRecording;
         std::function<void()> markMoment;
@@ -112,6 +114,7 @@ public:
         std::function<void()> about;
         std::function<void()> settings;
         std::function<void()> quit;
+        std::function<void()> quickOpen;
     };
     // Fills `bar` (its Edit menu is `edit`, whose items after `editAnchor`
     // become the link commands) and follows the recorder and `focused`.

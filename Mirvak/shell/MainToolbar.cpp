@@ -4,8 +4,9 @@
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "Mirvak/shell/UndoStackRegistrar.h"
+#include "Mirvak/archive/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -45,7 +46,7 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     transcript_ = addAction(SymbolIcon::icon("sidebar.right"), QString(), this, &MainToolbar::toggleTranscript);
     transcript_->setObjectName("transcriptToggle");
     transcript_->setCheckable(true);
-    transcript_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    transcript_->setShortcut(QKeySequence(CommandShortcuts::toggleTranscript));
     newRecording_ = addAction(SymbolIcon::icon("plus"), "New Recording", this, &MainToolbar::newRecording);
     newRecording_->setObjectName("newRecording");
 

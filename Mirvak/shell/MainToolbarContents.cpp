@@ -1,6 +1,7 @@
 #include "Mirvak/shell/MainToolbarContents.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CommandShortcuts.h"
 
 #include <QKeySequence>
 
@@ -17,15 +18,15 @@ MainToolbarContents MainToolbarContents::of(const Inputs& inputs) {
     if (contents.reviewGroup) {
         contents.reviewActions = inputs.reviewToolbarMeetingID == inputs.selection;
         contents.backLabel = "Back to " + inputs.archiveSectionTitle;
-        contents.backHelp = contents.backLabel + " (" + shortcutText(Qt::CTRL | Qt::Key_BracketLeft) + ")";
-        const std::string transcriptKeys = shortcutText(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
+        contents.backHelp = contents.backLabel + " (" + shortcutText(CommandShortcuts::backToArchive) + ")";
+        const std::string transcriptKeys = shortcutText(CommandShortcuts::toggleTranscript);
         contents.transcriptLabel = inputs.showsReviewTranscript ? "Hide Transcript" : "Show Transcript";
         contents.transcriptHelp =
             (inputs.showsReviewTranscript ? "Hide the transcript (" : "Show the transcript (") + transcriptKeys + ")";
     }
     contents.newRecordingShown = inputs.recording || inputs.archivePresented || reviewing;
     contents.newRecordingEnabled = contents.newRecordingShown && !inputs.recording;
-    contents.newRecordingHelp = "New Recording (" + shortcutText(Qt::CTRL | Qt::Key_N) + ")";
+    contents.newRecordingHelp = "New Recording (" + shortcutText(CommandShortcuts::newRecording) + ")";
     return contents;
 }
 

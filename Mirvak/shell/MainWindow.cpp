@@ -43,6 +43,11 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
 
     ApplicationCommands::Hooks hooks;
     hooks.about = [] { showAboutPanel(); };
+    hooks.quickOpen = [this] {
+        if (quickOpenRequested) {
+            quickOpenRequested(paletteReviewContext());
+        }
+    };
     hooks.settings = [this] {
         if (settingsRequested) {
             settingsRequested();
@@ -70,6 +75,15 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
 }
 
 MainWindow::~MainWindow() = default;
+
+PaletteReviewContext MainWindow::paletteReviewContext() const {
+    PaletteReviewContext review;
+    review.transcript = focusedValues_->reviewTranscript();
+    if (const std::function<void()>& note = focusedValues_->reviewNoteAtPlayhead()) {
+        review.note = ReviewNoteCommand{note};
+    }
+    return review;
+}
 
 void MainWindow::setTheme(Theme theme) {
     theme_ = theme;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/search-views/PaletteReviewContext.h"
 #include "Mirvak/shell/MainWindowSlots.h"
 #include "Mirvak/ui/Theme.h"
 
@@ -41,6 +42,10 @@ public:
     std::function<void()> quitRequested;
     // Ctrl+, and Mirvak → Settings….
     std::function<void()> settingsRequested;
+    // Ctrl+K and File → Quick Open…, with what this window's focused
+    // review offers the palette.
+    std::function<void(PaletteReviewContext)> quickOpenRequested;
+    PaletteReviewContext paletteReviewContext() const;
 
     void setTheme(Theme theme);
     ContentView* content() const { return content_; }

@@ -9,17 +9,24 @@
 #include "Mirvak/settings/IntegrationsSettingsModel.h"
 #include "Mirvak/settings/IntegrationsSettingsView.h"
 #include "Mirvak/recording/MicrophoneSettingsView.h"
+#include "Mirvak/search-views/CommandPaletteHost.h"
+#include "Mirvak/search-views/CommandPalettePresenter.h"
+#include "Mirvak/search-views/QuickOpenCommands.h"
+#include "Mirvak/shell/AboutPanel.h"
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MenuBarMenu.h"
+#include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/recording/RecordingQualitySettingsView.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
 #include "Mirvak/shell/TerminationSignals.h"
@@ -86,6 +93,11 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             return general;
         };
     }
+    if (!options_.settingsPanes.recording) {
+        options_.settingsPanes.recording = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new RecordingQualitySettingsView(store, parent);
+        };
+    }
     if (!options_.settingsPanes.audio) {
         options_.settingsPanes.audio = [](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new MicrophoneSettingsView(store, parent);
@@ -108,6 +120,8 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             return new IntegrationsSettingsView(model, parent);
         };
     }
+    palette_ = new CommandPalettePresenter({}, this);
+    QApplication::instance()->installEventFilter(new QuickOpenCommands::ShortcutPriority(this));
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->theme = [this] { return theme_; };
     delegate_->reduceMotion = [this] { return reduceMotion_; };
@@ -158,6 +172,9 @@ void MirvakApp::applyTheme() {
     QApplication::setPalette(theme_.windowPalette());
     for (MainWindow* window : mainWindows()) {
         window->setTheme(theme_);
+        if (auto* host = window->content() ? window->content()->findChild<CommandPaletteHost*>() : nullptr) {
+            host->setTheme(theme_);
+        }
     }
     if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
         onboarding->setTheme(theme_);
@@ -178,11 +195,14 @@ MainWindow* MirvakApp::openMainWindow() {
     auto* window = new MainWindow(*startup_, options_.screens, theme_, &delegate_->deepLinks());
     window->quitRequested = [this] { delegate_->requestQuit(); };
     window->settingsRequested = [this] { openSettingsWindow(); };
-    window->readyContentAppeared = [this] {
+    window->quickOpenRequested = [this](PaletteReviewContext review) { quickOpen(std::move(review)); };
+    window->readyContentAppeared = [this, window] {
         if (RecorderStore* store = startup_->store()) {
             delegate_->configure(*store);
         }
+        attachPalette(*window);
     };
+    attachPalette(*window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -192,10 +212,32 @@ MainWindow* MirvakApp::openMainWindow() {
     return window;
 }
 
+void MirvakApp::quickOpen(PaletteReviewContext review) {
+    QuickOpenCommands::run(*palette_, std::move(review), [this] { openMainWindow(); });
+}
+
+void MirvakApp::attachPalette(MainWindow& window) {
+    RecorderStore* store = startup_->store();
+    if (!store || !window.content() || window.content()->findChild<CommandPaletteHost*>()) {
+        return;
+    }
+    PaletteAction::Services services;
+    services.openSettings = [this] { openSettingsWindow(); };
+    services.showAbout = [] { showAboutPanel(); };
+    new CommandPaletteHost(*store, *palette_, std::move(services), theme_, window.content());
+}
+
 SettingsWindow* MirvakApp::openSettingsWindow() {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsWindow(*startup_, options_.settingsPanes, theme_);
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // Quick Open works from the settings window too: the palette shows
+        // in a main window.
+        auto* quickOpen = new QAction("Quick Open\u2026", settingsWindow_);
+        quickOpen->setObjectName("quickOpen");
+        quickOpen->setShortcut(QKeySequence(CommandShortcuts::quickOpen));
+        connect(quickOpen, &QAction::triggered, this, [this] { this->quickOpen({}); });
+        settingsWindow_->addAction(quickOpen);
         settingsWindow_->tabsAppeared = [this] {
             if (RecorderStore* store = startup_->store()) {
                 delegate_->configure(*store);

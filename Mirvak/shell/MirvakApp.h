@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/search-views/PaletteReviewContext.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindowSlots.h"
 #include "Mirvak/shell/MenuBarMenu.h"
@@ -21,6 +22,7 @@ class QSystemTrayIcon;
 namespace mirvak {
 
 class ApplicationSettings;
+class CommandPalettePresenter;
 class DesktopAppearance;
 class MainWindow;
 class PossibleCallSource;
@@ -81,6 +83,10 @@ public:
     // The one settings window, opened or brought forward.
     SettingsWindow* openSettingsWindow();
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
+    // Quick Open…: opens the command palette in a main window (opening one
+    // when none can show it), or closes it.
+    void quickOpen(PaletteReviewContext review);
+    CommandPalettePresenter& palette() const { return *palette_; }
 
     // Whether the launch is the plain start of the application (not for a
     // link, not at login).
@@ -93,6 +99,8 @@ private:
     void followDesktopAppearance();
     void applyTheme();
     void launchFinished();
+    // Gives the window's ready content its palette host (once).
+    void attachPalette(MainWindow& window);
 
     Options options_;
     std::unique_ptr<AppDelegate> delegate_;
@@ -108,6 +116,7 @@ private:
     const RecorderStore* trayCallsStore_ = nullptr;
     PossibleCallSource* trayCalls_ = nullptr;
     QPointer<SettingsWindow> settingsWindow_;
+    CommandPalettePresenter* palette_ = nullptr;
 };
 
 // The interactive role: builds the QApplication, claims the single-instance

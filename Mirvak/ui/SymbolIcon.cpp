@@ -61,10 +61,40 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"arrow.down.circle", "software-update-available"},
     {"chevron.right", "go-next"},
     {"checkmark", "object-select"},
+    {"checkmark.circle.fill", "object-select"},
+    {"arrow.clockwise", "view-refresh"},
+    {"internaldrive", "drive-harddisk"},
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The command palette's rows and search row.
     {"magnifyingglass", "system-search"},
+    {"record.circle", "media-record"},
+    {"video.fill", "camera-video"},
+    {"video.circle.fill", "camera-web"},
+    {"person.2.fill", "system-users"},
+    {"flag.fill", "bookmark-new"},
+    {"pause.fill", "media-playback-pause"},
+    {"play.fill", "media-playback-start"},
+    {"stop.fill", "media-playback-stop"},
+    {"arrow.down", "go-down"},
+    {"arrow.up", "go-up"},
+    {"rectangle.stack", "view-list-symbolic"},
+    {"square.grid.2x2", "view-grid-symbolic"},
+    {"hand.wave", "face-smile"},
+    {"info.circle", "dialog-information"},
+    // The archive's cards and meeting menu.
+    {"video", "camera-video-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"play.rectangle", "media-playback-start-symbolic"},
+    {"ellipsis", "view-more-horizontal-symbolic"},
+    {"pencil", "document-edit-symbolic"},
+    {"star", "non-starred-symbolic"},
+    {"star.fill", "starred-symbolic"},
+    {"star.slash", "starred-symbolic"},
+    {"bookmark", "bookmark-new-symbolic"},
+    {"bookmark.fill", "user-bookmarks-symbolic"},
+    // The transcript panel's find row and match buttons.
     {"chevron.up", "go-up"},
     {"chevron.down", "go-down"},
     {"xmark.circle.fill", "edit-clear"},
@@ -91,6 +121,15 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
 }
 
 QPixmap SymbolIcon::tinted(std::string_view symbol, int side, qreal ratio, const QColor& color) {
+    // A tint fills the icon's silhouette: the theme's one-colour variant keeps
+    // the drawing's inner lines where the full-colour one becomes a blob.
+    const std::string_view name = freedesktopName(symbol);
+    if (!name.empty() && !name.ends_with("-symbolic")) {
+        const QString symbolic = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + "-symbolic";
+        if (QIcon::hasThemeIcon(symbolic)) {
+            return tinted(QIcon::fromTheme(symbolic), side, ratio, color);
+        }
+    }
     return tinted(icon(symbol), side, ratio, color);
 }
 

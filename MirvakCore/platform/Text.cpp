@@ -322,6 +322,26 @@ int localizedStandardCompare(std::string_view a, std::string_view b, const std::
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
+std::string localizedStandardSortKey(std::string_view text, const std::string& locale) {
+    const icu::UnicodeString string = toUnicodeString(text);
+    icu::Collator& collator = displayCollator(locale);
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t length = collator.getSortKey(string, reinterpret_cast<uint8_t*>(key.data()),
+                                                   static_cast<int32_t>(key.size()));
+        if (length <= 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            // The length counts the terminating zero byte, which no key
+            // needs for a bytewise comparison.
+            key.resize(static_cast<std::size_t>(length) - 1);
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
+}
+
 std::string searchLocale() {
     const icu::Locale& locale = icu::Locale::getDefault();
     if (std::string_view(locale.getVariant()) == "POSIX") {

@@ -125,6 +125,10 @@ private:
 // negative number, 0 or a positive number as `a` sorts before, with or
 // after `b`.
 int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& locale = {});
+// The key of `text` under the same order: comparing two keys bytewise
+// (std::string's <) gives localizedStandardCompare's answer, so a list
+// sorted many times keys each text once.
+std::string localizedStandardSortKey(std::string_view text, const std::string& locale = {});
 
 // `text` with case folded and diacritics (non-spacing marks after canonical
 // decomposition) removed, in NFC: "Résumé" becomes "resume", "Straße"

@@ -42,7 +42,7 @@ double PaletteRanker::recency(std::optional<Date> date, Date now) const {
 
 std::vector<PaletteRankedResult> PaletteRanker::rank(const std::vector<PaletteCandidate>& candidates,
                                                      const PaletteQuery& query, Date now,
-                                                     std::optional<std::size_t> limit) const {
+                                                     std::optional<std::size_t> limit, std::stop_token stop) const {
     const auto scoreAll = [&](const std::vector<const PaletteCandidate*>& list, const FuzzyQuery& fuzzy, Reason reason,
                               std::vector<Scored>& into) {
         if (fuzzy.isEmpty()) {
@@ -50,6 +50,9 @@ std::vector<PaletteRankedResult> PaletteRanker::rank(const std::vector<PaletteCa
         }
         const std::int64_t n = fuzzy.count();
         for (const PaletteCandidate* candidate : list) {
+            if (stop.stop_requested()) {
+                return;
+            }
             double textScore = 0;
             std::vector<FuzzyRange> ranges;
             if (auto match = FuzzyMatcher::match(fuzzy, candidate->title)) {
@@ -127,6 +130,9 @@ std::vector<PaletteRankedResult> PaletteRanker::rank(const std::vector<PaletteCa
         }
         return a.candidate->id < b.candidate->id;
     });
+    if (stop.stop_requested()) {
+        return {};
+    }
     if (limit && *limit < results.size()) {
         results.resize(*limit);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,12 @@ struct PaletteRanker {
     double recencyHalfLifeDays = 0;
     double keywordWeight = 0;
 
-    // `limit` must not be negative; 0 gives an empty list.
+    // `limit` must not be negative; 0 gives an empty list. A stop requested
+    // on `stop` is seen between candidates and ends the ranking with an
+    // empty list; the caller drops it.
     std::vector<PaletteRankedResult> rank(const std::vector<PaletteCandidate>& candidates, const PaletteQuery& query,
-                                          Date now, std::optional<std::size_t> limit = std::nullopt) const;
+                                          Date now, std::optional<std::size_t> limit = std::nullopt,
+                                          std::stop_token stop = {}) const;
     // 1 for a date at or after `now`, halving per half-life before it; 0
     // without a date or with recency switched off (half-life ≤ 0).
     double recency(std::optional<Date> date, Date now) const;

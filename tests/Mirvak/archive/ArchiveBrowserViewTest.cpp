@@ -2,7 +2,11 @@
 // its lists, states and actions, and pictures of each state.
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
+#include "Mirvak/archive/ArchiveTableModel.h"
+#include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/search/SemanticSearchModel.h"
@@ -17,6 +21,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -171,16 +177,71 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
         SCOPED_TRACE(std::string(toString(each)));
         browser->modeButton(each)->click();
         EXPECT_EQ(mode, each);
+        if (each == ArchiveViewMode::timeline) {
+            auto* timeline = dynamic_cast<ArchiveTimelineView*>(browser->presentation());
+            ASSERT_NE(timeline, nullptr);
+            EXPECT_EQ(timeline->total(), 3);
+            continue;
+        }
+        if (each == ArchiveViewMode::grid) {
+            auto* grid = dynamic_cast<ArchiveGridView*>(browser->presentation());
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->sortedEntries().size(), 3u);
+            continue;
+        }
+        if (each == ArchiveViewMode::table) {
+            auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(table->model()->rowCount(), 3);
+            EXPECT_EQ(table->model()->index(2, 0).data().toString(), "Hiring sync");
+            continue;
+        }
         auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->list()->model()->rowCount(), 3);
         EXPECT_EQ(list->list()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), "Hiring sync");
     }
-    auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
-    emit list->list()->activated(list->list()->model()->index(1, 0));
+    // The table (the last mode) opens its second row, newest first.
+    auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());
+    ASSERT_NE(table, nullptr);
+    table->openRow(1);
     EXPECT_EQ(store->selection(), store->entries()[1].id());
     ASSERT_TRUE(store->reviewSequence());
     EXPECT_EQ(browser->bindings().tableSelection, store->entries()[1].id());
+}
+
+// The grid's and the table's marks follow the organisation file, and the
+// table opens its selected row with Return.
+TEST_F(ArchiveBrowserViewTest, GridAndTableFollowTheWorkspaceMarks) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    browser->show();
+    const std::string budget = store->entries()[0].id();
+    browser->modeButton(ArchiveViewMode::grid)->click();
+    auto* grid = dynamic_cast<ArchiveGridView*>(browser->presentation());
+    ASSERT_NE(grid, nullptr);
+    QApplication::processEvents();
+    const double plain = grid->cardRect(0).height();
+    bool applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(budget, true), [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    EXPECT_GT(grid->cardRect(0).height(), plain); // the marks' line
+
+    browser->modeButton(ArchiveViewMode::table)->click();
+    auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->model()->index(0, 0).data(ArchiveTableModel::favoriteRole).toBool());
+    applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(budget, false), [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    EXPECT_FALSE(table->model()->index(0, 0).data(ArchiveTableModel::favoriteRole).toBool());
+
+    table->table()->setFocus();
+    table->table()->selectRow(2);
+    QTest::keyClick(table->table(), Qt::Key_Return);
+    EXPECT_EQ(store->selection(), store->entries()[2].id());
+    ASSERT_TRUE(store->reviewSequence());
+    EXPECT_EQ(store->reviewSequence()->meetings.size(), 3u);
 }
 
 TEST_F(ArchiveBrowserViewTest, ClearSearchAndFiltersKeepsTheModeAndTheStoredDays) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 namespace mirvak {
@@ -148,13 +150,18 @@ TEST_F(ArchiveSidebarViewTest, AHeldListingLeavesTheWindowAnsweringAndCoalescesR
     EXPECT_FALSE(store->archiveLoaded());
     EXPECT_EQ(accessibleText(sidebar, ArchiveSection::of(Kind::meetings)), "Browse Meetings, 0");
 
-    int landed = 0;
-    store->reloadArchive(false, [&] { ++landed; });
-    store->reloadArchive(false, [&] { ++landed; });
+    // Each reload's answer notes how many listings had begun by then: the
+    // two answers of one shared listing note the same count. (A listing
+    // another part of the recorder asks for later may follow; it is not
+    // one of these.)
+    std::vector<int> landedAfter;
+    store->reloadArchive(false, [&] { landedAfter.push_back(folders->rootListings()); });
+    store->reloadArchive(false, [&] { landedAfter.push_back(folders->rootListings()); });
     folders->open();
-    ASSERT_TRUE(processEventsUntil([&] { return landed == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return landedAfter.size() == 2; }));
     EXPECT_TRUE(store->archiveLoaded());
-    EXPECT_EQ(folders->rootListings(), 2);
+    EXPECT_EQ(landedAfter[0], landedAfter[1]);
+    EXPECT_GE(landedAfter[0], 2);
     ASSERT_TRUE(processEventsUntil(
         [&] { return accessibleText(sidebar, ArchiveSection::of(Kind::meetings)) == "Browse Meetings, 3"; }));
 }

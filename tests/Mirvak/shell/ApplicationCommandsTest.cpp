@@ -73,9 +73,14 @@ TEST_P(CommandEnablingTest, FileMenu) {
     EXPECT_EQ(enabled["startRecording"], c.startRecording);
     EXPECT_EQ(enabled["stopRecording"], c.stopRecording);
     EXPECT_EQ(enabled.count("markMoment") == 1, c.markMomentShown);
+    // Quick Open… right after New Recording…, once the recorder exists.
+    EXPECT_EQ(enabled["quickOpen"], facts.hasRecorder);
+    EXPECT_EQ(entries[1].name, "quickOpen");
+    EXPECT_EQ(entries[1].title, "Quick Open\u2026");
     EXPECT_EQ(entries[0].shortcut.toString().toStdString(), "Ctrl+N");
-    EXPECT_EQ(entries[1].shortcut.toString().toStdString(), "Ctrl+Shift+R");
-    EXPECT_EQ(entries[2].shortcut.toString().toStdString(), "Ctrl+Alt+R");
+    EXPECT_EQ(entries[1].shortcut.toString().toStdString(), "Ctrl+K");
+    EXPECT_EQ(entries[2].shortcut.toString().toStdString(), "Ctrl+Shift+R");
+    EXPECT_EQ(entries[3].shortcut.toString().toStdString(), "Ctrl+Alt+R");
 
     // Updates: never while recording, never without the controller's yes.
     for (bool canCheck : {false, true}) {
@@ -131,6 +136,8 @@ const ShortcutCase shortcutCases[] = {
     {"AllModifiers", "j", true, false, true, true, "Ctrl+Alt+Shift+J"},
     {"FirstCharacterOnly", "xy", false, false, true, false, "Alt+X"},
     {"NoModifiers", "m", false, false, false, false, "M"},
+    {"Punctuation", ",", false, true, false, true, "Ctrl+Shift+,"},
+    {"Plus", "+", false, true, false, false, "Ctrl++"},
 };
 
 class MomentShortcutTest : public testing::TestWithParam<ShortcutCase> {};
@@ -139,6 +146,8 @@ TEST_P(MomentShortcutTest, KeySequence) {
     const ShortcutCase& c = GetParam();
     const MomentShortcut shortcut{c.key, c.command, c.control, c.option, c.shift};
     EXPECT_EQ(MarkMomentMenuButton::shortcut(shortcut).toString().toStdString(), c.sequence);
+    // The palette shows this text; the menu binds what it reads.
+    EXPECT_EQ(shortcut.displayText(), c.sequence);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, MomentShortcutTest, testing::ValuesIn(shortcutCases),

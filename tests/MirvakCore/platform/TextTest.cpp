@@ -329,5 +329,21 @@ TEST(TextTest, MatcherAgreesWithFindInsensitive) {
     }
 }
 
+// Keys order as the comparison does: case ignored, digits by value.
+TEST(TextOrder, SortKeysOrderAsTheDisplayComparison) {
+    const std::vector<std::string> texts = {"App 10", "app 2", "Zoom", "Google Meet", "", "Ärger", "Manual recording"};
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            SCOPED_TRACE(a + " / " + b);
+            const int compared = localizedStandardCompare(a, b, "en_US");
+            const std::string keyA = localizedStandardSortKey(a, "en_US");
+            const std::string keyB = localizedStandardSortKey(b, "en_US");
+            EXPECT_EQ(compared < 0, keyA < keyB);
+            EXPECT_EQ(compared == 0, keyA == keyB);
+        }
+    }
+    EXPECT_LT(localizedStandardSortKey("App 2", "en_US"), localizedStandardSortKey("App 10", "en_US"));
+}
+
 } // namespace
 } // namespace mirvak::text

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,16 @@ TEST_F(PaletteRanking, Limits) {
     EXPECT_EQ(ids(palette.rank(candidates, PaletteQuery::plain(""), now, 2)), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(palette.rank(candidates, PaletteQuery::plain(""), now, 0).empty());
     EXPECT_TRUE(palette.rank({}, PaletteQuery::plain("x"), now).empty());
+}
+
+// A ranking whose stop was requested ends with nothing, whatever matched.
+TEST_F(PaletteRanking, AStoppedRankingAnswersNothing) {
+    const std::vector<PaletteCandidate> candidates = {{"a", "Alpha", std::nullopt, now}, {"b", "Alphabet"}};
+    std::stop_source stop;
+    EXPECT_EQ(palette.rank(candidates, PaletteQuery::plain("alp"), now, std::nullopt, stop.get_token()).size(), 2U);
+    stop.request_stop();
+    EXPECT_TRUE(palette.rank(candidates, PaletteQuery::plain("alp"), now, std::nullopt, stop.get_token()).empty());
+    EXPECT_TRUE(palette.rank(candidates, PaletteQuery::plain(""), now, std::nullopt, stop.get_token()).empty());
 }
 
 } // namespace

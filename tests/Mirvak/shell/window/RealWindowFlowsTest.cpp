@@ -2,6 +2,11 @@
 // xdotool at the controls' rectangles as a user would: Move to Trash and
 // its undo, the transcript toggle, the menu-bar switch, start at login, and
 // a collection made, filled and deleted.
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveGridView.h"
+#include "Mirvak/archive/ArchiveTableModel.h"
+#include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineView.h"
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
@@ -25,7 +30,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -114,6 +125,9 @@ protected:
         fs::create_directories(library);
         first = addMeeting("Weekly planning with the design team", 0);
         second = addMeeting("Customer call", -3600);
+        for (int index = 0; index < extraMeetings; ++index) {
+            addMeeting("Earlier meeting " + std::to_string(index + 1), -7200 - index * 4 * 3600.0);
+        }
         MirvakApp::Options options;
         options.defaults = defaults;
         options.preparation = std::make_shared<ReadyLibrary>(library);
@@ -132,7 +146,7 @@ protected:
         app->launch();
         ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
         store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 2; }));
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == std::size_t(2 + extraMeetings); }));
         window = app->mainWindows().front();
         window->move(0, 0);
         // The window manager may pass over one request while it is busy
@@ -171,6 +185,8 @@ protected:
         return std::make_shared<LoginItemController>(
             LoginItemController::Options{folder.path() / "config" / "autostart", executable});
     }();
+    // Meetings added before the start, after the first two.
+    int extraMeetings = 0;
     fs::path first;
     fs::path second;
     std::unique_ptr<MirvakApp> app;
@@ -348,6 +364,151 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.empty(); }));
     EXPECT_EQ(savedText().find("Client A"), std::string::npos) << savedText();
     EXPECT_TRUE(fs::exists(first)) << "the meeting stays in the archive";
+}
+
+// A library of 31 finished meetings, shown as a grid first.
+class ArchiveGridTableWindowTest : public RealWindowFlowsTest {
+protected:
+    ArchiveGridTableWindowTest() {
+        extraMeetings = 29;
+        ArchiveViewModeSetting::write(*defaults, ArchiveViewMode::grid);
+    }
+    ArchiveBrowserView* browser() { return window->findChild<ArchiveBrowserView*>(); }
+    bool key(const std::string& name) { return xdotool({"key", "--clearmodifiers", name}); }
+};
+
+TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTrashesAndUndoes) {
+    ArchiveGridView* grid = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        grid = window->findChild<ArchiveGridView*>();
+        return grid && grid->isVisible() && grid->shownCount() == 30;
+    }));
+    EXPECT_EQ(grid->footerText()->text(), "30 of 31");
+    screenshot("real-archive-grid.png");
+
+    // Click into the grid beside the cards, then Down, Down, Return.
+    QWidget* viewport = grid->scrollArea()->viewport();
+    const QPoint beside = viewport->mapToGlobal(QPoint(8, 40));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return grid->scrollArea()->hasFocus(); }));
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(serveUntil([&] { return grid->selection().has_value(); }));
+    ASSERT_TRUE(key("Down"));
+    const auto columns = static_cast<std::size_t>(grid->columnCount());
+    EXPECT_GT(columns, 1u);
+    const std::string below = grid->sortedEntries()[columns].id();
+    ASSERT_TRUE(serveUntil([&] { return grid->selection() == below; }));
+    screenshot("real-archive-grid-selected.png");
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(serveUntil([&] { return store->selection() == below && !store->archivePresented(); }));
+
+    // Back to the archive, as a table.
+    store->showArchive();
+    ASSERT_TRUE(serveUntil([&] { return browser() && browser()->isVisible(); }));
+    ASSERT_TRUE(clickOn(browser()->modeButton(ArchiveViewMode::table)));
+    ArchiveTableView* table = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        table = window->findChild<ArchiveTableView*>();
+        return table && table->isVisible() && table->model()->rowCount() == 31;
+    }));
+    // The meeting opened last is the table's selection.
+    EXPECT_EQ(browser()->bindings().tableSelection, below);
+
+    // The Duration header: shortest first (all equal here), ties by date.
+    QHeaderView* header = table->table()->horizontalHeader();
+    const int duration = static_cast<int>(ArchiveTableColumn::duration);
+    const QPoint headerPoint =
+        header->mapToGlobal(QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
+                                   header->height() / 2));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(headerPoint.x()), std::to_string(headerPoint.y()),
+                         "click", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return header->sortIndicatorSection() == duration; }));
+    EXPECT_EQ(browser()->bindings().tableSort.comparisons.front(),
+              (ArchiveTableComparison{ArchiveTableColumn::duration, true}));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "Weekly planning with the design team");
+
+    // Select "Customer call" and move it to the Trash from the footer bar.
+    const std::optional<int> row = table->model()->rowOf(idOf(second));
+    ASSERT_TRUE(row.has_value());
+    table->table()->scrollTo(table->model()->index(*row, 0));
+    const QRect cell = table->table()->visualRect(table->model()->index(*row, 0));
+    const QPoint cellPoint = table->table()->viewport()->mapToGlobal(cell.center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(cellPoint.x()), std::to_string(cellPoint.y()),
+                         "click", "1"}));
+    ASSERT_TRUE(serveUntil([&] { return table->selectionTitle()->text() == "Customer call"; }));
+    EXPECT_EQ(browser()->bindings().tableSelection, idOf(second));
+    screenshot("real-archive-table.png");
+    ASSERT_TRUE(serveUntil([&] { return table->trashButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(table->trashButton()));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(second) && !store->isTrashingMeeting(); }));
+    ASSERT_TRUE(serveUntil([&] { return table->model()->rowCount() == 30; }));
+    EXPECT_TRUE(table->placeholder()->isVisible());
+
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(second) && store->entries().size() == 31; }));
+    ASSERT_TRUE(serveUntil([&] { return table->model()->rowCount() == 31; }));
+    screenshot("real-archive-table-after-undo.png");
+}
+
+// A library of 31 meetings, so that the timeline has a second page.
+class RealWindowTimelineTest : public RealWindowFlowsTest {
+protected:
+    RealWindowTimelineTest() { extraMeetings = 29; }
+    ArchiveTimelineView* timeline() const { return window->findChild<ArchiveTimelineView*>(); }
+    bool clickAt(QWidget* widget, QPoint point, int button = 1) {
+        const QPoint global = widget->mapToGlobal(point);
+        return xdotool({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click",
+                        std::to_string(button)});
+    }
+};
+
+TEST_F(RealWindowTimelineTest, PagesOpensAndTrashesFromTheCardsMenu) {
+    ASSERT_TRUE(serveUntil([&] { return timeline() && timeline()->isVisible() && timeline()->total() == 31; }));
+    ArchiveTimelineView* view = timeline();
+    QWidget* rows = view->list()->viewport();
+    EXPECT_EQ(view->footerText()->text(), "30 of 31");
+    EXPECT_TRUE(view->loadMoreButton()->isVisible());
+    screenshot("real-timeline.png");
+
+    // The wheel down to the end: the footer comes into view and grows the page.
+    const QPoint middle = rows->mapToGlobal(rows->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y())}));
+    ASSERT_TRUE(serveUntil([&] {
+        xdotool({"click", "--repeat", "10", "5"});
+        return view->shownRows() == 31 && view->footerText()->text() == "31 recordings · You’re all caught up";
+    }));
+    screenshot("real-timeline-caught-up.png");
+
+    // Right-click a card, "Move to Trash"; Ctrl+Z brings the meeting back.
+    const int row = 29;
+    view->list()->scrollTo(view->list()->model()->index(row, 0));
+    QApplication::processEvents();
+    const ArchiveEntry trashed = view->entryAt(row);
+    ASSERT_TRUE(clickAt(rows, view->cardRect(row).center(), 3));
+    ASSERT_TRUE(serveUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* trash = menu->findChild<QAction*>("moveToTrash");
+    ASSERT_TRUE(trash);
+    screenshot("real-timeline-menu.png");
+    ASSERT_TRUE(clickAt(menu, menu->actionGeometry(trash).center()));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(trashed.directory) && !store->isTrashingMeeting(); }));
+    EXPECT_TRUE(fs::exists(library / ".trash"));
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(trashed.directory) && store->entries().size() == 31; }));
+
+    // A click on a card opens that meeting's review.
+    ASSERT_TRUE(serveUntil([&] { return timeline() && timeline()->total() == 31; }));
+    view = timeline();
+    view->list()->scrollToTop();
+    QApplication::processEvents();
+    const std::string opened = view->entryAt(1).id();
+    ASSERT_TRUE(clickAt(view->list()->viewport(), view->cardRect(1).center()));
+    ASSERT_TRUE(serveUntil([&] { return store->selection() == opened; }));
+    ASSERT_TRUE(store->reviewSequence());
+    EXPECT_EQ(store->reviewSequence()->meetings.size(), 31u);
+    screenshot("real-timeline-opened.png");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Mirvak/shell/UndoStackRegistrar.h"
+#include "Mirvak/archive/UndoStackRegistrar.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>

@@ -4,9 +4,8 @@
 
 namespace mirvak {
 
-// What a review publishes about its transcript pane for the window's
-// commands: whether the pane shows, showing or hiding it, and showing it
-// with the find field taking the focus once the panel is on screen.
+// What a focused review screen publishes about its transcript panel: whether
+// it is shown, how to show or hide it, and how to open its find bar.
 struct ReviewTranscriptCommand {
     bool isShown = false;
     std::function<void(bool)> setShown;

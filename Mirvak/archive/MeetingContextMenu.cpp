@@ -1,0 +1,111 @@
+#include "Mirvak/archive/MeetingContextMenu.h"
+
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/catalog/MeetingCollectionsMenu.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QUndoStack>
+
+namespace mirvak {
+
+namespace {
+
+QAction* addItem(QMenu& menu, const char* objectName, const char* title, const char* symbol) {
+    QAction* action = menu.addAction(SymbolIcon::icon(symbol), QString::fromUtf8(title));
+    action->setObjectName(objectName);
+    return action;
+}
+
+} // namespace
+
+MeetingContextMenu::MeetingContextMenu(const ArchiveEntry& entry, std::function<void()> open, Environment environment,
+                                       QWidget* parent)
+    : QMenu(parent) {
+    setObjectName("meetingContextMenu");
+    setToolTipsVisible(true);
+    QAction* openItem = addItem(*this, "openMeeting", "Open Meeting", "play.rectangle");
+    connect(openItem, &QAction::triggered, this, [open = std::move(open)] {
+        if (open) {
+            open();
+        }
+    });
+    addSeparator();
+
+    addWorkspaceActions(entry, environment.workspace);
+
+    RecorderStore* store = environment.store;
+    QPointer<RecorderStore> guard(store);
+    QAction* rename = addItem(*this, "renameMeeting", "Rename Meeting…", "pencil");
+    rename->setEnabled(store && !store->pendingRenameEntry() && store->canRename(entry));
+    connect(rename, &QAction::triggered, this, [guard, entry] {
+        if (guard) {
+            guard->beginRename(entry);
+        }
+    });
+
+    if (store) {
+        collections_ = new RecorderCollectionsStore(*store, this);
+    }
+    auto* collections = new MeetingCollectionsMenu(collections_, entry, this);
+    collections->menuAction()->setObjectName("meetingCollections");
+    addMenu(collections);
+
+    QAction* trash = addItem(*this, "moveToTrash", "Move to Trash", "trash");
+    trash->setToolTip(trashHelp);
+    trash->setEnabled(store && !store->isTrashingMeeting() && !store->isRenamingMeeting() && store->canTrash(entry));
+    connect(trash, &QAction::triggered, this, [guard, entry, undo = environment.undo] {
+        if (guard) {
+            // The registrar is kept until the move has ended.
+            guard->moveToTrash(entry, undo.get(), [undo] {});
+        }
+    });
+}
+
+MeetingContextMenu::~MeetingContextMenu() = default;
+
+void MeetingContextMenu::addWorkspaceActions(const ArchiveEntry& entry, ArchiveWorkspaceModel* workspace) {
+    const bool ready = workspace && workspace->isLoaded() && !workspace->isSaving() && !workspace->isLoading();
+    const MeetingWorkspaceMetadata marks =
+        workspace ? workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
+    QPointer<ArchiveWorkspaceModel> guard(workspace);
+    const std::string id = entry.id();
+
+    QAction* favorite = marks.isFavorite ? addItem(*this, "favoriteToggle", "Remove from Favorites", "star.slash")
+                                         : addItem(*this, "favoriteToggle", "Add to Favorites", "star");
+    favorite->setEnabled(ready);
+    connect(favorite, &QAction::triggered, this, [guard, id, flag = !marks.isFavorite] {
+        if (guard) {
+            guard->apply(ArchiveWorkspaceChange::favorite(id, flag));
+        }
+    });
+    QAction* later = marks.reviewLater
+                         ? addItem(*this, "reviewLaterToggle", "Remove from Review Later", "bookmark.slash")
+                         : addItem(*this, "reviewLaterToggle", "Review Later", "bookmark");
+    later->setEnabled(ready);
+    connect(later, &QAction::triggered, this, [guard, id, flag = !marks.reviewLater] {
+        if (guard) {
+            guard->apply(ArchiveWorkspaceChange::reviewLater(id, flag));
+        }
+    });
+    QAction* tags = addItem(*this, "editTags", "Edit Tags…", "tag");
+    tags->setEnabled(ready);
+    connect(tags, &QAction::triggered, this, [guard, entry] {
+        if (guard) {
+            guard->setTagEntry(entry);
+        }
+    });
+}
+
+std::shared_ptr<UndoRegistrar> MeetingContextMenu::undoOfWindow(QWidget* widget) {
+    QWidget* window = widget ? widget->window() : nullptr;
+    QUndoStack* stack = window ? window->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!stack) {
+        return nullptr;
+    }
+    return std::make_shared<UndoStackRegistrar>(stack);
+}
+
+} // namespace mirvak

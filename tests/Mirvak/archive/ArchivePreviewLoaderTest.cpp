@@ -1,0 +1,273 @@
+// The preview loader over real meeting folders: poster frames decoded from
+// segments ffmpeg wrote, the placeholders' cases, cancellation and caching.
+#include "Mirvak/archive/ArchivePreviewLoader.h"
+#include "Mirvak/archive/ArchivePosterFrame.h"
+#include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ffmpeg(const std::vector<std::string>& arguments) {
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    const ChildProcess::Output output = ChildProcess::run(options);
+    if (!output.status.succeeded()) {
+        throw std::runtime_error("ffmpeg failed: " + output.standardError);
+    }
+}
+
+// One folder holding a 2-s H.264 segment of testsrc (640x360), a segment of
+// garbage, and a microphone segment.
+class ArchivePreviewLoaderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TemporaryFolder();
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=2:size=640x360:rate=15", "-c:v", "libx264", "-preset",
+                "ultrafast", "-pix_fmt", "yuv420p", (folder_->path() / "video.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac",
+                (folder_->path() / "mic.mov").string()});
+        std::ofstream(folder_->path() / "corrupt.mov") << std::string(4096, 'x');
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    // A meeting of this folder whose video segments are `files` in order.
+    static ArchiveEntry meetingWith(const std::vector<std::string>& videoFiles, bool withVideoSource = true) {
+        std::vector<Source> sources{{"mic", "Microphone", "microphone"}};
+        if (withVideoSource) {
+            sources.push_back({"display", "Window", "video"});
+        }
+        Meeting meeting("Design review", 0, sources);
+        Segment mic;
+        mic.id = "m";
+        mic.sourceID = "mic";
+        mic.file = "mic.mov";
+        mic.duration = 2;
+        meeting.segments.push_back(mic);
+        double start = 0;
+        for (const std::string& file : videoFiles) {
+            Segment segment;
+            segment.id = "v" + std::to_string(meeting.segments.size());
+            segment.sourceID = "display";
+            segment.file = file;
+            segment.start = start;
+            segment.duration = 2;
+            start += 2;
+            meeting.segments.push_back(segment);
+        }
+        return ArchiveEntry(folder_->path(), meeting);
+    }
+
+    static test::TemporaryFolder* folder_;
+};
+
+test::TemporaryFolder* ArchivePreviewLoaderTest::folder_ = nullptr;
+
+TEST_F(ArchivePreviewLoaderTest, PosterFrameIsDecodedAndFitsTheBox) {
+    ArchivePreviewLoader loader;
+    const std::optional<QImage> frame = loader.thumbnail(meetingWith({"video.mov"}), 1).get();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(480, 270)); // 640x360 scaled to fit, aspect kept
+    // testsrc is colourful, not a blank frame.
+    std::set<QRgb> colours;
+    for (int x = 0; x < frame->width(); x += 40) {
+        colours.insert(frame->pixel(x, frame->height() / 2));
+    }
+    EXPECT_GT(colours.size(), 4u);
+}
+
+TEST_F(ArchivePreviewLoaderTest, FramesThatCannotBeMadeGiveNothing) {
+    // name, video segment files, whether the meeting has a video source
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        bool videoSource;
+        bool expectFrame;
+    };
+    const std::vector<Case> cases = {
+        {"microphoneOnly", {}, false, false},
+        {"corruptSegment", {"corrupt.mov"}, true, false},
+        {"missingFile", {"absent.mov"}, true, false},
+        {"unsafeName", {"../video.mov"}, true, false},
+        {"corruptThenReadable", {"corrupt.mov", "video.mov"}, true, true},
+        {"missingDoesNotCountAsFailure", {"absent.mov", "corrupt.mov", "corrupt.mov", "video.mov"}, true, true},
+        {"threeFailuresGiveUp", {"corrupt.mov", "corrupt.mov", "corrupt.mov", "video.mov"}, true, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ArchivePreviewLoader loader;
+        EXPECT_EQ(loader.thumbnail(meetingWith(each.files, each.videoSource), 1).get().has_value(), each.expectFrame);
+    }
+}
+
+TEST_F(ArchivePreviewLoaderTest, CancelledRequestsGiveNothingAndCacheNothing) {
+    ArchivePreviewLoader loader;
+    const ArchiveEntry entry = meetingWith({"video.mov"});
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_FALSE(loader.thumbnail(entry, 1, cancelled.get_token()).get());
+    EXPECT_EQ(loader.description(entry, 1, cancelled.get_token()).get(), ArchivePreviewLoader::noSummary);
+    // Not cached as nothing: the next request makes the frame.
+    EXPECT_TRUE(loader.thumbnail(entry, 1).get());
+    // Cached now: a cancelled request for the same key still gets it.
+    EXPECT_TRUE(loader.thumbnail(entry, 1, cancelled.get_token()).get());
+    EXPECT_FALSE(loader.thumbnail(entry, 2, cancelled.get_token()).get()) << "another revision is another key";
+}
+
+TEST_F(ArchivePreviewLoaderTest, AMeetingWithoutSummariesIsDescribedAsSuch) {
+    ArchivePreviewLoader loader;
+    EXPECT_EQ(loader.description(meetingWith({"video.mov"}), 1).get(), "No summary yet.");
+    // An unreadable summaries folder reads as no summary.
+    fs::create_directories(folder_->path() / "summaries" / "broken");
+    EXPECT_EQ(loader.description(meetingWith({"video.mov"}), 2).get(), "No summary yet.");
+    fs::remove_all(folder_->path() / "summaries");
+}
+
+TEST_F(ArchivePreviewLoaderTest, PosterFrameBeyondTheEndIsTheLastFrame) {
+    const auto frame = ArchivePosterFrame::make(folder_->path() / "video.mov", 30, QSize(160, 90));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(160, 90));
+    EXPECT_FALSE(ArchivePosterFrame::make(folder_->path() / "mic.mov", 1, QSize(160, 90)));
+}
+
+bool settles(const std::function<bool()>& done) {
+    for (int round = 0; round < 500 && !done(); ++round) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+TEST_F(ArchivePreviewLoaderTest, TheTileLoadsWhenShownAndAgainOnlyForANewKey) {
+    std::atomic<int> requests = 0;
+    ArchivePreviewLoader loader([&] { ++requests; });
+    ArchiveEntry entry = meetingWith({"video.mov"});
+    ArchiveThumbnailView tile(entry, 1, &loader);
+    tile.resize(160, 90);
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
+    tile.show();
+    ASSERT_TRUE(settles([&] { return tile.loaded(); }));
+    ASSERT_TRUE(tile.thumbnail());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
+
+    // A new title alone redraws without a load.
+    Meeting renamed = entry.meeting.withTitle("   ");
+    tile.setEntry(ArchiveEntry(entry.directory, renamed), 1);
+    EXPECT_TRUE(tile.loaded());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Untitled meeting");
+    EXPECT_EQ(requests, 1);
+
+    // A new revision passes through the placeholder again.
+    tile.setEntry(ArchiveEntry(entry.directory, renamed), 2);
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_FALSE(tile.thumbnail());
+    ASSERT_TRUE(settles([&] { return tile.loaded(); }));
+    EXPECT_TRUE(tile.thumbnail());
+    EXPECT_EQ(requests, 2);
+}
+
+TEST_F(ArchivePreviewLoaderTest, ATileHiddenBeforeTheAnswerStoresNothing) {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> asked = 0;
+    ArchivePreviewLoader loader([&] {
+        ++asked;
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    });
+    ArchiveThumbnailView tile(meetingWith({"video.mov"}), 1, &loader);
+    tile.show();
+    ASSERT_TRUE(settles([&] { return asked > 0; }));
+    tile.hide();
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    // Every answer has arrived once the loader answers a later request.
+    std::future<std::string> later = loader.description(meetingWith({}), 9);
+    ASSERT_TRUE(settles([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    QApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_FALSE(tile.thumbnail());
+    EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
+}
+
+// A summary made as the summary job makes it: the input snapshot queued,
+// then the document generated over that evidence.
+SummaryDocument addSummary(const fs::path& meetingFolder, const std::string& meetingID,
+                           const TranscriptDocument& transcript, const std::string& id, const std::string& overview,
+                           const std::string& createdAt, std::optional<std::string> speakerProfileID = std::nullopt) {
+    Catalog catalog(meetingFolder.parent_path() / "catalog.sqlite");
+    SummaryPlanner::enqueue({transcript}, meetingFolder, "model", "model-fp", catalog);
+    const std::string answer = R"({"title": "T", "overview": {"text": ")" + overview +
+                               R"(", "evidence": [{"id": "e0", "quote": "budget meeting starts tomorrow"}],
+        "owner": null, "deadline": null}, "topics": [], "decisions": [], "actions": [], "questions": []})";
+    SummaryDocument summary = SummaryDocument::generate(id, answer, SummaryEvidence::transcripts({transcript}),
+                                                        meetingID, "model", "model-fp",
+                                                        SummaryPlanner::fingerprint({transcript}, "summary/4"));
+    summary.createdAt = Date::parseISO8601(createdAt);
+    summary.speakerProfileID = std::move(speakerProfileID);
+    SummaryArtifacts::save(summary, meetingFolder);
+    return summary;
+}
+
+TEST(ArchivePreviewLoaderDescriptionTest, TheNewestValidSummaryOfTheWholeMeetingDescribesIt) {
+    test::TemporaryFolder library;
+    Meeting meeting("Budget", 0, {{"mic", "Mic", "microphone"}});
+    meeting.state = SessionState::finalized;
+    const fs::path folder = Archive(library.path()).create(meeting);
+    TranscriptDocument transcript("R1", meeting.id(), "mic", "model", "en",
+                                  {{"u1", 0, 4, "The budget meeting starts tomorrow.", std::nullopt, std::nullopt}});
+    TranscriptArtifacts::save(transcript, folder);
+    addSummary(folder, meeting.id(), transcript, "S1", "Older overview.", "2025-03-04T10:00:00Z");
+    addSummary(folder, meeting.id(), transcript, "S2", "Newest overview.", "2025-03-05T10:00:00Z");
+    // One speaker's summary never describes the meeting, however new.
+    addSummary(folder, meeting.id(), transcript, "S3", "One speaker.", "2025-03-06T10:00:00Z", "P1");
+    const ArchiveEntry entry(folder, meeting);
+
+    ArchivePreviewLoader loader;
+    EXPECT_EQ(loader.description(entry, 1).get(), "Newest overview.");
+    // Cached under the revision: a changed folder shows with the next one.
+    for (const auto& file : fs::directory_iterator(SummaryPlanner::inputsDirectory(folder))) {
+        std::ofstream(file.path()) << "{}"; // the snapshot no longer proves either summary
+    }
+    EXPECT_EQ(loader.description(entry, 1).get(), "Newest overview.");
+    EXPECT_EQ(loader.description(entry, 2).get(), "No summary yet.");
+}
+
+} // namespace
+} // namespace mirvak
