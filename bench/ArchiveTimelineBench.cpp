@@ -162,6 +162,7 @@ void BM_ScrollFrameOnThreeThousandRows(benchmark::State& state) {
             step = -step;
         }
         bar->setValue(bar->value() + step);
+        QApplication::processEvents(); // the near rows ask for their previews
         view->list()->viewport()->repaint();
     }
 }

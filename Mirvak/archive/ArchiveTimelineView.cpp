@@ -64,9 +64,12 @@ public:
         case Qt::DisplayRole:
             return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).displayTitle());
         case Qt::AccessibleTextRole:
-            return footer ? QVariant() : view_->accessibleText(row);
+            // Assistive technology finds a meeting by its title; the card's
+            // other texts are its description, before the hint.
+            return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).displayTitle());
         case Qt::AccessibleDescriptionRole:
-            return footer ? QVariant() : QString(ArchiveEntryPresentation::openHint);
+            return footer ? QVariant()
+                          : view_->accessibleText(row) + ". " + QString(ArchiveEntryPresentation::openHint);
         case Qt::UserRole:
             return footer ? QVariant() : QString::fromStdString(view_->entryAt(row).id());
         default:
@@ -159,6 +162,8 @@ ArchiveTimelineView::ArchiveTimelineView(QWidget* parent, ArchivePreviewLoader* 
         }
         QMenu* menu = makeContextMenu(row, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The pointer moved while the menu held it.
+        connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &ArchiveTimelineView::followPointer); });
         menu->popup(list_->viewport()->mapToGlobal(point));
     });
     rebuildFooter();
@@ -175,8 +180,11 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     for (std::int64_t row = 0; row < shownRows(); ++row) {
         oldPage.push_back(entryAt(row).id());
     }
+    if (context_.workspace != context.workspace) {
+        disconnect(workspaceChanges_);
+    }
     if (context_.workspace != context.workspace && context.workspace) {
-        connect(context.workspace, &ArchiveWorkspaceModel::changed, this, [this] {
+        workspaceChanges_ = connect(context.workspace, &ArchiveWorkspaceModel::changed, this, [this] {
             for (auto& [id, row] : rows_) {
                 row.card.reset();
             }
@@ -184,7 +192,6 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
             list_->doItemsLayout();
         });
     }
-    const bool revisionChanged = context.revision != context_.revision;
     context_ = context;
     calendar_ = ZonedCalendar::current(); // the zone read afresh
     order_ = ArchiveTimelineRules::newestFirst(context_.entries);
@@ -203,7 +210,13 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
             release(row->second);
             row = rows_.erase(row);
         } else {
-            row->second.heading.reset();
+            // A changed row gets a new card; unchanged ones keep theirs.
+            RowState& kept = row->second;
+            const ArchiveEntry& entry = entryAt(pageRowOf_.at(row->first));
+            if (kept.cardMeeting && !(kept.cardDuration == entry.durationSeconds && *kept.cardMeeting == entry.meeting)) {
+                kept.card.reset();
+            }
+            kept.heading.reset();
             ++row;
         }
     }
@@ -217,13 +230,7 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
         list_->verticalScrollBar()->setValue(scrolled);
     }
     updateFooter();
-    // The rows under the pointer may have changed.
-    const QPoint pointer = list_->viewport()->mapFromGlobal(QCursor::pos());
-    hoveredRow_ = -1;
-    setHoveredRow(list_->viewport()->underMouse() ? cardRowAt(pointer) : -1);
-    if (revisionChanged) {
-        footerAppearedAt_ = -1;
-    }
+    followPointer(); // the rows under the pointer may have changed
     scheduleVisibleCheck();
 }
 
@@ -265,7 +272,7 @@ const ArchiveTimelineCard& ArchiveTimelineView::card(int row, int width) const {
     const ArchiveEntry& entry = entryAt(row);
     RowState& rowState = state(row);
     const int cardWidth = geometry(row, width).columnWidth - cardLeading;
-    if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description || rowState.cardDuration != entry.durationSeconds || !(rowState.cardMeeting == entry.meeting)) {
+    if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description) {
         rowState.card = ArchiveTimelineCard::make(entry, rowState.description, context_.workspace, cardWidth, fonts_);
         rowState.cardMeeting = entry.meeting;
         rowState.cardDescription = rowState.description;
@@ -325,7 +332,7 @@ void ArchiveTimelineView::paintRow(QPainter& painter, const QRect& rect, int row
     painter.save();
     painter.translate(rect.left() + place.columnLeft + cardLeading, rect.top() + place.cardTop);
     shown.paint(painter, *this, look, fonts_, entry, rowState.thumbnail ? &*rowState.thumbnail : nullptr,
-                rowState.thumbnailLoaded, row == hoveredRow_ || focused);
+                rowState.thumbnailLoaded, row == hoveredRow_ || (focused && keyboardFocus_));
     painter.restore();
 }
 
@@ -475,25 +482,43 @@ void ArchiveTimelineView::checkVisible() {
         return;
     }
     QWidget* viewport = list_->viewport();
-    // Rows within one screen above and below the visible part are "near".
+    // Rows within one screen above and below the visible part are "near";
+    // they are found from the row at the top, so a long page costs nothing.
     const QRect near = viewport->rect().adjusted(0, -viewport->height(), 0, viewport->height());
-    for (int row = 0; row < shownRows(); ++row) {
-        RowState& rowState = state(row);
-        if (list_->visualRect(model_->index(row)).intersects(near)) {
-            const ArchiveEntry& entry = entryAt(row);
-            requestThumbnail(entry, rowState);
-            requestDescription(entry, rowState);
-        } else {
+    int first = 0;
+    int last = -1;
+    if (shownRows() > 0) {
+        const QModelIndex top = list_->indexAt(QPoint(viewport->width() / 2, 0));
+        first = std::min(top.isValid() ? top.row() : 0, static_cast<int>(shownRows()) - 1);
+        while (first > 0 && list_->visualRect(model_->index(first - 1)).intersects(near)) {
+            --first;
+        }
+        last = first;
+        while (last + 1 < shownRows() && list_->visualRect(model_->index(last + 1)).intersects(near)) {
+            ++last;
+        }
+    }
+    for (auto& [id, rowState] : rows_) {
+        const auto row = pageRowOf_.find(id);
+        if (row == pageRowOf_.end() || row->second < first || row->second > last) {
             release(rowState);
         }
     }
-    // The footer comes into view: one growth per footer (per limit).
+    for (int row = first; row <= last; ++row) {
+        RowState& rowState = state(row);
+        const ArchiveEntry& entry = entryAt(row);
+        requestThumbnail(entry, rowState);
+        requestDescription(entry, rowState);
+    }
+    // The footer comes into view: each appearance grows the page once. A
+    // grown page brings a new footer (one per limit), which grows it again
+    // at once while it is still in view.
     const QRect footerRect = list_->visualRect(model_->index(static_cast<int>(shownRows())));
-    if (footerRect.isValid() && footerRect.intersects(viewport->rect()) && footerAppearedAt_ != pagination_.limit) {
+    if (!footerRect.isValid() || !footerRect.intersects(viewport->rect())) {
+        footerAppearedAt_ = -1;
+    } else if (footerAppearedAt_ != pagination_.limit) {
         footerAppearedAt_ = pagination_.limit;
-        if (pagination_.hasMore(total())) {
-            loadMore();
-        }
+        loadMore();
     }
 }
 
@@ -546,9 +571,13 @@ void ArchiveTimelineView::requestDescription(const ArchiveEntry& entry, RowState
                             std::string text = answer.get();
                             found->second.descriptionRequest.reset();
                             const bool changed = found->second.description != text;
+                            const int before = found->second.card ? found->second.card->height() : -1;
                             found->second.description = std::move(text);
                             if (changed) {
-                                rowChanged(id, true);
+                                // Only a card that grew or shrank lays the page out again.
+                                const auto row = pageRowOf_.find(id);
+                                const bool resized = before < 0 || row == pageRowOf_.end() || row->second >= shownRows() || card(row->second, list_->viewport()->width()).height() != before;
+                                rowChanged(id, resized);
                             }
                         });
 }
@@ -590,6 +619,14 @@ int ArchiveTimelineView::cardRowAt(const QPoint& viewportPoint) const {
     return cardRect(index.row()).contains(viewportPoint) ? index.row() : -1;
 }
 
+void ArchiveTimelineView::followPointer() {
+    QWidget* viewport = list_->viewport();
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+    hoveredRow_ = -1;
+    setHoveredRow(viewport->rect().contains(pointer) && viewport->isVisible() ? cardRowAt(pointer) : -1);
+    viewport->update();
+}
+
 void ArchiveTimelineView::setHoveredRow(int row) {
     if (row == hoveredRow_) {
         return;
@@ -613,6 +650,7 @@ bool ArchiveTimelineView::eventFilter(QObject* watched, QEvent* event) {
             setHoveredRow(-1);
             break;
         case QEvent::MouseButtonPress: {
+            keyboardFocus_ = false; // the pointer shows where it is; no focus tint beside it
             auto* mouse = static_cast<QMouseEvent*>(event);
             pressedRow_ = mouse->button() == Qt::LeftButton ? cardRowAt(mouse->position().toPoint()) : -1;
             break;
@@ -651,6 +689,8 @@ bool ArchiveTimelineView::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        keyboardFocus_ = true;
+        list_->viewport()->update();
         const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
         if (activates && list_->currentIndex().isValid() && list_->currentIndex().row() < shownRows()) {
             openRow(list_->currentIndex().row());

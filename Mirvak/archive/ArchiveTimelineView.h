@@ -128,6 +128,8 @@ private:
     void release(RowState& state);
     int cardRowAt(const QPoint& viewportPoint) const;
     void setHoveredRow(int row);
+    // The card under the pointer, wherever the pointer is now.
+    void followPointer();
     void rowChanged(const std::string& meetingID, bool sizeChanged);
 
     ArchivePreviewLoader* loader_ = nullptr;
@@ -145,13 +147,16 @@ private:
     std::unordered_map<std::string, int> pageRowOf_;
     ZonedCalendar calendar_;
     ArchiveTimelinePagination pagination_;
-    std::int64_t footerAppearedAt_ = -1; // the limit whose footer last came into view
+    std::int64_t footerAppearedAt_ = -1; // the limit of the footer in view; -1 while none is
     mutable std::unordered_map<std::string, RowState> rows_;
     ArchiveTimelineCard::Fonts fonts_;
     std::uint64_t generation_ = 0;
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
     bool visibleCheckScheduled_ = false;
+    // The current card is tinted only while the keyboard moves through them.
+    bool keyboardFocus_ = false;
+    QMetaObject::Connection workspaceChanges_;
 };
 
 } // namespace mirvak

@@ -1,5 +1,7 @@
 #include "Mirvak/assistant/LiveAssistantStyle.h"
 
+#include "Mirvak/ui/SymbolIcon.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPalette>
@@ -11,29 +13,10 @@ namespace mirvak::liveAssistantStyle {
 
 namespace {
 
-struct Symbol {
-    const char* name;
-    const char* iconName; // freedesktop icon naming
-    const char* fallback;
-};
-
-constexpr Symbol symbols[] = {
-    {"bubble.left.and.text.bubble.right", "dialog-question", ""},
-    {"character.bubble", "preferences-desktop-locale", ""},
-    {"lightbulb", "dialog-information", ""},
-    {"list.bullet.rectangle", "view-list-text", ""},
-    {"text.bubble", "mail-reply-sender", ""},
-    {"stop.circle", "process-stop", ""},
-    {"exclamationmark.triangle", "dialog-warning", "\u26A0"},
-};
-
-const Symbol* find(const char* name) {
-    for (const Symbol& symbol : symbols) {
-        if (std::strcmp(symbol.name, name) == 0) {
-            return &symbol;
-        }
-    }
-    return nullptr;
+// What stands in for a symbol when the icon theme lacks it; the icons
+// themselves come from the application's one symbol table.
+const char* fallbackOf(const char* name) {
+    return std::strcmp(name, "exclamationmark.triangle") == 0 ? "\u26A0" : "";
 }
 
 QFont scaled(const QFont& base, double delta, std::optional<QFont::Weight> weight = std::nullopt) {
@@ -75,15 +58,9 @@ QColor warning() {
     return QColor(0xd9, 0x6c, 0x00);
 }
 
-QIcon symbol(const char* name) {
-    const Symbol* found = find(name);
-    return found ? QIcon::fromTheme(QString::fromUtf8(found->iconName)) : QIcon();
-}
+QIcon symbol(const char* name) { return SymbolIcon::icon(name); }
 
-QString symbolFallback(const char* name) {
-    const Symbol* found = find(name);
-    return found ? QString::fromUtf8(found->fallback) : QString();
-}
+QString symbolFallback(const char* name) { return QString::fromUtf8(fallbackOf(name)); }
 
 void setSymbol(QAbstractButton& button, const char* name) {
     const QIcon icon = symbol(name);

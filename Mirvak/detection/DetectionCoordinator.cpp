@@ -3,16 +3,24 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/detection/DetectionTargetChanged.h"
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
+#include "MirvakCore/detection/BrowserIdentity.h"
+#include "MirvakCore/detection/DetectionInputError.h"
+#include "MirvakCore/detection/NativeHostInstaller.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"
+#include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "MirvakCore/platform/XdgPaths.h"
 
+#include <QDesktopServices>
 #include <QMetaObject>
 #include <QTimer>
+#include <QUrl>
 
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <utility>
@@ -27,6 +35,24 @@ namespace fs = std::filesystem;
 constexpr const char* browserConnectedStatus = "Connected · recent meeting evidence";
 constexpr const char* browserDisabledStatus = "Browser detection disabled";
 constexpr const char* nativeDisabledStatus = "Native detection disabled";
+constexpr const char* bridgeErrorPrefix = "Bridge error:";
+constexpr const char* browserNoEvidenceStatus =
+    "Extension optional · no extension evidence received; Google Meet is recognized through Accessibility";
+constexpr const char* browserStaleStatus =
+    "No recent extension evidence · Google Meet is still recognized through Accessibility";
+// Said while detection wants an observer that this build cannot make, so
+// that no status suggests meetings are being watched.
+constexpr const char* nativeUnavailableStatus = "Native meeting detection is unavailable in this build";
+constexpr const char* browserUnavailableStatus = "Browser evidence is unavailable in this build";
+// The browsers the setup offers a bridge for.
+const std::set<std::string, std::less<>> setupBrowserKeys{"brave", "chrome", "edge"};
+
+std::string describe(const std::exception& error) {
+    if (const auto* known = dynamic_cast<const Error*>(&error)) {
+        return known->description();
+    }
+    return error.what();
+}
 
 // The shortest decimal text that reads back exactly, with at least one
 // digit after the point ("90.0", "70.5").
@@ -91,6 +117,23 @@ DetectionCoordinator::DetectionCoordinator(DetectionPreferences preferences, std
     }
     if (services_.inboxRoot.empty()) {
         services_.inboxRoot = DetectionInbox::defaultRoot();
+    }
+    if (services_.configHome.empty()) {
+        services_.configHome = xdg::configHome();
+    }
+    if (services_.dataHome.empty()) {
+        services_.dataHome = xdg::dataHome();
+    }
+    if (!services_.bundle) {
+        services_.bundle = ApplicationBundle::running();
+    }
+    if (!services_.extensionOrigins) {
+        services_.extensionOrigins = [] { return BrowserIdentity::allowedOrigins(UserDefaults()); };
+    }
+    if (!services_.openFolder) {
+        services_.openFolder = [](const fs::path& folder) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        };
     }
 }
 
@@ -306,7 +349,12 @@ void DetectionCoordinator::configureBrowserObserver() {
         record("browser_status", browserDisabledStatus);
         return;
     }
-    if (browserObserver_ || !services_.makeBrowserObserver) {
+    if (!services_.makeBrowserObserver) {
+        write(browserStatus_, browserUnavailableStatus);
+        record("browser_status", browserUnavailableStatus);
+        return;
+    }
+    if (browserObserver_) {
         return;
     }
     BrowserEvidenceObserver::Callbacks callbacks;
@@ -361,6 +409,8 @@ void DetectionCoordinator::configureNativeObserver() {
         created = nativeObserver_ != nullptr;
     }
     if (!nativeObserver_) {
+        write(nativeStatus_, nativeUnavailableStatus);
+        record("native_status", nativeUnavailableStatus);
         return;
     }
     nativeObserver_->configure(preferences_.nativeDetection, preferences_.browserDetection);
@@ -445,9 +495,238 @@ void DetectionCoordinator::tick() {
     synchronize();
 }
 
-void DetectionCoordinator::refreshHealth() {}
+// --- Health and status -------------------------------------------------------------------
 
-void DetectionCoordinator::updateRecordingDecision() {}
+std::vector<std::string> DetectionCoordinator::installedBridges() const {
+    std::vector<std::string> keys;
+    for (const auto& [browser, folder] : NativeHostInstaller::locations()) {
+        if (setupBrowserKeys.contains(browser) && NativeHostInstaller::isInstalled(browser, services_.configHome)) {
+            keys.push_back(browser);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::optional<double> DetectionCoordinator::newestBrowserReceipt() const {
+    std::optional<double> newest;
+    for (const auto& [channel, time] : browserReceipts_) {
+        newest = newest ? std::max(*newest, time) : time;
+    }
+    return newest;
+}
+
+void DetectionCoordinator::refreshHealth() {
+    std::vector<std::string> issues;
+    const bool detecting = preferences_.mode != DetectionMode::off;
+    if (preferences_.mode == DetectionMode::off) {
+        issues.emplace_back("Meeting detection is off. Enable monitoring or automatic recording.");
+    } else if (preferences_.mode == DetectionMode::monitor) {
+        issues.emplace_back("Monitor only is enabled. Meetings will be shown but will not record automatically.");
+    }
+    if (preferences_.enabledProviders.empty()) {
+        issues.emplace_back("All meeting providers are disabled.");
+    }
+    const bool trusted = accessibilityTrusted && accessibilityTrusted();
+    const bool screenCapture = services_.screenCaptureAvailable && services_.screenCaptureAvailable();
+    if ((preferences_.nativeDetection || preferences_.browserDetection) && !trusted) {
+        issues.emplace_back("Grant Accessibility access for confirmed Zoom, Teams and Google Meet detection.");
+    }
+    if (!screenCapture) {
+        issues.emplace_back("Prepare Screen & System Audio Recording access before recording.");
+    }
+    const std::vector<std::string> bridges = installedBridges();
+    if (preferences_.browserDetection && bridges.empty()) {
+        issues.emplace_back("Optional: install the browser bridge and load the extension for Meet speaker tags and "
+                            "background-tab signals.");
+    }
+    const std::optional<double> newest = newestBrowserReceipt();
+    const bool fresh = newest && now() - *newest < MeetingDetector::freshness;
+    // Without an observer no evidence can arrive: its own status says so,
+    // and a staleness text would blame the extension instead.
+    if (detecting && preferences_.browserDetection && services_.makeBrowserObserver
+        && !browserStatus_.starts_with(bridgeErrorPrefix)) {
+        if (!newest) {
+            write(browserStatus_, browserNoEvidenceStatus);
+            record("browser_status", browserNoEvidenceStatus);
+        } else if (!fresh) {
+            write(browserStatus_, browserStaleStatus);
+            record("browser_status", browserStaleStatus);
+        }
+    }
+    write(setupIssues_, std::move(issues));
+    std::string joined;
+    for (const std::string& key : bridges) {
+        joined += (joined.empty() ? "" : ",") + key;
+    }
+    record("health", "mode=" + std::string(toString(preferences_.mode)) + "; accessibility=" + flag(trusted)
+                         + "; screenCapture=" + flag(screenCapture) + "; bridges=" + joined
+                         + "; browserEvidenceFresh=" + flag(fresh));
+}
+
+std::string DetectionCoordinator::statusText() const {
+    const std::optional<DetectionOccurrence>& current = active();
+    if (readinessReason_ && !current) {
+        return *readinessReason_;
+    }
+    if (preferences_.mode == DetectionMode::off) {
+        return "Detection off";
+    }
+    if (!current) {
+        const bool monitor = preferences_.mode == DetectionMode::monitor;
+        if (candidates().empty()) {
+            return monitor ? "Monitoring meetings" : "Waiting for a joined meeting";
+        }
+        return monitor ? "Meeting detected · monitor only" : "Meeting candidates";
+    }
+    std::string phase(toString(current->phase));
+    if (!phase.empty()) {
+        phase[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(phase[0])));
+    }
+    return std::string(name(current->evidence.provider)) + " · " + phase;
+}
+
+void DetectionCoordinator::updateRecordingDecision() {
+    write(recordingBlockReason_, decisionText());
+    record("recording_decision", recordingBlockReason_);
+}
+
+std::string DetectionCoordinator::decisionText() const {
+    const std::optional<DetectionOccurrence>& current = machine_.active();
+    if (readinessReason_ && !current) {
+        return *readinessReason_;
+    }
+    if (preferences_.mode == DetectionMode::off) {
+        return "Detection is off";
+    }
+    if (preferences_.mode == DetectionMode::monitor) {
+        return "Monitor only; automatic recording is disabled";
+    }
+    if (!current) {
+        const std::shared_ptr<DetectionRecording> recorder = recorder_.lock();
+        if (recorder && recorder->isRecording()) {
+            return "Another recording is active";
+        }
+        const std::vector<MeetingEvidence> seen = machine_.candidates();
+        const std::set<std::string> suppressed = machine_.suppressedKeys();
+        if (std::any_of(seen.begin(), seen.end(),
+                        [&](const MeetingEvidence& evidence) { return suppressed.contains(evidence.meetingKey()); })) {
+            return "Recording was stopped by you; automatic restart is suppressed";
+        }
+        if (std::any_of(seen.begin(), seen.end(), [](const MeetingEvidence& evidence) {
+                return evidence.signal == MeetingSignal::joined && evidence.target.tabActive == false;
+            })) {
+            return "Joined meeting tab is inactive";
+        }
+        if (possibleCalls_.empty()) {
+            return "Waiting for confirmed joined meeting evidence";
+        }
+        return waitingText(possibleCalls_.front());
+    }
+    if (current->pause == DetectionPause::manual) {
+        return "Paused by you";
+    }
+    if (!current->captureRunning && current->evidence.target.tabActive == false) {
+        return "Meeting tab is inactive";
+    }
+    if (current->phase == DetectionPhase::degraded) {
+        return current->captureRunning ? "Recording with track warnings; check recording health"
+                                       : "Capture failed; check the recording error and retry";
+    }
+    return "Meeting capture: " + std::string(toString(current->phase));
+}
+
+std::string DetectionCoordinator::waitingText(const PossibleCall& call) const {
+    if (readinessReason_) {
+        return *readinessReason_;
+    }
+    if (preferences_.mode == DetectionMode::off) {
+        return "Detection is off";
+    }
+    if (preferences_.mode == DetectionMode::monitor) {
+        return "Monitor only; automatic recording is disabled";
+    }
+    for (const MeetingEvidence& evidence : machine_.candidates()) {
+        if (evidence.target.bundleID == call.bundleID) {
+            return evidence.reason;
+        }
+    }
+    return call.provider ? "Waiting for confirmed in-call controls."
+                         : "Waiting for confirmed in-call controls in the browser window.";
+}
+
+void DetectionCoordinator::dismissPossibleCall(const std::string& bundleID) {
+    possibleCallDetector_.dismiss(bundleID);
+    std::vector<PossibleCall> kept = possibleCalls_;
+    std::erase_if(kept, [&](const PossibleCall& call) { return call.bundleID == bundleID; });
+    write(possibleCalls_, std::move(kept));
+    updateRecordingDecision();
+}
+
+// --- Setup actions ----------------------------------------------------------------------
+
+void DetectionCoordinator::installBridge(const std::string& browser) {
+    try {
+        if (!services_.bundle->executable) {
+            throw DetectionInputError::invalid("App executable is unavailable");
+        }
+        NativeHostInstaller::install(browser, *services_.bundle->executable, services_.configHome,
+                                     services_.dataHome, services_.extensionOrigins());
+        std::string shown = browser;
+        if (!shown.empty()) {
+            shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
+        }
+        setSetupMessage("Native bridge installed for " + shown
+                        + ". Load the bundled extension in that browser, then check its popup for connection status.");
+    } catch (const std::exception& error) {
+        setSetupMessage(describe(error));
+    }
+}
+
+std::optional<std::filesystem::path> DetectionCoordinator::extensionResourceFolder() const {
+    if (!services_.bundle->resourcesFolder) {
+        return std::nullopt;
+    }
+    const fs::path folder = *services_.bundle->resourcesFolder / "BrowserExtension";
+    std::error_code error;
+    if (!fs::exists(folder / "manifest.json", error)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void DetectionCoordinator::showBrowserExtensionFolder() {
+    const std::optional<fs::path> folder = extensionResourceFolder();
+    if (!folder) {
+        setSetupMessage("Build the app bundle to include the browser extension.");
+        return;
+    }
+    services_.openFolder(*folder);
+}
+
+void DetectionCoordinator::exportDiagnostics() {
+    refreshHealth();
+    if (!chooseDiagnosticsLocation) {
+        return;
+    }
+    const std::optional<fs::path> location = chooseDiagnosticsLocation();
+    if (!location || location->empty()) {
+        return;
+    }
+    continueOnGuiThread(relay_, journal_->exportDiagnostics(*location),
+                        [weak = weak_from_this(), name = location->filename().string()](std::future<void> done) {
+                            auto self = weak.lock();
+                            if (!self) {
+                                return;
+                            }
+                            try {
+                                done.get();
+                                self->setSetupMessage("Diagnostics exported to " + name + ".");
+                            } catch (const std::exception& error) {
+                                self->setSetupMessage("Diagnostic export failed: " + describe(error));
+                            }
+                        });
+}
 
 // --- Reports and commands ---------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "MirvakCore/detection/PossibleCall.h"
 #include "MirvakCore/detection/PossibleCallDetector.h"
 #include "MirvakCore/detection/StoredDetection.h"
+#include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -79,6 +80,22 @@ public:
         std::function<std::shared_ptr<NativeMeetingObserver>(NativeMeetingObserver::Callbacks)> makeNativeObserver;
         std::function<std::shared_ptr<PossibleCallObserver>(PossibleCallObserver::SampleCallback)>
             makePossibleCallObserver;
+        // Whether windows can be captured (an X display with Composite),
+        // read by each health check; false when empty.
+        std::function<bool()> screenCaptureAvailable;
+        // The folders the browsers' host manifests live under and the
+        // launchers go to; xdg::configHome() and xdg::dataHome().
+        std::filesystem::path configHome;
+        std::filesystem::path dataHome;
+        // The application's executable and resources;
+        // ApplicationBundle::running().
+        std::optional<ApplicationBundle> bundle;
+        // The extension origins an installed host lets in; the product's
+        // and those named in the user defaults when empty.
+        std::function<std::vector<std::string>()> extensionOrigins;
+        // Shows a folder in the file manager; the desktop's handler of
+        // file URLs when empty.
+        std::function<void(const std::filesystem::path&)> openFolder;
     };
 
     static constexpr int tickIntervalMilliseconds = 1000;
@@ -101,13 +118,14 @@ public:
 
     // --- Published state --------------------------------------------------------------
     const DetectionPreferences& preferences() const { return preferences_; }
-    // Virtual for test doubles that script the occurrence.
+    // Virtual for test doubles that script the occurrence, the candidates
+    // and the meetings the user stopped.
     virtual const std::optional<DetectionOccurrence>& active() const { return active_; }
-    const std::vector<MeetingEvidence>& candidates() const { return candidates_; }
+    virtual const std::vector<MeetingEvidence>& candidates() const { return candidates_; }
     // The coordinator's time now, on the scale of an occurrence's
     // `endDeadline` (what the recording views count down with).
     double clock() const { return now(); }
-    const std::set<std::string>& suppressedKeys() const { return suppressedKeys_; }
+    virtual const std::set<std::string>& suppressedKeys() const { return suppressedKeys_; }
     // Newest first, at most 80.
     const std::vector<DetectionEvent>& recentEvents() const { return recentEvents_; }
     const std::string& nativeStatus() const { return nativeStatus_; }
@@ -200,17 +218,46 @@ public:
 
     // One step of the clock: the detector's, then a due capture retry.
     void tick();
-    // Health and setup texts; filled by the health checks.
+    // Recomputes the setup issues and the browser staleness text from the
+    // preferences, the permissions and the installed bridges, and journals
+    // one "health" line. Changes nothing else.
     void refreshHealth();
-    // Why an automatic recording would not start now; filled by the
-    // recording decision.
+    // The one-line summary of the menu-bar menu and the status box.
+    std::string statusText() const;
+    // Why an automatic recording would not start now (or what it does),
+    // stored in `recordingBlockReason` and journalled.
     void updateRecordingDecision();
+    // The line under a possible call: why nothing records it yet.
+    std::string waitingText(const PossibleCall& call) const;
+    // Silences the suggestions of one application for its current audio
+    // activity.
+    void dismissPossibleCall(const std::string& bundleID);
+
+    // --- Setup actions (outcomes in `setupMessage`) -----------------------------------
+    // Installs the native-messaging host for "chrome", "edge" or "brave".
+    void installBridge(const std::string& browser);
+    // The extension folder among the application's resources, when it
+    // holds a manifest.
+    std::optional<std::filesystem::path> extensionResourceFolder() const;
+    void showBrowserExtensionFolder();
+    // Asks for a file through `chooseDiagnosticsLocation`, then writes the
+    // redacted report there through the journal; the outcome arrives in
+    // `setupMessage` once the file is written. Nothing without a chooser
+    // or when the user cancels.
+    void exportDiagnostics();
 
     // Opens the manual recording setup; installed by the recorder.
     std::function<void()> openManualSetup;
     // Registers (true) or unregisters (false) the global recording hot
     // key; installed by the shell.
     std::function<void(bool wanted)> hotkeyChanged;
+    // The process's accessibility trust as last measured (the setup
+    // permissions' cached value); untrusted when not installed. Installed
+    // by the recorder.
+    std::function<bool()> accessibilityTrusted;
+    // The save dialog of the diagnostics export: the chosen file, or
+    // nothing when cancelled. Installed by the shell.
+    std::function<std::optional<std::filesystem::path>()> chooseDiagnosticsLocation;
 
 signals:
     void changed();
@@ -243,6 +290,10 @@ private:
     void configureBrowserObserver();
     void configureNativeObserver();
     void pushRecentEvent(DetectionEvent event);
+    // The setup browsers whose host manifest is installed, sorted.
+    std::vector<std::string> installedBridges() const;
+    std::optional<double> newestBrowserReceipt() const;
+    std::string decisionText() const;
     void updateTickTimer();
     void startActionLoop();
     std::string startupDetail() const;

@@ -3,6 +3,7 @@
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "MirvakCore/detection/DetectionInbox.h"
 #include "MirvakCore/detection/NativeHostInstaller.h"
+#include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
@@ -84,6 +85,7 @@ OnboardingCoordinator::OnboardingCoordinator(std::shared_ptr<SetupPermissionAcce
     if (!permissions_) {
         permissions_ = SystemSetupPermissions::standard();
     }
+    setBrowserSetupBackend(nullptr);
     if (!configuration_.transcription) {
         configuration_.transcription = transcriptionDefault;
         // The only write construction makes.
@@ -385,6 +387,7 @@ void OnboardingCoordinator::updateAccess() {
     write(browserVersion_, record ? std::optional<std::string>(record->extensionVersion) : std::nullopt);
     setAccess(SetupAccess(screen, screen && current.sourcesVerified(), accessibility, microphoneStatus_ == 3,
                           inputAvailable, record.has_value()));
+    browserSetup_->update(configuration_.browser, record.has_value());
 }
 
 void OnboardingCoordinator::refresh(std::function<void()> done) {
@@ -788,12 +791,31 @@ void OnboardingCoordinator::connectBrowser(std::function<void()> done) {
     showBrowserGuide();
     report("setup_browser_connect", "Connecting " + configuration_.browser);
     QPointer<OnboardingCoordinator> self(this);
-    afterRefreshes([self, done] {
+    browserSetup_->connect(configuration_.browser, [self, done] {
         if (!self) {
             return;
         }
-        self->refresh(done);
+        if (const std::optional<std::string>& problem = self->browserSetup_->problem()) {
+            self->report("setup_browser_connect_failed", *problem);
+        }
+        self->afterRefreshes([self, done] {
+            if (self) {
+                self->refresh(done);
+            }
+        });
     });
+}
+
+void OnboardingCoordinator::setBrowserSetupBackend(std::shared_ptr<BrowserSetupAccess> backend) {
+    browserSetup_ = std::make_unique<BrowserSetup>(std::move(backend));
+    connect(browserSetup_.get(), &BrowserSetup::changed, this, &OnboardingCoordinator::stateChanged);
+}
+
+void OnboardingCoordinator::revealBrowserExtensionFolder() {
+    const ApplicationBundle bundle = ApplicationBundle::running();
+    if (bundle.resourcesFolder && openFolder) {
+        openFolder(*bundle.resourcesFolder / "BrowserExtension");
+    }
 }
 
 // --- Lifecycle ------------------------------------------------------------------------------

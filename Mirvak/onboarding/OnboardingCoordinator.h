@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/onboarding/BrowserSetup.h"
 #include "Mirvak/onboarding/MicrophoneChoice.h"
 #include "Mirvak/onboarding/MicrophoneSelection.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,6 +128,13 @@ public:
     // The access timer's period; none while no timer runs.
     std::optional<std::chrono::milliseconds> timerInterval() const;
     SetupPermissionAccess& permissions() const { return *permissions_; }
+    // The one browser setup of the application, made with the coordinator:
+    // each access check reports the configured browser's connection to it,
+    // and connectBrowser() runs its attempt.
+    BrowserSetup& browserSetup() const { return *browserSetup_; }
+    // Makes the browser setup anew over another backend (a test's); call
+    // before anything uses the setup.
+    void setBrowserSetupBackend(std::shared_ptr<BrowserSetupAccess> backend);
 
     // --- Derived values ----------------------------------------------------------
     // Readiness of the stored configuration with the current access.
@@ -202,8 +211,13 @@ public:
     // guide.
     void showBrowserGuide();
     void browserGuideDismissed();
-    // Shows the browser guide, journals the attempt and refreshes access.
+    // Shows the browser guide, journals the attempt, runs the browser
+    // setup's attempt for the configured browser (journalling its problem)
+    // and refreshes access.
     void connectBrowser(std::function<void()> done = {});
+    // Shows the extension folder among the application's resources through
+    // `openFolder`; nothing without resources.
+    void revealBrowserExtensionFolder();
 
     // --- Lifecycle -------------------------------------------------------------------
     // Activates the coordinator: journals "setup_entered", schedules the
@@ -244,6 +258,8 @@ public:
     std::function<void()> changed;
     // Setup was finished.
     std::function<void()> finished;
+    // Opens a folder in the file manager; installed by the shell.
+    std::function<void(const std::filesystem::path&)> openFolder;
     // One setup journal event (kind, detail).
     std::function<void(const std::string& kind, const std::string& detail)> diagnostic;
     // The browser guide or the permission guide opened, closed or changed.
@@ -280,6 +296,7 @@ private:
     void concludeFinish(bool fromSettings);
 
     std::shared_ptr<SetupPermissionAccess> permissions_;
+    std::unique_ptr<BrowserSetup> browserSetup_;
     Persist persist_;
     BrowserConnectionReader browserConnection_;
 

@@ -11,16 +11,12 @@
 
 namespace mirvak {
 
-namespace {
-
-void openWithDesktopDefault(const std::filesystem::path& folder) {
+void FileManagerReveal::openFolder(const std::filesystem::path& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
-} // namespace
-
 FileManagerReveal::FileManagerReveal(QDBusConnection bus, OpenFolder openFolder)
-    : bus_(std::move(bus)), openFolder_(openFolder ? std::move(openFolder) : OpenFolder(openWithDesktopDefault)) {}
+    : bus_(std::move(bus)), openFolder_(openFolder ? std::move(openFolder) : OpenFolder(&FileManagerReveal::openFolder)) {}
 
 QStringList FileManagerReveal::fileURIs(const std::vector<std::filesystem::path>& files) {
     QStringList uris;

@@ -34,6 +34,9 @@ public:
 
     void operator()(const std::vector<std::filesystem::path>& files) const;
 
+    // Opens a folder with the desktop's default handler of file URLs.
+    static void openFolder(const std::filesystem::path& folder);
+
     // file:// URIs of the paths, percent-encoded, in their order.
     static QStringList fileURIs(const std::vector<std::filesystem::path>& files);
 

@@ -105,6 +105,7 @@ RecorderEnvironment RecorderEnvironment::completed() const {
                                    std::weak_ptr<DetectionRecording> recorder) {
             DetectionCoordinator::Services services;
             services.clock = clock;
+            services.screenCaptureAvailable = [] { return DesktopAccess::screenCaptureAvailable(); };
             services.savePreferences = [defaults](const DetectionPreferences& saved) {
                 DetectionCoordinator::writePreferences(saved, *defaults);
             };

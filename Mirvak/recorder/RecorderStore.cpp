@@ -245,6 +245,11 @@ void RecorderStore::setUpDetection() {
             },
             Qt::QueuedConnection);
     };
+    // The setup's permission checks keep the accessibility trust current;
+    // the health check reads their last answer instead of asking the bus.
+    coordinator->accessibilityTrusted = [onboarding = onboarding_] {
+        return onboarding->permissions().accessibilityTrusted();
+    };
     detection_ = std::move(coordinator);
 }
 

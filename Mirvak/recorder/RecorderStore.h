@@ -248,6 +248,8 @@ public:
     // Shows the recording setup (the setup's permissions step once it was
     // completed); nothing while recording.
     void presentRecordingSetup();
+    // Opens the settings window at the named tab; installed by the shell.
+    std::function<void(const std::string& tab)> openSettings;
     // Returns the main window to the new-recording screen (no meeting
     // selected, the archive not in front) and dismisses the setup window.
     void showNewRecording();

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingSetupView.h"
 
+#include "Mirvak/detection-views/RecordingSetupDetectionView.h"
+
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -307,6 +309,7 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     titleRow->addWidget(title_, 1);
     cardLayout->addLayout(titleRow);
     columnLayout->addWidget(card_);
+    columnLayout->addWidget(new RecordingSetupDetectionView(store_, column));
     columnLayout->addStretch(1);
     scroll_->setWidget(centred(column, columnWidth, scroll_));
     root->addWidget(scroll_, 1);

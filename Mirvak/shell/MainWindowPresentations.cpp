@@ -218,11 +218,21 @@ void MainWindowPresentations::updateRenameSheet() {
         old->deleteLater();
     }
     renameSheetMeeting_ = meeting;
-    if (!item || !slots_.renameSheet) {
+    if (!item) {
         return;
     }
-    QDialog* sheet = slots_.renameSheet(store_, *item, content_->window());
+    QDialog* sheet = slots_.renameSheet ? slots_.renameSheet(store_, *item, content_->window()) : nullptr;
     if (!sheet) {
+        // Nothing can answer this rename: drop it, or the pending value
+        // would hold the window (no meeting opens while a rename waits).
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = item->meeting.id()] {
+                if (store_.pendingRenameEntry() && store_.pendingRenameEntry()->meeting.id() == id && !renameSheet_) {
+                    store_.setPendingRenameEntry(std::nullopt);
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
     sheet->setWindowModality(Qt::WindowModal);

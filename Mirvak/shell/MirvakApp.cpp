@@ -1,7 +1,11 @@
 #include "Mirvak/shell/MirvakApp.h"
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/detection-views/DetectionSettingsView.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/settings/AISettingsModel.h"
@@ -21,6 +25,7 @@
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/shell/MenuBarStatus.h"
@@ -103,6 +108,19 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             return new MicrophoneSettingsView(store, parent);
         };
     }
+    if (!options_.settingsPanes.detection) {
+        options_.settingsPanes.detection = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            DetectionSettingsView::Blocks blocks;
+            blocks.startAtLogin = [&store](QWidget* blockParent) -> QWidget* {
+                return new StartAtLoginToggle(store.loginItem(), blockParent);
+            };
+            blocks.shortcutText = [](const MomentShortcut& shortcut) {
+                return MarkMomentMenuButton::shortcut(shortcut).toString(QKeySequence::NativeText).toStdString();
+            };
+            blocks.openFolder = &FileManagerReveal::openFolder;
+            return new DetectionSettingsView(store, std::move(blocks), parent);
+        };
+    }
     if (!options_.settingsPanes.ai) {
         options_.settingsPanes.ai = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
             AISettingsModel::Services services = AISettingsModel::Services::standard(store.processing());
@@ -140,6 +158,24 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         }
     });
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::updateTrayMenu);
+    // The recording screens' "Set up detection" opens the settings here, and
+    // the browser guide shows the extension folder in the file manager.
+    const auto installOpenSettings = [this] {
+        RecorderStore* store = startup_->store();
+        if (store && !store->onboarding().openFolder) {
+            store->onboarding().openFolder = &FileManagerReveal::openFolder;
+        }
+        if (store && !store->openSettings) {
+            QPointer<MirvakApp> self(this);
+            store->openSettings = [self](const std::string& tab) {
+                if (self) {
+                    self->openSettingsWindow()->showTab(tab);
+                }
+            };
+        }
+    };
+    connect(startup_.get(), &RecordingLibraryStartup::changed, this, installOpenSettings);
+    installOpenSettings();
     // The moment shortcut while nothing records: only the review in the key
     // window answers, and only while its note command is on offer.
     connect(delegate_.get(), &AppDelegate::reviewNoteAtPlayheadRequested, this, [] {
@@ -306,8 +342,12 @@ void MirvakApp::updateTrayMenu() {
     }
     syncMenu(*trayMenu_, MenuBarMenu::build(*store, trayServices(*store)));
     if (!storeFollowing_) {
-        // The title, the icon and the menu follow the recorder.
+        // The title, the icon and the menu follow the recorder, and the
+        // status line detection's changes.
         storeFollowing_ = connect(store, &RecorderStore::changed, this, &MirvakApp::updateTrayMenu);
+        if (DetectionCoordinator* detection = store->detection()) {
+            connect(detection, &DetectionCoordinator::changed, this, &MirvakApp::updateTrayMenu);
+        }
     }
 }
 
@@ -340,6 +380,12 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
         trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
     }
     services.possibleCalls = trayCalls_;
+    services.detectionStatus = [&store]() -> std::optional<std::string> {
+        if (const DetectionCoordinator* detection = store.detection()) {
+            return detection->statusText();
+        }
+        return std::nullopt;
+    };
     services.showLiveInsights = [](RecorderStore& recorder) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
     };

@@ -40,9 +40,7 @@ std::string describe(const std::exception& error) {
 
 std::vector<std::string> allowedOrigins() {
     std::vector<std::string> ignored;
-    const std::vector<std::string> extra =
-        UserDefaults().stringArray(BrowserIdentity::extraExtensionIDsKey).value_or(std::vector<std::string>{});
-    std::vector<std::string> origins = BrowserIdentity::allowedOrigins(extra, &ignored);
+    std::vector<std::string> origins = BrowserIdentity::allowedOrigins(UserDefaults(), &ignored);
     for (const std::string& id : ignored) {
         std::fprintf(stderr, "Mirvak native bridge: ignoring malformed extension id \"%s\" in %s\n", id.c_str(),
                      std::string(BrowserIdentity::extraExtensionIDsKey).c_str());

@@ -4,10 +4,14 @@
 
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/BrowserGuidePanel.h"
+#include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SystemLog.h"
+
+#include <QApplication>
 
 namespace mirvak {
 
@@ -16,7 +20,23 @@ RecordingLibraryStartup::RecordingLibraryStartup(std::shared_ptr<RecordingLibrar
     : QObject(parent), preparation_(std::move(preparation)), makeStore_(std::move(makeStore)) {
     if (!makeStore_) {
         makeStore_ = [](const std::filesystem::path& root) {
-            return std::make_unique<RecorderStore>(Archive(root));
+            // The recorder makes its guide panel lazily, once it exists.
+            auto made = std::make_shared<RecorderStore*>(nullptr);
+            RecorderEnvironment environment;
+            environment.makePermissionGuidePanel = [made]() -> std::shared_ptr<PermissionGuidePanel> {
+                return std::make_shared<BrowserGuidePanel>([made] { return *made; }, Theme{}, [] {
+                    for (QWidget* widget : QApplication::topLevelWidgets()) {
+                        if (qobject_cast<MainWindow*>(widget)) {
+                            widget->show();
+                            widget->raise();
+                            widget->activateWindow();
+                        }
+                    }
+                });
+            };
+            auto store = std::make_unique<RecorderStore>(Archive(root), std::move(environment));
+            *made = store.get();
+            return store;
         };
     }
 }

@@ -99,6 +99,19 @@ void SettingsWindow::fitTo(const QSize& available) {
     resize(width, height);
 }
 
+bool SettingsWindow::showTab(const std::string& title) {
+    if (!tabs_) {
+        return false;
+    }
+    for (int index = 0; index < tabs_->count(); ++index) {
+        if (tabs_->tabText(index).toStdString() == title) {
+            tabs_->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
 void SettingsWindow::showTabs() {
     delete startupView_;
     startupView_ = nullptr;

@@ -63,6 +63,9 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     QWidget* content() const { return content_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    // Brings the tab of that title to the front; false when there is none
+    // (or the recorder is not ready yet).
+    bool showTab(const std::string& title);
     // Called with the recorder when the tabs first appear.
     std::function<void()> tabsAppeared;
     // Fits the window to the content, or to `available` when that is less.

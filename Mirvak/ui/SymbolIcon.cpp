@@ -94,6 +94,22 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"star.slash", "starred-symbolic"},
     {"bookmark", "bookmark-new-symbolic"},
     {"bookmark.fill", "user-bookmarks-symbolic"},
+    // The live assistant's panels.
+    {"bubble.left.and.text.bubble.right", "dialog-question"},
+    {"character.bubble", "preferences-desktop-locale"},
+    {"lightbulb", "dialog-information"},
+    {"list.bullet.rectangle", "view-list-text"},
+    {"stop.circle", "process-stop"},
+    // The detection settings and status boxes.
+    {"hand.raised", "dialog-password"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"square.and.arrow.up", "document-send"},
+    {"arrow.clockwise", "view-refresh"},
+    {"doc.text.magnifyingglass", "edit-find"},
+    // The browser connection guide.
+    {"puzzlepiece.extension.fill", "application-x-addon"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"arrow.triangle.2.circlepath", "view-refresh"},
     // The transcript panel's find row and match buttons.
     {"chevron.up", "go-up"},
     {"chevron.down", "go-down"},

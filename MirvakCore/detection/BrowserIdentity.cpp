@@ -1,5 +1,7 @@
 #include "MirvakCore/detection/BrowserIdentity.h"
 
+#include "MirvakCore/platform/UserDefaults.h"
+
 #include <algorithm>
 
 namespace mirvak {
@@ -48,6 +50,11 @@ std::vector<std::string> BrowserIdentity::allowedOrigins(const std::vector<std::
         }
     }
     return origins;
+}
+
+std::vector<std::string> BrowserIdentity::allowedOrigins(const UserDefaults& defaults,
+                                                         std::vector<std::string>* ignored) {
+    return allowedOrigins(defaults.stringArray(extraExtensionIDsKey).value_or(std::vector<std::string>{}), ignored);
 }
 
 } // namespace mirvak

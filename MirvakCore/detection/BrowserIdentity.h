@@ -8,6 +8,8 @@
 
 namespace mirvak {
 
+class UserDefaults;
+
 // The fixed names of the browser bridge.
 struct BrowserIdentity {
     // The only browser extension allowed to call the native-messaging host.
@@ -39,6 +41,9 @@ struct BrowserIdentity {
     // in their order, each once. A malformed id is left out and named in
     // `ignored` (when given).
     static std::vector<std::string> allowedOrigins(const std::vector<std::string>& extraIDs,
+                                                   std::vector<std::string>* ignored = nullptr);
+    // The same with the extra ids stored under `extraExtensionIDsKey`.
+    static std::vector<std::string> allowedOrigins(const UserDefaults& defaults,
                                                    std::vector<std::string>* ignored = nullptr);
 };
 

@@ -151,13 +151,15 @@ TEST_F(ArchiveTimelineViewTest, ThePageGrowsByThirtyWhenTheFooterComesIntoView) 
     save(*browser, "archive-timeline-footer-caught-up-light.png");
 }
 
-TEST_F(ArchiveTimelineViewTest, EndlessScrollingReachesSeventyFiveWithoutTheButtonAndKeepsTheLimit) {
+TEST_F(ArchiveTimelineViewTest, TheButtonAndThenScrollingReachSeventyFiveAndTheLimitIsKept) {
     auto store = makeLibrary(75);
     auto browser = makeBrowser(*store);
     ArchiveTimelineView* timeline = timelineOf(*browser);
     ASSERT_NE(timeline, nullptr);
-    scrollToEnd(*timeline);
-    ASSERT_TRUE(processEventsUntil([&] { return timeline->shownRows() == 60; }));
+    QApplication::processEvents();
+    QTest::mouseClick(timeline->loadMoreButton(), Qt::LeftButton);
+    EXPECT_EQ(timeline->shownRows(), 60);
+    EXPECT_EQ(timeline->footerText()->text(), "60 of 75");
     scrollToEnd(*timeline);
     ASSERT_TRUE(processEventsUntil([&] { return timeline->shownRows() == 75; }));
     EXPECT_EQ(timeline->footerText()->text(), "75 recordings · You’re all caught up");
@@ -211,8 +213,9 @@ TEST_F(ArchiveTimelineViewTest, VisibleCardsShowTheirPosterFrameAndSourcesUntilD
     const QString text = timeline->accessibleText(0);
     EXPECT_TRUE(text.contains("Product sync")) << text.toStdString();
     EXPECT_TRUE(text.contains("Ada Lovelace, grace@example.com")) << text.toStdString();
-    EXPECT_EQ(timeline->list()->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
-              "Open meeting recording");
+    EXPECT_EQ(timeline->list()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Design review with the whole product team and guests");
+    EXPECT_TRUE(timeline->list()->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString().endsWith("Open meeting recording"));
     EXPECT_TRUE(timeline->accessibleText(1).contains("Incomplete"));
 }
 

@@ -99,7 +99,7 @@ private:
 
 DetectionFixture::DetectionFixture() { recorder->folder = folder.path() / "Meeting"; }
 
-std::shared_ptr<DetectionCoordinator> DetectionFixture::make(DetectionPreferences preferences) {
+DetectionCoordinator::Services DetectionFixture::services() {
     DetectionCoordinator::Services services;
     services.clock = [this] { return clock; };
     services.wallClock = [this] { return wallClock; };
@@ -119,9 +119,20 @@ std::shared_ptr<DetectionCoordinator> DetectionFixture::make(DetectionPreference
         observers.samples = std::move(samples);
         return std::make_shared<CountingCallObserver>(observers);
     };
+    services.screenCaptureAvailable = [this] { return screenCapture; };
+    services.configHome = configHome;
+    services.dataHome = dataHome;
+    services.bundle = bundle;
+    services.extensionOrigins = [] { return std::vector<std::string>{"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"}; };
+    services.openFolder = [this](const fs::path& opened) { openedFolders.push_back(opened); };
+    return services;
+}
+
+std::shared_ptr<DetectionCoordinator> DetectionFixture::make(DetectionPreferences preferences) {
     auto journal = std::make_shared<DetectionJournal>(journalRoot(), journalQueue);
     coordinator = std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal), recorder,
-                                                         std::move(services));
+                                                         services());
+    coordinator->accessibilityTrusted = [this] { return trusted; };
     return coordinator;
 }
 

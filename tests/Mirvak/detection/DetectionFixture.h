@@ -80,6 +80,9 @@ class DetectionFixture : public testing::Test {
 protected:
     DetectionFixture();
 
+    // The services `make` builds its coordinator with: the test's clocks,
+    // counting observers, and the health inputs below.
+    DetectionCoordinator::Services services();
     std::shared_ptr<DetectionCoordinator> make(DetectionPreferences preferences);
     std::shared_ptr<DetectionCoordinator> makeAutomatic();
     // Waits until every journal write queued so far has run.
@@ -103,6 +106,13 @@ protected:
     ObserverCounts observers;
     int nextID = 0;
     std::shared_ptr<DetectionCoordinator> coordinator;
+    // Health inputs and the setup actions' surroundings.
+    bool trusted = true;
+    bool screenCapture = true;
+    std::filesystem::path configHome = folder.path() / "config";
+    std::filesystem::path dataHome = folder.path() / "data";
+    ApplicationBundle bundle;
+    std::vector<std::filesystem::path> openedFolders;
 };
 
 // Evidence of a meeting, observed at `observedAt`.

@@ -254,27 +254,34 @@ TEST(WidgetSnapshotPublisherLabels, TheFirstRunningOrQueuedJobOfAMeetingDecides)
     EXPECT_EQ(WidgetSnapshotPublisher::processingLabels(jobs), expected);
 }
 
-TEST_F(WidgetSnapshotPublisherTest, HealthAndTranscriptLinesOfARecordingPublishNothing) {
+TEST_F(WidgetSnapshotPublisherTest, TranscriptLinesOfARecordingPublishNothing) {
     variables.set("MIRVAK_FAKE_WORKER", "started,transcript=hello there");
     auto publisher = makePublisher();
     store().setWindowID(4242u);
     store().startRecording(false, store().recordingOptions(), false);
     ASSERT_TRUE(serveUntil([&] { return store().canMarkMoment(); }));
+    // The worker's line reaches the recorder (and with it, its listing of
+    // the new meeting has settled).
+    ASSERT_TRUE(serveUntil([&] { return !store().liveTranscript().rows.empty(); }));
     settle(*publisher);
-    const int readsAfterStart = reads;
-    const int reloadsAfterStart = reloads;
+    const int readsBefore = reads;
+    const int reloadsBefore = reloads;
 
-    // The worker's live transcript line changes the recorder.
+    // More lines, as the worker sends them: every one changes the recorder.
     int changes = 0;
-    QObject::connect(&store(), &RecorderStore::changed, [&] { ++changes; });
-    ASSERT_TRUE(serveUntil([&] { return changes >= 1; }));
+    QObject counting; // ends the connection with the test's body
+    QObject::connect(&store(), &RecorderStore::changed, &counting, [&] { ++changes; });
+    for (int i = 0; i < 20; ++i) {
+        store().appendLiveTranscript({"row-" + std::to_string(i), "microphone", 5.0 + i, 5.5 + i, "more words"});
+    }
     settle(*publisher);
-    EXPECT_EQ(reads, readsAfterStart);
-    EXPECT_EQ(reloads, reloadsAfterStart);
+    EXPECT_GE(changes, 20);
+    EXPECT_EQ(reads, readsBefore);
+    EXPECT_EQ(reloads, reloadsBefore);
 
     store().setTitle("Renamed");
     settle(*publisher);
-    EXPECT_EQ(reads, readsAfterStart + 1);
+    EXPECT_EQ(reads, readsBefore + 1);
 }
 
 } // namespace

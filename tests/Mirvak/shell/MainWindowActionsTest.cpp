@@ -319,6 +319,19 @@ TEST_F(MainWindowActionsTest, TheRenameSheetOpensFromItsValueAndClosingItClearsT
     EXPECT_FALSE(presentations.renameSheet());
 }
 
+TEST_F(MainWindowActionsTest, ARenameNoSheetCanAnswerIsDroppedSoMeetingsStillOpen) {
+    addMeeting("Planning");
+    meetings = 1;
+    auto store = makeListedStore();
+    QWidget content;
+    MainWindowPresentations presentations(*store, &content, MainWindowPresentations::Slots{});
+    store->beginRename(store->entries().front());
+    ASSERT_TRUE(store->pendingRenameEntry());
+    QApplication::processEvents();
+    EXPECT_FALSE(store->pendingRenameEntry());
+    EXPECT_TRUE(store->canChangeSelection());
+}
+
 TEST_F(MainWindowActionsTest, ARecordingThatStartsClosesTheNewCollectionPopover) {
     addMeeting("Planning");
     meetings = 1;

@@ -1,3 +1,4 @@
+#include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -5,7 +6,9 @@
 #include "Mirvak/shell/MirvakApp.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -68,7 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LaunchCase{"extraTurnedOff", true, false, {"Mirvak"}, 1, 1}),
     [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 
-
 // A new user: setup was never finished, so the launch presents the setup
 // window instead of the main window; starting the application again brings
 // it forward; leaving it for now hands over to the main window.
@@ -108,6 +110,56 @@ TEST_F(MirvakAppSetupTest, ANewUserMeetsTheSetupWindowFirst) {
     for (MainWindow* window : app.mainWindows()) {
         delete window;
     }
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The tray's idle menu carries detection's status line and follows the
+// coordinator's changes.
+class MirvakAppTrayTest : public test::ShellFixture {};
+
+TEST_F(MirvakAppTrayTest, TheStatusLineFollowsTheDetectionMode) {
+    defaults->setBoolean(ApplicationSettings::showsMenuBarExtraKey, true);
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    MirvakApp::Options options;
+    options.arguments = {"Mirvak", "--started-at-login"};
+    options.defaults = defaults;
+    options.preparation = preparation;
+    options.makeStore = [this](const std::filesystem::path& root) { return makeStore(root); };
+    options.trayAvailable = true;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    MirvakApp app(options);
+    app.launch();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return app.delegate().store() != nullptr; }));
+    DetectionCoordinator* detection = app.delegate().store()->detection();
+    ASSERT_NE(detection, nullptr);
+    ASSERT_NE(app.trayMenu(), nullptr);
+    const auto statusLine = [&] {
+        for (const QAction* action : app.trayMenu()->actions()) {
+            if (action->objectName() == "detectionStatus") {
+                return action->text().toStdString();
+            }
+        }
+        return std::string();
+    };
+    const auto setMode = [&](DetectionMode mode) {
+        detection->setRecordingReadiness(true, {});
+        DetectionPreferences preferences = detection->preferences();
+        preferences.mode = mode;
+        detection->updatePreferences(preferences);
+    };
+    setMode(DetectionMode::monitor);
+    EXPECT_EQ(statusLine(), "Monitoring meetings");
+    setMode(DetectionMode::automatic);
+    EXPECT_EQ(statusLine(), "Waiting for a joined meeting");
+    setMode(DetectionMode::off);
+    EXPECT_EQ(statusLine(), "Detection off");
 }
 
 } // namespace

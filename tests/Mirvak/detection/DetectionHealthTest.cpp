@@ -1,0 +1,336 @@
+// The health check, the status summary, the recording decision and the
+// setup actions of the detection coordinator, with injected permissions,
+// a private configuration folder for the bridges and a scripted clock.
+#include "tests/Mirvak/detection/DetectionFixture.h"
+
+#include "MirvakCore/detection/NativeHostInstaller.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* offIssue = "Meeting detection is off. Enable monitoring or automatic recording.";
+constexpr const char* monitorIssue =
+    "Monitor only is enabled. Meetings will be shown but will not record automatically.";
+constexpr const char* providersIssue = "All meeting providers are disabled.";
+constexpr const char* accessibilityIssue =
+    "Grant Accessibility access for confirmed Zoom, Teams and Google Meet detection.";
+constexpr const char* screenIssue = "Prepare Screen & System Audio Recording access before recording.";
+constexpr const char* bridgeIssue = "Optional: install the browser bridge and load the extension for Meet speaker "
+                                    "tags and background-tab signals.";
+constexpr const char* noEvidence =
+    "Extension optional · no extension evidence received; Google Meet is recognized through Accessibility";
+constexpr const char* staleEvidence =
+    "No recent extension evidence · Google Meet is still recognized through Accessibility";
+constexpr const char* connected = "Connected · recent meeting evidence";
+
+class DetectionHealthTest : public DetectionFixture {
+protected:
+    // An executable the bridge's launcher can name.
+    fs::path makeExecutable() {
+        const fs::path executable = folder.path() / "bin" / "Mirvak";
+        fs::create_directories(executable.parent_path());
+        std::ofstream(executable) << "#!/bin/sh\n";
+        fs::permissions(executable, fs::perms::owner_all);
+        return executable;
+    }
+
+    void installBridgeFiles(const std::string& browser) {
+        NativeHostInstaller::install(browser, makeExecutable(), configHome, dataHome,
+                                     {"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"});
+    }
+
+    static DetectionPreferences preferences(DetectionMode mode) {
+        DetectionPreferences result;
+        result.mode = mode;
+        return result;
+    }
+};
+
+struct IssueCase {
+    std::string name;
+    DetectionPreferences preferences;
+    bool trusted;
+    bool screenCapture;
+    std::vector<std::string> bridges;
+    std::vector<std::string> issues;
+    std::string health;
+};
+
+TEST_F(DetectionHealthTest, SetupIssuesFollowTheModeThePermissionsAndTheBridges) {
+    DetectionPreferences off;
+    DetectionPreferences monitorBrowserOff;
+    monitorBrowserOff.mode = DetectionMode::monitor;
+    monitorBrowserOff.browserDetection = false;
+    DetectionPreferences automatic;
+    automatic.mode = DetectionMode::automatic;
+    DetectionPreferences nothingWatched = automatic;
+    nothingWatched.enabledProviders.clear();
+    nothingWatched.nativeDetection = false;
+    nothingWatched.browserDetection = false;
+    const std::vector<IssueCase> cases = {
+        {"off with every switch on", off, false, false, {}, {offIssue, accessibilityIssue, screenIssue, bridgeIssue}, "mode=off; accessibility=false; screenCapture=false; bridges=; browserEvidenceFresh=false"},
+        {"monitor without browsers", monitorBrowserOff, true, true, {}, {monitorIssue}, "mode=monitor; accessibility=true; screenCapture=true; bridges=; browserEvidenceFresh=false"},
+        {"automatic with a chrome bridge", automatic, true, true, {"chrome"}, {}, "mode=automatic; accessibility=true; screenCapture=true; bridges=chrome; browserEvidenceFresh=false"},
+        {"two bridges are listed sorted", automatic, true, true, {"edge", "brave"}, {}, "mode=automatic; accessibility=true; screenCapture=true; bridges=brave,edge; browserEvidenceFresh=false"},
+        {"nothing watched asks for no accessibility", nothingWatched, false, true, {}, {providersIssue}, "mode=automatic; accessibility=false; screenCapture=true; bridges=; browserEvidenceFresh=false"},
+    };
+    for (const IssueCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(configHome);
+        for (const std::string& browser : row.bridges) {
+            installBridgeFiles(browser);
+        }
+        trusted = row.trusted;
+        screenCapture = row.screenCapture;
+        make(row.preferences);
+        coordinator->refreshHealth();
+        EXPECT_EQ(coordinator->setupIssues(), row.issues);
+        ASSERT_FALSE(details("health").empty());
+        EXPECT_EQ(details("health").back(), row.health);
+    }
+}
+
+TEST_F(DetectionHealthTest, AChromiumBridgeIsNoSetupBridge) {
+    // The setup offers Chrome, Edge and Brave; chromium's manifest folder
+    // is the installer's too, but it does not answer the bridge issue.
+    installBridgeFiles("chromium");
+    make(preferences(DetectionMode::automatic));
+    coordinator->refreshHealth();
+    EXPECT_EQ(coordinator->setupIssues(), std::vector<std::string>{bridgeIssue});
+}
+
+struct StatusCase {
+    std::string name;
+    DetectionMode mode;
+    std::optional<std::string> readiness;
+    bool candidate;
+    std::string text;
+};
+
+TEST_F(DetectionHealthTest, TheStatusTextSaysWhatTheDetectorDoesWithoutAnOccurrence) {
+    const std::vector<StatusCase> cases = {
+        {"readiness reason while off", DetectionMode::off, "Finish setup first", false, "Finish setup first"},
+        {"off", DetectionMode::off, std::nullopt, false, "Detection off"},
+        {"monitor, nothing seen", DetectionMode::monitor, std::nullopt, false, "Monitoring meetings"},
+        {"automatic, nothing seen", DetectionMode::automatic, std::nullopt, false, "Waiting for a joined meeting"},
+        {"monitor with a candidate", DetectionMode::monitor, std::nullopt, true, "Meeting detected · monitor only"},
+        {"automatic with a candidate", DetectionMode::automatic, std::nullopt, true, "Meeting candidates"},
+    };
+    for (const StatusCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        make(preferences(row.mode));
+        if (row.readiness) {
+            coordinator->setRecordingReadiness(false, *row.readiness);
+        }
+        if (row.candidate) {
+            coordinator->receive(meetTab(MeetingSignal::candidate, wallClock), 0);
+            ASSERT_FALSE(coordinator->candidates().empty());
+        }
+        EXPECT_EQ(coordinator->statusText(), row.text);
+    }
+}
+
+// A coordinator whose active occurrence the test sets.
+class ScriptedOccurrence : public DetectionCoordinator {
+public:
+    using DetectionCoordinator::DetectionCoordinator;
+    const std::optional<DetectionOccurrence>& active() const override { return occurrence; }
+    std::optional<DetectionOccurrence> occurrence;
+};
+
+TEST_F(DetectionHealthTest, AnActiveOccurrenceShowsItsProviderAndPhaseEvenWithAReadinessReason) {
+    auto scripted = std::make_shared<ScriptedOccurrence>(
+        preferences(DetectionMode::automatic), std::make_shared<DetectionJournal>(journalRoot(), journalQueue),
+        recorder, services());
+    MeetingEvidence teams = zoomWindow(MeetingSignal::joined, wallClock);
+    teams.provider = MeetingProvider::teams;
+    scripted->occurrence = DetectionOccurrence("ID-9", teams, DetectionPhase::recovering);
+    scripted->setRecordingReadiness(false, "Finish setup first");
+    EXPECT_EQ(scripted->statusText(), "Microsoft Teams · Recovering");
+}
+
+TEST_F(DetectionHealthTest, BrowserEvidenceTurnsStaleAtSeventySecondsAndFreshAgainAtOnce) {
+    make(preferences(DetectionMode::monitor));
+    coordinator->start();
+    EXPECT_EQ(coordinator->browserStatus(), noEvidence);
+    coordinator->receive(meetTab(MeetingSignal::candidate, wallClock), 0);
+    EXPECT_EQ(coordinator->browserStatus(), connected);
+
+    clock += 69;
+    coordinator->refreshHealth();
+    EXPECT_EQ(coordinator->browserStatus(), connected);
+    EXPECT_NE(details("health").back().find("browserEvidenceFresh=true"), std::string::npos);
+
+    clock += 1;
+    coordinator->refreshHealth();
+    EXPECT_EQ(coordinator->browserStatus(), staleEvidence);
+    EXPECT_NE(details("health").back().find("browserEvidenceFresh=false"), std::string::npos);
+
+    wallClock = Date{wallClock.secondsSince1970 + 70};
+    coordinator->receive(meetTab(MeetingSignal::candidate, wallClock), 0);
+    EXPECT_EQ(coordinator->browserStatus(), connected);
+}
+
+TEST_F(DetectionHealthTest, ABridgeErrorSurvivesHealthChecksUntilBrowserDetectionIsSwitchedOff) {
+    make(preferences(DetectionMode::automatic));
+    coordinator->start();
+    observers.browser.failure("Inbox is unreadable");
+    ASSERT_TRUE(serveUntil([&] { return coordinator->browserStatus() == "Bridge error: Inbox is unreadable"; }));
+    clock += 200;
+    coordinator->refreshHealth();
+    EXPECT_EQ(coordinator->browserStatus(), "Bridge error: Inbox is unreadable");
+
+    DetectionPreferences browserOff = coordinator->preferences();
+    browserOff.browserDetection = false;
+    coordinator->updatePreferences(browserOff);
+    EXPECT_EQ(coordinator->browserStatus(), "Browser detection disabled");
+    coordinator->refreshHealth();
+    EXPECT_EQ(coordinator->browserStatus(), "Browser detection disabled");
+    for (const std::string& issue : coordinator->setupIssues()) {
+        EXPECT_NE(issue, bridgeIssue);
+    }
+}
+
+TEST_F(DetectionHealthTest, WithoutObserversTheStatusesSayDetectionCannotSeeMeetings) {
+    DetectionCoordinator::Services bare = services();
+    bare.makeBrowserObserver = nullptr;
+    bare.makeNativeObserver = nullptr;
+    coordinator = std::make_shared<DetectionCoordinator>(
+        preferences(DetectionMode::automatic), std::make_shared<DetectionJournal>(journalRoot(), journalQueue),
+        recorder, std::move(bare));
+    coordinator->start();
+    clock += 500;
+    coordinator->refreshHealth();
+    EXPECT_EQ(coordinator->nativeStatus(), "Native meeting detection is unavailable in this build");
+    EXPECT_EQ(coordinator->browserStatus(), "Browser evidence is unavailable in this build");
+}
+
+TEST_F(DetectionHealthTest, InstallingABridgeWritesTheManifestAndSaysWhatIsNext) {
+    bundle.executable = makeExecutable();
+    make(preferences(DetectionMode::automatic));
+    coordinator->refreshHealth();
+    ASSERT_EQ(coordinator->setupIssues(), std::vector<std::string>{bridgeIssue});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        coordinator->installBridge("edge");
+        EXPECT_EQ(coordinator->setupMessage(),
+                  "Native bridge installed for Edge. Load the bundled extension in that browser, then check its "
+                  "popup for connection status.");
+    }
+    EXPECT_TRUE(NativeHostInstaller::isInstalled("edge", configHome));
+    // The issue goes only with the next health check.
+    EXPECT_EQ(coordinator->setupIssues(), std::vector<std::string>{bridgeIssue});
+    coordinator->refreshHealth();
+    EXPECT_TRUE(coordinator->setupIssues().empty());
+}
+
+TEST_F(DetectionHealthTest, AFailedInstallationShowsItsReason) {
+    make(preferences(DetectionMode::automatic));
+    coordinator->installBridge("chrome");
+    EXPECT_EQ(coordinator->setupMessage(), "App executable is unavailable");
+    EXPECT_FALSE(fs::exists(configHome));
+
+    bundle.executable = makeExecutable();
+    make(preferences(DetectionMode::automatic));
+    coordinator->installBridge("netscape");
+    EXPECT_EQ(coordinator->setupMessage(), "Build Mirvak before installing its browser bridge");
+}
+
+TEST_F(DetectionHealthTest, TheExtensionFolderOpensOnlyWithItsManifest) {
+    bundle.resourcesFolder = folder.path() / "resources";
+    const fs::path extension = folder.path() / "resources" / "BrowserExtension";
+    fs::create_directories(extension);
+    make(preferences(DetectionMode::automatic));
+    coordinator->showBrowserExtensionFolder();
+    EXPECT_EQ(coordinator->setupMessage(), "Build the app bundle to include the browser extension.");
+    EXPECT_TRUE(openedFolders.empty());
+
+    coordinator->setSetupMessage(std::nullopt);
+    std::ofstream(extension / "manifest.json") << "{}";
+    coordinator->showBrowserExtensionFolder();
+    EXPECT_EQ(openedFolders, std::vector<fs::path>{extension});
+    EXPECT_EQ(coordinator->setupMessage(), std::nullopt);
+}
+
+struct DecisionCase {
+    std::string name;
+    DetectionMode mode;
+    std::optional<std::string> readiness;
+    bool recording;
+    std::vector<MeetingEvidence> evidence;
+    std::string text;
+};
+
+TEST_F(DetectionHealthTest, TheRecordingDecisionTakesTheFirstRuleThatApplies) {
+    const std::vector<DecisionCase> cases = {
+        {"readiness while off", DetectionMode::off, "Choose a microphone", false, {}, "Choose a microphone"},
+        {"off", DetectionMode::off, std::nullopt, false, {}, "Detection is off"},
+        {"monitor", DetectionMode::monitor, std::nullopt, false, {}, "Monitor only; automatic recording is disabled"},
+        {"another recording", DetectionMode::automatic, std::nullopt, true, {}, "Another recording is active"},
+        {"background tab", DetectionMode::automatic, std::nullopt, false, {meetTab(MeetingSignal::joined, wallClock, "abc-defg-hij", false)}, "Joined meeting tab is inactive"},
+        {"nothing yet", DetectionMode::automatic, std::nullopt, false, {}, "Waiting for confirmed joined meeting evidence"},
+    };
+    for (const DecisionCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        recorder->recording = row.recording;
+        make(preferences(row.mode));
+        if (row.readiness) {
+            coordinator->setRecordingReadiness(false, *row.readiness);
+        }
+        for (const MeetingEvidence& evidence : row.evidence) {
+            coordinator->receive(evidence, 0);
+        }
+        coordinator->updateRecordingDecision();
+        EXPECT_EQ(coordinator->recordingBlockReason(), row.text);
+        EXPECT_EQ(details("recording_decision").back(), row.text);
+    }
+}
+
+TEST_F(DetectionHealthTest, APossibleCallWaitsForControlsAndADismissalRemovesIt) {
+    make(preferences(DetectionMode::automatic));
+    coordinator->start();
+    const std::vector<AudioProcessSample> zoom{{4321, "us.zoom.xos", true}};
+    coordinator->receiveAudioScan(zoom, clock, "");
+    coordinator->receiveAudioScan(zoom, clock + 3, "");
+    ASSERT_EQ(coordinator->possibleCalls().size(), 1u);
+    const PossibleCall call = coordinator->possibleCalls().front();
+    EXPECT_EQ(coordinator->waitingText(call), "Waiting for confirmed in-call controls.");
+    EXPECT_EQ(coordinator->recordingBlockReason(), "Waiting for confirmed in-call controls.");
+    EXPECT_EQ(coordinator->waitingText(PossibleCall{"com.google.Chrome", "Google Chrome", std::nullopt}),
+              "Waiting for confirmed in-call controls in the browser window.");
+
+    coordinator->dismissPossibleCall(call.bundleID);
+    EXPECT_TRUE(coordinator->possibleCalls().empty());
+    EXPECT_EQ(coordinator->recordingBlockReason(), "Waiting for confirmed joined meeting evidence");
+    coordinator->receiveAudioScan(zoom, clock + 6, "");
+    EXPECT_TRUE(coordinator->possibleCalls().empty());
+}
+
+TEST_F(DetectionHealthTest, DiagnosticsGoWhereTheUserChoseAndTheOutcomeIsShown) {
+    make(preferences(DetectionMode::automatic));
+    coordinator->start();
+    std::optional<fs::path> chosen;
+    coordinator->chooseDiagnosticsLocation = [&] { return chosen; };
+    coordinator->exportDiagnostics();
+    serve();
+    EXPECT_EQ(coordinator->setupMessage(), std::nullopt);
+
+    chosen = folder.path() / "report.json";
+    coordinator->exportDiagnostics();
+    ASSERT_TRUE(serveUntil([&] { return coordinator->setupMessage().has_value(); }));
+    EXPECT_EQ(coordinator->setupMessage(), "Diagnostics exported to report.json.");
+    EXPECT_TRUE(fs::exists(*chosen));
+
+    chosen = folder.path() / "missing" / "report.json";
+    coordinator->exportDiagnostics();
+    ASSERT_TRUE(serveUntil([&] { return coordinator->setupMessage()->starts_with("Diagnostic export failed: "); }));
+}
+
+} // namespace
+} // namespace mirvak::test
