@@ -5,8 +5,9 @@
 //
 // The library and its catalog are generated once per run in a temporary
 // folder (set MIRVAK_BENCH_FOLDER to place it elsewhere) and removed at
-// the end. Figures of interest: the median of a two-word search, a refresh
-// of the unchanged library, and claim and renew throughput of the job
+// the end. Figures of interest: the median and 90th percentile of
+// searches of one to three words and of a phrase, a refresh of the
+// unchanged library, and claim and renew throughput of the job
 // queue, also when most of a large queue has finished (the cost of a lease
 // operation should not grow with the jobs stored). The queue cases need
 // no library and can run alone (--benchmark_filter='Claim|Renew'); every
@@ -21,6 +22,8 @@
 #include "MirvakCore/platform/Sha256.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -160,11 +163,12 @@ Library& library() {
     return instance;
 }
 
-// Two query words drawn either uniformly from the vocabulary (argument 0:
-// someone looking for a topic) or as often as they occur in the text
-// (argument 1: the very common words come up often and match hundreds of
-// thousands of utterances, every one of which is scored).
-void BM_SearchTwoWords(benchmark::State& state) {
+// Query words drawn either uniformly from the vocabulary (first argument
+// 0: someone looking for a topic) or as often as they occur in the text
+// (1: the very common words come up often and match hundreds of thousands
+// of utterances, every one of which is scored). The second argument is the
+// number of words, 1 to 3, or 0 for two words as a quoted phrase.
+void BM_Search(benchmark::State& state) {
     Library& lib = library();
     WordSource frequent(lib.vocabulary);
     std::uniform_int_distribution<std::size_t> uniform(0, lib.vocabulary.size() - 1);
@@ -175,7 +179,14 @@ void BM_SearchTwoWords(benchmark::State& state) {
     std::vector<double> milliseconds;
     std::size_t hits = 0;
     for (auto _ : state) {
-        std::string query = word(random) + " " + word(random);
+        std::string query;
+        if (state.range(1) == 0) {
+            query = "\"" + word(random) + " " + word(random) + "\"";
+        } else {
+            for (std::int64_t index = 0; index < state.range(1); ++index) {
+                query += (index ? " " : "") + word(random);
+            }
+        }
         auto start = Clock::now();
         auto result = lib.catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 100);
         double elapsed = secondsSince(start);
@@ -189,13 +200,31 @@ void BM_SearchTwoWords(benchmark::State& state) {
     state.counters["hits_per_query"] = static_cast<double>(hits) / static_cast<double>(milliseconds.size());
     reportLoad(state);
 }
-BENCHMARK(BM_SearchTwoWords)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_Search)
+    ->ArgsProduct({{0, 1}, {1, 2, 3, 0}})
+    ->ArgNames({"frequent", "words"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
+// CPU time of every thread of the process, in seconds.
+double processCPUSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall time is the benchmark's own; cpu_s counts the reading threads too.
 void BM_RefreshUnchangedLibrary(benchmark::State& state) {
     Library& lib = library();
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = processCPUSeconds();
         lib.catalog->refresh(*lib.archive);
+        cpu += processCPUSeconds() - before;
     }
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
     reportLoad(state);
 }
 BENCHMARK(BM_RefreshUnchangedLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);

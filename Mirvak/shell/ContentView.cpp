@@ -11,6 +11,7 @@
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
+#include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 
 #include <QGridLayout>
@@ -177,9 +178,11 @@ void ContentView::refresh() {
     }
     updateArchivePane();
     updateMeetingLayer();
-    // The archive browser heads its page itself.
-    titleHeader_->setVisible(!(qobject_cast<ArchiveBrowserView*>(sectionView_) && mode_.archiveVisible &&
-                               mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
+    // The archive browser and the collections page head their pages
+    // themselves.
+    const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_);
+    titleHeader_->setVisible(
+        !(headedPage && mode_.archiveVisible && mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
     sidebar_->refresh();
     possibleCallCard_->refresh();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));

@@ -77,6 +77,12 @@ void DeepLinkNoticeBanner::refresh() {
     if (!notice) {
         shownID_.reset();
         hide();
+        if (QWidget* over = parentWidget(); over && reservedTop_) {
+            QMargins margins = over->contentsMargins();
+            margins.setTop(margins.top() - *reservedTop_);
+            over->setContentsMargins(margins);
+            reservedTop_.reset();
+        }
         return;
     }
     const bool fresh = shownID_ != notice->id;
@@ -94,7 +100,9 @@ void DeepLinkNoticeBanner::refresh() {
 }
 
 bool DeepLinkNoticeBanner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
+    // Placed again on every resize while a notice is up, also before the
+    // window is first shown, when the parent still has its initial size.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) {
         place();
     }
     return QFrame::eventFilter(watched, event);
@@ -109,6 +117,15 @@ void DeepLinkNoticeBanner::place() {
     setFixedWidth(std::max(width, 0));
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry((over->width() - width) / 2, topMargin, width, height);
+    // The content moves down below the banner rather than lying under it,
+    // so that the title and date of what is shown stay readable.
+    const int reserved = topMargin + height;
+    if (reservedTop_ != reserved) {
+        QMargins margins = over->contentsMargins();
+        margins.setTop(margins.top() - reservedTop_.value_or(0) + reserved);
+        reservedTop_ = reserved;
+        over->setContentsMargins(margins);
+    }
 }
 
 } // namespace mirvak

@@ -19,8 +19,10 @@ class DeepLinkRouter;
 // hidden and takes no space. Each new notice (a new id, even with the same
 // text) is announced to assistive technology again.
 //
-// It places itself over its parent: centred, at most 520 pixels wide, 12
-// below the top edge and 16 from the sides.
+// It places itself in its parent: centred, at most 520 pixels wide, 12
+// below the top edge and 16 from the sides, and while shown it widens the
+// parent's top contents margin by its own height and those 12, so that the
+// parent's layout puts the content below it.
 class DeepLinkNoticeBanner : public QFrame {
     Q_OBJECT
 
@@ -45,6 +47,8 @@ private:
     QLabel* message_ = nullptr;
     QToolButton* dismiss_ = nullptr;
     std::optional<Uuid> shownID_;
+    // What it added to the parent's top contents margin while shown.
+    std::optional<int> reservedTop_;
 };
 
 } // namespace mirvak

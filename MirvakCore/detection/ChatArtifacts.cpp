@@ -160,13 +160,53 @@ std::string foldedForComparison(std::string_view value) {
     return folded;
 }
 
+std::string foldedAuthor(const ChatMessage& message) {
+    const std::string& author = message.author.value_or("");
+    return isAscii(author) ? foldedCase(author) : detectionText::lowercased(author);
+}
+
 // Author and text as two observers of one chat line would both see them:
 // lower case, white space folded (the author is only lower-cased).
 std::string duplicateKey(const ChatMessage& message) {
-    const std::string& author = message.author.value_or("");
-    return (isAscii(author) ? foldedCase(author) : detectionText::lowercased(author)) + "\x1F" +
-           foldedForComparison(message.text);
+    return foldedAuthor(message) + "\x1F" + foldedForComparison(message.text);
 }
+
+// Whether `raw` folds to `folded` as foldedForComparison folds it; ASCII
+// is compared while it is folded, so that most texts differ within their
+// first few characters without being folded whole.
+bool foldsTo(std::string_view raw, std::string_view folded) {
+    if (!isAscii(raw)) {
+        return foldedForComparison(raw) == folded;
+    }
+    std::size_t at = 0;
+    bool pendingSpace = false;
+    for (const char c : raw) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            pendingSpace = at > 0;
+            continue;
+        }
+        if (pendingSpace) {
+            if (at >= folded.size() || folded[at] != ' ') {
+                return false;
+            }
+            ++at;
+            pendingSpace = false;
+        }
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (at >= folded.size() || folded[at] != lower) {
+            return false;
+        }
+        ++at;
+    }
+    return at == folded.size();
+}
+
+// A line being appended, as stored lines are compared with it.
+struct AppendedLine {
+    std::string author; // folded
+    std::string text;   // folded
+    std::vector<double> storedOffsets;
+};
 
 // The folder is locked only while the sidecar is opened or created, so
 // that two first appends cannot both create it; the sidecar's own lock is
@@ -309,14 +349,43 @@ std::vector<ChatMessage> ChatArtifacts::append(const std::vector<ChatMessage>& m
         throw CatalogError::invalid("Oversized partial chat record");
     }
 
+    // Of the stored messages only what the new ones are compared with is
+    // kept: the ids among theirs and the offsets of lines with their keys,
+    // rather than a set of every stored id and key.
+    // A stored line is compared with each distinct new line as it is
+    // folded; a large batch (a backfill) looks stored lines up by key.
+    constexpr std::size_t comparedLines = 8;
     std::unordered_set<std::string> ids;
-    std::unordered_map<std::string, std::vector<double>> offsetsByKey;
+    std::unordered_set<std::string> newIDs;
+    std::unordered_map<std::string, AppendedLine> lines; // by key
+    for (const ChatMessage& message : messages) {
+        newIDs.insert(message.id);
+        lines.try_emplace(duplicateKey(message), AppendedLine{foldedAuthor(message),
+                                                              foldedForComparison(message.text),
+                                                              {}});
+    }
     for (const ChatMessage& message : stored.messages) {
         if (message.meetingID != meetingID) {
             throw CatalogError::invalid("Chat messages belong to another meeting");
         }
-        ids.insert(message.id);
-        offsetsByKey[duplicateKey(message)].push_back(message.offset);
+        if (newIDs.contains(message.id)) {
+            ids.insert(message.id);
+        }
+        if (lines.size() > comparedLines) {
+            if (auto known = lines.find(duplicateKey(message)); known != lines.end()) {
+                known->second.storedOffsets.push_back(message.offset);
+            }
+            continue;
+        }
+        std::optional<std::string> author;
+        for (auto& [key, line] : lines) {
+            if (!author) {
+                author = foldedAuthor(message);
+            }
+            if (*author == line.author && foldsTo(message.text, line.text)) {
+                line.storedOffsets.push_back(message.offset);
+            }
+        }
     }
 
     std::vector<ChatMessage> accepted;
@@ -329,12 +398,12 @@ std::vector<ChatMessage> ChatArtifacts::append(const std::vector<ChatMessage>& m
         if (ids.contains(message.id)) {
             continue;
         }
-        const auto sameLine = offsetsByKey.find(duplicateKey(message));
-        if (sameLine != offsetsByKey.end()) {
+        const std::vector<double>& sameLine = lines.at(duplicateKey(message)).storedOffsets;
+        if (!sameLine.empty()) {
             if (message.backfilled) {
                 continue;
             }
-            const bool near = std::any_of(sameLine->second.begin(), sameLine->second.end(), [&](double offset) {
+            const bool near = std::any_of(sameLine.begin(), sameLine.end(), [&](double offset) {
                 return std::abs(offset - message.offset) <= duplicateWindow;
             });
             if (near) {

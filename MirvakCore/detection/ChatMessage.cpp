@@ -70,6 +70,10 @@ std::u32string trimmedScalars(std::u32string_view scalars) {
     return std::u32string(scalars.substr(begin, end - begin));
 }
 
+bool isAscii(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 [[noreturn]] void invalidMessage() {
     throw CatalogError::invalid("Invalid chat message");
 }
@@ -208,9 +212,18 @@ void ChatMessage::validate() const {
     if (schemaVersion != 1) {
         invalidMessage();
     }
-    const std::u32string idScalars = text::codePoints(id);
-    if (id.size() != 32 || !std::all_of(idScalars.begin(), idScalars.end(), isHexDigit)) {
-        invalidMessage();
+    // ASCII, the common case when a full sidecar is read on every append,
+    // is checked byte by byte: each byte is then one scalar, and the same
+    // rules give the same answer without decoding the text into scalars.
+    if (isAscii(id)) {
+        if (id.size() != 32 || !std::all_of(id.begin(), id.end(), [](char c) { return isHexDigit(char32_t(c)); })) {
+            invalidMessage();
+        }
+    } else {
+        const std::u32string idScalars = text::codePoints(id);
+        if (id.size() != 32 || !std::all_of(idScalars.begin(), idScalars.end(), isHexDigit)) {
+            invalidMessage();
+        }
     }
     if (meetingID.size() != 36 || !Uuid::parse(meetingID)) {
         invalidMessage();
@@ -218,14 +231,24 @@ void ChatMessage::validate() const {
     if (!std::isfinite(offset) || offset < 0 || offset > maximumOffset) {
         invalidMessage();
     }
-    const std::u32string textScalars = text::codePoints(text);
-    const bool hasControl = std::any_of(textScalars.begin(), textScalars.end(), [](char32_t c) {
-        return c != U'\t' && c != U'\n' && isControlScalar(c);
-    });
-    if (trimmedScalars(textScalars).empty() ||
-        !atMostCharacters(text, textScalars.size(), maximumTextCharacters) ||
-        text::byteCount(text) > maximumTextBytes || hasControl) {
-        invalidMessage();
+    const auto isForbiddenControl = [](char32_t c) { return c != U'\t' && c != U'\n' && isControlScalar(c); };
+    if (isAscii(text)) {
+        const auto scalar = [](char c) { return char32_t(static_cast<unsigned char>(c)); };
+        const bool blank = std::all_of(text.begin(), text.end(), [&](char c) { return isWhitespaceOrNewline(scalar(c)); });
+        const bool hasControl =
+            std::any_of(text.begin(), text.end(), [&](char c) { return isForbiddenControl(scalar(c)); });
+        if (blank || !atMostCharacters(text, text.size(), maximumTextCharacters) ||
+            static_cast<std::int64_t>(text.size()) > maximumTextBytes || hasControl) {
+            invalidMessage();
+        }
+    } else {
+        const std::u32string textScalars = text::codePoints(text);
+        const bool hasControl = std::any_of(textScalars.begin(), textScalars.end(), isForbiddenControl);
+        if (trimmedScalars(textScalars).empty() ||
+            !atMostCharacters(text, textScalars.size(), maximumTextCharacters) ||
+            text::byteCount(text) > maximumTextBytes || hasControl) {
+            invalidMessage();
+        }
     }
     if (author && (!atMostCharacters(*author, text::codePoints(*author).size(), maximumAuthorCharacters) ||
                    !SpeakerParticipant::validText(*author, maximumAuthorBytes))) {

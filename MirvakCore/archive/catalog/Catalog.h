@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -232,6 +233,9 @@ public:
     void execute(std::string_view sql, const std::vector<Value>& values = {});
     // Binds value i to parameter i + 1.
     static void bind(const std::vector<Value>& values, SQLiteStatement& statement);
+    // What the last rebuild or refresh read of the library and of the
+    // utterance table, so that a refresh reads again only what changed.
+    struct ReadingCache;
 
 private:
     // The index of the jobs that may still run, in queue order (created by
@@ -240,7 +244,7 @@ private:
     static const char* const kWaitingJobsQuery;
 
     struct JobTable {
-        std::vector<ProcessingJob> jobs;        // in queue order
+        std::vector<ProcessingJob> jobs;               // in queue order
         std::map<std::string, std::string> unreadable; // row id → reader's message
     };
 
@@ -302,6 +306,7 @@ private:
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;
+    std::shared_ptr<ReadingCache> readingCache_;
     std::chrono::milliseconds busyLimit_;
     std::chrono::steady_clock::time_point busySince_;
     std::set<std::string> reportedUnreadableJobs_;

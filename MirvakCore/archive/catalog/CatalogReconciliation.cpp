@@ -9,6 +9,14 @@
 // the write transaction it reads it again only when something was
 // committed since, reads the folders of the meetings that changed again,
 // and then changes only what differs.
+//
+// What a refresh or rebuild read is kept for the next refresh of the same
+// catalog object: a meeting folder whose manifest and transcript documents
+// still have the same device, inode, size and modification time is not
+// decoded again (documents are replaced atomically, so a rewrite always
+// changes the inode), and the utterance rows are not counted again while
+// the structure record of their full-text index is the same. A meeting
+// that differs from the catalog is read in full before it is re-indexed.
 #include "MirvakCore/archive/catalog/Catalog.h"
 
 #include "MirvakCore/archive/library/Archive.h"
@@ -26,6 +34,9 @@
 #include <exception>
 #include <future>
 #include <thread>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace mirvak {
 
@@ -39,9 +50,56 @@ constexpr std::size_t kBatchCost = 10'000;
 constexpr std::size_t kMeetingCost = 20;
 constexpr auto kPauseBetweenBatches = std::chrono::milliseconds(5);
 
+// A revision's document as found on disk, to tell whether it changed.
+struct DocumentStamp {
+    std::string name;
+    Archive::ManifestCache::Identity identity;
+    bool operator==(const DocumentStamp&) const = default;
+};
+
+// The documents of a meeting folder's revisions by name; none when any of
+// them cannot be looked at, so that the folder is read in full and its
+// problem reported as before.
+std::optional<std::vector<DocumentStamp>> documentStamps(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    try {
+        names = TranscriptArtifacts::revisionIDs(folder);
+    } catch (...) {
+        return std::nullopt;
+    }
+    std::vector<DocumentStamp> stamps;
+    for (std::string& name : names) {
+        const std::filesystem::path document = folder / "transcripts" / name / "transcript.json";
+        struct stat status {};
+        if (::lstat(document.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return std::nullopt;
+        }
+        stamps.push_back({std::move(name),
+                          {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                           static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                           static_cast<std::int64_t>(status.st_mtim.tv_nsec)}});
+    }
+    std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return stamps;
+}
+
+// What the catalog is compared with, of a meeting folder read without
+// problems, and the documents it was read from.
+struct MeetingSummary {
+    std::string meetingID;
+    std::vector<DocumentStamp> documents;
+    std::map<std::string, std::string> fingerprintByRevision;
+    std::map<std::string, std::int64_t> utteranceCounts;
+};
+
 // One meeting folder of the library as read before the transaction.
 struct LibraryMeeting {
     std::filesystem::path folder;
+    // Only the summary was taken over from the last reading: revisions,
+    // fingerprints and latestOfSource are empty until it is read in full.
+    bool summaryOnly = false;
+    // The documents as found before they were read.
+    std::optional<std::vector<DocumentStamp>> stamps;
     std::optional<Meeting> meeting;
     std::vector<TranscriptDocument> revisions; // lineage order
     std::vector<std::string> fingerprints;     // one per revision
@@ -75,7 +133,28 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     run();
 }
 
-void readMeeting(LibraryMeeting& entry) {
+using MeetingSummaries = std::unordered_map<std::string, MeetingSummary>; // by folder
+
+// Reads a meeting's revisions, or takes its summary over from `summaries`
+// when its documents are the ones read last time.
+void readMeeting(LibraryMeeting& entry, const MeetingSummaries* summaries = nullptr) {
+    entry.summaryOnly = false;
+    entry.stamps = documentStamps(entry.folder);
+    if (summaries && entry.stamps) {
+        auto known = summaries->find(entry.folder.string());
+        if (known != summaries->end() && known->second.meetingID == entry.meeting->id() &&
+            known->second.documents == *entry.stamps) {
+            entry.fingerprintByRevision = known->second.fingerprintByRevision;
+            entry.utteranceCounts = known->second.utteranceCounts;
+            entry.summaryOnly = true;
+            return;
+        }
+    }
+    entry.fingerprintByRevision.clear();
+    entry.utteranceCounts.clear();
+    entry.problemIndex.reset();
+    entry.problem = nullptr;
+    entry.readError = nullptr;
     try {
         entry.revisions = TranscriptArtifacts::loadAll(entry.folder);
     } catch (...) {
@@ -110,21 +189,49 @@ void readMeeting(LibraryMeeting& entry) {
     }
 }
 
+} // namespace
+
+struct Catalog::ReadingCache {
+    // Held by the thread that reads the library.
+    std::mutex libraryLock;
+    Archive::ManifestCache manifests;
+    MeetingSummaries meetings;
+    // Under the catalog's lock: the utterance rows of each revision, by
+    // meeting, as counted when the index's structure record read so.
+    std::optional<std::string> countedIndexState;
+    std::map<std::string, std::map<std::string, std::int64_t>> utteranceCounts;
+};
+
+namespace {
+
 // Every meeting of the library with its revisions, in the library's order.
-// The first error of reading, in that order, is thrown.
-std::vector<LibraryMeeting> readLibrary(const Archive& archive) {
-    std::vector<Archive::Session> sessions = archive.sessions();
+// The first error of reading, in that order, is thrown. With `reuse`,
+// meetings whose documents did not change since the last reading are
+// taken over as summaries.
+std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::ReadingCache& cache, bool reuse) {
+    std::lock_guard guard(cache.libraryLock);
+    std::vector<Archive::Session> sessions = archive.sessions({}, cache.manifests);
     std::vector<LibraryMeeting> library(sessions.size());
     for (std::size_t index = 0; index < sessions.size(); ++index) {
         library[index].folder = std::move(sessions[index].first);
         library[index].meeting.emplace(std::move(sessions[index].second));
     }
-    parallelFor(library.size(), [&](std::size_t index) { readMeeting(library[index]); });
+    const MeetingSummaries* summaries = reuse ? &cache.meetings : nullptr;
+    parallelFor(library.size(), [&](std::size_t index) { readMeeting(library[index], summaries); });
     for (const LibraryMeeting& entry : library) {
         if (entry.readError) {
             std::rethrow_exception(entry.readError);
         }
     }
+    MeetingSummaries kept;
+    for (const LibraryMeeting& entry : library) {
+        if (entry.stamps && !entry.problem) {
+            kept.insert_or_assign(entry.folder.string(), MeetingSummary{entry.meeting->id(), *entry.stamps,
+                                                                        entry.fingerprintByRevision,
+                                                                        entry.utteranceCounts});
+        }
+    }
+    cache.meetings = std::move(kept);
     return library;
 }
 
@@ -267,7 +374,8 @@ std::string utteranceIndexState(SQLiteDatabase& database) {
     return statement.step() ? statement.columnText(0) : std::string();
 }
 
-CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void()>& snapshotTaken = {}) {
+CatalogState readCatalogState(SQLiteDatabase& database, Catalog::ReadingCache& cache,
+                              const std::function<void()>& snapshotTaken = {}) {
     CatalogState state;
     {
         SQLiteStatement statement = database.prepare("SELECT meeting_id,id,fingerprint FROM transcripts");
@@ -280,7 +388,11 @@ CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void
     if (snapshotTaken) {
         snapshotTaken();
     }
-    {
+    // Counted again only when the utterance table was written since.
+    const std::string indexState = utteranceIndexState(database);
+    if (cache.countedIndexState == indexState) {
+        state.utteranceCounts = cache.utteranceCounts;
+    } else {
         // Counted here rather than with GROUP BY, which sorts every row.
         // Rows of one revision usually lie together, so a run of them is
         // counted without looking its revision up for each row.
@@ -298,6 +410,8 @@ CatalogState readCatalogState(SQLiteDatabase& database, const std::function<void
             }
             ++*counter;
         }
+        cache.countedIndexState = indexState;
+        cache.utteranceCounts = state.utteranceCounts;
     }
     {
         SQLiteStatement statement = database.prepare("SELECT id,title,directory,started,provider,state FROM meetings");
@@ -367,7 +481,15 @@ std::optional<LibraryMeeting> rereadMeeting(const Archive& archive, const std::f
 } // namespace
 
 void Catalog::rebuild(const Archive& archive) {
-    const std::vector<LibraryMeeting> library = readLibrary(archive);
+    std::shared_ptr<ReadingCache> cache;
+    {
+        std::lock_guard guard(lock_);
+        if (!readingCache_) {
+            readingCache_ = std::make_shared<ReadingCache>();
+        }
+        cache = readingCache_;
+    }
+    const std::vector<LibraryMeeting> library = readLibrary(archive, *cache, false);
     // Everything that would refuse the library is found before the first
     // batch is written.
     std::map<std::string, std::string> fingerprintOf;
@@ -499,11 +621,15 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
     std::future<std::vector<LibraryMeeting>> reading;
     {
         std::lock_guard guard(lock_);
+        if (!readingCache_) {
+            readingCache_ = std::make_shared<ReadingCache>();
+        }
         try {
             SQLiteDatabase& database = connection();
             SQLiteTransaction snapshot(database, SQLiteTransaction::Mode::deferred);
-            state = readCatalogState(database, [&] {
-                reading = std::async(std::launch::async, [&archive] { return readLibrary(archive); });
+            state = readCatalogState(database, *readingCache_, [&] {
+                reading = std::async(std::launch::async,
+                                     [&archive, cache = readingCache_] { return readLibrary(archive, *cache, true); });
             });
             state.ownChanges = database.totalChanges();
             snapshot.commit();
@@ -530,7 +656,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 // meeting whose rows changed is out of date: such meetings
                 // are read again now, and one that is no longer found is
                 // left as the writer left it rather than undone.
-                CatalogState current = readCatalogState(database);
+                CatalogState current = readCatalogState(database, *readingCache_);
                 for (const std::string& id : meetingsChangedBetween(state, current)) {
                     auto known = std::find_if(library.begin(), library.end(),
                                               [&](const LibraryMeeting& entry) { return entry.meeting->id() == id; });
@@ -573,7 +699,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
 
             const std::map<std::string, std::string> noRevisions;
             const std::map<std::string, std::int64_t> noCounts;
-            for (const LibraryMeeting& entry : library) {
+            for (LibraryMeeting& entry : library) {
                 if (entry.problem) {
                     std::rethrow_exception(entry.problem);
                 }
@@ -594,6 +720,17 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 const auto& beforeCounts = knownCounts != counted.end() ? knownCounts->second : noCounts;
                 if (entry.fingerprintByRevision == before && entry.utteranceCounts == beforeCounts) {
                     continue;
+                }
+                if (entry.summaryOnly) {
+                    // The catalog differs from a folder that did not change:
+                    // its revisions are read now to write them again.
+                    readMeeting(entry);
+                    if (entry.readError) {
+                        std::rethrow_exception(entry.readError);
+                    }
+                    if (entry.problem) {
+                        std::rethrow_exception(entry.problem);
+                    }
                 }
                 for (const auto& [revisionID, print] : entry.fingerprintByRevision) {
                     auto known = before.find(revisionID);

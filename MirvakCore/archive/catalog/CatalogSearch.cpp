@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace mirvak {
 
@@ -47,6 +48,96 @@ const icu::RegexPattern& termPattern() {
         return compiled;
     }();
     return *pattern;
+}
+
+} // namespace
+
+namespace {
+
+// One match of the query: its rowid in the full-text table and its score
+// (lower is better).
+struct ScoredRow {
+    double score = 0;
+    std::int64_t rowid = 0;
+};
+
+bool scoredBefore(const ScoredRow& left, const ScoredRow& right) {
+    return left.score < right.score || (left.score == right.score && left.rowid < right.rowid);
+}
+
+// A match whose score ties with others, with what orders the tie.
+struct TiedRow {
+    std::int64_t rowid = 0;
+    double started = 0;
+    std::optional<double> start;
+};
+
+// The order among equal scores: the more recent meeting, then the earlier
+// utterance (a start that is not a number first, as SQLite sorts NULL),
+// then the order in which the full-text table yields its rows.
+bool tiedBefore(const TiedRow& left, const TiedRow& right) {
+    if (left.started != right.started) {
+        return left.started > right.started;
+    }
+    if (left.start != right.start) {
+        return !left.start || (right.start && *left.start < *right.start);
+    }
+    return left.rowid < right.rowid;
+}
+
+// Sorts the matches lazily: only as far as the walk below reaches, which
+// for a query without filters is the limit and the ties at its edge.
+class RankedRows {
+public:
+    explicit RankedRows(std::vector<ScoredRow> rows) : rows_(std::move(rows)) {}
+
+    std::size_t size() const { return rows_.size(); }
+    const ScoredRow& operator[](std::size_t index) const { return rows_[index]; }
+    std::size_t sorted() const { return sorted_; }
+
+    // Makes at least `count` more rows (or all) sorted.
+    void sortMore(std::size_t count) {
+        const std::size_t end = std::min(rows_.size(), sorted_ + std::max<std::size_t>(count, 1));
+        if (end < rows_.size()) {
+            std::nth_element(rows_.begin() + static_cast<std::ptrdiff_t>(sorted_),
+                             rows_.begin() + static_cast<std::ptrdiff_t>(end), rows_.end(), scoredBefore);
+        }
+        std::sort(rows_.begin() + static_cast<std::ptrdiff_t>(sorted_), rows_.begin() + static_cast<std::ptrdiff_t>(end),
+                  scoredBefore);
+        sorted_ = end;
+    }
+
+private:
+    std::vector<ScoredRow> rows_;
+    std::size_t sorted_ = 0;
+};
+
+// The filter of the meetings, after a WHERE clause, and its values.
+struct MeetingFilter {
+    std::string sql;
+    std::vector<Catalog::Value> values;
+};
+
+MeetingFilter meetingFilter(const std::optional<std::string>& provider, const std::optional<Date>& from,
+                            const std::optional<Date>& through, const std::optional<Date>& before) {
+    MeetingFilter filter;
+    if (provider) {
+        filter.sql += " AND m.provider=?";
+        filter.values.push_back(Catalog::Value::text(*provider));
+    }
+    if (from) {
+        filter.sql += " AND m.started>=?";
+        filter.values.push_back(Catalog::Value::number(from->secondsSince1970));
+    }
+    if (through) {
+        filter.sql += " AND m.started<=?";
+        filter.values.push_back(Catalog::Value::number(through->secondsSince1970));
+    }
+    if (before) {
+        filter.sql += " AND m.started<?";
+        filter.values.push_back(Catalog::Value::number(before->secondsSince1970));
+    }
+    return filter;
 }
 
 } // namespace
@@ -102,44 +193,105 @@ std::vector<TranscriptSearchHit> Catalog::search(std::string_view query, const s
     if (expression.empty()) {
         return {};
     }
-    std::string sql = "SELECT m.id,m.title,m.directory,u.transcript_id,u.source_id,u.utterance_id,u.start,u.end,"
-                      "u.text FROM utterances u JOIN meetings m ON m.id=u.meeting_id WHERE utterances MATCH ?";
-    std::vector<Value> values{Value::text(expression)};
-    if (provider) {
-        sql += " AND m.provider=?";
-        values.push_back(Value::text(*provider));
-    }
-    if (from) {
-        sql += " AND m.started>=?";
-        values.push_back(Value::number(from->secondsSince1970));
-    }
-    if (through) {
-        sql += " AND m.started<=?";
-        values.push_back(Value::number(through->secondsSince1970));
-    }
-    if (before) {
-        sql += " AND m.started<?";
-        values.push_back(Value::number(before->secondsSince1970));
-    }
-    sql += " ORDER BY bm25(utterances),m.started DESC,CAST(u.start AS REAL) LIMIT ?";
-    values.push_back(Value::integer(std::clamp<std::int64_t>(limit, 1, kMaximumHits)));
+    const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, kMaximumHits));
+    const MeetingFilter filter = meetingFilter(provider, from, through, before);
 
+    // Common words match a large part of the library. Scoring a match
+    // reads only the full-text index; reading its utterance and meeting
+    // rows costs several times more. So every match is scored first, and
+    // rows are read only for the matches that can still make the list:
+    // in order of score, one group of equal scores at a time, since the
+    // order within a group depends on the meeting and the utterance.
+    // Everything is read in one snapshot, so that scores and rows agree.
     SQLiteDatabase& database = connection();
     std::vector<TranscriptSearchHit> hits;
     try {
-        SQLiteStatement statement = database.prepare(sql);
-        bind(values, statement);
-        while (statement.step()) {
+        database.execute("SAVEPOINT catalog_search");
+        struct Release {
+            SQLiteDatabase& database;
+            ~Release() {
+                try {
+                    database.execute("RELEASE catalog_search");
+                } catch (const SQLiteError&) {
+                    // A read that failed leaves nothing to keep or undo.
+                }
+            }
+        } release{database};
+
+        std::vector<ScoredRow> scored;
+        {
+            SQLiteStatement statement =
+                database.prepare("SELECT rowid,bm25(utterances) FROM utterances WHERE utterances MATCH ?");
+            statement.bindText(1, expression);
+            while (statement.step()) {
+                scored.push_back({statement.columnDouble(1), statement.columnInt64(0)});
+            }
+        }
+        RankedRows ranked(std::move(scored));
+
+        // A row that the filters or a missing meeting exclude yields nothing.
+        SQLiteStatement tieKeys = database.prepare(
+            "SELECT m.started,CAST(u.start AS REAL) FROM utterances u JOIN meetings m ON m.id=u.meeting_id "
+            "WHERE u.rowid=?" +
+            filter.sql);
+        std::vector<Value> keyValues{Value::null()};
+        keyValues.insert(keyValues.end(), filter.values.begin(), filter.values.end());
+        std::vector<std::int64_t> chosen;
+        std::size_t chunk = std::max<std::size_t>(wanted * 2, 64);
+        ranked.sortMore(chunk);
+        std::vector<TiedRow> group;
+        for (std::size_t first = 0; first < ranked.size() && chosen.size() < wanted;) {
+            std::size_t end = first;
+            while (true) {
+                while (end < ranked.sorted() && ranked[end].score == ranked[first].score) {
+                    ++end;
+                }
+                if (end < ranked.sorted() || ranked.sorted() == ranked.size()) {
+                    break;
+                }
+                // A filter may pass over many rows: each round sorts more.
+                chunk *= 2;
+                ranked.sortMore(chunk);
+            }
+            group.clear();
+            for (std::size_t index = first; index < end; ++index) {
+                tieKeys.reset();
+                keyValues[0] = Value::integer(ranked[index].rowid);
+                bind(keyValues, tieKeys);
+                if (tieKeys.step()) {
+                    TiedRow row{ranked[index].rowid, tieKeys.columnDouble(0), std::nullopt};
+                    if (!tieKeys.columnIsNull(1)) {
+                        row.start = tieKeys.columnDouble(1);
+                    }
+                    group.push_back(row);
+                }
+            }
+            std::sort(group.begin(), group.end(), tiedBefore);
+            for (std::size_t index = 0; index < group.size() && chosen.size() < wanted; ++index) {
+                chosen.push_back(group[index].rowid);
+            }
+            first = end;
+        }
+
+        SQLiteStatement row = database.prepare(
+            "SELECT m.id,m.title,m.directory,u.transcript_id,u.source_id,u.utterance_id,u.start,u.end,u.text "
+            "FROM utterances u JOIN meetings m ON m.id=u.meeting_id WHERE u.rowid=?");
+        for (std::int64_t rowid : chosen) {
+            row.reset();
+            row.bindInt64(1, rowid);
+            if (!row.step()) {
+                continue;
+            }
             TranscriptSearchHit hit;
-            hit.meetingID = statement.columnText(0);
-            hit.title = statement.columnText(1);
-            hit.directory = statement.columnText(2);
-            hit.transcriptID = statement.columnText(3);
-            hit.sourceID = statement.columnText(4);
-            hit.utteranceID = statement.columnText(5);
-            hit.start = statement.columnDouble(6);
-            hit.end = statement.columnDouble(7);
-            hit.text = statement.columnText(8);
+            hit.meetingID = row.columnText(0);
+            hit.title = row.columnText(1);
+            hit.directory = row.columnText(2);
+            hit.transcriptID = row.columnText(3);
+            hit.sourceID = row.columnText(4);
+            hit.utteranceID = row.columnText(5);
+            hit.start = row.columnDouble(6);
+            hit.end = row.columnDouble(7);
+            hit.text = row.columnText(8);
             hits.push_back(std::move(hit));
         }
     } catch (const SQLiteError& error) {

@@ -275,5 +275,44 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerShowsEachRefusalAndDismisses) {
     EXPECT_TRUE(banner.isHidden());
 }
 
+// The banner lies above the content, never over its title.
+TEST_F(ReviewDeepLinkViewsTest, TheBannerPushesTheContentBelowIt) {
+    auto store = makeStore();
+    DeepLinkRouter router([] {}, timers);
+    router.attach(*store);
+    QWidget content;
+    auto* column = new QVBoxLayout(&content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel("Weekly planning", &content);
+    column->addWidget(title);
+    column->addStretch(1);
+    content.resize(900, 300);
+    DeepLinkNoticeBanner banner(router, Theme{}, &content);
+    content.show();
+    QApplication::processEvents();
+    const int titleTop = title->geometry().top();
+    content.hide();
+
+    // A link that arrives before the window is shown, while its content
+    // still has its first, small size.
+    content.resize(60, 300);
+    router.open("mirvak://meeting/NOPE");
+    ASSERT_FALSE(banner.isHidden());
+    content.resize(900, 300);
+    content.show();
+    QApplication::processEvents();
+    EXPECT_EQ(banner.width(), 520);
+    EXPECT_GT(title->geometry().top(), banner.geometry().bottom());
+    saveArtifact(content, "link-banner-above-title.png");
+
+    content.resize(400, 300); // a narrower window wraps the message
+    QApplication::processEvents();
+    EXPECT_GT(title->geometry().top(), banner.geometry().bottom());
+
+    banner.dismissButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(title->geometry().top(), titleTop);
+}
+
 } // namespace
 } // namespace mirvak

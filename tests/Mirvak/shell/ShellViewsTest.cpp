@@ -130,6 +130,30 @@ TEST_F(ShellViewsTest, MainWindowModesInLightAndDark) {
     }
 }
 
+// Each page's heading is shown once: pages that head themselves hide the
+// window's title row.
+TEST_F(ShellViewsTest, ThePageHeadingIsShownOnce) {
+    auto store = makeStore();
+    ContentView view(*store, {});
+    view.resize(1180, 780);
+    view.show();
+    store->showArchive();
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
+    auto headings = [&] {
+        int shown = 0;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            shown += label->isVisibleTo(&view) && label->text() == "Collections" ? 1 : 0;
+        }
+        return shown;
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto* title = view.findChild<QLabel*>("collectionsTitle");
+        return title && title->isVisibleTo(&view);
+    }));
+    EXPECT_EQ(headings(), 1);
+    saveArtifact(view, "main-collections.png");
+}
+
 TEST_F(ShellViewsTest, TheKeyboardEnteringTheSidebarLeavesTheReviewOpen) {
     addMeeting("Standup");
     auto store = makeStore();

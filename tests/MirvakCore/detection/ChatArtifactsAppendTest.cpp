@@ -112,6 +112,24 @@ TEST_F(ChatArtifactsAppendTest, WhatCountsAsAlreadyStored) {
     }
 }
 
+// Stored lines are compared with a few new ones as they are folded and
+// looked up by key for a large batch: both find the same duplicates.
+TEST_F(ChatArtifactsAppendTest, SmallAndLargeBatchesFindTheSameStoredLines) {
+    for (const std::size_t others : {std::size_t{1}, std::size_t{12}}) {
+        SCOPED_TRACE(others);
+        fs::remove_all(meeting);
+        fs::create_directories(meeting);
+        ASSERT_EQ(ChatArtifacts::append({message("Hello there", 10), message("Hello", 40)}, meeting).size(), 2u);
+        std::vector<ChatMessage> batch{message("  hello\tTHERE ", 13, "other"), message("hello", 90, "other")};
+        for (std::size_t index = 0; index < others; ++index) {
+            batch.push_back(message("line " + std::to_string(index), 20, "other"));
+        }
+        const auto accepted = ChatArtifacts::append(batch, meeting);
+        ASSERT_EQ(accepted.size(), others + 1);
+        EXPECT_EQ(accepted.front().text, "hello");
+    }
+}
+
 TEST_F(ChatArtifactsAppendTest, CaseAndSpacingBeyondAsciiAreFoldedToo) {
     ASSERT_EQ(ChatArtifacts::append({message("École Été", 10)}, meeting).size(), 1u);
     EXPECT_TRUE(ChatArtifacts::append({message("école\u3000ÉTÉ", 12, "other")}, meeting).empty());

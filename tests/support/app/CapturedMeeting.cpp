@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/app/SoundServer.h"
+#include "tests/support/app/CaptureWorkerRun.h"
 #include "tests/support/app/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
     }
     TestWindow window(options);
 
-    const Meeting meeting("Captured meeting", hostUptime(),
+    const Meeting meeting(sound.title, hostUptime(),
                           {Source{"meeting_view", "Meeting window", "video"},
                            Source{"application_audio", "Meeting audio", "audio"}});
     const fs::path folder = Archive(libraryRoot).create(meeting);
@@ -68,34 +69,10 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
     const fs::path requestFile = folder / "capture-request.json";
     std::ofstream(requestFile) << json::compact(nlohmann::json(request));
 
-    ChildProcess::Options launch;
-    launch.executable = MIRVAK_EXECUTABLE;
-    launch.arguments = {"--capture-worker", requestFile.string()};
-    launch.standardInput = ChildProcess::Stream::pipe;
-    launch.standardOutput = ChildProcess::Stream::pipe;
-    launch.standardErrorFile = folder / "worker.log";
-    ChildProcess worker(std::move(launch));
-
-    Collected<WorkerMessage> messages;
-    std::thread reader([&] {
-        MessageDecoder decoder;
-        char chunk[4096];
-        while (true) {
-            const ssize_t count = ::read(worker.standardOutputDescriptor(), chunk, sizeof chunk);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                break;
-            }
-            for (auto& message : decoder.append(std::string_view(chunk, static_cast<std::size_t>(count)))) {
-                messages.add(std::move(message));
-            }
-        }
-    });
+    WorkerRun worker(MIRVAK_EXECUTABLE, requestFile, folder / "worker.log");
     // Until a health report shows media written for every source (as far
     // as asked), so that the stop has something to commit.
-    const bool writing = messages.waitUntil(
+    const bool writing = worker.messages.waitUntil(
         [&](const auto& all) {
             return std::any_of(all.begin(), all.end(), [&](const WorkerMessage& m) {
                 return m.kind == "health" && m.health && m.health->size() == tracks &&
@@ -110,10 +87,9 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
     if (writing && whileRecording) {
         whileRecording(folder);
     }
-    worker.writeToStandardInput("stop\n");
-    const ExitStatus status = worker.wait();
-    reader.join();
-    EXPECT_EQ(status.code, 0);
+    worker.send("stop");
+    const std::optional<ExitStatus> status = worker.wait();
+    EXPECT_EQ(status ? status->code : -1, 0);
     const Meeting recorded = Archive::read(folder);
     // A test microphone fed by a player on a machine busy with the whole
     // suite may stall for a moment; the worker then ends the recording as

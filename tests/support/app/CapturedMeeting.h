@@ -25,6 +25,8 @@ struct MeetingSound {
     // A sound file played over and over into a test microphone of its own,
     // which the meeting then records as its primary microphone.
     std::optional<std::string> microphoneSoundFile = std::nullopt;
+    // The meeting's title.
+    std::string title = "Captured meeting";
 };
 
 // The same, with the window's sound and the length chosen.

@@ -14,7 +14,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tests/support/app/TestWindow.h"
+#include "tests/support/app/CapturedMeeting.h"
 
 #include <gtest/gtest.h>
 
@@ -31,100 +31,24 @@ namespace fs = std::filesystem;
 
 constexpr double recordedSeconds = 5;
 
-// `Mirvak --capture-worker <request>` with its messages collected as the
-// recorder decodes them.
-class Worker {
-public:
-    explicit Worker(const fs::path& request, const fs::path& log) {
-        ChildProcess::Options options;
-        options.executable = MIRVAK_EXECUTABLE;
-        options.arguments = {"--capture-worker", request.string()};
-        options.standardInput = ChildProcess::Stream::pipe;
-        options.standardOutput = ChildProcess::Stream::pipe;
-        options.standardErrorFile = log;
-        process_ = std::make_unique<ChildProcess>(std::move(options));
-        reader_ = std::thread([this] {
-            MessageDecoder decoder;
-            char chunk[4096];
-            for (;;) {
-                const ssize_t count = ::read(process_->standardOutputDescriptor(), chunk, sizeof chunk);
-                if (count < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (count <= 0) {
-                    break;
-                }
-                for (auto& message : decoder.append(std::string_view(chunk, static_cast<std::size_t>(count)))) {
-                    messages_.add(std::move(message));
-                }
-            }
-        });
-    }
-    ~Worker() {
-        if (!process_->tryWait()) {
-            process_->kill();
-        }
-        process_->wait();
-        reader_.join();
-    }
-
-    // Until a health report shows `seconds` of media written for every
-    // source.
-    bool waitForMedia(double seconds) {
-        return messages_.waitUntil(
-            [&](const std::vector<WorkerMessage>& all) {
-                return std::any_of(all.begin(), all.end(), [&](const WorkerMessage& m) {
-                    return m.kind == "health" && m.health && !m.health->empty() &&
-                           std::all_of(m.health->begin(), m.health->end(),
-                                       [&](const TrackHealth& h) { return h.writtenThrough >= seconds; });
-                });
-            },
-            std::chrono::seconds(120));
-    }
-    ExitStatus stop() {
-        process_->writeToStandardInput("stop\n");
-        return process_->wait();
-    }
-
-private:
-    std::unique_ptr<ChildProcess> process_;
-    std::thread reader_;
-    Collected<WorkerMessage> messages_;
-};
-
 TEST(PlayheadOfARecordingTest, NotesMomentsAndACollectionOnARealRecording) {
     TemporaryFolder temporary;
     const fs::path root = temporary.path() / "Library";
     const Archive archive(root);
-    TestWindow::Options windowOptions;
-    windowOptions.width = 320;
-    windowOptions.height = 240;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 440;
-    TestWindow window(windowOptions);
-
-    const fs::path folder = archive.create(Meeting("Design review", hostUptime(),
-                                                   {Source{"meeting_view", "Meeting window", "video"},
-                                                    Source{"application_audio", "Meeting audio", "audio"}}));
-    CaptureRequest request;
-    request.directory = folder;
-    request.windowID = window.windowID();
-    writeFile(folder / "capture-request.json", json::compact(nlohmann::json(request)));
-
     CatalogService service{archive};
     MomentMarker marked;
-    {
-        Worker worker(folder / "capture-request.json", folder / "worker.log");
-        ASSERT_TRUE(worker.waitForMedia(recordedSeconds)) << readFile(folder / "worker.log");
+    MeetingSound sound;
+    sound.leastSeconds = recordedSeconds;
+    sound.title = "Design review";
+    const fs::path folder = recordMeeting(root, sound, [&](const fs::path& recordingFolder) {
         // While it records, a moment can be marked but a note cannot be added.
-        const ArchiveEntry recording(folder, Archive::read(folder));
+        const ArchiveEntry recording(recordingFolder, Archive::read(recordingFolder));
         const double now = hostUptime();
         marked = service.markMoment(recording, now).get();
         EXPECT_DOUBLE_EQ(marked.offset, now - recording.meeting.hostStart);
         EXPECT_GE(marked.offset, recordedSeconds);
         EXPECT_THROW(service.addNote({"early", 1, "", ""}, recording).get(), CatalogError);
-        ASSERT_TRUE(worker.stop().succeeded()) << readFile(folder / "worker.log");
-    }
+    });
 
     const ArchiveEntry entry(folder, Archive::read(folder));
     ASSERT_EQ(entry.meeting.state, SessionState::finalized);

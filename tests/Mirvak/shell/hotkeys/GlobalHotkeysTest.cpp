@@ -11,6 +11,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -24,26 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::processEventsUntil;
 
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
-    std::future<fs::path> prepare() override {
-        std::promise<fs::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    fs::path root_;
-};
-
-void press(const std::string& keys) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = {"key", "--clearmodifiers", keys};
-    ASSERT_TRUE(ChildProcess::run(options).status.succeeded()) << keys;
-}
-
 // The application in this process over a library of its own, launched
 // until its recorder and main window exist.
 class LaunchedApp {
@@ -52,7 +33,7 @@ public:
         fs::create_directories(library_);
         MirvakApp::Options options;
         options.defaults = defaults_;
-        options.preparation = std::make_shared<ReadyLibrary>(library_);
+        options.preparation = std::make_shared<test::ReadyLibrary>(library_);
         options.makeStore = [this](const fs::path& root) {
             RecorderEnvironment environment;
             environment.defaults = defaults_;
@@ -94,7 +75,7 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
     ASSERT_TRUE(store.archivePresented());
     ASSERT_FALSE(store.windowID());
 
-    press("super+shift+r");
+    ASSERT_TRUE(test::pressKeys("super+shift+r"));
     ASSERT_TRUE(processEventsUntil([&] { return store.showsStartShortcutHint(); }));
     EXPECT_FALSE(store.archivePresented());
     EXPECT_TRUE(processEventsUntil([&] { return app.mainWindows().front()->windowTitle() == "New Recording"; }))

@@ -23,6 +23,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/SoundServer.h"
@@ -47,79 +48,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
-    std::future<fs::path> prepare() override {
-        std::promise<fs::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    fs::path root_;
-};
-
-bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-bool xdotool(std::vector<std::string> arguments) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = std::move(arguments);
-    return ChildProcess::run(options).status.succeeded();
-}
-
-bool clickAt(QPoint point) {
-    return xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
-}
-
-// Clicks the middle of a shown widget where the X server has it.
-bool clickOn(QWidget* widget) {
-    if (!widget || !widget->isVisible()) {
-        return false;
-    }
-    return clickAt(widget->mapToGlobal(widget->rect().center()));
-}
-
-void screenshot(const std::string& name) {
-    QApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible()) {
-            widget->repaint();
-        }
-    }
-    QGuiApplication::sync();
-    ChildProcess::Options options;
-    options.executable = "ffmpeg";
-    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
-                         "-frames:v", "1", testArtifact(name).string()};
-    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
-}
-
-template <class Widget>
-Widget* shown(const char* name) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) {
-            continue;
-        }
-        for (Widget* widget : top->findChildren<Widget*>(name)) {
-            if (widget->isVisible()) {
-                return widget;
-            }
-        }
-    }
-    return nullptr;
-}
 
 TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped) {
     TemporaryFolder folder;
@@ -147,28 +75,11 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     }
     auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
 
-    MirvakApp::Options options;
-    options.defaults = defaults;
-    options.preparation = std::make_shared<ReadyLibrary>(library);
-    options.makeStore = [&folder, defaults](const fs::path& root) {
-        RecorderEnvironment environment;
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.workerExecutable = MIRVAK_EXECUTABLE;
-        return std::make_unique<RecorderStore>(Archive(root), environment);
-    };
-    options.trayAvailable = false;
-    options.scheme = Theme::Scheme::light;
-    options.increasedContrast = false;
-    MirvakApp app(std::move(options));
-    app.launch();
-    ASSERT_TRUE(serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MainWindow* window = launchOnScreen(app);
+    ASSERT_TRUE(window);
     RecorderStore& store = *app.startup().store();
-    MainWindow* window = app.mainWindows().front();
-    window->move(0, 0);
     window->resize(1280, 860);
-    window->activateWindow();
-    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
     ASSERT_TRUE(serveUntil([&] {
         const SetupAccess& access = store.onboarding().access();
         return access.screenCapture() && access.sourcesVerified() && !store.onboarding().isBusy();
@@ -186,7 +97,7 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
             if (!clickOn(toolbar->widgetForAction(action))) {
                 return false;
             }
-            if (serveUntil([&] { return shown<RecordingSetupView>("recording-setup") != nullptr; },
+            if (serveUntil([&] { return shownWidget<RecordingSetupView>("recording-setup") != nullptr; },
                            std::chrono::seconds(2))) {
                 return true;
             }
@@ -194,7 +105,7 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
         return false;
     };
     ASSERT_TRUE(newRecording());
-    RecordingSetupView* setup = shown<RecordingSetupView>("recording-setup");
+    RecordingSetupView* setup = shownWidget<RecordingSetupView>("recording-setup");
     EXPECT_EQ(setup->statusLabel()->text(), "Choose a window");
 
     // Choose a window: the meeting window's tile, then Use Window.
@@ -220,7 +131,7 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
 
     // A title, then Start Recording.
     ASSERT_TRUE(clickOn(setup->titleField()));
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Design review"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Design review"}));
     ASSERT_TRUE(serveUntil([&] { return store.title() == "Design review"; }));
     ASSERT_TRUE(serveUntil([&] { return setup->startButton()->isEnabled(); }))
         << setup->statusLabel()->text().toStdString();
@@ -228,8 +139,8 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     ASSERT_TRUE(clickOn(setup->startButton()));
 
     // The recording's workspace, once the recorder lists the new meeting.
-    ASSERT_TRUE(serveUntil([&] { return shown<RecordingWorkspaceView>("recording-workspace") != nullptr; }));
-    RecordingWorkspaceView* workspace = shown<RecordingWorkspaceView>("recording-workspace");
+    ASSERT_TRUE(serveUntil([&] { return shownWidget<RecordingWorkspaceView>("recording-workspace") != nullptr; }));
+    RecordingWorkspaceView* workspace = shownWidget<RecordingWorkspaceView>("recording-workspace");
     ASSERT_TRUE(store.activeDirectory());
     const fs::path meeting = *store.activeDirectory();
     const CaptureRequest request = CaptureRequest::fromJSON(json::parse(readFile(meeting / "capture-request.json")));
@@ -288,7 +199,7 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     // now shows it; New Recording brings a fresh setup page back.
     ASSERT_TRUE(serveUntil([&] { return store.selection() == finished.id(); }));
     ASSERT_TRUE(newRecording());
-    EXPECT_FALSE(shown<RecordingSetupView>("recording-setup")->problem());
+    EXPECT_FALSE(shownWidget<RecordingSetupView>("recording-setup")->problem());
     screenshot("new-recording-after-stop.png");
 }
 

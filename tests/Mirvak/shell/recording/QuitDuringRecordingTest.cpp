@@ -14,6 +14,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestWindow.h"
@@ -36,20 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A library that is ready at once.
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
-    std::future<fs::path> prepare() override {
-        std::promise<fs::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    fs::path root_;
-};
-
 std::vector<nlohmann::json> recorderEvents(const fs::path& folder, const std::string& kind) {
     std::vector<nlohmann::json> result;
     std::ifstream input(folder / "recorder-events.jsonl");
@@ -61,50 +48,6 @@ std::vector<nlohmann::json> recorderEvents(const fs::path& folder, const std::st
         }
     }
     return result;
-}
-
-bool serveUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-// The application object over a library that is ready at once, recording
-// with the real capture worker; no tray.
-MirvakApp::Options applicationOptions(const TemporaryFolder& folder, const fs::path& library,
-                                      const std::shared_ptr<UserDefaults>& defaults) {
-    MirvakApp::Options options;
-    options.defaults = defaults;
-    options.preparation = std::make_shared<ReadyLibrary>(library);
-    options.makeStore = [&folder, defaults](const fs::path& root) {
-        RecorderEnvironment environment;
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.workerExecutable = MIRVAK_EXECUTABLE;
-        return std::make_unique<RecorderStore>(Archive(root), environment);
-    };
-    options.trayAvailable = false;
-    options.scheme = Theme::Scheme::light;
-    options.increasedContrast = false;
-    return options;
-}
-
-// Setup completed, the window with its sound chosen for recording.
-void chooseWindow(RecorderStore& store, const TestWindow& window) {
-    OnboardingConfiguration setup = store.onboarding().configuration();
-    setup.completed = true;
-    EXPECT_TRUE(useSavedSetup(store.onboarding(), setup));
-    RecordingOptions recording;
-    recording.video = true;
-    recording.applicationAudio = true;
-    store.setRecordingOptions(recording);
-    store.setWindows({WindowChoice{window.windowID(), "Sounding window", "ffplay"}});
-    store.setWindowID(window.windowID());
 }
 
 TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWorkerExited) {
@@ -120,7 +63,7 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     windowOptions.toneFrequency = 440;
     TestWindow window(windowOptions);
 
-    MirvakApp app(applicationOptions(folder, library, defaults));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
 
     // The same road as the entry point's: the signal becomes the delegate's
     // quit request, and an approved termination ends the loop.
@@ -184,7 +127,7 @@ TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {
     windowOptions.toneFrequency = 660;
     TestWindow window(windowOptions);
 
-    MirvakApp app(applicationOptions(folder, library, defaults));
+    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
     // This process is the running copy on a bus of its own.
     PrivateBus bus;
     SingleInstance instance(bus.connect("running"));

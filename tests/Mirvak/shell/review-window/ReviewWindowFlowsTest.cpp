@@ -27,6 +27,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/CapturedMeeting.h"
@@ -58,60 +59,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
-    std::future<fs::path> prepare() override {
-        std::promise<fs::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    fs::path root_;
-};
-
-bool serveUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-bool xdotool(std::vector<std::string> arguments) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = std::move(arguments);
-    return ChildProcess::run(options).status.succeeded();
-}
-
-bool clickOn(QWidget* widget) {
-    if (!widget || !widget->isVisible()) {
-        return false;
-    }
-    const QPoint middle = widget->mapToGlobal(widget->rect().center());
-    return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
-}
-
-void screenshot(const std::string& name) {
-    QApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible()) {
-            widget->repaint();
-        }
-    }
-    QGuiApplication::sync();
-    ChildProcess::Options options;
-    options.executable = "ffmpeg";
-    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
-                         "-frames:v", "1", testArtifact(name).string()};
-    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
-}
 
 nlohmann::json manifestOf(const fs::path& folder) {
     std::ifstream file(folder / "manifest.json");
@@ -179,15 +126,11 @@ protected:
         options.scheme = GetParam();
         options.increasedContrast = false;
         app = std::make_unique<MirvakApp>(std::move(options));
-        app->launch();
-        ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
+        window = launchOnScreen(*app);
+        ASSERT_TRUE(window);
         store = app->startup().store();
         ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
-        window = app->mainWindows().front();
-        window->move(0, 0);
         window->resize(1500, 950);
-        window->activateWindow();
-        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
     }
     void TearDown() override { app.reset(); }
 
@@ -254,11 +197,11 @@ TEST_P(ReviewWindowFlowsTest, TheTitleIsRenamedInlineIntoTheManifest) {
     ASSERT_TRUE(clickOn(review()->title()->titleButton()));
     ASSERT_TRUE(serveUntil([&] { return review()->title()->editor() && review()->title()->editor()->hasFocus(); }));
     EXPECT_FALSE(review()->nextButton()->isEnabled()) << "no stepping away while renaming";
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Alpha planning kickoff"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Alpha planning kickoff"}));
     ASSERT_TRUE(serveUntil([&] { return review()->title()->editor()->text() == "Alpha planning kickoff"; }));
     screenshot(name("renaming"));
     ReviewView* renaming = review();
-    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(runXdotool({"key", "Return"}));
     ASSERT_TRUE(serveUntil([&] { return review() && !review()->title()->isEditing(); }));
     const nlohmann::json manifest = manifestOf(entries[0].directory);
     EXPECT_EQ(manifest["title"], "Alpha planning kickoff");
@@ -276,27 +219,27 @@ TEST_P(ReviewWindowFlowsTest, CtrlShiftTHidesThePaneAndTheDividerDragIsStored) {
     EXPECT_EQ(shown->transcriptPane()->width(), 380);
     screenshot(name("transcript-shown"));
 
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
     ASSERT_TRUE(serveUntil([&] { return !shown->transcriptPane()->isVisible(); }));
     EXPECT_TRUE(serveUntil([&] { return shown->column()->width() == shown->width(); }))
         << "the column takes the whole screen";
     EXPECT_NE(defaultsText(folder.path() / "defaults.json").find("\"review.showsTranscript\" : false"),
               std::string::npos);
     screenshot(name("transcript-hidden"));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
     ASSERT_TRUE(serveUntil([&] { return shown->transcriptPane()->isVisible(); }));
 
     // Drag the divider 100 px to the left: the pane widens to 480.
     QWidget* divider = shown->transcriptPane()->findChild<QWidget*>("transcriptPaneDivider");
     ASSERT_TRUE(divider);
     const QPoint start = divider->mapToGlobal(divider->rect().center());
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(start.x()), std::to_string(start.y()), "mousedown",
-                         "1"}));
+    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(start.x()), std::to_string(start.y()), "mousedown",
+                            "1"}));
     for (int step = 1; step <= 10; ++step) {
-        ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(start.x() - 10 * step), std::to_string(start.y())}));
+        ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(start.x() - 10 * step), std::to_string(start.y())}));
         QApplication::processEvents();
     }
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(runXdotool({"mouseup", "1"}));
     ASSERT_TRUE(serveUntil([&] { return shown->transcriptPane()->width() == 480; }));
     screenshot(name("transcript-wider"));
     // The next start reads the same file.
@@ -330,7 +273,7 @@ TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSaves
     ASSERT_TRUE(review()->noteModel().draft());
     EXPECT_NEAR(review()->noteModel().draft()->offset, playhead, 0.5);
     EXPECT_FALSE(review()->addNoteButton()->isEnabled()) << "one note at a time";
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Decision on the launch date"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Decision on the launch date"}));
     screenshot(name("note-editor"));
     ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave")));
     ASSERT_TRUE(serveUntil([&] { return !review()->noteEditorPopup(); }));
@@ -399,7 +342,7 @@ TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
     // The picker as a user works it: open it, go to the first choice, take it.
     ASSERT_TRUE(clickOn(picker));
     ASSERT_TRUE(serveUntil([&] { return picker->view()->isVisible(); }));
-    ASSERT_TRUE(xdotool({"key", "Home", "Return"}));
+    ASSERT_TRUE(runXdotool({"key", "Home", "Return"}));
     ASSERT_TRUE(serveUntil([&] { return review()->playback().microphone().empty(); }));
     EXPECT_EQ(picker->currentText(), "Remote audio only");
     ASSERT_TRUE(serveUntil([&] { return !review()->playback().isLoading(); }));

@@ -26,6 +26,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
@@ -57,68 +58,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(fs::path root) : root_(std::move(root)) {}
-    std::future<fs::path> prepare() override {
-        std::promise<fs::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    fs::path root_;
-};
-
-bool serveUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-bool xdotool(std::vector<std::string> arguments) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = std::move(arguments);
-    return ChildProcess::run(options).status.succeeded();
-}
-
-// Clicks the middle of a shown widget where the X server has it; a check
-// box on its box, at its leading edge (the rest of its row takes no click).
-bool clickOn(QWidget* widget) {
-    if (!widget || !widget->isVisible()) {
-        return false;
-    }
-    QPoint point = widget->rect().center();
-    if (qobject_cast<QCheckBox*>(widget)) {
-        point.setX(8);
-    }
-    const QPoint middle = widget->mapToGlobal(point);
-    return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
-}
-
-void screenshot(const std::string& name) {
-    // The grab reads the X server's screen, so every window must have
-    // painted and the server must have drawn it before ffmpeg looks.
-    QApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible()) {
-            widget->repaint();
-        }
-    }
-    QGuiApplication::sync();
-    ChildProcess::Options options;
-    options.executable = "ffmpeg";
-    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
-                         "-frames:v", "1", testArtifact(name).string()};
-    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
-}
-
 class RealWindowFlowsTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -143,20 +82,10 @@ protected:
         options.scheme = Theme::Scheme::light;
         options.increasedContrast = false;
         app = std::make_unique<MirvakApp>(std::move(options));
-        app->launch();
-        ASSERT_TRUE(serveUntil([&] { return app->startup().store() && !app->mainWindows().empty(); }));
+        window = launchOnScreen(*app);
+        ASSERT_TRUE(window);
         store = app->startup().store();
         ASSERT_TRUE(serveUntil([&] { return store->entries().size() == std::size_t(2 + extraMeetings); }));
-        window = app->mainWindows().front();
-        window->move(0, 0);
-        // The window manager may pass over one request while it is busy
-        // mapping the window: ask again until the window has the focus.
-        ASSERT_TRUE(serveUntil([&] {
-            if (!window->isActiveWindow()) {
-                window->activateWindow();
-            }
-            return window->isActiveWindow();
-        }));
     }
     fs::path addMeeting(const std::string& title, double offset) {
         Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
@@ -216,7 +145,7 @@ TEST_F(RealWindowFlowsTest, MoveToTrashThenUndoWithCtrlZ) {
     screenshot("real-after-trash.png");
 
     ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+z"}));
     ASSERT_TRUE(serveUntil([&] { return fs::exists(first) && store->entries().size() == 2; }));
     screenshot("real-after-undo.png");
 }
@@ -263,7 +192,7 @@ TEST_F(RealWindowFlowsTest, SettingsWindowSwitches) {
 
 TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedMainWindow) {
     const std::string id = std::to_string(window->winId());
-    ASSERT_TRUE(xdotool({"windowminimize", "--sync", id}));
+    ASSERT_TRUE(runXdotool({"windowminimize", "--sync", id}));
     ASSERT_TRUE(serveUntil([&] { return window->isMinimized(); }));
 
     int opened = 0;
@@ -300,12 +229,12 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     placardButton->setFocus();
     ASSERT_TRUE(serveUntil([&] { return placardButton->hasFocus(); }));
     screenshot("real-collections-empty.png");
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "space"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "space"}));
     ASSERT_TRUE(serveUntil([&] { return view->editor() && view->editor()->nameField()->hasFocus(); }));
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Client A"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Client A"}));
     ASSERT_TRUE(serveUntil([&] { return view->editor()->name() == "Client A"; }));
     screenshot("real-collections-editor.png");
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "Return"}));
     ASSERT_TRUE(serveUntil([&] { return !view->editor() && store->organization().collections.collections.size() == 1; }));
     EXPECT_NE(savedText().find("\"name\" : \"Client A\""), std::string::npos) << savedText();
 
@@ -335,7 +264,7 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
         chosen = item->text();
         menu->setActiveAction(item);
         screenshot("real-collections-menu.png");
-        xdotool({"key", "--clearmodifiers", "Return"});
+        runXdotool({"key", "--clearmodifiers", "Return"});
     };
     QTimer::singleShot(50, menu, chooseItem);
     ASSERT_TRUE(clickOn(button));
@@ -374,7 +303,7 @@ protected:
         ArchiveViewModeSetting::write(*defaults, ArchiveViewMode::grid);
     }
     ArchiveBrowserView* browser() { return window->findChild<ArchiveBrowserView*>(); }
-    bool key(const std::string& name) { return xdotool({"key", "--clearmodifiers", name}); }
+    bool key(const std::string& name) { return runXdotool({"key", "--clearmodifiers", name}); }
 };
 
 TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTrashesAndUndoes) {
@@ -389,7 +318,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     // Click into the grid beside the cards, then Down, Down, Return.
     QWidget* viewport = grid->scrollArea()->viewport();
     const QPoint beside = viewport->mapToGlobal(QPoint(8, 40));
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"}));
+    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"}));
     ASSERT_TRUE(serveUntil([&] { return grid->scrollArea()->hasFocus(); }));
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(serveUntil([&] { return grid->selection().has_value(); }));
@@ -420,8 +349,8 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     const QPoint headerPoint =
         header->mapToGlobal(QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
                                    header->height() / 2));
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(headerPoint.x()), std::to_string(headerPoint.y()),
-                         "click", "1"}));
+    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(headerPoint.x()), std::to_string(headerPoint.y()),
+                            "click", "1"}));
     ASSERT_TRUE(serveUntil([&] { return header->sortIndicatorSection() == duration; }));
     EXPECT_EQ(browser()->bindings().tableSort.comparisons.front(),
               (ArchiveTableComparison{ArchiveTableColumn::duration, true}));
@@ -433,8 +362,8 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     table->table()->scrollTo(table->model()->index(*row, 0));
     const QRect cell = table->table()->visualRect(table->model()->index(*row, 0));
     const QPoint cellPoint = table->table()->viewport()->mapToGlobal(cell.center());
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(cellPoint.x()), std::to_string(cellPoint.y()),
-                         "click", "1"}));
+    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(cellPoint.x()), std::to_string(cellPoint.y()),
+                            "click", "1"}));
     ASSERT_TRUE(serveUntil([&] { return table->selectionTitle()->text() == "Customer call"; }));
     EXPECT_EQ(browser()->bindings().tableSelection, idOf(second));
     screenshot("real-archive-table.png");
@@ -445,7 +374,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     EXPECT_TRUE(table->placeholder()->isVisible());
 
     ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+z"}));
     ASSERT_TRUE(serveUntil([&] { return fs::exists(second) && store->entries().size() == 31; }));
     ASSERT_TRUE(serveUntil([&] { return table->model()->rowCount() == 31; }));
     screenshot("real-archive-table-after-undo.png");
@@ -458,8 +387,8 @@ protected:
     ArchiveTimelineView* timeline() const { return window->findChild<ArchiveTimelineView*>(); }
     bool clickAt(QWidget* widget, QPoint point, int button = 1) {
         const QPoint global = widget->mapToGlobal(point);
-        return xdotool({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click",
-                        std::to_string(button)});
+        return runXdotool({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click",
+                           std::to_string(button)});
     }
 };
 
@@ -473,9 +402,9 @@ TEST_F(RealWindowTimelineTest, PagesOpensAndTrashesFromTheCardsMenu) {
 
     // The wheel down to the end: the footer comes into view and grows the page.
     const QPoint middle = rows->mapToGlobal(rows->rect().center());
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y())}));
+    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y())}));
     ASSERT_TRUE(serveUntil([&] {
-        xdotool({"click", "--repeat", "10", "5"});
+        runXdotool({"click", "--repeat", "10", "5"});
         return view->shownRows() == 31 && view->footerText()->text() == "31 recordings · You’re all caught up";
     }));
     screenshot("real-timeline-caught-up.png");
@@ -495,7 +424,7 @@ TEST_F(RealWindowTimelineTest, PagesOpensAndTrashesFromTheCardsMenu) {
     ASSERT_TRUE(serveUntil([&] { return !fs::exists(trashed.directory) && !store->isTrashingMeeting(); }));
     EXPECT_TRUE(fs::exists(library / ".trash"));
     ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+z"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+z"}));
     ASSERT_TRUE(serveUntil([&] { return fs::exists(trashed.directory) && store->entries().size() == 31; }));
 
     // A click on a card opens that meeting's review.

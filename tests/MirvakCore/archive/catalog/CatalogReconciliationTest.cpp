@@ -77,6 +77,26 @@ TEST_F(CatalogReconciliation, RefreshOfAnUnchangedLibraryWritesNothing) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A later refresh takes over what it read of folders that did not change;
+// where the catalog lost rows of such a folder, the folder is read again.
+TEST_F(CatalogReconciliation, RefreshRestoresRowsLostFromAnUnchangedFolder) {
+    Meeting standup = meeting("Standup", 1000);
+    add(standup, {revision("s1", standup.id(), "mic", {"one", "two"}, 10)});
+    catalog->refresh(archive);
+    const std::vector<std::string> before = texts();
+    ASSERT_EQ(before.size(), 2u);
+
+    raw->execute("DELETE FROM utterances WHERE utterance_id='u1'");
+    catalog->refresh(archive);
+    EXPECT_EQ(texts(), before);
+
+    raw->execute("DELETE FROM utterances");
+    raw->execute("DELETE FROM transcripts");
+    catalog->refresh(archive);
+    EXPECT_EQ(texts(), before);
+    EXPECT_EQ(column("SELECT id FROM transcripts"), std::vector<std::string>{"s1"});
+}
+
 TEST_F(CatalogReconciliation, RefreshFollowsChangedFolders) {
     Meeting standup = meeting("Standup", 1000);
     Meeting gone = meeting("Gone", 2000);

@@ -1,6 +1,9 @@
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
+#include "MirvakCore/platform/SQLiteStatement.h"
+
 #include <algorithm>
+#include <random>
 
 namespace mirvak::test {
 namespace {
@@ -160,6 +163,111 @@ TEST_F(CatalogSearch, ClosedCatalogFailsOnlyWhenTheQueryHasTerms) {
     CatalogError error = catalogErrorOf([&] { ids("budget"); });
     EXPECT_EQ(error.kind(), CatalogError::Kind::sqlite);
     EXPECT_EQ(error.message(), "Catalog is closed");
+}
+
+// Today's single statement, kept as the reference for the order of hits:
+// every match joined to its meeting and sorted whole.
+std::vector<std::string> referenceHits(SQLiteDatabase& database, const std::string& query,
+                                       const std::optional<std::string>& provider, const std::optional<Date>& from,
+                                       const std::optional<Date>& through, const std::optional<Date>& before,
+                                       std::int64_t limit) {
+    const std::string expression = Catalog::matchExpression(query);
+    if (expression.empty()) {
+        return {};
+    }
+    std::string sql = "SELECT u.transcript_id,u.utterance_id FROM utterances u JOIN meetings m ON "
+                      "m.id=u.meeting_id WHERE utterances MATCH ?";
+    std::vector<Catalog::Value> values{Catalog::Value::text(expression)};
+    if (provider) {
+        sql += " AND m.provider=?";
+        values.push_back(Catalog::Value::text(*provider));
+    }
+    if (from) {
+        sql += " AND m.started>=?";
+        values.push_back(Catalog::Value::number(from->secondsSince1970));
+    }
+    if (through) {
+        sql += " AND m.started<=?";
+        values.push_back(Catalog::Value::number(through->secondsSince1970));
+    }
+    if (before) {
+        sql += " AND m.started<?";
+        values.push_back(Catalog::Value::number(before->secondsSince1970));
+    }
+    sql += " ORDER BY bm25(utterances),m.started DESC,CAST(u.start AS REAL) LIMIT ?";
+    values.push_back(Catalog::Value::integer(std::clamp<std::int64_t>(limit, 1, 1000)));
+    SQLiteStatement statement = database.prepare(sql);
+    Catalog::bind(values, statement);
+    std::vector<std::string> hits;
+    while (statement.step()) {
+        hits.push_back(statement.columnText(0) + ":" + statement.columnText(1));
+    }
+    return hits;
+}
+
+// A library made for ties: few words, short utterances, meetings that
+// share their start, utterances that share theirs, and sources re-indexed
+// so that rowids do not follow meetings.
+class CatalogSearchOrder : public CatalogFixture {};
+
+TEST_F(CatalogSearchOrder, MatchesTheSingleStatementForEveryQueryFilterAndLimit) {
+    std::mt19937 random(20261218);
+    const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+    const std::optional<MeetingProvider> providers[] = {std::nullopt, MeetingProvider::zoom, MeetingProvider::meet};
+    std::vector<Meeting> meetings;
+    for (int index = 0; index < 40; ++index) {
+        meetings.push_back(meeting("Meeting " + std::to_string(index),
+                                   1000.0 * static_cast<double>(random() % 8),
+                                   providers[random() % std::size(providers)]));
+        catalog->upsert(meetings.back(), "/library/" + std::to_string(index));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t index = 0; index < meetings.size(); ++index) {
+            for (const char* source : {"mic", "app"}) {
+                std::vector<TranscriptUtterance> utterances;
+                double start = 0;
+                const int count = 1 + static_cast<int>(random() % 12);
+                for (int u = 0; u < count; ++u) {
+                    std::string text;
+                    const int length = 1 + static_cast<int>(random() % 4);
+                    for (int w = 0; w < length; ++w) {
+                        text += (w ? " " : "") + words[random() % words.size()];
+                    }
+                    start += static_cast<double>(random() % 2);
+                    utterances.push_back({"u" + std::to_string(u), start, start + 0.5, text, std::nullopt,
+                                          std::nullopt});
+                }
+                catalog->index(TranscriptDocument("r" + std::to_string(round) + "-" + std::to_string(index) + source,
+                                                  meetings[index].id(), source, "base.en", "en",
+                                                  std::move(utterances)));
+            }
+        }
+    }
+
+    const std::optional<std::string> providerFilters[] = {std::nullopt, "zoom", "meet", "teams"};
+    const std::optional<Date> dates[] = {std::nullopt, Date{0}, Date{3000}, Date{5000}, Date{7000}};
+    const std::int64_t limits[] = {1, 3, 10, 25, 100, 1000};
+    for (int trial = 0; trial < 400; ++trial) {
+        std::string query;
+        const int terms = 1 + static_cast<int>(random() % 3);
+        for (int t = 0; t < terms; ++t) {
+            query += (t ? " " : "") + words[random() % words.size()];
+        }
+        if (random() % 5 == 0) {
+            query = "\"" + words[random() % words.size()] + " " + words[random() % words.size()] + "\"";
+        }
+        const auto& provider = providerFilters[random() % std::size(providerFilters)];
+        const auto& from = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
+        const auto& through = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
+        const auto& before = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
+        const std::int64_t limit = limits[random() % std::size(limits)];
+        std::vector<std::string> found;
+        for (const TranscriptSearchHit& hit : catalog->search(query, provider, from, through, before, limit)) {
+            found.push_back(hit.id());
+        }
+        ASSERT_EQ(found, referenceHits(*raw, query, provider, from, through, before, limit))
+            << query << " provider " << provider.value_or("-") << " limit " << limit;
+    }
 }
 
 } // namespace

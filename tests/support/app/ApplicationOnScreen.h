@@ -1,0 +1,213 @@
+#pragma once
+
+// The application started inside the test process on the test X server
+// (scripts/test starts Xvfb with a window manager), its windows found and
+// its controls clicked with xdotool where the X server has them, as a user
+// would. Header only: it drives the shell's application object, which only
+// the shell's tests link.
+//
+// A test makes a fresh home (a TemporaryFolder with the library, the
+// defaults file and the application-support folder inside), fills
+// MirvakApp::Options with `ReadyLibrary` as the preparation, and calls
+// `launchOnScreen`.
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SavedSetup.h"
+#include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/TestWindow.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+
+// A library folder that is ready at once.
+class ReadyLibrary : public RecordingLibraryPreparing {
+public:
+    explicit ReadyLibrary(std::filesystem::path root) : root_(std::move(root)) {}
+    std::future<std::filesystem::path> prepare() override {
+        std::promise<std::filesystem::path> ready;
+        ready.set_value(root_);
+        return ready.get_future();
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Serves the event loop until `done` holds; false when `bound` passed first
+// (generous: a loaded test machine may take long to start a recording).
+inline bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
+    return processEventsUntil(done, bound);
+}
+
+// Runs xdotool; whether it succeeded (TestWindow's `xdotool` returns what
+// it printed).
+inline bool runXdotool(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "xdotool";
+    options.arguments = std::move(arguments);
+    return ChildProcess::run(options).status.succeeded();
+}
+
+// A press of keys as xdotool names them ("ctrl+shift+t"), with the
+// modifiers held by earlier presses released first.
+inline bool pressKeys(const std::string& keys) { return runXdotool({"key", "--clearmodifiers", keys}); }
+
+inline bool clickAt(QPoint point) {
+    return runXdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
+}
+
+// Clicks the middle of a shown widget where the X server has it; a check
+// box on its box, at its leading edge (the rest of its row takes no click).
+inline bool clickOn(QWidget* widget) {
+    if (!widget || !widget->isVisible()) {
+        return false;
+    }
+    QPoint point = widget->rect().center();
+    if (qobject_cast<QCheckBox*>(widget)) {
+        point.setX(8);
+    }
+    return clickAt(widget->mapToGlobal(point));
+}
+
+// The first shown widget of that type and object name in a shown window.
+template <class Widget = QWidget>
+Widget* shownWidget(const char* objectName) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (Widget* widget : top->findChildren<Widget*>(objectName)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The first shown widget of that type whose accessible name (or, for a
+// button without one, its text) is `name`, in a shown window: what a
+// screen reader would announce, so that tests find controls as a user does.
+template <class Widget = QWidget>
+Widget* shownByAccessibleName(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (Widget* widget : top->findChildren<Widget*>()) {
+            QString announced = widget->accessibleName();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget); button && announced.isEmpty()) {
+                announced = button->text();
+            }
+            if (announced == name && widget->isVisible()) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
+inline bool clickByAccessibleName(const QString& name) { return clickOn(shownByAccessibleName(name)); }
+
+// Saves the X server's whole screen as a test artifact, once every shown
+// window has painted and the server has drawn it.
+inline void screenshot(const std::string& name) {
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            widget->repaint();
+        }
+    }
+    QGuiApplication::sync();
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-loglevel", "error", "-y", "-f", "x11grab", "-i", std::getenv("DISPLAY"),
+                         "-frames:v", "1", testArtifact(name).string()};
+    EXPECT_TRUE(ChildProcess::run(options).status.succeeded()) << name;
+}
+
+// Launches the application and serves its event loop until its recorder
+// and first main window exist; that window is moved to the screen's
+// corner and given the focus (the window manager may pass over one
+// request while it is busy mapping the window, so it is asked again).
+// None when that did not happen in time.
+inline MainWindow* launchOnScreen(MirvakApp& app, std::chrono::seconds bound = std::chrono::seconds(60)) {
+    app.launch();
+    if (!serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }, bound)) {
+        return nullptr;
+    }
+    MainWindow* window = app.mainWindows().front();
+    window->move(0, 0);
+    if (!serveUntil(
+            [&] {
+                if (!window->isActiveWindow()) {
+                    window->activateWindow();
+                }
+                return window->isActiveWindow();
+            },
+            bound)) {
+        return nullptr;
+    }
+    return window;
+}
+
+#ifdef MIRVAK_EXECUTABLE
+// The application object on a fresh home inside `folder`: its library at
+// `library`, ready at once, its defaults and application support there too,
+// recording with the real capture worker; no tray, the light scheme.
+inline MirvakApp::Options recordingApplicationOptions(const TemporaryFolder& folder,
+                                                      const std::filesystem::path& library,
+                                                      const std::shared_ptr<UserDefaults>& defaults) {
+    MirvakApp::Options options;
+    options.defaults = defaults;
+    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.makeStore = [&folder, defaults](const std::filesystem::path& root) {
+        RecorderEnvironment environment;
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.workerExecutable = MIRVAK_EXECUTABLE;
+        return std::make_unique<RecorderStore>(Archive(root), environment);
+    };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    return options;
+}
+#endif
+
+// Setup completed, the test window with its sound chosen for recording.
+inline void chooseWindow(RecorderStore& store, const TestWindow& window) {
+    OnboardingConfiguration setup = store.onboarding().configuration();
+    setup.completed = true;
+    EXPECT_TRUE(useSavedSetup(store.onboarding(), setup));
+    RecordingOptions recording;
+    recording.video = true;
+    recording.applicationAudio = true;
+    store.setRecordingOptions(recording);
+    store.setWindows({WindowChoice{window.windowID(), "Sounding window", "ffplay"}});
+    store.setWindowID(window.windowID());
+}
+
+} // namespace mirvak::test
