@@ -460,13 +460,13 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
     screenshot(name("transcript-panel"));
 
     // Edit → Find in Transcript, then the word, then Next Matching Passage.
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+f"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+f"}));
     ASSERT_TRUE(serveUntil([&] { return panel->findField()->hasFocus(); }));
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "budget"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "budget"}));
     ASSERT_TRUE(serveUntil([&] { return panel->findStatus()->text() == "1 of 3 matching passages"; }))
         << panel->findStatus()->text().toStdString();
     screenshot(name("transcript-find"));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+g"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+g"}));
     ASSERT_TRUE(serveUntil([&] { return panel->findStatus()->text() == "2 of 3 matching passages"; }))
         << panel->findStatus()->text().toStdString();
     EXPECT_EQ(panel->find().selection(), (TranscriptFindSelection{spoken.latestID, "passage-2"}));
@@ -495,7 +495,7 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
     QComboBox* picker = panel->revisionPicker();
     ASSERT_TRUE(clickOn(picker));
     ASSERT_TRUE(serveUntil([&] { return picker->view()->isVisible(); }));
-    ASSERT_TRUE(xdotool({"key", "Home", "Return"}));
+    ASSERT_TRUE(runXdotool({"key", "Home", "Return"}));
     ASSERT_TRUE(serveUntil([&] { return review()->documents().selectedTranscriptID == spoken.earlierID; }));
     ASSERT_TRUE(serveUntil([&] {
         TranscriptPassageListModel* rows = panel->passageList()->listModel();
@@ -513,11 +513,11 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
 
     // Hidden, the transcript comes back for Find in Transcript with its
     // field taking the keys.
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
     ASSERT_TRUE(serveUntil([&] { return !panel->isVisible(); }));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+f"}));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+f"}));
     ASSERT_TRUE(serveUntil([&] { return panel->isVisible() && panel->findField()->hasFocus(); }));
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "campaign"}));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "campaign"}));
     ASSERT_TRUE(serveUntil([&] { return panel->find().query() == "campaign"; })) << panel->find().query();
 }
 
