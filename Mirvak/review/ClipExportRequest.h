@@ -19,6 +19,10 @@ struct ClipExportRequest {
     // is negative counts as 0), kept inside a recording of `duration`, with
     // the context "Around the playhead at <timecode>".
     static ClipExportRequest aroundPlayhead(double playhead, double duration);
+    // A transcript passage from `start` to `end` with two seconds either
+    // side, kept inside the recording, with the context "Transcript passage
+    // at <timecode of start>".
+    static ClipExportRequest passage(double start, double end, double duration);
 
     bool operator==(const ClipExportRequest&) const = default;
 };
