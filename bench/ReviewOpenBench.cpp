@@ -4,11 +4,14 @@
 // recorder's selection set, as the Meetings list does) to all of the
 // screen's loads applied, and the artifact review alone. Counters: the
 // longest stall of the GUI thread during the open (a 1-ms probe timer)
-// and the peak RSS. Targets: loads applied < 300 ms, no stall over 16 ms.
+// and the peak RSS, and the time until the transcript pane's first rows are
+// painted with their reading layout. Targets: loads applied < 300 ms,
+// first transcript rows < 300 ms, no stall over 16 ms.
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/TranscriptPanel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -163,6 +166,7 @@ void BM_OpenReview(benchmark::State& state) {
     double longestStall = 0;
     double screenBuildMs = 0;
     double playerBuildMs = 0;
+    double firstRowsMs = 0;
     for (auto _ : state) {
         QElapsedTimer probe;
         QTimer stalls;
@@ -183,6 +187,14 @@ void BM_OpenReview(benchmark::State& state) {
         review->resize(1400, 900);
         review->show();
         serveUntil([&] { return review->documents().artifactsLoaded && !review->loadsRunning(); });
+        TranscriptPanel* panel = review->transcriptPanel();
+        serveUntil([&] { return !panel || panel->reading().has_value(); });
+        if (panel) {
+            panel->repaint();
+        }
+        firstRowsMs = std::max(firstRowsMs, std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - started)
+                                                .count());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         stalls.stop();
         delete review;
@@ -194,6 +206,7 @@ void BM_OpenReview(benchmark::State& state) {
     // playback model with its player.
     state.counters["screenBuild_ms"] = screenBuildMs;
     state.counters["playerBuild_ms"] = playerBuildMs;
+    state.counters["firstTranscriptRows_ms"] = firstRowsMs;
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

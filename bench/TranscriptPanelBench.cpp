@@ -4,9 +4,16 @@
 // a width change without a GUI-thread stall over 16 ms (it runs in
 // batches: `longest_stall_ms` is the longest turn of the event loop while
 // it runs); a spoken-word tick (one row repainted) < 2 ms.
+//
+// The whole panel on revisions of 30,000 words: opening it until its first
+// rows are painted with their reading layout < 300 ms; picking another
+// revision until its rows and its follow highlight are back < 150 ms; in
+// both, no turn of the event loop over 16 ms (`longest_stall_ms`): the
+// layout and the index are built off the GUI thread.
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "Mirvak/review/TranscriptFindModel.h"
 #include "Mirvak/review/TranscriptFollowModel.h"
+#include "Mirvak/review/TranscriptPanel.h"
 #include "Mirvak/review/TranscriptPassageList.h"
 #include "MirvakCore/archive/transcripts/TranscriptReadingLayout.h"
 
@@ -194,6 +201,72 @@ void BM_SpokenWordTick(benchmark::State& state) {
     image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "TranscriptPanelBench-tick.png").string()));
 }
 
+TranscriptPanel::Inputs panelInputs(std::vector<TranscriptDocument> transcripts, const std::string& selected,
+                                    MediaPlayer* player) {
+    TranscriptPanel::Inputs inputs;
+    inputs.transcripts = std::move(transcripts);
+    inputs.sources = {{"app", "Meeting audio", "audio"}};
+    inputs.selectedTranscriptID = selected;
+    inputs.playbackPlayer = player;
+    inputs.playbackAvailable = true;
+    return inputs;
+}
+
+TranscriptDocument named(TranscriptDocument document, const std::string& id) {
+    document.id = id;
+    return document;
+}
+
+void BM_PanelOpenFirstRows(benchmark::State& state) {
+    application();
+    const TranscriptDocument document = named(revision(3'000, 10), "rev-1");
+    BenchPlayer player;
+    player.replaceCurrentItem(std::make_shared<PlaybackTimeline>());
+    double longest = 0;
+    for (auto _ : state) {
+        TranscriptPanel panel;
+        panel.resize(420, 900);
+        panel.setInputs(panelInputs({document}, "rev-1", &player));
+        panel.show();
+        longest = std::max(longest, serveUntil([&] { return panel.reading().has_value(); }));
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        panel.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+
+void BM_PanelRevisionSwitch(benchmark::State& state) {
+    application();
+    const TranscriptDocument base = revision(3'000, 10);
+    const std::vector<TranscriptDocument> transcripts = {named(base, "rev-1"), named(base, "rev-2")};
+    BenchPlayer player;
+    player.replaceCurrentItem(std::make_shared<PlaybackTimeline>());
+    player.time = base.utterances[40].start + 0.5;
+    TranscriptPanel panel;
+    panel.resize(420, 900);
+    panel.setInputs(panelInputs(transcripts, "rev-1", &player));
+    panel.show();
+    serveUntil([&] { return panel.reading() && panel.follow().currentSelection(); });
+    double longest = 0;
+    std::string selected = "rev-1";
+    for (auto _ : state) {
+        selected = selected == "rev-1" ? "rev-2" : "rev-1";
+        panel.setInputs(panelInputs(transcripts, selected, &player));
+        longest = std::max(longest, serveUntil([&] {
+                               return panel.reading() && panel.reading()->revisionID == selected &&
+                                      panel.follow().currentSelection() &&
+                                      panel.follow().currentSelection()->revisionID == selected;
+                           }));
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        panel.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+
+BENCHMARK(BM_PanelOpenFirstRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PanelRevisionSwitch)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_FirstRowsPainted)->Args({3'000, 10})->Args({20'000, 6})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutAfterWidthChange)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SpokenWordTick)->Unit(benchmark::kMillisecond);

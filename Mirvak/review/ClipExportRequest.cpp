@@ -24,4 +24,12 @@ ClipExportRequest ClipExportRequest::markedMoment(const MomentMarker& marker, do
     return request;
 }
 
+ClipExportRequest ClipExportRequest::passage(double start, double end, double duration) {
+    const double from = std::isfinite(start) && start >= 0 ? start : 0;
+    ClipExportRequest request;
+    request.range = ClipPlanner::suggestedRange(from - 2, (std::isfinite(end) ? end : from) + 2, duration);
+    request.context = "Transcript passage at " + ClipTimecode::format(from);
+    return request;
+}
+
 } // namespace mirvak

@@ -38,8 +38,35 @@ void FocusedValues::publishReviewPlayback(const void* owner, std::optional<Revie
     emit changed();
 }
 
+void FocusedValues::publishTranscriptFind(const void* owner, TranscriptFindModel* find) {
+    if (transcriptFind_) {
+        disconnect(transcriptFind_, nullptr, this, nullptr);
+    }
+    transcriptFindOwner_ = find ? owner : nullptr;
+    transcriptFind_ = find;
+    if (find) {
+        // The commands follow its search (Next and Previous need matches).
+        connect(find, &TranscriptFindModel::changed, this, &FocusedValues::changed);
+    }
+    emit changed();
+}
+
+
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;
+    if (owner && transcriptFindOwner_ == owner) {
+        if (transcriptFind_) {
+            disconnect(transcriptFind_, nullptr, this, nullptr);
+        }
+        transcriptFind_ = nullptr;
+        transcriptFindOwner_ = nullptr;
+        cleared = true;
+    }
+    if (owner && reviewTranscriptOwner_ == owner) {
+        reviewTranscript_.reset();
+        reviewTranscriptOwner_ = nullptr;
+        cleared = true;
+    }
     if (owner && reviewPlaybackOwner_ == owner) {
         reviewPlayback_.reset();
         reviewPlaybackSpeed_.reset();
@@ -49,11 +76,6 @@ void FocusedValues::withdraw(const void* owner) {
     if (owner && reviewNoteOwner_ == owner) {
         reviewNote_ = {};
         reviewNoteOwner_ = nullptr;
-        cleared = true;
-    }
-    if (owner && reviewTranscriptOwner_ == owner) {
-        reviewTranscript_.reset();
-        reviewTranscriptOwner_ = nullptr;
         cleared = true;
     }
     if (owner && reviewDeepLinkOwner_ == owner) {

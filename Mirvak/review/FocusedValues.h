@@ -4,8 +4,10 @@
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
 #include "Mirvak/ui/ReviewTranscriptCommand.h"
+#include "Mirvak/review/TranscriptFindModel.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -43,6 +45,11 @@ public:
     const std::optional<ReviewPlaybackSpeedCommand>& reviewPlaybackSpeed() const { return reviewPlaybackSpeed_; }
     void publishReviewPlayback(const void* owner, std::optional<ReviewPlaybackCommand> playback,
                                std::optional<ReviewPlaybackSpeedCommand> speed);
+    // The transcript panel's find model while the panel takes the find
+    // commands.
+    TranscriptFindModel* transcriptFind() const { return transcriptFind_; }
+    void publishTranscriptFind(const void* owner, TranscriptFindModel* find);
+
     // Clears what `owner` published (a review going away).
     void withdraw(const void* owner);
 
@@ -59,6 +66,8 @@ private:
     std::optional<ReviewPlaybackCommand> reviewPlayback_;
     std::optional<ReviewPlaybackSpeedCommand> reviewPlaybackSpeed_;
     const void* reviewPlaybackOwner_ = nullptr;
+    QPointer<TranscriptFindModel> transcriptFind_;
+    const void* transcriptFindOwner_ = nullptr;
 };
 
 } // namespace mirvak

@@ -86,6 +86,14 @@ void ReviewPlaybackModelPort::handle(const PlaybackRequest& request, bool play) 
     model_->handle(request, play);
 }
 
+void ReviewPlaybackModelPort::repeatPassage(const PlaybackRequest& request, double end) {
+    model_->repeatPassage(request, end);
+}
+
+MediaPlayer* ReviewPlaybackModelPort::mediaPlayer() const {
+    return &model_->player().media();
+}
+
 void ReviewPlaybackModelPort::noteMomentRequest(const std::optional<MomentReviewRequest>& request) {
     model_->noteMomentRequest(request);
 }

@@ -45,6 +45,8 @@ public:
     std::string microphone() const override;
     void selectMicrophone(const std::string& sourceID) override;
     void handle(const PlaybackRequest& request, bool play) override;
+    void repeatPassage(const PlaybackRequest& request, double end) override;
+    MediaPlayer* mediaPlayer() const override;
     void noteMomentRequest(const std::optional<MomentReviewRequest>& request) override;
     bool hasSpeakerPlans() const override;
     void applySpeakerPlans(std::optional<SpeakerPlans> plans, std::optional<std::string> microphoneID) override;

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace mirvak {
 
+class MediaPlayer;
 class PlaybackPositionStore;
 
 // What the review screen reads and drives of its playback model: loading
@@ -53,6 +54,10 @@ public:
     virtual std::string microphone() const = 0;
     virtual void selectMicrophone(const std::string& sourceID) = 0;
     virtual void handle(const PlaybackRequest& request, bool play) = 0;
+    // Plays the passage from `request.start` to `end` over and over.
+    virtual void repeatPassage(const PlaybackRequest& /*request*/, double /*end*/) {}
+    // The player the transcript follows; none while this model has none.
+    virtual MediaPlayer* mediaPlayer() const { return nullptr; }
     virtual void noteMomentRequest(const std::optional<MomentReviewRequest>& request) = 0;
     virtual bool hasSpeakerPlans() const = 0;
     // Plans present: speaker-only playback with them (an empty map pauses

@@ -28,6 +28,8 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -235,19 +237,10 @@ void ReviewView::build() {
     if (slots_.transcriptPanel) {
         transcriptPanel_ = slots_.transcriptPanel(*this, transcriptPane_);
     } else {
-        // The panel's place while the transcript panel is not built: the
-        // load's problems, which belong to the pane.
-        transcriptPanel_ = new QWidget(transcriptPane_);
-        transcriptPanel_->setObjectName("transcriptPanelPlace");
-        auto* column = new QVBoxLayout(transcriptPanel_);
-        column->setContentsMargins(16, 16, 16, 16);
-        transcriptProblem_ = new QLabel(transcriptPanel_);
-        transcriptProblem_->setObjectName("transcriptLoadProblem");
-        transcriptProblem_->setWordWrap(true);
-        transcriptProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        transcriptProblem_->setForegroundRole(QPalette::PlaceholderText);
-        column->addWidget(transcriptProblem_);
-        column->addStretch(1);
+        auto* panel = new TranscriptPanel(transcriptPane_);
+        transcriptPanel_ = panel;
+        connect(panel, &TranscriptPanel::findPublicationChanged, this, &ReviewView::publishCommands);
+        setPanelActions();
     }
     pane->addWidget(transcriptPanel_, 1);
     split_->addWidget(transcriptPane_);
@@ -782,7 +775,14 @@ void ReviewView::selectedTranscriptChanged(const std::string& id) {
 
 void ReviewView::followItem() {
     const std::optional<std::uint64_t> item = playback_->currentItem();
-    setPlayerReady(item ? playback_->isItemReady(*item) : false);
+    const bool ready = item ? playback_->isItemReady(*item) : false;
+    if (ready == playerReady_ && transcriptPanel()) {
+        // The transcript follows the player's item even when readiness
+        // stays the same.
+        refresh();
+        return;
+    }
+    setPlayerReady(ready);
 }
 
 void ReviewView::setPlayerReady(bool ready) {
@@ -805,6 +805,110 @@ void ReviewView::revealFind() {
     focusesFindOnReveal_ = true;
     settings_.setShowsTranscript(true);
     refresh();
+}
+
+TranscriptPanel* ReviewView::transcriptPanel() const {
+    return qobject_cast<TranscriptPanel*>(transcriptPanel_);
+}
+
+bool ReviewView::transcriptCommandsEnabled() const {
+    return inputs_.commandsEnabled && !correctionOpen_ && !showsExport_ && !showsMomentEditor_ &&
+           !note_->draft().has_value();
+}
+
+TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
+    const Meeting& meeting = inputs_.entry.meeting;
+    TranscriptPanel::Inputs panel;
+    panel.transcripts = documents_.transcripts;
+    panel.sources = meeting.sources;
+    panel.selectedTranscriptID = documents_.selectedTranscriptID;
+    panel.artifactError = documents_.artifactError;
+    panel.commandsEnabled = transcriptCommandsEnabled();
+    panel.playbackPlayer = playback_->mediaPlayer();
+    // "Remote audio only" mixes no microphone in.
+    if (const std::string microphone = playback_->microphone(); !microphone.empty()) {
+        panel.playbackMicrophoneID = microphone;
+    }
+    panel.playbackAvailable = playbackReady();
+    panel.correctionsAllowed = documents_.transcriptHistoryComplete;
+    panel.transcriptionEnabled = meeting.permitsTranscription();
+    panel.isLoading = !documents_.artifactsLoaded;
+    panel.focusesFindOnAppear = focusesFindOnReveal_;
+    panel.addNoteAllowed = ReviewViewRules::isFinished(meeting.state);
+    // Only the selected revision's readings.
+    if (const auto flagged = sentiment_.flagged.find(documents_.selectedTranscriptID);
+        flagged != sentiment_.flagged.end()) {
+        panel.sentimentSignals = flagged->second;
+    }
+    panel.speakerFilterID = selectedSpeakerID_;
+    for (const TranscriptDocument& document : speakers_.documents) {
+        if (document.id == documents_.selectedTranscriptID) {
+            panel.speakerDocument = document;
+            break;
+        }
+    }
+    return panel;
+}
+
+void ReviewView::setPanelActions() {
+    TranscriptPanel* panel = transcriptPanel();
+    if (!panel) {
+        return;
+    }
+    panelOffersClip_ = canExportClip();
+    QPointer<ReviewView> self(this);
+    TranscriptPanel::Actions actions;
+    actions.selectTranscript = [self](const std::string& id) {
+        if (self) {
+            self->setSelectedTranscriptID(id);
+        }
+    };
+    actions.seek = [self](const PlaybackRequest& request) {
+        if (self) {
+            self->playback_->handle(request, false);
+        }
+    };
+    actions.addNote = [self](const TranscriptUtterance& passage) {
+        if (self) {
+            self->addNoteAtPassage(passage);
+        }
+    };
+    actions.copyPassage = [](const std::string& text) {
+        auto* data = new QMimeData;
+        data->setText(QString::fromStdString(text));
+        return ReviewDeepLinkAction::writeSystemClipboard(data);
+    };
+    if (panelOffersClip_) {
+        actions.exportClip = [self](const TranscriptUtterance& passage) {
+            if (self) {
+                self->exportPassageClip(passage);
+            }
+        };
+    }
+    actions.repeatPassage = [self](const TranscriptDocument& document, const TranscriptUtterance& passage) {
+        if (self) {
+            self->repeatPassage(document, passage);
+        }
+    };
+    panel->setActions(std::move(actions));
+}
+
+void ReviewView::addNoteAtPassage(const TranscriptUtterance& passage) {
+    note_->begin(inputs_.entry.meeting.state, passage.start);
+}
+
+void ReviewView::exportPassageClip(const TranscriptUtterance& passage) {
+    if (!canExportClip()) {
+        return;
+    }
+    clipRequest_ = ClipExportRequest::passage(passage.start, passage.end, inputs_.entry.meeting.duration());
+    refresh();
+}
+
+void ReviewView::repeatPassage(const TranscriptDocument& document, const TranscriptUtterance& passage) {
+    // The whole recording repeats, not the speaker's parts of it.
+    setSelectedSpeakerID(std::nullopt);
+    playback_->repeatPassage(PlaybackRequest::make(inputs_.entry.id(), document.sourceID, passage.start), passage.end);
 }
 
 void ReviewView::setCorrectionOpen(bool open) {
@@ -1044,6 +1148,17 @@ void ReviewView::publishCommands() {
         focused->withdraw(this);
         notePublished_ = false;
     }
+
+    // The panel's find model, while it takes find commands; the pane's
+    // command while the screen takes commands. Each under its own owner, so
+    // the note's withdrawal above leaves them alone.
+    TranscriptPanel* panel = transcriptPanel();
+    const bool finds = !left_ && panel && panel->publishesFind();
+    if (finds && focused->transcriptFind() != &panel->find()) {
+        focused->publishTranscriptFind(panel, &panel->find());
+    } else if (!finds && panel && focused->transcriptFind() == &panel->find()) {
+        focused->withdraw(panel);
+    }
     // The transcript panel's command, published under an owner of its own
     // so that withdrawing the note leaves it; republished when the panel
     // shows or hides, so that readers see its current state.
@@ -1188,9 +1303,11 @@ void ReviewView::refresh() {
     // The transcript pane.
     transcriptPane_->setVisible(settings_.showsTranscript());
     split_->setTranscriptWidth(settings_.transcriptWidth());
-    if (transcriptProblem_) {
-        transcriptProblem_->setVisible(documents_.artifactError.has_value());
-        transcriptProblem_->setText(QString::fromStdString(documents_.artifactError.value_or("")));
+    if (TranscriptPanel* panel = transcriptPanel()) {
+        if (panelOffersClip_ != canExportClip()) {
+            setPanelActions();
+        }
+        panel->setInputs(transcriptPanelInputs());
     }
     publishCommands();
     emit changed();

@@ -17,6 +17,7 @@
 #include "Mirvak/review/ReviewHeaderFormat.h"
 #include "Mirvak/review/ReviewSpeakers.h"
 #include "Mirvak/review/ReviewViewRules.h"
+#include "Mirvak/review/TranscriptPanel.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <QPointer>
@@ -183,6 +184,18 @@ public:
     // Find in Transcript: focus the find field once the pane shows.
     void revealFind();
 
+    // The transcript pane's panel (none while a slot places another
+    // widget) and what the screen hands it.
+    TranscriptPanel* transcriptPanel() const;
+    TranscriptPanel::Inputs transcriptPanelInputs() const;
+    // The panel takes commands only while nothing modal of the screen is
+    // open: a correction, the export sheet, the moment editor, a note.
+    bool transcriptCommandsEnabled() const;
+    // The panel's passage actions.
+    void addNoteAtPassage(const TranscriptUtterance& passage);
+    void exportPassageClip(const TranscriptUtterance& passage);
+    void repeatPassage(const TranscriptDocument& document, const TranscriptUtterance& passage);
+
     // What other pieces of the screen report.
     void setCorrectionOpen(bool open);
     void setShowsMomentEditor(bool shows);
@@ -271,6 +284,7 @@ private:
     void setPlayerReady(bool ready);
     void updateCompact();
     void publishCommands();
+    void setPanelActions();
     void showNoteEditor();
     void closeNoteEditor();
     QWidget* makeMomentsPanel(QWidget* parent);
@@ -303,6 +317,7 @@ private:
     std::optional<MomentReviewRequest> localMomentReviewRequest_;
     ReviewNoteModel* note_ = nullptr;
     bool notePublished_ = false;
+    bool panelOffersClip_ = false;
     // The transcript panel's state last published to the window; none while
     // nothing is published.
     std::optional<bool> publishedTranscriptShown_;
@@ -349,7 +364,6 @@ private:
     QLabel* citationNotice_ = nullptr;
     QWidget* warnings_ = nullptr;
     std::vector<std::string> warningsShown_;
-    QLabel* transcriptProblem_ = nullptr;
 };
 
 } // namespace mirvak

@@ -192,6 +192,10 @@ void TranscriptFollowModel::endFollowMode() {
     setScrollRequest(std::nullopt);
 }
 
+void TranscriptFollowModel::clearScrollRequest() {
+    setScrollRequest(std::nullopt);
+}
+
 void TranscriptFollowModel::deactivate() {
     active_ = false;
     ++generation_;

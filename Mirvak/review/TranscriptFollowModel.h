@@ -75,6 +75,7 @@ public:
     void setPlaybackAvailable(bool available) { playbackAvailable_ = available; }
     void setScrollingAllowed(bool allowed) { scrollingAllowed_ = allowed; }
     bool isActive() const { return active_; }
+    MediaPlayer* player() const { return player_; }
     bool scrollingAllowed() const { return scrollingAllowed_; }
     const std::optional<std::string>& revisionID() const { return revisionID_; }
     bool hasIndex() const { return index_.has_value(); }
@@ -97,6 +98,9 @@ public:
     // Ends following without a scroll request, as the user's own scrolling
     // and moves to find matches do.
     void endFollowMode();
+    // Drops a pending scroll request, following stays as it is (the review
+    // took its commands away).
+    void clearScrollRequest();
     // Forgets the revision and the player when the panel goes away.
     void deactivate();
     // Removes the periodic observer; callbacks on their way are ignored.

@@ -456,6 +456,7 @@ void TranscriptPassageList::updateTools(int row) {
     copyButton_->setEnabled(inputs->copyAllowed);
     copyButton_->setObjectName(QString::fromStdString(inputs->copyIdentifier()));
     correctButton_->setEnabled(inputs->canCorrect);
+    correctButton_->setVisible(static_cast<bool>(commands_.correct));
     correctButton_->setAccessibleName(QString::fromStdString(inputs->correctAccessibleName()));
     const bool header = inputs->showsHeader();
     tools_->layout()->setContentsMargins(header ? 0 : 7, header ? 0 : 3, header ? 0 : 7, header ? 0 : 3);
@@ -551,6 +552,8 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
         }
     });
     correctAction->setEnabled(inputs->canCorrect);
+    // Without a correction editor there is nothing to correct in.
+    correctAction->setVisible(static_cast<bool>(commands_.correct));
     if (inputs->hasAddNote) {
         QAction* note = menu->addAction(SymbolIcon::icon("bookmark"), "Add Note Here…", this, [this, utterance] {
             if (commands_.addNote) {

@@ -35,6 +35,8 @@ struct TranscriptPassageListInputs {
     bool playbackAvailable = false;
     std::map<std::string, UtteranceSentiment> sentimentSignals; // by utterance id
     std::optional<TranscriptReadingLayout> reading;
+
+    bool operator==(const TranscriptPassageListInputs&) const = default;
 };
 
 // The list's decisions, apart from any widget.

@@ -30,6 +30,12 @@ ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store
         facts.skipsSilence = speed->skipsSilence;
         facts.canSkipSilence = speed->canSkipSilence;
     }
+    if (TranscriptFindModel* find = focused.transcriptFind()) {
+        facts.transcriptFind = true;
+        facts.transcriptFindCanMove = find->canMove();
+    } else if (const auto& transcript = focused.reviewTranscript()) {
+        facts.transcriptNeedsReveal = !transcript->isShown;
+    }
     if (store) {
         facts.hasRecorder = true;
         facts.recording = store->isRecording();
@@ -92,6 +98,25 @@ std::vector<MenuEntry> ApplicationCommands::deepLinkCommands(const Facts& facts,
                         actions.copyLink, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
         MenuEntry::item("copyMarkdownLinkToCurrentTime", "Copy Markdown Link to Current Time", facts.reviewDeepLink,
                         actions.copyMarkdownLink, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_C)),
+    };
+}
+
+std::vector<MenuEntry> ApplicationCommands::transcriptFindCommands(const Facts& facts, const Actions& actions) {
+    auto move = [run = actions.moveMatch](bool backwards) {
+        return [run, backwards] {
+            if (run) {
+                run(backwards);
+            }
+        };
+    };
+    return {
+        MenuEntry::separator("transcriptFindSeparator"),
+        MenuEntry::item("findInTranscript", "Find in Transcript", facts.transcriptFind || facts.transcriptNeedsReveal,
+                        actions.findInTranscript, QKeySequence(Qt::CTRL | Qt::Key_F)),
+        MenuEntry::item("nextMatchingPassage", "Next Matching Passage", facts.transcriptFindCanMove, move(false),
+                        QKeySequence(Qt::CTRL | Qt::Key_G)),
+        MenuEntry::item("previousMatchingPassage", "Previous Matching Passage", facts.transcriptFindCanMove, move(true),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)),
     };
 }
 
@@ -230,6 +255,26 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
             focused->reviewPlaybackSpeed()->setSkipsSilence(skips);
         }
     };
+    // A panel in front takes the focus into its field; a hidden transcript
+    // is shown with its field focused.
+    actions.findInTranscript = [focused] {
+        if (!focused) {
+            return;
+        }
+        if (TranscriptFindModel* find = focused->transcriptFind()) {
+            find->requestFocus();
+        } else if (const auto& transcript = focused->reviewTranscript(); transcript && !transcript->isShown) {
+            const auto reveal = transcript->revealFind;
+            if (reveal) {
+                reveal();
+            }
+        }
+    };
+    actions.moveMatch = [focused](bool backwards) {
+        if (focused && focused->transcriptFind()) {
+            focused->transcriptFind()->move(backwards);
+        }
+    };
     return actions;
 }
 
@@ -249,7 +294,11 @@ void ApplicationCommands::refresh() {
     syncMenu(*file_, fileMenu(current, run));
     syncMenu(*playback_, playbackMenu(current, run));
     if (edit_) {
-        syncMenu(*edit_, deepLinkCommands(current, run), editAnchor_);
+        std::vector<MenuEntry> editEntries = deepLinkCommands(current, run);
+        for (MenuEntry& entry : transcriptFindCommands(current, run)) {
+            editEntries.push_back(std::move(entry));
+        }
+        syncMenu(*edit_, editEntries, editAnchor_);
     }
 }
 

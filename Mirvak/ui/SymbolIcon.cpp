@@ -115,6 +115,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"puzzlepiece.extension.fill", "application-x-addon"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"arrow.triangle.2.circlepath", "view-refresh"},
+    // The transcript panel's find row and match buttons.
+    {"chevron.up", "go-up"},
+    {"chevron.down", "go-down"},
+    {"xmark.circle.fill", "edit-clear"},
+    {"captions.bubble", "media-view-subtitles-symbolic"},
 };
 
 } // namespace

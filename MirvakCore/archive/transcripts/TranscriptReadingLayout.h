@@ -36,6 +36,8 @@ struct TranscriptReadingLayout {
 
     std::optional<Passage> passage(const std::string& utteranceID) const;
 
+    bool operator==(const TranscriptReadingLayout&) const = default;
+
     // "id:" + the trimmed speaker id when there is one, else "name:" + the
     // trimmed speaker name, else no key. Passages with equal keys (no key
     // included) belong to the same speaker.

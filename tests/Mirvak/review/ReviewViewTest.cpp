@@ -239,6 +239,9 @@ TEST_F(ReviewViewTest, ProblemsOfTheLoadBecomeLinesAndAFailedReadEmptiesTheDocum
     answerArtifacts(reviewOf({transcript("a", "app-audio")}, {"Transcript revision x: broken", "Transcript revision y: gone"},
                              {"Summary revision z: unreadable"}));
     EXPECT_EQ(review.documents().artifactError, "Transcript revision x: broken\nTranscript revision y: gone");
+    ASSERT_NE(review.transcriptPanel(), nullptr);
+    EXPECT_EQ(review.transcriptPanel()->inputs().artifactError, review.documents().artifactError)
+        << "the pane shows the load's problems";
     EXPECT_EQ(review.documents().summaryError, "Summary revision z: unreadable");
     EXPECT_FALSE(review.documents().transcriptHistoryComplete);
     EXPECT_EQ(idsOf(review.documents().transcripts), std::vector<std::string>{"a"}) << "the readable ones stay";
@@ -294,6 +297,116 @@ TEST_F(ReviewViewTest, TheSpeakerFilterFollowsTheChosenRevision) {
     EXPECT_FALSE(review.selectedSpeakerID()) << "another track ends the filter";
     ASSERT_EQ(playback->planCalls.size(), 3u);
     EXPECT_FALSE(playback->planCalls[2].plans) << "speaker-only playback ends";
+}
+
+TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    TranscriptDocument app = transcript("app-1", "app-audio");
+    app.utterances = {TranscriptUtterance{}};
+    app.utterances[0].id = "u1";
+    app.utterances[0].start = 30;
+    app.utterances[0].end = 34;
+    app.utterances[0].text = "The budget is settled.";
+    DerivedArtifactReview read = reviewOf({app, transcript("mic-1", "mic-1")}, {"One revision is unreadable."});
+    answerArtifacts(read);
+    ASSERT_NE(review.transcriptPanel(), nullptr);
+    EXPECT_EQ(review.transcriptPanel()->inputs().selectedTranscriptID, review.documents().selectedTranscriptID);
+
+    // Commands: off while anything modal of the screen is open.
+    const struct {
+        const char* name;
+        std::function<void(bool)> open;
+    } modal[] = {
+        {"a correction", [&](bool on) { review.setCorrectionOpen(on); }},
+        {"the export sheet", [&](bool on) {
+             if (on) {
+                 review.exportMeetingCommand();
+             }
+         }},
+        {"the moment editor", [&](bool on) { review.setShowsMomentEditor(on); }},
+    };
+    EXPECT_TRUE(review.transcriptPanelInputs().commandsEnabled);
+    for (const auto& m : modal) {
+        SCOPED_TRACE(m.name);
+        m.open(true);
+        EXPECT_FALSE(review.transcriptPanelInputs().commandsEnabled);
+        EXPECT_FALSE(review.transcriptPanel()->inputs().commandsEnabled);
+        m.open(false);
+    }
+    EXPECT_FALSE(review.transcriptPanelInputs().commandsEnabled) << "the export sheet stays open";
+
+    // The microphone: the empty one ("Remote audio only") is none.
+    playback->mic = "";
+    EXPECT_FALSE(review.transcriptPanelInputs().playbackMicrophoneID);
+    playback->mic = "mic-1";
+    EXPECT_EQ(review.transcriptPanelInputs().playbackMicrophoneID, std::optional<std::string>("mic-1"));
+
+    // Not ready: no playback, so no repeat.
+    EXPECT_FALSE(review.transcriptPanelInputs().playbackAvailable);
+    playback->take(1, true);
+    EXPECT_TRUE(review.transcriptPanelInputs().playbackAvailable);
+    playback->setLoading(true);
+    EXPECT_FALSE(review.transcriptPanelInputs().playbackAvailable);
+    playback->setLoading(false);
+
+    // Corrections need the whole history.
+    EXPECT_EQ(review.transcriptPanelInputs().correctionsAllowed, review.documents().transcriptHistoryComplete);
+
+    // Sentiment of the selected revision only.
+    MeetingSentiment readings;
+    UtteranceSentiment flagged;
+    flagged.utteranceID = "u9";
+    flagged.flagged = true;
+    readings.flagged["mic-1"] = {{"u9", flagged}};
+    sentiment.reads.back()->answer.set_value(readings);
+    ASSERT_TRUE(serveUntil([&] { return !review.sentiment().flagged.empty(); }));
+    review.setSelectedTranscriptID("app-1");
+    EXPECT_TRUE(review.transcriptPanelInputs().sentimentSignals.empty());
+    review.setSelectedTranscriptID("mic-1");
+    EXPECT_EQ(review.transcriptPanelInputs().sentimentSignals.size(), 1u);
+    review.setSelectedTranscriptID("app-1");
+
+    // Repeating a passage clears the speaker filter first.
+    review.setSelectedSpeakerID(std::string("p-app"));
+    review.repeatPassage(app, app.utterances[0]);
+    EXPECT_FALSE(review.selectedSpeakerID());
+    ASSERT_FALSE(playback->requests.empty());
+    EXPECT_EQ(playback->calls.back(), "repeat " + std::to_string(34.0));
+    EXPECT_EQ(playback->requests.back().sourceID, "app-audio");
+    EXPECT_DOUBLE_EQ(playback->requests.back().start, 30);
+
+    // A clip of a passage: two seconds either side.
+    review.exportPassageClip(app.utterances[0]);
+    ASSERT_TRUE(review.clipRequest());
+    EXPECT_DOUBLE_EQ(review.clipRequest()->range.start, 28);
+    EXPECT_DOUBLE_EQ(review.clipRequest()->range.end, 36);
+    EXPECT_EQ(review.clipRequest()->context, std::optional<std::string>("Transcript passage at 0:30"));
+}
+
+TEST_F(ReviewViewTest, ClipsAndNotesOfPassagesFollowTheMeetingsState) {
+    const struct {
+        const char* name;
+        SessionState state;
+        int segments;
+        bool clip;
+        bool note;
+    } cases[] = {
+        {"recording", SessionState::recording, 3, false, false},
+        {"finished", SessionState::finalized, 3, true, true},
+        {"incomplete", SessionState::incomplete, 3, true, true},
+        {"finished without segments", SessionState::finalized, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewView& review = make(ReviewView::Inputs(reviewEntry("Meeting", 600, c.segments, true, c.state)));
+        EXPECT_EQ(review.canExportClip(), c.clip);
+        EXPECT_EQ(review.transcriptPanelInputs().addNoteAllowed, c.note);
+        TranscriptUtterance passage;
+        passage.start = 10;
+        passage.end = 12;
+        review.exportPassageClip(passage);
+        EXPECT_EQ(review.clipRequest().has_value(), c.clip);
+    }
 }
 
 TEST_F(ReviewViewTest, ASelectedSpeakerGoneAfterAReloadIsDropped) {

@@ -51,6 +51,10 @@ public:
         calls.push_back(std::string("handle ") + (play ? "play" : "paused"));
         requests.push_back(request);
     }
+    void repeatPassage(const PlaybackRequest& request, double end) override {
+        calls.push_back("repeat " + std::to_string(end));
+        requests.push_back(request);
+    }
     void noteMomentRequest(const std::optional<MomentReviewRequest>& request) override {
         calls.push_back("noteMomentRequest");
         momentRequests.push_back(request);

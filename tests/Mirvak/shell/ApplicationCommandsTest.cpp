@@ -4,6 +4,7 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -218,6 +219,79 @@ TEST_F(MainWindowMenusTest, TheMenuBarFollowsTheRecorderAndTheFocusedReview) {
     store.reserveStart();
     EXPECT_FALSE(findAction(window, "newRecording")->isEnabled());
     EXPECT_TRUE(findAction(window, "stopRecording")->isEnabled());
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// Find in Transcript acts on the panel in front, else reveals a hidden
+// transcript; Next and Previous need matches and follow the find model.
+TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTranscript) {
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    FocusedValues& focused = *window.focusedValues();
+    QAction* find = findAction(window, "findInTranscript");
+    QAction* next = findAction(window, "nextMatchingPassage");
+    QAction* previous = findAction(window, "previousMatchingPassage");
+    ASSERT_TRUE(find && next && previous);
+    EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(next->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_EQ(previous->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    EXPECT_FALSE(find->isEnabled()) << "no review in front";
+
+    int reveals = 0;
+    int review = 0;
+    ReviewTranscriptCommand hidden;
+    hidden.isShown = false;
+    hidden.revealFind = [&] { ++reveals; };
+    focused.publishReviewTranscript(&review, hidden);
+    ASSERT_TRUE(find->isEnabled()) << "a hidden transcript can be revealed";
+    EXPECT_FALSE(next->isEnabled());
+    find->trigger();
+    EXPECT_EQ(reveals, 1);
+
+    // A shown panel's find model takes the command; its matches enable
+    // Next and Previous.
+    TranscriptFindModel model(
+        [](auto passages, std::string query, std::string locale, std::stop_token) {
+            std::promise<TranscriptFindResults> promise;
+            promise.set_value(TranscriptFind::search(*passages, query, locale, [] {}));
+            return promise.get_future();
+        },
+        "");
+    int panel = 0;
+    focused.publishTranscriptFind(&panel, &model);
+    TranscriptUtterance first;
+    first.id = "p1";
+    first.text = "The budget is settled.";
+    first.end = 2;
+    TranscriptUtterance second = first;
+    second.id = "p2";
+    second.start = 3;
+    second.end = 5;
+    const TranscriptDocument document("rev", "meeting", "app", "model", "en", {first, second});
+    model.setQuery("budget");
+    model.search(&document);
+    ASSERT_TRUE(processEventsUntil([&] { return next->isEnabled(); }));
+    EXPECT_TRUE(previous->isEnabled());
+    const std::int64_t requests = model.focusRequest();
+    find->trigger();
+    EXPECT_EQ(model.focusRequest(), requests + 1);
+    EXPECT_EQ(reveals, 1);
+    next->trigger();
+    EXPECT_EQ(model.selection(), (TranscriptFindSelection{"rev", "p2"}));
+    previous->trigger();
+    EXPECT_EQ(model.selection(), (TranscriptFindSelection{"rev", "p1"}));
+
+    focused.withdraw(&panel);
+    EXPECT_FALSE(next->isEnabled());
+    find->trigger();
+    EXPECT_EQ(reveals, 2);
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/TranscriptFindModel.h"
+#include "Mirvak/review/TranscriptFollowModel.h"
+#include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/TranscriptPassageList.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
@@ -19,6 +23,7 @@
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -34,6 +39,9 @@
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QApplication>
 #include <QEventLoop>
@@ -355,6 +363,170 @@ TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
     heard = listen();
     EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02) << "the meeting's sound plays on";
     EXPECT_LT(SinkRecorder::amplitude(heard, 880), 0.005) << "the microphone is gone";
+}
+
+// A meeting of spoken English (flite) of at least 14 s, with two revisions
+// of its meeting audio's transcript: an earlier one and the latest, whose
+// six passages mention the budget three times. Made once for every case.
+struct SpokenMeeting {
+    fs::path folder;
+    std::string earlierID;
+    std::string latestID;
+};
+
+const SpokenMeeting& spokenMeeting() {
+    static TemporaryFolder folder;
+    static const SpokenMeeting meeting = [] {
+        const fs::path speech = folder.path() / "speech.wav";
+        ChildProcess::Options flite;
+        flite.executable = "flite";
+        flite.arguments = {"-voice", "slt", "-t",
+                           "Good morning. Let us look at the budget. The design is almost done. We need more budget "
+                           "for testing. Marketing wants a new campaign. Then the budget is settled. Thank you.",
+                           "-o", speech.string()};
+        EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+        MeetingSound sound;
+        sound.soundFile = speech.string();
+        sound.leastSeconds = 14;
+        SpokenMeeting made;
+        made.folder = recordMeeting(folder.path() / "recorded", sound);
+        const Meeting recorded = Meeting::fromJSON(manifestOf(made.folder));
+        std::string source = "application_audio";
+        for (const Source& candidate : recorded.sources) {
+            if (candidate.kind == "audio") {
+                source = candidate.id;
+            }
+        }
+        const auto passages = [](const std::vector<std::string>& lines) {
+            std::vector<TranscriptUtterance> utterances;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                TranscriptUtterance passage;
+                passage.id = "passage-" + std::to_string(i);
+                passage.start = 2.0 * static_cast<double>(i);
+                passage.end = passage.start + 1.9;
+                passage.text = lines[i];
+                utterances.push_back(passage);
+            }
+            return utterances;
+        };
+        TranscriptDocument earlier(Uuid::random().text(), recorded.id(), source, "pocketsphinx", "en",
+                                   passages({"Good morning, let us look at the budge it.", "The design is all most done.",
+                                             "We need more budget for testing.", "Marketing once a new campaign.",
+                                             "Then the budget is settled.", "Thank you."}));
+        earlier.createdAt = Date{recorded.startedAt.secondsSince1970 + 600};
+        TranscriptDocument latest(Uuid::random().text(), recorded.id(), source, "pocketsphinx", "en",
+                                  passages({"Good morning, let us look at the budget.", "The design is almost done.",
+                                            "We need more budget for testing.", "Marketing wants a new campaign.",
+                                            "Then the budget is settled.", "Thank you."}));
+        latest.createdAt = Date{recorded.startedAt.secondsSince1970 + 1200};
+        latest.parentVersionID = earlier.id;
+        TranscriptArtifacts::save(earlier, made.folder);
+        TranscriptArtifacts::save(latest, made.folder);
+        made.earlierID = earlier.id;
+        made.latestID = latest.id;
+        return made;
+    }();
+    return meeting;
+}
+
+// Whether the list shows the passage of `selection` whole.
+bool showsPassage(TranscriptPassageList* list, const std::optional<TranscriptFindSelection>& selection) {
+    if (!selection) {
+        return false;
+    }
+    const int row = list->listModel()->rowOf(*selection);
+    const QRect rect = list->visualRect(list->listModel()->index(row));
+    return row >= 0 && list->viewport()->rect().contains(rect);
+}
+
+TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarlierRevisions) {
+    const SpokenMeeting& spoken = spokenMeeting();
+    fs::copy(spoken.folder, library / spoken.folder.filename(), fs::copy_options::recursive);
+    store->reloadArchive(false);
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
+    std::optional<ArchiveEntry> meeting;
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory.filename() == spoken.folder.filename()) {
+            meeting = entry;
+        }
+    }
+    ASSERT_TRUE(meeting);
+    store->openReview(*meeting);
+    ASSERT_TRUE(serveUntil([&] { return review() && review()->transcriptPanel(); }));
+    TranscriptPanel* panel = review()->transcriptPanel();
+    ASSERT_TRUE(serveUntil([&] { return panel->findArea()->isVisible() && panel->reading().has_value(); }));
+    EXPECT_EQ(panel->inputs().selectedTranscriptID, spoken.latestID) << "the latest revision shows first";
+    EXPECT_EQ(panel->revisionPicker()->count(), 2);
+    std::string sourceName;
+    for (const Source& source : meeting->meeting.sources) {
+        if (source.kind == "audio") {
+            sourceName = source.name;
+        }
+    }
+    EXPECT_EQ(panel->revisionPicker()->currentText().toStdString().rfind(sourceName + " · ", 0), 0u)
+        << panel->revisionPicker()->currentText().toStdString();
+    screenshot(name("transcript-panel"));
+
+    // Edit → Find in Transcript, then the word, then Next Matching Passage.
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+f"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->findField()->hasFocus(); }));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "budget"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->findStatus()->text() == "1 of 3 matching passages"; }))
+        << panel->findStatus()->text().toStdString();
+    screenshot(name("transcript-find"));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+g"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->findStatus()->text() == "2 of 3 matching passages"; }))
+        << panel->findStatus()->text().toStdString();
+    EXPECT_EQ(panel->find().selection(), (TranscriptFindSelection{spoken.latestID, "passage-2"}));
+    screenshot(name("transcript-find-next"));
+
+    // Follow playback while it plays: the lit passage moves on, in view.
+    review()->playback().handle(PlaybackRequest::make(meeting->id(), "", 0), true);
+    ASSERT_TRUE(serveUntil([&] { return panel->followToggle()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(panel->followToggle()));
+    ASSERT_TRUE(serveUntil([&] { return panel->follow().isFollowing() && panel->follow().currentSelection(); }));
+    EXPECT_FALSE(panel->findField()->hasFocus()) << "following takes the focus out of the find field";
+    ASSERT_TRUE(serveUntil([&] { return !panel->passageList()->isScrollAnimating(); }));
+    const std::optional<TranscriptFindSelection> first = panel->follow().currentSelection();
+    EXPECT_TRUE(showsPassage(panel->passageList(), first));
+    screenshot(name("transcript-following-1"));
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    serveUntil([&] { return std::chrono::steady_clock::now() >= later; });
+    ASSERT_TRUE(serveUntil([&] { return !panel->passageList()->isScrollAnimating(); }));
+    const std::optional<TranscriptFindSelection> second = panel->follow().currentSelection();
+    EXPECT_TRUE(panel->follow().isFollowing());
+    EXPECT_NE(first, second) << "another passage plays five seconds later";
+    EXPECT_TRUE(showsPassage(panel->passageList(), second));
+    screenshot(name("transcript-following-2"));
+
+    // The earlier revision, picked as a user picks it.
+    QComboBox* picker = panel->revisionPicker();
+    ASSERT_TRUE(clickOn(picker));
+    ASSERT_TRUE(serveUntil([&] { return picker->view()->isVisible(); }));
+    ASSERT_TRUE(runXdotool({"key", "Home", "Return"}));
+    ASSERT_TRUE(serveUntil([&] { return review()->documents().selectedTranscriptID == spoken.earlierID; }));
+    ASSERT_TRUE(serveUntil([&] {
+        TranscriptPassageListModel* rows = panel->passageList()->listModel();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->item(row).text == TranscriptPassageListRules::earlierRevisionText) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(TranscriptPassageListRules::earlierRevisionText,
+              std::string("Viewing an earlier revision. Select the latest revision to make corrections."));
+    ASSERT_TRUE(serveUntil([&] { return panel->follow().revisionID() == spoken.earlierID; }));
+    screenshot(name("transcript-earlier-revision"));
+
+    // Hidden, the transcript comes back for Find in Transcript with its
+    // field taking the keys.
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+shift+t"}));
+    ASSERT_TRUE(serveUntil([&] { return !panel->isVisible(); }));
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+f"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->isVisible() && panel->findField()->hasFocus(); }));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "campaign"}));
+    ASSERT_TRUE(serveUntil([&] { return panel->find().query() == "campaign"; })) << panel->find().query();
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),

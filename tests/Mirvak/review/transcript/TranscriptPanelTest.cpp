@@ -1,0 +1,497 @@
+#include "Mirvak/review/TranscriptPanel.h"
+
+#include "Mirvak/catalog/PlaybackTimeline.h"
+#include "Mirvak/review/TranscriptFindModel.h"
+#include "Mirvak/review/TranscriptFollowModel.h"
+#include "Mirvak/review/TranscriptPassageList.h"
+#include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/Theme.h"
+#include "MirvakCore/archive/transcripts/TranscriptFind.h"
+#include "tests/support/app/ScriptedMediaPlayer.h"
+#include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using test::processEventsUntil;
+using test::ScriptedMediaPlayer;
+using test::testArtifact;
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// A revision of `count` passages of two seconds; every third one speaks of
+// the budget.
+TranscriptDocument revision(const std::string& id, std::size_t count = 9, const std::string& source = "app") {
+    std::vector<TranscriptUtterance> utterances;
+    for (std::size_t i = 0; i < count; ++i) {
+        TranscriptUtterance passage;
+        passage.id = "p" + std::to_string(i);
+        passage.start = 2.0 * static_cast<double>(i);
+        passage.end = passage.start + 1.8;
+        passage.text = i % 3 == 0 ? "We went through the budget line by line." : "The launch moves to the spring.";
+        passage.speaker = i % 2 == 0 ? "Ada" : "Grace";
+        utterances.push_back(passage);
+    }
+    TranscriptDocument document(id, "meeting-1", source, "whisper-small", "en", utterances);
+    document.createdAt = Date{1'765'000'000};
+    return document;
+}
+
+class TranscriptPanelTest : public testing::Test {
+protected:
+    TranscriptPanelTest() {
+        player.replaceCurrentItem(std::make_shared<PlaybackTimeline>());
+        panel.resize(420, 720);
+        TranscriptPanel::Actions actions;
+        actions.selectTranscript = [this](const std::string& id) {
+            TranscriptPanel::Inputs inputs = panel.inputs();
+            inputs.selectedTranscriptID = id;
+            panel.setInputs(inputs);
+        };
+        actions.seek = [](const PlaybackRequest&) {};
+        actions.copyPassage = [](const std::string&) { return true; };
+        actions.exportSubtitles = [this](const TranscriptDocument& document) { exported.push_back(document.id); };
+        actions.cancelExport = [this] { ++cancels; };
+        panel.setActions(actions);
+    }
+
+    TranscriptPanel::Inputs inputs(std::vector<TranscriptDocument> transcripts, const std::string& selected) {
+        TranscriptPanel::Inputs in;
+        in.transcripts = std::move(transcripts);
+        in.sources = {{"app", "Meeting audio", "audio"}, {"mic", "Built-in microphone", "microphone"}};
+        in.selectedTranscriptID = selected;
+        in.playbackPlayer = &player;
+        in.playbackAvailable = true;
+        in.addNoteAllowed = true;
+        return in;
+    }
+
+    // Shows one revision with its index built and following on.
+    void showFollowing() {
+        panel.setInputs(inputs({revision("rev-1")}, "rev-1"));
+        panel.show();
+        panel.activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return panel.follow().hasIndex() && panel.reading(); }));
+        player.play(4.5);
+        settle();
+        panel.follow().setFollowing(true);
+        ASSERT_TRUE(panel.follow().isFollowing());
+    }
+
+    ScriptedMediaPlayer player;
+    int searches = 0;
+    TranscriptFindModel* find = new TranscriptFindModel(
+        [this](auto passages, std::string query, std::string locale, std::stop_token) {
+            ++searches;
+            std::promise<TranscriptFindResults> promise;
+            promise.set_value(TranscriptFind::search(*passages, query, locale, [] {}));
+            return promise.get_future();
+        },
+        "");
+    TranscriptPanel panel{nullptr, find};
+    std::vector<std::string> exported;
+    int cancels = 0;
+};
+
+// --- Header ----------------------------------------------------------------------
+
+TEST_F(TranscriptPanelTest, HeaderLinesFollowTheirInputs) {
+    struct Case {
+        const char* name;
+        std::vector<TranscriptDocument> transcripts;
+        std::string selected;
+        bool exportGiven;
+        bool cancelGiven;
+        bool exporting;
+        bool picker;
+        bool exportButton;
+        bool exportEnabled;
+        bool findArea;
+        bool cancel;
+    };
+    const std::vector<Case> cases = {
+        {"no revisions", {}, "", true, true, true, false, false, false, false, true},
+        {"unknown selection", {revision("rev-1")}, "rev-9", true, true, false, true, false, true, false, false},
+        {"no export action", {revision("rev-1")}, "rev-1", false, true, false, true, false, true, true, false},
+        {"exporting", {revision("rev-1")}, "rev-1", true, true, true, true, true, false, true, true},
+        {"exporting without cancel", {revision("rev-1")}, "rev-1", true, false, true, true, true, false, true, false},
+        {"idle", {revision("rev-1")}, "rev-1", true, true, false, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranscriptPanel::Actions actions;
+        if (c.exportGiven) {
+            actions.exportSubtitles = [](const TranscriptDocument&) {};
+        }
+        if (c.cancelGiven) {
+            actions.cancelExport = [] {};
+        }
+        panel.setActions(actions);
+        TranscriptPanel::Inputs in = inputs(c.transcripts, c.selected);
+        in.isExporting = c.exporting;
+        in.exportProblem = "The folder is read-only.";
+        in.exportNotice = "Saved subtitles to Meeting.vtt";
+        panel.setInputs(in);
+        EXPECT_EQ(!panel.revisionPicker()->isHidden(), c.picker);
+        EXPECT_EQ(!panel.exportButton()->isHidden(), c.exportButton);
+        EXPECT_EQ(panel.exportButton()->isEnabled(), c.exportEnabled);
+        EXPECT_EQ(!panel.findArea()->isHidden(), c.findArea);
+        EXPECT_EQ(!panel.exportProgress()->isHidden(), c.exporting);
+        EXPECT_EQ(!panel.exportProgress()->isHidden() && !panel.cancelExportButton()->isHidden(), c.cancel);
+        EXPECT_FALSE(panel.exportProblemLabel()->isHidden()) << "problem and notice show without revisions too";
+        EXPECT_FALSE(panel.exportNoticeLabel()->isHidden());
+        if (c.picker && c.selected == "rev-9") {
+            EXPECT_EQ(panel.revisionPicker()->currentIndex(), -1) << "the picker shows no selection";
+        }
+    }
+    // The problem line comes before the notice.
+    QLayout* lines = panel.exportProblemLabel()->parentWidget()->layout();
+    EXPECT_LT(lines->indexOf(panel.exportProblemLabel()), lines->indexOf(panel.exportNoticeLabel()));
+}
+
+TEST_F(TranscriptPanelTest, ExportTakesTheStoredRevisionAndCancelGoesBack) {
+    panel.setInputs(inputs({revision("rev-1"), revision("rev-2")}, "rev-2"));
+    panel.exportButton()->click();
+    EXPECT_EQ(exported, std::vector<std::string>{"rev-2"});
+
+    // Under a speaker filter the whole stored revision goes; a speaker
+    // document whose id is not stored exports nothing.
+    TranscriptPanel::Inputs filtered = inputs({revision("rev-1")}, "rev-1");
+    filtered.speakerFilterID = "person-ada";
+    filtered.speakerDocument = revision("rev-1", 3);
+    panel.setInputs(filtered);
+    panel.exportButton()->click();
+    EXPECT_EQ(exported, (std::vector<std::string>{"rev-2", "rev-1"}));
+    filtered.speakerDocument = revision("rev-elsewhere", 3);
+    panel.setInputs(filtered);
+    EXPECT_FALSE(panel.exportButton()->isHidden()) << "the button shows";
+    panel.exportButton()->click();
+    EXPECT_EQ(exported.size(), 2u) << "but pressing it does nothing";
+
+    TranscriptPanel::Inputs exporting = inputs({revision("rev-1")}, "rev-1");
+    exporting.isExporting = true;
+    panel.setInputs(exporting);
+    panel.cancelExportButton()->click();
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(TranscriptPanelTest, RevisionLabelsNameTheSourceTheOriginAndTheDate) {
+    const std::vector<Source> sources = {{"app", "Meeting audio", "audio"}};
+    TranscriptDocument machine = revision("rev-1");
+    TranscriptDocument tagged = revision("rev-2");
+    tagged.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
+    TranscriptDocument corrected = revision("rev-3");
+    corrected.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
+    TranscriptDocument orphan = revision("rev-4", 9, "gone-source");
+    const struct {
+        const TranscriptDocument& document;
+        std::string prefix;
+    } cases[] = {
+        {machine, "Meeting audio · "},
+        {tagged, "Meeting audio · Speaker tags · "},
+        {corrected, "Meeting audio · User correction · "},
+        {orphan, "gone-source · "},
+    };
+    for (const auto& c : cases) {
+        const std::string label = TranscriptPanel::revisionLabel(c.document, sources, "en_US");
+        EXPECT_EQ(label.rfind(c.prefix, 0), 0u) << label;
+        // An abbreviated date with the year, then a short time.
+        EXPECT_NE(label.find("2025"), std::string::npos) << label;
+        EXPECT_NE(label.find(':', c.prefix.size()), std::string::npos) << label;
+    }
+}
+
+// --- Focus and following ------------------------------------------------------------
+
+TEST_F(TranscriptPanelTest, FocusOnAppearOnlyWithCommandsAndNotLater) {
+    {
+        TranscriptPanel::Inputs in = inputs({revision("rev-1")}, "rev-1");
+        in.focusesFindOnAppear = true;
+        in.commandsEnabled = false;
+        panel.setInputs(in);
+        panel.show();
+        panel.activateWindow();
+        settle();
+        EXPECT_FALSE(panel.findField()->hasFocus());
+        in.commandsEnabled = true;
+        panel.setInputs(in);
+        settle();
+        EXPECT_FALSE(panel.findField()->hasFocus()) << "commands coming back later bring no focus";
+        // Shown again (the pane hidden and revealed for a find), it asks
+        // for the focus once more.
+        const std::int64_t requests = panel.find().focusRequest();
+        panel.hide();
+        panel.show();
+        EXPECT_TRUE(processEventsUntil([&] { return panel.find().focusRequest() == requests + 1; }));
+    }
+    TranscriptPanel other{nullptr};
+    TranscriptPanel::Inputs in = inputs({revision("rev-1")}, "rev-1");
+    in.focusesFindOnAppear = true;
+    other.setInputs(in);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return other.findField()->hasFocus(); }));
+    EXPECT_FALSE(other.follow().isFollowing());
+    // The panel's own find model, as the window has it.
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(other.findField(), &b);
+    EXPECT_TRUE(processEventsUntil([&] { return other.find().canMove(); })) << other.findStatus()->text().toStdString();
+}
+
+TEST_F(TranscriptPanelTest, FindingStopsFollowingAndFollowingTakesTheFocusFromFind) {
+    showFollowing();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } finds[] = {
+        {"the find command", [&] { panel.find().requestFocus(); }},
+        {"clicking into the field", [&] { panel.findField()->setFocus(Qt::MouseFocusReason); }},
+        {"typing", [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+             QApplication::sendEvent(panel.findField(), &key);
+         }},
+    };
+    for (const auto& find : finds) {
+        SCOPED_TRACE(find.name);
+        panel.follow().setFollowing(false);
+        panel.followToggle()->click();
+        settle();
+        ASSERT_TRUE(panel.follow().isFollowing());
+        EXPECT_FALSE(panel.findField()->hasFocus()) << "turning following on takes the focus from the field";
+        EXPECT_TRUE(panel.followToggle()->isChecked());
+        find.act();
+        settle();
+        EXPECT_FALSE(panel.follow().isFollowing());
+        EXPECT_FALSE(panel.followToggle()->isChecked());
+        EXPECT_FALSE(panel.follow().scrollRequest());
+    }
+    EXPECT_EQ(panel.find().query(), "b");
+    // Escape clears; Return moves to the next match.
+    panel.find().setQuery("budget");
+    ASSERT_TRUE(processEventsUntil([&] { return panel.find().canMove(); }))
+        << panel.findStatus()->text().toStdString();
+    EXPECT_EQ(panel.findStatus()->text(), "1 of 3 matching passages");
+    EXPECT_FALSE(panel.clearFindButton()->isHidden());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(panel.findField(), &enter);
+    EXPECT_EQ(panel.findStatus()->text(), "2 of 3 matching passages");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel.findField(), &escape);
+    EXPECT_EQ(panel.find().query(), "");
+    EXPECT_EQ(panel.findField()->text(), "");
+    EXPECT_TRUE(panel.clearFindButton()->isHidden());
+}
+
+TEST_F(TranscriptPanelTest, CommandsOffDropFocusAndScrollingAndCommandsBackScrollAtOnce) {
+    showFollowing();
+    panel.follow().requestScroll();
+    ASSERT_TRUE(panel.follow().scrollRequest());
+    panel.findField()->setFocus();
+    panel.follow().setFollowing(true);
+    ASSERT_TRUE(panel.findField()->hasFocus());
+    EXPECT_TRUE(panel.publishesFind());
+
+    TranscriptPanel::Inputs in = panel.inputs();
+    in.commandsEnabled = false;
+    panel.setInputs(in);
+    settle();
+    EXPECT_FALSE(panel.findField()->hasFocus());
+    EXPECT_FALSE(panel.follow().scrollRequest());
+    EXPECT_FALSE(panel.followToggle()->isEnabled());
+    EXPECT_FALSE(panel.publishesFind()) << "the window's find commands see no model";
+    EXPECT_TRUE(panel.follow().isFollowing()) << "following itself stays on";
+
+    in.commandsEnabled = true;
+    panel.setInputs(in);
+    EXPECT_TRUE(panel.follow().scrollRequest()) << "a scroll to the playing passage right away";
+    EXPECT_TRUE(panel.followToggle()->isEnabled());
+}
+
+// --- Keys of the derived work ----------------------------------------------------------
+
+TEST_F(TranscriptPanelTest, OnlyWhatChangedIsRedone) {
+    panel.setInputs(inputs({revision("rev-1"), revision("rev-2", 4, "mic")}, "rev-1"));
+    panel.show();
+    ASSERT_TRUE(processEventsUntil([&] { return panel.follow().hasIndex() && panel.reading(); }));
+    settle();
+    const int loads = panel.followLoads();
+    const int layouts = panel.readingRuns();
+    const int syncs = panel.syncs();
+    const int searched = searches;
+
+    const struct {
+        const char* name;
+        std::function<void(TranscriptPanel::Inputs&)> change;
+        int syncs, loads, layouts;
+    } changes[] = {
+        {"the microphone", [](TranscriptPanel::Inputs& in) { in.playbackMicrophoneID = "mic"; }, 1, 0, 0},
+        {"a renamed source", [](TranscriptPanel::Inputs& in) { in.sources[0].name = "Call audio"; }, 1, 0, 0},
+        {"another player item", [&](TranscriptPanel::Inputs&) {
+             player.replaceCurrentItem(std::make_shared<PlaybackTimeline>());
+         },
+         1, 0, 0},
+        {"nothing", [](TranscriptPanel::Inputs&) {}, 0, 0, 0},
+        {"the revision", [](TranscriptPanel::Inputs& in) { in.selectedTranscriptID = "rev-2"; }, 0, 1, 1},
+    };
+    int expectedSyncs = syncs, expectedLoads = loads, expectedLayouts = layouts;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        TranscriptPanel::Inputs in = panel.inputs();
+        c.change(in);
+        panel.setInputs(in);
+        expectedSyncs += c.syncs;
+        expectedLoads += c.loads;
+        expectedLayouts += c.layouts;
+        EXPECT_EQ(panel.syncs(), expectedSyncs);
+        EXPECT_EQ(panel.followLoads(), expectedLoads);
+        EXPECT_EQ(panel.readingRuns(), expectedLayouts);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return panel.reading() && panel.reading()->revisionID == "rev-2"; }));
+    EXPECT_EQ(panel.follow().revisionID(), "rev-2");
+
+    // The query alone: a search, the same layout and index.
+    panel.find().setQuery("budget");
+    ASSERT_TRUE(processEventsUntil([&] { return searches > searched; }));
+    EXPECT_EQ(panel.readingRuns(), expectedLayouts);
+    EXPECT_EQ(panel.followLoads(), expectedLoads);
+
+    // A speaker filter rebuilds all three.
+    const int before = searches;
+    TranscriptPanel::Inputs in = panel.inputs();
+    in.speakerFilterID = "person-ada";
+    in.speakerDocument = revision("rev-2", 2, "mic");
+    panel.setInputs(in);
+    EXPECT_EQ(panel.readingRuns(), expectedLayouts + 1);
+    EXPECT_EQ(panel.followLoads(), expectedLoads + 1);
+    ASSERT_TRUE(processEventsUntil([&] { return searches > before; }));
+}
+
+TEST_F(TranscriptPanelTest, ASpeakerDocumentArrivingAfterItsFilterIsLoaded) {
+    TranscriptPanel::Inputs in = inputs({revision("rev-1")}, "rev-1");
+    in.speakerFilterID = "person-ada";
+    panel.setInputs(in);
+    panel.show();
+    settle();
+    EXPECT_FALSE(panel.follow().hasIndex()) << "nothing to follow yet";
+    EXPECT_FALSE(panel.reading());
+    EXPECT_TRUE(panel.findArea()->isHidden());
+    const int loads = panel.followLoads();
+
+    in.speakerDocument = revision("rev-1", 3);
+    panel.setInputs(in);
+    EXPECT_EQ(panel.followLoads(), loads + 1);
+    ASSERT_TRUE(processEventsUntil([&] { return panel.follow().hasIndex() && panel.reading(); }));
+    EXPECT_EQ(panel.reading()->passages.size(), 3u);
+}
+
+// Joined without separators, ("ab", no filter) and ("a", filter "b") made
+// one key, so the second revision's index was never built.
+TEST_F(TranscriptPanelTest, FollowKeysOfDifferentRevisionsAndFiltersStayApart) {
+    TranscriptPanel::Inputs first = inputs({revision("ab"), revision("a", 4)}, "ab");
+    first.speakerDocument = revision("ab", 2);
+    TranscriptPanel::Inputs second = inputs({revision("ab"), revision("a", 4)}, "a");
+    second.speakerFilterID = "b";
+    second.speakerDocument = revision("a", 2);
+    EXPECT_NE(TranscriptPanel::followKey(first), TranscriptPanel::followKey(second));
+
+    panel.setInputs(first);
+    panel.show();
+    ASSERT_TRUE(processEventsUntil([&] { return panel.follow().hasIndex(); }));
+    EXPECT_EQ(panel.follow().revisionID(), "ab");
+    panel.setInputs(second);
+    ASSERT_TRUE(processEventsUntil([&] { return panel.follow().revisionID() == "a" && panel.follow().hasIndex(); }));
+}
+
+TEST_F(TranscriptPanelTest, ALateLayoutOfAnEarlierRevisionIsDropped) {
+    // 30,000 words take a while to lay out; the small revision is picked
+    // while they are.
+    TranscriptPanel::Inputs in = inputs({revision("long", 3000), revision("short", 3)}, "long");
+    panel.setInputs(in);
+    panel.show();
+    in.selectedTranscriptID = "short";
+    panel.setInputs(in);
+    ASSERT_TRUE(processEventsUntil([&] { return panel.reading().has_value(); }));
+    EXPECT_EQ(panel.reading()->revisionID, "short");
+    settle();
+    QThread::msleep(300);
+    settle();
+    EXPECT_EQ(panel.reading()->revisionID, "short") << "the long layout, finished later, is dropped";
+
+    // Leaving the screen and coming back builds again.
+    const int runs = panel.readingRuns();
+    panel.hide();
+    EXPECT_FALSE(panel.follow().isActive());
+    panel.show();
+    EXPECT_TRUE(panel.follow().isActive());
+    EXPECT_EQ(panel.readingRuns(), runs + 1);
+}
+
+// --- Pictures --------------------------------------------------------------------------
+
+TEST_F(TranscriptPanelTest, Pictures) {
+    TranscriptDocument tagged = revision("rev-2");
+    tagged.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        Theme theme;
+        theme.scheme = scheme;
+        panel.setPalette(theme.windowPalette());
+        const std::string suffix = scheme == Theme::Scheme::dark ? "-dark.png" : "-light.png";
+        const auto save = [&](const std::string& name) {
+            settle();
+            ASSERT_TRUE(panel.grab().save(QString::fromStdString(testArtifact(name + suffix).string())));
+        };
+
+        TranscriptPanel::Inputs in = inputs({revision("rev-1"), tagged}, "rev-2");
+        in.isExporting = true;
+        in.exportProblem = "Could not write the subtitles: the folder is read-only.";
+        in.exportNotice = "Saved subtitles to Design review.vtt";
+        panel.setInputs(in);
+        panel.show();
+        ASSERT_TRUE(processEventsUntil([&] { return panel.reading() && panel.follow().hasIndex(); }));
+        save("transcript-panel-exporting");
+
+        in.isExporting = false;
+        in.exportProblem.reset();
+        in.exportNotice.reset();
+        panel.setInputs(in);
+        panel.find().setQuery("");
+        save("transcript-panel-find-empty");
+        panel.find().setQuery("budget");
+        ASSERT_TRUE(processEventsUntil([&] { return panel.find().canMove(); }));
+        panel.find().move(false);
+        save("transcript-panel-find-matches");
+        panel.find().setQuery("helicopter");
+        ASSERT_TRUE(processEventsUntil([&] { return panel.findStatus()->text() == "No matching passages"; }));
+        save("transcript-panel-find-none");
+        panel.find().setQuery("");
+        player.play(6.5);
+        panel.follow().setFollowing(true);
+        save("transcript-panel-following");
+        panel.follow().setFollowing(false);
+        panel.hide();
+    }
+}
+
+} // namespace
+} // namespace mirvak
