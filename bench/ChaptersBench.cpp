@@ -7,12 +7,18 @@
 // their own vocabulary over a common background. "Lexicon" builds the
 // terms alone (language guess, analyser load, tokens, lemmas); "Chapters"
 // runs the whole segmentation; "Markdown" renders the notes document of
-// the same meeting as two tracks with its chapters. Peak RSS is the process's high-water mark
-// after the benchmark.
+// the same meeting as two tracks with its chapters. "MarkerGroups" groups
+// 10,000 markers for a 2,000-point strip (goal: under 5 ms); "Moment
+// Suggestions" titles 500 marked moments from the meeting's transcript, as
+// the moments panel does after each load (goal: under 100 ms). Peak RSS is
+// the process's high-water mark after the benchmark.
 
+#include "Mirvak/meeting/TimelineMarkerLayout.h"
 #include "MirvakCore/artifacts/ChapterSegmenter.h"
 #include "MirvakCore/artifacts/Lexicon.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/artifacts/MomentSuggestion.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,5 +111,45 @@ void Markdown_TwoHours(benchmark::State& state) {
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(Markdown_TwoHours)->Unit(benchmark::kMillisecond);
+
+void MarkerGroups_TenThousand(benchmark::State& state) {
+    // Spread over the strip in a scrambled order, so that the sort works.
+    std::vector<TimelineMarkerLayout::Positioned<int>> items;
+    for (int i = 0; i < 10'000; ++i) {
+        items.push_back({i, static_cast<double>((i * 7919) % 10'000) / 10'000.0});
+    }
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        groups = TimelineMarkerLayout::groups(items, 2000.0).size();
+    }
+    state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(MarkerGroups_TenThousand)->Unit(benchmark::kMillisecond);
+
+void MomentSuggestions_FiveHundred(benchmark::State& state) {
+    const std::vector<ChapterPassage> passages = meeting();
+    Meeting manifest("Two-hour planning", 0, {Source{"mic", "Microphone", "microphone"}});
+    std::vector<TranscriptUtterance> utterances;
+    for (std::size_t i = 0; i < passages.size(); ++i) {
+        utterances.push_back(TranscriptUtterance{"u" + std::to_string(i), passages[i].start, passages[i].end,
+                                                 passages[i].text, std::nullopt, std::nullopt});
+    }
+    const std::vector<TranscriptDocument> transcripts = {
+        TranscriptDocument("R1", manifest.id(), "mic", "model", "en", utterances)};
+    std::vector<MomentMarker> markers;
+    for (int i = 0; i < 500; ++i) {
+        markers.push_back(MomentMarker{"m" + std::to_string(i), 14.4 * i, "", ""});
+    }
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const MomentMarker& marker : markers) {
+            found += MomentSuggestion::make(marker, manifest.id(), transcripts).has_value() ? 1 : 0;
+        }
+    }
+    state.counters["suggestions"] = static_cast<double>(found);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(MomentSuggestions_FiveHundred)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -156,6 +156,9 @@ public:
     // The meeting's moments, when its folder still holds it ("The meeting is
     // no longer available at this location.").
     std::future<std::vector<MomentMarker>> loadMoments(ArchiveEntry entry);
+    // Every transcript revision of the meeting folder, read on the executor
+    // so that it never races a write of the same folder.
+    std::future<std::vector<TranscriptDocument>> loadTranscripts(ArchiveEntry entry);
 
     // --- Action items -------------------------------------------------------
     //

@@ -4,6 +4,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 
 #include <algorithm>
@@ -57,6 +58,10 @@ void CatalogService::saveNoteNow(const MomentMarker& draft, const ArchiveEntry& 
 
 std::future<std::vector<MomentMarker>> CatalogService::loadMoments(ArchiveEntry entry) {
     return perform({}, [this, entry = std::move(entry)](const Cancellation&) { return loadMomentsNow(entry); });
+}
+
+std::future<std::vector<TranscriptDocument>> CatalogService::loadTranscripts(ArchiveEntry entry) {
+    return perform({}, [entry = std::move(entry)](const Cancellation&) { return TranscriptArtifacts::loadAll(entry.directory); });
 }
 
 std::vector<MomentMarker> CatalogService::loadMomentsNow(const ArchiveEntry& entry) const {

@@ -17,6 +17,13 @@ ClipExportRequest ClipExportRequest::aroundPlayhead(double playhead, double dura
     return request;
 }
 
+ClipExportRequest ClipExportRequest::markedMoment(const MomentMarker& marker, double meetingDuration) {
+    ClipExportRequest request;
+    request.range = ClipPlanner::suggestedRange(marker.offset - 15, marker.offset + 45, meetingDuration);
+    request.context = "Marked moment at " + marker.timestamp();
+    return request;
+}
+
 ClipExportRequest ClipExportRequest::passage(double start, double end, double duration) {
     const double from = std::isfinite(start) && start >= 0 ? start : 0;
     ClipExportRequest request;

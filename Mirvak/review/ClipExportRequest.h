@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirvakCore/artifacts/ClipPlan.h"
+#include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <optional>
@@ -19,6 +20,9 @@ struct ClipExportRequest {
     // is negative counts as 0), kept inside a recording of `duration`, with
     // the context "Around the playhead at <timecode>".
     static ClipExportRequest aroundPlayhead(double playhead, double duration);
+    // From 15 s before the moment to 45 s after it, kept inside a recording
+    // of `meetingDuration`, with the context "Marked moment at <timestamp>".
+    static ClipExportRequest markedMoment(const MomentMarker& marker, double meetingDuration);
     // A transcript passage from `start` to `end` with two seconds either
     // side, kept inside the recording, with the context "Transcript passage
     // at <timecode of start>".

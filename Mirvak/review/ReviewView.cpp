@@ -3,6 +3,9 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/meeting/MomentEditorView.h"
+#include "Mirvak/meeting/MomentTimelineStrip.h"
+#include "Mirvak/review/DeepLinkCopyItems.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
@@ -11,7 +14,7 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
-#include "Mirvak/review/ReviewSection.h"
+#include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
 #include "Mirvak/review/ReviewStateBadge.h"
@@ -29,9 +32,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,67 +68,6 @@ void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
     }
 }
 
-// The editor of a note at the playhead while no richer one is placed: a
-// title, the note, the save's problem, Cancel and Save.
-QWidget* plainNoteEditor(const MomentMarker& draft,
-                         std::function<void(MomentMarker, std::function<void(std::optional<std::string>)>)> save,
-                         std::function<void()> close, QWidget* parent) {
-    auto* editor = new QWidget(parent);
-    editor->setObjectName("reviewNoteEditor");
-    editor->setMinimumWidth(320);
-    auto* column = new QVBoxLayout(editor);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
-    auto* heading = new QLabel(QString::fromStdString("Note at " + draft.timestamp()), editor);
-    heading->setFont(scaled(heading->font(), 1.0, QFont::DemiBold));
-    column->addWidget(heading);
-    auto* title = new QLineEdit(QString::fromStdString(draft.title), editor);
-    title->setObjectName("reviewNoteTitle");
-    title->setPlaceholderText("Title");
-    title->setAccessibleName("Title");
-    column->addWidget(title);
-    auto* note = new QPlainTextEdit(QString::fromStdString(draft.note), editor);
-    note->setObjectName("reviewNoteText");
-    note->setPlaceholderText("Note");
-    note->setAccessibleName("Note");
-    note->setTabChangesFocus(true);
-    note->setFixedHeight(90);
-    column->addWidget(note);
-    auto* problem = problemLabel("exclamationmark.triangle.fill", "reviewNoteSaveProblem", editor);
-    column->addWidget(problem);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton("Cancel", editor);
-    auto* saveButton = new QPushButton("Save", editor);
-    saveButton->setObjectName("reviewNoteSave");
-    saveButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, editor, [close] { close(); });
-    QPointer<QWidget> guard(editor);
-    QObject::connect(saveButton, &QPushButton::clicked, editor, [=] {
-        MomentMarker edited = draft;
-        edited.title = title->text().toStdString();
-        edited.note = note->toPlainText().toStdString();
-        saveButton->setEnabled(false);
-        save(edited, [guard, problem, saveButton, close](std::optional<std::string> failure) {
-            if (!guard) {
-                return;
-            }
-            saveButton->setEnabled(true);
-            if (failure) {
-                showProblem(problem, failure);
-                return;
-            }
-            close();
-        });
-    });
-    // Focus given to the editor goes to its title.
-    editor->setFocusProxy(title);
-    return editor;
-}
-
 } // namespace
 
 // --- Construction -------------------------------------------------------------
@@ -142,6 +84,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
         return service.addNote(std::move(marker), std::move(entry));
     };
+    loaders.moments = MarkedMomentsView::Loaders::of(service);
     return loaders;
 }
 
@@ -190,6 +133,12 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
 }
 
 ReviewView::~ReviewView() {
+    // The moments section goes first, while the screen it reports its
+    // editor to is still whole.
+    if (MarkedMomentsView* moments = moments_) {
+        moments_ = nullptr;
+        delete moments;
+    }
     // The pieces going down with the screen may still change the recorder
     // (the title releases its rename); the screen hears of it no more.
     if (store_) {
@@ -316,7 +265,10 @@ void ReviewView::build() {
     };
     const std::vector<std::pair<QWidget*, std::function<bool()>>> placed = {
         {section(slots_.chapters, "chapters"), [this] { return !documents_.transcripts.empty(); }},
-        {section(slots_.moments, "moments"), [] { return true; }},
+        {section(slots_.moments ? slots_.moments
+                                : [](ReviewView& review, QWidget* parent) { return review.makeMomentsPanel(parent); },
+                 "moments"),
+         [] { return true; }},
         {section(slots_.actionItems, "actionItems"), [] { return true; }},
         {section(slots_.chat, "chat"), [] { return true; }},
         {section(slots_.speakers, "speakers"), [] { return true; }},
@@ -488,6 +440,17 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     controls->setSpacing(8);
     if (slots_.momentStrip) {
         controls->addWidget(slots_.momentStrip(*this, playerCard_));
+    } else {
+        // A marker seeks the player there on the microphone it plays, without
+        // starting playback.
+        momentStrip_ = new MomentTimelineStrip(
+            [this](const MomentMarker& marker) {
+                playback_->handle(PlaybackRequest::make(inputs_.entry.id(), playback_->microphone(), marker.offset),
+                                  false);
+            },
+            playerCard_);
+        momentStrip_->hide();
+        controls->addWidget(momentStrip_);
     }
     if (slots_.chapterStrip) {
         controls->addWidget(slots_.chapterStrip(*this, playerCard_));
@@ -1016,44 +979,126 @@ std::optional<MomentReviewRequest> ReviewView::effectiveMomentReviewRequest() co
 }
 
 void ReviewView::showNoteEditor() {
-    notePopup_ = new QFrame(this, Qt::Popup);
-    notePopup_->setObjectName("reviewNotePopup");
-    notePopup_->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(notePopup_);
-    layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ReviewView> self(this);
-    auto save = [self](MomentMarker marker, std::function<void(std::optional<std::string>)> done) {
-        if (self) {
-            self->saveNote(std::move(marker), std::move(done));
-        }
-    };
-    auto close = [self] {
+    notePopup_ = new MomentEditorView(
+        *note_->draft(), std::nullopt,
+        [self](MomentMarker marker, MomentEditorView::Done done) {
+            if (self) {
+                self->saveNote(std::move(marker), std::move(done));
+            }
+        },
+        this);
+    notePopup_->setWindowTitle("Add Note at Playhead");
+    connect(notePopup_, &QDialog::finished, this, [self] {
+        // Saved or cancelled: the draft goes.
         if (self) {
             self->note_->setDraft(std::nullopt);
         }
-    };
-    QWidget* editor = slots_.noteEditor ? slots_.noteEditor(*note_->draft(), save, close, notePopup_)
-                                        : plainNoteEditor(*note_->draft(), save, close, notePopup_);
-    layout->addWidget(editor);
-    notePopup_->installEventFilter(this);
-    notePopup_->adjustSize();
-    // Anchored below the button, inside the screen.
-    const QPoint anchor = addNote_->mapToGlobal(QPoint(0, addNote_->height() + 4));
-    notePopup_->move(anchor);
-    notePopup_->show();
-    notePopup_->activateWindow();
-    editor->setFocus(Qt::PopupFocusReason);
+    });
+    notePopup_->open();
 }
 
 void ReviewView::closeNoteEditor() {
     if (!notePopup_) {
         return;
     }
-    QFrame* popup = notePopup_;
+    MomentEditorView* editor = notePopup_;
     notePopup_ = nullptr;
-    popup->removeEventFilter(this);
-    popup->hide();
-    popup->deleteLater();
+    editor->disconnect(this);
+    editor->hide();
+    editor->deleteLater();
+}
+
+QDialog* ReviewView::noteEditorPopup() const {
+    return notePopup_;
+}
+
+// --- Marked moments ----------------------------------------------------------
+
+QWidget* ReviewView::makeMomentsPanel(QWidget* parent) {
+    if (!loaders_.moments.moments) {
+        return nullptr;
+    }
+    MarkedMomentsView::Callbacks callbacks;
+    QPointer<ReviewView> self(this);
+    callbacks.editingChanged = [self](bool editing) {
+        if (self) {
+            self->setShowsMomentEditor(editing);
+        }
+    };
+    callbacks.revealMoment = [self](const MomentReviewRequest& request) {
+        if (self) {
+            self->revealMoment(request);
+        }
+    };
+    callbacks.momentsChanged = [self] {
+        if (self && self->inputs_.notesChanged) {
+            self->inputs_.notesChanged();
+        }
+    };
+    callbacks.markersLoaded = [self](const std::vector<MomentMarker>& markers) {
+        if (!self) {
+            return;
+        }
+        self->timelineMoments_ = markers;
+        if (self->momentStrip_) {
+            self->momentStrip_->setMarkers(markers, self->inputs_.entry.meeting.duration());
+            self->momentStrip_->setVisible(!markers.empty());
+        }
+    };
+    if (canExportClip()) {
+        callbacks.exportClip = [self](const MomentMarker& marker) {
+            if (self) {
+                self->clipRequest_ = ClipExportRequest::markedMoment(marker, self->inputs_.entry.meeting.duration());
+                self->refresh();
+            }
+        };
+    }
+    callbacks.play = [self](const MomentPlayback& playback) {
+        if (self) {
+            self->playback_->handle(PlaybackRequest::make(self->inputs_.entry.id(), playback.sourceID, playback.start),
+                                    true);
+        }
+    };
+    callbacks.linkMenu = [self](double offset) {
+        if (!self || !self->deepLinks_) {
+            return std::vector<MenuEntry>{};
+        }
+        return DeepLinkCopyItems::momentLinkMenu(self->deepLinks_->action(), offset);
+    };
+    moments_ = new MarkedMomentsView(momentsInputs(), loaders_.moments, std::move(callbacks), parent);
+    return moments_;
+}
+
+MarkedMomentsView::Inputs ReviewView::momentsInputs() const {
+    MarkedMomentsView::Inputs inputs(inputs_.entry);
+    inputs.revision = inputs_.artifactRevision;
+    if (note_ && note_->draft()) {
+        inputs.excludingID = note_->draft()->id;
+    }
+    inputs.microphone = playback_->microphone();
+    inputs.reviewRequest = effectiveMomentReviewRequest();
+    return inputs;
+}
+
+void ReviewView::revealMoment(const MomentReviewRequest& request) {
+    // Once the section has laid out the row: centred in the column.
+    QPointer<ReviewView> self(this);
+    const MomentReviewAnchor anchor{request.meetingID, request.markerID};
+    QTimer::singleShot(0, this, [self, anchor] {
+        if (!self || !self->moments_) {
+            return;
+        }
+        QWidget* row = self->moments_->row(anchor);
+        if (!row) {
+            return;
+        }
+        // Geometry as laid out now, not as the last pass left it.
+        self->stack_->activate();
+        const int centre = row->mapTo(self->columnHost_, QPoint(0, row->height() / 2)).y();
+        // The scroll bar keeps the value inside the column's range.
+        self->column_->verticalScrollBar()->setValue(centre - self->column_->viewport()->height() / 2);
+    });
 }
 
 bool ReviewView::canLeaveMeeting() const {
@@ -1168,9 +1213,6 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
         painter.setClipRect(bounds);
         painter.fillPath(path, Qt::black);
         return true;
-    } else if (watched == notePopup_ && event->type() == QEvent::Hide) {
-        // A popup closed by a click outside it or Escape: the draft goes.
-        note_->setDraft(std::nullopt);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -1230,6 +1272,12 @@ void ReviewView::refresh() {
     showProblem(playbackProblem_, playback_->error());
     showProblem(positionProblem_,
                 inputs_.positionStore ? inputs_.positionStore->problem() : std::optional<std::string>());
+
+    // The moments section follows the revision, the request, the note
+    // open in the editor and the microphone played.
+    if (moments_) {
+        moments_->setInputs(momentsInputs());
+    }
 
     // The column's messages and warnings.
     showProblem(summaryProblem_, documents_.summaryError);

@@ -8,6 +8,7 @@
 #include "Mirvak/catalog/DerivedArtifactReview.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
+#include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "Mirvak/review/ClipExportRequest.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 class QComboBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -41,6 +43,8 @@ class QVBoxLayout;
 namespace mirvak {
 
 class CatalogService;
+class MomentEditorView;
+class MomentTimelineStrip;
 class PlaybackPositionStore;
 class ProblemLabel;
 class RecorderStore;
@@ -116,6 +120,9 @@ public:
                                                   std::stop_token)>
             speakers;
         std::function<std::future<MomentMarker>(MomentMarker, ArchiveEntry)> saveMoment;
+        // The marked moments section's reads and writes; without them the
+        // section is not placed.
+        MarkedMomentsView::Loaders moments;
 
         // The catalog service's reads.
         static Loaders of(CatalogService& service);
@@ -141,12 +148,6 @@ public:
         Factory summaries;
         Factory sentiment;
         Factory insights;
-        // The editor of the note at the playhead: the draft, the save (its
-        // `done` gets the failure, none on success) and the close.
-        std::function<QWidget*(const MomentMarker& draft,
-                               std::function<void(MomentMarker, std::function<void(std::optional<std::string>)>)> save,
-                               std::function<void()> close, QWidget* parent)>
-            noteEditor;
     };
 
     ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playback, ReviewSettings& settings,
@@ -247,7 +248,13 @@ public:
     ReviewMeetingTitle* title() const { return title_; }
     QLabel* dateLine() const { return date_; }
     QWidget* factsLine() const { return facts_; }
-    QFrame* noteEditorPopup() const { return notePopup_; }
+    // The moment editor of the note at the playhead, while it is open.
+    QDialog* noteEditorPopup() const;
+    MarkedMomentsView* momentsPanel() const { return moments_; }
+    MomentTimelineStrip* momentStrip() const { return momentStrip_; }
+    // The moments drawn on the player's strip, as the section last loaded
+    // them.
+    const std::vector<MomentMarker>& timelineMoments() const { return timelineMoments_; }
     ReviewDeepLinkModifier* deepLinks() const { return deepLinks_; }
 
 signals:
@@ -280,6 +287,9 @@ private:
     void setPanelActions();
     void showNoteEditor();
     void closeNoteEditor();
+    QWidget* makeMomentsPanel(QWidget* parent);
+    MarkedMomentsView::Inputs momentsInputs() const;
+    void revealMoment(const MomentReviewRequest& request);
     void refresh();
 
     Inputs inputs_;
@@ -344,7 +354,10 @@ private:
     QWidget* toolsRow_ = nullptr;
     QWidget* speedRow_ = nullptr;
     ProblemLabel* noteProblem_ = nullptr;
-    QFrame* notePopup_ = nullptr;
+    QPointer<MomentEditorView> notePopup_;
+    MarkedMomentsView* moments_ = nullptr;
+    MomentTimelineStrip* momentStrip_ = nullptr;
+    std::vector<MomentMarker> timelineMoments_;
     ProblemLabel* playbackProblem_ = nullptr;
     ProblemLabel* positionProblem_ = nullptr;
     ProblemLabel* summaryProblem_ = nullptr;

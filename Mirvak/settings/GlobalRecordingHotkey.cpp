@@ -66,9 +66,6 @@ GlobalRecordingHotkey::Modifiers GlobalRecordingHotkey::defaultModifiers(Kind ki
 
 std::string GlobalRecordingHotkey::displayText(const std::string& key, const Modifiers& modifiers) {
     std::string text;
-    if (modifiers.command) {
-        text += "Super+";
-    }
     if (modifiers.control) {
         text += "Ctrl+";
     }
@@ -77,6 +74,9 @@ std::string GlobalRecordingHotkey::displayText(const std::string& key, const Mod
     }
     if (modifiers.shift) {
         text += "Shift+";
+    }
+    if (modifiers.command) {
+        text += "Super+";
     }
     return text + uppercased(key);
 }

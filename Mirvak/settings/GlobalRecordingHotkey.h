@@ -32,7 +32,9 @@ public:
     using Post = std::function<void(std::function<void()>)>;
 
     static constexpr const char* errorDomain = "Mirvak.Shortcut";
-    enum ErrorCode : int { unavailableKey = 1, taken = 2, noDisplay = 3 };
+    // Code 1 is a broken rule of the moment shortcut; these are the
+    // registration's own.
+    enum ErrorCode : int { unavailableKey = 2, taken = 3, noDisplay = 4 };
 
     GlobalRecordingHotkey(Kind kind, Post post, std::shared_ptr<GlobalKeyGrabber> grabber = nullptr);
     ~GlobalRecordingHotkey();
@@ -53,7 +55,8 @@ public:
 
     static std::string defaultKey(Kind kind);
     static Modifiers defaultModifiers(Kind kind);
-    // "Super+Shift+R": the shortcut as the messages name it.
+    // "Shift+Super+R": the shortcut as the messages name it, modifiers in
+    // the order Ctrl, Alt, Shift, Super.
     static std::string displayText(const std::string& key, const Modifiers& modifiers);
 
 private:

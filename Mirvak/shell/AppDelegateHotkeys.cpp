@@ -107,6 +107,7 @@ void AppDelegate::reportHotkeyError() {
 }
 
 void AppDelegate::applyMomentShortcut(const MomentShortcut& shortcut) {
+    shortcut.validate();
     makeHotkeys();
     momentHotkey_->update(hotkeysWanted(), shortcut.key, modifiersOf(shortcut));
 }

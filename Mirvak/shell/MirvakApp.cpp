@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/meeting/MomentShortcutSettingsView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
@@ -39,6 +40,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -113,6 +115,9 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             DetectionSettingsView::Blocks blocks;
             blocks.startAtLogin = [&store](QWidget* blockParent) -> QWidget* {
                 return new StartAtLoginToggle(store.loginItem(), blockParent);
+            };
+            blocks.momentShortcutSettings = [&store](QWidget* blockParent) -> QWidget* {
+                return new MomentShortcutSettingsView(store, blockParent);
             };
             blocks.shortcutText = [](const MomentShortcut& shortcut) {
                 return MarkMomentMenuButton::shortcut(shortcut).toString(QKeySequence::NativeText).toStdString();

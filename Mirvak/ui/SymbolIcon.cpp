@@ -67,6 +67,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"clock", "appointment-soon"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
+    // The marked moments panel and the moment strip.
+    {"bookmark.fill", "bookmark-new"},
+    {"play.circle", "media-playback-start"},
+    {"scissors", "edit-cut"},
+    {"pencil", "document-edit"},
     // The command palette's rows and search row.
     {"magnifyingglass", "system-search"},
     {"record.circle", "media-record"},

@@ -4,7 +4,7 @@
 // without video, compact and wide. Each also checks the layout the picture
 // shows.
 #include "Mirvak/review/ReviewMeetingTitle.h"
-#include "Mirvak/review/ReviewSection.h"
+#include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewStateBadge.h"
 #include "Mirvak/review/ReviewView.h"

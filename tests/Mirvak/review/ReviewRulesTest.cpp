@@ -169,6 +169,26 @@ TEST(ClipExportRequestTest, TheMinuteAroundThePlayheadStaysInsideTheRecording) {
     EXPECT_NE(ClipExportRequest::aroundPlayhead(75, 300).id, ClipExportRequest::aroundPlayhead(75, 300).id);
 }
 
+TEST(ClipExportRequestTest, AMarkedMomentClipRunsFromFifteenSecondsBeforeToFortyFiveAfter) {
+    // offset, duration → range
+    const struct {
+        const char* name;
+        double offset;
+        double duration;
+        ClipTimeRange range;
+    } rows[] = {
+        {"in the middle", 65, 300, {50, 110}},
+        {"near the start", 5, 300, {0, 60}},
+        {"near the end", 290, 300, {240, 300}},
+        {"a recording shorter than the clip", 10, 40, {0, 40}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ClipExportRequest::markedMoment({"m", row.offset, "", ""}, row.duration).range, row.range);
+    }
+    EXPECT_EQ(ClipExportRequest::markedMoment({"m", 65, "Launch", ""}, 300).context, "Marked moment at 1:05");
+}
+
 TEST(ReviewNoteModelTest, StartsAtThePlayheadInTheOrderOfTheChecks) {
     // state, ready, position → problem (none: a draft at the position)
     const struct {

@@ -2,6 +2,7 @@
 // document reads whose answers the test releases: the loads' keys and
 // restarts, what each load writes, the speaker filter, requests, player
 // readiness and the commands it publishes.
+#include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewNoteModel.h"
@@ -15,12 +16,14 @@
 
 #include "Mirvak/ui/ProblemLabel.h"
 
+#include <QDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -576,10 +579,10 @@ TEST_F(ReviewViewTest, ASavedNoteIsRevealedOnceAndARefusedOneKeepsTheEditorOpen)
     playback->time = 61.5;
     review.addNoteAtPlayhead();
     ASSERT_TRUE(review.noteEditorPopup());
-    auto* save = review.noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave");
+    auto* save = review.noteEditorPopup()->findChild<QPushButton*>("momentEditorSave");
     ASSERT_TRUE(save);
     save->click();
-    auto* problem = review.noteEditorPopup()->findChild<ProblemLabel*>("reviewNoteSaveProblem");
+    auto* problem = review.noteEditorPopup()->findChild<ProblemLabel*>("momentEditorProblem");
     ASSERT_TRUE(serveUntil([&] { return problem && problem->isVisibleTo(review.noteEditorPopup()); }));
     EXPECT_EQ(problem->text(),
               "This note was already saved with different content. Reload the meeting before editing it.");
@@ -629,6 +632,48 @@ TEST_F(ReviewViewTest, TheMicrophonePickerOffersRemoteAudioAndEachMicrophone) {
     EXPECT_EQ(picker->currentIndex(), 2);
     picker->activated(0);
     EXPECT_EQ(playback->mic, "");
+}
+
+} // namespace
+} // namespace mirvak::test
+
+namespace mirvak::test {
+namespace {
+
+TEST_F(ReviewViewTest, TheMomentsSectionRevealsTheRequestedNoteCentredAndFeedsThePlayersStrip) {
+    std::vector<MomentMarker> moments;
+    for (int i = 0; i < 30; ++i) {
+        moments.push_back({"m" + std::to_string(i), 60.0 * i, "Moment number " + std::to_string(i), ""});
+    }
+    loaders.moments.moments = [&](const ArchiveEntry&) {
+        std::promise<std::vector<MomentMarker>> read;
+        read.set_value(moments);
+        return read.get_future();
+    };
+    loaders.moments.transcripts = [](const ArchiveEntry&) {
+        std::promise<std::vector<TranscriptDocument>> read;
+        read.set_value({});
+        return read.get_future();
+    };
+    ReviewView::Inputs inputs(entry);
+    inputs.momentReviewRequest = MomentReviewRequest{Uuid::random(), entry.id(), "m15"};
+    ReviewView& review = arrived(inputs);
+    review.resize(1200, 800);
+    review.show();
+    ASSERT_TRUE(review.momentsPanel());
+    ASSERT_TRUE(serveUntil([&] { return review.momentsPanel()->markers().size() == 30; }));
+    EXPECT_EQ(review.timelineMoments().size(), 30u);
+    ASSERT_TRUE(review.momentStrip());
+    EXPECT_TRUE(review.momentStrip()->isVisible());
+
+    QWidget* row = review.momentsPanel()->row(MomentReviewAnchor{entry.id(), "m15"});
+    ASSERT_TRUE(row);
+    // Centred in the column once the section has laid it out.
+    const auto centreOffset = [&] {
+        const int centre = row->mapTo(review.column()->viewport(), QPoint(0, row->height() / 2)).y();
+        return std::abs(centre - review.column()->viewport()->height() / 2);
+    };
+    EXPECT_TRUE(serveUntil([&] { return centreOffset() <= 2; })) << centreOffset();
 }
 
 } // namespace

@@ -121,16 +121,22 @@ TEST_F(GlobalRecordingHotkeyTest, WithoutAnXServerNothingIsRegistered) {
     Hotkey hotkey(Hotkey::Kind::recording, main.post(), std::make_shared<GlobalKeyGrabber>(std::string()));
     int code = 0;
     EXPECT_EQ(failure([&] { hotkey.update(true); }, &code),
-              "Super+Shift+R could not be registered. Global shortcuts need an X11 session.");
+              "Shift+Super+R could not be registered. Global shortcuts need an X11 session.");
     EXPECT_EQ(code, Hotkey::noDisplay);
     hotkey.update(false); // never fails
 }
 
 TEST(GlobalRecordingHotkeyText, DisplayTexts) {
-    EXPECT_EQ(Hotkey::displayText("r", Hotkey::defaultModifiers(Hotkey::Kind::recording)), "Super+Shift+R");
+    EXPECT_EQ(Hotkey::displayText("r", Hotkey::defaultModifiers(Hotkey::Kind::recording)), "Shift+Super+R");
     EXPECT_EQ(Hotkey::displayText("m", Hotkey::defaultModifiers(Hotkey::Kind::moment)), "Ctrl+M");
     EXPECT_EQ(Hotkey::displayText("a", Hotkey::defaultModifiers(Hotkey::Kind::ask)), "Ctrl+Alt+A");
     EXPECT_EQ(Hotkey::displayText("é", Hotkey::Modifiers{.option = true}), "Alt+É");
+    EXPECT_EQ(Hotkey::displayText("9", Hotkey::Modifiers{.command = true, .control = true, .option = true, .shift = true}),
+              "Ctrl+Alt+Shift+Super+9");
+    // Code 1 of the domain is the moment shortcut's broken rule.
+    EXPECT_EQ(Hotkey::unavailableKey, 2);
+    EXPECT_EQ(Hotkey::taken, 3);
+    EXPECT_EQ(Hotkey::noDisplay, 4);
 }
 
 } // namespace

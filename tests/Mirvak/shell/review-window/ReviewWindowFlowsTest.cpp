@@ -35,6 +35,8 @@
 #include "tests/support/app/SoundServer.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -273,9 +275,15 @@ TEST_P(ReviewWindowFlowsTest, TheNoteShortcutOpensTheEditorAtThePlayheadAndSaves
     ASSERT_TRUE(review()->noteModel().draft());
     EXPECT_NEAR(review()->noteModel().draft()->offset, playhead, 0.5);
     EXPECT_FALSE(review()->addNoteButton()->isEnabled()) << "one note at a time";
+    // The editor's window takes the keyboard once the window manager has
+    // shown it.
+    ASSERT_TRUE(serveUntil([&] {
+        auto* title = review()->noteEditorPopup()->findChild<QLineEdit*>("momentEditorTitle");
+        return title && title->hasFocus();
+    }));
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Decision on the launch date"}));
     screenshot(name("note-editor"));
-    ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("reviewNoteSave")));
+    ASSERT_TRUE(clickOn(review()->noteEditorPopup()->findChild<QPushButton*>("momentEditorSave")));
     ASSERT_TRUE(serveUntil([&] { return !review()->noteEditorPopup(); }));
     ASSERT_TRUE(review()->localMomentReviewRequest()) << "the saved note is revealed";
 

@@ -1,4 +1,4 @@
-#include "Mirvak/review/ReviewSection.h"
+#include "Mirvak/ui/ReviewSection.h"
 
 #include "Mirvak/ui/SymbolIcon.h"
 

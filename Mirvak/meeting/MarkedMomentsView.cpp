@@ -1,0 +1,665 @@
+#include "Mirvak/meeting/MarkedMomentsView.h"
+
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/ContinueOnGuiThread.h"
+#include "Mirvak/meeting/MomentEditorView.h"
+#include "Mirvak/meeting/MomentReviewModel.h"
+#include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ReviewSection.h"
+#include "Mirvak/ui/SymbolIcon.h"
+#include "MirvakCore/platform/Error.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+constexpr const char* readProblemPrefix = "Moments could not be read: ";
+constexpr const char* removeProblemPrefix = "Moment could not be removed: ";
+
+// A call that throws before it hands back its future fails like the future.
+template <class T, class Call>
+std::future<T> started(Call&& call) {
+    try {
+        return call();
+    } catch (...) {
+        std::promise<T> failed;
+        failed.set_exception(std::current_exception());
+        return failed.get_future();
+    }
+}
+
+QFont styled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* textLabel(const QString& text, QWidget* parent, double factor = 1.0, bool secondary = false) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(styled(label->font(), factor));
+    if (secondary) {
+        label->setForegroundRole(QPalette::PlaceholderText);
+    }
+    return label;
+}
+
+// An icon-only borderless button with its name for assistive technology
+// and its help text; the name shows where the icon theme has no icon. The
+// theme's symbolic form is preferred and drawn in the text colour, so the
+// row's buttons look alike whatever mix of icons the theme has.
+QToolButton* iconButton(const char* symbol, const QString& name, const QString& help, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setText(name);
+    button->setAccessibleName(name);
+    button->setToolTip(help);
+    const QString themed = QString::fromUtf8(SymbolIcon::freedesktopName(symbol).data(),
+                                             qsizetype(SymbolIcon::freedesktopName(symbol).size()));
+    const QIcon icon = QIcon::fromTheme(themed + QLatin1String("-symbolic"), QIcon::fromTheme(themed));
+    const int side = 16;
+    const QPixmap normal =
+        SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(), parent->palette().color(QPalette::ButtonText));
+    if (!normal.isNull()) {
+        QIcon drawn;
+        drawn.addPixmap(normal, QIcon::Normal);
+        drawn.addPixmap(SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(),
+                                           parent->palette().color(QPalette::Disabled, QPalette::ButtonText)),
+                        QIcon::Disabled);
+        button->setIcon(drawn);
+        button->setIconSize(QSize(side, side));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    return button;
+}
+
+// Text in the panel tint. A style sheet rather than the palette: a screen
+// that sets its own palette on an ancestor later must not take the tint away.
+void tintText(QLabel* label, const QColor& tint) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name(QColor::HexRgb)));
+}
+
+// One moment's row: the selected row lies on the accent at 10 % in a
+// 6-point rounded rectangle.
+class MomentRow : public QWidget {
+public:
+    MomentRow(bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!selected_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
+        tint.setAlphaF(0.10);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+
+private:
+    bool selected_;
+};
+
+} // namespace
+
+MarkedMomentsView::Loaders MarkedMomentsView::Loaders::of(CatalogService& service) {
+    Loaders loaders;
+    loaders.moments = [&service](const ArchiveEntry& entry) { return service.loadMoments(entry); };
+    loaders.transcripts = [&service](const ArchiveEntry& entry) { return service.loadTranscripts(entry); };
+    loaders.update = [&service](const MomentMarker& edited, const ArchiveEntry& entry,
+                                const std::optional<MomentMarker>& base) {
+        return service.updateMoment(edited, entry, base);
+    };
+    loaders.remove = [&service](const std::string& id, const ArchiveEntry& entry) {
+        return service.deleteMoment(id, entry);
+    };
+    return loaders;
+}
+
+MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)), loaders_(std::move(loaders)), callbacks_(std::move(callbacks)) {
+    setObjectName("markedMoments");
+    review_ = new MomentReviewModel(this);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    section_ = new ReviewSection("Marked moments", "bookmark.fill", palette().color(QPalette::Active, QPalette::Highlight), this);
+    section_->setObjectName("markedMomentsSection");
+    outer->addWidget(section_);
+    QVBoxLayout* column = section_->content();
+    column->setSpacing(12);
+
+    loadingLabel_ = textLabel(loadingText, section_, 0.95, true);
+    loadingLabel_->setObjectName("markedMomentsLoading");
+    column->addWidget(loadingLabel_);
+
+    problemLabel_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", section_);
+    problemLabel_->setObjectName("markedMomentsProblem");
+    problemLabel_->setSelectable(true);
+    problemLabel_->setWrapping(true);
+    column->addWidget(problemLabel_);
+    reload_ = new QPushButton("Reload Moments", section_);
+    reload_->setObjectName("markedMomentsReload");
+    reload_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(reload_, &QPushButton::clicked, this, [this] { load(); });
+    column->addWidget(reload_, 0, Qt::AlignLeft);
+
+    reviewProblemLabel_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", section_);
+    reviewProblemLabel_->setObjectName("markedMomentsReviewProblem");
+    reviewProblemLabel_->setSelectable(true);
+    reviewProblemLabel_->setWrapping(true);
+    reviewProblemLabel_->setTextFont(styled(font(), 0.95));
+    column->addWidget(reviewProblemLabel_);
+
+    empty_ = textLabel(callbacks_.play ? reviewEmptyText : recordingEmptyText, section_, 0.95, true);
+    empty_->setObjectName("markedMomentsEmpty");
+    column->addWidget(empty_);
+
+    rows_ = new QWidget(section_);
+    rows_->setObjectName("markedMomentsRows");
+    rowsLayout_ = new QVBoxLayout(rows_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(12);
+    column->addWidget(rows_);
+
+    footnote_ = textLabel(footnoteText, section_, 0.85, true);
+    footnote_->setObjectName("markedMomentsFootnote");
+    column->addWidget(footnote_);
+
+    connect(review_, &MomentReviewModel::revealRequestChanged, this, &MarkedMomentsView::revealChanged);
+    connect(review_, &MomentReviewModel::selectedMarkerIDChanged, this, &MarkedMomentsView::refresh);
+    connect(review_, &MomentReviewModel::problemChanged, this, &MarkedMomentsView::refresh);
+    refresh();
+    startKeyedLoad();
+}
+
+MarkedMomentsView::~MarkedMomentsView() {
+    keyedLoad_.request_stop();
+    // Every load still in flight is dropped.
+    loadGeneration_ = Uuid::random();
+    if (editing_ && callbacks_.editingChanged) {
+        callbacks_.editingChanged(false);
+    }
+}
+
+void MarkedMomentsView::setInputs(Inputs inputs) {
+    const bool identityChanged = inputs.entry.id() != inputs_.entry.id() || inputs.revision != inputs_.revision ||
+                                 inputs.reviewRequest != inputs_.reviewRequest;
+    const bool excludingChanged = inputs.excludingID != inputs_.excludingID;
+    inputs_ = std::move(inputs);
+    if (identityChanged) {
+        startKeyedLoad();
+        return;
+    }
+    if (excludingChanged) {
+        review_->resolve(inputs_.reviewRequest, inputs_.entry.id(), markers_, inputs_.excludingID);
+    }
+    refresh();
+}
+
+std::vector<MomentMarker> MarkedMomentsView::visibleMarkers() const {
+    std::vector<MomentMarker> visible;
+    for (const MomentMarker& marker : markers_) {
+        if (!inputs_.excludingID || marker.id != *inputs_.excludingID) {
+            visible.push_back(marker);
+        }
+    }
+    return visible;
+}
+
+// --- Loading -------------------------------------------------------------------
+
+void MarkedMomentsView::startKeyedLoad() {
+    keyedLoad_.request_stop();
+    keyedLoad_ = std::stop_source();
+    runLoad(keyedLoad_.get_token(), {});
+}
+
+void MarkedMomentsView::load(std::function<void()> finished) {
+    runLoad(std::stop_token(), std::move(finished));
+}
+
+void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> finished) {
+    const Uuid generation = Uuid::random();
+    loadGeneration_ = generation;
+    loading_ = true;
+    refresh();
+    const ArchiveEntry entry = inputs_.entry;
+    auto reading = started<std::vector<MomentMarker>>([&] { return loaders_.moments(entry); });
+    continueOnGuiThread(this, std::move(reading), [this, generation, stop, entry, finished](auto read) {
+        std::vector<MomentMarker> loaded;
+        try {
+            loaded = read.get();
+        } catch (...) {
+            if (!stop.stop_requested() && loadGeneration_ == generation) {
+                review_->resolve(std::nullopt, entry.id(), {}, std::nullopt);
+                problem_ = readProblemPrefix + describe(std::current_exception(), "Unknown error");
+            }
+            if (loadGeneration_ == generation) {
+                loading_ = false;
+            }
+            refresh();
+            if (finished) {
+                finished();
+            }
+            return;
+        }
+        if (stop.stop_requested() || loadGeneration_ != generation) {
+            if (loadGeneration_ == generation) {
+                loading_ = false;
+                refresh();
+            }
+            if (finished) {
+                finished();
+            }
+            return;
+        }
+        markers_ = loaded;
+        problem_.reset();
+        if (callbacks_.markersLoaded) {
+            callbacks_.markersLoaded(markers_);
+        }
+        review_->resolve(inputs_.reviewRequest, entry.id(), markers_, inputs_.excludingID);
+        refresh();
+
+        auto transcripts = started<std::vector<TranscriptDocument>>([&] { return loaders_.transcripts(entry); });
+        continueOnGuiThread(this, std::move(transcripts), [this, generation, stop, entry, loaded, finished](auto read) {
+            const bool current = loadGeneration_ == generation;
+            try {
+                const std::vector<TranscriptDocument> revisions = read.get();
+                if (!stop.stop_requested() && current) {
+                    std::map<std::string, MomentSuggestion> made;
+                    for (const MomentMarker& marker : loaded) {
+                        if (std::optional<MomentSuggestion> suggestion =
+                                MomentSuggestion::make(marker, entry.id(), revisions)) {
+                            made.emplace(marker.id, std::move(*suggestion));
+                        }
+                    }
+                    suggestions_ = std::move(made);
+                    suggestionProblem_.reset();
+                }
+            } catch (...) {
+                if (!stop.stop_requested() && current) {
+                    suggestions_.clear();
+                    suggestionProblem_ = suggestionProblemText;
+                }
+            }
+            if (current) {
+                loading_ = false;
+                refresh();
+            }
+            if (finished) {
+                finished();
+            }
+        });
+    });
+}
+
+// --- Editing and removing ---------------------------------------------------------
+
+void MarkedMomentsView::beginEditing(const MomentMarker& marker) {
+    if (problem_ || editor_) {
+        return;
+    }
+    std::optional<MomentSuggestion> suggestion;
+    if (auto found = suggestions_.find(marker.id); found != suggestions_.end()) {
+        suggestion = found->second;
+    }
+    const MomentMarker base = marker;
+    QPointer<MarkedMomentsView> self(this);
+    editor_ = new MomentEditorView(
+        marker, suggestion,
+        [self, base](MomentMarker edited, MomentEditorView::Done done) {
+            if (self) {
+                self->saveEdit(base, std::move(edited), std::move(done));
+            }
+        },
+        window());
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor_, &QDialog::finished, this, [this] {
+        if (editor_) {
+            editor_->deleteLater();
+        }
+        setEditing(std::nullopt);
+    });
+    setEditing(marker);
+    editor_->open();
+}
+
+void MarkedMomentsView::saveEdit(const MomentMarker& base, MomentMarker edited,
+                                 std::function<void(std::optional<std::string>)> done) {
+    auto saving = started<void>([&] { return loaders_.update(edited, inputs_.entry, base); });
+    continueOnGuiThread(this, std::move(saving), [this, done](std::future<void> saved) {
+        try {
+            saved.get();
+        } catch (...) {
+            done(describe(std::current_exception(), "Unknown error"));
+            return;
+        }
+        if (callbacks_.momentsChanged) {
+            callbacks_.momentsChanged();
+        }
+        load([done] { done(std::nullopt); });
+    });
+}
+
+void MarkedMomentsView::setEditing(std::optional<MomentMarker> marker) {
+    const bool was = editing_.has_value();
+    editing_ = std::move(marker);
+    if (was != editing_.has_value() && callbacks_.editingChanged) {
+        callbacks_.editingChanged(editing_.has_value());
+    }
+}
+
+void MarkedMomentsView::beginRemoving(const MomentMarker& marker) {
+    if (problem_ || deleting_ || removal_) {
+        return;
+    }
+    removing_ = marker;
+    removal_ = new QMessageBox(QMessageBox::Warning, "Remove this moment?", "Remove this moment?",
+                               QMessageBox::NoButton, window());
+    removal_->setObjectName("markedMomentsRemoval");
+    removal_->setInformativeText("This removes the marker and its note. The recording stays in your archive.");
+    QPushButton* remove = removal_->addButton("Remove Moment", QMessageBox::DestructiveRole);
+    remove->setObjectName("markedMomentsRemoveConfirm");
+    QPushButton* cancel = removal_->addButton("Cancel", QMessageBox::RejectRole);
+    removal_->setDefaultButton(cancel);
+    removal_->setEscapeButton(cancel);
+    removal_->setWindowModality(Qt::WindowModal);
+    removal_->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QPushButton> confirm(remove);
+    connect(removal_, &QMessageBox::finished, this, [this, confirm] {
+        const bool confirmed = removal_ && confirm && removal_->clickedButton() == confirm;
+        if (confirmed) {
+            removeConfirmed();
+        }
+        removing_.reset();
+    });
+    removal_->open();
+}
+
+void MarkedMomentsView::removeConfirmed() {
+    if (!removing_) {
+        return;
+    }
+    const MomentMarker marker = *removing_;
+    deleting_ = true;
+    refresh();
+    auto removing = started<void>([&] { return loaders_.remove(marker.id, inputs_.entry); });
+    continueOnGuiThread(this, std::move(removing), [this](std::future<void> removed) {
+        try {
+            removed.get();
+        } catch (...) {
+            problem_ = removeProblemPrefix + describe(std::current_exception(), "Unknown error");
+            deleting_ = false;
+            refresh();
+            return;
+        }
+        if (callbacks_.momentsChanged) {
+            callbacks_.momentsChanged();
+        }
+        QPointer<MarkedMomentsView> self(this);
+        load([self] {
+            if (self) {
+                self->deleting_ = false;
+                self->refresh();
+            }
+        });
+    });
+}
+
+// --- Review requests --------------------------------------------------------------
+
+void MarkedMomentsView::revealChanged() {
+    const std::optional<MomentReviewRequest>& reveal = review_->revealRequest();
+    if (!reveal) {
+        return;
+    }
+    // The row must exist before the host scrolls to it.
+    refresh();
+    if (inputs_.reviewRequest && *reveal == *inputs_.reviewRequest && callbacks_.revealMoment) {
+        callbacks_.revealMoment(*reveal);
+    }
+}
+
+QWidget* MarkedMomentsView::row(const MomentReviewAnchor& anchor) const {
+    return anchor.meetingID == inputs_.entry.id() ? row(anchor.markerID) : nullptr;
+}
+
+QWidget* MarkedMomentsView::row(const std::string& markerID) const {
+    const auto found = rowByID_.find(markerID);
+    return found == rowByID_.end() ? nullptr : found->second;
+}
+
+MomentEditorView* MarkedMomentsView::editor() const {
+    return editor_;
+}
+
+QMessageBox* MarkedMomentsView::removalDialog() const {
+    return removal_;
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+void MarkedMomentsView::refresh() {
+    const std::vector<MomentMarker> visible = visibleMarkers();
+    loadingLabel_->setVisible(loading_ && markers_.empty());
+    problemLabel_->setVisible(problem_.has_value());
+    reload_->setVisible(problem_.has_value());
+    if (problem_ && problemLabel_->text().toStdString() != *problem_) {
+        problemLabel_->setText(QString::fromStdString(*problem_));
+    }
+    reviewProblemLabel_->setVisible(review_->problem().has_value());
+    if (review_->problem() && reviewProblemLabel_->text().toStdString() != *review_->problem()) {
+        reviewProblemLabel_->setText(QString::fromStdString(*review_->problem()));
+    }
+    empty_->setVisible(!loading_ && visible.empty() && !problem_);
+    if (suggestionProblem_) {
+        footnote_->setText(suggestionProblemText);
+        footnote_->show();
+    } else {
+        footnote_->setText(footnoteText);
+        footnote_->setVisible(!markers_.empty());
+    }
+    rebuildRows();
+    emit changed();
+}
+
+void MarkedMomentsView::rebuildRows() {
+    // The rows are made again only when what they show changed, so that a
+    // selection in a note or the keyboard focus survive the other updates.
+    RowsShown shown;
+    shown.markers = visibleMarkers();
+    shown.suggestions = suggestions_;
+    shown.selected = review_->selectedMarkerID();
+    shown.problem = problem_.has_value();
+    shown.deleting = deleting_;
+    for (const MomentMarker& marker : shown.markers) {
+        shown.playbacks.push_back(playbackOf(marker));
+    }
+    if (rowsShown_ && *rowsShown_ == shown) {
+        return;
+    }
+    rowsShown_ = shown;
+    rowByID_.clear();
+    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const MomentMarker& marker : shown.markers) {
+        QWidget* row = makeRow(marker, rows_);
+        rowsLayout_->addWidget(row);
+        rowByID_.emplace(marker.id, row);
+    }
+    rows_->setVisible(!shown.markers.empty());
+}
+
+MomentPlayback MarkedMomentsView::playbackOf(const MomentMarker& marker) const {
+    std::optional<MomentSuggestion> suggestion;
+    if (auto found = suggestions_.find(marker.id); found != suggestions_.end()) {
+        suggestion = found->second;
+    }
+    return MomentPlayback(marker, suggestion, inputs_.entry.meeting, inputs_.microphone);
+}
+
+QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent) {
+    std::optional<MomentSuggestion> suggestion;
+    if (auto found = suggestions_.find(marker.id); found != suggestions_.end()) {
+        suggestion = found->second;
+    }
+    const bool selected = review_->selectedMarkerID() == marker.id;
+    const QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
+    auto* row = new MomentRow(selected, parent);
+    row->setObjectName("markedMomentRow");
+    row->setProperty("markerID", QString::fromStdString(marker.id));
+    row->setProperty("meetingID", QString::fromStdString(inputs_.entry.id()));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->setSpacing(12);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(6);
+    if (selected) {
+        auto* found = new QWidget(row);
+        auto* foundLine = new QHBoxLayout(found);
+        foundLine->setContentsMargins(0, 0, 0, 0);
+        foundLine->setSpacing(4);
+        auto* icon = new QLabel(found);
+        const QFont caption = styled(font(), 0.85, QFont::DemiBold);
+        const int side = QFontMetrics(caption).height();
+        icon->setPixmap(SymbolIcon::tinted("magnifyingglass", side, devicePixelRatioF(), tint));
+        icon->setVisible(!icon->pixmap().isNull());
+        auto* label = new QLabel("Found saved note", found);
+        label->setObjectName("markedMomentFound");
+        label->setFont(caption);
+        tintText(label, tint);
+        foundLine->addWidget(icon);
+        foundLine->addWidget(label);
+        foundLine->addStretch(1);
+        texts->addWidget(found);
+    }
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(10);
+    auto* timestamp = new QLabel(QString::fromStdString(marker.timestamp()), row);
+    timestamp->setObjectName("markedMomentTimestamp");
+    timestamp->setFont(styled(font(), 1.0, QFont::DemiBold));
+    tintText(timestamp, tint);
+    heading->addWidget(timestamp, 0, Qt::AlignTop);
+    auto* title = textLabel(QString::fromStdString(marker.displayTitle(suggestion)), row);
+    title->setObjectName("markedMomentTitle");
+    title->setFont(styled(font(), 1.0, QFont::Medium));
+    // Both texts start at the top, so their first lines share a baseline.
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    heading->addWidget(title, 1);
+    texts->addLayout(heading);
+    if (marker.title.empty() && suggestion) {
+        auto* suggested = textLabel("Suggested from transcript", row, 0.8, true);
+        suggested->setObjectName("markedMomentSuggested");
+        texts->addWidget(suggested);
+    }
+    if (suggestion) {
+        auto* quote = textLabel(QString::fromStdString(suggestion->quote), row, 0.95, true);
+        quote->setObjectName("markedMomentQuote");
+        quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // At most three lines.
+        quote->setMaximumHeight(QFontMetrics(quote->font()).lineSpacing() * 3);
+        texts->addWidget(quote);
+    }
+    if (!marker.note.empty()) {
+        auto* note = textLabel(QString::fromStdString(marker.note), row, 0.95);
+        note->setObjectName("markedMomentNote");
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(note);
+    }
+    const MomentPlayback playback = playbackOf(marker);
+    if (callbacks_.play && !playback.hasMedia) {
+        auto* noMedia = textLabel(noMediaText, row, 0.85, true);
+        noMedia->setObjectName("markedMomentNoMedia");
+        texts->addWidget(noMedia);
+    }
+    line->addLayout(texts, 1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(2);
+    if (callbacks_.play) {
+        auto* play = iconButton("play.circle", "Play Moment",
+                                QString::fromStdString("Play " + marker.timestamp() + " with context"), row);
+        play->setObjectName("markedMomentPlay");
+        play->setEnabled(playback.hasMedia);
+        connect(play, &QToolButton::clicked, this, [this, playback] {
+            if (callbacks_.play) {
+                callbacks_.play(playback);
+            }
+        });
+        buttons->addWidget(play);
+    }
+    if (callbacks_.linkMenu) {
+        auto* link = iconButton("link", "Copy link", "Copy a link to this moment", row);
+        link->setObjectName("markedMomentLink");
+        auto* menu = new QMenu(link);
+        const double offset = marker.offset;
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, offset] {
+            if (callbacks_.linkMenu) {
+                syncMenu(*menu, callbacks_.linkMenu(offset));
+            }
+        });
+        syncMenu(*menu, callbacks_.linkMenu(offset));
+        link->setMenu(menu);
+        link->setPopupMode(QToolButton::InstantPopup);
+        link->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
+        buttons->addWidget(link);
+    }
+    if (callbacks_.exportClip) {
+        auto* clip = iconButton("scissors", "Export Clip", "Export a clip from 15 seconds before this moment to 45 "
+                                                           "seconds after",
+                                row);
+        clip->setObjectName("markedMomentClip");
+        connect(clip, &QToolButton::clicked, this, [this, marker] {
+            if (callbacks_.exportClip) {
+                callbacks_.exportClip(marker);
+            }
+        });
+        buttons->addWidget(clip);
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, this, [this, row, marker](const QPoint& at) {
+            QMenu menu(row);
+            QAction* item = menu.addAction(SymbolIcon::icon("scissors"), "Export Clip\u2026");
+            if (menu.exec(row->mapToGlobal(at)) == item && callbacks_.exportClip) {
+                callbacks_.exportClip(marker);
+            }
+        });
+    }
+    auto* edit = iconButton("pencil", "Edit Moment", "Edit title and note", row);
+    edit->setObjectName("markedMomentEdit");
+    edit->setEnabled(!problem_);
+    connect(edit, &QToolButton::clicked, this, [this, marker] { beginEditing(marker); });
+    buttons->addWidget(edit);
+    auto* remove = iconButton("trash", "Remove Moment", "Remove moment", row);
+    remove->setObjectName("markedMomentRemove");
+    remove->setEnabled(!deleting_ && !problem_);
+    connect(remove, &QToolButton::clicked, this, [this, marker] { beginRemoving(marker); });
+    buttons->addWidget(remove);
+    line->addLayout(buttons);
+    line->setAlignment(buttons, Qt::AlignTop);
+    return row;
+}
+
+} // namespace mirvak
