@@ -289,7 +289,9 @@ TEST_F(CommandPaletteModelTest, ARankingOfAnEarlierQueryIsNeverApplied) {
     ranking.answer(1, {result(weekly, 9, Reason::text)});
     ranking.answer(2, {result(budget, 9, Reason::text)});
     ASSERT_TRUE(applied(*model));
-    QCoreApplication::processEvents();
+    // The two answers come back on their own waiters, in either order: wait
+    // for the earlier query's to have been seen and dropped.
+    EXPECT_TRUE(serveUntil([&] { return model->droppedRankings() == 1; }));
     for (const PaletteRow& row : model->rows()) {
         EXPECT_NE(row.id(), "meeting:" + weekly);
     }
