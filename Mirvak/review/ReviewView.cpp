@@ -265,9 +265,10 @@ void ReviewView::build() {
     };
     const std::vector<std::pair<QWidget*, std::function<bool()>>> placed = {
         {section(slots_.chapters, "chapters"), [this] { return !documents_.transcripts.empty(); }},
-        {section(slots_.moments ? slots_.moments
-                                : [](ReviewView& review, QWidget* parent) { return review.makeMomentsPanel(parent); },
-                 "moments"),
+        {section(
+             slots_.moments ? slots_.moments
+                            : [](ReviewView& review, QWidget* parent) { return review.makeMomentsPanel(parent); },
+             "moments"),
          [] { return true; }},
         {section(slots_.actionItems, "actionItems"), [] { return true; }},
         {section(slots_.chat, "chat"), [] { return true; }},
@@ -507,8 +508,8 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
         controls->addWidget(speedRow_);
     }
     if (QWidget* listening = slots_.listeningControls ? slots_.listeningControls(*this, playerCard_)
-                                                     : playback_->makeListeningControls(inputs_.commandsEnabled,
-                                                                                       playerCard_)) {
+                                                      : playback_->makeListeningControls(inputs_.commandsEnabled,
+                                                                                         playerCard_)) {
         controls->addWidget(listening);
     }
     noteProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewNoteProblem", playerCard_);
@@ -534,6 +535,17 @@ void ReviewView::setInputs(Inputs inputs) {
         }
     }
     if (arrived_ && !left_) {
+        // A review opened while its recording was being finished starts
+        // assembling the meeting as it stood, often without the segments
+        // the finish commits: when they change while that assembly is
+        // still running or has failed, it starts again with them. A
+        // playing review is left alone.
+        if ((playback_->isLoading() || playback_->error()) &&
+            inputs_.entry.meeting.segments != previous.entry.meeting.segments) {
+            playback_->deactivate();
+            playback_->activate(inputs_.entry, inputs_.positionStore, inputs_.playbackRequest,
+                                inputs_.momentReviewRequest);
+        }
         // A request changed to absent touches nothing.
         if (inputs_.playbackRequest != previous.playbackRequest && inputs_.playbackRequest) {
             playback_->handle(*inputs_.playbackRequest, false);

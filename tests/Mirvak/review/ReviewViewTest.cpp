@@ -153,6 +153,44 @@ TEST_F(ReviewViewTest, NothingLoadsBeforeArrivalAndArrivalActivatesThePlayerOnce
     EXPECT_FALSE(review.documents().transcriptHistoryComplete);
 }
 
+// Opened as its recording was being finished: the player starts on the
+// meeting without the segments the finish commits. New segments restart
+// an assembly that is still running or has failed; a playing review is
+// left alone.
+TEST_F(ReviewViewTest, NewSegmentsRestartAnAssemblyThatIsRunningOrFailed) {
+    const auto withSegments = [this](int count) {
+        ArchiveEntry later = entry;
+        for (int i = 0; i < count; ++i) {
+            later.meeting.segments.push_back(Segment{.id = "S" + std::to_string(i),
+                                                     .sourceID = "microphone",
+                                                     .file = "segment-" + std::to_string(i) + ".mov",
+                                                     .start = 4.0 * i,
+                                                     .duration = 4,
+                                                     .bytes = 4000,
+                                                     .sha256 = std::string(64, 'a')});
+        }
+        return ReviewView::Inputs(later);
+    };
+    const std::vector<std::string> restarted{"activate", "deactivate", "activate"};
+
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    playback->loading = true;
+    review.setInputs(withSegments(2));
+    EXPECT_EQ(playback->calls, restarted);
+
+    // The same segments again, or a later one while playing: nothing more.
+    review.setInputs(withSegments(2));
+    playback->loading = false;
+    review.setInputs(withSegments(3));
+    EXPECT_EQ(playback->calls, restarted);
+
+    // A failed assembly is tried again with new segments.
+    playback->failure = "Playback could not be assembled: This recording has no playable media duration.";
+    review.setInputs(withSegments(4));
+    EXPECT_EQ(playback->calls, (std::vector<std::string>{"activate", "deactivate", "activate", "deactivate",
+                                                         "activate"}));
+}
+
 TEST_F(ReviewViewTest, AMeetingWithoutRevisionsEndsLoadedWithNothingSelectedAndNoError) {
     ReviewView& review = arrived(ReviewView::Inputs(entry));
     answerArtifacts(reviewOf({}));
