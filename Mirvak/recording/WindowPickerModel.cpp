@@ -8,20 +8,6 @@
 
 namespace mirvak {
 
-namespace {
-
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
-
 WindowPickerModel::WindowPickerModel(std::optional<std::uint32_t> selectedID,
                                      std::shared_ptr<WindowPickerSource> source, QObject* parent)
     : QObject(parent), selectedID_(selectedID),

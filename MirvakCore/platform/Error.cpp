@@ -29,6 +29,16 @@ std::string describe(const std::exception_ptr& error, std::string_view unknown) 
     }
 }
 
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 PosixError::PosixError(int code, std::string path, std::string operation)
     : Error(posixDescription(code, path, operation)), code_(code), path_(std::move(path)) {}
 

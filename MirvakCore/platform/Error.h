@@ -47,5 +47,7 @@ private:
 // The text of a caught failure: an exception's own message, or `unknown`
 // for anything thrown that is not an exception.
 std::string describe(const std::exception_ptr& error, std::string_view unknown);
+// Whether a caught failure is a CancellationError.
+bool isCancellation(const std::exception_ptr& error);
 
 } // namespace mirvak

@@ -141,29 +141,15 @@ QDBusMessage choicesReply(const QDBusMessage& message, const std::vector<Entity>
 
 } // namespace
 
-QList<RecordingAutomationBus::Choice> RecordingAutomationAdaptor::Microphones(const QDBusMessage& message) {
+template <class Entity>
+void RecordingAutomationAdaptor::answerChoices(
+    const QDBusMessage& message,
+    void (RecordingAutomation::*list)(AutomationCancellation,
+                                      RecordingAutomationActions::Answer<std::vector<Entity>>)) {
     QPointer<RecordingAutomationAdaptor> self(this);
-    answerLater(message, [this, self, message](AutomationCancellation cancellation, std::function<void()> answered) {
-        automation_.microphones(cancellation, [self, message, answered](std::vector<RecordingMicrophoneEntity> list,
-                                                                        std::exception_ptr failure) {
-            answered();
-            if (!self) {
-                return;
-            }
-            if (failure) {
-                self->replyDone(message, failure);
-                return;
-            }
-            self->connection_.send(choicesReply(message, list));
-        });
-    });
-    return {};
-}
-
-QList<RecordingAutomationBus::Choice> RecordingAutomationAdaptor::Windows(const QDBusMessage& message) {
-    QPointer<RecordingAutomationAdaptor> self(this);
-    answerLater(message, [this, self, message](AutomationCancellation cancellation, std::function<void()> answered) {
-        automation_.windows(cancellation, [self, message, answered](std::vector<RecordingWindowEntity> list,
+    answerLater(message, [this, self, message, list](AutomationCancellation cancellation,
+                                                     std::function<void()> answered) {
+        (automation_.*list)(cancellation, [self, message, answered](std::vector<Entity> entities,
                                                                     std::exception_ptr failure) {
             answered();
             if (!self) {
@@ -173,9 +159,18 @@ QList<RecordingAutomationBus::Choice> RecordingAutomationAdaptor::Windows(const 
                 self->replyDone(message, failure);
                 return;
             }
-            self->connection_.send(choicesReply(message, list));
+            self->connection_.send(choicesReply(message, entities));
         });
     });
+}
+
+QList<RecordingAutomationBus::Choice> RecordingAutomationAdaptor::Microphones(const QDBusMessage& message) {
+    answerChoices<RecordingMicrophoneEntity>(message, &RecordingAutomation::microphones);
+    return {};
+}
+
+QList<RecordingAutomationBus::Choice> RecordingAutomationAdaptor::Windows(const QDBusMessage& message) {
+    answerChoices<RecordingWindowEntity>(message, &RecordingAutomation::windows);
     return {};
 }
 

@@ -54,6 +54,11 @@ private:
     void answerLater(const QDBusMessage& message,
                      const std::function<void(AutomationCancellation, std::function<void()> answered)>& run);
     void replyDone(const QDBusMessage& message, std::exception_ptr failure);
+    // Microphones() and Windows(): the automation's list as (id, name) pairs.
+    template <class Entity>
+    void answerChoices(const QDBusMessage& message,
+                       void (RecordingAutomation::*list)(AutomationCancellation,
+                                                         RecordingAutomationActions::Answer<std::vector<Entity>>));
     void command(const QDBusMessage& message,
                  void (RecordingAutomation::*operation)(AutomationCancellation, RecordingAutomationActions::Done));
 

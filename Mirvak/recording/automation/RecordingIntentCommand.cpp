@@ -27,28 +27,6 @@ constexpr int exitRefused = 1;
 constexpr int exitUsage = 2;
 constexpr int exitCancelled = 130;
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "The request failed.";
-    }
-}
-
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 struct CommandLine {
     std::string verb;
     std::optional<std::string> title;
@@ -192,7 +170,7 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
                 [&finish, json](RecorderStatusEntity entity, std::string dialog, std::exception_ptr failure) {
                     if (failure) {
                         if (!isCancellation(failure)) {
-                            std::cerr << describe(failure) << std::endl;
+                            std::cerr << describe(failure, "The request failed.") << std::endl;
                         }
                         finish(isCancellation(failure) ? exitCancelled : exitRefused);
                         return;
@@ -214,7 +192,7 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
             const auto listed = [&finish](auto entities, std::exception_ptr failure) {
                 if (failure) {
                     if (!isCancellation(failure)) {
-                        std::cerr << describe(failure) << std::endl;
+                        std::cerr << describe(failure, "The request failed.") << std::endl;
                     }
                     finish(isCancellation(failure) ? exitCancelled : exitRefused);
                     return;

@@ -52,32 +52,6 @@ std::string_view RecordingActionIntent::successDialog() const {
     return {};
 }
 
-namespace {
-
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-std::string descriptionOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "The recording action failed.";
-    }
-}
-
-} // namespace
-
 void RecordingActionIntent::perform(const RecordingActionsLookup& lookup, AutomationCancellation cancellation,
                                     Done done) const {
     const RecordingActionIntent intent = *this;
@@ -87,7 +61,7 @@ void RecordingActionIntent::perform(const RecordingActionsLookup& lookup, Automa
         } else if (isCancellation(failure)) {
             done({}, std::make_exception_ptr(CancellationError()));
         } else {
-            done({false, descriptionOf(failure)}, nullptr);
+            done({false, describe(failure, "The recording action failed.")}, nullptr);
         }
     };
     lookup(cancellation, [intent, cancellation, finish](RecordingAutomationActions* actions, std::exception_ptr f) {

@@ -45,18 +45,6 @@ WidgetSnapshotPublisher::Functions applicationFunctions(WidgetSnapshotWriter& wr
     return functions;
 }
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
 RecorderAutomationState localState(const RecorderStore& store) {
     if (store.isPaused()) {
         return RecorderAutomationState::paused;
@@ -290,7 +278,7 @@ void WidgetSnapshotPublisher::publishOnce(bool allowRetry, std::function<void(bo
                 return;
             }
             if (writeFailed) {
-                self->store_->setWidgetProblem(std::string(problemPrefix) + describe(writeFailed));
+                self->store_->setWidgetProblem(std::string(problemPrefix) + describe(writeFailed, "Unknown error."));
                 done(false);
                 return;
             }
