@@ -4,7 +4,11 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/shell/ArchiveSearchCommands.h"
+#include "Mirvak/shell/ArchiveViewModeCommands.h"
+#include "Mirvak/shell/GoCommands.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
+#include "Mirvak/shell/MeetingCommands.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/search-views/QuickOpenCommands.h"
 #include "Mirvak/ui/CommandShortcuts.h"
@@ -29,12 +33,6 @@ ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store
         facts.speed = speed->speed;
         facts.skipsSilence = speed->skipsSilence;
         facts.canSkipSilence = speed->canSkipSilence;
-    }
-    if (TranscriptFindModel* find = focused.transcriptFind()) {
-        facts.transcriptFind = true;
-        facts.transcriptFindCanMove = find->canMove();
-    } else if (const auto& transcript = focused.reviewTranscript()) {
-        facts.transcriptNeedsReveal = !transcript->isShown;
     }
     if (store) {
         facts.hasRecorder = true;
@@ -101,25 +99,6 @@ std::vector<MenuEntry> ApplicationCommands::deepLinkCommands(const Facts& facts,
     };
 }
 
-std::vector<MenuEntry> ApplicationCommands::transcriptFindCommands(const Facts& facts, const Actions& actions) {
-    auto move = [run = actions.moveMatch](bool backwards) {
-        return [run, backwards] {
-            if (run) {
-                run(backwards);
-            }
-        };
-    };
-    return {
-        MenuEntry::separator("transcriptFindSeparator"),
-        MenuEntry::item("findInTranscript", "Find in Transcript", facts.transcriptFind || facts.transcriptNeedsReveal,
-                        actions.findInTranscript, QKeySequence(Qt::CTRL | Qt::Key_F)),
-        MenuEntry::item("nextMatchingPassage", "Next Matching Passage", facts.transcriptFindCanMove, move(false),
-                        QKeySequence(Qt::CTRL | Qt::Key_G)),
-        MenuEntry::item("previousMatchingPassage", "Previous Matching Passage", facts.transcriptFindCanMove, move(true),
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)),
-    };
-}
-
 void ApplicationCommands::newRecording(RecorderStore& store) {
     if (store.isRecording()) {
         return;
@@ -177,7 +156,13 @@ ApplicationCommands::ApplicationCommands(QMenuBar& bar, QMenu& edit, QAction* ed
     file_->setObjectName("fileMenu");
     bar.insertMenu(bar.actions().value(0), application_);
     bar.insertMenu(bar.actions().value(1), file_);
-    // After the window's own menus (Edit, and View where there is one).
+    // After the window's own menu (Edit): View, Go, Meeting, Playback.
+    view_ = bar.addMenu("&View");
+    view_->setObjectName("viewMenu");
+    go_ = bar.addMenu("&Go");
+    go_->setObjectName("goMenu");
+    meeting_ = bar.addMenu("&Meeting");
+    meeting_->setObjectName("meetingMenu");
     playback_ = bar.addMenu("&Playback");
     playback_->setObjectName("playbackMenu");
     connect(&focused, &FocusedValues::changed, this, &ApplicationCommands::refresh);
@@ -255,26 +240,6 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
             focused->reviewPlaybackSpeed()->setSkipsSilence(skips);
         }
     };
-    // A panel in front takes the focus into its field; a hidden transcript
-    // is shown with its field focused.
-    actions.findInTranscript = [focused] {
-        if (!focused) {
-            return;
-        }
-        if (TranscriptFindModel* find = focused->transcriptFind()) {
-            find->requestFocus();
-        } else if (const auto& transcript = focused->reviewTranscript(); transcript && !transcript->isShown) {
-            const auto reveal = transcript->revealFind;
-            if (reveal) {
-                reveal();
-            }
-        }
-    };
-    actions.moveMatch = [focused](bool backwards) {
-        if (focused && focused->transcriptFind()) {
-            focused->transcriptFind()->move(backwards);
-        }
-    };
     return actions;
 }
 
@@ -293,13 +258,26 @@ void ApplicationCommands::refresh() {
     syncMenu(*application_, applicationMenu(current, run));
     syncMenu(*file_, fileMenu(current, run));
     syncMenu(*playback_, playbackMenu(current, run));
+    const ArchiveSearchCommands::Facts search = ArchiveSearchCommands::facts(*focused_);
     if (edit_) {
         std::vector<MenuEntry> editEntries = deepLinkCommands(current, run);
-        for (MenuEntry& entry : transcriptFindCommands(current, run)) {
+        for (MenuEntry& entry : ArchiveSearchCommands::editEntries(search, focused_)) {
             editEntries.push_back(std::move(entry));
         }
         syncMenu(*edit_, editEntries, editAnchor_);
     }
+    std::vector<MenuEntry> viewEntries = ArchiveSearchCommands::viewEntries(search, focused_);
+    viewEntries.push_back(MenuEntry::separator("viewTranscriptSeparator"));
+    const auto& mode = focused_->archiveViewMode();
+    for (MenuEntry& entry :
+         ArchiveViewModeCommands::entries(mode && mode->get ? std::optional(mode->get()) : std::nullopt, focused_)) {
+        viewEntries.push_back(std::move(entry));
+    }
+    syncMenu(*view_, viewEntries);
+    QPointer<RecordingLibraryStartup> startup(&startup_);
+    auto storeAccess = [startup]() -> RecorderStore* { return startup ? startup->store() : nullptr; };
+    syncMenu(*go_, GoCommands::entries(current.hasRecorder, current.recording, storeAccess));
+    syncMenu(*meeting_, MeetingCommands::entries(MeetingCommands::facts(store, *focused_), storeAccess, focused_));
 }
 
 } // namespace mirvak

@@ -10,6 +10,7 @@
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -17,7 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QUndoStack>
 #include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -103,19 +104,6 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     headerColumn->addWidget(subtitle_);
     detailColumn->addWidget(header);
 
-    searchField_ = new QLineEdit(detail);
-    searchField_->setObjectName("archiveSearch");
-    searchField_->setPlaceholderText("Search meetings");
-    searchField_->setAccessibleName("Search meetings");
-    searchField_->setClearButtonEnabled(true);
-    connect(searchField_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { store_.setSearch(text.toStdString()); });
-    auto* searchRow = new QWidget(detail);
-    auto* searchLayout = new QVBoxLayout(searchRow);
-    searchLayout->setContentsMargins(20, 10, 20, 0);
-    searchLayout->addWidget(searchField_);
-    detailColumn->addWidget(searchRow);
-
     // The layers share one cell; later ones lie on top.
     layers_ = new QWidget(detail);
     auto* grid = new QGridLayout(layers_);
@@ -160,11 +148,17 @@ SidebarUpdateButton* ContentView::updateButton() const { return sidebar_->update
 void ContentView::setViewMode(ArchiveViewMode mode) {
     ArchiveViewModeSetting::write(store_.defaults(), mode);
     if (viewMode_ == mode) {
+        // The menu's toggle unticks itself when chosen again: tick it back.
+        publishArchiveValues(true);
         return;
     }
     viewMode_ = mode;
     sidebar_->setMode(mode);
+    if (auto* browser = qobject_cast<ArchiveBrowserView*>(sectionView_)) {
+        browser->refresh();
+    }
     emit viewModeChanged(mode);
+    publishArchiveValues(true);
 }
 
 void ContentView::refresh() {
@@ -172,12 +166,9 @@ void ContentView::refresh() {
     title_->setText(QString::fromStdString(mode_.title));
     subtitle_->setText(QString::fromStdString(mode_.subtitle));
     subtitle_->setVisible(!mode_.subtitle.empty());
-    searchField_->parentWidget()->setVisible(mode_.searchField);
-    if (mode_.searchField && searchField_->text().toStdString() != store_.search()) {
-        searchField_->setText(QString::fromStdString(store_.search()));
-    }
     updateArchivePane();
     updateMeetingLayer();
+    publishArchiveValues();
     // The archive browser and the collections page head their pages
     // themselves.
     const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_);
@@ -186,6 +177,30 @@ void ContentView::refresh() {
     sidebar_->refresh();
     possibleCallCard_->refresh();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
+}
+
+void ContentView::publishArchiveValues(bool force) {
+    FocusedValues* focused = FocusedValues::of(this);
+    if (!focused) {
+        return;
+    }
+    // The view mode while the archive is shown; the menu's toggles write
+    // through here, so the browser and the sidebar follow.
+    if (!mode_.archiveVisible) {
+        focused->withdraw(&viewMode_);
+    } else if (force || !focused->archiveViewMode()) {
+        QPointer<ContentView> self(this);
+        focused->publishArchiveViewMode(&viewMode_, ArchiveViewModeBinding{
+                                                        [self] { return self ? self->viewMode_ : ArchiveViewMode::timeline; },
+                                                        [self](ArchiveViewMode mode) {
+                                                            if (self) {
+                                                                self->setViewMode(mode);
+                                                            }
+                                                        }});
+    }
+    auto* browser = mode_.archiveVisible ? qobject_cast<ArchiveBrowserView*>(sectionView_) : nullptr;
+    focused->publishArchiveOrganizationEditorPresented(
+        &sectionShown_, browser ? std::optional(browser->organizationEditorPresented()) : std::nullopt);
 }
 
 void ContentView::buildArchivePane() {
@@ -259,6 +274,7 @@ void ContentView::updateArchivePane() {
                 viewMode_ = mode;
                 sidebar_->setMode(mode);
                 emit viewModeChanged(mode);
+                publishArchiveValues(true);
             });
         }
     }
@@ -282,6 +298,7 @@ void ContentView::updateMeetingLayer() {
         key = "recording";
     }
     if (key == meetingLayerKey_) {
+        publishReviewMeeting(reviewed);
         return;
     }
     meetingLayerKey_ = key;
@@ -313,6 +330,48 @@ void ContentView::updateMeetingLayer() {
     }
     meetingLayer_->raise();
     meetingLayer_->show();
+    publishReviewMeeting(reviewed);
+}
+
+void ContentView::publishReviewMeeting(const ArchiveEntry* reviewed) {
+    FocusedValues* focused = FocusedValues::of(this);
+    if (!focused || !meetingLayer_ || !reviewed) {
+        return;
+    }
+    // A review that publishes its meeting itself speaks for it.
+    if (focused->reviewMeeting() && focused->reviewMeetingOwner() != meetingLayer_) {
+        return;
+    }
+    // Republished as the row changes (a rename makes a new row).
+    if (focused->reviewMeeting() && focused->reviewMeeting()->entry.meeting == reviewed->meeting &&
+        focused->reviewMeeting()->entry.directory == reviewed->directory) {
+        return;
+    }
+    QPointer<ReviewView> review = qobject_cast<ReviewView*>(meetingLayer_);
+    const SessionState state = reviewed->meeting.state;
+    const bool clips = review && (state == SessionState::finalized || state == SessionState::incomplete) &&
+                       !reviewed->meeting.segments.empty();
+    ReviewMeetingCommand command{*reviewed,
+                                 [review] {
+                                     if (review) {
+                                         review->exportMeetingCommand();
+                                     }
+                                 },
+                                 [review] {
+                                     if (review) {
+                                         review->exportClipAroundPlayhead();
+                                     }
+                                 },
+                                 clips, window()->findChild<QUndoStack*>()};
+    if (!review) {
+        command.exportMeeting = {};
+        command.exportClip = {};
+    }
+    const void* owner = meetingLayer_;
+    if (!focused->reviewMeeting()) {
+        connect(meetingLayer_, &QObject::destroyed, focused, [focused, owner] { focused->withdraw(owner); });
+    }
+    focused->publishReviewMeeting(owner, std::move(command));
 }
 
 } // namespace mirvak

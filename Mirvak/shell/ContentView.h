@@ -11,12 +11,12 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 class QSplitter;
 class QVBoxLayout;
 
 namespace mirvak {
 
+struct ArchiveEntry;
 class ArchiveProblemsView;
 class ArchiveSidebarView;
 class PossibleCallSidebarView;
@@ -66,6 +66,12 @@ private:
     void updateMeetingLayer();
     void buildArchivePane();
     void destroyArchivePane();
+    // The archive's focused values: its view mode and its organisation
+    // sheets; `force` publishes the mode again (the menu re-reads it).
+    void publishArchiveValues(bool force = false);
+    // The reviewed meeting for the "Meeting" menu, unless the review
+    // publishes it itself.
+    void publishReviewMeeting(const ArchiveEntry* reviewed);
 
     RecorderStore& store_;
     MainWindowSlots screens_;
@@ -79,7 +85,6 @@ private:
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
 
     QWidget* archiveHost_ = nullptr;
     RetainedSizeLayout* retainedLayout_ = nullptr;

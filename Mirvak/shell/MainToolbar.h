@@ -14,6 +14,7 @@ class QUndoStack;
 
 namespace mirvak {
 
+class ArchiveSearchField;
 class RecorderStore;
 class MeetingCollectionsMenu;
 class RecorderCollectionsStore;
@@ -22,8 +23,10 @@ struct ArchiveEntry;
 
 // The main window's toolbar, rebuilt from MainToolbarContents on every
 // change of the recorder: back to the archive, the review screen's own
-// actions, Move to Trash, the transcript toggle and New Recording. A move
-// to the Trash registers its undo on the window's undo stack.
+// actions, Move to Trash, the transcript toggle, New Recording and, at the
+// right while the archive lists meetings or a collection, the archive
+// search field, whose focus it offers to the Find command. A move to the
+// Trash registers its undo on the window's undo stack.
 class MainToolbar : public QToolBar {
     Q_OBJECT
 
@@ -42,6 +45,8 @@ public:
     MeetingCollectionsMenu* collectionsMenu() const { return collectionsMenu_; }
     QAction* transcriptAction() const { return transcript_; }
     QAction* newRecordingAction() const { return newRecording_; }
+    // The archive search field; none while the window has no search.
+    ArchiveSearchField* searchField() const { return searchField_; }
     bool showsReviewTranscript() const;
     // The meeting whose actions the review screen published last.
     void setReviewToolbarMeetingID(std::optional<std::string> meetingID);
@@ -56,6 +61,8 @@ public:
 
 private:
     std::optional<ArchiveEntry> reviewedEntry() const;
+    void updateSearchField();
+    void publishSearchFocus();
 
     RecorderStore& store_;
     std::shared_ptr<UndoStackRegistrar> undo_;
@@ -69,6 +76,8 @@ private:
     QAction* transcript_ = nullptr;
     QAction* newRecording_ = nullptr;
     QAction* spacer_ = nullptr;
+    ArchiveSearchField* searchField_ = nullptr;
+    QAction* searchAction_ = nullptr;
 };
 
 } // namespace mirvak

@@ -235,7 +235,7 @@ TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTransc
     MainWindow window(startup, MainWindowSlots{}, Theme{});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     FocusedValues& focused = *window.focusedValues();
-    QAction* find = findAction(window, "findInTranscript");
+    QAction* find = findAction(window, "find");
     QAction* next = findAction(window, "nextMatchingPassage");
     QAction* previous = findAction(window, "previousMatchingPassage");
     ASSERT_TRUE(find && next && previous);
