@@ -184,8 +184,8 @@ void ArchiveSearchField::choose(int row) {
     const QString entry = item->data(Qt::UserRole).toString();
     hideSuggestions();
     // As if typed: the store's search follows, and with it the searches.
-    setText(entry);
     store_.setSearch(entry.toStdString());
+    setText(entry);
 }
 
 void ArchiveSearchField::focusInEvent(QFocusEvent* event) {
