@@ -28,6 +28,7 @@ namespace {
 // The widget in light and in dark, for a person to look at.
 void savePictures(QWidget& widget, const std::string& name) {
     const QPalette light = widget.palette();
+    QApplication::processEvents(); // the layout follows the last change
     widget.grab().save(QString::fromStdString(test::testArtifact(name + "-light.png").string()));
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
