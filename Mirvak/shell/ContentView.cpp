@@ -276,6 +276,7 @@ void ContentView::updateArchivePane() {
                 emit viewModeChanged(mode);
                 publishArchiveValues(true);
             });
+            connect(browser, &ArchiveBrowserView::organizationEditorChanged, this, [this] { publishArchiveValues(); });
         }
     }
     sectionShown_ = section;

@@ -106,8 +106,7 @@ TEST(FindCommandPrecedenceTest, RevealBeforeTheArchiveField) {
     ArchiveSearchCommands::findCommand(focused);
     focused.publishArchiveSearchFocus(&field, ArchiveSearchFocus{[] { return false; }, [&](bool on) {
                                                                      EXPECT_TRUE(on);
-                                                                     ++focusRequests;
-                                                                 }});
+                                                                     ++focusRequests; }});
     ArchiveSearchCommands::findCommand(focused);
     EXPECT_EQ(focusRequests, 1);
     ReviewTranscriptCommand transcript;
@@ -240,8 +239,7 @@ TEST(ArchiveViewModeCommandsTest, TogglesFollowTheBindingAndKeepTheTickedMode) {
     int browser = 0;
     focused.publishArchiveViewMode(&browser, ArchiveViewModeBinding{[&] { return mode; }, [&](ArchiveViewMode m) {
                                                                         writes.push_back(m);
-                                                                        mode = m;
-                                                                    }});
+                                                                        mode = m; }});
     auto entries = ArchiveViewModeCommands::entries(mode, &focused);
     EXPECT_TRUE(entries[3].enabled);
     EXPECT_EQ(entries[1].checked, true);
