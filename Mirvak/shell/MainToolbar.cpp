@@ -13,6 +13,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QPointer>
 #include <QSizePolicy>
 #include <QToolButton>
@@ -123,8 +124,11 @@ void MainToolbar::updateSearchField() {
         if (FocusedValues* focused = FocusedValues::of(this)) {
             focused->withdraw(this);
         }
+        // Later, not now: callers may hold the application's top-level
+        // widgets, the field's suggestion list among them, across this.
         removeAction(searchAction_);
-        delete searchAction_;
+        searchField_->suggestionsPopup()->hide();
+        searchAction_->deleteLater();
         searchAction_ = nullptr;
         searchField_ = nullptr;
     }

@@ -227,6 +227,30 @@ TEST_F(MeetingSheetsTest, RenameThroughTheRecorder) {
     EXPECT_EQ(Archive::read(meetingFolder).title(), "Planning");
 }
 
+// A catalog that cannot be written (its database path is a folder): the
+// title still reaches the manifest, and the sheet stays with the warning.
+TEST_F(MeetingSheetsTest, RenameWithAFailingCatalogWarns) {
+    std::filesystem::create_directories(folder.path() / "catalog.sqlite");
+    store.reset();
+    test::RecorderFixture::SetUp();
+    ASSERT_TRUE(test::processEventsUntil([&] { return store->archiveLoaded() && !store->entries().empty(); },
+                                         std::chrono::seconds(20)));
+    const ArchiveEntry row = entry();
+    MeetingRenameView sheet(row.meeting.title(), [this, row](const std::string& title, MeetingRenameModel::Done done) {
+        store->rename(row, title, std::move(done));
+    });
+    sheet.show();
+    sheet.model().setTitle("Planning");
+    sheet.renameButton()->click();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !sheet.model().isSaving(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(sheet.model().indexWarning()) << sheet.model().problem().value_or("");
+    EXPECT_EQ(sheet.model().indexWarning()->rfind("Meeting renamed. Search indexing needs attention: ", 0), 0u)
+        << *sheet.model().indexWarning();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.cancelButton()->text(), "Done");
+    EXPECT_EQ(Archive::read(meetingFolder).title(), "Planning");
+}
+
 // Columns: name, the existing collections' names, the name typed, whether
 // the meeting may be organised; then whether the button is enabled and,
 // after a press, the failure shown (none: created).

@@ -5,6 +5,8 @@
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
+#include "Mirvak/archive/ArchiveSearchField.h"
+#include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -13,7 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +296,46 @@ TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTransc
     EXPECT_FALSE(next->isEnabled());
     find->trigger();
     EXPECT_EQ(reveals, 2);
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The menu bar's order, and the toolbar's search field leaving for the
+// new-recording screen: its suggestion list (a window of its own) outlives
+// the call that hid it, since callers hold the top-level widgets across it.
+TEST_F(MainWindowMenusTest, MenuOrderAndTheSearchFieldLeavesLater) {
+    addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && window.toolbar(); }));
+    startup.store()->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
+    startup.store()->showArchive();
+    ASSERT_TRUE(processEventsUntil([&] { return window.toolbar()->searchField() != nullptr; }))
+        << startup.store()->archivePresented() << " " << startup.store()->archiveSectionTitle();
+    std::vector<std::string> titles;
+    for (QAction* menu : window.menuBar()->actions()) {
+        titles.push_back(menu->text().toStdString());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Mirvak", "&File", "&Edit", "&View", "&Go", "&Meeting", "&Playback"}));
+
+    QPointer<QWidget> popup = window.toolbar()->searchField()->suggestionsPopup();
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    ASSERT_TRUE(topLevels.contains(popup.data()));
+    ApplicationCommands::newRecording(*startup.store());
+    EXPECT_FALSE(window.toolbar()->searchField());
+    EXPECT_TRUE(popup) << "still there for whoever holds the top-level widgets";
+    ASSERT_TRUE(processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return popup.isNull();
+    }));
 }
 
 } // namespace
