@@ -330,7 +330,14 @@ void chooseWhenShown(QMenu* menu, const QString& name, const std::string& pictur
 TEST_F(RealWindowFlowsTest, SearchFieldAndMenusThroughTheKeyboard) {
     store->updateCollections(CollectionChange::create("Q3 planning"));
     ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.size() == 1; }));
-    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow() && window->toolbar()->searchField(); }));
+    // The window manager may pass over the first activation while it maps
+    // the window.
+    ASSERT_TRUE(serveUntil([&] {
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+        }
+        return window->isActiveWindow() && window->toolbar()->searchField();
+    })) << "active " << window->isActiveWindow() << " field " << (window->toolbar()->searchField() != nullptr);
     ASSERT_TRUE(pressKeys("ctrl+f"));
     ASSERT_TRUE(serveUntil([&] { return window->toolbar()->searchField()->hasFocus(); }));
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "budget"}));
