@@ -328,6 +328,12 @@ void chooseWhenShown(QMenu* menu, const QString& name, const std::string& pictur
 // remembered search, the view modes, the Go menu, and the Meeting menu on
 // an opened meeting (Back, a collection ticked, Move to Trash and its undo).
 TEST_F(RealWindowFlowsTest, SearchFieldAndMenusThroughTheKeyboard) {
+    // This many chords, some typed from inside a menu's own loop, were seen
+    // to leave Control down on the X server: the tests after this one must
+    // start with no modifier pressed, however this one ends.
+    struct ReleaseModifiers {
+        ~ReleaseModifiers() { runXdotool({"keyup", "Control_L", "Alt_L", "Shift_L"}); }
+    } releaseModifiers;
     store->updateCollections(CollectionChange::create("Q3 planning"));
     ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.size() == 1; }));
     // The window manager may pass over the first activation while it maps
