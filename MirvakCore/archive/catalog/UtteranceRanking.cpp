@@ -17,6 +17,10 @@ constexpr const char* kFunctionName = "mirvak_utterance_rank";
 // Below this many matches the index's own size lookups cost less than
 // reading every length; a search for a rare word never reads them.
 constexpr std::size_t kMatchesBeforeReadingLengths = 2048;
+// Phrases whose number of rows is kept between searches.
+constexpr std::size_t kRememberedPhrases = 4096;
+// A row id without a row in the dense table.
+constexpr std::uint32_t kNoLength = UINT32_MAX;
 
 // SQLite's variable-length integer: big-endian groups of seven bits, the
 // high bit set on every byte but the last; a ninth byte carries eight.
@@ -53,6 +57,39 @@ fts5_api* fullTextApi(sqlite3* handle) {
     return api;
 }
 
+// The quoted phrases of an expression that joins quoted phrases with
+// AND, as the catalog writes it; empty for anything else.
+std::vector<std::string> phrasesOf(const std::string& expression) {
+    std::vector<std::string> phrases;
+    std::size_t at = 0;
+    while (at < expression.size()) {
+        if (!phrases.empty()) {
+            if (expression.compare(at, 5, " AND ") != 0) {
+                return {};
+            }
+            at += 5;
+        }
+        if (at >= expression.size() || expression[at] != '"') {
+            return {};
+        }
+        std::size_t end = at + 1;
+        while (true) {
+            end = expression.find('"', end);
+            if (end == std::string::npos) {
+                return {};
+            }
+            if (end + 1 < expression.size() && expression[end + 1] == '"') {
+                end += 2;
+                continue;
+            }
+            break;
+        }
+        phrases.push_back(expression.substr(at, end + 1 - at));
+        at = end + 1;
+    }
+    return phrases;
+}
+
 int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
     ++*static_cast<std::int64_t*>(count);
     return SQLITE_OK;
@@ -71,46 +108,59 @@ struct UtteranceRanking::Query {
     // Rows holding each phrase; counted only for more than one phrase,
     // since a single phrase's rows are exactly the matches.
     std::vector<std::int64_t> phraseRows;
+    // The expression's phrases as written, when it could be read.
+    std::vector<std::string> phraseTexts;
     std::vector<std::int64_t> rowids;
     std::vector<double> lengths;
     // `phrases` values per match.
     std::vector<double> frequencies;
-    std::size_t cursor = 0;
     std::string error;
+
+    // How many rows hold each phrase, remembered from earlier searches of
+    // the same index where possible.
+    int countPhraseRows(const Fts5ExtensionApi* api, Fts5Context* fts) {
+        const bool named = phraseTexts.size() == static_cast<std::size_t>(phrases);
+        phraseRows.assign(static_cast<std::size_t>(phrases), 0);
+        int rc = SQLITE_OK;
+        for (int phrase = 0; rc == SQLITE_OK && phrase < phrases; ++phrase) {
+            const auto index = static_cast<std::size_t>(phrase);
+            const auto known = named ? owner->phraseRows_.find(phraseTexts[index]) : owner->phraseRows_.end();
+            if (known != owner->phraseRows_.end()) {
+                phraseRows[index] = known->second;
+                continue;
+            }
+            rc = api->xQueryPhrase(fts, phrase, &phraseRows[index], countRow);
+            if (rc == SQLITE_OK && named) {
+                owner->rememberPhraseRows(phraseTexts[index], phraseRows[index]);
+            }
+        }
+        return rc;
+    }
 
     void readLengths() {
         owner->refreshLengths(*database);
         lengthsCurrent = true;
     }
 
-    // The length of `rowid` from the table in memory, searched forward from
-    // the last one found, as the index yields its matches in row id order.
-    std::optional<double> knownLength(std::int64_t rowid) {
-        const auto& ids = owner->rowids_;
-        if (!lengthsCurrent || ids.empty()) {
+    // The length of `rowid` from the table in memory.
+    std::optional<double> knownLength(std::int64_t rowid) const {
+        if (!lengthsCurrent) {
             return std::nullopt;
         }
-        std::size_t from = cursor < ids.size() && ids[cursor] <= rowid ? cursor : 0;
-        // Galloping, then a binary search within the last step.
-        std::size_t step = 1;
-        std::size_t to = from;
-        while (to < ids.size() && ids[to] < rowid) {
-            from = to;
-            to = std::min(ids.size(), to + step);
-            step *= 2;
+        if (!owner->denseLengths_.empty()) {
+            if (rowid < owner->firstRowid_ ||
+                rowid - owner->firstRowid_ >= static_cast<std::int64_t>(owner->denseLengths_.size())) {
+                return std::nullopt;
+            }
+            const std::uint32_t length = owner->denseLengths_[static_cast<std::size_t>(rowid - owner->firstRowid_)];
+            return length == kNoLength ? std::nullopt : std::optional<double>(static_cast<double>(length));
         }
-        const auto found = std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(from),
-                                            ids.begin() + static_cast<std::ptrdiff_t>(to), rowid);
-        std::size_t index = static_cast<std::size_t>(found - ids.begin());
-        if (index < ids.size() && ids[index] == rowid) {
-            cursor = index;
-            return static_cast<double>(owner->lengths_[index]);
+        const auto& ids = owner->rowids_;
+        const auto found = std::lower_bound(ids.begin(), ids.end(), rowid);
+        if (found == ids.end() || *found != rowid) {
+            return std::nullopt;
         }
-        if (to < ids.size() && ids[to] == rowid) {
-            cursor = to;
-            return static_cast<double>(owner->lengths_[to]);
-        }
-        return std::nullopt;
+        return static_cast<double>(owner->lengths_[static_cast<std::size_t>(found - ids.begin())]);
     }
 };
 
@@ -131,27 +181,25 @@ void gatherMatch(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context*
         if (rc == SQLITE_OK) {
             rc = api->xColumnTotalSize(fts, -1, &query->tokens);
         }
-        if (query->phrases > 1) {
-            query->phraseRows.assign(static_cast<std::size_t>(query->phrases), 0);
-            for (int phrase = 0; rc == SQLITE_OK && phrase < query->phrases; ++phrase) {
-                rc = api->xQueryPhrase(fts, phrase, &query->phraseRows[static_cast<std::size_t>(phrase)], countRow);
-            }
+        if (rc == SQLITE_OK && query->phrases > 1) {
+            rc = query->countPhraseRows(api, fts);
         }
     }
     const std::size_t base = query->frequencies.size();
     query->frequencies.resize(base + static_cast<std::size_t>(query->phrases), 0.0);
-    int instances = 0;
-    if (rc == SQLITE_OK) {
-        rc = api->xInstCount(fts, &instances);
-    }
-    for (int index = 0; rc == SQLITE_OK && index < instances; ++index) {
-        int phrase = 0;
+    // Each phrase's positions in this row: the instances the index's own
+    // function counts, without building its array of all of them.
+    for (int phrase = 0; rc == SQLITE_OK && phrase < query->phrases; ++phrase) {
+        Fts5PhraseIter iterator;
         int column = 0;
         int offset = 0;
-        rc = api->xInst(fts, index, &phrase, &column, &offset);
-        if (rc == SQLITE_OK && phrase >= 0 && phrase < query->phrases) {
-            query->frequencies[base + static_cast<std::size_t>(phrase)] += 1.0;
+        double count = 0.0;
+        rc = api->xPhraseFirst(fts, phrase, &iterator, &column, &offset);
+        while (rc == SQLITE_OK && column >= 0) {
+            count += 1.0;
+            api->xPhraseNext(fts, &iterator, &column, &offset);
         }
+        query->frequencies[base + static_cast<std::size_t>(phrase)] = count;
     }
     const std::int64_t rowid = api->xRowid(fts);
     if (rc == SQLITE_OK && !query->lengthsCurrent && query->rowids.size() == kMatchesBeforeReadingLengths) {
@@ -186,6 +234,15 @@ void gatherMatch(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context*
 
 } // namespace
 
+void UtteranceRanking::rememberPhraseRows(const std::string& phrase, std::int64_t rows) {
+    // Typing asks for the same few words again and again; a bound keeps a
+    // long session from growing the table.
+    if (phraseRows_.size() >= kRememberedPhrases) {
+        phraseRows_.clear();
+    }
+    phraseRows_[phrase] = rows;
+}
+
 std::string utteranceIndexState(SQLiteDatabase& database) {
     SQLiteStatement statement = database.prepare("SELECT hex(block) FROM utterances_data WHERE id=10");
     return statement.step() ? statement.columnText(0) : std::string();
@@ -208,6 +265,7 @@ void UtteranceRanking::registerFunction(SQLiteDatabase& database) {
     lengthsRead_ = false;
     rowids_.clear();
     lengths_.clear();
+    denseLengths_.clear();
 }
 
 void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
@@ -217,6 +275,7 @@ void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
     }
     rowids_.clear();
     lengths_.clear();
+    denseLengths_.clear();
     lengthsRead_ = false;
     SQLiteStatement statement = database.prepare("SELECT id,sz FROM utterances_docsize ORDER BY id");
     while (statement.step()) {
@@ -231,7 +290,23 @@ void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
             total += *value;
         }
         rowids_.push_back(statement.columnInt64(0));
-        lengths_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX)));
+        lengths_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(total, kNoLength - 1)));
+    }
+    // Row ids of a full-text table are mostly consecutive: then a table
+    // indexed by row id answers each match with one read.
+    if (!rowids_.empty()) {
+        const std::int64_t span = rowids_.back() - rowids_.front() + 1;
+        if (span <= static_cast<std::int64_t>(rowids_.size()) * 4 + 65536) {
+            firstRowid_ = rowids_.front();
+            denseLengths_.assign(static_cast<std::size_t>(span), kNoLength);
+            for (std::size_t index = 0; index < rowids_.size(); ++index) {
+                denseLengths_[static_cast<std::size_t>(rowids_[index] - firstRowid_)] = lengths_[index];
+            }
+            rowids_.clear();
+            rowids_.shrink_to_fit();
+            lengths_.clear();
+            lengths_.shrink_to_fit();
+        }
     }
     lengthsState_ = std::move(state);
     lengthsRead_ = true;
@@ -243,10 +318,14 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& da
     Query query;
     query.owner = this;
     query.database = &database;
-    // Lengths read for an earlier search serve this one only while the
+    query.phraseTexts = phrasesOf(expression);
+    // What was read for earlier searches serves this one only while the
     // index is unchanged.
-    if (lengthsRead_) {
-        query.lengthsCurrent = utteranceIndexState(database) == lengthsState_;
+    const std::string state = utteranceIndexState(database);
+    query.lengthsCurrent = lengthsRead_ && state == lengthsState_;
+    if (state != phraseRowsState_) {
+        phraseRows_.clear();
+        phraseRowsState_ = state;
     }
     struct Current {
         UtteranceRanking& ranking;
@@ -264,6 +343,9 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& da
     std::vector<Scored> scored;
     if (query.rowids.empty()) {
         return scored;
+    }
+    if (query.phrases == 1 && query.phraseTexts.size() == 1) {
+        rememberPhraseRows(query.phraseTexts[0], static_cast<std::int64_t>(query.rowids.size()));
     }
     // The arithmetic and its order are those of the index's bm25, so that
     // the scores, and with them every tie, are the same to the last bit.

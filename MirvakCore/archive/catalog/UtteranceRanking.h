@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -55,14 +56,22 @@ public:
 private:
     void registerFunction(SQLiteDatabase& database);
     void refreshLengths(SQLiteDatabase& database);
+    void rememberPhraseRows(const std::string& phrase, std::int64_t rows);
 
     sqlite3* registeredOn_ = nullptr;
     std::string lengthsState_;
     bool lengthsRead_ = false;
-    // Sorted by row id; `lengths_[i]` belongs to `rowids_[i]`.
+    // Either a table indexed by row id from `firstRowid_`, or, for ids far
+    // apart, ids in order with `lengths_[i]` belonging to `rowids_[i]`.
+    std::int64_t firstRowid_ = 0;
+    std::vector<std::uint32_t> denseLengths_;
     std::vector<std::int64_t> rowids_;
     std::vector<std::uint32_t> lengths_;
     std::size_t lengthReads_ = 0;
+    // How many rows hold each phrase (the inverse document frequency's
+    // count), for the index state `phraseRowsState_`.
+    std::string phraseRowsState_;
+    std::unordered_map<std::string, std::int64_t> phraseRows_;
     Query* query_ = nullptr;
 };
 

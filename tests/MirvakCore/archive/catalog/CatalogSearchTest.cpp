@@ -307,5 +307,25 @@ TEST_F(CatalogSearchOrder, LargeLibrariesKeepTheOrderAcrossLaterWrites) {
     }
 }
 
+// How rare each word is weighs it against the others, and writes change
+// it: the same two utterances swap places once one word becomes common.
+TEST_F(CatalogSearch, AWordThatBecomesCommonWeighsLessAfterTheWrite) {
+    const Meeting other = meeting("Other", 500);
+    catalog->upsert(other, "/library/other");
+    std::vector<std::string> filler(200, "filler words only");
+    for (int index = 0; index < 30; ++index) {
+        filler.push_back("bravo here");
+    }
+    catalog->index(revision("f1", other.id(), "app", filler, 10));
+    catalog->index(revision("t1", manual.id(), "app", {"alpha alpha bravo", "alpha bravo bravo"}, 10));
+    EXPECT_EQ(ids("alpha bravo", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2),
+              (std::vector<std::string>{"t1:u1", "t1:u2"}))
+        << "the rarer alpha counts more";
+    catalog->index(revision("f2", other.id(), "mic", std::vector<std::string>(60, "alpha there"), 10));
+    EXPECT_EQ(ids("alpha bravo", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2),
+              (std::vector<std::string>{"t1:u2", "t1:u1"}))
+        << "now bravo is the rarer word";
+}
+
 } // namespace
 } // namespace mirvak::test
