@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace mirvak {
+
+// The few looks the organisation popovers and sheets share: link-styled
+// buttons, the caption and callout fonts, secondary text, the title of a
+// sheet.
+struct ArchiveWorkspaceLooks {
+    // A flat push button drawn in the palette's link colour, without a
+    // frame; it keeps its keyboard focus and accessible name.
+    static QPushButton* linkButton(const QString& title, QWidget* parent);
+    static QFont caption(const QFont& base);
+    static QFont callout(const QFont& base);
+    static QFont headline(const QFont& base);
+    static QFont sheetTitle(const QFont& base);
+    // A label in the secondary text colour.
+    static QLabel* secondaryLabel(const QString& text, QWidget* parent);
+};
+
+} // namespace mirvak

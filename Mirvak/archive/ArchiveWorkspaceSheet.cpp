@@ -1,0 +1,64 @@
+#include "Mirvak/archive/ArchiveWorkspaceSheet.h"
+
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/archive/ArchiveWorkspaceRecoveryView.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace mirvak {
+
+ArchiveWorkspaceSheet::ArchiveWorkspaceSheet(ArchiveWorkspaceModel& workspace, const QString& saveTitle,
+                                             QWidget* parent)
+    : QDialog(parent), workspace_(workspace) {
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(440);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(16);
+    column_->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("sheetCancel");
+    cancel_->setAutoDefault(false);
+    save_ = new QPushButton(saveTitle, this);
+    save_->setObjectName("sheetSave");
+    save_->setDefault(true);
+    connect(cancel_, &QPushButton::clicked, this, &ArchiveWorkspaceSheet::reject);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void ArchiveWorkspaceSheet::finish() {
+    recovery_ = new ArchiveWorkspaceRecoveryView(workspace_, this);
+    column_->addWidget(recovery_);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
+    column_->addLayout(buttons);
+    connect(&workspace_, &ArchiveWorkspaceModel::changed, this, [this] {
+        cancel_->setEnabled(!workspace_.isSaving());
+        refresh();
+    });
+    refresh();
+}
+
+void ArchiveWorkspaceSheet::reject() {
+    // A running save must settle inside the sheet that started it.
+    if (workspace_.isSaving()) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void ArchiveWorkspaceSheet::closeEvent(QCloseEvent* event) {
+    if (workspace_.isSaving()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace mirvak
