@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -49,7 +50,7 @@ ArchiveFiltersView::ArchiveFiltersView(RecorderStore& store, QWidget* parent) : 
         const std::string_view text = name(provider);
         provider_->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
-    providerRow->addRow("Provider", provider_);
+    providerRow->addRow(ArchiveWorkspaceLooks::rowLabel("Provider", this), provider_);
     column->addLayout(providerRow);
     connect(provider_, &QComboBox::activated, this, [this](int index) {
         store_.setArchiveProvider(index <= 0 ? std::nullopt
@@ -69,8 +70,8 @@ ArchiveFiltersView::ArchiveFiltersView(RecorderStore& store, QWidget* parent) : 
     from_->setAccessibleName("From");
     through_ = datePicker("archiveThroughPicker", range_);
     through_->setAccessibleName("Through");
-    range->addRow("From", from_);
-    range->addRow("Through", through_);
+    range->addRow(ArchiveWorkspaceLooks::rowLabel("From", this), from_);
+    range->addRow(ArchiveWorkspaceLooks::rowLabel("Through", this), through_);
     problem_ = new ProblemLabel(invalidRangeText, "exclamationmark.triangle.fill", range_);
     problem_->setObjectName("archiveRangeProblem");
     problem_->setWrapping(true);

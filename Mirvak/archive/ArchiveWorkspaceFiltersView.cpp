@@ -42,12 +42,12 @@ ArchiveWorkspaceFiltersView::ArchiveWorkspaceFiltersView(ArchiveWorkspaceModel& 
     for (ArchiveMediaFilter choice : allArchiveMediaFilters) {
         media_->addItem(qt(title(choice)));
     }
-    tagLabel_ = new QLabel("Tag", this);
+    tagLabel_ = ArchiveWorkspaceLooks::rowLabel("Tag", this);
     tag_ = new QComboBox(this);
     tag_->setObjectName("archiveTagPicker");
     tag_->setAccessibleName("Tag");
-    pickers->addRow("Duration", duration_);
-    pickers->addRow("Media", media_);
+    pickers->addRow(ArchiveWorkspaceLooks::rowLabel("Duration", this), duration_);
+    pickers->addRow(ArchiveWorkspaceLooks::rowLabel("Media", this), media_);
     pickers->addRow(tagLabel_, tag_);
     column->addLayout(pickers);
 

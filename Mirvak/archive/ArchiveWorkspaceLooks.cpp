@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace mirvak {
 
 namespace {
@@ -34,6 +36,12 @@ QFont ArchiveWorkspaceLooks::callout(const QFont& base) { return scaled(base, 0.
 QFont ArchiveWorkspaceLooks::headline(const QFont& base) { return scaled(base, 1.0, QFont::DemiBold); }
 
 QFont ArchiveWorkspaceLooks::sheetTitle(const QFont& base) { return scaled(base, 1.35, QFont::Bold); }
+
+QLabel* ArchiveWorkspaceLooks::rowLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setMinimumWidth(std::max(70, label->sizeHint().width()));
+    return label;
+}
 
 QLabel* ArchiveWorkspaceLooks::secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -19,6 +19,9 @@ struct ArchiveWorkspaceLooks {
     static QFont callout(const QFont& base);
     static QFont headline(const QFont& base);
     static QFont sheetTitle(const QFont& base);
+    // The label of a picker row; every row of the Filters popover gives its
+    // label the same width, so that the pickers line up.
+    static QLabel* rowLabel(const QString& text, QWidget* parent);
     // A label in the secondary text colour.
     static QLabel* secondaryLabel(const QString& text, QWidget* parent);
 };
