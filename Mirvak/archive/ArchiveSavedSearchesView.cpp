@@ -24,6 +24,12 @@ namespace {
 constexpr int rowHeight = 34; // a button's height and 4 points above and below
 constexpr int margin = 20;
 
+// The symbol in one colour, as the list draws its row symbols.
+QIcon symbol(const char* name, const QColor& color, qreal ratio) {
+    const QPixmap tinted = SymbolIcon::tinted(name, 16, ratio, color);
+    return tinted.isNull() ? SymbolIcon::icon(name) : QIcon(tinted);
+}
+
 } // namespace
 
 ArchiveSavedSearchesView::ArchiveSavedSearchesView(ArchiveWorkspaceModel& workspace,
@@ -35,7 +41,6 @@ ArchiveSavedSearchesView::ArchiveSavedSearchesView(ArchiveWorkspaceModel& worksp
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     auto* heading = new QLabel("Saved searches", this);
     heading->setFont(ArchiveWorkspaceLooks::headline(font()));
     saveCurrent_ = new QPushButton(SymbolIcon::icon("plus"), "Save Current Search…", this);
@@ -78,7 +83,7 @@ ArchiveSavedSearchesView::ArchiveSavedSearchesView(ArchiveWorkspaceModel& worksp
     refresh();
 }
 
-QToolButton* ArchiveSavedSearchesView::openButton(int row) const {
+QPushButton* ArchiveSavedSearchesView::openButton(int row) const {
     return row >= 0 && row < static_cast<int>(openButtons_.size()) ? openButtons_[static_cast<std::size_t>(row)].data()
                                                                    : nullptr;
 }
@@ -99,7 +104,10 @@ void ArchiveSavedSearchesView::refresh() {
         openButtons_.assign(shown_.size(), nullptr);
         deleteButtons_.assign(shown_.size(), nullptr);
         for (const ArchiveSavedSearch& search : shown_) {
-            auto* item = new QStandardItem(QString::fromStdString(search.name));
+            // The row's own buttons carry the name; the item draws nothing
+            // beneath them.
+            auto* item = new QStandardItem();
+            item->setData(QString::fromStdString(search.name), Qt::UserRole);
             item->setSizeHint(QSize(0, rowHeight));
             item->setEditable(false);
             rows_->appendRow(item);
@@ -146,18 +154,17 @@ QWidget* ArchiveSavedSearchesView::makeRow(int row) {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 4, 4, 4);
     layout->setSpacing(6);
-    auto* open = new QToolButton(widget);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    auto* open = new QPushButton(name, widget);
     open->setObjectName("openSavedSearch");
-    open->setText(name);
-    open->setIcon(SymbolIcon::icon("magnifyingglass"));
-    open->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    open->setAutoRaise(true);
+    open->setIcon(symbol("magnifyingglass", secondary, devicePixelRatioF()));
+    open->setFlat(true);
     open->setToolTip("Open " + name);
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    open->setStyleSheet("QToolButton { text-align: left; }");
+    open->setStyleSheet("QPushButton { text-align: left; padding: 3px 6px; }");
     auto* remove = new QToolButton(widget);
     remove->setObjectName("deleteSavedSearch");
-    remove->setIcon(SymbolIcon::icon("trash"));
+    remove->setIcon(symbol("trash", QColor(0xE0, 0x3E, 0x3E), devicePixelRatioF()));
     if (remove->icon().isNull()) {
         remove->setText("Delete");
     }

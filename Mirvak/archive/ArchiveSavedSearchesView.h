@@ -38,7 +38,7 @@ public:
     QListView* list() const { return list_; }
     ProblemLabel* problemLine() const { return problem_; }
     // The row widgets built so far, by row; null where none is built yet.
-    QToolButton* openButton(int row) const;
+    QPushButton* openButton(int row) const;
     QToolButton* deleteButton(int row) const;
 
     static constexpr int width = 340;
@@ -65,7 +65,7 @@ private:
     QStandardItemModel* rows_;
     ProblemLabel* problem_;
     std::vector<ArchiveSavedSearch> shown_;
-    std::vector<QPointer<QToolButton>> openButtons_;
+    std::vector<QPointer<QPushButton>> openButtons_;
     std::vector<QPointer<QToolButton>> deleteButtons_;
 };
 

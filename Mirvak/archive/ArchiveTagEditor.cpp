@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,11 +48,9 @@ ArchiveTagEditor::ArchiveTagEditor(ArchiveWorkspaceModel& workspace, ArchiveEntr
     auto* note = ArchiveWorkspaceLooks::secondaryLabel(
         "Use up to 20 tags. Filter the archive by a tag to bring related meetings together.", this);
     note->setFont(ArchiveWorkspaceLooks::caption(font()));
-    addExisting_ = new QToolButton(this);
+    addExisting_ = new QPushButton("Add Existing Tag", this);
     addExisting_->setObjectName("addExistingTag");
-    addExisting_->setText("Add Existing Tag");
-    addExisting_->setPopupMode(QToolButton::InstantPopup);
-    addExisting_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addExisting_->setAutoDefault(false);
     auto* menu = new QMenu(addExisting_);
     menu->setObjectName("existingTagsMenu");
     addExisting_->setMenu(menu);

@@ -10,7 +10,7 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QToolButton;
+class QPushButton;
 
 namespace mirvak {
 
@@ -30,7 +30,7 @@ public:
     ArchiveTagEditor(ArchiveWorkspaceModel& workspace, ArchiveEntry entry, QWidget* parent = nullptr);
 
     QPlainTextEdit* field() const { return field_; }
-    QToolButton* addExistingTag() const { return addExisting_; }
+    QPushButton* addExistingTag() const { return addExisting_; }
     ProblemLabel* validationLine() const { return validation_; }
     const std::optional<std::string>& validationProblem() const { return validationProblem_; }
 
@@ -58,7 +58,7 @@ private:
 
     ArchiveEntry entry_;
     QPlainTextEdit* field_;
-    QToolButton* addExisting_;
+    QPushButton* addExisting_;
     ProblemLabel* validation_;
     std::optional<std::string> validationProblem_;
 };

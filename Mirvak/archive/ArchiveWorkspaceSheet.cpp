@@ -18,7 +18,6 @@ ArchiveWorkspaceSheet::ArchiveWorkspaceSheet(ArchiveWorkspaceModel& workspace, c
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(16);
-    column_->setSizeConstraint(QLayout::SetMinAndMaxSize);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("sheetCancel");
     cancel_->setAutoDefault(false);
@@ -41,8 +40,18 @@ void ArchiveWorkspaceSheet::finish() {
     connect(&workspace_, &ArchiveWorkspaceModel::changed, this, [this] {
         cancel_->setEnabled(!workspace_.isSaving());
         refresh();
+        fitHeight();
     });
     refresh();
+    fitHeight();
+}
+
+void ArchiveWorkspaceSheet::fitHeight() {
+    // The width is fixed; the height follows the rows shown (the problem
+    // lines come and go), once the layout has taken them in.
+    QMetaObject::invokeMethod(
+        this, [this] { resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height()); },
+        Qt::QueuedConnection);
 }
 
 void ArchiveWorkspaceSheet::reject() {

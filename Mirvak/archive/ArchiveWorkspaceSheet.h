@@ -38,6 +38,8 @@ protected:
     // The save button's action.
     virtual void save() = 0;
     void closeEvent(QCloseEvent* event) override;
+    // Fits the height to the content once the layout has settled.
+    void fitHeight();
 
 private:
     ArchiveWorkspaceModel& workspace_;
