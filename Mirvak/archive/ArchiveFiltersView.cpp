@@ -41,6 +41,7 @@ ArchiveFiltersView::ArchiveFiltersView(RecorderStore& store, QWidget* parent) : 
 
     auto* providerRow = new QFormLayout();
     providerRow->setContentsMargins(0, 0, 0, 0);
+    providerRow->setHorizontalSpacing(ArchiveWorkspaceLooks::rowSpacing);
     provider_ = new QComboBox(this);
     provider_->setObjectName("archiveProviderPicker");
     provider_->setAccessibleName("Provider");
@@ -66,6 +67,7 @@ ArchiveFiltersView::ArchiveFiltersView(RecorderStore& store, QWidget* parent) : 
     auto* range = new QFormLayout(range_);
     range->setContentsMargins(0, 0, 0, 0);
     range->setVerticalSpacing(10);
+    range->setHorizontalSpacing(ArchiveWorkspaceLooks::rowSpacing);
     from_ = datePicker("archiveFromPicker", range_);
     from_->setAccessibleName("From");
     through_ = datePicker("archiveThroughPicker", range_);

@@ -60,7 +60,7 @@ ArchiveSavedSearchesView::ArchiveSavedSearchesView(ArchiveWorkspaceModel& worksp
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setUniformItemSizes(true);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setStyleSheet("QListView { background: transparent; }");

@@ -30,6 +30,7 @@ ArchiveWorkspaceFiltersView::ArchiveWorkspaceFiltersView(ArchiveWorkspaceModel& 
     auto* pickers = new QFormLayout();
     pickers->setContentsMargins(0, 0, 0, 0);
     pickers->setVerticalSpacing(10);
+    pickers->setHorizontalSpacing(ArchiveWorkspaceLooks::rowSpacing);
     duration_ = new QComboBox(this);
     duration_->setObjectName("archiveDurationPicker");
     duration_->setAccessibleName("Duration");

@@ -22,6 +22,7 @@ struct ArchiveWorkspaceLooks {
     // The label of a picker row; every row of the Filters popover gives its
     // label the same width, so that the pickers line up.
     static QLabel* rowLabel(const QString& text, QWidget* parent);
+    static constexpr int rowSpacing = 12;
     // A label in the secondary text colour.
     static QLabel* secondaryLabel(const QString& text, QWidget* parent);
 };

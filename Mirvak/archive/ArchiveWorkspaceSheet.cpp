@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvak {
 
 ArchiveWorkspaceSheet::ArchiveWorkspaceSheet(ArchiveWorkspaceModel& workspace, const QString& saveTitle,
@@ -50,8 +52,20 @@ void ArchiveWorkspaceSheet::fitHeight() {
     // The width is fixed; the height follows the rows shown (the problem
     // lines come and go), once the layout has taken them in.
     QMetaObject::invokeMethod(
-        this, [this] { resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height()); },
-        Qt::QueuedConnection);
+        this, [this] { fitNow(); }, Qt::QueuedConnection);
+}
+
+void ArchiveWorkspaceSheet::fitNow() {
+    layout()->activate();
+    const int height = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    resize(width(), std::max(height, minimumSizeHint().height()));
+}
+
+void ArchiveWorkspaceSheet::showEvent(QShowEvent* event) {
+    // Sized before the window manager frames it, so that it never maps at
+    // one height and shrinks afterwards.
+    fitNow();
+    QDialog::showEvent(event);
 }
 
 void ArchiveWorkspaceSheet::reject() {

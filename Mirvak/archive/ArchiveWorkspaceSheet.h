@@ -40,8 +40,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Fits the height to the content once the layout has settled.
     void fitHeight();
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fitNow();
+
     ArchiveWorkspaceModel& workspace_;
     QVBoxLayout* column_;
     ArchiveWorkspaceRecoveryView* recovery_ = nullptr;
