@@ -5,6 +5,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -44,6 +45,8 @@ void ArchiveFiltersPopover::popUp(QWidget* anchor) {
     adjustSize();
     move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
     show();
+    // Keyboard users start at the first picker; arrow keys then choose.
+    filters_->providerPicker()->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace mirvak

@@ -7,6 +7,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 
 #include <QFrame>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace mirvak {
@@ -51,6 +52,8 @@ void ArchiveOrganizationSheets::showSavedSearches(QWidget* anchor) {
     popover->adjustSize();
     popover->move(anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4)));
     popover->show();
+    // Keyboard users start at "Save Current Search…"; Tab reaches the rows.
+    savedSearches_->saveCurrentButton()->setFocus(Qt::PopupFocusReason);
 }
 
 void ArchiveOrganizationSheets::present() {
