@@ -108,7 +108,6 @@ std::string ArchiveTagEditor::shownTitle(const std::string& title) {
 
 void ArchiveTagEditor::refresh() {
     const ArchiveWorkspaceModel& model = workspace();
-    field_->setReadOnly(model.isSaving());
     field_->setEnabled(!model.isSaving());
     addExisting_->setVisible(!model.allTags().empty());
     addExisting_->setEnabled(!model.isSaving());

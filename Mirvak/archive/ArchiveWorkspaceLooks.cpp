@@ -24,7 +24,7 @@ QPushButton* ArchiveWorkspaceLooks::linkButton(const QString& title, QWidget* pa
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet("QPushButton { color: palette(link); border: none; padding: 0px; text-align: left; }"
-                          "QPushButton:disabled { color: palette(placeholder-text); }");
+                          "QPushButton:disabled { color: palette(mid); }");
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }
