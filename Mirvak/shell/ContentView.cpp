@@ -2,6 +2,7 @@
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -277,6 +278,8 @@ void ContentView::updateArchivePane() {
                 publishArchiveValues(true);
             });
             connect(browser, &ArchiveBrowserView::organizationEditorChanged, this, [this] { publishArchiveValues(); });
+            // The tag editor and the save-search sheet follow the workspace.
+            connect(&browser->workspace(), &ArchiveWorkspaceModel::changed, this, [this] { publishArchiveValues(); });
         }
     }
     sectionShown_ = section;

@@ -5,7 +5,12 @@
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveOrganizationSheets.h"
+#include "Mirvak/archive/ArchiveSaveSearchView.h"
 #include "Mirvak/archive/ArchiveSearchField.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
@@ -336,6 +341,56 @@ TEST_F(MainWindowMenusTest, MenuOrderAndTheSearchFieldLeavesLater) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return popup.isNull();
     }));
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The toolbar field offers its focus to Find only while no organisation
+// sheet of the browser is open and no rename or new collection waits.
+TEST_F(MainWindowMenusTest, SearchFocusLeavesWhileAnOrganisationSheetIsOpen) {
+    addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && !startup.store()->entries().empty(); }));
+    RecorderStore& store = *startup.store();
+    store.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
+    store.showArchive();
+    FocusedValues& focused = *window.focusedValues();
+    ArchiveBrowserView* browser = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        browser = window.findChild<ArchiveBrowserView*>();
+        return browser && focused.archiveSearchFocus() && focused.archiveViewMode();
+    }));
+    QAction* find = findAction(window, "find");
+    EXPECT_EQ(find->text(), "Find in Meetings");
+    EXPECT_TRUE(find->isEnabled());
+
+    browser->workspace().setShowsSaveSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveSearchFocus(); }));
+    EXPECT_FALSE(find->isEnabled());
+    ASSERT_TRUE(browser->organizationSheets().saveSearchSheet());
+    browser->organizationSheets().saveSearchSheet()->reject();
+    ASSERT_TRUE(processEventsUntil([&] { return focused.archiveSearchFocus().has_value(); }));
+    EXPECT_TRUE(find->isEnabled());
+
+    store.beginRename(store.entries().front());
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveSearchFocus(); }));
+    store.setPendingRenameEntry(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return focused.archiveSearchFocus().has_value(); }));
+
+    // Over a review the archive's mode leaves the menu; the meeting comes.
+    store.setSelection(store.entries().front().id());
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveViewMode() && focused.reviewMeeting(); }));
+    EXPECT_FALSE(findAction(window, "viewAs:grid")->isEnabled());
+    EXPECT_TRUE(findAction(window, "backToArchive")->isEnabled());
 }
 
 } // namespace
