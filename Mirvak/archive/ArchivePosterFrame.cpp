@@ -109,7 +109,13 @@ std::optional<QImage> ArchivePosterFrame::make(int descriptor, const std::filesy
     }
     AVStream* stream = input->streams[streamIndex];
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        return std::nullopt;
+    }
+    // Frames before the target are only decoded to reach it: those no
+    // other frame refers to are skipped until the target's packets come.
+    decoder->skip_frame = AVDISCARD_NONREF;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return std::nullopt;
     }
     const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
@@ -133,6 +139,9 @@ std::optional<QImage> ArchivePosterFrame::make(int descriptor, const std::filesy
                 avcodec_send_packet(decoder.get(), nullptr);
             } else {
                 const bool ours = packet->stream_index == streamIndex;
+                if (ours && packet->pts != AV_NOPTS_VALUE && packet->pts >= target) {
+                    decoder->skip_frame = AVDISCARD_DEFAULT;
+                }
                 const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
                 av_packet_unref(packet.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN)) {
