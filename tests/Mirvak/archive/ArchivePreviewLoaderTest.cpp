@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 
@@ -332,6 +334,22 @@ TEST_F(ArchivePreviewLoaderTest, CancellingWhileDecodingCachesNothing) {
     decoding.open();
     EXPECT_FALSE(answered(std::move(frame)));
     EXPECT_TRUE(loader.cachedThumbnailKeys().empty());
+}
+
+TEST_F(ArchivePreviewLoaderTest, ALoaderGoingAwayAnswersItsPendingRequests) {
+    Gate decoding;
+    auto loader = std::make_unique<ArchivePreviewLoader>(std::function<void()>{}, [&] { decoding.arrive(); });
+    const ArchiveEntry entry = meetingWith({"video.mov"});
+    std::future<std::optional<QImage>> decoded = loader->thumbnail(entry, 1);
+    std::future<std::optional<QImage>> queued = loader->thumbnail(entry, 2);
+    std::future<std::optional<QImage>> waiting = loader->thumbnail(entry, 3);
+    ASSERT_TRUE(decoding.waitForArrivals(2));
+    std::thread closing([&] { loader.reset(); });
+    decoding.open();
+    closing.join();
+    for (std::future<std::optional<QImage>>* answer : {&decoded, &queued, &waiting}) {
+        EXPECT_NO_THROW(EXPECT_FALSE(answered(std::move(*answer)))) << "no frame, and no broken promise";
+    }
 }
 
 TEST_F(ArchivePreviewLoaderTest, TwoRequestsForOneKeyAtOnceCacheItOnce) {
