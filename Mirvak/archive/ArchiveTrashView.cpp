@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -217,6 +218,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     model_ = new ArchiveTrashListModel(this);
     list_->setModel(model_);
     list_->setItemDelegate(new TrashRowDelegate(this, &spinnerPhase_));
+    list_->installEventFilter(this);
     listColumn->addWidget(list_, 1);
     content_->addWidget(listPage_);
     column->addWidget(content_, 1);
@@ -246,6 +248,18 @@ void ArchiveTrashView::restore(int row) {
         return;
     }
     store_.restoreFromTrash(model_->entry(row));
+}
+
+bool ArchiveTrashView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            list_->currentIndex().isValid()) {
+            restore(list_->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ArchiveTrashView::follow() {

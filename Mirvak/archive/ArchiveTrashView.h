@@ -40,6 +40,11 @@ public:
     // Starts the restore of the row's meeting, as its "Restore" does.
     void restore(int row);
 
+protected:
+    // Return, Enter or Space on the list restores the current row, as its
+    // "Restore" does, so that the list works without a mouse.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void follow();
 

@@ -38,11 +38,12 @@ public:
         auto restored = std::make_shared<std::future<std::optional<std::string>>>(
             CatalogService::restoreFromTrash(std::move(entry)));
         return std::async(std::launch::async, [this, restored] {
-            release.get_future().wait();
+            released.wait();
             return restored->get();
         });
     }
     std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
 };
 
 class ArchiveTrashViewTest : public test::ArchiveFixture {
@@ -196,6 +197,11 @@ TEST_F(ArchiveTrashViewTest, ARestoreShowsItsProgressAndHoldsEveryRestore) {
     view.restore(1 - row);
     EXPECT_EQ(store->restoringMeetingID(), trashed.string());
 
+    // Nor from the keyboard.
+    view.list()->setCurrentIndex(view.model()->index(1 - row));
+    QTest::keyClick(view.list(), Qt::Key_Return);
+    EXPECT_EQ(store->restoringMeetingID(), trashed.string());
+
     heldCatalog->release.set_value();
     ASSERT_TRUE(processEventsUntil([&] { return !store->restoringMeetingID(); }));
     ASSERT_FALSE(store->problem()) << store->problem()->title << ": " << store->problem()->message;
@@ -206,6 +212,12 @@ TEST_F(ArchiveTrashViewTest, ARestoreShowsItsProgressAndHoldsEveryRestore) {
                                      [&](const ArchiveEntry& entry) { return entry.id() == meetingID; });
     ASSERT_NE(listed, store->entries().end());
     EXPECT_TRUE(fs::exists(listed->directory / "manifest.json"));
+
+    // Return on the remaining row restores it.
+    view.list()->setCurrentIndex(view.model()->index(0));
+    QTest::keyClick(view.list(), Qt::Key_Return);
+    EXPECT_TRUE(store->restoringMeetingID());
+    ASSERT_TRUE(processEventsUntil([&] { return store->organization().trash.empty() && !store->restoringMeetingID(); }));
 }
 
 TEST(ArchiveTrashRulesTest, RestoreIsOfferedOnlyWhenNothingElseRuns) {
