@@ -230,8 +230,13 @@ TEST_F(MeetingSheetsTest, RenameThroughTheRecorder) {
 // A catalog that cannot be written (its database path is a folder): the
 // title still reaches the manifest, and the sheet stays with the warning.
 TEST_F(MeetingSheetsTest, RenameWithAFailingCatalogWarns) {
-    std::filesystem::create_directories(folder.path() / "catalog.sqlite");
+    // The first recorder may have made the catalog already: a new one over
+    // a folder in its place.
     store.reset();
+    for (const char* name : {"catalog.sqlite", "catalog.sqlite-wal", "catalog.sqlite-shm"}) {
+        std::filesystem::remove_all(folder.path() / name);
+    }
+    std::filesystem::create_directories(folder.path() / "catalog.sqlite");
     test::RecorderFixture::SetUp();
     ASSERT_TRUE(test::processEventsUntil([&] { return store->archiveLoaded() && !store->entries().empty(); },
                                          std::chrono::seconds(20)));
