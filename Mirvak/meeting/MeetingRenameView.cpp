@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/MeetingRenameView.h"
 
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -58,13 +59,26 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
     message_->setSelectable(true);
     message_->setWrapping(true);
     column->addWidget(message_);
-    warning_ = new ProblemLabel(QString(), "info.circle", this);
+    // The index warning is information, not a failure: the secondary text
+    // colour with the information symbol.
+    warningRow_ = new QWidget(this);
+    auto* warningLayout = new QHBoxLayout(warningRow_);
+    warningLayout->setContentsMargins(0, 0, 0, 0);
+    warningLayout->setSpacing(6);
+    auto* symbol = new QLabel(warningRow_);
+    const int side = QFontMetrics(callout).height();
+    symbol->setPixmap(SymbolIcon::icon("info.circle").pixmap(side, side));
+    symbol->setAlignment(Qt::AlignTop);
+    warningLayout->addWidget(symbol);
+    warning_ = new QLabel(warningRow_);
     warning_->setObjectName("meetingRenameWarning");
-    warning_->setTextFont(callout);
-    warning_->setSelectable(true);
-    warning_->setWrapping(true);
+    warning_->setFont(callout);
+    warning_->setTextFormat(Qt::PlainText);
+    warning_->setWordWrap(true);
+    warning_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     warning_->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(warning_);
+    warningLayout->addWidget(warning_, 1);
+    column->addWidget(warningRow_);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
@@ -114,7 +128,7 @@ void MeetingRenameView::refresh() {
     message_->setText(QString::fromStdString(message.value_or(std::string())));
     message_->setVisible(message.has_value());
     warning_->setText(QString::fromStdString(model_->indexWarning().value_or(std::string())));
-    warning_->setVisible(model_->indexWarning().has_value());
+    warningRow_->setVisible(model_->indexWarning().has_value());
     progress_->setVisible(saving);
     cancel_->setText(saved ? "Done" : "Cancel");
     cancel_->setEnabled(!saving);

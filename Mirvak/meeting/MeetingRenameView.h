@@ -31,7 +31,7 @@ public:
     MeetingRenameModel& model() const { return *model_; }
     QLineEdit* titleField() const { return field_; }
     ProblemLabel* messageLabel() const { return message_; }
-    ProblemLabel* warningLabel() const { return warning_; }
+    QLabel* warningLabel() const { return warning_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* renameButton() const { return rename_; }
     QWidget* progressRow() const { return progress_; }
@@ -49,7 +49,8 @@ private:
     MeetingRenameModel* model_ = nullptr;
     QLineEdit* field_ = nullptr;
     ProblemLabel* message_ = nullptr;
-    ProblemLabel* warning_ = nullptr;
+    QWidget* warningRow_ = nullptr;
+    QLabel* warning_ = nullptr;
     QWidget* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* rename_ = nullptr;

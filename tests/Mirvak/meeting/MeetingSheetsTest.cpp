@@ -14,6 +14,7 @@
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
