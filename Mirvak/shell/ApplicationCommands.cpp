@@ -14,8 +14,13 @@
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "MirvakCore/search/PlaybackSpeed.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 
 namespace mirvak {
@@ -165,6 +170,8 @@ ApplicationCommands::ApplicationCommands(QMenuBar& bar, QMenu& edit, QAction* ed
     meeting_->setObjectName("meetingMenu");
     playback_ = bar.addMenu("&Playback");
     playback_->setObjectName("playbackMenu");
+    // A text field of this window that has the focus keeps Ctrl+Delete.
+    qApp->installEventFilter(this);
     connect(&focused, &FocusedValues::changed, this, &ApplicationCommands::refresh);
     connect(&startup_, &RecordingLibraryStartup::changed, this, &ApplicationCommands::refresh);
     refresh();
@@ -241,6 +248,32 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
         }
     };
     return actions;
+}
+
+bool ApplicationCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !meeting_) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->keyCombination() != QKeyCombination(Qt::CTRL | Qt::Key_Delete)) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The menus are windows of their own; the bar lives in the main window.
+    if (!widget || !meeting_->parentWidget() || widget->window() != meeting_->parentWidget()->window()) {
+        return false;
+    }
+    const auto* line = qobject_cast<QLineEdit*>(widget);
+    const auto* text = qobject_cast<QTextEdit*>(widget);
+    const auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+    const bool editable = (line && !line->isReadOnly()) || (text && !text->isReadOnly()) ||
+                          (plain && !plain->isReadOnly());
+    if (!editable) {
+        return false;
+    }
+    // Accepted, the key goes to the field instead of the shortcut.
+    key->accept();
+    return true;
 }
 
 void ApplicationCommands::refresh() {

@@ -124,6 +124,10 @@ public:
     // Reads the recorder and the focused values again.
     void refresh();
 
+protected:
+    // Ctrl+Delete (Move to Trash) stays "delete word" in a text field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Actions actions();
 

@@ -11,6 +11,7 @@
 #include "Mirvak/archive/ArchiveSearchField.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
@@ -21,7 +22,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QTest>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -391,6 +394,43 @@ TEST_F(MainWindowMenusTest, SearchFocusLeavesWhileAnOrganisationSheetIsOpen) {
     ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveViewMode() && focused.reviewMeeting(); }));
     EXPECT_FALSE(findAction(window, "viewAs:grid")->isEnabled());
     EXPECT_TRUE(findAction(window, "backToArchive")->isEnabled());
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// Ctrl+Delete is Move to Trash for the reviewed meeting, except in a text
+// field, where it stays the field's own "delete word".
+TEST_F(MainWindowMenusTest, CtrlDeleteInATextFieldDeletesAWord) {
+    const std::filesystem::path folder = addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && !startup.store()->entries().empty(); }));
+    RecorderStore& store = *startup.store();
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    store.setSelection(store.entries().front().id());
+    QAction* trash = findAction(window, "moveToTrash");
+    ASSERT_TRUE(processEventsUntil([&] { return trash->isEnabled(); }));
+
+    auto* field = new QLineEdit("budget review", window.content());
+    field->show();
+    field->setFocus();
+    field->setCursorPosition(0);
+    ASSERT_TRUE(processEventsUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "review");
+    QApplication::processEvents();
+    EXPECT_FALSE(store.isTrashingMeeting());
+    EXPECT_TRUE(std::filesystem::exists(folder));
 }
 
 } // namespace
