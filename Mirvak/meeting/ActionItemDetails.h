@@ -25,7 +25,9 @@ class ActionItemDetails : public QWidget {
 
 public:
     // Which colour the due-date capsule takes.
-    enum class DueTone { secondary, warning, accent };
+    enum class DueTone { secondary,
+                         warning,
+                         accent };
 
     ActionItemDetails(const ActionItem& item, const ActionItemRowContext& context, QWidget* parent = nullptr);
 

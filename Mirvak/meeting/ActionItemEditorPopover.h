@@ -32,7 +32,9 @@ class ActionItemEditorPopover : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Editor { dueDate, owner, notes };
+    enum class Editor { dueDate,
+                        owner,
+                        notes };
 
     struct Handlers {
         std::function<void(const ActionItemChange&)> save;

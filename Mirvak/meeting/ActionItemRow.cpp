@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QToolButton>
@@ -224,7 +225,6 @@ ActionItemRow::ActionItemRow(Inputs inputs, std::shared_ptr<const ActionItemRowC
     seek_ = new QPushButton(this);
     seek_->setFlat(true);
     seek_->setAutoDefault(false);
-    seek_->setIcon(SymbolIcon::icon("play.circle"));
     connect(seek_, &QPushButton::clicked, this, [this] {
         if (inputs_.seek) {
             inputs_.seek();
@@ -237,12 +237,7 @@ ActionItemRow::ActionItemRow(Inputs inputs, std::shared_ptr<const ActionItemRowC
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     more_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
-    const QIcon moreIcon = SymbolIcon::icon("ellipsis.circle");
-    if (moreIcon.isNull()) {
-        more_->setText(QStringLiteral("\u2026"));
-    } else {
-        more_->setIcon(moreIcon);
-    }
+    more_->setText(QStringLiteral("\u2026"));
     more_->setAccessibleName(tr("More"));
     more_->setToolTip(tr("Priority, owner, notes, and due date"));
     menu_ = new QMenu(more_);
@@ -250,7 +245,26 @@ ActionItemRow::ActionItemRow(Inputs inputs, std::shared_ptr<const ActionItemRowC
     row->addWidget(more_, 0, Qt::AlignTop);
 
     connect(textEditor_, &ActionItemTextEditorModel::changed, this, [this] { refresh(); });
+    updateIcons();
     refreshItem();
+}
+
+void ActionItemRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        updateIcons();
+    }
+}
+
+void ActionItemRow::updateIcons() {
+    // Symbols in the text colour, so they show on light and dark alike;
+    // without the symbol the button keeps its text.
+    const QColor color = palette().color(QPalette::WindowText);
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const QPixmap play = SymbolIcon::tinted("play.circle", side, devicePixelRatioF(), color);
+    seek_->setIcon(play.isNull() ? QIcon() : QIcon(play));
+    const QPixmap more = SymbolIcon::tinted("ellipsis.circle", side, devicePixelRatioF(), color);
+    more_->setIcon(more.isNull() ? QIcon() : QIcon(more));
 }
 
 ActionItemRow::~ActionItemRow() {
@@ -444,7 +458,9 @@ void ActionItemRow::openEditor(Editor editor) {
     QPointer<ActionItemRow> self(this);
     handlers.closed = [self] {
         if (self) {
+            // The popup deletes itself later; it is closed from now on.
             self->editor_.reset();
+            self->popover_ = nullptr;
         }
     };
     popover_ = new ActionItemEditorPopover(editor, inputs_.item, *context_->calendar,
@@ -478,6 +494,7 @@ void ActionItemRow::saveDetails(const ActionItemChange& change) {
                 self->popover_->close();
             }
             self->editor_.reset();
+            self->popover_ = nullptr;
         } else {
             self->detailProblem_ = detailProblemText;
             if (self->popover_) {

@@ -101,7 +101,11 @@ public:
     QMenu* moreMenu() const { return menu_; }
     ActionItemEditorPopover* popover() const { return popover_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void updateIcons();
     void buildMenu();
     void refresh();
     void refreshItem();
