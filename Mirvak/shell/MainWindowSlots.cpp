@@ -6,7 +6,9 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
@@ -57,6 +59,19 @@ MainWindowSlots MainWindowSlots::completed() const {
                     [defaults] { return ArchiveViewModeSetting::read(*defaults); },
                     [defaults](ArchiveViewMode chosen) { ArchiveViewModeSetting::write(*defaults, chosen); }};
                 return new ArchiveBrowserView(store, *workspaces, std::move(mode), presentations, parent);
+            }
+            if (section.kind == ArchiveSection::Kind::actionItems) {
+                ActionItemsArchiveView::Options options;
+                UserDefaults* defaults = &store.defaults();
+                options.theme = [defaults, parent] {
+                    Theme theme;
+                    theme.selection = Theme::selectionOrDefault(defaults->string(ApplicationSettings::themeKey));
+                    // The window's palette tells the scheme it shows.
+                    const QColor window = (parent ? parent->palette() : QPalette()).color(QPalette::Window);
+                    theme.scheme = window.lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
+                    return theme;
+                };
+                return new ActionItemsArchiveView(store, std::move(options), parent);
             }
             if (section.kind == ArchiveSection::Kind::collections) {
                 auto* collections = new RecorderCollectionsStore(store);
