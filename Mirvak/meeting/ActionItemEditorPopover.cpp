@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -249,6 +250,15 @@ void ActionItemEditorPopover::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ActionItemEditorPopover::paintEvent(QPaintEvent*) {
+    // A popup has no window frame here: its own background and edge set it
+    // apart from the window under it.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void ActionItemEditorPopover::hideEvent(QHideEvent* event) {
