@@ -224,6 +224,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     auto* problemLines = new QVBoxLayout(problems_);
     problemLines->setContentsMargins(0, 0, 0, 0);
     problemLines->setSpacing(4);
+    problems_->hide();
     column->addWidget(problems_);
 
     // The main area: skeleton, empty state or the list.

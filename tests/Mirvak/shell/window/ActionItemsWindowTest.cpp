@@ -50,8 +50,7 @@ class ActionItemsWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(library);
-        planning = addMeeting("Budget planning", 0, {"I will send the budget report tomorrow.",
-                                                     "Dana will book the room for the offsite."});
+        planning = addMeeting("Budget planning", 0, {"I will send the budget report tomorrow.", "Dana will book the room for the offsite."});
         review = addMeeting("Design review", -86400, {"Robin will update the mockups by Friday."});
         retro = addMeeting("Team retro", -2 * 86400, {"I will write up the retro notes."});
         // Two meetings scanned before the start; the planning never was.
