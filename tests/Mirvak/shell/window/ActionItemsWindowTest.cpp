@@ -8,6 +8,7 @@
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/meeting/ActionItemTextEditorModel.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
+#include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/MainWindow.h"
@@ -228,6 +229,52 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     EXPECT_NE(written.find("Book the big room"), std::string::npos) << written;
     EXPECT_EQ(view->model().exportStatus(), std::string("Saved checklist.md"));
     screenshot("real-action-items-saved.png");
+}
+
+TEST_F(ActionItemsWindowTest, ReviewSectionFindsTicksAndAdds) {
+    window->resize(1400, 900);
+    const ArchiveEntry* entry = nullptr;
+    for (const ArchiveEntry& listed : store->entries()) {
+        if (listed.directory == planning) {
+            entry = &listed;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    store->openReview(*entry);
+    ActionItemsReviewView* section = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        section = window->findChild<ActionItemsReviewView*>();
+        return section && section->isVisible() && section->model().state().has_value() &&
+               !section->model().isLoading();
+    }));
+    // Never scanned: the offer.
+    ASSERT_TRUE(section->findButton()->isVisible());
+    screenshot("real-review-action-items-offer.png");
+    ASSERT_TRUE(clickOn(section->findButton()));
+    ASSERT_TRUE(serveUntil([&] { return section->model().hasExtraction() && !section->model().isWorking(); }));
+    const auto items = section->model().state()->document->visibleItems();
+    ASSERT_FALSE(items.empty());
+
+    // Tick the first item.
+    ActionItemRow* row = section->row(items.front().id);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return row->isVisible(); }));
+    ASSERT_TRUE(clickOn(row->doneBox()));
+    ASSERT_TRUE(serveUntil([&] {
+        return fileText(planning / "action-items.json").find("\"isDone\" : true") != std::string::npos &&
+               row->doneBox()->isChecked();
+    }));
+
+    // Add one of the user's own.
+    ASSERT_TRUE(clickOn(section->addButton()));
+    ASSERT_TRUE(serveUntil([&] { return section->composerField()->isVisible() && section->composerField()->hasFocus(); }));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "10", "Book the room"}));
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(serveUntil([&] {
+        return !section->draft() && fileText(planning / "action-items.json").find("\"origin\" : \"manual\"") !=
+                                        std::string::npos;
+    }));
+    screenshot("real-review-action-items.png");
 }
 
 } // namespace
