@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <future>
 
 namespace mirvak::test {
 namespace {
@@ -229,6 +230,36 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     EXPECT_NE(written.find("Book the big room"), std::string::npos) << written;
     EXPECT_EQ(view->model().exportStatus(), std::string("Saved checklist.md"));
     screenshot("real-action-items-saved.png");
+}
+
+TEST_F(ActionItemsWindowTest, CopyChecklistPutsTheMarkdownOnTheClipboard) {
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::actionItems));
+    store->showArchive();
+    ActionItemsArchiveView* view = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        view = window->findChild<ActionItemsArchiveView*>();
+        return view && view->isVisible() && view->model().hasLoaded() && !view->model().isLoading() &&
+               view->exportButton()->isEnabled();
+    }));
+    const std::string expected = CatalogService{Archive(library)}.actionItemChecklist(view->model().groups()).get();
+    QMenu* exportMenu = view->exportButton()->menu();
+    QTimer::singleShot(300, exportMenu, [&] {
+        exportMenu->setActiveAction(exportMenu->actions().at(0));
+        pressKeys("Return");
+    });
+    ASSERT_TRUE(clickOn(view->exportButton()));
+    ASSERT_TRUE(serveUntil([&] { return view->model().exportStatus().has_value(); }));
+    EXPECT_EQ(view->model().exportStatus(), std::string("Checklist copied"));
+
+    // Another program reads the clipboard while this one serves it.
+    auto read = std::async(std::launch::async, [] {
+        ChildProcess::Options options;
+        options.executable = "xclip";
+        options.arguments = {"-o", "-selection", "clipboard"};
+        return ChildProcess::run(options).standardOutput;
+    });
+    ASSERT_TRUE(serveUntil([&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(read.get(), expected);
 }
 
 TEST_F(ActionItemsWindowTest, ReviewSectionFindsTicksAndAdds) {
