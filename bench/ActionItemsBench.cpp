@@ -8,6 +8,12 @@
 // into the saved document; "StaleCheck" finds it current and writes
 // nothing. Overview: 1,000 finished meetings with ten items each. Peak RSS
 // is the process's high-water mark after the benchmark.
+//
+// Regroup: the same 10,000 items in memory, grouped again as the archive's
+// Action Items section does on every change: per search keystroke with the
+// collator on every field ("Collated") and with the keys folded once per
+// load ("Keyed", what the section does), on a filter, focus or sort change,
+// and the folding of the keys itself (once per load).
 
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
@@ -168,8 +174,87 @@ void BM_OverviewLoad(benchmark::State& state) {
     fs::remove_all(root);
 }
 
+ActionItemOverview memoryOverview() {
+    ActionItemOverview overview;
+    for (int meetingIndex = 0; meetingIndex < 1000; ++meetingIndex) {
+        ActionItemMeetingGroup group;
+        group.meetingID = "meeting-" + std::to_string(meetingIndex);
+        group.title = "Weekly sync " + std::to_string(meetingIndex);
+        group.startedAt = Date{1'700'000'000.0 + meetingIndex * 86'400.0};
+        for (int index = 0; index < 10; ++index) {
+            ActionItem item;
+            item.id = "m-" + std::to_string(index);
+            item.text = actions[static_cast<std::size_t>(index + meetingIndex) % actions.size()];
+            item.owner = index % 3 == 0 ? "You" : "Dana";
+            item.isDone = index % 4 == 0;
+            if (index % 2 == 0) {
+                item.dueDate = Date{1'741'800'000.0 + index * 86'400.0};
+            }
+            if (index % 5 == 0) {
+                item.notes = "Ask finance for the Q3 numbers before the review.";
+            }
+            item.createdAt = Date{1'741'800'000};
+            group.items.push_back(std::move(item));
+        }
+        overview.groups.push_back(std::move(group));
+    }
+    return overview;
+}
+
+// A search typed one letter at a time, each state grouped again.
+const std::vector<std::string> keystrokes = {"b", "bu", "bud", "budg", "budge", "budget", "budget r", "budget re"};
+
+void BM_RegroupSearchKeystrokeCollated(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    std::size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overview.groupsMatching(ActionItemFilter::open, ActionItemFocus::everything,
+                                                         keystrokes[index++ % keystrokes.size()],
+                                                         ActionItemSort::timeline, Date{1'741'800'000}, calendar));
+    }
+}
+
+void BM_RegroupSearchKeystrokeKeyed(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    const ActionItemOverview::SearchKeys keys = overview.searchKeys();
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    std::size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overview.groupsMatching(
+            ActionItemFilter::open, ActionItemFocus::everything, keystrokes[index++ % keystrokes.size()],
+            ActionItemSort::timeline, Date{1'741'800'000}, calendar, keys));
+    }
+}
+
+void BM_RegroupFilterFocusSort(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    const ActionItemOverview::SearchKeys keys = overview.searchKeys();
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const auto filter = allActionItemFilters[index % allActionItemFilters.size()];
+        const auto focus = allActionItemFocuses[index % allActionItemFocuses.size()];
+        const auto sort = allActionItemSorts[index % allActionItemSorts.size()];
+        ++index;
+        benchmark::DoNotOptimize(
+            overview.groupsMatching(filter, focus, "", sort, Date{1'741'800'000}, calendar, keys));
+    }
+}
+
+void BM_SearchKeysPerLoad(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overview.searchKeys());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_RegroupSearchKeystrokeCollated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegroupSearchKeystrokeKeyed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegroupFilterFocusSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeysPerLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshStaleCheck)->Unit(benchmark::kMillisecond);

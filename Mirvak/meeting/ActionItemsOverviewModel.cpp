@@ -111,7 +111,7 @@ void ActionItemsOverviewModel::regroup() {
     ++regroupCount_;
     const ZonedCalendar calendar = desktop_.calendar ? desktop_.calendar() : ZonedCalendar::current();
     groups_ = overview_.groupsMatching(filter_, focus_, search_, sort_, desktop_.now ? desktop_.now() : Date::now(),
-                                       calendar);
+                                       calendar, searchKeys_);
     std::int64_t count = 0;
     for (const ActionItemMeetingGroup& group : groups_) {
         count += std::int64_t(group.items.size());
@@ -171,6 +171,7 @@ void ActionItemsOverviewModel::show(ActionItemOverview loaded) {
     std::stable_sort(loaded.groups.begin(), loaded.groups.end(), newerFirst);
     std::vector<std::string> problems = loaded.problems;
     overview_ = std::move(loaded);
+    searchKeys_ = overview_.searchKeys();
     regroup();
     assign(problems_, std::move(problems));
     assign(hasLoaded_, true);
@@ -261,6 +262,7 @@ void ActionItemsOverviewModel::applySavedDocument(const std::string& meetingID, 
     if (group->items.empty()) {
         overview_.groups.erase(group);
     }
+    searchKeys_ = overview_.searchKeys();
     regroup();
 }
 

@@ -132,6 +132,9 @@ private:
 
     Desktop desktop_;
     ActionItemOverview overview_;
+    // The folded search text of `overview_`'s items, made once per change
+    // of the overview so that a keystroke only scans them.
+    ActionItemOverview::SearchKeys searchKeys_;
     std::vector<ActionItemMeetingGroup> groups_;
     bool isLoading_ = false;
     bool isScanning_ = false;

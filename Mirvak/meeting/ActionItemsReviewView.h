@@ -51,7 +51,10 @@ public:
     static constexpr const char* scanAgainHelp =
         "Look for new action items in the latest transcript. Your checked, edited, and removed items are kept.";
 
-    enum class EmptyState { none, noTranscript, scanOffer, nothingFound };
+    enum class EmptyState { none,
+                            noTranscript,
+                            scanOffer,
+                            nothingFound };
 
     ActionItemsReviewView(ArchiveEntry entry, ActionItemsReviewModel::Service service, std::string revision,
                           std::function<void(const ActionItem&)> seek,

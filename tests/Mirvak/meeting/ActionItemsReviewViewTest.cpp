@@ -71,8 +71,9 @@ protected:
             applied.push_back(std::move(promise));
             return applied.back().get_future();
         };
-        auto view = std::make_unique<ActionItemsReviewView>(planningEntry(), service, "1:T1",
-                                                            [](const ActionItem&) {}, context);
+        auto view = std::make_unique<ActionItemsReviewView>(
+            planningEntry(), service, "1:T1",
+            [](const ActionItem&) {}, context);
         view->resize(620, 300);
         view->show();
         return view;
@@ -92,9 +93,9 @@ protected:
 struct StateCase {
     const char* name;
     Answer answer;
-    bool loading;      // "Loading action items…"
-    bool problem;      // problem and "Reload Action Items"
-    bool add;          // "Add Item"
+    bool loading; // "Loading action items…"
+    bool problem; // problem and "Reload Action Items"
+    bool add;     // "Add Item"
     std::optional<std::string> empty;
     bool find;
     bool scanAgain;
@@ -118,22 +119,24 @@ TEST_P(StatesTest, EachStateShowsItsParts) {
     // empty text, "Find Action Items", "Scan Transcript Again", rows,
     // dividers.
     const StateCase cases[] = {
-        {"failed", {std::nullopt, "Finish recording before reviewing action items."}, false, true, false,
-         std::nullopt, false, false, 0, 0},
-        {"no-transcript", {stateOf(std::nullopt, false), {}}, false, false, true,
-         ActionItemsReviewView::noTranscriptText, false, false, 0, 0},
-        {"scan-offer", {stateOf(std::nullopt, true), {}}, false, false, true, ActionItemsReviewView::scanOfferText,
-         true, false, 0, 0},
-        {"nothing-found", {stateOf(std::vector<ActionItem>{}, true), {}}, false, false, true,
-         ActionItemsReviewView::nothingFoundText, false, true, 0, 0},
-        {"all-dismissed", {stateOf(std::vector<ActionItem>{dismissed()}, true), {}}, false, false, true,
-         ActionItemsReviewView::nothingFoundText, false, true, 0, 0},
+        {"failed", {std::nullopt, "Finish recording before reviewing action items."}, false, true, false, std::nullopt, false, false, 0, 0},
+        {"no-transcript", {stateOf(std::nullopt, false), {}}, false, false, true, ActionItemsReviewView::noTranscriptText, false, false, 0, 0},
+        {"scan-offer", {stateOf(std::nullopt, true), {}}, false, false, true, ActionItemsReviewView::scanOfferText, true, false, 0, 0},
+        {"nothing-found", {stateOf(std::vector<ActionItem>{}, true), {}}, false, false, true, ActionItemsReviewView::nothingFoundText, false, true, 0, 0},
+        {"all-dismissed", {stateOf(std::vector<ActionItem>{dismissed()}, true), {}}, false, false, true, ActionItemsReviewView::nothingFoundText, false, true, 0, 0},
         {"three-items",
          {stateOf(std::vector<ActionItem>{extractedItem("A", "Send the budget report", "You", 65), done,
                                           extractedItem("C", "Update the roadmap", "Robin", 3725)},
                   true),
           {}},
-         false, false, true, std::nullopt, false, true, 3, 2},
+         false,
+         false,
+         true,
+         std::nullopt,
+         false,
+         true,
+         3,
+         2},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
