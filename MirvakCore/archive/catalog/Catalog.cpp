@@ -1,5 +1,7 @@
 #include "MirvakCore/archive/catalog/Catalog.h"
 
+#include "MirvakCore/archive/catalog/UtteranceRanking.h"
+
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
@@ -85,7 +87,8 @@ std::string anotherJobsRecord(const std::string& namedID) {
 
 } // namespace
 
-Catalog::Catalog(const std::filesystem::path& file) : busyLimit_(kBusyTimeout) {
+Catalog::Catalog(const std::filesystem::path& file)
+    : ranking_(std::make_unique<UtteranceRanking>()), busyLimit_(kBusyTimeout) {
     std::filesystem::path folder = file.parent_path();
     if (!folder.empty()) {
         std::error_code error;

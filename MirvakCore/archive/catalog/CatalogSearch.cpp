@@ -3,6 +3,7 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
+#include "MirvakCore/archive/catalog/UtteranceRanking.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 
@@ -56,10 +57,7 @@ namespace {
 
 // One match of the query: its rowid in the full-text table and its score
 // (lower is better).
-struct ScoredRow {
-    double score = 0;
-    std::int64_t rowid = 0;
-};
+using ScoredRow = UtteranceRanking::Scored;
 
 bool scoredBefore(const ScoredRow& left, const ScoredRow& right) {
     return left.score < right.score || (left.score == right.score && left.rowid < right.rowid);
@@ -218,16 +216,7 @@ std::vector<TranscriptSearchHit> Catalog::search(std::string_view query, const s
             }
         } release{database};
 
-        std::vector<ScoredRow> scored;
-        {
-            SQLiteStatement statement =
-                database.prepare("SELECT rowid,bm25(utterances) FROM utterances WHERE utterances MATCH ?");
-            statement.bindText(1, expression);
-            while (statement.step()) {
-                scored.push_back({statement.columnDouble(1), statement.columnInt64(0)});
-            }
-        }
-        RankedRows ranked(std::move(scored));
+        RankedRows ranked(ranking_->score(database, expression));
 
         // A row that the filters or a missing meeting exclude yields nothing.
         SQLiteStatement tieKeys = database.prepare(
