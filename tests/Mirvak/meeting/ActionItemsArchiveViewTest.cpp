@@ -174,6 +174,13 @@ TEST_F(ActionItemsArchiveViewTest, ReloadsOnTheKeyAndRegroupsOnANewDay) {
     QCoreApplication::processEvents();
     EXPECT_EQ(loads, 1);
 
+    // The archive presented again (back from a review): a reload; hidden: none.
+    store->setArchivePresented(false);
+    EXPECT_EQ(loads, 1);
+    store->setArchivePresented(true);
+    EXPECT_EQ(loads, 2);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoading(); }));
+
     // One more meeting in the archive: the key changes.
     addMeeting("Planning");
     reloadArchive();
