@@ -14,11 +14,27 @@
 // collator on every field ("Collated") and with the keys folded once per
 // load ("Keyed", what the section does), on a filter, focus or sort change,
 // and the folding of the keys itself (once per load).
+//
+// Views (offscreen): "ArchiveSectionFirstPaint" hands the loaded 10,000-item
+// overview to the archive's Action Items section and paints it once;
+// "ReviewSectionLoad" opens the review's Action items section of the
+// generated two-hour meeting, from its request through the real catalog
+// service to the applied state.
 
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/meeting/ActionItemsArchiveView.h"
+#include "Mirvak/meeting/ActionItemsReviewView.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QStyleFactory>
 
 #include <benchmark/benchmark.h>
 
@@ -249,8 +265,90 @@ void BM_SearchKeysPerLoad(benchmark::State& state) {
     }
 }
 
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "ActionItemsBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        auto* created = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        return created;
+    }();
+    return *instance;
+}
+
+void BM_ArchiveSectionFirstPaint(benchmark::State& state) {
+    application();
+    const fs::path folder = scratch("first-paint");
+    fs::create_directories(folder / "Library");
+    RecorderEnvironment environment;
+    environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+    environment.applicationSupportRoot = folder / "support";
+    environment.captureAccessCheck = [] { return false; };
+    environment.microphoneAuthorized = [] { return false; };
+    RecorderStore store(Archive(folder / "Library"), environment);
+    const ActionItemOverview overview = memoryOverview();
+    ActionItemsOverviewModel::Service service;
+    service.overview = [&overview](std::vector<ArchiveEntry>, std::stop_token) {
+        std::promise<ActionItemOverview> ready;
+        ready.set_value(overview);
+        return ready.get_future();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        ActionItemsArchiveView::Options options;
+        options.service = service;
+        // The filter that shows all 10,000 items.
+        environment.defaults->setString(ActionItemsArchiveView::filterKey, "all");
+        ActionItemsArchiveView view(store, options);
+        view.resize(1000, 800);
+        view.show();
+        while (!view.model().hasLoaded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        view.model().load({}, service);
+        state.ResumeTiming();
+        // From the loaded overview to the first picture of the list.
+        while (view.model().isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        benchmark::DoNotOptimize(view.grab());
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(view.rows().size());
+        state.ResumeTiming();
+    }
+    fs::remove_all(folder);
+}
+
+void BM_ReviewSectionLoad(benchmark::State& state) {
+    application();
+    const fs::path folder = scratch("review-section");
+    const fs::path library = folder / "Library";
+    fs::create_directories(library);
+    const fs::path meetingFolder = Archive(library).create(generatedMeeting());
+    const Meeting meeting = Archive::read(meetingFolder);
+    addTranscripts(meetingFolder, meeting);
+    ActionItemArtifacts::refresh(meetingFolder, meeting, false, Date{1'741'800'000});
+    CatalogService catalog{Archive(library)};
+    const auto service = ActionItemsReviewModel::Service::of(catalog);
+    const auto context = std::make_shared<ActionItemRowContext>();
+    std::size_t items = 0;
+    for (auto _ : state) {
+        ActionItemsReviewView view(ArchiveEntry(meetingFolder, meeting), service, "1:REV", {}, context);
+        while (!view.model().state() || view.model().isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        items = view.model().state()->document->visibleItems().size();
+    }
+    state.counters["items"] = static_cast<double>(items);
+    fs::remove_all(folder);
+}
+
 } // namespace
 
+BENCHMARK(BM_ArchiveSectionFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewSectionLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegroupSearchKeystrokeCollated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegroupSearchKeystrokeKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegroupFilterFocusSort)->Unit(benchmark::kMillisecond);
