@@ -334,6 +334,15 @@ void BM_ReviewSectionLoad(benchmark::State& state) {
     const auto service = ActionItemsReviewModel::Service::of(catalog);
     const auto context = std::make_shared<ActionItemRowContext>();
     std::size_t items = 0;
+    if (state.range(0) == 0) {
+        // The catalog service's read alone, for comparison.
+        for (auto _ : state) {
+            items = catalog.actionItems(ArchiveEntry(meetingFolder, meeting)).get().document->visibleItems().size();
+        }
+        state.counters["items"] = static_cast<double>(items);
+        fs::remove_all(folder);
+        return;
+    }
     for (auto _ : state) {
         ActionItemsReviewView view(ArchiveEntry(meetingFolder, meeting), service, "1:REV", {}, context);
         while (!view.model().state() || view.model().isLoading()) {
@@ -348,7 +357,8 @@ void BM_ReviewSectionLoad(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ArchiveSectionFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReviewSectionLoad)->Unit(benchmark::kMillisecond);
+// Argument 0: the service's read alone; 1: request to applied state.
+BENCHMARK(BM_ReviewSectionLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegroupSearchKeystrokeCollated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegroupSearchKeystrokeKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegroupFilterFocusSort)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,10 @@
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
+#include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace mirvak {
 
@@ -33,7 +36,7 @@ QWidget* symbolLabel(const std::string& symbol, const QString& title, const QCol
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
     const int side = QFontMetrics(font).height() - 2;
-    const QPixmap pixmap = SymbolIcon::tinted(symbol, side, label->devicePixelRatioF(), color);
+    const QPixmap pixmap = ActionItemDetails::symbolPixmap(symbol, side, label->devicePixelRatioF(), color);
     if (!pixmap.isNull()) {
         auto* icon = new QLabel(label);
         icon->setPixmap(pixmap);
@@ -191,15 +194,27 @@ QColor ActionItemDetails::warningColor(const Theme& theme) {
 }
 
 std::string ActionItemDetails::dateText(const char* skeleton, Date date, const ZonedCalendar& calendar) {
+    // Making a pattern generator reads locale data and takes about a
+    // millisecond; a list of a few hundred rows asks for the same few
+    // patterns, so each is worked out once per locale and thread.
     const icu::Locale locale = icu::Locale::getDefault();
+    thread_local std::map<std::pair<std::string, std::string>, icu::UnicodeString> patterns;
+    const auto key = std::make_pair(std::string(locale.getName()), std::string(skeleton));
+    auto found = patterns.find(key);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) {
-        return {};
+    if (found == patterns.end()) {
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status)) {
+            return {};
+        }
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status)) {
+            return {};
+        }
+        found = patterns.emplace(key, pattern).first;
     }
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat formatter(pattern, locale, status);
+    icu::SimpleDateFormat formatter(found->second, locale, status);
     if (U_FAILURE(status)) {
         return {};
     }
@@ -207,6 +222,16 @@ std::string ActionItemDetails::dateText(const char* skeleton, Date date, const Z
     icu::UnicodeString text;
     formatter.format(date.secondsSince1970 * 1000.0, text);
     return utf8(text);
+}
+
+QPixmap ActionItemDetails::symbolPixmap(const std::string& symbol, int side, qreal ratio, const QColor& color) {
+    thread_local std::map<std::tuple<std::string, int, qreal, QRgb>, QPixmap> made;
+    const auto key = std::make_tuple(symbol, side, ratio, color.rgba());
+    auto found = made.find(key);
+    if (found == made.end()) {
+        found = made.emplace(key, SymbolIcon::tinted(symbol, side, ratio, color)).first;
+    }
+    return found->second;
 }
 
 std::string ActionItemDetails::dueAccessibleText(Date date, const ZonedCalendar& calendar) {

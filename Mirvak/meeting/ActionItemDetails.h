@@ -12,6 +12,7 @@
 class QColor;
 class QLabel;
 class QPalette;
+class QPixmap;
 
 namespace mirvak {
 
@@ -49,6 +50,10 @@ public:
     // `date` in the user's locale by an ICU skeleton ("EEEMMMd": "Tue, Mar
     // 5"), in the calendar's zone and calendar system.
     static std::string dateText(const char* skeleton, Date date, const ZonedCalendar& calendar);
+    // A symbol in one colour, made once per symbol, size, scale and colour
+    // (rows show the same few symbols many times); null when the icon
+    // theme lacks it.
+    static QPixmap symbolPixmap(const std::string& symbol, int side, qreal ratio, const QColor& color);
     // "Due Tuesday, March 5, 2024".
     static std::string dueAccessibleText(Date date, const ZonedCalendar& calendar);
 

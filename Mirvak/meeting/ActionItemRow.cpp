@@ -174,45 +174,6 @@ ActionItemRow::ActionItemRow(Inputs inputs, std::shared_ptr<const ActionItemRowC
     text_ = text;
     column_->addWidget(text_);
 
-    editorBox_ = new QWidget(columnBox);
-    auto* editorColumn = new QVBoxLayout(editorBox_);
-    editorColumn->setContentsMargins(0, 0, 0, 0);
-    editorColumn->setSpacing(4);
-    auto* field = new GrowingField(editorBox_);
-    field->setPlaceholderText(tr("Action item"));
-    field->setAccessibleName(tr("Action item text"));
-    field->submitted = [this] { saveText(); };
-    field->escaped = [this] { cancelTextEditing(); };
-    field_ = field;
-    editorColumn->addWidget(field_);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    saveText_ = new QPushButton(tr("Save"), editorBox_);
-    cancelText_ = new QPushButton(tr("Cancel"), editorBox_);
-    for (QPushButton* button : {saveText_, cancelText_}) {
-        button->setFlat(true);
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    saving_ = new QProgressBar(editorBox_);
-    saving_->setRange(0, 0);
-    saving_->setTextVisible(false);
-    saving_->setFixedSize(48, 6);
-    saving_->setAccessibleName(tr("Saving"));
-    buttons->addWidget(saving_, 0, Qt::AlignVCenter);
-    buttons->addStretch(1);
-    editorColumn->addLayout(buttons);
-    textProblem_ = new ProblemLabel({}, "exclamationmark.triangle.fill", editorBox_);
-    textProblem_->setTextFont(captionFont(font()));
-    textProblem_->setSelectable(true);
-    textProblem_->setWrapping(true);
-    editorColumn->addWidget(textProblem_);
-    column_->addWidget(editorBox_);
-    connect(saveText_, &QPushButton::clicked, this, [this] { saveText(); });
-    connect(cancelText_, &QPushButton::clicked, this, [this] { cancelTextEditing(); });
-    connect(field_, &QPlainTextEdit::textChanged, this,
-            [this] { textEditor_->setText(field_->toPlainText().toStdString()); });
-
     notes_ = new QLabel(columnBox);
     notes_->setTextFormat(Qt::PlainText);
     notes_->setWordWrap(true);
@@ -241,6 +202,8 @@ ActionItemRow::ActionItemRow(Inputs inputs, std::shared_ptr<const ActionItemRowC
     more_->setAccessibleName(tr("More"));
     more_->setToolTip(tr("Priority, owner, notes, and due date"));
     menu_ = new QMenu(more_);
+    // Made when it opens: a list of many rows opens few menus.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { moreMenu(); });
     more_->setMenu(menu_);
     row->addWidget(more_, 0, Qt::AlignTop);
 
@@ -261,9 +224,9 @@ void ActionItemRow::updateIcons() {
     // without the symbol the button keeps its text.
     const QColor color = palette().color(QPalette::WindowText);
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    const QPixmap play = SymbolIcon::tinted("play.circle", side, devicePixelRatioF(), color);
+    const QPixmap play = ActionItemDetails::symbolPixmap("play.circle", side, devicePixelRatioF(), color);
     seek_->setIcon(play.isNull() ? QIcon() : QIcon(play));
-    const QPixmap more = SymbolIcon::tinted("ellipsis.circle", side, devicePixelRatioF(), color);
+    const QPixmap more = ActionItemDetails::symbolPixmap("ellipsis.circle", side, devicePixelRatioF(), color);
     more_->setIcon(more.isNull() ? QIcon() : QIcon(more));
 }
 
@@ -346,8 +309,51 @@ void ActionItemRow::refreshItem() {
         seek_->setAccessibleName(QString::fromStdString(seekAccessibleName(*timestamp)));
     }
     seek_->setVisible(seeks);
-    buildMenu();
+    menuStale_ = true;
     refresh();
+}
+
+void ActionItemRow::buildEditor() {
+    // Made the first time the text is edited: most rows never are, and a
+    // text editor is the heaviest part of a row.
+    editorBox_ = new QWidget(text_->parentWidget());
+    auto* editorColumn = new QVBoxLayout(editorBox_);
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(4);
+    auto* field = new GrowingField(editorBox_);
+    field->setPlaceholderText(tr("Action item"));
+    field->setAccessibleName(tr("Action item text"));
+    field->submitted = [this] { saveText(); };
+    field->escaped = [this] { cancelTextEditing(); };
+    field_ = field;
+    editorColumn->addWidget(field_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    saveText_ = new QPushButton(tr("Save"), editorBox_);
+    cancelText_ = new QPushButton(tr("Cancel"), editorBox_);
+    for (QPushButton* button : {saveText_, cancelText_}) {
+        button->setFlat(true);
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    saving_ = new QProgressBar(editorBox_);
+    saving_->setRange(0, 0);
+    saving_->setTextVisible(false);
+    saving_->setFixedSize(48, 6);
+    saving_->setAccessibleName(tr("Saving"));
+    buttons->addWidget(saving_, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    editorColumn->addLayout(buttons);
+    textProblem_ = new ProblemLabel({}, "exclamationmark.triangle.fill", editorBox_);
+    textProblem_->setTextFont(captionFont(font()));
+    textProblem_->setSelectable(true);
+    textProblem_->setWrapping(true);
+    editorColumn->addWidget(textProblem_);
+    column_->insertWidget(column_->indexOf(text_) + 1, editorBox_);
+    connect(saveText_, &QPushButton::clicked, this, [this] { saveText(); });
+    connect(cancelText_, &QPushButton::clicked, this, [this] { cancelTextEditing(); });
+    connect(field_, &QPlainTextEdit::textChanged, this,
+            [this] { textEditor_->setText(field_->toPlainText().toStdString()); });
 }
 
 void ActionItemRow::refresh() {
@@ -356,6 +362,12 @@ void ActionItemRow::refresh() {
     done_->setEnabled(!disabled && !editing);
     more_->setEnabled(!disabled && !editing);
     text_->setVisible(!editing);
+    if (editing && !editorBox_) {
+        buildEditor();
+    }
+    if (!editorBox_) {
+        return;
+    }
     const bool wasShown = editorBox_->isVisibleTo(this);
     editorBox_->setVisible(editing);
     const bool fieldEnabled = !disabled && !textEditor_->isSaving();
@@ -374,6 +386,14 @@ void ActionItemRow::refresh() {
         static_cast<GrowingField*>(field_)->fit();
         field_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QMenu* ActionItemRow::moreMenu() {
+    if (menuStale_) {
+        menuStale_ = false;
+        buildMenu();
+    }
+    return menu_;
 }
 
 void ActionItemRow::buildMenu() {

@@ -88,6 +88,7 @@ public:
     // Pieces, for the lists, tests and the real-window checks.
     QCheckBox* doneBox() const { return done_; }
     QLabel* textLabel() const { return text_; }
+    // The inline editor's pieces exist once the text was first edited.
     QPlainTextEdit* textField() const { return field_; }
     QPushButton* saveTextButton() const { return saveText_; }
     QPushButton* cancelTextButton() const { return cancelText_; }
@@ -97,8 +98,9 @@ public:
     QLabel* notesLabel() const { return notes_; }
     QPushButton* seekButton() const { return seek_; }
     QToolButton* moreButton() const { return more_; }
-    // The More menu as it would open now.
-    QMenu* moreMenu() const { return menu_; }
+    // The More menu as it would open now (made on first use after the
+    // item changed).
+    QMenu* moreMenu();
     ActionItemEditorPopover* popover() const { return popover_; }
 
 protected:
@@ -106,6 +108,7 @@ protected:
 
 private:
     void updateIcons();
+    void buildEditor();
     void buildMenu();
     void refresh();
     void refreshItem();
@@ -132,6 +135,7 @@ private:
     QPushButton* seek_ = nullptr;
     QToolButton* more_ = nullptr;
     QMenu* menu_ = nullptr;
+    bool menuStale_ = true;
     QPointer<ActionItemEditorPopover> popover_;
 };
 

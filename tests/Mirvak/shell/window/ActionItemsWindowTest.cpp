@@ -168,7 +168,7 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     row = view->row(reviewID, second.id);
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(clickOn(row->textLabel()));
-    ASSERT_TRUE(serveUntil([&] { return row->textField()->isVisible() && row->textField()->hasFocus(); }));
+    ASSERT_TRUE(serveUntil([&] { return row->textField() && row->textField()->isVisible() && row->textField()->hasFocus(); }));
     ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+a"}));
     ASSERT_TRUE(runXdotool({"type", "--delay", "10", "Book the big room"}));
     screenshot("real-action-items-editing.png");
