@@ -28,6 +28,7 @@ constexpr const char* kOpeningStatements[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA foreign_keys=ON",
     "PRAGMA synchronous=FULL",
+    "PRAGMA mmap_size=268435456",
     "CREATE TABLE IF NOT EXISTS meetings(id TEXT PRIMARY KEY, title TEXT NOT NULL, directory TEXT NOT NULL, started "
     "REAL NOT NULL, provider TEXT, state TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS transcripts(id TEXT PRIMARY KEY, meeting_id TEXT NOT NULL REFERENCES meetings(id), "
@@ -146,6 +147,7 @@ Catalog::LongerBusyWait::~LongerBusyWait() { catalog_.busyLimit_ = previous_; }
 
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);
+    ranking_->forget();
     database_.reset();
 }
 

@@ -252,10 +252,37 @@ UtteranceRanking::Query* UtteranceRanking::currentQuery() const {
     return query_;
 }
 
+UtteranceRanking::Reused::~Reused() {
+    sqlite3_reset(statement_.handle());
+}
+
+SQLiteStatement& UtteranceRanking::prepared(SQLiteDatabase& database, const std::string& sql) {
+    registerFunction(database);
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+        found = statements_.emplace(sql, database.prepare(sql)).first;
+    }
+    sqlite3_reset(found->second.handle());
+    sqlite3_clear_bindings(found->second.handle());
+    return found->second;
+}
+
+void UtteranceRanking::forget() {
+    statements_.clear();
+    registeredOn_ = nullptr;
+    lengthsRead_ = false;
+    rowids_.clear();
+    lengths_.clear();
+    denseLengths_.clear();
+    phraseRows_.clear();
+    phraseRowsState_.clear();
+}
+
 void UtteranceRanking::registerFunction(SQLiteDatabase& database) {
     if (registeredOn_ == database.handle()) {
         return;
     }
+    statements_.clear();
     fts5_api* api = fullTextApi(database.handle());
     const int rc = api->xCreateFunction(api, kFunctionName, this, gatherMatch, nullptr);
     if (rc != SQLITE_OK) {
@@ -333,10 +360,10 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& da
     } current{*this};
     query_ = &query;
     {
-        SQLiteStatement statement = database.prepare(std::string("SELECT ") + kFunctionName +
-                                                     "(utterances) FROM utterances WHERE utterances MATCH ?");
-        statement.bindText(1, expression);
-        while (statement.step()) {
+        Reused statement(prepared(database, std::string("SELECT ") + kFunctionName +
+                                                "(utterances) FROM utterances WHERE utterances MATCH ?"));
+        statement->bindText(1, expression);
+        while (statement->step()) {
         }
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "MirvakCore/platform/SQLiteDatabase.h"
+#include "MirvakCore/platform/SQLiteStatement.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +47,25 @@ public:
     // read in the caller's transaction. Throws `SQLiteError`.
     std::vector<Scored> score(SQLiteDatabase& database, const std::string& expression);
 
+    // A statement of the search prepared once per connection, reset and
+    // without bindings; `Reused` resets it again when the caller is done,
+    // so that no read stays open between searches.
+    SQLiteStatement& prepared(SQLiteDatabase& database, const std::string& sql);
+    class Reused {
+    public:
+        explicit Reused(SQLiteStatement& statement) : statement_(statement) {}
+        ~Reused();
+        Reused(const Reused&) = delete;
+        Reused& operator=(const Reused&) = delete;
+        SQLiteStatement& operator*() const { return statement_; }
+        SQLiteStatement* operator->() const { return &statement_; }
+
+    private:
+        SQLiteStatement& statement_;
+    };
+    // Drops the prepared statements before the connection closes.
+    void forget();
+
     // How many times the lengths were read from the index (for tests).
     std::size_t lengthReads() const { return lengthReads_; }
 
@@ -73,6 +94,7 @@ private:
     std::string phraseRowsState_;
     std::unordered_map<std::string, std::int64_t> phraseRows_;
     Query* query_ = nullptr;
+    std::map<std::string, SQLiteStatement> statements_;
 };
 
 } // namespace mirvak

@@ -327,5 +327,16 @@ TEST_F(CatalogSearch, AWordThatBecomesCommonWeighsLessAfterTheWrite) {
         << "now bravo is the rarer word";
 }
 
+// The search keeps its statements between searches; none of them may keep
+// a read open, or the next search would look at the old snapshot.
+TEST_F(CatalogSearch, EachSearchSeesWhatAnotherProcessWroteSinceTheLastOne) {
+    EXPECT_EQ(ids("noon"), (std::vector<std::string>{"g1:u1"}));
+    Catalog elsewhere(file);
+    elsewhere.index(revision("m2", manual.id(), "app", {"lunch at noon"}, 20));
+    EXPECT_EQ(ids("noon").size(), 2u);
+    elsewhere.index(revision("m3", manual.id(), "app", {}, 30));
+    EXPECT_EQ(ids("noon"), (std::vector<std::string>{"g1:u1"}));
+}
+
 } // namespace
 } // namespace mirvak::test
