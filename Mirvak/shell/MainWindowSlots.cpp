@@ -7,6 +7,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingNoteComposerView.h"
 #include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
@@ -39,6 +40,21 @@ QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     layout->addWidget(label);
     layout->addStretch(1);
     return page;
+}
+
+ReviewView::Slots MainWindowSlots::reviewSections() {
+    ReviewView::Slots sections;
+    // The meeting's note composer, recovered in the review column.
+    sections.noteComposer = [](ReviewView& review, QWidget* parent) -> QWidget* {
+        RecordingNoteComposer* composer = review.inputs().noteComposer;
+        if (!composer) {
+            return nullptr;
+        }
+        auto* editor = new RecordingNoteComposerView(*composer, parent);
+        QObject::connect(&review, &ReviewView::changed, editor, &RecordingNoteComposerView::refresh);
+        return editor;
+    };
+    return sections;
 }
 
 MainWindowSlots MainWindowSlots::completed() const {
@@ -76,7 +92,7 @@ MainWindowSlots MainWindowSlots::completed() const {
             return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
                                                                                                 // The recorder's defaults, which outlive every review.
                                                                                                 std::shared_ptr<UserDefaults>(std::shared_ptr<void>(), &store.defaults())),
-                                        {}, parent);
+                                        reviewSections(), parent);
         };
     }
     if (!screens.recording) {
