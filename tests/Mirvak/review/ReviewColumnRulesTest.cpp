@@ -324,8 +324,7 @@ TEST_F(ReviewJumpsTest, ASpeakerCitationKeepsTheFilterOnlyInsideTheSpeakersOwnPa
         std::optional<std::string> selects;
     } cases[] = {
         {"the speaker's own passage", {"r1", "mic-1", "u1", 20, 22, ""}, ReviewJump::SpeakerFilter::keep, "r1"},
-        {"the same id at another start", {"r1", "mic-1", "u1", 20.5, 22, ""}, ReviewJump::SpeakerFilter::clear,
-         "r1"},
+        {"the same id at another start", {"r1", "mic-1", "u1", 20.5, 22, ""}, ReviewJump::SpeakerFilter::clear, "r1"},
         {"the same id with another end", {"r1", "mic-1", "u1", 20, 23, ""}, ReviewJump::SpeakerFilter::clear, "r1"},
         {"another utterance", {"r1", "mic-1", "u2", 20, 22, ""}, ReviewJump::SpeakerFilter::clear, "r1"},
         {"a revision not loaded", {"r9", "mic-1", "u1", 20, 22, ""}, ReviewJump::SpeakerFilter::clear, std::nullopt},
