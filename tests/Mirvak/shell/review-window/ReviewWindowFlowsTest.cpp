@@ -5,6 +5,7 @@
 // by dragging its divider, and a link that opens a meeting at a moment.
 // Controls are clicked by xdotool at their rectangles; the files on disk
 // are checked after each step and each state is kept as a screenshot.
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
@@ -52,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <future>
 
@@ -527,6 +529,84 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
     ASSERT_TRUE(serveUntil([&] { return panel->isVisible() && panel->findField()->hasFocus(); }));
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "campaign"}));
     ASSERT_TRUE(serveUntil([&] { return panel->find().query() == "campaign"; })) << panel->find().query();
+}
+
+// The seconds the player's time label shows ("m:ss / m:ss").
+std::optional<double> shownSeconds(QWidget* review) {
+    auto* label = review->findChild<QLabel*>("playerTime");
+    if (!label) {
+        return std::nullopt;
+    }
+    const QString position = label->text().section(" / ", 0, 0);
+    const QStringList parts = position.split(':');
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    return parts[0].toDouble() * 60 + parts[1].toDouble();
+}
+
+TEST_P(ReviewWindowFlowsTest, PicksInTheColumnMoveThePlayerAndTheCitationSelectsItsRevision) {
+    const SpokenMeeting& spoken = spokenMeeting();
+    fs::copy(spoken.folder, library / spoken.folder.filename(), fs::copy_options::recursive);
+    store->reloadArchive(false);
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
+    std::optional<ArchiveEntry> meeting;
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory.filename() == spoken.folder.filename()) {
+            meeting = entry;
+        }
+    }
+    ASSERT_TRUE(meeting);
+    // A note at 12 s, written by the catalog as the moments section writes.
+    const MomentMarker note =
+        store->catalogService().addNote(MomentMarker{"", 12, "Budget settled", ""}, *meeting).get();
+    std::string source;
+    for (const Source& candidate : meeting->meeting.sources) {
+        if (candidate.kind == "audio") {
+            source = candidate.id;
+        }
+    }
+    store->openReview(*meeting);
+    ASSERT_TRUE(serveUntil([&] { return review() && review()->addNoteButton()->isEnabled(); }));
+    ReviewView* shown = review();
+    ASSERT_TRUE(serveUntil([&] { return shown->momentsPanel() && shown->momentsPanel()->markers().size() == 1; }));
+    EXPECT_EQ(shown->documents().selectedTranscriptID, spoken.latestID);
+    // Where the player is, by its model and by the label the user reads.
+    const auto at = [&](double seconds) {
+        return serveUntil([&] {
+            const std::optional<double> time = shown->playback().currentTime();
+            const std::optional<double> label = shownSeconds(shown);
+            return time && std::abs(*time - seconds) <= 0.5 && label && std::abs(*label - std::floor(seconds)) <= 1;
+        });
+    };
+
+    // An action item at 12 s plays its source from 10 s, keeping the pause.
+    ActionItem item;
+    item.offset = 12;
+    item.sourceID = source;
+    shown->seekActionItem(item);
+    ASSERT_TRUE(at(10)) << shown->playback().currentTime().value_or(-1);
+    screenshot(name("column-action-item"));
+
+    // The note's play button: its 10-second lead-in, from 2 s.
+    QWidget* row = shown->momentsPanel()->row(MomentReviewAnchor{meeting->id(), note.id});
+    ASSERT_TRUE(row);
+    shown->column()->ensureWidgetVisible(row);
+    ASSERT_TRUE(clickOn(row->findChild<QWidget*>("markedMomentPlay")));
+    ASSERT_TRUE(at(2)) << shown->playback().currentTime().value_or(-1);
+    screenshot(name("column-moment"));
+
+    // A citation of the earlier revision selects it in the pane and plays
+    // 3 s early.
+    shown->followSummaryCitation({spoken.earlierID, source, "passage-4", 8, 9.9, "Then the budget is settled."});
+    ASSERT_TRUE(at(5)) << shown->playback().currentTime().value_or(-1);
+    ASSERT_TRUE(serveUntil([&] { return shown->transcriptPanel()->inputs().selectedTranscriptID == spoken.earlierID; }));
+    EXPECT_FALSE(shown->documents().citationNotice);
+    screenshot(name("column-citation"));
+
+    // A chat line plays its own offset.
+    shown->playChatMessage(7);
+    ASSERT_TRUE(at(7)) << shown->playback().currentTime().value_or(-1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),
