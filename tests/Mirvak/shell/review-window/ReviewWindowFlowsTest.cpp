@@ -559,7 +559,7 @@ TEST_P(ReviewWindowFlowsTest, PicksInTheColumnMoveThePlayerAndTheCitationSelects
     ASSERT_TRUE(meeting);
     // A note at 12 s, written by the catalog as the moments section writes.
     const MomentMarker note =
-        store->catalogService().addNote(MomentMarker{"", 12, "Budget settled", ""}, *meeting).get();
+        store->catalogService().addNote(MomentMarker{Uuid::random().text(), 12, "Budget settled", ""}, *meeting).get();
     std::string source;
     for (const Source& candidate : meeting->meeting.sources) {
         if (candidate.kind == "audio") {
