@@ -101,6 +101,15 @@ std::string ReviewColumnRows::actionItemsRevision(std::int64_t artifactRevision,
     return text;
 }
 
+std::optional<SpeakerPlaybackPlan> ReviewColumnRows::speakerPlan(
+    const std::optional<std::map<std::string, SpeakerPlaybackPlan>>& plans, const std::string& microphone) {
+    if (!plans) {
+        return std::nullopt;
+    }
+    const auto found = plans->find(microphone);
+    return found != plans->end() ? found->second : SpeakerPlaybackPlan{};
+}
+
 std::optional<MomentReviewRequest> ReviewColumnRows::momentReviewRequest(
     const std::optional<MomentReviewRequest>& local, const std::optional<MomentReviewRequest>& host) {
     return local ? local : host;

@@ -2,9 +2,11 @@
 
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/processing/SpeakerPlaybackPlan.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +89,10 @@ struct ReviewColumnRows {
     // key: "7:t1,t2", and "7:" without transcripts.
     static std::string actionItemsRevision(std::int64_t artifactRevision,
                                            const std::vector<TranscriptDocument>& transcripts);
+    // The speaker section's plan for the track played: none without
+    // installed plans, else the microphone's plan or an empty one.
+    static std::optional<SpeakerPlaybackPlan> speakerPlan(
+        const std::optional<std::map<std::string, SpeakerPlaybackPlan>>& plans, const std::string& microphone);
     // The moment the moments section opens: the screen's own request wins
     // over the host's.
     static std::optional<MomentReviewRequest> momentReviewRequest(const std::optional<MomentReviewRequest>& local,

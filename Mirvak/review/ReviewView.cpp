@@ -1323,6 +1323,10 @@ std::optional<std::string> ReviewView::excludedMomentID() const {
     return ReviewColumnRows::excludedMomentID(composerFacts(), showsNoteRecovery_);
 }
 
+std::optional<SpeakerPlaybackPlan> ReviewView::speakerPlaybackPlan() const {
+    return ReviewColumnRows::speakerPlan(playback_->speakerPlans(), playback_->microphone());
+}
+
 void ReviewView::setChatState(bool hasMessages, bool hasProblem) {
     chatHasMessages_ = hasMessages;
     chatHasProblem_ = hasProblem;

@@ -231,6 +231,7 @@ public:
     // What the sections are handed.
     std::string actionItemsRevision() const;
     std::optional<std::string> excludedMomentID() const;
+    std::optional<SpeakerPlaybackPlan> speakerPlaybackPlan() const;
 
     // The sections' picks (each one turns into a jump and applies it).
     void playMoment(const MomentPlayback& moment);

@@ -138,6 +138,13 @@ TEST(ReviewColumnRowsTest, TheRecordingNotesPanelNeedsAWarningAndTheRequestsAndR
     b.id = "b";
     EXPECT_EQ(ReviewColumnRows::actionItemsRevision(3, {a, b}), "3:a,b");
 
+    // The speaker section's plan of the track played.
+    const SpeakerPlaybackPlan plan({SilenceSkipInterval{1, 2}});
+    const std::map<std::string, SpeakerPlaybackPlan> plans{{"mic-1", plan}};
+    EXPECT_FALSE(ReviewColumnRows::speakerPlan(std::nullopt, "mic-1")) << "no plans installed";
+    EXPECT_EQ(ReviewColumnRows::speakerPlan(plans, "mic-1"), plan);
+    EXPECT_EQ(ReviewColumnRows::speakerPlan(plans, "app-audio"), SpeakerPlaybackPlan{}) << "a track without a plan";
+
     const MomentReviewRequest host{Uuid::random(), "m", "host"};
     const MomentReviewRequest local{Uuid::random(), "m", "local"};
     EXPECT_EQ(ReviewColumnRows::momentReviewRequest(local, host), local);
