@@ -1140,7 +1140,8 @@ bool ReviewView::canLeaveMeeting() const {
     facts.showsMomentEditor = showsMomentEditor_;
     facts.noteDraftOpen = note_->draft().has_value();
     facts.showsNoteRecovery = showsNoteRecovery_;
-    facts.composerBusy = inputs_.noteInProgress;
+    const std::optional<ReviewColumnRows::Composer> composer = composerFacts();
+    facts.composerBusy = inputs_.noteInProgress || (composer && ReviewColumnRows::composerBusy(*composer));
     return ReviewViewRules::canLeaveMeeting(facts);
 }
 
