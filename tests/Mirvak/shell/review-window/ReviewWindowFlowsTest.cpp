@@ -24,7 +24,11 @@
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -566,9 +570,31 @@ TEST_P(ReviewWindowFlowsTest, PicksInTheColumnMoveThePlayerAndTheCitationSelects
             source = candidate.id;
         }
     }
+    // A summary of the earlier revision, made as the summary job makes it:
+    // its inputs queued in the catalog, then generated from an answer whose
+    // overview cites "Then the budget is settled." (evidence e4, at 8 s).
+    const TranscriptDocument earlier = *TranscriptArtifacts::loadRevision(spoken.earlierID, meeting->directory);
+    {
+        Catalog catalog(folder.path() / "catalog.sqlite");
+        SummaryPlanner::enqueue({earlier}, meeting->directory, "model", "model-fp", catalog);
+    }
+    const std::string answer = R"({"title": "Budget", "overview": {"text": "The budget is settled.",
+        "evidence": [{"id": "e4", "quote": "budget is settled"}], "owner": null, "deadline": null},
+        "topics": [], "decisions": [], "actions": [], "questions": []})";
+    SummaryDocument summary =
+        SummaryDocument::generate("S1", answer, SummaryEvidence::transcripts({earlier}), meeting->id(), "model",
+                                  "model-fp", SummaryPlanner::fingerprint({earlier}, "summary/4"));
+    SummaryArtifacts::save(summary, meeting->directory);
+
     store->openReview(*meeting);
     ASSERT_TRUE(serveUntil([&] { return review() && review()->addNoteButton()->isEnabled(); }));
     ReviewView* shown = review();
+    ASSERT_TRUE(serveUntil([&] { return shown->documents().artifactsLoaded; }));
+    ASSERT_EQ(shown->documents().summaries.size(), 1u) << shown->documents().summaryError.value_or("");
+    const std::vector<ReviewColumnRow>& rows = shown->visibleRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), ReviewColumnRow::summaries), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), ReviewColumnRow::processingOffer), rows.end())
+        << "the meeting has its notes";
     ASSERT_TRUE(serveUntil([&] { return shown->momentsPanel() && shown->momentsPanel()->markers().size() == 1; }));
     EXPECT_EQ(shown->documents().selectedTranscriptID, spoken.latestID);
     // Where the player is, by its model and by the label the user reads.
@@ -598,7 +624,11 @@ TEST_P(ReviewWindowFlowsTest, PicksInTheColumnMoveThePlayerAndTheCitationSelects
 
     // A citation of the earlier revision selects it in the pane and plays
     // 3 s early.
-    shown->followSummaryCitation({spoken.earlierID, source, "passage-4", 8, 9.9, "Then the budget is settled."});
+    ASSERT_EQ(shown->documents().summaries[0].overview.evidence.size(), 1u);
+    const SummaryCitation cited = shown->documents().summaries[0].overview.evidence[0];
+    EXPECT_EQ(cited.transcriptID, spoken.earlierID);
+    EXPECT_EQ(cited.start, 8);
+    shown->followSummaryCitation(cited);
     ASSERT_TRUE(at(5)) << shown->playback().currentTime().value_or(-1);
     ASSERT_TRUE(serveUntil([&] { return shown->transcriptPanel()->inputs().selectedTranscriptID == spoken.earlierID; }));
     EXPECT_FALSE(shown->documents().citationNotice);
