@@ -4,7 +4,6 @@
 // it.
 #include "Mirvak/archive/MeetingRenameButton.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
-#include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/ContentView.h"
@@ -14,6 +13,7 @@
 #include "Mirvak/shell/ReviewToolbarActions.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
+#include "tests/support/app/StillReviewPlayback.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
@@ -29,27 +29,6 @@ namespace fs = std::filesystem;
 
 Theme themeFor(Theme::Scheme scheme) { return Theme{Theme::Selection::defaultTheme, scheme, false}; }
 const char* schemeName(Theme::Scheme scheme) { return scheme == Theme::Scheme::dark ? "dark" : "light"; }
-
-// A player standing at `time` with a ready item; nothing plays.
-class StillPlayback : public ReviewPlaybackPort {
-public:
-    std::optional<double> time = 10;
-    bool isLoading() const override { return false; }
-    std::optional<std::string> error() const override { return std::nullopt; }
-    std::optional<std::uint64_t> currentItem() const override { return 1; }
-    bool isItemReady(std::uint64_t) const override { return true; }
-    std::optional<double> currentTime() const override { return time; }
-    std::string microphone() const override { return {}; }
-    void selectMicrophone(const std::string&) override {}
-    void handle(const PlaybackRequest&, bool) override {}
-    void noteMomentRequest(const std::optional<MomentReviewRequest>&) override {}
-    bool hasSpeakerPlans() const override { return false; }
-    void applySpeakerPlans(std::optional<SpeakerPlans>, std::optional<std::string>) override {}
-    void activate(const ArchiveEntry&, PlaybackPositionStore*, const std::optional<PlaybackRequest>&,
-                  const std::optional<MomentReviewRequest>&) override {}
-    void deactivate() override {}
-    QWidget* makePlayerView(bool, QWidget*) override { return nullptr; }
-};
 
 class ReviewToolbarActionsTest : public test::ShellFixture {
 protected:
@@ -80,7 +59,7 @@ protected:
     std::unique_ptr<MainWindow> makeWindow() {
         MainWindowSlots screens;
         screens.review = [this](RecorderStore& recorder, const ArchiveEntry& entry, QWidget* parent) {
-            auto still = std::make_unique<StillPlayback>();
+            auto still = std::make_unique<test::StillReviewPlayback>();
             playback = still.get();
             return ReviewView::forStore(recorder, entry, std::move(still), {}, parent);
         };
@@ -113,7 +92,7 @@ protected:
     fs::path call;
     std::unique_ptr<RecordingLibraryStartup> startup;
     RecorderStore* store = nullptr;
-    StillPlayback* playback = nullptr;
+    test::StillReviewPlayback* playback = nullptr;
 };
 
 TEST_F(ReviewToolbarActionsTest, TheGroupBelongsToTheSelectedMeetingAndGoesWhileRecording) {
