@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QProcess>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -184,21 +185,24 @@ TEST_F(ReviewToolbarFlowsTest, TheToolbarRaisesTheReviewsSheetsAndHandsTheFolder
     const ArchiveEntry roadmap = meeting("Roadmap review");
     store->openReview(roadmap);
     ASSERT_TRUE(reviewingReady(*window, "Roadmap review"));
-    ReviewToolbarActions* actions = window->toolbar()->reviewActions();
     screenshot("review-toolbar-window.png");
 
     ASSERT_TRUE(seek(*window, 10));
-    ASSERT_TRUE(clickOn(actions->exportClipButton()));
+    // The group is built again whenever the review's record changes (a
+    // seek may change playback readiness): found afresh for each click.
+    auto actions = [&] { return window->toolbar()->reviewActions(); };
+    ASSERT_TRUE(reviewingReady(*window, "Roadmap review"));
+    ASSERT_TRUE(clickOn(actions()->exportClipButton()));
     ReviewView* screen = review(*window);
     ASSERT_TRUE(serveUntil([&] { return screen->clipRequest().has_value(); }));
     // Shorter than a minute: the clip is the whole recording.
     EXPECT_EQ(screen->clipRequest()->range, (ClipTimeRange{0, roadmap.meeting.duration()}));
     EXPECT_EQ(screen->clipRequest()->context, "Around the playhead at 0:10");
 
-    ASSERT_TRUE(clickOn(actions->exportMeetingButton()));
+    ASSERT_TRUE(clickOn(actions()->exportMeetingButton()));
     ASSERT_TRUE(serveUntil([&] { return screen->showsExport(); }));
 
-    ASSERT_TRUE(clickOn(actions->showInFileManagerButton()));
+    ASSERT_TRUE(clickOn(actions()->showInFileManagerButton()));
     ASSERT_TRUE(serveUntil([&] { return !readFile(opened).empty(); }, 30s)) << "the folder handler never ran";
     const std::string address = readFile(opened);
     EXPECT_NE(address.find(roadmap.directory.filename().string()), std::string::npos) << address;
@@ -218,20 +222,29 @@ TEST_F(ReviewToolbarFlowsTest, LinksToTheMeetingAndTheMomentReachTheClipboard) {
     ASSERT_TRUE(moment.starts_with(prefix)) << moment;
     EXPECT_NEAR(std::stod(moment.substr(prefix.size())), 7, 0.5) << moment;
 
-    // The toolbar's link menu: Copy Link to Meeting.
+    // The toolbar's link menu: Copy Link to Meeting. The open menu runs an
+    // event loop of its own, so the item is clicked from inside it.
+    ASSERT_TRUE(reviewingReady(*window, "Roadmap review"));
     ReviewLinkMenu* links = window->toolbar()->reviewActions()->linkMenu();
-    ASSERT_TRUE(clickOn(links));
     QMenu* menu = links->linkMenu();
-    ASSERT_TRUE(serveUntil([&] { return menu->isVisible(); }));
-    screenshot("review-toolbar-link-menu.png");
-    QAction* toMeeting = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == "Copy Link to Meeting") {
-            toMeeting = action;
+    bool picked = false;
+    QTimer pick;
+    pick.setInterval(50);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        if (picked || !menu->isVisible()) {
+            return;
         }
-    }
-    ASSERT_TRUE(toMeeting);
-    ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(toMeeting).center())));
+        picked = true;
+        screenshot("review-toolbar-link-menu.png");
+        for (QAction* action : menu->actions()) {
+            if (action->text() == "Copy Link to Meeting") {
+                clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+            }
+        }
+    });
+    pick.start();
+    ASSERT_TRUE(clickOn(links));
+    ASSERT_TRUE(serveUntil([&] { return picked && !menu->isVisible(); }));
     ASSERT_TRUE(serveUntil([&] { return clipboardText() == "mirvak://meeting/" + roadmap.id(); }, 30s))
         << clipboardText();
 }
