@@ -5,6 +5,7 @@
 #include "Mirvak/review/ReviewLinkMenu.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -36,6 +37,7 @@ ReviewToolbarActions::ReviewToolbarActions(ReviewToolbarContext context, Recorde
     rename_->setObjectName("reviewToolbarRename");
     rename_->setDefaultAction(renameAction_);
     rename_->setAccessibleName(renameAction_->text());
+    tintRenameIcon();
     iconOnly(*rename_);
     row->addWidget(rename_);
 
@@ -70,6 +72,20 @@ QToolButton* ReviewToolbarActions::addButton(const char* objectName, const char*
     iconOnly(*button);
     layout()->addWidget(button);
     return button;
+}
+
+void ReviewToolbarActions::tintRenameIcon() {
+    const QPixmap pencil = SymbolIcon::tinted("pencil", 16, devicePixelRatioF(), palette().color(QPalette::ButtonText));
+    if (!pencil.isNull()) {
+        renameAction_->setIcon(QIcon(pencil));
+    }
+}
+
+void ReviewToolbarActions::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        tintRenameIcon();
+    }
 }
 
 void ReviewToolbarActions::showInFileManager() const {

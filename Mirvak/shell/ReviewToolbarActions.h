@@ -54,7 +54,13 @@ public:
     QToolButton* exportMeetingButton() const { return exportMeeting_; }
     QToolButton* exportClipButton() const { return exportClip_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The pencil comes in the theme's one-colour form only: drawn in the
+    // text colour of the palette, so that it shows on a dark toolbar too.
+    void tintRenameIcon();
     QToolButton* addButton(const char* objectName, const char* symbol, const QString& title, const QString& help);
 
     ReviewToolbarContext context_;
