@@ -73,8 +73,10 @@ class ReviewStateBadge;
 // new artifact revision or another document list restarts exactly the
 // loads that depend on it; on leaving it deactivates the model, which saves
 // the position. Requests to play a position or review a moment reach the
-// model as they change. It publishes the note command and the link copies
-// to its window while its commands are enabled.
+// model as they change. It publishes the meeting, transcript and note
+// commands and the link copies to its window while its commands are
+// enabled, and hands the window's toolbar its record on every update where
+// it changed (toolbarContextChanged), withdrawing it when it leaves.
 //
 // Threading: GUI thread only; the loads run on the catalog service and
 // come back through `continueOnGuiThread`, dropped when stale.
