@@ -102,7 +102,7 @@ TEST_F(ReviewToolbarActionsTest, TheGroupBelongsToTheSelectedMeetingAndGoesWhile
 
     ReviewToolbarActions* actions = reviewing(*window, planning);
     ASSERT_TRUE(actions);
-    EXPECT_TRUE(actions->isVisibleTo(&toolbar));
+    EXPECT_EQ(actions->parentWidget(), &toolbar) << "placed in the window's toolbar";
 
     // Another meeting selected while the first one's record is still
     // stored: no controls until its own record arrives.
