@@ -11,6 +11,7 @@
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingNoteComposerView.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
@@ -61,27 +62,33 @@ Theme actionItemTheme(UserDefaults& defaults, const QWidget* window) {
 // The review's "Action items" section, reloaded when the review's
 // artifacts or its loaded transcripts change.
 QWidget* actionItemsSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
-    const auto revisionOf = [](const ReviewView& shown) {
-        std::string revision = std::to_string(shown.inputs().artifactRevision) + ":";
-        bool first = true;
-        for (const TranscriptDocument& transcript : shown.documents().transcripts) {
-            revision += (first ? "" : ",") + transcript.id;
-            first = false;
-        }
-        return revision;
-    };
     auto context = std::make_shared<ActionItemRowContext>();
     context->theme = actionItemTheme(store.defaults(), parent);
     auto* view = new ActionItemsReviewView(
-        review.inputs().entry, ActionItemsReviewModel::Service::of(store.catalogService()), revisionOf(review),
-        [&store, &review](const ActionItem& item) { store.openActionItem(item, review.inputs().entry); }, context,
+        review.inputs().entry, ActionItemsReviewModel::Service::of(store.catalogService()), review.actionItemsRevision(),
+        [&review](const ActionItem& item) { review.seekActionItem(item); }, context,
         parent);
     QObject::connect(&review, &ReviewView::changed, view,
-                     [view, &review, revisionOf] { view->setInputs(review.inputs().entry, revisionOf(review)); });
+                     [view, &review] { view->setInputs(review.inputs().entry, review.actionItemsRevision()); });
     return view;
 }
 
 } // namespace
+
+ReviewView::Slots MainWindowSlots::reviewSections() {
+    ReviewView::Slots sections;
+    // The meeting's note composer, recovered in the review column.
+    sections.noteComposer = [](ReviewView& review, QWidget* parent) -> QWidget* {
+        RecordingNoteComposer* composer = review.inputs().noteComposer;
+        if (!composer) {
+            return nullptr;
+        }
+        auto* editor = new RecordingNoteComposerView(*composer, parent);
+        QObject::connect(&review, &ReviewView::changed, editor, &RecordingNoteComposerView::refresh);
+        return editor;
+    };
+    return sections;
+}
 
 MainWindowSlots MainWindowSlots::completed() const {
     MainWindowSlots screens = *this;
@@ -127,7 +134,7 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.review) {
         screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
-            ReviewView::Slots pieces;
+            ReviewView::Slots pieces = reviewSections();
             pieces.actionItems = [&store](ReviewView& review, QWidget* column) {
                 return actionItemsSection(store, review, column);
             };
