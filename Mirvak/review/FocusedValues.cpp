@@ -12,6 +12,12 @@ FocusedValues* FocusedValues::of(const QWidget* widget) {
     return window ? window->findChild<FocusedValues*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void FocusedValues::publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command) {
+    reviewMeetingOwner_ = command ? owner : nullptr;
+    reviewMeeting_ = std::move(command);
+    emit changed();
+}
+
 void FocusedValues::publishReviewNote(const void* owner, std::function<void()> action) {
     reviewNoteOwner_ = action ? owner : nullptr;
     reviewNote_ = std::move(action);
@@ -91,11 +97,6 @@ void FocusedValues::publishArchiveViewMode(const void* owner, std::optional<Arch
     emit changed();
 }
 
-void FocusedValues::publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command) {
-    publishOwned(reviewMeeting_, reviewMeetingOwner_, owner, std::move(command));
-    emit changed();
-}
-
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;
     if (owner && transcriptFindOwner_ == owner) {
@@ -117,6 +118,11 @@ void FocusedValues::withdraw(const void* owner) {
         reviewPlaybackOwner_ = nullptr;
         cleared = true;
     }
+    if (owner && reviewMeetingOwner_ == owner) {
+        reviewMeeting_.reset();
+        reviewMeetingOwner_ = nullptr;
+        cleared = true;
+    }
     if (owner && reviewNoteOwner_ == owner) {
         reviewNote_ = {};
         reviewNoteOwner_ = nullptr;
@@ -130,7 +136,6 @@ void FocusedValues::withdraw(const void* owner) {
     cleared = withdrawOwned(archiveSearchFocus_, archiveSearchFocusOwner_, owner) || cleared;
     cleared = withdrawOwned(organizationEditorPresented_, organizationEditorOwner_, owner) || cleared;
     cleared = withdrawOwned(archiveViewMode_, archiveViewModeOwner_, owner) || cleared;
-    cleared = withdrawOwned(reviewMeeting_, reviewMeetingOwner_, owner) || cleared;
     if (cleared) {
         emit changed();
     }

@@ -26,8 +26,8 @@ struct ArchiveSearchFocus {
 };
 
 // What the focused view tree of one main window publishes for the menu
-// commands: the review's "add a note at the playhead" action, its
-// transcript panel's command, its link action and its meeting, and the
+// commands: the review's meeting command, its "add a note at the playhead"
+// action, its transcript panel's command and its link action, and the
 // archive's search focus, organisation sheets and view mode. Each window has its own registry, so the menu bar of a window
 // acts on that window's review only. A publisher names itself, and only
 // the current publisher's withdrawal clears a value.
@@ -43,6 +43,9 @@ public:
     // window.
     static FocusedValues* of(const QWidget* widget);
 
+    // The meeting under review, for the commands that export it.
+    const std::optional<ReviewMeetingCommand>& reviewMeeting() const { return reviewMeeting_; }
+    void publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command);
     const std::function<void()>& reviewNoteAtPlayhead() const { return reviewNote_; }
     void publishReviewNote(const void* owner, std::function<void()> action);
     const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
@@ -70,9 +73,6 @@ public:
     void publishArchiveOrganizationEditorPresented(const void* owner, std::optional<bool> presented);
     const std::optional<ArchiveViewModeBinding>& archiveViewMode() const { return archiveViewMode_; }
     void publishArchiveViewMode(const void* owner, std::optional<ArchiveViewModeBinding> mode);
-    const std::optional<ReviewMeetingCommand>& reviewMeeting() const { return reviewMeeting_; }
-    const void* reviewMeetingOwner() const { return reviewMeetingOwner_; }
-    void publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command);
 
     // Clears what `owner` published (a review going away).
     void withdraw(const void* owner);
@@ -81,6 +81,8 @@ signals:
     void changed();
 
 private:
+    std::optional<ReviewMeetingCommand> reviewMeeting_;
+    const void* reviewMeetingOwner_ = nullptr;
     std::function<void()> reviewNote_;
     const void* reviewNoteOwner_ = nullptr;
     std::optional<ReviewTranscriptCommand> reviewTranscript_;
@@ -96,8 +98,6 @@ private:
     const void* organizationEditorOwner_ = nullptr;
     std::optional<ArchiveViewModeBinding> archiveViewMode_;
     const void* archiveViewModeOwner_ = nullptr;
-    std::optional<ReviewMeetingCommand> reviewMeeting_;
-    const void* reviewMeetingOwner_ = nullptr;
     QPointer<TranscriptFindModel> transcriptFind_;
     const void* transcriptFindOwner_ = nullptr;
 };

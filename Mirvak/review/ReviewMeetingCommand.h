@@ -9,15 +9,14 @@
 
 namespace mirvak {
 
-// What a focused review screen publishes for the "Meeting" menu: the
-// meeting on screen, its two exports and the window's undo stack, on which
-// "Move to Trash" registers its undo. A plain value, copied freely.
+// What a focused review screen publishes for the menu commands that act on
+// its meeting: the meeting, opening its export sheet, opening its clip
+// sheet for the minute around the playhead (only worth offering while
+// `canExportClip`), and the window's undo stack, none when it has none.
 struct ReviewMeetingCommand {
     ArchiveEntry entry;
     std::function<void()> exportMeeting;
-    // A clip at the player's current position.
     std::function<void()> exportClip;
-    // Finalized or incomplete with at least one segment.
     bool canExportClip = false;
     QPointer<QUndoStack> undoManager;
 };

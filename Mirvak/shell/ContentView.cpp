@@ -14,6 +14,7 @@
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -21,7 +22,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QUndoStack>
 #include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -62,11 +62,24 @@ void publishReviewPlayback(ReviewPlaybackSpeedControls& row) {
     values->publishReviewPlayback(owner, row.playbackCommand(), row.speedCommand());
 }
 
+// The window's toolbar follows the review's record: what it holds now, every
+// change, and its withdrawal when the review goes.
+void publishReviewToolbar(ReviewView& review, ReviewToolbarPreference& preference) {
+    QObject::connect(&review, &ReviewView::toolbarContextChanged, &preference,
+                     [publisher = &review, &preference](const std::optional<ReviewToolbarContext>& context) {
+                         preference.publish(publisher, context);
+                     });
+    QObject::connect(&review, &QObject::destroyed, &preference,
+                     [publisher = &review, &preference] { preference.withdraw(publisher); });
+    preference.publish(&review, review.toolbarContext());
+}
+
 } // namespace
 
 ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget* parent)
     : QWidget(parent), store_(store), screens_(screens.completed()) {
     setObjectName("contentView");
+    reviewToolbar_ = new ReviewToolbarPreference(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -306,7 +319,6 @@ void ContentView::updateMeetingLayer() {
         key = "recording";
     }
     if (key == meetingLayerKey_) {
-        publishReviewMeeting(reviewed);
         return;
     }
     meetingLayerKey_ = key;
@@ -336,50 +348,15 @@ void ContentView::updateMeetingLayer() {
     if (auto* row = meetingLayer_->findChild<ReviewPlaybackSpeedControls*>()) {
         publishReviewPlayback(*row);
     }
+    auto* review = qobject_cast<ReviewView*>(meetingLayer_);
+    if (!review) {
+        review = meetingLayer_->findChild<ReviewView*>();
+    }
+    if (review) {
+        publishReviewToolbar(*review, *reviewToolbar_);
+    }
     meetingLayer_->raise();
     meetingLayer_->show();
-    publishReviewMeeting(reviewed);
-}
-
-void ContentView::publishReviewMeeting(const ArchiveEntry* reviewed) {
-    FocusedValues* focused = FocusedValues::of(this);
-    if (!focused || !meetingLayer_ || !reviewed) {
-        return;
-    }
-    // A review that publishes its meeting itself speaks for it.
-    if (focused->reviewMeeting() && focused->reviewMeetingOwner() != meetingLayer_) {
-        return;
-    }
-    // Republished as the row changes (a rename makes a new row).
-    if (focused->reviewMeeting() && focused->reviewMeeting()->entry.meeting == reviewed->meeting &&
-        focused->reviewMeeting()->entry.directory == reviewed->directory) {
-        return;
-    }
-    QPointer<ReviewView> review = qobject_cast<ReviewView*>(meetingLayer_);
-    const SessionState state = reviewed->meeting.state;
-    const bool clips = review && (state == SessionState::finalized || state == SessionState::incomplete) &&
-                       !reviewed->meeting.segments.empty();
-    ReviewMeetingCommand command{*reviewed,
-                                 [review] {
-                                     if (review) {
-                                         review->exportMeetingCommand();
-                                     }
-                                 },
-                                 [review] {
-                                     if (review) {
-                                         review->exportClipAroundPlayhead();
-                                     }
-                                 },
-                                 clips, window()->findChild<QUndoStack*>()};
-    if (!review) {
-        command.exportMeeting = {};
-        command.exportClip = {};
-    }
-    const void* owner = meetingLayer_;
-    if (!focused->reviewMeeting()) {
-        connect(meetingLayer_, &QObject::destroyed, focused, [focused, owner] { focused->withdraw(owner); });
-    }
-    focused->publishReviewMeeting(owner, std::move(command));
 }
 
 } // namespace mirvak

@@ -16,13 +16,13 @@ class QVBoxLayout;
 
 namespace mirvak {
 
-struct ArchiveEntry;
 class ArchiveProblemsView;
 class ArchiveSidebarView;
 class PossibleCallSidebarView;
 class SidebarUpdateButton;
 class RecorderStore;
 class RetainedSizeLayout;
+class ReviewToolbarPreference;
 
 // The root of the main window: a sidebar of the archive's sections and a
 // detail column of layers (archive pane, search field, review or recording
@@ -43,6 +43,8 @@ public:
     QWidget* archivePane() const { return archivePane_; }
     QWidget* meetingLayer() const { return meetingLayer_; }
     ArchiveProblemsView* problemsView() const { return problemsView_; }
+    // The toolbar record the review of the meeting layer publishes.
+    ReviewToolbarPreference* reviewToolbar() const { return reviewToolbar_; }
     RetainedSizeLayout* retainedLayout() const { return retainedLayout_; }
     ArchiveSidebarView* sidebar() const { return sidebar_; }
     PossibleCallSidebarView* possibleCallCard() const { return possibleCallCard_; }
@@ -69,9 +71,6 @@ private:
     // The archive's focused values: its view mode and its organisation
     // sheets; `force` publishes the mode again (the menu re-reads it).
     void publishArchiveValues(bool force = false);
-    // The reviewed meeting for the "Meeting" menu, unless the review
-    // publishes it itself.
-    void publishReviewMeeting(const ArchiveEntry* reviewed);
 
     RecorderStore& store_;
     MainWindowSlots screens_;
@@ -98,6 +97,7 @@ private:
     int archivePaneBuilds_ = 0;
 
     QWidget* meetingLayer_ = nullptr;
+    ReviewToolbarPreference* reviewToolbar_ = nullptr;
     // What the meeting layer shows: a review's meeting id, or the recording
     // screen in its idle or recording state.
     std::string meetingLayerKey_;
