@@ -9,6 +9,7 @@
 #include "Mirvak/catalog/MeetingActionItems.h"
 #include "Mirvak/catalog/MeetingChapterSnapshot.h"
 #include "Mirvak/catalog/ExportedDocument.h"
+#include "Mirvak/catalog/ExportFileReplacement.h"
 #include "Mirvak/catalog/MeetingAutomationExportFormat.h"
 #include "Mirvak/catalog/MeetingEntity.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
@@ -484,11 +485,15 @@ public:
                                          std::stop_token stop = {});
     // A clip export's last step, in turn with the service's other work: a
     // stop, the destination check, then the protected replacement
-    // (`replaceExportFile`) whose checks are `validateClipExport`'s and whose
-    // content is the rendered file moved in (`moveRenderedClip`). Any
-    // failure leaves the destination as it was.
+    // (`replaceExportFile`) whose checks are `validateClipExport`'s plus
+    // that the destination is still what it was when the user chose it
+    // (`identityWhenChosen`, none for a free name; else "The export
+    // destination changed while saving. …"), and whose content is the
+    // rendered file moved in (`moveRenderedClip`). Any failure leaves the
+    // destination as it was.
     std::future<void> saveRenderedClip(ArchiveEntry entry, std::filesystem::path rendered,
-                                       std::filesystem::path destination, std::stop_token stop = {});
+                                       std::filesystem::path destination,
+                                       std::optional<ExportFileIdentity> identityWhenChosen, std::stop_token stop = {});
 
     // --- Live archive and exports ------------------------------------------
 

@@ -6,7 +6,6 @@
 #include "Mirvak/catalog/CatalogService.h"
 
 #include "Mirvak/catalog/ArtifactItems.h"
-#include "Mirvak/catalog/ExportFileReplacement.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/FileDescriptor.h"
@@ -208,14 +207,24 @@ std::future<ClipPlan> CatalogService::planClipExport(ArchiveEntry entry, fs::pat
 }
 
 std::future<void> CatalogService::saveRenderedClip(ArchiveEntry entry, fs::path rendered, fs::path destination,
+                                                   std::optional<ExportFileIdentity> identityWhenChosen,
                                                    std::stop_token stop) {
     return perform(std::move(stop), [this, entry = std::move(entry), rendered = std::move(rendered),
-                                     destination = std::move(destination)](const Cancellation& cancellation) {
+                                     destination = std::move(destination),
+                                     identityWhenChosen](const Cancellation& cancellation) {
         cancellation.check();
         validateExportDestinationNow(destination);
+        const auto validate = [&] {
+            validateClipExportNow(entry, destination);
+            // A file that appeared at a free name, or changed since the
+            // user confirmed replacing it, is left alone.
+            if (exportFileIdentity(destination) != identityWhenChosen) {
+                throw CatalogError::invalid(exportDestinationChangedMessage);
+            }
+        };
         replaceExportFile(
-            destination, [&] { validateClipExportNow(entry, destination); },
-            [&](const fs::path& temporary) { moveRenderedClip(rendered, temporary); }, cancellation.token());
+            destination, validate, [&](const fs::path& temporary) { moveRenderedClip(rendered, temporary); },
+            cancellation.token());
     });
 }
 

@@ -55,6 +55,7 @@ struct ClipExportModel::Run {
     ClipFormat format = ClipFormat::audio;
     std::optional<std::string> microphoneID;
     std::optional<ClipPlan> plan;
+    std::optional<ExportFileIdentity> destinationIdentity;
     std::optional<fs::path> folder;
     fs::path file;
     std::function<void()> done;
@@ -75,8 +76,8 @@ ClipExportModel::Operations ClipExportModel::Operations::of(CatalogService& serv
         });
     };
     operations.save = [&service](const ArchiveEntry& entry, const fs::path& rendered, const fs::path& destination,
-                                 std::stop_token stop) {
-        return service.saveRenderedClip(entry, rendered, destination, std::move(stop));
+                                 std::optional<ExportFileIdentity> identityWhenChosen, std::stop_token stop) {
+        return service.saveRenderedClip(entry, rendered, destination, identityWhenChosen, std::move(stop));
     };
     return operations;
 }
@@ -244,11 +245,18 @@ void ClipExportModel::plan(std::shared_ptr<Run> run) {
 }
 
 void ClipExportModel::makeFolder(std::shared_ptr<Run> run) {
-    std::future<fs::path> made =
-        std::async(std::launch::async, [destination = run->destination] { return makeTemporaryFolder(destination); });
-    continueOnGuiThread(guiThread(), std::move(made), [run](std::future<fs::path> ready) {
+    using Made = std::pair<std::optional<ExportFileIdentity>, fs::path>;
+    // The destination as the user confirmed it, before anything is made
+    // beside it: the final move refuses a destination changed since.
+    std::future<Made> made = std::async(std::launch::async, [destination = run->destination] {
+        std::optional<ExportFileIdentity> identity = exportFileIdentity(destination);
+        return Made(std::move(identity), makeTemporaryFolder(destination));
+    });
+    continueOnGuiThread(guiThread(), std::move(made), [run](std::future<Made> ready) {
         try {
-            run->folder = ready.get();
+            Made result = ready.get();
+            run->destinationIdentity = std::move(result.first);
+            run->folder = std::move(result.second);
         } catch (...) {
             conclude(run, std::current_exception());
             return;
@@ -296,7 +304,9 @@ void ClipExportModel::render(std::shared_ptr<Run> run) {
 
 void ClipExportModel::save(std::shared_ptr<Run> run) {
     std::future<void> saved =
-        started<void>([&] { return operations_.save(entry_, run->file, run->destination, run->stop); });
+        started<void>([&] {
+            return operations_.save(entry_, run->file, run->destination, run->destinationIdentity, run->stop);
+        });
     continueOnGuiThread(guiThread(), std::move(saved), [run](std::future<void> ready) {
         try {
             ready.get();

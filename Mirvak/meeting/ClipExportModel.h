@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/ExportFileReplacement.h"
 #include "Mirvak/meeting/ClipExportRequest.h"
 #include "MirvakCore/artifacts/ClipFormat.h"
 #include "MirvakCore/artifacts/ClipPlan.h"
@@ -34,15 +35,17 @@ class CatalogService;
 //  3. a new generation; exporting, progress 0;
 //  4. on the catalog service: the destination check, the meeting as it is
 //     now and the plan;
-//  5. a temporary folder beside the destination (".mirvak-clip-XXXXXX",
+//  5. the destination's identity taken (the file the user confirmed, or
+//     none), then a temporary folder beside the destination (".mirvak-clip-XXXXXX",
 //     0700, so that the final move is a rename), else "MirvakClip-<UUID>" in
 //     the temporary directory; made off the GUI thread;
 //  6. the render into "clip.mp4" or "clip.m4a" there, on a thread of its
 //     own; progress comes back as queued calls, only growing and only for
 //     the current generation;
 //  7. on the catalog service: the destination check, then the protected
-//     replacement that checks the meeting and destination again and moves
-//     the rendered file into place;
+//     replacement that checks the meeting and destination again, and that
+//     the destination is still the one taken in 5, and moves the rendered
+//     file into place;
 //  8. once moved: progress 1 and the saved file, also when the caller gave
 //     up meanwhile (the file is there: the user is told of it);
 //  9. always: the temporary folder removed, not exporting.
@@ -73,8 +76,11 @@ public:
         std::function<std::future<void>(const ClipPlan&, const std::filesystem::path& file, Progress,
                                         std::stop_token)>
             render;
+        // The destination's identity when it was chosen (none: it was free)
+        // must still hold when the clip is moved in.
         std::function<std::future<void>(const ArchiveEntry&, const std::filesystem::path& rendered,
-                                        const std::filesystem::path& destination, std::stop_token)>
+                                        const std::filesystem::path& destination,
+                                        std::optional<ExportFileIdentity> identityWhenChosen, std::stop_token)>
             save;
 
         static Operations of(CatalogService& service);
