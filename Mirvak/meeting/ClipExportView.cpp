@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirvak {
@@ -102,7 +103,6 @@ void ClipExportView::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* header = new QVBoxLayout();
     header->setSpacing(4);
@@ -324,6 +324,17 @@ void ClipExportView::refresh() {
                                                                : "Cancel");
     export_->setText(model.savedURL() ? "Export another…" : "Export…");
     export_->setEnabled(!model.isExporting() && model.selectedRange() && !validation && !busy_);
+    fitHeight();
+}
+
+void ClipExportView::fitHeight() {
+    // The width stays; the height follows the rows shown, never below the
+    // minimum.
+    QLayout* column = layout();
+    column->activate();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth)
+                                                   : column->totalSizeHint().height();
+    resize(sheetWidth, std::max(minimumHeight, height));
 }
 
 void ClipExportView::requestExport() {

@@ -104,6 +104,7 @@ protected:
 private:
     void build();
     void refresh();
+    void fitHeight();
 
     ClipExportModel* model_;
     MeetingExportSavePanel* savePanel_;

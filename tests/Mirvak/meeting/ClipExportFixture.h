@@ -19,6 +19,38 @@
 
 namespace mirvak::test {
 
+// Operations the test answers by hand: each call is kept with its promise.
+struct HeldOperations {
+    struct Render {
+        ClipExportModel::Progress progress;
+        std::promise<void> done;
+        std::stop_token stop;
+    };
+    std::vector<std::shared_ptr<std::promise<ClipPlan>>> plans;
+    std::vector<std::shared_ptr<Render>> renders;
+
+    ClipExportModel::Operations operations() {
+        ClipExportModel::Operations held;
+        held.plan = [this](const ArchiveEntry&, const std::filesystem::path&, ClipTimeRange, ClipFormat,
+                           std::optional<std::string>, std::stop_token) {
+            plans.push_back(std::make_shared<std::promise<ClipPlan>>());
+            return plans.back()->get_future();
+        };
+        held.render = [this](const ClipPlan&, const std::filesystem::path&, ClipExportModel::Progress progress,
+                             std::stop_token stop) {
+            renders.push_back(std::make_shared<Render>(Render{std::move(progress), {}, stop}));
+            return renders.back()->done.get_future();
+        };
+        held.save = [](const ArchiveEntry&, const std::filesystem::path&, const std::filesystem::path&, std::optional<ExportFileIdentity>,
+                       std::stop_token) {
+            std::promise<void> saved;
+            saved.set_value();
+            return saved.get_future();
+        };
+        return held;
+    }
+};
+
 // A finished meeting in a real library whose segments the ffmpeg program
 // made once for the suite: a 1280 × 720 test picture, a 440 Hz application
 // track and an 880 Hz microphone, each recorded from 0 to 10 s and from 20

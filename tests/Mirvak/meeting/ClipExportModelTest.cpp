@@ -144,38 +144,6 @@ TEST(ClipExportRequestModelTest, KeepsThePreferredMicrophoneOnlyWhenTheMeetingHa
     EXPECT_TRUE(modelOf(lasting(60, true), request)->hasVideo());
 }
 
-// Operations the test answers by hand: each call is kept with its promise.
-struct HeldOperations {
-    struct Render {
-        ClipExportModel::Progress progress;
-        std::promise<void> done;
-        std::stop_token stop;
-    };
-    std::vector<std::shared_ptr<std::promise<ClipPlan>>> plans;
-    std::vector<std::shared_ptr<Render>> renders;
-
-    ClipExportModel::Operations operations() {
-        ClipExportModel::Operations held;
-        held.plan = [this](const ArchiveEntry&, const fs::path&, ClipTimeRange, ClipFormat,
-                           std::optional<std::string>, std::stop_token) {
-            plans.push_back(std::make_shared<std::promise<ClipPlan>>());
-            return plans.back()->get_future();
-        };
-        held.render = [this](const ClipPlan&, const fs::path&, ClipExportModel::Progress progress,
-                             std::stop_token stop) {
-            renders.push_back(std::make_shared<Render>(Render{std::move(progress), {}, stop}));
-            return renders.back()->done.get_future();
-        };
-        held.save = [](const ArchiveEntry&, const fs::path&, const fs::path&, std::optional<ExportFileIdentity>,
-                       std::stop_token) {
-            std::promise<void> saved;
-            saved.set_value();
-            return saved.get_future();
-        };
-        return held;
-    }
-};
-
 class ClipExportModelTest : public ClipExportFixture {};
 
 TEST_F(ClipExportModelTest, ACancelledChoiceStaysIdleAndClearsTheLastOutcome) {
