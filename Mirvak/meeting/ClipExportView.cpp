@@ -167,12 +167,24 @@ void ClipExportView::build() {
     segments->setSpacing(0);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
+    // Two joined segments; the chosen one in the accent, as a segmented
+    // control reads.
+    const QString segment = QStringLiteral(
+        "QPushButton { padding: 3px 16px; border: 1px solid palette(mid); background: palette(button); %1 }"
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }"
+        "QPushButton:disabled { color: palette(mid); }"
+        "QPushButton:checked:disabled { background: palette(midlight); color: palette(window-text); }");
     for (ClipFormat value : allClipFormats) {
         auto* button = new QPushButton(value == ClipFormat::audio ? "Audio" : "Video", this);
         button->setObjectName(value == ClipFormat::audio ? "clipExportAudio" : "clipExportVideo");
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setAccessibleDescription("Format");
+        button->setStyleSheet(segment.arg(value == ClipFormat::audio
+                                              ? "border-top-left-radius: 4px; border-bottom-left-radius: 4px;"
+                                              : "border-top-right-radius: 4px; border-bottom-right-radius: 4px; "
+                                                "border-left: none;"));
         group->addButton(button);
         segments->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, value] { model_->setFormat(value); });
