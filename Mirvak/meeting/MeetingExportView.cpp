@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace mirvak {
 
@@ -273,9 +274,22 @@ void MeetingExportView::refresh() {
         }
     }
 
+    const bool problemAppears = model.problem() && problem_->isHidden();
+    const bool savedAppears = model.savedURL() && savedRow_->isHidden();
     problem_->setVisible(model.problem().has_value());
     problem_->setText(QString::fromStdString(model.problem().value_or("")));
     savedRow_->setVisible(model.savedURL().has_value());
+    // An outcome that appears below the sections is scrolled into view once
+    // the column has been laid out again.
+    if (problemAppears || savedAppears) {
+        QPointer<QScrollArea> scroll = scroll_;
+        QWidget* shown = savedAppears ? savedRow_ : problem_;
+        QTimer::singleShot(0, this, [scroll, shown] {
+            if (scroll) {
+                scroll->ensureWidgetVisible(shown, 0, 8);
+            }
+        });
+    }
     if (model.savedURL()) {
         saved_->setText("Saved " + QString::fromStdString(model.savedURL()->filename().string()));
     }
