@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,66 @@ void BM_BrowserFavoritesToggle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BrowserFavoritesToggle)->Unit(benchmark::kMillisecond);
+
+// Each filter of the Filters popover applied and cleared again over the
+// library, with 2,000 tagged meetings: the browser's lists derived afresh
+// per change (the target is under 16 ms; p50 and p95 reported).
+void BM_FilterChange(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecorderStore store(Archive(shared.root()), shared.environment());
+    serveUntil([&] { return store.archiveLoaded(); });
+    ArchiveWorkspace document;
+    const auto& entries = store.entries();
+    for (std::size_t index = 0; index < 2000 && index < entries.size(); ++index) {
+        document.apply(ArchiveWorkspaceChange::tags(entries[index * 5 % entries.size()].id(),
+                                                    {index % 2 ? "budget" : "hiring", "team"}));
+    }
+    const Date newest = entries.empty() ? Date::now() : entries.front().meeting.startedAt;
+    ArchiveWorkspaceFilter none;
+    ArchiveWorkspaceFilter duration;
+    duration.duration = ArchiveDurationFilter::under15Minutes;
+    ArchiveWorkspaceFilter media;
+    media.media = ArchiveMediaFilter::video;
+    ArchiveWorkspaceFilter tag;
+    tag.tag = "Budget";
+    struct Change {
+        std::function<void()> apply;
+        ArchiveWorkspaceFilter filter;
+    };
+    const std::vector<Change> changes{
+        {[&] { store.setArchiveProvider(MeetingProvider::zoom); }, none},
+        {[&] { store.setArchiveProvider(std::nullopt); }, none},
+        {[&] {
+             store.setArchiveFrom(Date{newest.secondsSince1970 - 30 * 86400.0});
+             store.setArchiveThrough(newest);
+             store.setArchiveDatesEnabled(true);
+         },
+         none},
+        {[&] { store.setArchiveDatesEnabled(false); }, none},
+        {[] {}, duration},
+        {[] {}, none},
+        {[] {}, media},
+        {[] {}, none},
+        {[] {}, tag},
+        {[] {}, none},
+    };
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        for (const Change& change : changes) {
+            QElapsedTimer timer;
+            timer.start();
+            change.apply();
+            auto lists = ArchiveBrowserRules::lists(store, document, change.filter, false);
+            benchmark::DoNotOptimize(lists.visibleEntries.size());
+            milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+}
+BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first painted browser once the rows are listed.
 void BM_FirstPaintedBrowser(benchmark::State& state) {

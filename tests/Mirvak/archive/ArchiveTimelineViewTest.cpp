@@ -271,8 +271,9 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
         }
         return items;
     };
-    const std::vector<std::string> expected = {"Open Meeting", "—", "Add to Favorites", "Review Later",
-                                               "Edit Tags…", "Rename Meeting…", "Collections", "Move to Trash"};
+    // The lone timelines below have no organisation model: no marks.
+    const std::vector<std::string> expected = {"Open Meeting", "—", "Rename Meeting…", "Collections",
+                                               "Move to Trash"};
     for (SessionState state :
          {SessionState::recording, SessionState::paused, SessionState::finalized, SessionState::incomplete}) {
         SCOPED_TRACE(static_cast<int>(state));
