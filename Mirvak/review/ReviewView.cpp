@@ -211,10 +211,7 @@ void ReviewView::presentExportSheet() {
     auto* sheet = new MeetingExportView(inputs_.entry, *inputs_.catalogService, inputs_.noteComposer, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     exportSheet_ = sheet;
-    connect(sheet, &QDialog::finished, this, [this] {
-        showsExport_ = false;
-        refresh();
-    });
+    connect(sheet, &QDialog::finished, this, [this] { setShowsExport(false); });
     sheet->open();
 }
 
@@ -237,9 +234,10 @@ void ReviewView::presentClipSheet(const ClipExportRequest& request) {
     presentedClip_ = request.id;
     connect(sheet, &QDialog::finished, this, [this, id = request.id] {
         if (clipRequest_ && clipRequest_->id == id) {
-            clipRequest_.reset();
+            setClipRequest(std::nullopt);
+        } else {
+            refresh();
         }
-        refresh();
     });
     sheet->open();
 }
