@@ -57,6 +57,45 @@ void FocusedValues::publishTranscriptFind(const void* owner, TranscriptFindModel
     emit changed();
 }
 
+namespace {
+
+// A value and its owner: publishing sets both (a withdrawal by publishing
+// nothing clears the owner too).
+template <typename Value>
+void publishOwned(std::optional<Value>& slot, const void*& slotOwner, const void* owner, std::optional<Value> value) {
+    slotOwner = value ? owner : nullptr;
+    slot = std::move(value);
+}
+
+template <typename Value>
+bool withdrawOwned(std::optional<Value>& slot, const void*& slotOwner, const void* owner) {
+    if (!owner || slotOwner != owner) {
+        return false;
+    }
+    slot.reset();
+    slotOwner = nullptr;
+    return true;
+}
+
+} // namespace
+
+void FocusedValues::publishArchiveSearchFocus(const void* owner, std::optional<ArchiveSearchFocus> focus) {
+    publishOwned(archiveSearchFocus_, archiveSearchFocusOwner_, owner, std::move(focus));
+    emit changed();
+}
+
+void FocusedValues::publishArchiveOrganizationEditorPresented(const void* owner, std::optional<bool> presented) {
+    if (presented == organizationEditorPresented_ && organizationEditorOwner_ == (presented ? owner : nullptr)) {
+        return;
+    }
+    publishOwned(organizationEditorPresented_, organizationEditorOwner_, owner, presented);
+    emit changed();
+}
+
+void FocusedValues::publishArchiveViewMode(const void* owner, std::optional<ArchiveViewModeBinding> mode) {
+    publishOwned(archiveViewMode_, archiveViewModeOwner_, owner, std::move(mode));
+    emit changed();
+}
 
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;
@@ -94,6 +133,9 @@ void FocusedValues::withdraw(const void* owner) {
         reviewDeepLinkOwner_ = nullptr;
         cleared = true;
     }
+    cleared = withdrawOwned(archiveSearchFocus_, archiveSearchFocusOwner_, owner) || cleared;
+    cleared = withdrawOwned(organizationEditorPresented_, organizationEditorOwner_, owner) || cleared;
+    cleared = withdrawOwned(archiveViewMode_, archiveViewModeOwner_, owner) || cleared;
     if (cleared) {
         emit changed();
     }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 class QSplitter;
 class QVBoxLayout;
 
@@ -69,6 +68,9 @@ private:
     void updateMeetingLayer();
     void buildArchivePane();
     void destroyArchivePane();
+    // The archive's focused values: its view mode and its organisation
+    // sheets; `force` publishes the mode again (the menu re-reads it).
+    void publishArchiveValues(bool force = false);
 
     RecorderStore& store_;
     MainWindowSlots screens_;
@@ -82,7 +84,6 @@ private:
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
 
     QWidget* archiveHost_ = nullptr;
     RetainedSizeLayout* retainedLayout_ = nullptr;

@@ -16,6 +16,7 @@ class QUndoStack;
 
 namespace mirvak {
 
+class ArchiveSearchField;
 class RecorderStore;
 class MeetingCollectionsMenu;
 class ReviewToolbarActions;
@@ -25,8 +26,10 @@ struct ArchiveEntry;
 
 // The main window's toolbar, rebuilt from MainToolbarContents on every
 // change of the recorder: back to the archive, the review screen's own
-// actions, Move to Trash, the transcript toggle and New Recording. A move
-// to the Trash registers its undo on the window's undo stack.
+// actions, Move to Trash, the transcript toggle, New Recording and, at the
+// right while the archive lists meetings or a collection, the archive
+// search field, whose focus it offers to the Find command. A move to the
+// Trash registers its undo on the window's undo stack.
 //
 // The review's own actions are one group built from the review's latest
 // toolbar record; it is rebuilt only when a changed record arrives, and
@@ -47,6 +50,8 @@ public:
     MeetingCollectionsMenu* collectionsMenu() const { return collectionsMenu_; }
     QAction* transcriptAction() const { return transcript_; }
     QAction* newRecordingAction() const { return newRecording_; }
+    // The archive search field; none while the window has no search.
+    ArchiveSearchField* searchField() const { return searchField_; }
     bool showsReviewTranscript() const;
     // The record the review screen published last, absent included.
     void setReviewToolbarContext(std::optional<ReviewToolbarContext> context);
@@ -66,6 +71,8 @@ public:
 
 private:
     std::optional<ArchiveEntry> reviewedEntry() const;
+    void updateSearchField();
+    void publishSearchFocus();
     void updateReviewActions();
 
     RecorderStore& store_;
@@ -86,6 +93,8 @@ private:
     QAction* transcript_ = nullptr;
     QAction* newRecording_ = nullptr;
     QAction* spacer_ = nullptr;
+    ArchiveSearchField* searchField_ = nullptr;
+    QAction* searchAction_ = nullptr;
 };
 
 } // namespace mirvak
