@@ -4,6 +4,8 @@
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/DeepLinkCopyItems.h"
@@ -40,6 +42,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvak {
 
@@ -182,6 +185,61 @@ ReviewView* ReviewView::forStore(RecorderStore& store, const ArchiveEntry& entry
         }
     });
     return view;
+}
+
+QDialog* ReviewView::exportSheet() const {
+    return exportSheet_;
+}
+
+QDialog* ReviewView::clipSheet() const {
+    return clipSheet_;
+}
+
+void ReviewView::presentSheets() {
+    if (left_ || !inputs_.catalogService) {
+        return;
+    }
+    if (showsExport_ && !exportSheet_) {
+        presentExportSheet();
+    }
+    if (clipRequest_ && !clipSheet_ && presentedClip_ != clipRequest_->id) {
+        presentClipSheet(*clipRequest_);
+    }
+}
+
+void ReviewView::presentExportSheet() {
+    auto* sheet = new MeetingExportView(inputs_.entry, *inputs_.catalogService, inputs_.noteComposer, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    exportSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { setShowsExport(false); });
+    sheet->open();
+}
+
+void ReviewView::presentClipSheet(const ClipExportRequest& request) {
+    QPointer<ReviewView> self(this);
+    // The player's time while it is a real position; the sheet's "Use
+    // Current Time" is off otherwise.
+    auto currentTime = [self]() -> std::optional<double> {
+        if (!self) {
+            return std::nullopt;
+        }
+        const std::optional<double> time = self->playback_->currentTime();
+        return time && std::isfinite(*time) && *time >= 0 ? time : std::nullopt;
+    };
+    auto* model = new ClipExportModel(inputs_.entry, *inputs_.catalogService, request, playback_->microphone(),
+                                      std::move(currentTime));
+    auto* sheet = new ClipExportView(model, {}, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    clipSheet_ = sheet;
+    presentedClip_ = request.id;
+    connect(sheet, &QDialog::finished, this, [this, id = request.id] {
+        if (clipRequest_ && clipRequest_->id == id) {
+            setClipRequest(std::nullopt);
+        } else {
+            refresh();
+        }
+    });
+    sheet->open();
 }
 
 ReviewView::Inputs ReviewView::inputsOf(RecorderStore& store, const ArchiveEntry& entry) {
@@ -944,7 +1002,7 @@ void ReviewView::exportPassageClip(const TranscriptUtterance& passage) {
     if (!canExportClip()) {
         return;
     }
-    clipRequest_ = ClipExportRequest::passage(passage.start, passage.end, inputs_.entry.meeting.duration());
+    clipRequest_ = ClipExportRequest::transcriptPassage(passage, inputs_.entry.meeting.duration());
     refresh();
 }
 
@@ -1562,6 +1620,7 @@ void ReviewView::updateCompact() {
 }
 
 void ReviewView::refresh() {
+    presentSheets();
     const Meeting& meeting = inputs_.entry.meeting;
     // Header.
     date_->setText(QString::fromStdString(format_.date(meeting.startedAt)));

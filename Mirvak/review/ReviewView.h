@@ -11,7 +11,7 @@
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
-#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/meeting/ClipExportRequest.h"
 #include "Mirvak/review/KeyedTask.h"
 #include "Mirvak/review/ReviewColumnRows.h"
 #include "Mirvak/review/ReviewDocuments.h"
@@ -315,6 +315,9 @@ public:
     QWidget* factsLine() const { return facts_; }
     // The moment editor of the note at the playhead, while it is open.
     QDialog* noteEditorPopup() const;
+    // The meeting export and clip export sheets, while they are open.
+    QDialog* exportSheet() const;
+    QDialog* clipSheet() const;
     MarkedMomentsView* momentsPanel() const { return moments_; }
     MomentTimelineStrip* momentStrip() const { return momentStrip_; }
     // The moments drawn on the player's strip, as the section last loaded
@@ -364,6 +367,12 @@ private:
     void followComposer();
     void updateRows();
     void showWarnings(const std::vector<std::string>& warnings);
+    // Opens the export sheet while it is asked for and the clip sheet for a
+    // new clip request (with the catalog service only); closing a sheet
+    // ends what opened it.
+    void presentSheets();
+    void presentExportSheet();
+    void presentClipSheet(const ClipExportRequest& request);
     void refresh();
 
     Inputs inputs_;
@@ -455,6 +464,9 @@ private:
     std::vector<ReviewColumnRow> visibleRows_;
     std::optional<ReviewColumnRows::Inputs> shownRowInputs_;
     int columnUpdates_ = 0;
+    QPointer<QDialog> exportSheet_;
+    QPointer<QDialog> clipSheet_;
+    std::optional<Uuid> presentedClip_;
 };
 
 } // namespace mirvak

@@ -2,6 +2,9 @@
 // document reads whose answers the test releases: the loads' keys and
 // restarts, what each load writes, the speaker filter, requests, player
 // readiness and the commands it publishes.
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
@@ -447,6 +450,40 @@ TEST_F(ReviewViewTest, ClipsAndNotesOfPassagesFollowTheMeetingsState) {
         review.exportPassageClip(passage);
         EXPECT_EQ(review.clipRequest().has_value(), c.clip);
     }
+}
+
+TEST_F(ReviewViewTest, TheExportCommandAndAClipRequestOpenTheirSheetsUntilTheyClose) {
+    CatalogService service{Archive(folder.path() / "Library")};
+    ReviewView::Inputs inputs(entry);
+    inputs.catalogService = &service;
+    ReviewView& review = arrived(std::move(inputs));
+    const auto closed = [&](QDialog* sheet) {
+        QPointer<QDialog> watched = sheet;
+        sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return serveUntil([&] { return watched.isNull(); });
+    };
+
+    review.exportMeetingCommand();
+    auto* exportSheet = qobject_cast<MeetingExportView*>(review.exportSheet());
+    ASSERT_NE(exportSheet, nullptr);
+    EXPECT_EQ(exportSheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(review.showsExport());
+    EXPECT_FALSE(review.canLeaveMeeting());
+    ASSERT_TRUE(closed(exportSheet));
+    EXPECT_FALSE(review.showsExport());
+    EXPECT_EQ(review.exportSheet(), nullptr);
+
+    playback->mic = "mic-1";
+    review.exportClipAroundPlayhead();
+    ASSERT_TRUE(review.clipRequest());
+    auto* clipSheet = qobject_cast<ClipExportView*>(review.clipSheet());
+    ASSERT_NE(clipSheet, nullptr);
+    EXPECT_EQ(clipSheet->model().context(), review.clipRequest()->context);
+    EXPECT_EQ(clipSheet->model().microphoneID(), "mic-1") << "the microphone the player plays";
+    ASSERT_TRUE(closed(clipSheet));
+    EXPECT_FALSE(review.clipRequest());
+    EXPECT_EQ(review.clipSheet(), nullptr);
 }
 
 TEST_F(ReviewViewTest, ASelectedSpeakerGoneAfterAReloadIsDropped) {

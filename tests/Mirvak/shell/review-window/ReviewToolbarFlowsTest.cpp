@@ -199,9 +199,19 @@ TEST_F(ReviewToolbarFlowsTest, TheToolbarRaisesTheReviewsSheetsAndHandsTheFolder
     // Shorter than a minute: the clip is the whole recording.
     EXPECT_EQ(screen->clipRequest()->range, (ClipTimeRange{0, roadmap.meeting.duration()}));
     EXPECT_EQ(screen->clipRequest()->context, "Around the playhead at 0:10");
+    // The request opens the clip sheet over the window; closing it ends the
+    // request.
+    ASSERT_TRUE(serveUntil([&] { return screen->clipSheet() && screen->clipSheet()->isVisible(); }));
+    screenshot("review-toolbar-clip-sheet.png");
+    screen->clipSheet()->reject();
+    ASSERT_TRUE(serveUntil([&] { return !screen->clipRequest() && !screen->clipSheet(); }));
 
     ASSERT_TRUE(clickOn(actions()->exportMeetingButton()));
     ASSERT_TRUE(serveUntil([&] { return screen->showsExport(); }));
+    ASSERT_TRUE(serveUntil([&] { return screen->exportSheet() && screen->exportSheet()->isVisible(); }));
+    screenshot("review-toolbar-export-sheet.png");
+    screen->exportSheet()->reject();
+    ASSERT_TRUE(serveUntil([&] { return !screen->showsExport() && !screen->exportSheet(); }));
 
     ASSERT_TRUE(clickOn(actions()->showInFileManagerButton()));
     ASSERT_TRUE(serveUntil([&] { return !readFile(opened).empty(); }, 30s)) << "the folder handler never ran";
