@@ -20,6 +20,7 @@
 #include "Mirvak/review/ReviewStateBadge.h"
 #include "Mirvak/review/TranscriptCorrectionView.h"
 #include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Error.h"
@@ -97,6 +98,7 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
     setObjectName("reviewView");
     note_ = new ReviewNoteModel(this);
     subtitleExport_ = new TranscriptSubtitleExportModel(this);
+    subtitleSavePanel_ = new MeetingExportSavePanel(this);
     connect(subtitleExport_, &TranscriptSubtitleExportModel::changed, this, &ReviewView::subtitleExportChanged);
     build();
 

@@ -45,6 +45,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class CatalogService;
+class MeetingExportSavePanel;
 class MomentEditorView;
 class MomentTimelineStrip;
 class PlaybackPositionStore;
@@ -214,6 +215,9 @@ public:
     // (destination chooser, then the catalog service's writer) until a
     // new request, none, or the screen leaving cancels it.
     TranscriptSubtitleExportModel& subtitleExport() const { return *subtitleExport_; }
+    // The save dialog of the subtitle export, used when the host chooses
+    // no destination itself.
+    MeetingExportSavePanel& subtitleSavePanel() const { return *subtitleSavePanel_; }
 
     // What other pieces of the screen report.
     void setShowsMomentEditor(bool shows);
@@ -334,6 +338,7 @@ private:
     QPointer<TranscriptCorrectionView> correctionSheet_;
     std::optional<std::string> correctionNotice_;
     TranscriptSubtitleExportModel* subtitleExport_ = nullptr;
+    MeetingExportSavePanel* subtitleSavePanel_ = nullptr;
     // The request the subtitle run was started for; none while none runs.
     std::optional<Uuid> subtitleRunKey_;
     bool showsMomentEditor_ = false;

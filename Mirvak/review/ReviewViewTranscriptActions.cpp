@@ -7,11 +7,14 @@
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 #include "Mirvak/review/TranscriptCorrectionView.h"
+#include "Mirvak/ui/MeetingExportSavePanel.h"
 
 namespace mirvak {
 
 namespace {
 
+constexpr const char* subtitleDialogTitle = "Export subtitles";
+constexpr const char* subtitleDialogMessage = "Choose where to save subtitles for the selected transcript revision.";
 constexpr const char* correctionSavedNotice = "Correction saved. Enabled summaries will update from this revision.";
 
 } // namespace
@@ -110,8 +113,9 @@ void ReviewView::chooseSubtitleDestination(const std::string& filename, std::sto
         inputs_.chooseSubtitleDestination(filename, std::move(stop), std::move(answer));
         return;
     }
-    // TODO save dialog
-    answer(std::nullopt);
+    subtitleSavePanel_->choose(QString::fromStdString(filename), subtitleDialogTitle, subtitleDialogMessage,
+                               MeetingExportSavePanel::ContentType{"WebVTT subtitles (*.vtt)", "vtt"},
+                               std::move(stop), std::move(answer));
 }
 
 } // namespace mirvak

@@ -6,6 +6,7 @@
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/review/TranscriptCorrectionView.h"
 #include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,6 +243,90 @@ TEST_F(ReviewTranscriptActionsTest, CancelFromThePaneStopsTheRun) {
     pending(std::nullopt);
     ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
     EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Subtitle export cancelled."));
+}
+
+// Through Qt's own save dialog, as in the window.
+class ReviewSubtitleDialogTest : public ReviewTranscriptActionsTest {
+protected:
+    void SetUp() override {
+        ReviewTranscriptActionsTest::SetUp();
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    }
+    QFileDialog* requestDialog(ReviewView& review) {
+        QTest::mouseClick(review.transcriptPanel()->exportButton(), Qt::LeftButton);
+        EXPECT_TRUE(serveUntil([&] { return review.subtitleSavePanel().panel() != nullptr; }));
+        return review.subtitleSavePanel().panel();
+    }
+    // Subtitle files in the folder the dialog shows (the library keeps its
+    // own beside each revision).
+    std::vector<fs::path> vttFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& item : fs::directory_iterator(temporary.path())) {
+            if (item.path().extension() == ".vtt") {
+                found.push_back(item.path());
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(ReviewSubtitleDialogTest, TheDialogAsksWithItsTextsAndWritesTheChosenFile) {
+    ReviewView& review = arrived();
+    QFileDialog* dialog = requestDialog(review);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Export subtitles");
+    auto* message = dialog->findChild<QLabel*>("exportSavePanelMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Choose where to save subtitles for the selected transcript revision.");
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"WebVTT subtitles (*.vtt)"});
+    EXPECT_EQ(dialog->defaultSuffix(), "vtt");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().first().endsWith("Weekly sync - Built-in microphone - R1.vtt"));
+
+    // A second request while it is up: the same dialog stays.
+    review.transcriptPanel()->exportSelectedRevision();
+    EXPECT_EQ(review.subtitleSavePanel().panel(), dialog);
+
+    // A name typed without its suffix gets it.
+    dialog->setDirectory(QString::fromStdString(temporary.path().string()));
+    dialog->selectFile("Chosen");
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+    EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Saved Chosen.vtt"));
+    EXPECT_EQ(contents(temporary.path() / "Chosen.vtt"), TranscriptArtifacts::vtt(revision));
+    EXPECT_EQ(review.subtitleSavePanel().panel(), nullptr);
+}
+
+TEST_F(ReviewSubtitleDialogTest, CancellingClosesTheDialogAndWritesNothing) {
+    // Columns: row name, how the export is given up.
+    const struct {
+        const char* name;
+        std::function<void(ReviewView&, QFileDialog&)> giveUp;
+    } rows[] = {
+        {"the dialog's Cancel", [](ReviewView&, QFileDialog& dialog) { dialog.reject(); }},
+        {"the pane's Cancel Export",
+         [](ReviewView& review, QFileDialog&) {
+             QTest::mouseClick(review.transcriptPanel()->cancelExportButton(), Qt::LeftButton);
+         }},
+        {"the screen leaving", [](ReviewView& review, QFileDialog&) { review.leave(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReviewView& review = arrived();
+        QPointer<QFileDialog> dialog = requestDialog(review);
+        ASSERT_TRUE(dialog);
+        dialog->setDirectory(QString::fromStdString(temporary.path().string()));
+        dialog->selectFile("Never");
+        row.giveUp(review, *dialog);
+        ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+        EXPECT_TRUE(!dialog || !dialog->isVisible());
+        EXPECT_EQ(review.subtitleSavePanel().panel(), nullptr);
+        EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Subtitle export cancelled."));
+        EXPECT_FALSE(review.subtitleExport().problem());
+        EXPECT_TRUE(vttFiles().empty());
+    }
 }
 
 } // namespace
