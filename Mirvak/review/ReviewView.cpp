@@ -3,6 +3,8 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/DeepLinkCopyItems.h"
@@ -40,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvak {
 
@@ -170,6 +173,64 @@ ReviewView* ReviewView::forStore(RecorderStore& store, const ArchiveEntry& entry
         }
     });
     return view;
+}
+
+QDialog* ReviewView::exportSheet() const {
+    return exportSheet_;
+}
+
+QDialog* ReviewView::clipSheet() const {
+    return clipSheet_;
+}
+
+void ReviewView::presentSheets() {
+    if (left_ || !inputs_.catalogService) {
+        return;
+    }
+    if (showsExport_ && !exportSheet_) {
+        presentExportSheet();
+    }
+    if (clipRequest_ && !clipSheet_ && presentedClip_ != clipRequest_->id) {
+        presentClipSheet(*clipRequest_);
+    }
+}
+
+void ReviewView::presentExportSheet() {
+    RecordingNoteComposer* composer = store_ ? &store_->noteComposer(inputs_.entry) : nullptr;
+    auto* sheet = new MeetingExportView(inputs_.entry, *inputs_.catalogService, composer, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    exportSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] {
+        showsExport_ = false;
+        refresh();
+    });
+    sheet->open();
+}
+
+void ReviewView::presentClipSheet(const ClipExportRequest& request) {
+    QPointer<ReviewView> self(this);
+    // The player's time while it is a real position; the sheet's "Use
+    // Current Time" is off otherwise.
+    auto currentTime = [self]() -> std::optional<double> {
+        if (!self) {
+            return std::nullopt;
+        }
+        const std::optional<double> time = self->playback_->currentTime();
+        return time && std::isfinite(*time) && *time >= 0 ? time : std::nullopt;
+    };
+    auto* model = new ClipExportModel(inputs_.entry, *inputs_.catalogService, request, playback_->microphone(),
+                                      std::move(currentTime));
+    auto* sheet = new ClipExportView(model, {}, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    clipSheet_ = sheet;
+    presentedClip_ = request.id;
+    connect(sheet, &QDialog::finished, this, [this, id = request.id] {
+        if (clipRequest_ && clipRequest_->id == id) {
+            clipRequest_.reset();
+        }
+        refresh();
+    });
+    sheet->open();
 }
 
 ReviewView::Inputs ReviewView::inputsOf(RecorderStore& store, const ArchiveEntry& entry) {
@@ -941,7 +1002,7 @@ void ReviewView::exportPassageClip(const TranscriptUtterance& passage) {
     if (!canExportClip()) {
         return;
     }
-    clipRequest_ = ClipExportRequest::passage(passage.start, passage.end, inputs_.entry.meeting.duration());
+    clipRequest_ = ClipExportRequest::transcriptPassage(passage, inputs_.entry.meeting.duration());
     refresh();
 }
 
@@ -1274,6 +1335,7 @@ void ReviewView::updateCompact() {
 }
 
 void ReviewView::refresh() {
+    presentSheets();
     const Meeting& meeting = inputs_.entry.meeting;
     // Header.
     date_->setText(QString::fromStdString(format_.date(meeting.startedAt)));

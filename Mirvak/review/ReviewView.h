@@ -12,7 +12,7 @@
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
-#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/meeting/ClipExportRequest.h"
 #include "Mirvak/review/KeyedTask.h"
 #include "Mirvak/review/ReviewDocuments.h"
 #include "Mirvak/review/ReviewHeaderFormat.h"
@@ -272,6 +272,9 @@ public:
     QWidget* factsLine() const { return facts_; }
     // The moment editor of the note at the playhead, while it is open.
     QDialog* noteEditorPopup() const;
+    // The meeting export and clip export sheets, while they are open.
+    QDialog* exportSheet() const;
+    QDialog* clipSheet() const;
     MarkedMomentsView* momentsPanel() const { return moments_; }
     MomentTimelineStrip* momentStrip() const { return momentStrip_; }
     // The moments drawn on the player's strip, as the section last loaded
@@ -312,6 +315,12 @@ private:
     QWidget* makeMomentsPanel(QWidget* parent);
     MarkedMomentsView::Inputs momentsInputs() const;
     void revealMoment(const MomentReviewRequest& request);
+    // Opens the export sheet while it is asked for and the clip sheet for a
+    // new clip request (with the catalog service only); closing a sheet
+    // ends what opened it.
+    void presentSheets();
+    void presentExportSheet();
+    void presentClipSheet(const ClipExportRequest& request);
     void refresh();
     void subtitleExportChanged();
     void chooseSubtitleDestination(const std::string& filename, std::stop_token stop,
@@ -395,6 +404,9 @@ private:
     QLabel* citationNotice_ = nullptr;
     QWidget* warnings_ = nullptr;
     std::vector<std::string> warningsShown_;
+    QPointer<QDialog> exportSheet_;
+    QPointer<QDialog> clipSheet_;
+    std::optional<Uuid> presentedClip_;
 };
 
 } // namespace mirvak

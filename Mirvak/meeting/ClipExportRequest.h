@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/artifacts/ClipPlan.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -23,10 +24,10 @@ struct ClipExportRequest {
     // From 15 s before the moment to 45 s after it, kept inside a recording
     // of `meetingDuration`, with the context "Marked moment at <timestamp>".
     static ClipExportRequest markedMoment(const MomentMarker& marker, double meetingDuration);
-    // A transcript passage from `start` to `end` with two seconds either
-    // side, kept inside the recording, with the context "Transcript passage
-    // at <timecode of start>".
-    static ClipExportRequest passage(double start, double end, double duration);
+    // A transcript passage with two seconds either side, kept inside the
+    // recording, with the context "Transcript passage at <timecode of its
+    // start>".
+    static ClipExportRequest transcriptPassage(const TranscriptUtterance& passage, double meetingDuration);
 
     bool operator==(const ClipExportRequest&) const = default;
 };
