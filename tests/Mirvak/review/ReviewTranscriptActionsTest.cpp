@@ -13,6 +13,7 @@
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/Mirvak/review/ScriptedPlayback.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -34,17 +35,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool serveUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 std::string contents(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -80,8 +70,16 @@ protected:
                                             nullptr, loaders);
         view->resize(1200, 800);
         view->show();
-        EXPECT_TRUE(serveUntil([&] { return view->documents().transcriptHistoryComplete; }));
+        EXPECT_TRUE(processEventsUntil([&] { return view->documents().transcriptHistoryComplete; }));
         return *view;
+    }
+
+    // A host chooser that keeps its answer for the test.
+    void holdChooser() {
+        chooser = [this](const std::string&, std::stop_token token, TranscriptSubtitleExportModel::Answer answer) {
+            stop = token;
+            pending = std::move(answer);
+        };
     }
 
     TranscriptCorrectionDraft draftFor(std::size_t passage) const {
@@ -94,6 +92,8 @@ protected:
     CatalogService service{Archive(library())};
     ReviewView::Loaders loaders;
     TranscriptSubtitleExportModel::ChooseDestination chooser;
+    std::stop_token stop;
+    TranscriptSubtitleExportModel::Answer pending;
     fs::path folder;
     TranscriptDocument revision;
     int artifactsChanged = 0;
@@ -114,7 +114,7 @@ TEST_F(ReviewTranscriptActionsTest, ASavedCorrectionBecomesTheSelectedRevision) 
 
     sheet->textEditor()->setPlainText("hello world");
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(serveUntil([&] { return !review.correction(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !review.correction(); }));
     EXPECT_EQ(review.correctionSheet(), nullptr);
 
     const std::vector<TranscriptDocument>& transcripts = review.documents().transcripts;
@@ -179,7 +179,7 @@ TEST_F(ReviewTranscriptActionsTest, WhileTheHistoryLoadsTheSheetKeepsTheDraft) {
     EXPECT_TRUE(sheet->unavailableLabel()->isVisibleTo(sheet));
 
     held.set_value(service.reviewDerivedArtifacts(review.inputs().entry).get());
-    ASSERT_TRUE(serveUntil([&] { return review.documents().transcriptHistoryComplete; }));
+    ASSERT_TRUE(processEventsUntil([&] { return review.documents().transcriptHistoryComplete; }));
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     EXPECT_EQ(sheet->textEditor()->toPlainText(), "hello world");
 }
@@ -196,7 +196,7 @@ TEST_F(ReviewTranscriptActionsTest, AHostChooserWritesTheRevisionWithoutADialog)
     TranscriptPanel* panel = review.transcriptPanel();
     ASSERT_TRUE(panel->exportButton()->isVisibleTo(panel));
     QTest::mouseClick(panel->exportButton(), Qt::LeftButton);
-    ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !review.subtitleExport().isBusy(); }));
     EXPECT_EQ(proposed, "Weekly sync - Built-in microphone - R1.vtt");
     EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Saved chosen.vtt"));
     EXPECT_EQ(panel->inputs().exportNotice, review.subtitleExport().notice());
@@ -204,12 +204,7 @@ TEST_F(ReviewTranscriptActionsTest, AHostChooserWritesTheRevisionWithoutADialog)
 }
 
 TEST_F(ReviewTranscriptActionsTest, LeavingStopsAnExportThatIsChoosing) {
-    std::stop_token stop;
-    TranscriptSubtitleExportModel::Answer pending;
-    chooser = [&](const std::string&, std::stop_token token, TranscriptSubtitleExportModel::Answer answer) {
-        stop = token;
-        pending = std::move(answer);
-    };
+    holdChooser();
     ReviewView& review = arrived();
     review.transcriptPanel()->exportSelectedRevision();
     ASSERT_TRUE(pending);
@@ -221,18 +216,13 @@ TEST_F(ReviewTranscriptActionsTest, LeavingStopsAnExportThatIsChoosing) {
     EXPECT_TRUE(stop.stop_requested());
     // A chooser answers none once stopped.
     pending(temporary.path() / "late.vtt");
-    ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !review.subtitleExport().isBusy(); }));
     EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Subtitle export cancelled."));
     EXPECT_FALSE(fs::exists(temporary.path() / "late.vtt"));
 }
 
 TEST_F(ReviewTranscriptActionsTest, CancelFromThePaneStopsTheRun) {
-    std::stop_token stop;
-    TranscriptSubtitleExportModel::Answer pending;
-    chooser = [&](const std::string&, std::stop_token token, TranscriptSubtitleExportModel::Answer answer) {
-        stop = token;
-        pending = std::move(answer);
-    };
+    holdChooser();
     ReviewView& review = arrived();
     TranscriptPanel* panel = review.transcriptPanel();
     panel->exportSelectedRevision();
@@ -241,7 +231,7 @@ TEST_F(ReviewTranscriptActionsTest, CancelFromThePaneStopsTheRun) {
     EXPECT_TRUE(stop.stop_requested()) << "clearing the request cancels the keyed run";
     EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Cancelling subtitle export…"));
     pending(std::nullopt);
-    ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !review.subtitleExport().isBusy(); }));
     EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Subtitle export cancelled."));
 }
 
@@ -254,7 +244,7 @@ protected:
     }
     QFileDialog* requestDialog(ReviewView& review) {
         QTest::mouseClick(review.transcriptPanel()->exportButton(), Qt::LeftButton);
-        EXPECT_TRUE(serveUntil([&] { return review.subtitleSavePanel().panel() != nullptr; }));
+        EXPECT_TRUE(processEventsUntil([&] { return review.subtitleSavePanel().panel() != nullptr; }));
         return review.subtitleSavePanel().panel();
     }
     // Subtitle files in the folder the dialog shows (the library keeps its
@@ -293,7 +283,7 @@ TEST_F(ReviewSubtitleDialogTest, TheDialogAsksWithItsTextsAndWritesTheChosenFile
     dialog->setDirectory(QString::fromStdString(temporary.path().string()));
     dialog->selectFile("Chosen");
     static_cast<QDialog*>(dialog)->accept();
-    ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !review.subtitleExport().isBusy(); }));
     EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Saved Chosen.vtt"));
     EXPECT_EQ(contents(temporary.path() / "Chosen.vtt"), TranscriptArtifacts::vtt(revision));
     EXPECT_EQ(review.subtitleSavePanel().panel(), nullptr);
@@ -320,7 +310,7 @@ TEST_F(ReviewSubtitleDialogTest, CancellingClosesTheDialogAndWritesNothing) {
         dialog->setDirectory(QString::fromStdString(temporary.path().string()));
         dialog->selectFile("Never");
         row.giveUp(review, *dialog);
-        ASSERT_TRUE(serveUntil([&] { return !review.subtitleExport().isBusy(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !review.subtitleExport().isBusy(); }));
         EXPECT_TRUE(!dialog || !dialog->isVisible());
         EXPECT_EQ(review.subtitleSavePanel().panel(), nullptr);
         EXPECT_EQ(review.subtitleExport().notice(), std::optional<std::string>("Subtitle export cancelled."));

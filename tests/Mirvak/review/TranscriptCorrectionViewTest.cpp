@@ -10,6 +10,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,17 +31,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool serveUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A catalog service whose corrections wait until the test answers them.
 class HeldCorrections : public CatalogService {
@@ -92,7 +82,7 @@ public:
         ASSERT_TRUE(view.saveButton()->isEnabled());
         QTest::mouseClick(view.saveButton(), Qt::LeftButton);
         // Saved, the sheet closes; refused, it shows why.
-        ASSERT_TRUE(serveUntil([&] { return !view.isVisible() || view.problem().has_value(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !view.isVisible() || view.problem().has_value(); }));
     }
 
     TemporaryFolder temporary;
@@ -249,7 +239,7 @@ TEST_F(TranscriptCorrectionViewTest, WhileSavingNothingClosesTheSheet) {
     view->textEditor()->setPlainText("hello world");
     saveArtifact(*view, "transcript-correction-editing.png");
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(serveUntil([&] { return held.calls == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return held.calls == 1; }));
     EXPECT_TRUE(view->isSaving());
     EXPECT_EQ(view->saveButton()->text(), "Saving…");
     EXPECT_FALSE(view->saveButton()->isEnabled());
@@ -271,7 +261,7 @@ TEST_F(TranscriptCorrectionViewTest, WhileSavingNothingClosesTheSheet) {
     result.document = revision;
     result.document.id = "NEW";
     held.answer.set_value(result);
-    ASSERT_TRUE(serveUntil([&] { return !view->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !view->isVisible(); }));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].document.id, "NEW");
 }
@@ -295,9 +285,9 @@ TEST_F(TranscriptCorrectionViewTest, KeysFollowTheFocusedField) {
     EXPECT_EQ(held.calls, 0);
     view->speakerField()->setText("Bea");
     QTest::keyClick(view->speakerField(), Qt::Key_Return);
-    ASSERT_TRUE(serveUntil([&] { return held.calls == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return held.calls == 1; }));
     held.answer.set_exception(std::make_exception_ptr(Error("Disk full")));
-    ASSERT_TRUE(serveUntil([&] { return !view->isSaving(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !view->isSaving(); }));
     // Escape closes the sheet once no save runs, without saving.
     QTest::keyClick(view->speakerField(), Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
@@ -326,7 +316,7 @@ TEST_F(TranscriptCorrectionViewTest, UnavailableCorrectionsKeepTheDraft) {
     view->save();
     EXPECT_TRUE(view->isSaving());
     allowed = false;
-    ASSERT_TRUE(serveUntil([&] { return !view->isSaving(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !view->isSaving(); }));
     EXPECT_EQ(held.calls, 0);
     EXPECT_FALSE(view->problem());
     EXPECT_EQ(view->textEditor()->toPlainText(), "hello world");

@@ -4,6 +4,7 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,17 +18,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool serveUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Columns: row name, text, byte limit, fallback, expected component.
 struct Component {
@@ -182,7 +172,7 @@ TEST_F(TranscriptSubtitleExportModelTest, ASavedExportNamesItsFileAndEndsIdle) {
     EXPECT_EQ(writtenID, "REV-1");
     EXPECT_TRUE(model.isBusy()) << "writing";
     writeResult.set_value();
-    ASSERT_TRUE(serveUntil([&] { return idle(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_EQ(model.savedURL(), std::optional(fs::path("/tmp/out/Weekly.vtt")));
     EXPECT_EQ(model.notice(), std::optional<std::string>("Saved Weekly.vtt"));
     EXPECT_FALSE(model.problem());
@@ -244,7 +234,7 @@ TEST_F(TranscriptSubtitleExportModelTest, StoppedExportsEndWithTheCancelledNotic
         if (row.meanwhile) {
             EXPECT_EQ(model.notice(), row.meanwhile);
         }
-        ASSERT_TRUE(serveUntil([&] { return idle(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
         EXPECT_EQ(model.notice(), std::optional<std::string>("Subtitle export cancelled."));
         EXPECT_FALSE(model.problem());
         EXPECT_FALSE(model.savedURL());
@@ -267,7 +257,7 @@ TEST_F(TranscriptSubtitleExportModelTest, AFailedWriteIsAProblem) {
     choose(fs::path("/tmp/out.vtt"));
     writeResult.set_exception(std::make_exception_ptr(CatalogError::invalid(
         "The selected transcript revision changed or was removed. Reload the meeting before exporting.")));
-    ASSERT_TRUE(serveUntil([&] { return idle(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_EQ(model.problem(), std::optional<std::string>("Subtitles could not be exported: The selected transcript "
                                                           "revision changed or was removed. Reload the meeting "
                                                           "before exporting."));
@@ -282,7 +272,7 @@ TEST_F(TranscriptSubtitleExportModelTest, AWriteThatFinishesAfterCancelIsReporte
     model.cancel();
     EXPECT_TRUE(model.isBusy()) << "withdrawn, still writing";
     writeResult.set_value();
-    ASSERT_TRUE(serveUntil([&] { return idle(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_EQ(model.notice(), std::optional<std::string>("Saved kept.vtt"));
     EXPECT_EQ(model.savedURL(), std::optional(fs::path("/tmp/kept.vtt")));
 }
