@@ -6,13 +6,38 @@ namespace mirvak {
 
 ProcessingJobLogsModel::ProcessingJobLogsModel(QObject* parent) : QObject(parent) {}
 
-void ProcessingJobLogsModel::setRequest(std::optional<Request> request) {
-    // Requests are told apart by their ids alone: each press makes a new one.
-    const bool same = request.has_value() == request_.has_value() && (!request || request->id == request_->id);
-    if (same) {
+void ProcessingJobLogsModel::requestLogs(const ProcessingJob& job) {
+    if (isFinding() || job.state != ProcessingJobState::failed) {
         return;
     }
-    request_ = std::move(request);
+    problem_.reset();
+    request_ = Request{Uuid::random(), job};
+    emit changed();
+}
+
+bool ProcessingJobLogsModel::begin(const Uuid& requestID) {
+    if (!isCurrent(requestID) || activeRequestID_) {
+        return false;
+    }
+    activeRequestID_ = requestID;
+    emit changed();
+    return true;
+}
+
+void ProcessingJobLogsModel::finish(const Uuid& requestID) {
+    activeRequestID_.reset();
+    if (isCurrent(requestID)) {
+        request_.reset();
+    }
+    emit changed();
+}
+
+void ProcessingJobLogsModel::clear() {
+    if (!request_ && !problem_) {
+        return;
+    }
+    request_.reset();
+    problem_.reset();
     emit changed();
 }
 
@@ -21,14 +46,6 @@ void ProcessingJobLogsModel::setProblem(std::optional<std::string> problem) {
         return;
     }
     problem_ = std::move(problem);
-    emit changed();
-}
-
-void ProcessingJobLogsModel::setActiveRequestID(std::optional<Uuid> id) {
-    if (id == activeRequestID_) {
-        return;
-    }
-    activeRequestID_ = std::move(id);
     emit changed();
 }
 

@@ -7,6 +7,7 @@
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/processing-views/ProcessingSettingsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/settings/AISettingsModel.h"
@@ -124,6 +125,13 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             };
             blocks.openFolder = &FileManagerReveal::openFolder;
             return new DetectionSettingsView(store, std::move(blocks), parent);
+        };
+    }
+    if (!options_.settingsPanes.processing) {
+        // The window shows this tab only while the recorder has a coordinator.
+        options_.settingsPanes.processing = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new ProcessingSettingsView(*store.processing(), store.catalogService(), store.defaults(), {},
+                                              parent);
         };
     }
     if (!options_.settingsPanes.ai) {

@@ -23,6 +23,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"sidebar.right", "view-right-pane"},
     {"trash", "user-trash"},
     {"folder", "folder"},
+    {"tray", "document-open-recent"},
     {"folder.fill", "folder"},
     {"folder.badge.plus", "folder-new"},
     {"phone.badge.waveform", "call-start"},

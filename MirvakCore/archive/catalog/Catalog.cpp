@@ -1,5 +1,7 @@
 #include "MirvakCore/archive/catalog/Catalog.h"
 
+#include "MirvakCore/archive/catalog/UtteranceRanking.h"
+
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
@@ -26,6 +28,7 @@ constexpr const char* kOpeningStatements[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA foreign_keys=ON",
     "PRAGMA synchronous=FULL",
+    "PRAGMA mmap_size=268435456",
     "CREATE TABLE IF NOT EXISTS meetings(id TEXT PRIMARY KEY, title TEXT NOT NULL, directory TEXT NOT NULL, started "
     "REAL NOT NULL, provider TEXT, state TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS transcripts(id TEXT PRIMARY KEY, meeting_id TEXT NOT NULL REFERENCES meetings(id), "
@@ -85,7 +88,8 @@ std::string anotherJobsRecord(const std::string& namedID) {
 
 } // namespace
 
-Catalog::Catalog(const std::filesystem::path& file) : busyLimit_(kBusyTimeout) {
+Catalog::Catalog(const std::filesystem::path& file)
+    : ranking_(std::make_unique<UtteranceRanking>()), busyLimit_(kBusyTimeout) {
     std::filesystem::path folder = file.parent_path();
     if (!folder.empty()) {
         std::error_code error;
@@ -143,6 +147,7 @@ Catalog::LongerBusyWait::~LongerBusyWait() { catalog_.busyLimit_ = previous_; }
 
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);
+    ranking_->forget();
     database_.reset();
 }
 

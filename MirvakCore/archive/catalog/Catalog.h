@@ -25,6 +25,7 @@ namespace mirvak {
 
 class Archive;
 class CatalogError;
+class UtteranceRanking;
 class Meeting;
 struct TranscriptDocument;
 
@@ -307,6 +308,8 @@ private:
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;
     std::shared_ptr<ReadingCache> readingCache_;
+    // Scores full-text matches for `search`; it keeps the utterances' lengths.
+    std::unique_ptr<UtteranceRanking> ranking_;
     std::chrono::milliseconds busyLimit_;
     std::chrono::steady_clock::time_point busySince_;
     std::set<std::string> reportedUnreadableJobs_;

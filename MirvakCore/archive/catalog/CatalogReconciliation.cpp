@@ -17,6 +17,7 @@
 // changes the inode), and the utterance rows are not counted again while
 // the structure record of their full-text index is the same. A meeting
 // that differs from the catalog is read in full before it is re-indexed.
+#include "MirvakCore/archive/catalog/UtteranceRanking.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 
 #include "MirvakCore/archive/library/Archive.h"
@@ -367,13 +368,6 @@ std::int64_t dataVersion(SQLiteDatabase& database) {
 
 // Reads in the caller's transaction. `snapshotTaken` runs once the first
 // read has fixed the snapshot, while the rest is still being read.
-// The structure record of the utterances' full-text index, which every
-// write of the utterance table replaces; compared only for equality.
-std::string utteranceIndexState(SQLiteDatabase& database) {
-    SQLiteStatement statement = database.prepare("SELECT hex(block) FROM utterances_data WHERE id=10");
-    return statement.step() ? statement.columnText(0) : std::string();
-}
-
 CatalogState readCatalogState(SQLiteDatabase& database, Catalog::ReadingCache& cache,
                               const std::function<void()>& snapshotTaken = {}) {
     CatalogState state;

@@ -3,6 +3,7 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
+#include "MirvakCore/archive/catalog/UtteranceRanking.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 
@@ -56,10 +57,7 @@ namespace {
 
 // One match of the query: its rowid in the full-text table and its score
 // (lower is better).
-struct ScoredRow {
-    double score = 0;
-    std::int64_t rowid = 0;
-};
+using ScoredRow = UtteranceRanking::Scored;
 
 bool scoredBefore(const ScoredRow& left, const ScoredRow& right) {
     return left.score < right.score || (left.score == right.score && left.rowid < right.rowid);
@@ -218,22 +216,17 @@ std::vector<TranscriptSearchHit> Catalog::search(std::string_view query, const s
             }
         } release{database};
 
-        std::vector<ScoredRow> scored;
-        {
-            SQLiteStatement statement =
-                database.prepare("SELECT rowid,bm25(utterances) FROM utterances WHERE utterances MATCH ?");
-            statement.bindText(1, expression);
-            while (statement.step()) {
-                scored.push_back({statement.columnDouble(1), statement.columnInt64(0)});
-            }
-        }
-        RankedRows ranked(std::move(scored));
+        RankedRows ranked(ranking_->score(database, expression));
 
+        // The rows are read from the full-text table's own content table
+        // (c0 text, c1 meeting, c2 source, c3 transcript, c4 utterance,
+        // c5 start, c6 end, in the table's order of columns): the same
+        // values, without a full-text cursor for every row.
         // A row that the filters or a missing meeting exclude yields nothing.
-        SQLiteStatement tieKeys = database.prepare(
-            "SELECT m.started,CAST(u.start AS REAL) FROM utterances u JOIN meetings m ON m.id=u.meeting_id "
-            "WHERE u.rowid=?" +
-            filter.sql);
+        UtteranceRanking::Reused tieKeys(ranking_->prepared(database,
+                                                            "SELECT m.started,CAST(u.c5 AS REAL) FROM utterances_content u JOIN meetings m ON m.id=u.c1 "
+                                                            "WHERE u.id=?" +
+                                                                filter.sql));
         std::vector<Value> keyValues{Value::null()};
         keyValues.insert(keyValues.end(), filter.values.begin(), filter.values.end());
         std::vector<std::int64_t> chosen;
@@ -255,13 +248,13 @@ std::vector<TranscriptSearchHit> Catalog::search(std::string_view query, const s
             }
             group.clear();
             for (std::size_t index = first; index < end; ++index) {
-                tieKeys.reset();
+                tieKeys->reset();
                 keyValues[0] = Value::integer(ranked[index].rowid);
-                bind(keyValues, tieKeys);
-                if (tieKeys.step()) {
-                    TiedRow row{ranked[index].rowid, tieKeys.columnDouble(0), std::nullopt};
-                    if (!tieKeys.columnIsNull(1)) {
-                        row.start = tieKeys.columnDouble(1);
+                bind(keyValues, *tieKeys);
+                if (tieKeys->step()) {
+                    TiedRow row{ranked[index].rowid, tieKeys->columnDouble(0), std::nullopt};
+                    if (!tieKeys->columnIsNull(1)) {
+                        row.start = tieKeys->columnDouble(1);
                     }
                     group.push_back(row);
                 }
@@ -273,25 +266,25 @@ std::vector<TranscriptSearchHit> Catalog::search(std::string_view query, const s
             first = end;
         }
 
-        SQLiteStatement row = database.prepare(
-            "SELECT m.id,m.title,m.directory,u.transcript_id,u.source_id,u.utterance_id,u.start,u.end,u.text "
-            "FROM utterances u JOIN meetings m ON m.id=u.meeting_id WHERE u.rowid=?");
+        UtteranceRanking::Reused row(ranking_->prepared(
+            database, "SELECT m.id,m.title,m.directory,u.c3,u.c2,u.c4,u.c5,u.c6,u.c0 "
+                      "FROM utterances_content u JOIN meetings m ON m.id=u.c1 WHERE u.id=?"));
         for (std::int64_t rowid : chosen) {
-            row.reset();
-            row.bindInt64(1, rowid);
-            if (!row.step()) {
+            row->reset();
+            row->bindInt64(1, rowid);
+            if (!row->step()) {
                 continue;
             }
             TranscriptSearchHit hit;
-            hit.meetingID = row.columnText(0);
-            hit.title = row.columnText(1);
-            hit.directory = row.columnText(2);
-            hit.transcriptID = row.columnText(3);
-            hit.sourceID = row.columnText(4);
-            hit.utteranceID = row.columnText(5);
-            hit.start = row.columnDouble(6);
-            hit.end = row.columnDouble(7);
-            hit.text = row.columnText(8);
+            hit.meetingID = row->columnText(0);
+            hit.title = row->columnText(1);
+            hit.directory = row->columnText(2);
+            hit.transcriptID = row->columnText(3);
+            hit.sourceID = row->columnText(4);
+            hit.utteranceID = row->columnText(5);
+            hit.start = row->columnDouble(6);
+            hit.end = row->columnDouble(7);
+            hit.text = row->columnText(8);
             hits.push_back(std::move(hit));
         }
     } catch (const SQLiteError& error) {

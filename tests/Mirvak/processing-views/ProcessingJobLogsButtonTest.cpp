@@ -4,6 +4,7 @@
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 
 #include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -33,6 +34,7 @@ ProcessingJob failedJob(const std::string& id) {
     ProcessingJob job;
     job.id = id;
     job.state = ProcessingJobState::failed;
+    job.attempts = 3;
     return job;
 }
 
@@ -41,8 +43,10 @@ protected:
     std::unique_ptr<ProcessingJobLogsButton> make(const ProcessingJob& job, bool commandsEnabled = true) {
         return std::make_unique<ProcessingJobLogsButton>(
             job, service, commandsEnabled,
-            [this](const ProcessingJob& asked, std::function<void(ProcessingJobLogsButton::LookupOutcome)> answer) {
+            [this](const ProcessingJob& asked, std::stop_token stop,
+                   std::function<void(ProcessingJobLogsButton::LookupOutcome)> answer) {
                 lookups.push_back(asked.id);
+                stops.push_back(stop);
                 answers.push_back(std::move(answer));
             },
             [this](const Files& files) { revealed.push_back(files); });
@@ -53,56 +57,47 @@ protected:
         answers.pop_front();
         reply(std::move(outcome));
     }
-    static bool enabled(ProcessingJobLogsButton& button) { return button.findChild<QPushButton*>()->isEnabled(); }
+    static bool enabled(ProcessingJobLogsButton& button) { return button.button()->isEnabled(); }
+    static QString label(ProcessingJobLogsButton& button) { return button.button()->text(); }
     static QString shownProblem(ProcessingJobLogsButton& button) {
-        auto* label = button.findChild<QLabel*>();
-        return label->isVisibleTo(&button) ? label->text() : QString();
+        auto* problem = button.findChild<ProblemLabel*>();
+        return problem->isVisibleTo(&button) ? problem->text() : QString();
     }
 
     test::TemporaryFolder folder;
     CatalogService service{Archive(folder.path() / "Library")};
     std::vector<std::string> lookups;
     std::deque<std::function<void(ProcessingJobLogsButton::LookupOutcome)>> answers;
+    std::vector<std::stop_token> stops;
     std::vector<Files> revealed;
 };
 
-TEST_F(ProcessingJobLogsButtonTest, EachControlKeepsOneModelOfItsOwn) {
-    auto first = make(failedJob("job-1"));
-    auto second = make(failedJob("job-2"));
-    ProcessingJobLogsModel& model = first->model();
-    EXPECT_FALSE(model.request());
-    EXPECT_FALSE(model.problem());
-    EXPECT_FALSE(model.activeRequestID());
-
-    first->showLogs();
-    answer(Files{});
-    ASSERT_TRUE(model.problem());
-    EXPECT_NE(&second->model(), &model);
-    EXPECT_FALSE(second->model().request());
-    EXPECT_FALSE(second->model().problem());
-
-    // The list shows the control again: same model, same request and problem.
-    const Uuid requestID = model.request()->id;
-    first->update(failedJob("job-1"), true);
-    EXPECT_EQ(&first->model(), &model);
-    EXPECT_EQ(model.request()->id, requestID);
-    EXPECT_EQ(model.problem(), ProcessingJobLogsButton::noLogsMessage);
+TEST_F(ProcessingJobLogsButtonTest, OnlyAFailedJobCanAskForItsLogs) {
+    for (ProcessingJobState state :
+         {ProcessingJobState::queued, ProcessingJobState::running, ProcessingJobState::succeeded}) {
+        SCOPED_TRACE(std::string(toString(state)));
+        ProcessingJob job = failedJob("job-1");
+        job.state = state;
+        auto button = make(job);
+        EXPECT_FALSE(enabled(*button));
+        button->showLogs();
+        button->model().requestLogs(job);
+        EXPECT_FALSE(button->model().request());
+        EXPECT_THAT(lookups, IsEmpty());
+    }
 }
 
-TEST_F(ProcessingJobLogsButtonTest, APressLooksUpTheJobAndRevealsExactlyTheFilesFound) {
+TEST_F(ProcessingJobLogsButtonTest, APressFindsTheLogsAndRevealsExactlyTheFilesFoundOnce) {
     auto button = make(failedJob("job-1"));
     ProcessingJobLogsModel& model = button->model();
-    model.setProblem("an earlier problem");
-    QSignalSpy changes(&model, &ProcessingJobLogsModel::changed);
+    EXPECT_EQ(label(*button), "Show logs");
 
-    button->findChild<QPushButton*>()->click();
+    button->button()->click();
     EXPECT_THAT(lookups, ElementsAre("job-1"));
     ASSERT_TRUE(model.request());
-    EXPECT_EQ(model.request()->job.id, "job-1");
     EXPECT_EQ(model.activeRequestID(), model.request()->id);
-    EXPECT_FALSE(model.problem());
+    EXPECT_EQ(label(*button), QString::fromUtf8("Finding logs\u2026"));
     EXPECT_FALSE(enabled(*button));
-    EXPECT_EQ(changes.count(), 3);
 
     // A second press while the lookup runs starts nothing.
     button->showLogs();
@@ -111,9 +106,17 @@ TEST_F(ProcessingJobLogsButtonTest, APressLooksUpTheJobAndRevealsExactlyTheFiles
     const Files found{"/l/job-1-B.log", "/l/job-1-A.log", "/l/job-1-C.log"};
     answer(found);
     EXPECT_THAT(revealed, ElementsAre(found));
-    EXPECT_FALSE(model.activeRequestID());
-    EXPECT_FALSE(model.problem());
+    EXPECT_FALSE(model.isFinding());
+    EXPECT_EQ(label(*button), "Show logs");
     EXPECT_TRUE(enabled(*button));
+
+    // Each press is a new request and reveals again.
+    const Uuid first = model.activeRequestID().value_or(Uuid::random());
+    button->showLogs();
+    ASSERT_TRUE(model.request());
+    EXPECT_NE(model.request()->id, first);
+    answer(found);
+    EXPECT_EQ(revealed.size(), 2u);
 }
 
 TEST_F(ProcessingJobLogsButtonTest, ProblemsOfALookup) {
@@ -125,9 +128,10 @@ TEST_F(ProcessingJobLogsButtonTest, ProblemsOfALookup) {
     };
     const std::vector<Case> cases{
         {"no saved logs", Files{}, "No saved logs were found for this processing job."},
-        {"refused", std::make_exception_ptr(CatalogError::invalid("Choose a failed processing job to show its logs.")),
-         "Choose a failed processing job to show its logs."},
-        {"another error", std::make_exception_ptr(std::runtime_error("disk went away")), "disk went away"},
+        {"refused", std::make_exception_ptr(CatalogError::invalid("No worker logs remain for this processing job.")),
+         "Could not show logs: No worker logs remain for this processing job."},
+        {"another error", std::make_exception_ptr(std::runtime_error("disk went away")),
+         "Could not show logs: disk went away"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -136,31 +140,77 @@ TEST_F(ProcessingJobLogsButtonTest, ProblemsOfALookup) {
         answer(row.outcome);
         EXPECT_EQ(button->model().problem(), row.problem);
         EXPECT_EQ(shownProblem(*button).toStdString(), row.problem);
-        EXPECT_FALSE(button->model().activeRequestID());
+        EXPECT_FALSE(button->model().isFinding());
         EXPECT_TRUE(enabled(*button));
         EXPECT_THAT(revealed, IsEmpty());
+        // The next press clears the problem before its lookup.
+        button->showLogs();
+        EXPECT_FALSE(button->model().problem());
+        answer(Files{"/l/a.log"});
+        revealed.clear();
     }
 }
 
-TEST_F(ProcessingJobLogsButtonTest, AnAnswerToAnEarlierRequestIsDropped) {
-    auto button = make(failedJob("job-1"));
-    button->showLogs();
-    // The request changed while the lookup ran (a newer one took its place).
-    button->model().setRequest(ProcessingJobLogsModel::Request{Uuid::random(), failedJob("job-1")});
-    answer(Files{"/l/job-1-A.log"});
-    EXPECT_THAT(revealed, IsEmpty());
-    EXPECT_FALSE(button->model().problem());
-    EXPECT_FALSE(button->model().activeRequestID());
+TEST_F(ProcessingJobLogsButtonTest, WhatDropsARunningLookup) {
+    // name | what happens while the lookup runs
+    const std::vector<std::pair<const char*, std::function<void(ProcessingJobLogsButton&)>>> cases{
+        {"the job was retried",
+         [](ProcessingJobLogsButton& button) {
+             ProcessingJob retried = failedJob("job-1");
+             retried.state = ProcessingJobState::queued;
+             retried.attempts = 0;
+             button.update(retried, true);
+         }},
+        {"another attempt failed",
+         [](ProcessingJobLogsButton& button) {
+             ProcessingJob again = failedJob("job-1");
+             again.attempts = 4;
+             button.update(again, true);
+         }},
+        {"commands went off", [](ProcessingJobLogsButton& button) { button.update(failedJob("job-1"), false); }},
+        {"the control was hidden",
+         [](ProcessingJobLogsButton& button) {
+             button.show();
+             button.hide();
+         }},
+    };
+    for (const auto& [name, interrupt] : cases) {
+        SCOPED_TRACE(name);
+        auto button = make(failedJob("job-1"));
+        button->showLogs();
+        ASSERT_EQ(stops.size(), 1u);
+        interrupt(*button);
+        EXPECT_TRUE(stops.back().stop_requested());
+        EXPECT_FALSE(button->model().request());
+        answer(Files{"/l/job-1-A.log"});
+        EXPECT_THAT(revealed, IsEmpty());
+        EXPECT_FALSE(button->model().problem());
+        EXPECT_FALSE(button->model().isFinding());
+        EXPECT_EQ(label(*button), "Show logs");
+        stops.clear();
+        lookups.clear();
+    }
 }
 
-TEST_F(ProcessingJobLogsButtonTest, WithoutCommandsThePressDoesNothing) {
+TEST_F(ProcessingJobLogsButtonTest, AnErrorTextChangeOrALeaseRenewalKeepsTheRequest) {
+    auto button = make(failedJob("job-1"));
+    button->showLogs();
+    ProcessingJob renewed = failedJob("job-1");
+    renewed.lastError = "another text";
+    button->update(renewed, true);
+    EXPECT_TRUE(button->model().request());
+    answer(Files{"/l/job-1-A.log"});
+    EXPECT_EQ(revealed.size(), 1u);
+}
+
+TEST_F(ProcessingJobLogsButtonTest, CommandsTurnedOnAgainDoNotRestartTheRequest) {
     auto button = make(failedJob("job-1"), false);
     EXPECT_FALSE(enabled(*button));
     button->showLogs();
     EXPECT_THAT(lookups, IsEmpty());
-    EXPECT_FALSE(button->model().request());
     button->update(failedJob("job-1"), true);
     EXPECT_TRUE(enabled(*button));
+    EXPECT_THAT(lookups, IsEmpty());
 }
 
 TEST_F(ProcessingJobLogsButtonTest, TheDefaultLookupRevealsTheJobsSavedLogsSortedByName) {
@@ -182,7 +232,7 @@ TEST_F(ProcessingJobLogsButtonTest, TheDefaultLookupRevealsTheJobsSavedLogsSorte
     ProcessingJobLogsButton button(job, service, true, {},
                                    [this](const Files& files) { revealed.push_back(files); });
     button.showLogs();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !button.model().activeRequestID(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !button.model().isFinding(); }));
     EXPECT_THAT(revealed, ElementsAre(expected));
     EXPECT_FALSE(button.model().problem());
 
@@ -192,9 +242,15 @@ TEST_F(ProcessingJobLogsButtonTest, TheDefaultLookupRevealsTheJobsSavedLogsSorte
         fs::remove(file);
     }
     button.showLogs();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !button.model().activeRequestID(); }));
-    EXPECT_EQ(button.model().problem(), "No matching worker logs remain for this processing job.");
+    ASSERT_TRUE(test::processEventsUntil([&] { return !button.model().isFinding(); }));
+    EXPECT_EQ(button.model().problem(), "Could not show logs: No matching worker logs remain for this processing job.");
     EXPECT_THAT(revealed, ElementsAre(expected));
+
+    // Without the folder at all.
+    fs::remove_all(logs);
+    button.showLogs();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !button.model().isFinding(); }));
+    EXPECT_EQ(button.model().problem(), "Could not show logs: No worker logs remain for this processing job.");
     button.resize(button.sizeHint().expandedTo(QSize(320, 0)));
     button.grab().save(QString::fromStdString(test::testArtifact("processing-job-logs-button.png").string()));
 }

@@ -3,19 +3,15 @@
 // of its own, as the desktop's launcher is another process.
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 
 namespace mirvak {
 namespace {
@@ -25,83 +21,13 @@ using test::PrivateBus;
 using test::processEventsUntil;
 using test::TemporaryFolder;
 
-class FakeA11yBus : public QObject {
-public:
-    std::atomic<bool> enabled{false};
-};
-
-class BusAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    explicit BusAdaptor(FakeA11yBus* parent) : QDBusAbstractAdaptor(parent) {}
-
-public slots:
-    QString GetAddress() { return QStringLiteral("unix:path=/nonexistent/a11y"); }
-};
-
-class StatusAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
-    Q_PROPERTY(bool IsEnabled READ isEnabled WRITE setIsEnabled)
-
-public:
-    explicit StatusAdaptor(FakeA11yBus* parent) : QDBusAbstractAdaptor(parent), bus_(parent) {}
-    bool isEnabled() const { return bus_->enabled; }
-    void setIsEnabled(bool enabled) { bus_->enabled = enabled; }
-
-private:
-    FakeA11yBus* bus_;
-};
-
-// A thread that serves its events only once the test releases it: until
-// then a launcher living on it leaves every call unanswered.
-class HeldThread : public QThread {
-public:
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        wake_.notify_all();
-    }
-
-protected:
-    void run() override {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return released_; });
-        }
-        exec();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool released_ = false;
-};
-
 class SystemSetupPermissionsTest : public testing::Test {
 protected:
     void serve(bool enabled) {
-        thread.start();
-        fake = new FakeA11yBus;
-        fake->enabled = enabled;
-        new BusAdaptor(fake);
-        new StatusAdaptor(fake);
-        fake->moveToThread(&thread);
-        serviceConnection = bus.connect("a11y");
-        ASSERT_TRUE(serviceConnection.registerService("org.a11y.Bus"));
-        ASSERT_TRUE(serviceConnection.registerObject("/org/a11y/bus", fake, QDBusConnection::ExportAdaptors));
-    }
-    void TearDown() override {
-        if (fake) {
-            serviceConnection.unregisterObject("/org/a11y/bus");
-            QMetaObject::invokeMethod(fake, &QObject::deleteLater);
-            thread.quit();
-            thread.wait();
-        }
+        test::FakeAccessibilityLauncher::Options options;
+        options.enabled = enabled;
+        launcher = std::make_unique<test::FakeAccessibilityLauncher>(bus, options);
+        ASSERT_TRUE(launcher->registered());
     }
     SystemSetupPermissions::Options options() {
         SystemSetupPermissions::Options result;
@@ -125,9 +51,7 @@ protected:
 
     PrivateBus bus{false};
     TemporaryFolder folder;
-    QThread thread;
-    FakeA11yBus* fake = nullptr;
-    QDBusConnection serviceConnection{QString()};
+    std::unique_ptr<test::FakeAccessibilityLauncher> launcher;
 };
 
 TEST_F(SystemSetupPermissionsTest, PermissionsAreStoredByTheirExactRawValue) {
@@ -208,40 +132,30 @@ TEST_F(SystemSetupPermissionsTest, AccessibilityIsTrustedOnlyWhenTheBusAnswersAn
     SystemSetupPermissions permissions(bus.connect("application"), options());
     wait([&](auto done) { permissions.refreshScreenAccess(done); });
     EXPECT_FALSE(permissions.accessibilityTrusted()) << "the switch is off";
-    fake->enabled = true;
+    launcher->enabled() = true;
     EXPECT_FALSE(permissions.accessibilityTrusted()) << "reads answer from the last measurement";
-    fake->enabled = false;
+    launcher->enabled() = false;
     wait([&](auto done) { permissions.request(SetupPermission::accessibility, done); });
-    EXPECT_TRUE(fake->enabled) << "the request turns the desktop's switch on";
+    EXPECT_TRUE(launcher->enabled()) << "the request turns the desktop's switch on";
     EXPECT_TRUE(permissions.accessibilityTrusted());
 }
 
 TEST_F(SystemSetupPermissionsTest, MeasuringNeverWaitsForTheLauncherOnTheGuiThread) {
     // The launcher answers only after the measurement has returned: a
     // checker that waited for it here would give up before the answer.
-    HeldThread held;
-    auto* launcher = new FakeA11yBus;
-    launcher->enabled = true;
-    new BusAdaptor(launcher);
-    new StatusAdaptor(launcher);
-    launcher->moveToThread(&held);
-    held.start();
-    QDBusConnection service = bus.connect("held");
-    ASSERT_TRUE(service.registerService("org.a11y.Bus"));
-    ASSERT_TRUE(service.registerObject("/org/a11y/bus", launcher, QDBusConnection::ExportAdaptors));
+    test::FakeAccessibilityLauncher::Options held;
+    held.enabled = true;
+    held.held = true;
+    test::FakeAccessibilityLauncher slowLauncher(bus, held);
+    ASSERT_TRUE(slowLauncher.registered());
 
     SystemSetupPermissions permissions(bus.connect("application"), options());
     bool done = false;
     permissions.refreshScreenAccess([&done] { done = true; });
     EXPECT_FALSE(done);
-    held.release();
+    slowLauncher.release();
     EXPECT_TRUE(processEventsUntil([&done] { return done; }));
     EXPECT_TRUE(permissions.accessibilityTrusted());
-
-    service.unregisterObject("/org/a11y/bus");
-    QMetaObject::invokeMethod(launcher, &QObject::deleteLater);
-    held.quit();
-    held.wait();
 }
 
 TEST_F(SystemSetupPermissionsTest, MicrophonesComeFromTheSoundServer) {
@@ -348,5 +262,3 @@ TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheSer
 
 } // namespace
 } // namespace mirvak
-
-#include "SystemSetupPermissionsTest.moc"

@@ -1,26 +1,23 @@
 // The setup coordinator with the desktop's own permission checker: the
 // test X server with a real window of another process, the test sound
 // server with its "test_mic", and a private bus with a fake accessibility
-// launcher served from a thread of its own, as the desktop's launcher is
-// another process. Settings programs are scripts on PATH that record how
+// launcher. Settings programs are scripts on PATH that record how
 // they were started.
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,74 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::processEventsUntil;
 
-class FakeLauncher : public QObject {
-public:
-    std::atomic<bool> enabled{false};
-};
-
-class BusAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    explicit BusAdaptor(FakeLauncher* parent) : QDBusAbstractAdaptor(parent) {}
-
-public slots:
-    QString GetAddress() { return QStringLiteral("unix:path=/nonexistent/a11y"); }
-};
-
-// The switch the desktop's settings flip.
-class SwitchableStatus : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
-    Q_PROPERTY(bool IsEnabled READ isEnabled WRITE setIsEnabled)
-
-public:
-    explicit SwitchableStatus(FakeLauncher* parent) : QDBusAbstractAdaptor(parent), launcher_(parent) {}
-    bool isEnabled() const { return launcher_->enabled; }
-    void setIsEnabled(bool enabled) { launcher_->enabled = enabled; }
-
-private:
-    FakeLauncher* launcher_;
-};
-
-// A launcher that lets nobody else turn accessibility on.
-class ReadOnlyStatus : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
-    Q_PROPERTY(bool IsEnabled READ isEnabled)
-
-public:
-    explicit ReadOnlyStatus(FakeLauncher* parent) : QDBusAbstractAdaptor(parent), launcher_(parent) {}
-    bool isEnabled() const { return launcher_->enabled; }
-
-private:
-    FakeLauncher* launcher_;
-};
-
 class SetupOnTheDesktop : public testing::Test {
 protected:
     void serve(bool switchable) {
-        thread.start();
-        launcher = new FakeLauncher;
-        new BusAdaptor(launcher);
-        if (switchable) {
-            new SwitchableStatus(launcher);
-        } else {
-            new ReadOnlyStatus(launcher);
-        }
-        launcher->moveToThread(&thread);
-        service = bus.connect("a11y");
-        ASSERT_TRUE(service.registerService("org.a11y.Bus"));
-        ASSERT_TRUE(service.registerObject("/org/a11y/bus", launcher, QDBusConnection::ExportAdaptors));
-    }
-    void TearDown() override {
-        if (launcher) {
-            service.unregisterObject("/org/a11y/bus");
-            QMetaObject::invokeMethod(launcher, &QObject::deleteLater);
-            thread.quit();
-            thread.wait();
-        }
+        test::FakeAccessibilityLauncher::Options options;
+        options.access = switchable ? test::FakeAccessibilityLauncher::Switch::writable
+                                    : test::FakeAccessibilityLauncher::Switch::readOnly;
+        launcher = std::make_unique<test::FakeAccessibilityLauncher>(bus, options);
+        ASSERT_TRUE(launcher->registered());
     }
 
     // The only settings program on PATH: a script that records its
@@ -146,9 +83,7 @@ protected:
     test::TemporaryFolder folder;
     test::ScopedEnvironment environment;
     const fs::path opened = folder.path() / "opened";
-    QThread thread;
-    FakeLauncher* launcher = nullptr;
-    QDBusConnection service{QString()};
+    std::unique_ptr<test::FakeAccessibilityLauncher> launcher;
     std::vector<std::pair<std::string, std::string>> events;
 };
 
@@ -183,7 +118,7 @@ TEST_F(SetupOnTheDesktop, RequestingAccessibilityTurnsTheDesktopsSwitchOn) {
     installSettingsProgram();
     auto coordinator = make();
     request(*coordinator, SetupPermission::accessibility, false);
-    EXPECT_TRUE(launcher->enabled);
+    EXPECT_TRUE(launcher->enabled());
     EXPECT_TRUE(coordinator->access().accessibility());
     EXPECT_TRUE(wrote("setup_request", "accessibility"));
     EXPECT_FALSE(fs::exists(opened)) << "no settings needed";
@@ -219,5 +154,3 @@ TEST_F(SetupOnTheDesktop, WithoutASettingsProgramTheProblemSaysWhereToLook) {
 
 } // namespace
 } // namespace mirvak
-
-#include "SetupOnTheDesktopTest.moc"

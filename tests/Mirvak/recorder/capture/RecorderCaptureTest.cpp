@@ -3,19 +3,11 @@
 // tone: start, pause, resume as a new capture epoch, stop, a paused
 // recording stopped by the recorder alone, and a worker killed mid-recording.
 
-#include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
-#include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/FileContents.h"
-#include "tests/support/app/SavedSetup.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/app/TestWindow.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "tests/Mirvak/recorder/capture/RecorderCaptureFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,26 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-std::vector<nlohmann::json> jsonLines(const fs::path& file) {
-    std::vector<nlohmann::json> lines;
-    std::ifstream input(file);
-    std::string line;
-    while (std::getline(input, line)) {
-        lines.push_back(json::parse(line));
-    }
-    return lines;
-}
-
-std::vector<nlohmann::json> recorderEntries(const fs::path& folder, const std::string& kind) {
-    std::vector<nlohmann::json> result;
-    for (auto& entry : jsonLines(folder / "recorder-events.jsonl")) {
-        if (entry.at("kind") == kind) {
-            result.push_back(entry);
-        }
-    }
-    return result;
-}
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
@@ -59,65 +31,24 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class RecorderCapture : public testing::Test {
+class RecorderCapture : public RecorderCaptureFixture {
 protected:
     RecorderCapture() {
-        TestWindow::Options options;
-        options.width = 640;
-        options.height = 360;
-        options.frameRate = 15;
-        options.toneFrequency = 440;
-        window = std::make_unique<TestWindow>(options);
-
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.workerExecutable = MIRVAK_EXECUTABLE;
-        fs::create_directories(library());
-        store = std::make_unique<RecorderStore>(Archive(library()), environment);
+        showWindow(640, 360);
+        makeStore();
         QObject::connect(store.get(), &RecorderStore::changed, [this] {
             if (phases.empty() || phases.back() != store->phase()) {
                 phases.push_back(store->phase());
             }
         });
-
-        OnboardingConfiguration setup = store->onboarding().configuration();
-        setup.completed = true;
-        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
-        RecordingOptions recording;
-        recording.video = true;
-        recording.applicationAudio = true;
-        store->setRecordingOptions(recording);
-        store->setWindows({WindowChoice{window->windowID(), "Sounding window", "ffplay"}});
-        store->setWindowID(window->windowID());
+        chooseWindow();
     }
 
-    fs::path library() const { return folder.path() / "Library"; }
-
-    static bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
-    }
     bool waitForPhase(const std::string& phase) {
         return serveUntil([&] { return store->phase() == phase; });
     }
     bool waitForExit() {
         return serveUntil([&] { return store->process() == nullptr; });
-    }
-    std::string problemText() const { return store->problem() ? store->problem()->message : std::string(); }
-
-    // Starts and waits until the worker reports every source healthy.
-    fs::path startRecording() {
-        store->startRecording(false, std::nullopt, false);
-        EXPECT_FALSE(store->problem()) << problemText();
-        EXPECT_TRUE(waitForPhase("Recording")) << store->phase();
-        return store->activeDirectory().value_or(fs::path());
     }
     // Pauses and waits until the pause is complete.
     void pause() {
@@ -128,9 +59,6 @@ protected:
         EXPECT_EQ(store->phase(), "Paused");
     }
 
-    TemporaryFolder folder;
-    std::unique_ptr<TestWindow> window;
-    std::unique_ptr<RecorderStore> store;
     std::vector<std::string> phases;
 };
 
@@ -148,8 +76,7 @@ TEST_F(RecorderCapture, StartPauseResumeStop) {
     nlohmann::json comparable = parsed;
     comparable["directory"] = "<folder>";
     comparable["windowID"] = "<window>";
-    EXPECT_EQ(comparable, json::parse(readFile(fs::path(MIRVAK_SOURCE_DIR)
-                                               / "tests/Mirvak/recorder/capture/capture-request.json")))
+    EXPECT_EQ(comparable, json::parse(readFile(fs::path(MIRVAK_SOURCE_DIR) / "tests/Mirvak/recorder/capture/capture-request.json")))
         << requestText;
     EXPECT_EQ(CaptureRequest::fromJSON(parsed).directory, folder);
     EXPECT_EQ(parsed["windowID"], window->windowID());

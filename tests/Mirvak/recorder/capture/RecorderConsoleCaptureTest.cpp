@@ -6,8 +6,8 @@
 // setup's ten-second test recording.
 
 #include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
+#include "tests/Mirvak/recorder/capture/RecorderCaptureFixture.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestWindow.h"
@@ -27,26 +27,6 @@ namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<nlohmann::json> jsonLines(const fs::path& file) {
-    std::vector<nlohmann::json> lines;
-    std::ifstream input(file);
-    for (std::string line; std::getline(input, line);) {
-        lines.push_back(json::parse(line));
-    }
-    return lines;
-}
-
-// The recorder's journal entries of one kind in a meeting folder.
-std::vector<nlohmann::json> recorderEntries(const fs::path& folder, const std::string& kind) {
-    std::vector<nlohmann::json> result;
-    for (auto& entry : jsonLines(folder / "recorder-events.jsonl")) {
-        if (entry.at("kind") == kind) {
-            result.push_back(entry);
-        }
-    }
-    return result;
-}
 
 // Waits until the worker's journal of `folder` holds `text`, within a
 // generous bound (a fault, not a speed claim).
@@ -77,31 +57,15 @@ protected:
     // Starts the console over a library whose setup is complete, with the
     // real worker; `flags` are added.
     void launch(std::vector<std::string> flags = {}) {
-        ChildProcess::Options console;
-        console.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/recorder-console";
-        console.arguments = {"--library", library().string(), "--setup-complete", "--worker", MIRVAK_EXECUTABLE};
-        console.arguments.insert(console.arguments.end(), flags.begin(), flags.end());
-        console.standardInput = ChildProcess::Stream::pipe;
-        process = std::make_unique<ChildProcess>(console);
+        console = std::make_unique<RecorderConsole>(library(), MIRVAK_EXECUTABLE, flags);
     }
-    void TearDown() override {
-        if (process) {
-            process->writeToStandardInput("quit\n");
-            EXPECT_TRUE(process->wait().succeeded());
-        }
-    }
+    // The console quits (and its recording ends) before anything the test
+    // set up around it is taken down.
+    void TearDown() override { console.reset(); }
 
     fs::path library() const { return folder.path() / "Library"; }
 
-    nlohmann::json ask(const std::string& command) {
-        process->writeToStandardInput(command + "\n");
-        const auto line = process->readLine();
-        if (!line) {
-            ADD_FAILURE() << "no answer to " << command;
-            return nlohmann::json::object();
-        }
-        return json::parse(*line);
-    }
+    nlohmann::json ask(const std::string& command) { return console->ask(command); }
     void expectPhase(const std::string& phase, int seconds = 60) {
         const auto answer = ask("wait-phase " + phase + " " + std::to_string(seconds));
         EXPECT_EQ(answer.value("timedOut", true), false) << answer.dump();
@@ -109,13 +73,12 @@ protected:
 
     TemporaryFolder folder;
     std::unique_ptr<TestWindow> window;
-    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<RecorderConsole> console;
 };
 
 TEST_F(RecorderConsoleCapture, StartPauseResumeStop) {
     launch();
-    const auto started = ask("start --window " + std::to_string(window->windowID())
-                             + " --title Console check --options video applicationAudio");
+    const auto started = ask("start --window " + std::to_string(window->windowID()) + " --title Console check --options video applicationAudio");
     EXPECT_EQ(started["problem"], nullptr) << started.dump();
     EXPECT_EQ(started["phase"], "Starting capture");
     expectPhase("Recording · verifying");
@@ -163,8 +126,7 @@ TEST_F(RecorderConsoleCapture, DetectionStartsPausesResumesInAnotherWindowAndSto
     EXPECT_EQ((*found)["bundleID"], "ffplay");
     EXPECT_EQ((*found)["title"], window->title());
 
-    const nlohmann::json started = ask("detect-start --pid " + std::to_string(window->processID())
-                                       + " --bundle ffplay --title " + window->title());
+    const nlohmann::json started = ask("detect-start --pid " + std::to_string(window->processID()) + " --bundle ffplay --title " + window->title());
     ASSERT_EQ(started["error"], nullptr) << started.dump();
     EXPECT_EQ(started["windowID"], window->windowID());
     const std::string detectionID = started["currentDetectionID"];
@@ -217,8 +179,7 @@ TEST_F(RecorderConsoleCapture, ADetectedMeetingWithoutItsWindowIsNotRecorded) {
     EXPECT_EQ(refused["currentDetectionID"], nullptr);
     EXPECT_EQ(refused["entries"].size(), 0u);
     // The reservation was released: the same meeting in a real window starts.
-    const nlohmann::json started = ask("detect-start --window " + std::to_string(window->windowID())
-                                       + " --bundle ffplay --title " + window->title());
+    const nlohmann::json started = ask("detect-start --window " + std::to_string(window->windowID()) + " --bundle ffplay --title " + window->title());
     EXPECT_EQ(started["error"], nullptr) << started.dump();
     expectPhase("Recording");
     ask("detect-stop Explicit leave");
@@ -333,7 +294,6 @@ TEST_F(RecorderConsoleCapture, EvidenceOfAJoinedMeetingRecordsItUntilItIsLeft) {
     }
     EXPECT_FALSE(contains(meetingKinds, "startup"));
     EXPECT_EQ(exported["events"].size(), daily.size());
-
 }
 
 // The setup's check before a manual start looks at the real windows: a

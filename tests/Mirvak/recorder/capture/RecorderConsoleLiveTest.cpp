@@ -5,13 +5,13 @@
 // the assistant and insights panels, checked against the files they save.
 
 #include "Mirvak/assistant/AIPreferences.h"
-#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/recorder/capture/RecorderCaptureFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,29 +40,13 @@ protected:
         preferences.localModel = "m";
         preferences.localBaseURL = provider.url("/v1").absoluteString();
         preferences.save(defaults);
-        ChildProcess::Options console;
-        console.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/recorder-console";
-        console.arguments = {"--library", library().string(), "--setup-complete", "--worker",
-                             std::string(MIRVAK_BINARY_DIR) + "/tests/fake-capture-worker"};
-        console.standardInput = ChildProcess::Stream::pipe;
-        process = std::make_unique<ChildProcess>(console);
-    }
-    void TearDown() override {
-        process->writeToStandardInput("quit\n");
-        EXPECT_TRUE(process->wait().succeeded());
+        console = std::make_unique<RecorderConsole>(library(),
+                                                    std::string(MIRVAK_BINARY_DIR) + "/tests/fake-capture-worker");
     }
 
     fs::path library() const { return folder.path() / "Library"; }
 
-    nlohmann::json ask(const std::string& command) {
-        process->writeToStandardInput(command + "\n");
-        const auto line = process->readLine();
-        if (!line) {
-            ADD_FAILURE() << "no answer to " << command;
-            return nlohmann::json::object();
-        }
-        return json::parse(*line);
-    }
+    nlohmann::json ask(const std::string& command) { return console->ask(command); }
 
     // Until `file` holds `text`, within a generous bound (a fault, not a
     // speed claim): saves run in the background.
@@ -83,7 +67,7 @@ protected:
     FakeServer provider{streamAnswer(dataEvents({R"({"choices":[{"index":0,"delta":{"content":"The deck"}}]})",
                                                  R"({"choices":[{"index":0,"delta":{"content":" by Friday."}}]})",
                                                  R"({"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})"}))};
-    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<RecorderConsole> console;
 };
 
 TEST_F(RecorderConsoleLive, InsightsAndTheAssistantFollowTheLiveTranscript) {

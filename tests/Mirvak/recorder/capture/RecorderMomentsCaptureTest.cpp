@@ -3,18 +3,10 @@
 // and how a failed write is reported during and after the recording.
 
 #include "Mirvak/catalog/CatalogService.h"
-#include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/app/SavedSetup.h"
-#include "tests/support/app/TestWindow.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "tests/Mirvak/recorder/capture/RecorderCaptureFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,55 +45,21 @@ public:
     std::vector<Held> held;
 };
 
-class RecorderMoments : public testing::Test {
+class RecorderMoments : public RecorderCaptureFixture {
 protected:
     RecorderMoments() {
-        TestWindow::Options options;
-        options.width = 320;
-        options.height = 240;
-        options.frameRate = 15;
-        options.toneFrequency = 440;
-        window = std::make_unique<TestWindow>(options);
-
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.workerExecutable = MIRVAK_EXECUTABLE;
-        environment.makeCatalogService = [this](const Archive& archive) {
+        showWindow(320, 240);
+        makeStore([this](const Archive& archive) {
             catalog = std::make_shared<HeldMoments>(archive);
             return catalog;
-        };
-        fs::create_directories(folder.path() / "Library");
-        store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
-        OnboardingConfiguration setup = store->onboarding().configuration();
-        setup.completed = true;
-        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
-        RecordingOptions recording;
-        recording.video = true;
-        recording.applicationAudio = true;
-        store->setRecordingOptions(recording);
-        store->setWindows({WindowChoice{window->windowID(), "Sounding window", "ffplay"}});
-        store->setWindowID(window->windowID());
+        });
+        chooseWindow();
         store->setTitle("Standup");
     }
 
-    static bool serveUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
+    bool writesDone() {
+        return serveUntil([&] { return store->pendingMomentWrites() == 0; });
     }
-    fs::path startRecording() {
-        store->startRecording(false, std::nullopt, false);
-        EXPECT_FALSE(store->problem()) << (store->problem() ? store->problem()->message : "");
-        EXPECT_TRUE(serveUntil([&] { return store->phase() == "Recording"; })) << store->phase();
-        return store->activeDirectory().value_or(fs::path());
-    }
-    bool writesDone() { return serveUntil([&] { return store->pendingMomentWrites() == 0; }); }
     // The failure of a waited mark, as users read it.
     std::string waitedMarkFailure() {
         std::optional<std::string> failure;
@@ -119,10 +77,7 @@ protected:
         return failure.value_or("no answer");
     }
 
-    TemporaryFolder folder;
-    std::unique_ptr<TestWindow> window;
     std::shared_ptr<HeldMoments> catalog;
-    std::unique_ptr<RecorderStore> store;
 };
 
 TEST_F(RecorderMoments, TwoMarksWithinASecondAreBothSavedAtTheirOffsets) {

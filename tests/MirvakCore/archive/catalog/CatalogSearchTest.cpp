@@ -208,66 +208,134 @@ std::vector<std::string> referenceHits(SQLiteDatabase& database, const std::stri
 // A library made for ties: few words, short utterances, meetings that
 // share their start, utterances that share theirs, and sources re-indexed
 // so that rowids do not follow meetings.
-class CatalogSearchOrder : public CatalogFixture {};
+class CatalogSearchOrder : public CatalogFixture {
+protected:
+    const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+
+    void addMeetings(int count) {
+        const std::optional<MeetingProvider> providers[] = {std::nullopt, MeetingProvider::zoom, MeetingProvider::meet};
+        for (int index = 0; index < count; ++index) {
+            meetings.push_back(meeting("Meeting " + std::to_string(index), 1000.0 * static_cast<double>(random() % 8),
+                                       providers[random() % std::size(providers)]));
+            catalog->upsert(meetings.back(), "/library/" + std::to_string(index));
+        }
+    }
+    // Indexes a revision of `source` of meeting `index` with up to
+    // `mostUtterances` utterances of up to `mostWords` words each.
+    void indexSource(const std::string& revisionID, std::size_t index, const char* source, int mostUtterances,
+                     int mostWords) {
+        std::vector<TranscriptUtterance> utterances;
+        double start = 0;
+        const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(mostUtterances));
+        for (int u = 0; u < count; ++u) {
+            std::string text;
+            const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(mostWords));
+            for (int w = 0; w < length; ++w) {
+                text += (w ? " " : "") + words[random() % words.size()];
+            }
+            start += static_cast<double>(random() % 2);
+            utterances.push_back({"u" + std::to_string(u), start, start + 0.5, text, std::nullopt, std::nullopt});
+        }
+        catalog->index(
+            TranscriptDocument(revisionID, meetings[index].id(), source, "base.en", "en", std::move(utterances)));
+    }
+    // Random queries, filters and limits: the search and the single
+    // statement give the same rows in the same order.
+    void expectTheSingleStatementsOrder(int trials) {
+        const std::optional<std::string> providerFilters[] = {std::nullopt, "zoom", "meet", "teams"};
+        const std::optional<Date> dates[] = {std::nullopt, Date{0}, Date{3000}, Date{5000}, Date{7000}};
+        const std::int64_t limits[] = {1, 3, 10, 25, 100, 1000};
+        for (int trial = 0; trial < trials; ++trial) {
+            std::string query;
+            const int terms = 1 + static_cast<int>(random() % 3);
+            for (int t = 0; t < terms; ++t) {
+                query += (t ? " " : "") + words[random() % words.size()];
+            }
+            if (random() % 5 == 0) {
+                query = "\"" + words[random() % words.size()] + " " + words[random() % words.size()] + "\"";
+            }
+            const auto& provider = providerFilters[random() % std::size(providerFilters)];
+            const auto& from = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
+            const auto& through = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
+            const auto& before = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
+            const std::int64_t limit = limits[random() % std::size(limits)];
+            std::vector<std::string> found;
+            for (const TranscriptSearchHit& hit : catalog->search(query, provider, from, through, before, limit)) {
+                found.push_back(hit.id());
+            }
+            ASSERT_EQ(found, referenceHits(*raw, query, provider, from, through, before, limit))
+                << query << " provider " << provider.value_or("-") << " limit " << limit;
+        }
+    }
+
+    std::mt19937 random{20261218};
+    std::vector<Meeting> meetings;
+};
 
 TEST_F(CatalogSearchOrder, MatchesTheSingleStatementForEveryQueryFilterAndLimit) {
-    std::mt19937 random(20261218);
-    const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
-    const std::optional<MeetingProvider> providers[] = {std::nullopt, MeetingProvider::zoom, MeetingProvider::meet};
-    std::vector<Meeting> meetings;
-    for (int index = 0; index < 40; ++index) {
-        meetings.push_back(meeting("Meeting " + std::to_string(index),
-                                   1000.0 * static_cast<double>(random() % 8),
-                                   providers[random() % std::size(providers)]));
-        catalog->upsert(meetings.back(), "/library/" + std::to_string(index));
-    }
+    addMeetings(40);
     for (int round = 0; round < 2; ++round) {
         for (std::size_t index = 0; index < meetings.size(); ++index) {
             for (const char* source : {"mic", "app"}) {
-                std::vector<TranscriptUtterance> utterances;
-                double start = 0;
-                const int count = 1 + static_cast<int>(random() % 12);
-                for (int u = 0; u < count; ++u) {
-                    std::string text;
-                    const int length = 1 + static_cast<int>(random() % 4);
-                    for (int w = 0; w < length; ++w) {
-                        text += (w ? " " : "") + words[random() % words.size()];
-                    }
-                    start += static_cast<double>(random() % 2);
-                    utterances.push_back({"u" + std::to_string(u), start, start + 0.5, text, std::nullopt,
-                                          std::nullopt});
-                }
-                catalog->index(TranscriptDocument("r" + std::to_string(round) + "-" + std::to_string(index) + source,
-                                                  meetings[index].id(), source, "base.en", "en",
-                                                  std::move(utterances)));
+                indexSource("r" + std::to_string(round) + "-" + std::to_string(index) + source, index, source, 12, 4);
             }
         }
     }
+    expectTheSingleStatementsOrder(400);
+}
 
-    const std::optional<std::string> providerFilters[] = {std::nullopt, "zoom", "meet", "teams"};
-    const std::optional<Date> dates[] = {std::nullopt, Date{0}, Date{3000}, Date{5000}, Date{7000}};
-    const std::int64_t limits[] = {1, 3, 10, 25, 100, 1000};
-    for (int trial = 0; trial < 400; ++trial) {
-        std::string query;
-        const int terms = 1 + static_cast<int>(random() % 3);
-        for (int t = 0; t < terms; ++t) {
-            query += (t ? " " : "") + words[random() % words.size()];
+// Common words match thousands of utterances, whose lengths the search
+// keeps in memory between searches: they must follow every write,
+// including one that gives a deleted row's id to a row of another length.
+TEST_F(CatalogSearchOrder, LargeLibrariesKeepTheOrderAcrossLaterWrites) {
+    addMeetings(60);
+    for (std::size_t index = 0; index < meetings.size(); ++index) {
+        for (const char* source : {"mic", "app"}) {
+            indexSource("r-" + std::to_string(index) + source, index, source, 60, 8);
         }
-        if (random() % 5 == 0) {
-            query = "\"" + words[random() % words.size()] + " " + words[random() % words.size()] + "\"";
-        }
-        const auto& provider = providerFilters[random() % std::size(providerFilters)];
-        const auto& from = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
-        const auto& through = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
-        const auto& before = random() % 3 == 0 ? dates[random() % std::size(dates)] : std::nullopt;
-        const std::int64_t limit = limits[random() % std::size(limits)];
-        std::vector<std::string> found;
-        for (const TranscriptSearchHit& hit : catalog->search(query, provider, from, through, before, limit)) {
-            found.push_back(hit.id());
-        }
-        ASSERT_EQ(found, referenceHits(*raw, query, provider, from, through, before, limit))
-            << query << " provider " << provider.value_or("-") << " limit " << limit;
     }
+    ASSERT_GT(catalog->search("alpha", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1).size(), 0u);
+    expectTheSingleStatementsOrder(60);
+    for (int write = 0; write < 3; ++write) {
+        // The newest rows go and new ones take their ids.
+        indexSource("again-" + std::to_string(write), meetings.size() - 1, "app", 60, 8);
+        expectTheSingleStatementsOrder(30);
+        // A meeting's rows go and none come back.
+        catalog->index(TranscriptDocument("empty-" + std::to_string(write), meetings[static_cast<std::size_t>(write)].id(),
+                                          "mic", "base.en", "en", {}));
+        expectTheSingleStatementsOrder(30);
+    }
+}
+
+// How rare each word is weighs it against the others, and writes change
+// it: the same two utterances swap places once one word becomes common.
+TEST_F(CatalogSearch, AWordThatBecomesCommonWeighsLessAfterTheWrite) {
+    const Meeting other = meeting("Other", 500);
+    catalog->upsert(other, "/library/other");
+    std::vector<std::string> filler(200, "filler words only");
+    for (int index = 0; index < 30; ++index) {
+        filler.push_back("bravo here");
+    }
+    catalog->index(revision("f1", other.id(), "app", filler, 10));
+    catalog->index(revision("t1", manual.id(), "app", {"alpha alpha bravo", "alpha bravo bravo"}, 10));
+    EXPECT_EQ(ids("alpha bravo", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2),
+              (std::vector<std::string>{"t1:u1", "t1:u2"}))
+        << "the rarer alpha counts more";
+    catalog->index(revision("f2", other.id(), "mic", std::vector<std::string>(60, "alpha there"), 10));
+    EXPECT_EQ(ids("alpha bravo", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2),
+              (std::vector<std::string>{"t1:u2", "t1:u1"}))
+        << "now bravo is the rarer word";
+}
+
+// The search keeps its statements between searches; none of them may keep
+// a read open, or the next search would look at the old snapshot.
+TEST_F(CatalogSearch, EachSearchSeesWhatAnotherProcessWroteSinceTheLastOne) {
+    EXPECT_EQ(ids("noon"), (std::vector<std::string>{"g1:u1"}));
+    Catalog elsewhere(file);
+    elsewhere.index(revision("m2", manual.id(), "app", {"lunch at noon"}, 20));
+    EXPECT_EQ(ids("noon").size(), 2u);
+    elsewhere.index(revision("m3", manual.id(), "app", {}, 30));
+    EXPECT_EQ(ids("noon"), (std::vector<std::string>{"g1:u1"}));
 }
 
 } // namespace
