@@ -81,8 +81,10 @@ void TranscriptSubtitleExportModel::prepare(const TranscriptDocument& document, 
     // The same meeting by its exact id: another letter case is another
     // meeting's revision.
     if (document.meetingID != entry.meeting.id()) {
-        store(problem_, std::optional<std::string>(otherMeetingProblem));
-        emit changed();
+        dirty = store(problem_, std::optional<std::string>(otherMeetingProblem)) || dirty;
+        if (dirty) {
+            emit changed();
+        }
         return;
     }
     request_ = Request{Uuid::random(), document, entry, proposedFilename(document, entry)};
