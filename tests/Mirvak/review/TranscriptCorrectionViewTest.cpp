@@ -266,6 +266,17 @@ TEST_F(TranscriptCorrectionViewTest, WhileSavingNothingClosesTheSheet) {
     EXPECT_EQ(saved[0].document.id, "NEW");
 }
 
+TEST_F(TranscriptCorrectionViewTest, PicturesInBothSchemes) {
+    for (const Theme::Scheme scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
+        useScheme(scheme);
+        allowed = scheme == Theme::Scheme::light;
+        const auto view = sheet(1);
+        view->textEditor()->setPlainText("budget review for Thursday");
+        saveArtifact(*view, std::string("transcript-correction-") +
+                                (scheme == Theme::Scheme::dark ? "dark-unavailable" : "light-editing") + ".png");
+    }
+}
+
 TEST_F(TranscriptCorrectionViewTest, KeysFollowTheFocusedField) {
     HeldCorrections held{Archive(temporary.path() / "Library")};
     const auto view = sheet(0, held);
