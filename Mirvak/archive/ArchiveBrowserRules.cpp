@@ -6,6 +6,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/Uuid.h"
 
 #include <algorithm>
 
@@ -122,6 +123,24 @@ void ArchiveBrowserRules::applySavedSearch(RecorderStore& store, ArchiveWorkspac
     }
     workspace.setFilter(search.filter);
     workspace.setProblem(std::nullopt);
+}
+
+ArchiveSavedSearch ArchiveBrowserRules::currentSearch(RecorderStore& store,
+                                                     const ArchiveWorkspaceModel& workspace) {
+    ArchiveSavedSearch search;
+    search.id = Uuid::random().text();
+    search.query = store.search();
+    search.usesMeaning = store.semanticSearch().mode() == ArchiveSearchMode::meaning;
+    search.provider = store.archiveProvider();
+    if (store.archiveDatesEnabled()) {
+        search.fromDay = store.archiveFrom();
+        search.throughDay = store.archiveThrough();
+    }
+    if (store.archiveSection().kind == ArchiveSection::Kind::collection) {
+        search.collectionID = store.archiveSection().payload;
+    }
+    search.filter = workspace.filter();
+    return search;
 }
 
 } // namespace mirvak

@@ -72,6 +72,11 @@ struct ArchiveBrowserRules {
     // that is gone only sets the workspace's problem.
     static void applySavedSearch(RecorderStore& store, ArchiveWorkspaceModel& workspace,
                                  const ArchiveSavedSearch& search);
+    // The current search as the save-search sheet keeps it: a new id, no
+    // name, the text as typed, the mode, provider, the days only while the
+    // range is on, the collection of a collection section, the
+    // organisation filter.
+    static ArchiveSavedSearch currentSearch(RecorderStore& store, const ArchiveWorkspaceModel& workspace);
 };
 
 } // namespace mirvak

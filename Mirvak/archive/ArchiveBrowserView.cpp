@@ -1,6 +1,8 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
 #include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/archive/ArchiveFiltersPopover.h"
+#include "Mirvak/archive/ArchiveOrganizationSheets.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
@@ -17,7 +19,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -75,6 +76,7 @@ ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceReg
     setBackgroundRole(QPalette::Window);
     workspace_ = new ArchiveWorkspaceModel(workspaces.repository(store_.archive().root()), this);
     collections_ = std::make_unique<RecorderCollectionsStore>(store_);
+    sheets_ = new ArchiveOrganizationSheets(store_, *workspace_, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -344,6 +346,7 @@ ArchivePresentationContext ArchiveBrowserView::presentationContext() const {
     context.bindings = &self->bindings_;
     context.workspace = workspace_;
     context.store = &self->store_;
+    context.previews = self->presentations_.previews.get();
     return context;
 }
 
@@ -481,37 +484,13 @@ void ArchiveBrowserView::showMembership() {
 }
 
 void ArchiveBrowserView::showFiltersPopover() {
-    // The provider, date and organisation filters fill this popover.
-    auto* popover = new QFrame(this, Qt::Popup);
-    popover->setObjectName("filtersPopover");
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setFrameShape(QFrame::StyledPanel);
-    popover->setFixedWidth(340);
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-    auto* heading = new QLabel("Filter recordings", popover);
-    heading->setFont(scaled(heading->font(), 1.0, QFont::DemiBold));
-    column->addWidget(heading);
-    popover->adjustSize();
-    popover->move(filters_->mapToGlobal(QPoint(0, filters_->height() + 4)));
-    popover->show();
+    (new ArchiveFiltersPopover(store_, *workspace_, this))->popUp(filters_);
 }
 
-void ArchiveBrowserView::showSavedSearches() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("savedSearchesMenu");
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto& searches = workspace_->document().savedSearches;
-    if (searches.empty()) {
-        menu->addAction("No Saved Searches")->setEnabled(false);
-    }
-    for (const ArchiveSavedSearch& search : searches) {
-        menu->addAction(QString::fromStdString(search.name), this, [this, search] {
-            ArchiveBrowserRules::applySavedSearch(store_, *workspace_, search);
-        });
-    }
-    menu->popup(savedSearches_->mapToGlobal(QPoint(0, savedSearches_->height() + 4)));
+void ArchiveBrowserView::showSavedSearches() { sheets_->showSavedSearches(savedSearches_); }
+
+bool ArchiveBrowserView::organizationEditorPresented() const {
+    return membership_ != nullptr || sheets_->isEditorPresented();
 }
 
 } // namespace mirvak

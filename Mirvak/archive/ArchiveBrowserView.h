@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class ArchiveEmptyStateView;
+class ArchiveOrganizationSheets;
 class ArchiveWorkspaceModel;
 class ArchiveWorkspaceRegistry;
 class CollectionsStore;
@@ -60,9 +61,10 @@ public:
     ArchiveBrowserRules::Content content() const { return content_; }
     ArchivePresentation* presentation() const { return presentation_; }
     const ArchivePresentationBindings& bindings() const { return bindings_; }
-    // Whether the organisation sheets (membership) are up, for the search
-    // field's focus.
-    bool organizationEditorPresented() const { return membership_ != nullptr; }
+    // Whether an organisation sheet (membership, tags, save search) is up,
+    // for the search field's focus.
+    bool organizationEditorPresented() const;
+    ArchiveOrganizationSheets& organizationSheets() const { return *sheets_; }
 
     QLabel* titleLabel() const { return title_; }
     QLabel* countLabel() const { return count_; }
@@ -151,6 +153,7 @@ private:
     QListWidget* matchList_ = nullptr;
     std::vector<TranscriptSearchHit> shownMatches_;
     QWidget* membership_ = nullptr;
+    ArchiveOrganizationSheets* sheets_ = nullptr;
     bool refreshScheduled_ = false;
 };
 

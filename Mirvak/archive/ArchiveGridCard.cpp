@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchiveGridRules.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "Mirvak/archive/ArchiveWorkspaceBadges.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QFontMetricsF>
@@ -52,14 +53,6 @@ QPixmap symbolPixmap(const char* symbol, int side, qreal ratio, const QColor& co
         found = cache.emplace(key, SymbolIcon::tinted(symbol, side, ratio, color)).first;
     }
     return found->second;
-}
-
-std::string tagsText(const MeetingWorkspaceMetadata& marks) {
-    std::string text;
-    for (const std::string& tag : marks.tags) {
-        text += (text.empty() ? "" : ", ") + tag;
-    }
-    return text;
 }
 
 bool hasBadges(const MeetingWorkspaceMetadata& marks) { return marks.isFavorite || marks.reviewLater || !marks.tags.empty(); }
@@ -219,7 +212,7 @@ void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QWidget
             markX += drawLine(painter, "bookmark.fill", QString(), fonts.caption, secondary, markX, y, iconSide) + 6;
         }
         if (!marks.tags.empty()) {
-            drawLine(painter, nullptr, qt(tagsText(marks)), fonts.caption, secondary, markX, y, x + width - markX);
+            drawLine(painter, nullptr, ArchiveWorkspaceBadges::tagsText(marks.tags), fonts.caption, secondary, markX, y, x + width - markX);
         }
         y += caption;
     }

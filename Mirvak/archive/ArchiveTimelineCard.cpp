@@ -2,6 +2,7 @@
 
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "Mirvak/archive/ArchiveWorkspaceBadges.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -46,14 +47,6 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int ma
 
 int lineHeight(const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
-}
-
-QString joinedTags(const std::vector<std::string>& tags) {
-    QStringList list;
-    for (const std::string& tag : tags) {
-        list << QString::fromStdString(tag);
-    }
-    return list.join(", ");
 }
 
 // A symbol and its label on one line, as the meta row shows them; returns
@@ -127,7 +120,7 @@ ArchiveTimelineCard ArchiveTimelineCard::make(const ArchiveEntry& entry, const s
         const MeetingWorkspaceMetadata marks = workspace->document().metadata(entry.id());
         card.favorite_ = marks.isFavorite;
         card.reviewLater_ = marks.reviewLater;
-        card.tags_ = joinedTags(marks.tags);
+        card.tags_ = ArchiveWorkspaceBadges::tagsText(marks.tags);
     }
     card.descriptionLine_ = QString::fromStdString(description ? *description : entry.sourcesText());
     card.description_ = wrapped(card.descriptionLine_, fonts.callout, column, 2);

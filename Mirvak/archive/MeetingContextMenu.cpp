@@ -1,6 +1,6 @@
 #include "Mirvak/archive/MeetingContextMenu.h"
 
-#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/archive/ArchiveWorkspaceActions.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/archive/UndoStackRegistrar.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
@@ -34,7 +34,7 @@ MeetingContextMenu::MeetingContextMenu(const ArchiveEntry& entry, std::function<
     });
     addSeparator();
 
-    addWorkspaceActions(entry, environment.workspace);
+    ArchiveWorkspaceActions::addTo(*this, entry, environment.workspace);
 
     RecorderStore* store = environment.store;
     QPointer<RecorderStore> guard(store);
@@ -65,39 +65,6 @@ MeetingContextMenu::MeetingContextMenu(const ArchiveEntry& entry, std::function<
 }
 
 MeetingContextMenu::~MeetingContextMenu() = default;
-
-void MeetingContextMenu::addWorkspaceActions(const ArchiveEntry& entry, ArchiveWorkspaceModel* workspace) {
-    const bool ready = workspace && workspace->isLoaded() && !workspace->isSaving() && !workspace->isLoading();
-    const MeetingWorkspaceMetadata marks =
-        workspace ? workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
-    QPointer<ArchiveWorkspaceModel> guard(workspace);
-    const std::string id = entry.id();
-
-    QAction* favorite = marks.isFavorite ? addItem(*this, "favoriteToggle", "Remove from Favorites", "star.slash")
-                                         : addItem(*this, "favoriteToggle", "Add to Favorites", "star");
-    favorite->setEnabled(ready);
-    connect(favorite, &QAction::triggered, this, [guard, id, flag = !marks.isFavorite] {
-        if (guard) {
-            guard->apply(ArchiveWorkspaceChange::favorite(id, flag));
-        }
-    });
-    QAction* later = marks.reviewLater
-                         ? addItem(*this, "reviewLaterToggle", "Remove from Review Later", "bookmark.slash")
-                         : addItem(*this, "reviewLaterToggle", "Review Later", "bookmark");
-    later->setEnabled(ready);
-    connect(later, &QAction::triggered, this, [guard, id, flag = !marks.reviewLater] {
-        if (guard) {
-            guard->apply(ArchiveWorkspaceChange::reviewLater(id, flag));
-        }
-    });
-    QAction* tags = addItem(*this, "editTags", "Edit Tags…", "tag");
-    tags->setEnabled(ready);
-    connect(tags, &QAction::triggered, this, [guard, entry] {
-        if (guard) {
-            guard->setTagEntry(entry);
-        }
-    });
-}
 
 std::shared_ptr<UndoRegistrar> MeetingContextMenu::undoOfWindow(QWidget* widget) {
     QWidget* window = widget ? widget->window() : nullptr;

@@ -26,7 +26,7 @@ class UndoRegistrar;
 // Every item acts through the recorder or the workspace model: the rename
 // opens the window's rename sheet, the trash registers its undo on the
 // window's undo stack. Without a recorder the items that need it are
-// disabled; without a workspace its marks are. GUI thread only; the menu
+// disabled; without a workspace its marks are left out. GUI thread only; the menu
 // reads the recorder when it is made, so make one per request.
 class MeetingContextMenu : public QMenu {
     Q_OBJECT
@@ -51,8 +51,6 @@ public:
         "Move this meeting to Mirvak’s Trash. You can undo this or restore it from Trash.";
 
 private:
-    void addWorkspaceActions(const ArchiveEntry& entry, ArchiveWorkspaceModel* workspace);
-
     CollectionsStore* collections_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "Mirvak/shell/ContentView.h"
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -178,9 +179,10 @@ void ContentView::refresh() {
     }
     updateArchivePane();
     updateMeetingLayer();
-    // The archive browser and the collections page head their pages
-    // themselves.
-    const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_);
+    // The archive browser, the collections page and the Trash head their
+    // pages themselves.
+    const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_) ||
+                            qobject_cast<ArchiveTrashView*>(sectionView_);
     titleHeader_->setVisible(
         !(headedPage && mode_.archiveVisible && mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
     sidebar_->refresh();

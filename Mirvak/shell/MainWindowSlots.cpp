@@ -1,6 +1,8 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchivePreviewLoader.h"
+#include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -46,6 +48,9 @@ MainWindowSlots MainWindowSlots::completed() const {
     if (!screens.workspaces) {
         screens.workspaces = std::make_shared<ArchiveWorkspaceRegistry>();
     }
+    if (!screens.archivePresentations.previews) {
+        screens.archivePresentations.previews = std::make_shared<ArchivePreviewLoader>();
+    }
     if (!screens.archiveSection) {
         screens.archiveSection = [workspaces = screens.workspaces, presentations = screens.archivePresentations](
                                      RecorderStore& store, const ArchiveSection& section, QWidget* parent) -> QWidget* {
@@ -57,6 +62,9 @@ MainWindowSlots MainWindowSlots::completed() const {
                     [defaults] { return ArchiveViewModeSetting::read(*defaults); },
                     [defaults](ArchiveViewMode chosen) { ArchiveViewModeSetting::write(*defaults, chosen); }};
                 return new ArchiveBrowserView(store, *workspaces, std::move(mode), presentations, parent);
+            }
+            if (section.kind == ArchiveSection::Kind::trash) {
+                return new ArchiveTrashView(store, parent);
             }
             if (section.kind == ArchiveSection::Kind::collections) {
                 auto* collections = new RecorderCollectionsStore(store);

@@ -36,7 +36,8 @@ struct MainWindowSlots {
     // The organisation repositories the application shares between its
     // windows' browsers (one per archive root); made here when absent.
     std::shared_ptr<ArchiveWorkspaceRegistry> workspaces;
-    // The archive browser's presentation of each view mode.
+    // The archive browser's presentation of each view mode and the previews'
+    // loader they share (made here when absent, so the application owns one).
     ArchivePresentations archivePresentations;
 
     // Every empty slot filled with its plain page.

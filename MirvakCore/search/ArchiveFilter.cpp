@@ -19,6 +19,11 @@ std::optional<Date> startOfDay(const icu::Calendar& prototype, Date date, int da
     if (!calendar) {
         return std::nullopt;
     }
+    // A zone whose clocks skip midnight (a daylight-saving change at 00:00)
+    // has no 00:00 on that day: the day then starts at its first existing
+    // instant, where a strict calendar would refuse and hide the whole day.
+    calendar->setLenient(true);
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
     UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(date.secondsSince1970 * 1000.0, status);
     const int32_t year = calendar->get(UCAL_YEAR, status);
@@ -30,10 +35,11 @@ std::optional<Date> startOfDay(const icu::Calendar& prototype, Date date, int da
     }
     calendar->clear();
     calendar->set(UCAL_ERA, era);
-    calendar->set(year, month, day, 0, 0, 0);
-    if (days != 0) {
-        calendar->add(UCAL_DATE, days, status);
-    }
+    // The later day is formed from fields (the lenient calendar carries an
+    // overflowing day into the next month) rather than added to a computed
+    // start, which after a skipped midnight lies at 01:00 and would carry
+    // that hour into the next day.
+    calendar->set(year, month, day + days, 0, 0, 0);
     const UDate start = calendar->getTime(status);
     if (U_FAILURE(status)) {
         return std::nullopt;

@@ -22,6 +22,10 @@ bool ArchiveWorkspaceFilter::includes(const MeetingWorkspaceMetadata& metadata, 
         return false;
     }
     if (tag) {
+        // Most meetings carry no tag: they fail without folding anything.
+        if (metadata.tags.empty()) {
+            return false;
+        }
         const std::string wanted = text::folded(*tag);
         if (std::none_of(metadata.tags.begin(), metadata.tags.end(),
                          [&](const std::string& candidate) { return text::folded(candidate) == wanted; })) {

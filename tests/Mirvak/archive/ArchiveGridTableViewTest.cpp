@@ -256,8 +256,9 @@ TEST_F(ArchiveGridTableViewTest, FooterBarFollowsTheSelectionAndTheMenuNeedsARow
     for (QAction* action : menu->actions()) {
         items.push_back(action->isSeparator() ? "—" : action->text().toStdString());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"Open Meeting", "—", "Add to Favorites", "Review Later", "Edit Tags…",
-                                               "Rename Meeting…", "Collections", "Move to Trash"}));
+    // No organisation model is installed here, so no marks are offered.
+    EXPECT_EQ(items,
+              (std::vector<std::string>{"Open Meeting", "—", "Rename Meeting…", "Collections", "Move to Trash"}));
     menu->actions().front()->trigger();
     EXPECT_EQ(opened.back(), rows[1].id());
     delete menu;

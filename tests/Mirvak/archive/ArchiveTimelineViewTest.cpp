@@ -104,7 +104,8 @@ protected:
 
     std::unique_ptr<ArchiveBrowserView> makeBrowser(RecorderStore& store) {
         auto browser = std::make_unique<ArchiveBrowserView>(
-            store, registry, ArchiveBrowserView::ModeBinding{[] { return ArchiveViewMode::timeline; }, {}});
+            store, registry, ArchiveBrowserView::ModeBinding{[] { return ArchiveViewMode::timeline; }, {}},
+            ArchivePresentations{{}, previews});
         browser->resize(1000, 800);
         browser->show();
         EXPECT_TRUE(processEventsUntil([&] { return browser->workspace().isLoaded(); }));
@@ -127,6 +128,8 @@ protected:
     }
 
     ArchiveWorkspaceRegistry registry;
+    // The application's loader, which the browser hands its presentations.
+    std::shared_ptr<ArchivePreviewLoader> previews = std::make_shared<ArchivePreviewLoader>();
 };
 
 TEST_F(ArchiveTimelineViewTest, ThePageGrowsByThirtyWhenTheFooterComesIntoView) {
@@ -271,8 +274,9 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
         }
         return items;
     };
-    const std::vector<std::string> expected = {"Open Meeting", "—", "Add to Favorites", "Review Later",
-                                               "Edit Tags…", "Rename Meeting…", "Collections", "Move to Trash"};
+    // The lone timelines below have no organisation model: no marks.
+    const std::vector<std::string> expected = {"Open Meeting", "—", "Rename Meeting…", "Collections",
+                                               "Move to Trash"};
     for (SessionState state :
          {SessionState::recording, SessionState::paused, SessionState::finalized, SessionState::incomplete}) {
         SCOPED_TRACE(static_cast<int>(state));

@@ -45,6 +45,23 @@ TEST(ArchiveFilterTest, DaylightSavingDaysAreWholeCalendarDays) {
     EXPECT_EQ(filter.before, at("2025-03-10T04:00:00Z"));
 }
 
+// The user's calendar refuses wall times that do not exist. In São Paulo
+// the clocks went from 00:00 to 01:00 on 4 November 2018, so that day starts
+// at 01:00 (-02); the day before ends then too.
+TEST(ArchiveFilterTest, ADayWhoseMidnightWasSkippedStartsAtItsFirstInstant) {
+    auto calendar = calendarIn("America/Sao_Paulo");
+    calendar->setLenient(false);
+    const ArchiveFilter day =
+        ArchiveFilter::make(std::nullopt, at("2018-11-04T15:00:00Z"), at("2018-11-04T15:00:00Z"), *calendar);
+    ASSERT_TRUE(day.isValid());
+    EXPECT_EQ(day.from, at("2018-11-04T03:00:00Z"));
+    EXPECT_EQ(day.before, at("2018-11-05T02:00:00Z"));
+    const ArchiveFilter dayBefore =
+        ArchiveFilter::make(std::nullopt, at("2018-11-03T15:00:00Z"), at("2018-11-03T15:00:00Z"), *calendar);
+    EXPECT_EQ(dayBefore.from, at("2018-11-03T03:00:00Z"));
+    EXPECT_EQ(dayBefore.before, at("2018-11-04T03:00:00Z"));
+}
+
 TEST(ArchiveFilterTest, ReversedDaysIncludeNothing) {
     const auto calendar = calendarIn("UTC");
     const ArchiveFilter filter = ArchiveFilter::make(MeetingProvider::zoom, at("2025-03-05T10:00:00Z"),

@@ -1,0 +1,54 @@
+#include "Mirvak/archive/ArchiveWorkspaceLooks.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+QFont scaled(QFont font, double factor, QFont::Weight weight) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    }
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+QPushButton* ArchiveWorkspaceLooks::linkButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet("QPushButton { color: palette(link); border: none; padding: 0px; text-align: left; }"
+                          "QPushButton:disabled { color: palette(mid); }");
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return button;
+}
+
+QFont ArchiveWorkspaceLooks::caption(const QFont& base) { return scaled(base, 0.85, QFont::Normal); }
+
+QFont ArchiveWorkspaceLooks::callout(const QFont& base) { return scaled(base, 0.95, QFont::Normal); }
+
+QFont ArchiveWorkspaceLooks::headline(const QFont& base) { return scaled(base, 1.0, QFont::DemiBold); }
+
+QFont ArchiveWorkspaceLooks::sheetTitle(const QFont& base) { return scaled(base, 1.35, QFont::Bold); }
+
+QLabel* ArchiveWorkspaceLooks::rowLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setMinimumWidth(std::max(70, label->sizeHint().width()));
+    return label;
+}
+
+QLabel* ArchiveWorkspaceLooks::secondaryLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace mirvak

@@ -1,0 +1,106 @@
+// The Processing settings pane offscreen over a coordinator whose queue
+// holds 10,000 jobs: the pane's first build (which lists the last 100) and
+// the update after one shown job changes state.
+//
+//   build/bench/ProcessingViewsBench
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/processing-views/ProcessingSettingsView.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace mirvak {
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "ProcessingViewsBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        auto* created = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        return created;
+    }();
+    return *instance;
+}
+
+class Queue : public ProcessingScheduling {
+public:
+    std::vector<ProcessingJob> jobs;
+    void refresh(const ProcessingPreferences&, bool, Reply<Refresh> reply) override { reply(Refresh{jobs, {}, {}}); }
+    void requestSpeakerSummary(const ArchiveEntry&, const std::string&, const SummaryPreferences&, bool,
+                               Reply<std::string>) override {}
+    void claim(Reply<std::optional<ProcessingJob>> reply) override { reply(std::optional<ProcessingJob>()); }
+    void returnJob(const ProcessingJob&, Reply<ProcessingDone> reply) override { reply(ProcessingDone{}); }
+    void retry(const std::string&, Reply<ProcessingDone> reply) override { reply(ProcessingDone{}); }
+    void workerExited(const ProcessingJob&, int, Reply<ProcessingDone> reply) override { reply(ProcessingDone{}); }
+};
+
+struct Fixture {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "mirvak-processing-views-bench";
+    UserDefaults defaults{folder / "defaults.json"};
+    CatalogService catalog{Archive(folder / "Library")};
+    std::shared_ptr<Queue> queue = std::make_shared<Queue>();
+    std::unique_ptr<ProcessingCoordinator> coordinator;
+
+    Fixture() {
+        for (int index = 0; index < 10'000; ++index) {
+            ProcessingJob job;
+            job.id = "job-" + std::to_string(index);
+            job.request.kind = ProcessingKind::transcription;
+            job.request.sourceID = "application_audio";
+            job.request.directory = "/home/user/Mirvak/Meeting " + std::to_string(index);
+            job.state = index % 7 == 0 ? ProcessingJobState::failed : ProcessingJobState::succeeded;
+            if (job.state == ProcessingJobState::failed) {
+                job.lastError = "whisper-cli exited with status 1";
+            }
+            queue->jobs.push_back(std::move(job));
+        }
+        ProcessingCoordinator::Services services;
+        services.backend = queue;
+        services.post = [](std::function<void()> work) { work(); };
+        coordinator = std::make_unique<ProcessingCoordinator>(ProcessingPreferences(), std::move(services));
+        coordinator->activate(false);
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+void BM_FirstBuild(benchmark::State& state) {
+    application();
+    Fixture fixture;
+    for (auto _ : state) {
+        ProcessingSettingsView view(*fixture.coordinator, fixture.catalog, fixture.defaults);
+        view.resize(720, 780);
+        benchmark::DoNotOptimize(view.sizeHint());
+    }
+}
+BENCHMARK(BM_FirstBuild)->Unit(benchmark::kMillisecond);
+
+void BM_OneJobChangesState(benchmark::State& state) {
+    application();
+    Fixture fixture;
+    ProcessingSettingsView view(*fixture.coordinator, fixture.catalog, fixture.defaults);
+    view.resize(720, 780);
+    bool failed = false;
+    for (auto _ : state) {
+        fixture.queue->jobs.back().state = failed ? ProcessingJobState::failed : ProcessingJobState::running;
+        failed = !failed;
+        fixture.coordinator->scheduleScan();
+        view.refresh();
+    }
+}
+BENCHMARK(BM_OneJobChangesState)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mirvak
