@@ -2,6 +2,7 @@
 
 #include "Mirvak/archive/ArchivePresentation.h"
 #include "Mirvak/recorder/ArchiveSection.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 
 #include <functional>
@@ -45,6 +46,8 @@ struct MainWindowSlots {
 
     // A page showing only `title`, as a placeholder screen.
     static QWidget* plainPage(const std::string& title, QWidget* parent);
+    // The sections the window places in every review's column.
+    static ReviewView::Slots reviewSections();
 };
 
 } // namespace mirvak
