@@ -21,6 +21,7 @@
 // generated two-hour meeting, from its request through the real catalog
 // service to the applied state.
 
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
@@ -265,18 +266,7 @@ void BM_SearchKeysPerLoad(benchmark::State& state) {
     }
 }
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ActionItemsBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 void BM_ArchiveSectionFirstPaint(benchmark::State& state) {
     application();

@@ -9,6 +9,7 @@
 // later runs reuse it): 3 sources and 20 segments each, a calendar event on
 // 30 % of them, a provider on a third, 20 collections of 500 members and
 // 200 meetings in the Trash. Peak RSS is reported as a counter.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveBrowserRules.h"
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
@@ -67,16 +68,7 @@ constexpr int kCollections = 20;
 constexpr int kMembers = 500;
 constexpr int kTrashed = 200;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ArchiveBrowserBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the waiters of the GUI-thread continuations outlive
-    // every benchmark.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 double peakRssMegabytes() {
     rusage usage{};

@@ -9,6 +9,7 @@
 // by 100 changes of the playback model that leave the column's inputs as
 // they were (a playing review). Targets: loads applied < 300 ms, first
 // transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
@@ -44,18 +45,7 @@ constexpr double meetingSeconds = 3 * 3600;
 constexpr int segmentsPerSource = 60;
 constexpr int newestWords = 30'000;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ReviewOpenBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 double peakRSSMegabytes() {
     rusage usage{};

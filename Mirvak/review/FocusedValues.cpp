@@ -12,6 +12,12 @@ FocusedValues* FocusedValues::of(const QWidget* widget) {
     return window ? window->findChild<FocusedValues*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void FocusedValues::publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command) {
+    reviewMeetingOwner_ = command ? owner : nullptr;
+    reviewMeeting_ = std::move(command);
+    emit changed();
+}
+
 void FocusedValues::publishReviewNote(const void* owner, std::function<void()> action) {
     reviewNoteOwner_ = action ? owner : nullptr;
     reviewNote_ = std::move(action);
@@ -71,6 +77,11 @@ void FocusedValues::withdraw(const void* owner) {
         reviewPlayback_.reset();
         reviewPlaybackSpeed_.reset();
         reviewPlaybackOwner_ = nullptr;
+        cleared = true;
+    }
+    if (owner && reviewMeetingOwner_ == owner) {
+        reviewMeeting_.reset();
+        reviewMeetingOwner_ = nullptr;
         cleared = true;
     }
     if (owner && reviewNoteOwner_ == owner) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/review/ReviewDeepLinkAction.h"
+#include "Mirvak/review/ReviewMeetingCommand.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
 #include "Mirvak/ui/ReviewTranscriptCommand.h"
@@ -17,8 +18,8 @@ class QWidget;
 namespace mirvak {
 
 // What the focused view tree of one main window publishes for the menu
-// commands: the review's "add a note at the playhead" action, its
-// transcript panel's command and its link action. Each window has its own registry, so the menu bar of a window
+// commands: the review's meeting command, its "add a note at the playhead"
+// action, its transcript panel's command and its link action. Each window has its own registry, so the menu bar of a window
 // acts on that window's review only. A publisher names itself, and only
 // the current publisher's withdrawal clears a value.
 //
@@ -33,6 +34,9 @@ public:
     // window.
     static FocusedValues* of(const QWidget* widget);
 
+    // The meeting under review, for the commands that export it.
+    const std::optional<ReviewMeetingCommand>& reviewMeeting() const { return reviewMeeting_; }
+    void publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command);
     const std::function<void()>& reviewNoteAtPlayhead() const { return reviewNote_; }
     void publishReviewNote(const void* owner, std::function<void()> action);
     const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
@@ -57,6 +61,8 @@ signals:
     void changed();
 
 private:
+    std::optional<ReviewMeetingCommand> reviewMeeting_;
+    const void* reviewMeetingOwner_ = nullptr;
     std::function<void()> reviewNote_;
     const void* reviewNoteOwner_ = nullptr;
     std::optional<ReviewTranscriptCommand> reviewTranscript_;

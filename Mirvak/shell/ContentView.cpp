@@ -12,6 +12,8 @@
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewToolbarPreference.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -60,11 +62,24 @@ void publishReviewPlayback(ReviewPlaybackSpeedControls& row) {
     values->publishReviewPlayback(owner, row.playbackCommand(), row.speedCommand());
 }
 
+// The window's toolbar follows the review's record: what it holds now, every
+// change, and its withdrawal when the review goes.
+void publishReviewToolbar(ReviewView& review, ReviewToolbarPreference& preference) {
+    QObject::connect(&review, &ReviewView::toolbarContextChanged, &preference,
+                     [publisher = &review, &preference](const std::optional<ReviewToolbarContext>& context) {
+                         preference.publish(publisher, context);
+                     });
+    QObject::connect(&review, &QObject::destroyed, &preference,
+                     [publisher = &review, &preference] { preference.withdraw(publisher); });
+    preference.publish(&review, review.toolbarContext());
+}
+
 } // namespace
 
 ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget* parent)
     : QWidget(parent), store_(store), screens_(screens.completed()) {
     setObjectName("contentView");
+    reviewToolbar_ = new ReviewToolbarPreference(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -314,6 +329,13 @@ void ContentView::updateMeetingLayer() {
     static_cast<QGridLayout*>(layers_->layout())->addWidget(meetingLayer_, 0, 0);
     if (auto* row = meetingLayer_->findChild<ReviewPlaybackSpeedControls*>()) {
         publishReviewPlayback(*row);
+    }
+    auto* review = qobject_cast<ReviewView*>(meetingLayer_);
+    if (!review) {
+        review = meetingLayer_->findChild<ReviewView*>();
+    }
+    if (review) {
+        publishReviewToolbar(*review, *reviewToolbar_);
     }
     meetingLayer_->raise();
     meetingLayer_->show();

@@ -5,6 +5,7 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/shell/ReviewToolbarActions.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/archive/UndoStackRegistrar.h"
@@ -62,9 +63,33 @@ bool MainToolbar::showsReviewTranscript() const {
     return ReviewSettings::of(store_).showsTranscript();
 }
 
-void MainToolbar::setReviewToolbarMeetingID(std::optional<std::string> meetingID) {
-    reviewToolbarMeetingID_ = std::move(meetingID);
+void MainToolbar::setReviewToolbarContext(std::optional<ReviewToolbarContext> context) {
+    reviewToolbar_ = std::move(context);
+    reviewActionsStale_ = true;
     refresh();
+}
+
+ReviewToolbarActions* MainToolbar::reviewActions() const {
+    return reviewActions_;
+}
+
+void MainToolbar::updateReviewActions() {
+    if (!contents_.reviewActions) {
+        // Never left standing for another meeting.
+        delete reviewActionsAction_;
+        reviewActionsAction_ = nullptr;
+        delete reviewActions_.data(); // normally gone with its action
+        return;
+    }
+    if (reviewActions_ && !reviewActionsStale_) {
+        return;
+    }
+    delete reviewActionsAction_;
+    delete reviewActions_.data();
+    reviewActions_ = new ReviewToolbarActions(*reviewToolbar_, &store_, {}, this);
+    reviewActionsAction_ = insertWidget(collections_, reviewActions_);
+    reviewActionsStale_ = false;
+    ++reviewActionsBuilds_;
 }
 
 std::optional<ArchiveEntry> MainToolbar::reviewedEntry() const {
@@ -80,8 +105,10 @@ std::optional<ArchiveEntry> MainToolbar::reviewedEntry() const {
 }
 
 void MainToolbar::refresh() {
-    contents_ = MainToolbarContents::of(
-        MainToolbarContents::inputsOf(store_, showsReviewTranscript(), reviewToolbarMeetingID_));
+    contents_ = MainToolbarContents::of(MainToolbarContents::inputsOf(
+        store_, showsReviewTranscript(),
+        reviewToolbar_ ? std::optional(reviewToolbar_->entry.meeting.id()) : std::nullopt));
+    updateReviewActions();
     back_->setVisible(contents_.reviewGroup);
     back_->setText(QString::fromStdString(contents_.backLabel));
     back_->setToolTip(QString::fromStdString(contents_.backHelp));

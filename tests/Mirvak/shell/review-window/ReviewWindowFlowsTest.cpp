@@ -119,20 +119,8 @@ protected:
         for (const fs::path& meeting : recorded.meetings) {
             fs::copy(meeting, library / meeting.filename(), fs::copy_options::recursive);
         }
-        MirvakApp::Options options;
-        options.defaults = defaults;
-        options.preparation = std::make_shared<ReadyLibrary>(library);
-        options.makeStore = [this](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return false; };
-            environment.microphoneAuthorized = [] { return false; };
-            return std::make_unique<RecorderStore>(Archive(root), environment);
-        };
-        options.trayAvailable = false;
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults);
         options.scheme = GetParam();
-        options.increasedContrast = false;
         app = std::make_unique<MirvakApp>(std::move(options));
         window = launchOnScreen(*app);
         ASSERT_TRUE(window);

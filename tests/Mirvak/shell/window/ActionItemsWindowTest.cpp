@@ -61,20 +61,7 @@ protected:
             service.rescanActionItems(ArchiveEntry(folder, Archive::read(folder))).get();
         }
 
-        MirvakApp::Options options;
-        options.defaults = defaults;
-        options.preparation = std::make_shared<ReadyLibrary>(library);
-        options.makeStore = [this](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return false; };
-            environment.microphoneAuthorized = [] { return false; };
-            return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
-        };
-        options.trayAvailable = false;
-        options.scheme = Theme::Scheme::light;
-        options.increasedContrast = false;
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         app = std::make_unique<MirvakApp>(std::move(options));
         window = launchOnScreen(*app);
         ASSERT_TRUE(window);
