@@ -199,9 +199,15 @@ TEST_F(ReviewToolbarFlowsTest, TheToolbarRaisesTheReviewsSheetsAndHandsTheFolder
     // Shorter than a minute: the clip is the whole recording.
     EXPECT_EQ(screen->clipRequest()->range, (ClipTimeRange{0, roadmap.meeting.duration()}));
     EXPECT_EQ(screen->clipRequest()->context, "Around the playhead at 0:10");
+    // The clip sheet is window-modal: it is closed before the next button.
+    ASSERT_TRUE(serveUntil([&] { return screen->clipSheet() != nullptr; }));
+    screen->clipSheet()->reject();
+    ASSERT_TRUE(serveUntil([&] { return !screen->clipRequest().has_value(); }));
 
     ASSERT_TRUE(clickOn(actions()->exportMeetingButton()));
-    ASSERT_TRUE(serveUntil([&] { return screen->showsExport(); }));
+    ASSERT_TRUE(serveUntil([&] { return screen->showsExport() && screen->exportSheet() != nullptr; }));
+    screen->exportSheet()->reject();
+    ASSERT_TRUE(serveUntil([&] { return !screen->showsExport(); }));
 
     ASSERT_TRUE(clickOn(actions()->showInFileManagerButton()));
     ASSERT_TRUE(serveUntil([&] { return !readFile(opened).empty(); }, 30s)) << "the folder handler never ran";
