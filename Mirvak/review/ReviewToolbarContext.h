@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
-#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/meeting/ClipExportRequest.h"
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include <QPointer>

@@ -21,7 +21,9 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
 #include "Mirvak/review/ReviewStateBadge.h"
+#include "Mirvak/review/TranscriptCorrectionView.h"
 #include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Error.h"
@@ -108,6 +110,9 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
       sentimentTask_(this), speakersTask_(this) {
     setObjectName("reviewView");
     note_ = new ReviewNoteModel(this);
+    subtitleExport_ = new TranscriptSubtitleExportModel(this);
+    subtitleSavePanel_ = new MeetingExportSavePanel(this);
+    connect(subtitleExport_, &TranscriptSubtitleExportModel::changed, this, &ReviewView::subtitleExportChanged);
     build();
 
     // The action travels to the window's toolbar, which may keep it a
@@ -673,6 +678,10 @@ void ReviewView::leave() {
         return;
     }
     left_ = true;
+    // The export goes before the player: its dialog closes, nothing is
+    // written.
+    subtitleExport_->cancel();
+    subtitleExport_->stopRun();
     artifactsTask_.cancel();
     chatTask_.cancel();
     sentimentTask_.cancel();
@@ -913,8 +922,8 @@ TranscriptPanel* ReviewView::transcriptPanel() const {
 }
 
 bool ReviewView::transcriptCommandsEnabled() const {
-    return inputs_.commandsEnabled && !correctionOpen_ && !showsExport_ && !showsMomentEditor_ &&
-           !note_->draft().has_value();
+    return inputs_.commandsEnabled && !correction_ && !showsExport_ && !showsMomentEditor_ &&
+           !note_->draft().has_value() && !subtitleExport_->isBusy();
 }
 
 TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
@@ -924,6 +933,10 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
     panel.sources = meeting.sources;
     panel.selectedTranscriptID = documents_.selectedTranscriptID;
     panel.artifactError = documents_.artifactError;
+    panel.correctionNotice = correctionNotice_;
+    panel.isExporting = subtitleExport_->isBusy();
+    panel.exportNotice = subtitleExport_->notice();
+    panel.exportProblem = subtitleExport_->problem();
     panel.commandsEnabled = transcriptCommandsEnabled();
     panel.playbackPlayer = playback_->mediaPlayer();
     // "Remote audio only" mixes no microphone in.
@@ -969,6 +982,21 @@ void ReviewView::setPanelActions() {
             self->playback_->handle(request, false);
         }
     };
+    actions.correct = [self](const TranscriptCorrectionDraft& draft) {
+        if (self) {
+            self->openCorrection(draft);
+        }
+    };
+    actions.exportSubtitles = [self](const TranscriptDocument& document) {
+        if (self) {
+            self->subtitleExport_->prepare(document, self->inputs_.entry);
+        }
+    };
+    actions.cancelExport = [self] {
+        if (self) {
+            self->subtitleExport_->cancel();
+        }
+    };
     actions.addNote = [self](const TranscriptUtterance& passage) {
         if (self) {
             self->addNoteAtPassage(passage);
@@ -1010,11 +1038,6 @@ void ReviewView::repeatPassage(const TranscriptDocument& document, const Transcr
     // The whole recording repeats, not the speaker's parts of it.
     setSelectedSpeakerID(std::nullopt);
     playback_->repeatPassage(PlaybackRequest::make(inputs_.entry.id(), document.sourceID, passage.start), passage.end);
-}
-
-void ReviewView::setCorrectionOpen(bool open) {
-    correctionOpen_ = open;
-    refresh();
 }
 
 void ReviewView::setShowsMomentEditor(bool shows) {
@@ -1210,7 +1233,8 @@ void ReviewView::revealMoment(const MomentReviewRequest& request) {
 bool ReviewView::canLeaveMeeting() const {
     ReviewViewRules::LeaveFacts facts;
     facts.commandsEnabled = inputs_.commandsEnabled;
-    facts.correctionOpen = correctionOpen_;
+    facts.correctionOpen = correction_.has_value();
+    facts.subtitleExporting = subtitleExport_->isBusy();
     facts.showsExport = showsExport_;
     facts.showsMomentEditor = showsMomentEditor_;
     facts.noteDraftOpen = note_->draft().has_value();
@@ -1685,6 +1709,9 @@ void ReviewView::refresh() {
             setPanelActions();
         }
         panel->setInputs(transcriptPanelInputs());
+    }
+    if (correctionSheet_) {
+        correctionSheet_->refresh();
     }
     linkTimeReady_ = playbackReady();
     publishCommands();

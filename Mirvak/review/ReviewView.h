@@ -8,6 +8,7 @@
 #include "Mirvak/catalog/DerivedArtifactReview.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
+#include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
@@ -21,6 +22,7 @@
 #include "Mirvak/review/ReviewToolbarContext.h"
 #include "Mirvak/review/ReviewViewRules.h"
 #include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/TranscriptSubtitleExportModel.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <QPointer>
@@ -49,6 +51,7 @@ namespace mirvak {
 
 class CatalogService;
 class FocusedValues;
+class MeetingExportSavePanel;
 class MomentEditorView;
 class MomentTimelineStrip;
 class PlaybackPositionStore;
@@ -62,6 +65,7 @@ class ReviewPlaybackPort;
 class ReviewSettings;
 class ReviewSplitLayout;
 class ReviewStateBadge;
+class TranscriptCorrectionView;
 
 // The review screen of one recorded meeting in the main window: on the
 // left a scrolling column with the header (date, Previous/Next, the title
@@ -114,6 +118,8 @@ public:
         std::function<void(ReviewMeetingDirection)> navigateMeeting;
         std::function<void()> artifactsChanged;
         std::function<void()> notesChanged;
+        // Where subtitles go, chosen by the host; none: the save dialog.
+        TranscriptSubtitleExportModel::ChooseDestination chooseSubtitleDestination;
     };
 
     // The reads behind the loads and the note save; the catalog service's
@@ -211,8 +217,24 @@ public:
     void exportPassageClip(const TranscriptUtterance& passage);
     void repeatPassage(const TranscriptDocument& document, const TranscriptUtterance& passage);
 
+    // The correction sheet: open for a passage's draft while `correction`
+    // holds it; closing the sheet clears it. A saved correction becomes
+    // the last and selected revision, with the notice above the passages.
+    void openCorrection(TranscriptCorrectionDraft draft);
+    const std::optional<TranscriptCorrectionDraft>& correction() const { return correction_; }
+    TranscriptCorrectionView* correctionSheet() const;
+    void correctionSaved(const TranscriptCorrectionResult& result);
+    const std::optional<std::string>& correctionNotice() const { return correctionNotice_; }
+
+    // The subtitle export of the transcript pane: a pending request runs
+    // (destination chooser, then the catalog service's writer) until a
+    // new request, none, or the screen leaving cancels it.
+    TranscriptSubtitleExportModel& subtitleExport() const { return *subtitleExport_; }
+    // The save dialog of the subtitle export, used when the host chooses
+    // no destination itself.
+    MeetingExportSavePanel& subtitleSavePanel() const { return *subtitleSavePanel_; }
+
     // What other pieces of the screen report.
-    void setCorrectionOpen(bool open);
     void setShowsMomentEditor(bool shows);
     void setShowsNoteRecovery(bool shows);
     void setCitationNotice(std::optional<std::string> notice);
@@ -374,6 +396,9 @@ private:
     void presentExportSheet();
     void presentClipSheet(const ClipExportRequest& request);
     void refresh();
+    void subtitleExportChanged();
+    void chooseSubtitleDestination(const std::string& filename, std::stop_token stop,
+                                   TranscriptSubtitleExportModel::Answer answer);
 
     Inputs inputs_;
     std::unique_ptr<ReviewPlaybackPort> playback_;
@@ -392,7 +417,13 @@ private:
     bool playerReady_ = false;
     bool compactPlaybackBar_ = false;
     bool focusesFindOnReveal_ = false;
-    bool correctionOpen_ = false;
+    std::optional<TranscriptCorrectionDraft> correction_;
+    QPointer<TranscriptCorrectionView> correctionSheet_;
+    std::optional<std::string> correctionNotice_;
+    TranscriptSubtitleExportModel* subtitleExport_ = nullptr;
+    MeetingExportSavePanel* subtitleSavePanel_ = nullptr;
+    // The request the subtitle run was started for; none while none runs.
+    std::optional<Uuid> subtitleRunKey_;
     bool showsMomentEditor_ = false;
     bool showsNoteRecovery_ = false;
     bool showsExport_ = false;

@@ -11,7 +11,10 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/TranscriptCorrectionView.h"
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
@@ -356,11 +359,21 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     EXPECT_EQ(review.transcriptPanel()->inputs().selectedTranscriptID, review.documents().selectedTranscriptID);
 
     // Commands: off while anything modal of the screen is open.
+    CatalogService service{Archive(folder.path() / "Library")};
+    ReviewView::Inputs withService = review.inputs();
+    withService.catalogService = &service;
+    review.setInputs(withService);
     const struct {
         const char* name;
         std::function<void(bool)> open;
     } modal[] = {
-        {"a correction", [&](bool on) { review.setCorrectionOpen(on); }},
+        {"a correction", [&](bool on) {
+             if (on) {
+                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0]});
+             } else {
+                 review.correctionSheet()->reject();
+             }
+         }},
         {"the export sheet", [&](bool on) {
              if (on) {
                  review.exportMeetingCommand();
