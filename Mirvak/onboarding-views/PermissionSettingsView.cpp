@@ -190,7 +190,8 @@ PermissionSettingsRow::PermissionSettingsRow(RecorderStore& store, SetupPermissi
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolIcon::icon(PermissionSettingsFacts::symbol(permission)).pixmap(18, 18));
+    icon->setPixmap(SymbolIcon::tinted(PermissionSettingsFacts::symbol(permission), 18, devicePixelRatioF(),
+                                       palette().color(QPalette::WindowText)));
     header->addWidget(icon);
     auto* title = new QLabel(text(PermissionSettingsFacts::title(permission)), this);
     QFont headline = title->font();
@@ -239,7 +240,10 @@ void PermissionSettingsRow::refresh(bool locked) {
     button_->setEnabled(!locked && !current.buttonRestricted());
     status_->setText(text(current.statusText()));
     statusSymbol_ = text(current.statusSymbol());
-    statusIcon_->setPixmap(SymbolIcon::icon(current.statusSymbol()).pixmap(14, 14));
+    // Tinted like the status text, so that it reads in light and dark.
+    QColor tint = palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.7);
+    statusIcon_->setPixmap(SymbolIcon::tinted(current.statusSymbol(), 14, devicePixelRatioF(), tint));
 }
 
 void PermissionSettingsRow::performAction() {
@@ -281,6 +285,7 @@ PermissionSettingsView::PermissionSettingsView(RecorderStore& store, QWidget* pa
     column->addWidget(divider(this));
 
     picker_ = new MicrophonePicker(store_, this);
+    picker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(picker_);
     column->addWidget(settings_style::caption("Choose No Microphone to record meeting audio without your voice.", this));
 

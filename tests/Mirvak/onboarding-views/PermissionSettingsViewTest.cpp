@@ -118,6 +118,7 @@ protected:
             QApplication::setPalette(look.windowPalette());
             view.setPalette(look.windowPalette());
             view.setAutoFillBackground(true);
+            view.redraw();
             view.troubleshootingToggle()->setChecked(true);
             view.resize(620, 100);
             QCoreApplication::sendPostedEvents();
