@@ -205,6 +205,11 @@ void ThemeSettingsSection::layOutSwatches() {
     for (std::size_t i = 0; i < swatches_.size(); ++i) {
         gridLayout_->addWidget(swatches_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     }
+    // The grid keeps the rows of an earlier, narrower layout in its
+    // hints; its height is that of the rows it has now.
+    const int rows = (static_cast<int>(swatches_.size()) + columns - 1) / columns;
+    const int rowHeight = swatches_.empty() ? 0 : swatches_.front()->sizeHint().height();
+    grid_->setFixedHeight(rows * rowHeight + std::max(0, rows - 1) * gridLayout_->verticalSpacing());
 }
 
 // --- Start at login ----------------------------------------------------------------
@@ -344,7 +349,13 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
         connect(store_, &RecorderStore::changed, this, &GeneralSettingsView::redraw);
         redraw();
     }
-    column->addStretch();
+    // Room the sections do not need stays below them.
+    for (int i = 0; i < column->count(); ++i) {
+        if (QWidget* section = column->itemAt(i)->widget()) {
+            section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        }
+    }
+    column->addStretch(1);
 }
 
 QString GeneralSettingsView::saveLocationText(const std::filesystem::path& root, const std::filesystem::path& home) {

@@ -169,7 +169,11 @@ TEST_F(GeneralSettingsViewTest, Pictures) {
         QApplication::setPalette(theme.windowPalette());
         auto view = makeView(theme);
         view->show();
-        QApplication::processEvents();
+        // Shown as a window shows it: every pending layout done.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
         auto* scroll = view->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         const std::string name = scheme == Theme::Scheme::dark ? "dark" : "light";
