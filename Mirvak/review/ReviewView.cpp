@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -106,9 +107,15 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
     note_ = new ReviewNoteModel(this);
     build();
 
+    // The action travels to the window's toolbar, which may keep it a
+    // moment after this screen has gone.
+    QPointer<ReviewView> self(this);
     deepLinks_ = new ReviewDeepLinkModifier(this, inputs_.entry.id(), inputs_.entry.meeting.title(),
-                                            inputs_.commandsEnabled, [this]() -> std::optional<double> {
-                                                return playbackReady() ? playback_->currentTime() : std::nullopt;
+                                            inputs_.commandsEnabled, [self]() -> std::optional<double> {
+                                                if (!self || !self->linkTimeReady_) {
+                                                    return std::nullopt;
+                                                }
+                                                return self->playback_->currentTime();
                                             });
 
     connect(&settings_, &ReviewSettings::changed, this, [this] {
@@ -616,6 +623,7 @@ void ReviewView::leave() {
         playback_->deactivate();
     }
     publishCommands();
+    publishToolbarContext();
 }
 
 // --- Loads -----------------------------------------------------------------
@@ -975,8 +983,17 @@ bool ReviewView::canAddNoteAtPlayhead() const {
 
 void ReviewView::addNoteAtPlayhead() {
     ReviewPlaybackPort* playback = playback_.get();
-    note_->beginAtPlayhead(inputs_.entry.meeting.state, playbackReady(),
-                           [playback] { return playback->currentTime(); });
+    // The item's status as it is now, not the readiness last followed.
+    const std::optional<std::uint64_t> item = playback->currentItem();
+    const bool ready = !playback->isLoading() && !playback->error() && item && playback->isItemReady(*item);
+    note_->beginAtPlayhead(inputs_.entry.meeting.state, ready, [playback] { return playback->currentTime(); });
+}
+
+void ReviewView::noteAtPlayheadRequested() {
+    if (left_ || !window()->isActiveWindow() || !canAddNoteAtPlayhead()) {
+        return;
+    }
+    addNoteAtPlayhead();
 }
 
 void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<std::string>)> done) {
@@ -1150,14 +1167,77 @@ bool ReviewView::canExportClip() const {
 }
 
 void ReviewView::exportMeetingCommand() {
-    showsExport_ = true;
-    refresh();
+    setShowsExport(true);
 }
 
 void ReviewView::exportClipAroundPlayhead() {
     const double time = playback_->currentTime().value_or(0);
-    clipRequest_ = ClipExportRequest::aroundPlayhead(time, inputs_.entry.meeting.duration());
+    setClipRequest(ClipExportRequest::aroundPlayhead(time, inputs_.entry.meeting.duration()));
+}
+
+void ReviewView::setShowsExport(bool shows) {
+    if (shows == showsExport_) {
+        return;
+    }
+    showsExport_ = shows;
     refresh();
+}
+
+void ReviewView::setClipRequest(std::optional<ClipExportRequest> request) {
+    clipRequest_ = std::move(request);
+    refresh();
+}
+
+void ReviewView::publishMeetingCommand(FocusedValues& focused) {
+    const void* owner = &publishedMeeting_;
+    if (left_ || !inputs_.commandsEnabled) {
+        if (publishedMeeting_) {
+            publishedMeeting_.reset();
+            focused.withdraw(owner);
+        }
+        return;
+    }
+    const bool clip = canExportClip();
+    if (publishedMeeting_ && publishedMeeting_->second == clip &&
+        publishedMeeting_->first.directory == inputs_.entry.directory &&
+        publishedMeeting_->first.meeting == inputs_.entry.meeting) {
+        return;
+    }
+    publishedMeeting_.emplace(inputs_.entry, clip);
+    QPointer<ReviewView> self(this);
+    ReviewMeetingCommand command{inputs_.entry, {}, {}, clip, {}};
+    command.exportMeeting = [self] {
+        if (self) {
+            self->exportMeetingCommand();
+        }
+    };
+    command.exportClip = [self] {
+        if (self && self->canExportClip()) {
+            self->exportClipAroundPlayhead();
+        }
+    };
+    command.undoManager = window()->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly);
+    focused.publishReviewMeeting(owner, std::move(command));
+}
+
+void ReviewView::publishToolbarContext() {
+    std::optional<ReviewToolbarContext> context;
+    if (!left_) {
+        context.emplace(inputs_.entry);
+        context->player = playback_.get();
+        context->review = this;
+        context->canExportClip = canExportClip();
+        context->playbackReady = playbackReady();
+        context->revision = inputs_.artifactRevision;
+        if (deepLinks_) {
+            context->link = deepLinks_->action();
+        }
+    }
+    if (context == toolbarContext_) {
+        return;
+    }
+    toolbarContext_ = std::move(context);
+    emit toolbarContextChanged(toolbarContext_);
 }
 
 void ReviewView::publishCommands() {
@@ -1167,6 +1247,7 @@ void ReviewView::publishCommands() {
     }
     // The note command is on offer exactly while it is available; the link
     // copies follow the commands through their modifier.
+    publishMeetingCommand(*focused);
     const bool offered = !left_ && canAddNoteAtPlayhead();
     if (offered && !notePublished_) {
         QPointer<ReviewView> self(this);
@@ -1195,7 +1276,8 @@ void ReviewView::publishCommands() {
     // so that withdrawing the note leaves it; republished when the panel
     // shows or hides, so that readers see its current state.
     const void* transcriptOwner = &publishedTranscriptShown_;
-    const std::optional<bool> shown = left_ ? std::nullopt : std::optional(showsTranscript());
+    const std::optional<bool> shown =
+        left_ || !inputs_.commandsEnabled ? std::nullopt : std::optional(showsTranscript());
     if (shown != publishedTranscriptShown_) {
         publishedTranscriptShown_ = shown;
         if (shown) {
@@ -1545,7 +1627,9 @@ void ReviewView::refresh() {
         }
         panel->setInputs(transcriptPanelInputs());
     }
+    linkTimeReady_ = playbackReady();
     publishCommands();
+    publishToolbarContext();
     emit changed();
 }
 

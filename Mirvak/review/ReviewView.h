@@ -18,6 +18,7 @@
 #include "Mirvak/review/ReviewHeaderFormat.h"
 #include "Mirvak/review/ReviewJumps.h"
 #include "Mirvak/review/ReviewSpeakers.h"
+#include "Mirvak/review/ReviewToolbarContext.h"
 #include "Mirvak/review/ReviewViewRules.h"
 #include "Mirvak/review/TranscriptPanel.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -46,6 +48,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class CatalogService;
+class FocusedValues;
 class MomentEditorView;
 class MomentTimelineStrip;
 class PlaybackPositionStore;
@@ -74,8 +77,10 @@ class ReviewStateBadge;
 // new artifact revision or another document list restarts exactly the
 // loads that depend on it; on leaving it deactivates the model, which saves
 // the position. Requests to play a position or review a moment reach the
-// model as they change. It publishes the note command and the link copies
-// to its window while its commands are enabled.
+// model as they change. It publishes the meeting, transcript and note
+// commands and the link copies to its window while its commands are
+// enabled, and hands the window's toolbar its record on every update where
+// it changed (toolbarContextChanged), withdrawing it when it leaves.
 //
 // Threading: GUI thread only; the loads run on the catalog service and
 // come back through `continueOnGuiThread`, dropped when stale.
@@ -255,6 +260,10 @@ public:
     bool canAddNoteAtPlayhead() const;
     // Add Note at Playhead, the note command and the note shortcut.
     void addNoteAtPlayhead();
+    // The application's moment shortcut while nothing records: answered
+    // only by the review in the active window, and only while a note can
+    // begin.
+    void noteAtPlayheadRequested();
     // Saves the edited note; `done` gets the failure's text, none on
     // success (then the owner hears of it and the note is revealed).
     void saveNote(MomentMarker marker, std::function<void(std::optional<std::string>)> done);
@@ -268,7 +277,15 @@ public:
     void exportMeetingCommand();
     void exportClipAroundPlayhead();
     bool showsExport() const { return showsExport_; }
+    // True opens the meeting export sheet; closing the sheet sets it back.
+    void setShowsExport(bool shows);
     const std::optional<ClipExportRequest>& clipRequest() const { return clipRequest_; }
+    // A request opens the clip export sheet for it; closing the sheet
+    // clears it.
+    void setClipRequest(std::optional<ClipExportRequest> request);
+    // The record last handed to the window's toolbar; none once the screen
+    // has left.
+    const std::optional<ReviewToolbarContext>& toolbarContext() const { return toolbarContext_; }
 
     // How often each load started (tests count restarts).
     struct LoadRuns {
@@ -308,6 +325,9 @@ public:
 signals:
     // Anything the screen shows changed.
     void changed();
+    // The toolbar record changed by its equality, or was withdrawn (none)
+    // when the screen left.
+    void toolbarContextChanged(const std::optional<ReviewToolbarContext>& context);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -332,6 +352,8 @@ private:
     void setPlayerReady(bool ready);
     void updateCompact();
     void publishCommands();
+    void publishMeetingCommand(FocusedValues& focused);
+    void publishToolbarContext();
     void setPanelActions();
     void showNoteEditor();
     void closeNoteEditor();
@@ -373,6 +395,12 @@ private:
     // The transcript panel's state last published to the window; none while
     // nothing is published.
     std::optional<bool> publishedTranscriptShown_;
+    // The meeting command last published: its meeting and clip readiness.
+    std::optional<std::pair<ArchiveEntry, bool>> publishedMeeting_;
+    std::optional<ReviewToolbarContext> toolbarContext_;
+    // Playback was ready at the last update: links carry the player's time
+    // only then.
+    bool linkTimeReady_ = false;
 
     KeyedTask<DerivedArtifactReview> artifactsTask_;
     KeyedTask<bool> chatTask_;
