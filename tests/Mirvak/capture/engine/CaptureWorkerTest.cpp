@@ -11,6 +11,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UptimeClock.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/MediaProbe.h"
@@ -248,7 +249,7 @@ TEST_F(CaptureWorkerTest, PauseEndsPaused) {
     auto worker = launch();
     ASSERT_TRUE(worker->waitFor("started"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    worker->send(" stop"); // not a command
+    worker->send(" stop");                // not a command
     worker->send("{\"kind\":\"pause\"}"); // not a command either
     worker->send("pause");
     const auto status = worker->wait();
@@ -360,13 +361,9 @@ LiveSpool liveSpool(const fs::path& temporary) {
 TEST_F(CaptureWorkerTest, OnDeviceLiveTranscriptHearsTheMeetingAndItsSpoolStaysSmall) {
     // The meeting's audio: a flite sentence that the window's player loops.
     const fs::path speech = folder.path() / "speech.wav";
-    ChildProcess::Options flite;
-    flite.executable = "flite";
-    flite.arguments = {"-voice", "slt", "-t",
-                       "The quarterly budget meeting starts tomorrow morning. Please bring the revised sales "
-                       "figures and the project timeline.",
-                       "-o", speech.string()};
-    ASSERT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    const std::string sentence = "The quarterly budget meeting starts tomorrow morning. Please bring the revised "
+                                 "sales figures and the project timeline.";
+    ASSERT_TRUE(mirvak::test::speak("slt", sentence, speech));
     const std::vector<std::string> keyWords = {"quarterly", "budget", "meeting", "tomorrow", "morning", "please",
                                                "bring", "revised", "sales", "figures", "project", "timeline"};
     // The worker and its speech helper inherit these: the model is copied

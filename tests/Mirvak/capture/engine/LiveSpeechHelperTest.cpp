@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/capture/engine/EngineFixture.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -138,10 +139,7 @@ protected:
 
 // flite speech as 48 kHz mono float, as the sound server delivers it.
 std::vector<float> speech(const fs::path& folder, const std::string& text) {
-    ChildProcess::Options flite;
-    flite.executable = "flite";
-    flite.arguments = {"-voice", "slt", "-t", text, "-o", (folder / "speech.wav").string()};
-    EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    EXPECT_TRUE(mirvak::test::speak("slt", text, folder / "speech.wav"));
     ChildProcess::Options ffmpeg;
     ffmpeg.executable = "ffmpeg";
     ffmpeg.arguments = {"-nostdin", "-loglevel", "error", "-y", "-i", (folder / "speech.wav").string(), "-ar", "48000",

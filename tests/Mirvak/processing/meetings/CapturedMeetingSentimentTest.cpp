@@ -13,6 +13,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -32,12 +33,8 @@ namespace fs = std::filesystem;
 // length in seconds.
 double spokenSentences(const fs::path& file) {
     const fs::path speech = file.parent_path() / "speech.wav";
-    ChildProcess::Options flite;
-    flite.executable = "flite";
-    flite.arguments = {"-voice", "slt", "-t",
-                       "I am really worried about the budget. This meeting is a waste of time.", "-o",
-                       speech.string()};
-    EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    const std::string said = "I am really worried about the budget. This meeting is a waste of time.";
+    EXPECT_TRUE(mirvak::test::speak("slt", said, speech));
     ChildProcess::Options pad;
     pad.executable = "ffmpeg";
     pad.arguments = {"-nostdin", "-v", "error", "-y", "-i", speech.string(), "-af", "apad=pad_dur=1", file.string()};

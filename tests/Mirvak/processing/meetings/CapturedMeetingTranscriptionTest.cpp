@@ -11,6 +11,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 
 const std::string sentence =
     "Please bring the budget to the meeting tomorrow morning. The revised sales figures are ready.";
-const std::vector<std::string> keyWords = {"please",  "bring", "budget",  "meeting", "tomorrow",
+const std::vector<std::string> keyWords = {"please", "bring", "budget", "meeting", "tomorrow",
                                            "morning", "revised", "sales", "figures", "ready"};
 // The second voice, on the microphone.
 const std::string otherSentence = "Our travel plans changed because the airport was closed.";
@@ -40,10 +41,7 @@ const std::vector<std::string> otherKeyWords = {"travel", "plans", "changed", "b
 // Flite speech followed by a second of silence, as a WAV file; its length.
 double spokenRound(const std::string& text, const std::string& voice, const fs::path& file) {
     const fs::path speech = file.parent_path() / ("plain-" + file.filename().string());
-    ChildProcess::Options flite;
-    flite.executable = "flite";
-    flite.arguments = {"-voice", voice, "-t", text, "-o", speech.string()};
-    EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    EXPECT_TRUE(mirvak::test::speak(voice, text, speech));
     ChildProcess::Options pad;
     pad.executable = "ffmpeg";
     pad.arguments = {"-nostdin", "-v", "error", "-y", "-i", speech.string(), "-af", "apad=pad_dur=1", file.string()};

@@ -10,6 +10,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -115,10 +116,7 @@ protected:
         environment.set("XDG_DATA_HOME", (folder.path() / "data").string());
         const fs::path speech = folder.path() / "plain.wav";
         const fs::path voice = folder.path() / "voice.wav";
-        ChildProcess::Options flite;
-        flite.executable = "flite";
-        flite.arguments = {"-voice", "slt", "-t", sentence, "-o", speech.string()};
-        ASSERT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+        ASSERT_TRUE(mirvak::test::speak("slt", sentence, speech));
         ChildProcess::Options pad;
         pad.executable = "ffmpeg";
         pad.arguments = {"-nostdin", "-v", "error", "-y", "-i", speech.string(), "-af", "apad=pad_dur=1",

@@ -32,6 +32,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -372,13 +373,10 @@ const SpokenMeeting& spokenMeeting() {
     static TemporaryFolder folder;
     static const SpokenMeeting meeting = [] {
         const fs::path speech = folder.path() / "speech.wav";
-        ChildProcess::Options flite;
-        flite.executable = "flite";
-        flite.arguments = {"-voice", "slt", "-t",
-                           "Good morning. Let us look at the budget. The design is almost done. We need more budget "
-                           "for testing. Marketing wants a new campaign. Then the budget is settled. Thank you.",
-                           "-o", speech.string()};
-        EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+        const std::string said = "Good morning. Let us look at the budget. The design is almost done. We need more "
+                                 "budget for testing. Marketing wants a new campaign. Then the budget is settled. "
+                                 "Thank you.";
+        EXPECT_TRUE(mirvak::test::speak("slt", said, speech));
         MeetingSound sound;
         sound.soundFile = speech.string();
         sound.leastSeconds = 14;

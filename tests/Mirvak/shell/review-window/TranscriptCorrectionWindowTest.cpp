@@ -14,6 +14,7 @@
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/ApplicationOnScreen.h"
@@ -36,10 +37,7 @@ namespace fs = std::filesystem;
 // Flite speech and a second of silence as a WAV file; its length.
 double spoken(const std::string& text, const fs::path& file) {
     const fs::path speech = file.parent_path() / ("plain-" + file.filename().string());
-    ChildProcess::Options flite;
-    flite.executable = "flite";
-    flite.arguments = {"-voice", "slt", "-t", text, "-o", speech.string()};
-    EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    EXPECT_TRUE(mirvak::test::speak("slt", text, speech));
     ChildProcess::Options pad;
     pad.executable = "ffmpeg";
     pad.arguments = {"-nostdin", "-v", "error", "-y", "-i", speech.string(), "-af", "apad=pad_dur=1", file.string()};

@@ -7,6 +7,7 @@
 #include "MirvakCore/analytics/PitchTracker.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "speech-helper/AudioConverter.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 double medianF0(const std::string& voice, const std::string& text) {
     test::TemporaryFolder folder;
     const fs::path wav = folder.path() / (voice + ".wav");
-    ChildProcess::Options flite;
-    flite.executable = "flite";
-    flite.arguments = {"-voice", voice, "-t", text, "-o", wav.string()};
-    EXPECT_TRUE(ChildProcess::run(std::move(flite)).status.succeeded());
+    EXPECT_TRUE(mirvak::test::speak(voice, text, wav));
     const std::vector<float> samples = AudioConverter::read(wav);
     EXPECT_GT(samples.size(), 16000u);
 
