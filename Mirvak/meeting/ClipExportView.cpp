@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/ClipExportView.h"
 
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/artifacts/ClipTimecode.h"
@@ -28,16 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QFont styled(QFont font, double factor, QFont::Weight weight) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* secondary(const QString& text, double factor, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(styled(label->font(), factor, QFont::Normal));
+    label->setFont(scaledFont(label->font(), factor, QFont::Normal));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -108,7 +103,7 @@ void ClipExportView::build() {
     header->setSpacing(4);
     auto* heading = new QLabel("Export clip", this);
     heading->setObjectName("clipExportHeading");
-    heading->setFont(styled(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
     header->addWidget(heading);
     QLabel* title = secondary(QString::fromStdString(model_->entry().meeting.title()), 1.0, this);
     title->setObjectName("clipExportMeetingTitle");
@@ -223,7 +218,7 @@ void ClipExportView::build() {
     validation_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     validation_->setObjectName("clipExportValidation");
     validation_->setWrapping(true);
-    validation_->setTextFont(styled(font(), 0.95, QFont::Normal));
+    validation_->setTextFont(scaledFont(font(), 0.95, QFont::Normal));
     column->addWidget(validation_);
 
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);

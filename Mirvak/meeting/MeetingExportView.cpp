@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/MeetingExportView.h"
 
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
@@ -22,17 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QFont styled(QFont font, double factor, QFont::Weight weight) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* secondary(const QString& text, double factor, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(styled(label->font(), factor, QFont::Normal));
+    label->setFont(scaledFont(label->font(), factor, QFont::Normal));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -112,7 +107,7 @@ void MeetingExportView::build() {
     header->setSpacing(4);
     auto* heading = new QLabel("Export meeting", this);
     heading->setObjectName("meetingExportHeading");
-    heading->setFont(styled(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
     header->addWidget(heading);
     header->addWidget(secondary("Save the sections you choose in a Markdown file.", 1.0, this));
     column->addLayout(header);
@@ -137,7 +132,7 @@ void MeetingExportView::build() {
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    title_->setFont(styled(title_->font(), 1.0, QFont::DemiBold));
+    title_->setFont(scaledFont(title_->font(), 1.0, QFont::DemiBold));
     items->addWidget(title_);
 
     for (MeetingExportSection::Kind kind : MeetingExportSection::order) {

@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/MeetingRenameView.h"
 
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QBoxLayout>
@@ -14,12 +15,6 @@
 namespace mirvak {
 
 namespace {
-
-QFont scaled(QFont font, double factor, QFont::Weight weight) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -35,7 +30,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
 
     auto* heading = new QLabel("Rename meeting", this);
     heading->setObjectName("meetingRenameHeading");
-    heading->setFont(scaled(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
     column->addWidget(heading);
     auto* explanation = new QLabel("Choose a name that makes this meeting easy to find.", this);
     explanation->setWordWrap(true);
@@ -52,7 +47,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setTitle(text.toStdString()); });
     column->addWidget(field_);
 
-    const QFont callout = scaled(font(), 0.95, QFont::Normal);
+    const QFont callout = scaledFont(font(), 0.95, QFont::Normal);
     message_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     message_->setObjectName("meetingRenameMessage");
     message_->setTextFont(callout);

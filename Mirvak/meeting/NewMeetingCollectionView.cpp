@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
 
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScaledFont.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -14,12 +15,6 @@
 namespace mirvak {
 
 namespace {
-
-QFont scaled(QFont font, double factor, QFont::Weight weight) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -37,7 +32,7 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* heading = new QLabel("New collection", this);
-    heading->setFont(scaled(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
     column->addWidget(heading);
     auto* caption = new QLabel("Create a collection and add this meeting:", this);
     caption->setForegroundRole(QPalette::PlaceholderText);
@@ -48,7 +43,7 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     meeting_->setTextFormat(Qt::PlainText);
     meeting_->setWordWrap(true);
     meeting_->setToolTip(title);
-    meeting_->setFont(scaled(font(), 0.95, QFont::Medium));
+    meeting_->setFont(scaledFont(font(), 0.95, QFont::Medium));
     // At most three lines.
     meeting_->setMaximumHeight(QFontMetrics(meeting_->font()).lineSpacing() * 3);
     column->addWidget(meeting_);
@@ -63,13 +58,13 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     column->addWidget(field_);
     auto* hint = new QLabel("Use 1–80 characters. Meetings can belong to more than one collection.", this);
     hint->setWordWrap(true);
-    hint->setFont(scaled(font(), 0.85, QFont::Normal));
+    hint->setFont(scaledFont(font(), 0.85, QFont::Normal));
     hint->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(hint);
 
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     problem_->setObjectName("newMeetingCollectionProblem");
-    problem_->setTextFont(scaled(font(), 0.95, QFont::Normal));
+    problem_->setTextFont(scaledFont(font(), 0.95, QFont::Normal));
     problem_->setSelectable(true);
     problem_->setWrapping(true);
     column->addWidget(problem_);

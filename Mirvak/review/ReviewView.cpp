@@ -1,6 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
 #include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
@@ -53,12 +54,6 @@ namespace {
 constexpr int playerMaximumHeight = 520;
 constexpr int audioOnlyPlayerHeight = 64;
 
-QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
 ProblemLabel* problemLabel(const std::string& symbol, const char* name, QWidget* parent) {
     auto* label = new ProblemLabel(QString(), symbol, parent);
     label->setObjectName(name);
@@ -80,7 +75,7 @@ void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
 }
 
 QFont callout(const QFont& font) {
-    return scaled(font, 0.92);
+    return scaledFont(font, 0.92);
 }
 
 } // namespace
@@ -413,7 +408,7 @@ QWidget* ReviewView::buildHeader(QWidget* parent) {
     dateRow->setSpacing(12);
     date_ = new QLabel(header);
     date_->setObjectName("reviewDateLine");
-    date_->setFont(scaled(date_->font(), 0.92, QFont::Medium));
+    date_->setFont(scaledFont(date_->font(), 0.92, QFont::Medium));
     date_->setForegroundRole(QPalette::PlaceholderText);
     dateRow->addWidget(date_);
     dateRow->addStretch(1);

@@ -1,6 +1,7 @@
 #include "Mirvak/review/TranscriptCorrectionView.h"
 
 #include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Error.h"
@@ -25,12 +26,6 @@ constexpr int spacing = 16;
 constexpr int speakerSpacing = 6;
 constexpr int editorInset = 6;
 constexpr int editorRadius = 6;
-
-QFont styled(QFont font, double factor, QFont::Weight weight) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -58,12 +53,12 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
 
     auto* heading = new QLabel(title, this);
     heading->setObjectName("transcriptCorrectionTitle");
-    heading->setFont(styled(heading->font(), 1.3, QFont::DemiBold));
+    heading->setFont(scaledFont(heading->font(), 1.3, QFont::DemiBold));
     column->addWidget(heading);
 
     auto* where = secondaryLabel(QString::fromStdString(caption(draft_, QLocale())), this);
     where->setObjectName("transcriptCorrectionCaption");
-    where->setFont(styled(where->font(), 0.85, QFont::Normal));
+    where->setFont(scaledFont(where->font(), 0.85, QFont::Normal));
     column->addWidget(where);
 
     column->addWidget(secondaryLabel(explanation, this));
@@ -71,7 +66,7 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
     auto* speakerSection = new QVBoxLayout();
     speakerSection->setSpacing(speakerSpacing);
     auto* speakerHeading = new QLabel("Speaker", this);
-    speakerHeading->setFont(styled(speakerHeading->font(), 0.95, QFont::Medium));
+    speakerHeading->setFont(scaledFont(speakerHeading->font(), 0.95, QFont::Medium));
     speakerSection->addWidget(speakerHeading);
     speaker_ = new QLineEdit(QString::fromStdString(draft_.utterance.speaker.value_or("")), this);
     speaker_->setObjectName("transcriptCorrectionSpeaker");
@@ -80,7 +75,7 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
     speakerHeading->setBuddy(speaker_);
     speakerSection->addWidget(speaker_);
     auto* note = secondaryLabel(speakerNote, this);
-    note->setFont(styled(note->font(), 0.85, QFont::Normal));
+    note->setFont(scaledFont(note->font(), 0.85, QFont::Normal));
     speakerSection->addWidget(note);
     column->addLayout(speakerSection);
 
