@@ -284,11 +284,9 @@ void ReviewView::build() {
     citationNotice_->hide();
     stack_->addWidget(citationNotice_);
     std::vector<std::pair<QWidget*, std::function<bool()>>> later = {
-        {section(slots_.processingActions, "processingActions"),
-         [this] {
-             return !documents_.transcripts.empty() && documents_.meetingWideSummaries().empty() &&
-                    !documents_.summaryError;
-         }},
+        // The processing panel decides for itself whether it has anything
+        // to offer; it waits only for the meeting's documents.
+        {section(slots_.processingActions, "processingActions"), [this] { return documents_.artifactsLoaded; }},
         {section(slots_.summaries, "summaries"), [this] { return !documents_.meetingWideSummaries().empty(); }},
         {section(slots_.sentiment, "sentiment"),
          [this] { return sentiment_.summary.has_value() || !sentiment_.problems.empty(); }},

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class ArchiveProblemsView;
+class DelayedLoadingPresence;
 class ArchiveSidebarView;
 class PossibleCallSidebarView;
 class SidebarUpdateButton;
@@ -86,6 +87,8 @@ private:
     QWidget* archivePane_ = nullptr;
     QVBoxLayout* archiveColumn_ = nullptr;
     ArchiveProblemsView* problemsView_ = nullptr;
+    // "Updating archive" while the collections and the Trash load.
+    DelayedLoadingPresence* updatingArchive_ = nullptr;
     QWidget* organizationProblems_ = nullptr;
     std::vector<std::string> shownOrganizationProblems_;
     QWidget* sectionView_ = nullptr;

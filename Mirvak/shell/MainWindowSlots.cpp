@@ -6,6 +6,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/processing-views/PostRecordingProcessingView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
@@ -19,6 +20,28 @@
 #include <QVBoxLayout>
 
 namespace mirvak {
+namespace {
+
+// The post-recording processing panel in the review's column, fed with the
+// meeting, the transcript revisions and summaries the review loaded. The
+// panel hides itself when it has nothing to offer, so it sits in a host
+// that the review shows once the documents are in.
+QWidget* postRecordingPanel(RecorderStore& store, ReviewView& review, QWidget* parent) {
+    auto* host = new QWidget(parent);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const ReviewDocuments& documents = review.documents();
+    auto* panel = new PostRecordingProcessingView(review.inputs().entry, documents.transcripts,
+                                                  !documents.meetingWideSummaries().empty(), &store, host);
+    layout->addWidget(panel);
+    QObject::connect(&review, &ReviewView::changed, panel, [panel, &review] {
+        const ReviewDocuments& current = review.documents();
+        panel->setInputs(review.inputs().entry, current.transcripts, !current.meetingWideSummaries().empty());
+    });
+    return host;
+}
+
+} // namespace
 
 QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -73,10 +96,14 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.review) {
         screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+            ReviewView::Slots pieces;
+            pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
+                return postRecordingPanel(store, review, slotParent);
+            };
             return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
                                                                                                 // The recorder's defaults, which outlive every review.
                                                                                                 std::shared_ptr<UserDefaults>(std::shared_ptr<void>(), &store.defaults())),
-                                        {}, parent);
+                                        std::move(pieces), parent);
         };
     }
     if (!screens.recording) {

@@ -22,7 +22,9 @@ DelayedLoadingPresence::DelayedLoadingPresence(std::chrono::milliseconds delay, 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = content(this);
-    layout->addWidget(content_, 0, 0, Qt::AlignCenter);
+    // Without an alignment a content of fixed size sits in the centre and
+    // one that grows (a loading bar) takes the whole width.
+    layout->addWidget(content_, 0, 0);
     opacity_ = new QGraphicsOpacityEffect(content_);
     opacity_->setOpacity(0);
     content_->setGraphicsEffect(opacity_);
