@@ -62,6 +62,7 @@ PostRecordingProcessingView::PostRecordingProcessingView(ArchiveEntry entry,
     stack->setSpacing(8);
 
     failed_ = new ProblemLabel(rules::failedText, warningSymbol, this);
+    failed_->setObjectName("postRecordingFailed");
     failed_->setWrapping(true);
     failed_->setTextFont(calloutFont(font()));
     explanation_ = secondaryLabel(this, false);
