@@ -36,6 +36,11 @@ QLabel* secondaryLabel(QWidget* parent, bool caption) {
     return label;
 }
 
+// Button texts treat "&" as a mnemonic mark; the titles mean it literally.
+QString buttonText(const std::string& title) {
+    return QString::fromStdString(title).replace("&", "&&");
+}
+
 std::string describe(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
@@ -171,7 +176,7 @@ void PostRecordingProcessingView::refresh() {
     if (isRequest) {
         explanation_->setText(QString::fromStdString(
             rules::explanation(*offer_, PostRecordingProcessing::canRequest(entry_.meeting))));
-        action_->setText(QString::fromStdString(rules::actionTitle(*offer_)));
+        action_->setText(buttonText(rules::actionTitle(*offer_)));
         action_->setEnabled(!requesting_ && store_->canRequestPostRecordingProcessing(entry_));
     } else if (kind == Offer::Kind::summariesOff) {
         explanation_->setText(rules::summariesOffText);
@@ -228,7 +233,7 @@ void PostRecordingProcessingView::request() {
         refresh();
         return;
     }
-    const QString title = QString::fromStdString(rules::actionTitle(*offer_));
+    const QString title = buttonText(rules::actionTitle(*offer_));
     auto* dialog = new QMessageBox(QMessageBox::Question, QString::fromStdString(rules::consentTitle(*offer_)),
                                    QString::fromStdString(message), QMessageBox::NoButton, this);
     dialog->setObjectName("postRecordingConsent");

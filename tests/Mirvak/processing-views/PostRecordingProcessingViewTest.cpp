@@ -420,7 +420,7 @@ TEST_F(PostRecordingPanelTest, CancellingTheConsentLeavesManifestAndQueueAlone) 
     preferences.summary = openAISummary();
     makeStore(preferences);
     showPanel();
-    EXPECT_EQ(panel->actionButton()->text(), "Transcribe & summarize");
+    EXPECT_EQ(panel->actionButton()->text(), "Transcribe && summarize"); // one literal "&"
     const std::string before = test::readFile(meetingFolder / "manifest.json");
     panel->actionButton()->click();
     QMessageBox* dialog = panel->consentDialog();
@@ -467,7 +467,7 @@ TEST_F(PostRecordingPanelTest, ConsentGivenForOneProviderDoesNotCoverAnother) {
     showPanel();
     ASSERT_TRUE(panel->currentOffer());
     EXPECT_EQ(panel->currentOffer()->kind, Offer::Kind::request);
-    EXPECT_EQ(panel->actionButton()->text(), "Transcribe & summarize");
+    EXPECT_EQ(panel->actionButton()->text(), "Transcribe && summarize"); // one literal "&"
     picture("stale-request");
 
     // A change between the dialog and the write is caught too.
