@@ -8,11 +8,34 @@
 // into the saved document; "StaleCheck" finds it current and writes
 // nothing. Overview: 1,000 finished meetings with ten items each. Peak RSS
 // is the process's high-water mark after the benchmark.
+//
+// Regroup: the same 10,000 items in memory, grouped again as the archive's
+// Action Items section does on every change: per search keystroke with the
+// collator on every field ("Collated") and with the keys folded once per
+// load ("Keyed", what the section does), on a filter, focus or sort change,
+// and the folding of the keys itself (once per load).
+//
+// Views (offscreen): "ArchiveSectionFirstPaint" hands the loaded 10,000-item
+// overview to the archive's Action Items section and paints it once;
+// "ReviewSectionLoad" opens the review's Action items section of the
+// generated two-hour meeting, from its request through the real catalog
+// service to the applied state.
 
+#include "bench/OffscreenApplication.h"
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/meeting/ActionItemsArchiveView.h"
+#include "Mirvak/meeting/ActionItemsReviewView.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QStyleFactory>
 
 #include <benchmark/benchmark.h>
 
@@ -168,8 +191,168 @@ void BM_OverviewLoad(benchmark::State& state) {
     fs::remove_all(root);
 }
 
+ActionItemOverview memoryOverview() {
+    ActionItemOverview overview;
+    for (int meetingIndex = 0; meetingIndex < 1000; ++meetingIndex) {
+        ActionItemMeetingGroup group;
+        group.meetingID = "meeting-" + std::to_string(meetingIndex);
+        group.title = "Weekly sync " + std::to_string(meetingIndex);
+        group.startedAt = Date{1'700'000'000.0 + meetingIndex * 86'400.0};
+        for (int index = 0; index < 10; ++index) {
+            ActionItem item;
+            item.id = "m-" + std::to_string(index);
+            item.text = actions[static_cast<std::size_t>(index + meetingIndex) % actions.size()];
+            item.owner = index % 3 == 0 ? "You" : "Dana";
+            item.isDone = index % 4 == 0;
+            if (index % 2 == 0) {
+                item.dueDate = Date{1'741'800'000.0 + index * 86'400.0};
+            }
+            if (index % 5 == 0) {
+                item.notes = "Ask finance for the Q3 numbers before the review.";
+            }
+            item.createdAt = Date{1'741'800'000};
+            group.items.push_back(std::move(item));
+        }
+        overview.groups.push_back(std::move(group));
+    }
+    return overview;
+}
+
+// A search typed one letter at a time, each state grouped again.
+const std::vector<std::string> keystrokes = {"b", "bu", "bud", "budg", "budge", "budget", "budget r", "budget re"};
+
+void BM_RegroupSearchKeystrokeCollated(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    std::size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overview.groupsMatching(ActionItemFilter::open, ActionItemFocus::everything,
+                                                         keystrokes[index++ % keystrokes.size()],
+                                                         ActionItemSort::timeline, Date{1'741'800'000}, calendar));
+    }
+}
+
+void BM_RegroupSearchKeystrokeKeyed(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    const ActionItemOverview::SearchKeys keys = overview.searchKeys();
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    std::size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overview.groupsMatching(
+            ActionItemFilter::open, ActionItemFocus::everything, keystrokes[index++ % keystrokes.size()],
+            ActionItemSort::timeline, Date{1'741'800'000}, calendar, keys));
+    }
+}
+
+void BM_RegroupFilterFocusSort(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    const ActionItemOverview::SearchKeys keys = overview.searchKeys();
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const auto filter = allActionItemFilters[index % allActionItemFilters.size()];
+        const auto focus = allActionItemFocuses[index % allActionItemFocuses.size()];
+        const auto sort = allActionItemSorts[index % allActionItemSorts.size()];
+        ++index;
+        benchmark::DoNotOptimize(
+            overview.groupsMatching(filter, focus, "", sort, Date{1'741'800'000}, calendar, keys));
+    }
+}
+
+void BM_SearchKeysPerLoad(benchmark::State& state) {
+    const ActionItemOverview overview = memoryOverview();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overview.searchKeys());
+    }
+}
+
+QApplication& application() { return bench::offscreenApplication(true); }
+
+void BM_ArchiveSectionFirstPaint(benchmark::State& state) {
+    application();
+    const fs::path folder = scratch("first-paint");
+    fs::create_directories(folder / "Library");
+    RecorderEnvironment environment;
+    environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+    environment.applicationSupportRoot = folder / "support";
+    environment.captureAccessCheck = [] { return false; };
+    environment.microphoneAuthorized = [] { return false; };
+    RecorderStore store(Archive(folder / "Library"), environment);
+    const ActionItemOverview overview = memoryOverview();
+    ActionItemsOverviewModel::Service service;
+    service.overview = [&overview](std::vector<ArchiveEntry>, std::stop_token) {
+        std::promise<ActionItemOverview> ready;
+        ready.set_value(overview);
+        return ready.get_future();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        ActionItemsArchiveView::Options options;
+        options.service = service;
+        // The filter that shows all 10,000 items.
+        environment.defaults->setString(ActionItemsArchiveView::filterKey, "all");
+        ActionItemsArchiveView view(store, options);
+        view.resize(1000, 800);
+        view.show();
+        while (!view.model().hasLoaded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        view.model().load({}, service);
+        state.ResumeTiming();
+        // From the loaded overview to the first picture of the list.
+        while (view.model().isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        benchmark::DoNotOptimize(view.grab());
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(view.rows().size());
+        state.ResumeTiming();
+    }
+    fs::remove_all(folder);
+}
+
+void BM_ReviewSectionLoad(benchmark::State& state) {
+    application();
+    const fs::path folder = scratch("review-section");
+    const fs::path library = folder / "Library";
+    fs::create_directories(library);
+    const fs::path meetingFolder = Archive(library).create(generatedMeeting());
+    const Meeting meeting = Archive::read(meetingFolder);
+    addTranscripts(meetingFolder, meeting);
+    ActionItemArtifacts::refresh(meetingFolder, meeting, false, Date{1'741'800'000});
+    CatalogService catalog{Archive(library)};
+    const auto service = ActionItemsReviewModel::Service::of(catalog);
+    const auto context = std::make_shared<ActionItemRowContext>();
+    std::size_t items = 0;
+    if (state.range(0) == 0) {
+        // The catalog service's read alone, for comparison.
+        for (auto _ : state) {
+            items = catalog.actionItems(ArchiveEntry(meetingFolder, meeting)).get().document->visibleItems().size();
+        }
+        state.counters["items"] = static_cast<double>(items);
+        fs::remove_all(folder);
+        return;
+    }
+    for (auto _ : state) {
+        ActionItemsReviewView view(ArchiveEntry(meetingFolder, meeting), service, "1:REV", {}, context);
+        while (!view.model().state() || view.model().isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        items = view.model().state()->document->visibleItems().size();
+    }
+    state.counters["items"] = static_cast<double>(items);
+    fs::remove_all(folder);
+}
+
 } // namespace
 
+BENCHMARK(BM_ArchiveSectionFirstPaint)->Unit(benchmark::kMillisecond);
+// Argument 0: the service's read alone; 1: request to applied state.
+BENCHMARK(BM_ReviewSectionLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegroupSearchKeystrokeCollated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegroupSearchKeystrokeKeyed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegroupFilterFocusSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeysPerLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshStaleCheck)->Unit(benchmark::kMillisecond);

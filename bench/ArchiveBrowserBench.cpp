@@ -1,27 +1,44 @@
 // The archive browser over a large library: listing it off the GUI thread,
-// applying the rows, counting the sidebar and painting the first window.
+// applying the rows, counting the sidebar and painting the first window;
+// the previews' loader (descriptions, poster frames from a 1080p segment,
+// requests in flight while a table scrolls) and the Trash screen with
+// 2,000 trashed meetings.
 //
 // The generator makes 10,000 finished meetings under MIRVAK_BENCH_FOLDER
 // (else the temporary folder; kept there when the folder is named, so that
 // later runs reuse it): 3 sources and 20 segments each, a calendar event on
 // 30 % of them, a provider on a third, 20 collections of 500 members and
 // 200 meetings in the Trash. Peak RSS is reported as a counter.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveBrowserRules.h"
 #include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchivePreviewLoader.h"
+#include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTrashView.h"
+#include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/archive/ArchiveSidebarRules.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +46,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,21 +68,20 @@ constexpr int kCollections = 20;
 constexpr int kMembers = 500;
 constexpr int kTrashed = 200;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ArchiveBrowserBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the waiters of the GUI-thread continuations outlive
-    // every benchmark.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 double peakRssMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 class Library {
@@ -353,6 +373,287 @@ void BM_FirstPaintedBrowser(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstPaintedBrowser)->Unit(benchmark::kMillisecond);
+
+// --- Previews ------------------------------------------------------------------
+
+// A temporary folder of its own, removed afterwards.
+class Scratch {
+public:
+    explicit Scratch(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void ffmpeg(const std::vector<std::string>& arguments) {
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    if (!ChildProcess::run(options).status.succeeded()) {
+        throw std::runtime_error("ffmpeg failed");
+    }
+}
+
+// One meeting whose only video segment is a 4-s 1080p H.264 file.
+ArchiveEntry meetingWithFullHDSegment(const std::filesystem::path& folder) {
+    if (!std::filesystem::exists(folder / "video.mov")) {
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=duration=4:size=1920x1080:rate=30", "-c:v", "libx264", "-preset",
+                "veryfast", "-pix_fmt", "yuv420p", (folder / "video.mov").string()});
+    }
+    Meeting meeting("Full HD", 0, {{"display", "Window", "video"}}, "display");
+    Segment segment;
+    segment.id = "v";
+    segment.sourceID = "display";
+    segment.file = "video.mov";
+    segment.duration = 4;
+    meeting.segments.push_back(segment);
+    return ArchiveEntry(folder, meeting);
+}
+
+// A meeting with one valid summary of 200 claims (the overview and 199
+// topics, each citing its own utterance).
+ArchiveEntry meetingWithLargeSummary(const std::filesystem::path& library) {
+    Meeting meeting("Budget", 0, {{"mic", "Mic", "microphone"}}, "mic");
+    meeting.state = SessionState::finalized;
+    const std::filesystem::path folder = Archive(library).create(meeting);
+    std::vector<TranscriptUtterance> utterances;
+    for (int index = 0; index < 200; ++index) {
+        utterances.push_back({"u" + std::to_string(index), index * 2.0, index * 2.0 + 2,
+                              "Item number " + std::to_string(index) + " is ready.", std::nullopt, std::nullopt});
+    }
+    TranscriptDocument transcript("R1", meeting.id(), "mic", "model", "en", utterances);
+    TranscriptArtifacts::save(transcript, folder);
+    Catalog catalog(library / "catalog.sqlite");
+    SummaryPlanner::enqueue({transcript}, folder, "model", "model-fp", catalog);
+    std::string topics;
+    for (int index = 1; index < 200; ++index) {
+        topics += std::string(index > 1 ? "," : "") + R"({"text": "Item )" + std::to_string(index) +
+                  R"(", "evidence": [{"id": "e)" + std::to_string(index) + R"(", "quote": "Item number )" +
+                  std::to_string(index) + R"( is ready"}], "owner": null, "deadline": null})";
+    }
+    const std::string answer =
+        R"({"title": "T", "overview": {"text": "Two hundred items.", "evidence": [{"id": "e0", "quote": "Item number 0 is ready"}], "owner": null, "deadline": null}, "topics": [)" +
+        topics + R"(], "decisions": [], "actions": [], "questions": []})";
+    SummaryDocument summary = SummaryDocument::generate("S1", answer, SummaryEvidence::transcripts({transcript}),
+                                                        meeting.id(), "model", "model-fp",
+                                                        SummaryPlanner::fingerprint({transcript}, "summary/4"));
+    SummaryArtifacts::save(summary, folder);
+    return ArchiveEntry(folder, meeting);
+}
+
+void BM_CachedDescription(benchmark::State& state) {
+    Scratch scratch("mirvak-preview-bench");
+    ArchivePreviewLoader loader;
+    const ArchiveEntry entry = meetingWithLargeSummary(scratch.path());
+    loader.description(entry, 1).get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loader.description(entry, 1).get());
+    }
+}
+BENCHMARK(BM_CachedDescription)->Unit(benchmark::kMicrosecond);
+
+void BM_UncachedDescriptionOfOneValidSummaryOf200Claims(benchmark::State& state) {
+    Scratch scratch("mirvak-preview-bench");
+    ArchivePreviewLoader loader;
+    const ArchiveEntry entry = meetingWithLargeSummary(scratch.path());
+    std::int64_t revision = 0;
+    for (auto _ : state) {
+        if (loader.description(entry, ++revision).get() != "Two hundred items.") {
+            state.SkipWithError("the summary did not validate");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_UncachedDescriptionOfOneValidSummaryOf200Claims)->Unit(benchmark::kMillisecond);
+
+// A new key each time, so that every request decodes.
+void BM_FrameFromAFullHDSegment(benchmark::State& state) {
+    Scratch scratch("mirvak-preview-bench");
+    const ArchiveEntry entry = meetingWithFullHDSegment(scratch.path());
+    ArchivePreviewLoader loader;
+    std::int64_t revision = 0;
+    for (auto _ : state) {
+        if (!loader.thumbnail(entry, ++revision).get()) {
+            state.SkipWithError("no frame");
+            return;
+        }
+    }
+    // The cache's capacity of images held, in a second loader: the memory
+    // they add.
+    ArchivePreviewLoader held;
+    const double before = residentMegabytes();
+    for (int frame = 0; frame < 64; ++frame) {
+        held.thumbnail(entry, frame).get();
+    }
+    state.counters["rssGrowthFor64FramesMB"] = residentMegabytes() - before;
+    state.counters["peakRssMB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_FrameFromAFullHDSegment)->Unit(benchmark::kMillisecond);
+
+// How long a request takes to answer once cancelled while it decodes.
+void BM_CancelWhileDecoding(benchmark::State& state) {
+    Scratch scratch("mirvak-preview-bench");
+    const ArchiveEntry entry = meetingWithFullHDSegment(scratch.path());
+    std::mutex mutex;
+    std::condition_variable started;
+    bool decoding = false;
+    ArchivePreviewLoader loader({}, [&] {
+        std::lock_guard lock(mutex);
+        decoding = true;
+        started.notify_all();
+    });
+    std::int64_t revision = 0;
+    for (auto _ : state) {
+        std::stop_source cancel;
+        {
+            std::lock_guard lock(mutex);
+            decoding = false;
+        }
+        std::future<std::optional<QImage>> frame = loader.thumbnail(entry, ++revision, cancel.get_token());
+        {
+            std::unique_lock lock(mutex);
+            started.wait(lock, [&] { return decoding; });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // inside the decoder by now
+        const auto cancelled = std::chrono::steady_clock::now();
+        cancel.request_stop();
+        frame.wait();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count());
+    }
+}
+BENCHMARK(BM_CancelWhileDecoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The GUI thread's part of a delivered frame: the pixmap made from it.
+void BM_PixmapOfADeliveredFrame(benchmark::State& state) {
+    application();
+    Scratch scratch("mirvak-preview-bench");
+    ArchivePreviewLoader loader;
+    const std::optional<QImage> frame = loader.thumbnail(meetingWithFullHDSegment(scratch.path()), 1).get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QPixmap::fromImage(*frame).isNull());
+    }
+}
+BENCHMARK(BM_PixmapOfADeliveredFrame)->Unit(benchmark::kMicrosecond);
+
+// A table of 10,000 rows scrolled a page at a time: the most description
+// requests in flight at once, against the rows shown.
+void BM_DescriptionsInFlightWhileATableScrolls(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecorderStore store(Archive(shared.root()), shared.environment());
+    serveUntil([&] { return store.archiveLoaded(); });
+    ArchivePreviewLoader loader;
+    int inFlight = 0;
+    int most = 0;
+    int visible = 0;
+    ArchiveTableView table;
+    ArchivePresentationContext context;
+    context.entries = store.entries();
+    context.revision = 1;
+    context.describe = [&](const ArchiveEntry& entry, std::int64_t revision, std::function<void(std::string)> done) {
+        most = std::max(most, ++inFlight);
+        continueOnGuiThread(&table, loader.description(entry, revision),
+                            [&, done = std::move(done)](std::future<std::string> answer) {
+                                --inFlight;
+                                done(answer.get());
+                            });
+    };
+    table.resize(1400, 760); // wide enough for the description column
+    table.show();
+    table.update(context);
+    serveUntil([&] { return table.table()->model()->rowCount() > 0; });
+    QScrollBar* scroll = table.table()->verticalScrollBar();
+    for (auto _ : state) {
+        for (int value = 0; value <= scroll->maximum(); value += scroll->pageStep()) {
+            scroll->setValue(value);
+            table.table()->viewport()->repaint();
+            QCoreApplication::processEvents();
+            const int top = table.table()->rowAt(0);
+            const int bottom = table.table()->rowAt(table.table()->viewport()->height() - 1);
+            visible = std::max(visible, bottom - top + 1);
+        }
+        serveUntil([&] { return inFlight == 0; });
+    }
+    state.counters["mostInFlight"] = most;
+    state.counters["visibleRows"] = visible;
+}
+BENCHMARK(BM_DescriptionsInFlightWhileATableScrolls)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- Trash ---------------------------------------------------------------------
+
+// A store whose Trash holds 2,000 meetings.
+class TrashedLibrary {
+public:
+    TrashedLibrary() : scratch_("mirvak-trash-bench") {
+        const Archive archive(scratch_.path() / "Library");
+        std::filesystem::create_directories(scratch_.path() / "Library");
+        for (int m = 0; m < 2000; ++m) {
+            Meeting meeting("Meeting " + std::to_string(m) + (m % 7 == 0 ? " budget review" : " planning"), 100,
+                            {{"microphone", "Microphone", "microphone"}}, "microphone");
+            meeting.startedAt = Date{1'700'000'000.0 + m * 3600.0};
+            meeting.state = SessionState::finalized;
+            archive.moveToTrash(archive.create(meeting), meeting.id());
+        }
+        RecorderEnvironment environment = library().environment();
+        environment.defaults = std::make_shared<UserDefaults>(scratch_.path() / "defaults.json");
+        environment.applicationSupportRoot = scratch_.path() / "support";
+        store_ = std::make_unique<RecorderStore>(Archive(scratch_.path() / "Library"), environment);
+        serveUntil([&] { return store_->archiveLoaded() && store_->organizationLoaded() && !store_->organizationLoading(); });
+    }
+    RecorderStore& store() { return *store_; }
+
+private:
+    Scratch scratch_;
+    std::unique_ptr<RecorderStore> store_;
+};
+
+void BM_TrashFirstPaintWithTwoThousandMeetings(benchmark::State& state) {
+    application();
+    TrashedLibrary trashed;
+    for (auto _ : state) {
+        ArchiveTrashView view(trashed.store());
+        view.resize(1000, 760);
+        benchmark::DoNotOptimize(view.grab().isNull());
+    }
+    state.counters["trashed"] = static_cast<double>(trashed.store().organization().trash.size());
+}
+BENCHMARK(BM_TrashFirstPaintWithTwoThousandMeetings)->Unit(benchmark::kMillisecond);
+
+// "budget review" typed into "Search Trash" one key at a time, each key
+// with the list's repaint (p50 and p95 reported).
+void BM_TrashSearchKeystroke(benchmark::State& state) {
+    application();
+    TrashedLibrary trashed;
+    ArchiveTrashView view(trashed.store());
+    view.resize(1000, 760);
+    view.show();
+    const QString typed = "budget review";
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        for (int length = 1; length <= typed.size(); ++length) {
+            QElapsedTimer key;
+            key.start();
+            view.searchField()->setText(typed.left(length));
+            view.repaint();
+            milliseconds.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
+        }
+        view.searchField()->clear();
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+}
+BENCHMARK(BM_TrashSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace mirvak

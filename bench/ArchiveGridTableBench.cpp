@@ -3,6 +3,7 @@
 // table's re-sort by each sortable column, its first show and a selection
 // change reaching the footer bar; the grid's arrow moves (with the page
 // growing under them) and its re-layout when the column count changes.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
@@ -23,14 +24,7 @@ namespace {
 
 constexpr int kMeetings = 10'000;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ArchiveGridTableBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 const std::vector<ArchiveEntry>& library() {
     static const std::vector<ArchiveEntry> rows = [] {

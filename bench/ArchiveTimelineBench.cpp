@@ -4,6 +4,7 @@
 // frame on a page of 3,000 rows, and the GUI-thread work of one poster
 // frame (storing it and drawing its card). The memory a page of rows
 // holds is reported as RSS growth per 1,000 rows.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveTimelineCard.h"
 #include "Mirvak/archive/ArchiveTimelineView.h"
 #include "MirvakCore/archive/library/SessionState.h"
@@ -29,14 +30,7 @@ namespace {
 
 constexpr int kMeetings = 10'000;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ArchiveTimelineBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv); // outlives every continuation
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");

@@ -12,6 +12,7 @@
 // years, and 20 collections. Figures: prepare time and the longest GUI-thread
 // stall meanwhile (targets 150 ms and 5 ms); milliseconds per keystroke
 // (target 16 ms); stale rankings dropped; open time (target 100 ms); peak RSS.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/search-views/CommandPaletteModel.h"
 #include "Mirvak/search-views/CommandPaletteOverlay.h"
@@ -45,14 +46,7 @@ namespace {
 constexpr int kMeetings = 10'000;
 constexpr int kCollections = 20;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "CommandPaletteBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 double peakRssMegabytes() {
     rusage usage{};

@@ -3,6 +3,7 @@
 // with 80 recent events, 4 candidates, 3 possible calls and the evidence
 // group open (target under 2 ms). Building the Detection tab for a recorder
 // (target under 50 ms).
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
@@ -24,18 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "DetectionViewsBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 // A coordinator showing four candidates the detector did not see.
 class BenchDetection : public DetectionCoordinator {

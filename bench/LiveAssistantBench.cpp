@@ -3,6 +3,7 @@
 // translated, so the tick only decides), and one answer hand-over into a
 // 200 KB answer, in the session's document and in its answer view.
 // Target: under 1 ms each.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/assistant/LiveAssistantAnswerView.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "MirvakCore/llm/LiveAssistantDocument.h"
@@ -74,16 +75,7 @@ void AnswerHandOverDocument(benchmark::State& state) {
 }
 BENCHMARK(AnswerHandOverDocument)->Unit(benchmark::kMicrosecond);
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "LiveAssistantBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 // The view's part: the answer view shows the grown answer again.
 void AnswerHandOverView(benchmark::State& state) {

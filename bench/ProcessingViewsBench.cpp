@@ -5,6 +5,7 @@
 // computes again on every change of the coordinator.
 //
 //   build/bench/ProcessingViewsBench
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
@@ -24,18 +25,7 @@
 namespace mirvak {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ProcessingViewsBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 class Queue : public ProcessingScheduling {
 public:

@@ -5,6 +5,7 @@
 // and followed by the workspace (counters "p99Ms" and "maxMs" over the
 // run), one transcript line, one 1-s tick of the live values, and a switch
 // between the wide and the compact layout.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
@@ -34,18 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "RecordingWorkspaceBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 struct Workspace {
     Workspace() {

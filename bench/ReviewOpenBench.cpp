@@ -5,8 +5,11 @@
 // screen's loads applied, and the artifact review alone. Counters: the
 // longest stall of the GUI thread during the open (a 1-ms probe timer)
 // and the peak RSS, and the time until the transcript pane's first rows are
-// painted with their reading layout. Targets: loads applied < 300 ms,
-// first transcript rows < 300 ms, no stall over 16 ms.
+// painted with their reading layout; and the column's row updates caused
+// by 100 changes of the playback model that leave the column's inputs as
+// they were (a playing review). Targets: loads applied < 300 ms, first
+// transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
@@ -42,18 +45,7 @@ constexpr double meetingSeconds = 3 * 3600;
 constexpr int segmentsPerSource = 60;
 constexpr int newestWords = 30'000;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ReviewOpenBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 double peakRSSMegabytes() {
     rusage usage{};
@@ -167,6 +159,7 @@ void BM_OpenReview(benchmark::State& state) {
     double screenBuildMs = 0;
     double playerBuildMs = 0;
     double firstRowsMs = 0;
+    int columnUpdatesPerTicks = 0;
     for (auto _ : state) {
         QElapsedTimer probe;
         QTimer stalls;
@@ -197,6 +190,11 @@ void BM_OpenReview(benchmark::State& state) {
                                                 .count());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         stalls.stop();
+        const int updates = review->columnUpdates();
+        for (int tick = 0; tick < 100; ++tick) {
+            emit review->playback().changed();
+        }
+        columnUpdatesPerTicks = std::max(columnUpdatesPerTicks, review->columnUpdates() - updates);
         delete review;
         store->setSelection(std::nullopt);
         QCoreApplication::processEvents();
@@ -207,6 +205,7 @@ void BM_OpenReview(benchmark::State& state) {
     state.counters["screenBuild_ms"] = screenBuildMs;
     state.counters["playerBuild_ms"] = playerBuildMs;
     state.counters["firstTranscriptRows_ms"] = firstRowsMs;
+    state.counters["columnUpdatesPer100Ticks"] = columnUpdatesPerTicks;
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

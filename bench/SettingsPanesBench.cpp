@@ -2,6 +2,7 @@
 // latter also with 500 collections. The keyring read and the settings
 // file's read start when a pane is shown, after its first paint, so they
 // are not part of it. Targets: under 100 ms each.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/settings/AISettingsModel.h"
 #include "Mirvak/settings/AISettingsView.h"
 #include "Mirvak/settings/IntegrationsSettingsModel.h"
@@ -27,16 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "SettingsPanesBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the waiters of the GUI-thread continuations outlive
-    // every benchmark.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 fs::path scratchFolder() {
     static const fs::path folder = [] {

@@ -10,6 +10,7 @@
 // health rate (under 2 ms, counter "levelRowBuilds" stays 1).
 //
 // A global hot key's press reaching its action, under Xvfb (under 20 ms).
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
@@ -41,18 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ShellBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 // One library of 1,000 finished meetings, made once per run.
 struct Library {

@@ -7,6 +7,7 @@
 //   "longest_step_ms" is the longest single step (goal: under 16 ms).
 // - FreeSpaceQuery: one free-space query of the library's drive on the
 //   outlook's executor (never on the GUI thread; reported).
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingDiskCapacity.h"
 #include "Mirvak/recording/RecordingQualitySettingsView.h"
@@ -28,14 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "StorageOutlookBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& application() { return bench::offscreenApplication(); }
 
 fs::path folder() {
     static const fs::path path = [] {

@@ -10,6 +10,7 @@
 // revision until its rows and its follow highlight are back < 150 ms; in
 // both, no turn of the event loop over 16 ms (`longest_stall_ms`): the
 // layout and the index are built off the GUI thread.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "Mirvak/review/TranscriptFindModel.h"
 #include "Mirvak/review/TranscriptFollowModel.h"
@@ -37,18 +38,7 @@ namespace {
 
 using namespace mirvak;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "TranscriptPanelBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 // A player that is always ready and playing at a time the bench sets.
 class BenchPlayer : public MediaPlayer {

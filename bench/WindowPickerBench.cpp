@@ -7,6 +7,7 @@
 //   - filtering 200 listed windows on each keystroke;
 //   - building the setup page;
 //   - redrawing the health box of a recording with 6 tracks.
+#include "bench/OffscreenApplication.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/platform/WindowCapture.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -36,19 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "WindowPickerBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        // The views render offscreen; the windows listed are the X server's.
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return created;
-    }();
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication(true); }
 
 template <class Done>
 void serve(Done done) {

@@ -346,6 +346,7 @@ ArchivePresentationContext ArchiveBrowserView::presentationContext() const {
     context.bindings = &self->bindings_;
     context.workspace = workspace_;
     context.store = &self->store_;
+    context.previews = self->presentations_.previews.get();
     return context;
 }
 

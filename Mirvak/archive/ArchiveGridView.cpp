@@ -282,7 +282,7 @@ QAccessibleInterface* ArchiveGridView::accessibleCard(std::size_t index) const {
 }
 
 ArchiveGridView::ArchiveGridView(QWidget* parent, ArchivePreviewLoader* loader)
-    : ArchivePresentation(parent), loader_(loader ? loader : &ArchivePreviewLoader::shared()) {
+    : ArchivePresentation(parent), loader_(loader) {
     static const bool accessible = [] {
         QAccessible::installFactory(gridFactory);
         return true;
@@ -320,6 +320,9 @@ ArchiveGridView::~ArchiveGridView() {
 
 void ArchiveGridView::update(const ArchivePresentationContext& context) {
     context_ = context;
+    if (context_.previews) {
+        loader_ = context_.previews;
+    }
     sorted_.clear();
     sorted_.reserve(context_.entries.size());
     for (std::size_t index : ArchiveTimelineRules::newestFirst(context_.entries)) {
@@ -548,7 +551,7 @@ const ArchiveGridView::Thumbnail& ArchiveGridView::thumbnailOf(const ArchiveEntr
     if (thumbnail.key == key) {
         return thumbnail;
     }
-    // A new card or revision: ask the shared loader, away from this thread.
+    // A new card or revision: ask the loader, away from this thread.
     if (thumbnail.request) {
         thumbnail.request->request_stop();
     }
@@ -557,6 +560,9 @@ const ArchiveGridView::Thumbnail& ArchiveGridView::thumbnailOf(const ArchiveEntr
     thumbnail.loaded = false;
     thumbnail.request.emplace();
     const std::stop_source request = *thumbnail.request;
+    if (!loader_) {
+        return thumbnail; // no previews: the placeholder stays
+    }
     continueOnGuiThread(this, loader_->thumbnail(entry, context_.revision, request.get_token()),
                         [this, id = entry.id(), key, request](std::future<std::optional<QImage>> answer) {
                             const auto found = thumbnails_.find(id);

@@ -46,7 +46,7 @@ class ArchiveGridView : public ArchivePresentation {
     Q_OBJECT
 
 public:
-    // `loader`: the previews' loader; none, the process's shared one.
+    // `loader`: the previews' loader; none, the one each update brings.
     explicit ArchiveGridView(QWidget* parent = nullptr, ArchivePreviewLoader* loader = nullptr);
     ~ArchiveGridView() override;
     void update(const ArchivePresentationContext& context) override;

@@ -1,6 +1,9 @@
 #include "Mirvak/archive/ArchivePosterFrame.h"
 
+#include "Mirvak/media/DescriptorDemuxer.h"
 #include "Mirvak/media/FFmpegLog.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,15 +16,13 @@ extern "C" {
 #include <QTransform>
 
 #include <cmath>
+#include <fcntl.h>
 #include <memory>
 
 namespace mirvak {
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct CodecFreer {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };
@@ -78,23 +79,43 @@ std::optional<QImage> scaled(const AVFrame* frame, QSize maximum, double rotatio
 
 std::optional<QImage> ArchivePosterFrame::make(const std::filesystem::path& file, double seconds, QSize maximum,
                                                std::stop_token cancel) {
-    FFmpegLog::routeToSystemLog(); // a damaged file's complaints go where FFmpeg's other messages go
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0) {
+    std::optional<FileDescriptor> descriptor;
+    try {
+        descriptor = openRegularFile(AT_FDCWD, file, O_RDONLY | O_CLOEXEC, file.string(), "Read the recording");
+    } catch (const PosixError&) {
+        return std::nullopt; // unreadable: no frame, as for a damaged file
+    }
+    if (!descriptor) {
         return std::nullopt;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> input(opened);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+    return make(descriptor->get(), file.filename(), seconds, maximum, std::move(cancel));
+}
+
+std::optional<QImage> ArchivePosterFrame::make(int descriptor, const std::filesystem::path& name, double seconds,
+                                               QSize maximum, std::stop_token cancel) {
+    FFmpegLog::routeToSystemLog(); // a damaged file's complaints go where FFmpeg's other messages go
+    const std::unique_ptr<DescriptorDemuxer> demuxer = DescriptorDemuxer::open(descriptor, name, &cancel);
+    if (!demuxer) {
+        return std::nullopt;
+    }
+    AVFormatContext* input = demuxer->get();
+    if (avformat_find_stream_info(input, nullptr) < 0) {
         return std::nullopt;
     }
     const AVCodec* codec = nullptr;
-    const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    const int streamIndex = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (streamIndex < 0 || !codec) {
         return std::nullopt;
     }
     AVStream* stream = input->streams[streamIndex];
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        return std::nullopt;
+    }
+    // Frames before the target are only decoded to reach it: those no
+    // other frame refers to are skipped until the target's packets come.
+    decoder->skip_frame = AVDISCARD_NONREF;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return std::nullopt;
     }
     const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
@@ -103,7 +124,7 @@ std::optional<QImage> ArchivePosterFrame::make(const std::filesystem::path& file
                               stream->time_base);
     // A seek that fails leaves the file at its start, which still decodes
     // forward to the target.
-    av_seek_frame(input.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(input, streamIndex, target, AVSEEK_FLAG_BACKWARD);
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -112,12 +133,15 @@ std::optional<QImage> ArchivePosterFrame::make(const std::filesystem::path& file
     bool draining = false;
     while (!cancel.stop_requested()) {
         if (!draining) {
-            const int read = av_read_frame(input.get(), packet.get());
+            const int read = av_read_frame(input, packet.get());
             if (read < 0) {
                 draining = true;
                 avcodec_send_packet(decoder.get(), nullptr);
             } else {
                 const bool ours = packet->stream_index == streamIndex;
+                if (ours && packet->pts != AV_NOPTS_VALUE && packet->pts >= target) {
+                    decoder->skip_frame = AVDISCARD_DEFAULT;
+                }
                 const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
                 av_packet_unref(packet.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN)) {

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mirvak {
 
+class ArchivePreviewLoader;
 class ArchiveWorkspaceModel;
 class RecorderStore;
 
@@ -34,7 +36,7 @@ struct ArchivePresentationBindings {
 };
 
 // Loads a meeting's one-line summary preview for an archive revision
-// through the shared preview loader; `done` runs on the GUI thread with the
+// through the preview loader; `done` runs on the GUI thread with the
 // text, at most once.
 using ArchiveDescriptionLoader =
     std::function<void(const ArchiveEntry& entry, std::int64_t revision, std::function<void(std::string)> done)>;
@@ -55,8 +57,11 @@ struct ArchivePresentationContext {
     // The recorder, which the meetings' commands (rename, collections,
     // trash) act through; none in views shown without one.
     RecorderStore* store = nullptr;
-    // Summary previews; none leaves every preview at its placeholder.
+    // Summary previews; none asks `previews`.
     ArchiveDescriptionLoader describe;
+    // The application's preview loader (descriptions and poster frames);
+    // none leaves every preview at its placeholder.
+    ArchivePreviewLoader* previews = nullptr;
 };
 
 // One way of listing the visible rows. The browser makes it when the mode
@@ -79,6 +84,9 @@ using ArchivePresentationFactory =
 // rows.
 struct ArchivePresentations {
     std::map<ArchiveViewMode, ArchivePresentationFactory> factories;
+    // The previews' loader every presentation shares, so that its caches
+    // outlive a change of mode or section.
+    std::shared_ptr<ArchivePreviewLoader> previews;
 
     ArchivePresentation* make(ArchiveViewMode mode, const ArchivePresentationContext& context, QWidget* parent) const;
 };

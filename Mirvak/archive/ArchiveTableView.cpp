@@ -238,13 +238,15 @@ void ArchiveTableView::update(const ArchivePresentationContext& context) {
     context_.entries.clear();
     if (context_.describe) {
         model_->setDescriptionLoader(context_.describe);
-    } else {
-        // The process's shared preview loader, answering on this thread.
-        model_->setDescriptionLoader([this](const ArchiveEntry& entry, std::int64_t revision,
-                                            std::function<void(std::string)> done) {
-            continueOnGuiThread(this, ArchivePreviewLoader::shared().description(entry, revision),
+    } else if (ArchivePreviewLoader* previews = context_.previews) {
+        // The application's preview loader, answering on this thread.
+        model_->setDescriptionLoader([this, previews](const ArchiveEntry& entry, std::int64_t revision,
+                                                      std::function<void(std::string)> done) {
+            continueOnGuiThread(this, previews->description(entry, revision),
                                 [done = std::move(done)](std::future<std::string> answer) { done(answer.get()); });
         });
+    } else {
+        model_->setDescriptionLoader({});
     }
     model_->setWorkspace(context_.workspace ? &context_.workspace->document() : nullptr);
     if (context_.workspace != workspace_) {

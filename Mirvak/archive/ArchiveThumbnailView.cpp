@@ -12,7 +12,7 @@ namespace mirvak {
 ArchiveThumbnailView::ArchiveThumbnailView(ArchiveEntry entry, std::int64_t revision, ArchivePreviewLoader* loader,
                                            QWidget* parent)
     : QWidget(parent), entry_(std::move(entry)), revision_(revision),
-      loader_(loader ? loader : &ArchivePreviewLoader::shared()) {
+      loader_(loader) {
     setObjectName("archiveThumbnail");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     updateAccessibleName();
@@ -133,6 +133,9 @@ void ArchiveThumbnailView::load() {
     loaded_ = false;
     updateAccessibleName();
     update();
+    if (!loader_) {
+        return; // no previews: the placeholder stays
+    }
     running_ = std::make_unique<std::stop_source>();
     const std::stop_source request = *running_;
     continueOnGuiThread(this, loader_->thumbnail(entry_, revision_, request.get_token()),

@@ -121,7 +121,7 @@ private:
 };
 
 ArchiveTimelineView::ArchiveTimelineView(QWidget* parent, ArchivePreviewLoader* loader)
-    : ArchivePresentation(parent), loader_(loader ? loader : &ArchivePreviewLoader::shared()),
+    : ArchivePresentation(parent), loader_(loader),
       calendar_(ZonedCalendar::current()) {
     setObjectName("archiveTimeline");
     fonts_ = ArchiveTimelineCard::Fonts::of(font());
@@ -176,6 +176,9 @@ ArchiveTimelineView::~ArchiveTimelineView() {
 }
 
 void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
+    if (context.previews) {
+        loader_ = context.previews;
+    }
     std::vector<std::string> oldPage;
     for (std::int64_t row = 0; row < shownRows(); ++row) {
         oldPage.push_back(entryAt(row).id());
@@ -507,8 +510,10 @@ void ArchiveTimelineView::checkVisible() {
     for (int row = first; row <= last; ++row) {
         RowState& rowState = state(row);
         const ArchiveEntry& entry = entryAt(row);
-        requestThumbnail(entry, rowState);
-        requestDescription(entry, rowState);
+        if (loader_) {
+            requestThumbnail(entry, rowState);
+            requestDescription(entry, rowState);
+        }
     }
     // The footer comes into view: each appearance grows the page once. A
     // grown page brings a new footer (one per limit), which grows it again

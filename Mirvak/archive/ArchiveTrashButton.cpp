@@ -27,9 +27,12 @@ void ArchiveTrashButton::setEntry(std::optional<ArchiveEntry> entry) {
     follow();
 }
 
+bool ArchiveTrashButton::allows(const RecorderStore& store, const ArchiveEntry& entry) {
+    return !store.isTrashingMeeting() && !store.isRenamingMeeting() && store.canTrash(entry);
+}
+
 void ArchiveTrashButton::follow() {
-    setEnabled(store_ && entry_ && !store_->isTrashingMeeting() && !store_->isRenamingMeeting() &&
-               store_->canTrash(*entry_));
+    setEnabled(store_ && entry_ && allows(*store_, *entry_));
 }
 
 void ArchiveTrashButton::trash() {

@@ -27,6 +27,12 @@ public:
     // None (nothing chosen yet) disables it.
     void setEntry(std::optional<ArchiveEntry> entry);
 
+    // Whether "Move to Trash" is offered for `entry`: not while the store
+    // moves a meeting to Trash or renames one, nor when the store does not
+    // allow trashing it (a meeting still recording, or with an unsaved
+    // note). Every trash control of a window follows this one rule.
+    static bool allows(const RecorderStore& store, const ArchiveEntry& entry);
+
 private:
     void follow();
     void trash();

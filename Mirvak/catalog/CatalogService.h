@@ -206,6 +206,9 @@ public:
     // failure leaves the destination as it was.
     std::future<void> exportActionItems(std::vector<ActionItemMeetingGroup> groups, std::filesystem::path destination,
                                         std::stop_token stop = {});
+    // The same checks, then the Markdown checklist of the groups (days in
+    // the user's calendar), for the clipboard.
+    std::future<std::string> actionItemChecklist(std::vector<ActionItemMeetingGroup> groups, std::stop_token stop = {});
     // The meeting check alone: the manifest as it is now.
     std::future<Meeting> actionItemsMeeting(ArchiveEntry entry);
 

@@ -65,6 +65,14 @@ std::future<void> CatalogService::exportActionItems(std::vector<ActionItemMeetin
     });
 }
 
+std::future<std::string> CatalogService::actionItemChecklist(std::vector<ActionItemMeetingGroup> groups,
+                                                             std::stop_token stop) {
+    return perform(std::move(stop), [this, groups = std::move(groups)](const Cancellation& cancellation) {
+        validateActionItemExportNow(groups, cancellation);
+        return ActionItemChecklistExport::markdown(groups, ZonedCalendar::current());
+    });
+}
+
 std::future<Meeting> CatalogService::actionItemsMeeting(ArchiveEntry entry) {
     return perform({}, [this, entry = std::move(entry)](const Cancellation&) { return actionItemsMeetingNow(entry); });
 }

@@ -1,5 +1,7 @@
 #include "Mirvak/catalog/ClipExporter.h"
 
+#include "Mirvak/media/DescriptorDemuxer.h"
+#include "Mirvak/media/DescriptorIO.h"
 #include "Mirvak/media/FFmpegLog.h"
 #include "MirvakCore/artifacts/ClipAssembly.h"
 #include "MirvakCore/artifacts/ClipExportError.h"
@@ -45,7 +47,6 @@ using MediaKind = ClipAssembly::MediaKind;
 
 constexpr int sampleRate = 48'000;
 constexpr int audioBitRate = 160'000;
-constexpr int ioBufferSize = 64 * 1024;
 constexpr AVRational tickBase{1, static_cast<int>(ClipAssembly::ticksPerSecond)};
 constexpr auto progressInterval = std::chrono::milliseconds(200);
 
@@ -95,113 +96,10 @@ Frame newFrame() {
     return frame;
 }
 
-// --- Descriptor-backed I/O ---------------------------------------------------
+// --- Segment files -------------------------------------------------------------
 //
 // Files are read and written through descriptors this exporter opened
-// itself, never again by path: a segment cannot be swapped for a FIFO
-// between the check and the read, and the clip goes into the very file the
-// exclusive create claimed. Each context keeps its own position and uses
-// pread/pwrite, so several contexts can share one descriptor.
-
-struct DescriptorStream {
-    int descriptor = -1;
-    std::int64_t position = 0;
-    std::int64_t end = 0; // for writers: the furthest byte written
-};
-
-int readPacket(void* opaque, std::uint8_t* buffer, int size) {
-    auto* stream = static_cast<DescriptorStream*>(opaque);
-    for (;;) {
-        const ssize_t count = ::pread(stream->descriptor, buffer, static_cast<std::size_t>(size), stream->position);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return AVERROR(errno);
-        }
-        if (count == 0) {
-            return AVERROR_EOF;
-        }
-        stream->position += count;
-        return static_cast<int>(count);
-    }
-}
-
-int writePacket(void* opaque, std::uint8_t* buffer, int size) {
-    auto* stream = static_cast<DescriptorStream*>(opaque);
-    int written = 0;
-    while (written < size) {
-        const ssize_t count = ::pwrite(stream->descriptor, buffer + written, static_cast<std::size_t>(size - written),
-                                       stream->position);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return AVERROR(errno);
-        }
-        written += static_cast<int>(count);
-        stream->position += count;
-    }
-    stream->end = std::max(stream->end, stream->position);
-    return written;
-}
-
-std::int64_t seekStream(void* opaque, std::int64_t offset, int whence) {
-    auto* stream = static_cast<DescriptorStream*>(opaque);
-    struct stat status {};
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        if (::fstat(stream->descriptor, &status) != 0) {
-            return AVERROR(errno);
-        }
-        return std::max<std::int64_t>(status.st_size, stream->end);
-    case SEEK_SET:
-        stream->position = offset;
-        return stream->position;
-    case SEEK_CUR:
-        stream->position += offset;
-        return stream->position;
-    case SEEK_END:
-        if (::fstat(stream->descriptor, &status) != 0) {
-            return AVERROR(errno);
-        }
-        stream->position = std::max<std::int64_t>(status.st_size, stream->end) + offset;
-        return stream->position;
-    default:
-        return AVERROR(EINVAL);
-    }
-}
-
-struct IOContext {
-    std::unique_ptr<DescriptorStream> stream;
-    AVIOContext* context = nullptr;
-
-    IOContext(int descriptor, bool writable) : stream(std::make_unique<DescriptorStream>()) {
-        stream->descriptor = descriptor;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-        if (buffer == nullptr) {
-            throw std::bad_alloc();
-        }
-        context = avio_alloc_context(buffer, ioBufferSize, writable ? 1 : 0, stream.get(), readPacket,
-                                     writable ? writePacket : nullptr, seekStream);
-        if (context == nullptr) {
-            av_free(buffer);
-            throw std::bad_alloc();
-        }
-    }
-    ~IOContext() {
-        if (context != nullptr) {
-            av_freep(&context->buffer);
-            avio_context_free(&context);
-        }
-    }
-    IOContext(const IOContext&) = delete;
-    IOContext& operator=(const IOContext&) = delete;
-};
-
-int interrupted(void* opaque) { return static_cast<std::stop_token*>(opaque)->stop_requested() ? 1 : 0; }
-
-// --- Segment files -------------------------------------------------------------
+// itself (DescriptorIO), never again by path.
 
 // The segment files of one export, each opened once.
 class SegmentFiles {
@@ -236,31 +134,25 @@ private:
 // One demuxer over a segment's descriptor.
 class Input {
 public:
-    Input(SegmentFiles& files, const fs::path& file) : io_(files.descriptor(file), false), name_(file.filename()) {
-        context_ = avformat_alloc_context();
-        if (context_ == nullptr) {
-            throw std::bad_alloc();
-        }
-        context_->pb = io_.context;
-        context_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        context_->interrupt_callback = {interrupted, files.stop()};
-        // On failure avformat_open_input frees the context itself.
-        if (avformat_open_input(&context_, name_.c_str(), nullptr, nullptr) < 0) {
-            throwIfCancelled(files);
+    Input(SegmentFiles& files, const fs::path& file)
+        : demuxer_(DescriptorDemuxer::open(files.descriptor(file), file.filename(), files.stop())),
+          name_(file.filename()) {
+        if (!demuxer_) {
+            if (files.stop()->stop_requested()) {
+                throw CancellationError();
+            }
             throw ClipExportError::unreadableMedia(name_.string());
         }
     }
-    ~Input() { avformat_close_input(&context_); }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
 
-    AVFormatContext* get() const { return context_; }
+    AVFormatContext* get() const { return demuxer_->get(); }
 
     AVStream* firstStream(MediaKind kind) const {
         const AVMediaType type = kind == MediaKind::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
-        for (unsigned i = 0; i < context_->nb_streams; ++i) {
-            if (context_->streams[i]->codecpar->codec_type == type) {
-                return context_->streams[i];
+        AVFormatContext* context = get();
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            if (context->streams[i]->codecpar->codec_type == type) {
+                return context->streams[i];
             }
         }
         return nullptr;
@@ -269,15 +161,8 @@ public:
     const fs::path& name() const { return name_; }
 
 private:
-    static void throwIfCancelled(SegmentFiles& files) {
-        if (files.stop()->stop_requested()) {
-            throw CancellationError();
-        }
-    }
-
-    IOContext io_;
+    std::unique_ptr<DescriptorDemuxer> demuxer_;
     fs::path name_;
-    AVFormatContext* context_ = nullptr;
 };
 
 std::int64_t toTicks(std::int64_t value, AVRational base) { return av_rescale_q(value, base, tickBase); }
@@ -787,9 +672,9 @@ public:
         : io_(file.descriptor(), true), descriptor_(file.descriptor()) {
         const char* muxer = format == ClipFormat::audio ? "ipod" : "mp4";
         check(avformat_alloc_output_context2(&context_, nullptr, muxer, name.c_str()), "container");
-        context_->pb = io_.context;
+        context_->pb = io_.context();
         context_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        context_->interrupt_callback = {interrupted, stop};
+        context_->interrupt_callback = {DescriptorDemuxer::interrupted, stop};
         context_->opaque = this;
         // Moving the index to the front reads the file back: through the
         // claimed descriptor, never by its name.
@@ -824,8 +709,8 @@ public:
 
     void end() {
         check(av_write_trailer(context_), "trailer");
-        avio_flush(io_.context);
-        check(io_.context->error, "writing");
+        avio_flush(io_.context());
+        check(io_.context()->error, "writing");
     }
 
 private:
@@ -835,8 +720,8 @@ private:
             return AVERROR(EPERM);
         }
         try {
-            auto io = std::make_unique<IOContext>(self->descriptor_, false);
-            *pb = io->context;
+            auto io = std::make_unique<DescriptorIO>(self->descriptor_, false);
+            *pb = io->context();
             self->reopened_.push_back(std::move(io));
             return 0;
         } catch (const std::bad_alloc&) {
@@ -846,13 +731,13 @@ private:
 
     static int closeReopened(AVFormatContext* context, AVIOContext* pb) {
         auto* self = static_cast<Output*>(context->opaque);
-        std::erase_if(self->reopened_, [&](const std::unique_ptr<IOContext>& io) { return io->context == pb; });
+        std::erase_if(self->reopened_, [&](const std::unique_ptr<DescriptorIO>& io) { return io->context() == pb; });
         return 0;
     }
 
-    IOContext io_;
+    DescriptorIO io_;
     int descriptor_;
-    std::vector<std::unique_ptr<IOContext>> reopened_;
+    std::vector<std::unique_ptr<DescriptorIO>> reopened_;
     AVFormatContext* context_ = nullptr;
 };
 

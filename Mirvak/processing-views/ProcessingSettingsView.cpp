@@ -136,15 +136,8 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
                                                UserDefaults& defaults, ChooseFile chooseFile, QWidget* parent)
     : QWidget(parent), processing_(processing), catalogService_(catalogService), defaults_(defaults),
       chooseFile_(chooseFile ? std::move(chooseFile) : ChooseFile(&chooseWithDialog)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
+    QVBoxLayout* column = settings_style::scrollingColumn(this);
+    QWidget* content = column->parentWidget();
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(22);
 

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingQualitySettingsView.h"
 
+#include "Mirvak/settings/SettingsPaneStyle.h"
+
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingStorageOutlook.h"
 
@@ -72,15 +74,8 @@ RecordingQuality RecordingQualitySettingsView::choosingPreset(const RecordingQua
 RecordingQualitySettingsView::RecordingQualitySettingsView(RecorderStore& store, QWidget* parent)
     : QWidget(parent), store_(store) {
     setObjectName("recordingQualitySettings");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
+    QVBoxLayout* column = settings_style::scrollingColumn(this);
+    QWidget* content = column->parentWidget();
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(18);
 

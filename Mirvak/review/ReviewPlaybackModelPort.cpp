@@ -131,6 +131,10 @@ QWidget* ReviewPlaybackModelPort::makePlayerView(bool hasVideo, QWidget* parent)
     return new RecordingPlayerView(&model_->player(), hasVideo, parent);
 }
 
+std::optional<ReviewPlaybackPort::SpeakerPlans> ReviewPlaybackModelPort::speakerPlans() const {
+    return model_->speakerPlans();
+}
+
 bool ReviewPlaybackModelPort::hasSpeakerPlans() const {
     return model_->speakerPlans().has_value();
 }

@@ -49,6 +49,7 @@ public:
     MediaPlayer* mediaPlayer() const override;
     void noteMomentRequest(const std::optional<MomentReviewRequest>& request) override;
     bool hasSpeakerPlans() const override;
+    std::optional<SpeakerPlans> speakerPlans() const override;
     void applySpeakerPlans(std::optional<SpeakerPlans> plans, std::optional<std::string> microphoneID) override;
     void activate(const ArchiveEntry& entry, PlaybackPositionStore* positions,
                   const std::optional<PlaybackRequest>& request,

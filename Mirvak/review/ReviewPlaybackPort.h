@@ -60,6 +60,8 @@ public:
     virtual MediaPlayer* mediaPlayer() const { return nullptr; }
     virtual void noteMomentRequest(const std::optional<MomentReviewRequest>& request) = 0;
     virtual bool hasSpeakerPlans() const = 0;
+    // The installed plans; none while speaker-only playback is off.
+    virtual std::optional<SpeakerPlans> speakerPlans() const { return std::nullopt; }
     // Plans present: speaker-only playback with them (an empty map pauses
     // every track); absent: speaker-only playback ends.
     virtual void applySpeakerPlans(std::optional<SpeakerPlans> plans, std::optional<std::string> microphoneID) = 0;

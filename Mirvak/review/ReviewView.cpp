@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/DeepLinkCopyItems.h"
@@ -61,11 +62,19 @@ ProblemLabel* problemLabel(const std::string& symbol, const char* name, QWidget*
     return label;
 }
 
-void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
-    label->setVisible(text.has_value());
+void setProblemText(ProblemLabel* label, const std::optional<std::string>& text) {
     if (text && label->text().toStdString() != *text) {
         label->setText(QString::fromStdString(*text));
     }
+}
+
+void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
+    label->setVisible(text.has_value());
+    setProblemText(label, text);
+}
+
+QFont callout(const QFont& font) {
+    return scaled(font, 0.92);
 }
 
 } // namespace
@@ -128,6 +137,7 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
     if (inputs_.positionStore) {
         connect(inputs_.positionStore, &PlaybackPositionStore::changed, this, &ReviewView::refresh);
     }
+    followComposer();
     followItem();
     refresh();
 }
@@ -173,6 +183,7 @@ ReviewView::Inputs ReviewView::inputsOf(RecorderStore& store, const ArchiveEntry
     inputs.positionStore = &store.playbackPositionStore();
     inputs.artifactRevision = store.archiveRevision() - store.archiveTitleRevision() + store.momentsRevision();
     inputs.noteInProgress = store.hasNoteInProgress(entry.id());
+    inputs.noteComposer = &store.noteComposer(entry);
     inputs.playbackRequest = store.playbackRequest();
     inputs.momentReviewRequest = store.momentReviewRequest();
     inputs.commandsEnabled = !store.pendingRenameEntry() && !store.pendingNewCollectionEntry();
@@ -245,69 +256,80 @@ void ReviewView::build() {
     pane->addWidget(transcriptPanel_, 1);
     split_->addWidget(transcriptPane_);
 
-    stack_->addWidget(buildHeader(columnHost_));
-    stack_->addWidget(buildPlayerCard(columnHost_));
-    playbackProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewPlaybackProblem", columnHost_);
-    stack_->addWidget(playbackProblem_);
-    positionProblem_ = problemLabel("exclamationmark.triangle", "reviewPositionProblem", columnHost_);
-    stack_->addWidget(positionProblem_);
-
-    auto section = [this](const Slots::Factory& factory, const char* name) -> QWidget* {
-        if (!factory) {
-            return nullptr;
-        }
-        QWidget* widget = factory(*this, columnHost_);
+    // Every row is made once, in column order; `updateRows` only shows or
+    // hides them (a hidden row takes neither space nor spacing).
+    auto place = [this](ReviewColumnRow which, QWidget* widget) {
         if (widget) {
-            widget->setProperty("reviewSlot", name);
+            widget->setProperty("reviewSlot", QString::fromUtf8(toString(which).data()));
+            widget->hide();
             stack_->addWidget(widget);
         }
-        return widget;
+        rows_[static_cast<std::size_t>(which)] = widget;
     };
-    const std::vector<std::pair<QWidget*, std::function<bool()>>> placed = {
-        {section(slots_.chapters, "chapters"), [this] { return !documents_.transcripts.empty(); }},
-        {section(
-             slots_.moments ? slots_.moments
-                            : [](ReviewView& review, QWidget* parent) { return review.makeMomentsPanel(parent); },
-             "moments"),
-         [] { return true; }},
-        {section(slots_.actionItems, "actionItems"), [] { return true; }},
-        {section(slots_.chat, "chat"), [] { return true; }},
-        {section(slots_.speakers, "speakers"), [] { return true; }},
+    auto section = [this](const Slots::Factory& factory) -> QWidget* {
+        return factory ? factory(*this, columnHost_) : nullptr;
     };
+    place(ReviewColumnRow::header, buildHeader(columnHost_));
+    place(ReviewColumnRow::playerCard, buildPlayerCard(columnHost_));
+    playbackProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewPlaybackProblem", columnHost_);
+    place(ReviewColumnRow::playbackProblem, playbackProblem_);
+    positionProblem_ = problemLabel("exclamationmark.triangle", "reviewPositionProblem", columnHost_);
+    positionProblem_->setTextFont(callout(font()));
+    positionProblem_->setForegroundRole(QPalette::PlaceholderText);
+    place(ReviewColumnRow::positionProblem, positionProblem_);
+    place(ReviewColumnRow::noteEditor, buildNoteEditor(columnHost_));
+    place(ReviewColumnRow::chapters, section(slots_.chapters));
+    place(ReviewColumnRow::moments, slots_.moments ? section(slots_.moments) : makeMomentsPanel(columnHost_));
+    place(ReviewColumnRow::actionItems, section(slots_.actionItems));
+    place(ReviewColumnRow::chat, section(slots_.chat));
+    place(ReviewColumnRow::speakers, section(slots_.speakers));
     summaryProblem_ = problemLabel("exclamationmark.triangle.fill", "reviewSummaryProblem", columnHost_);
-    stack_->addWidget(summaryProblem_);
+    summaryProblem_->setTextFont(callout(font()));
+    place(ReviewColumnRow::summaryProblem, summaryProblem_);
     citationNotice_ = new QLabel(columnHost_);
     citationNotice_->setObjectName("reviewCitationNotice");
+    citationNotice_->setTextFormat(Qt::PlainText);
     citationNotice_->setWordWrap(true);
+    citationNotice_->setFont(callout(font()));
     citationNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     citationNotice_->setForegroundRole(QPalette::PlaceholderText);
-    citationNotice_->hide();
-    stack_->addWidget(citationNotice_);
-    std::vector<std::pair<QWidget*, std::function<bool()>>> later = {
-        // The processing panel decides for itself whether it has anything
-        // to offer; it waits only for the meeting's documents.
-        {section(slots_.processingActions, "processingActions"), [this] { return documents_.artifactsLoaded; }},
-        {section(slots_.summaries, "summaries"), [this] { return !documents_.meetingWideSummaries().empty(); }},
-        {section(slots_.sentiment, "sentiment"),
-         [this] { return sentiment_.summary.has_value() || !sentiment_.problems.empty(); }},
-        {section(slots_.insights, "insights"), [this] { return !documents_.transcripts.empty(); }},
-    };
-    for (auto& [widget, shown] : placed) {
-        if (widget) {
-            connect(this, &ReviewView::changed, widget, [widget, shown] { widget->setVisible(shown()); });
-        }
-    }
-    for (auto& [widget, shown] : later) {
-        if (widget) {
-            connect(this, &ReviewView::changed, widget, [widget, shown] { widget->setVisible(shown()); });
-        }
-    }
+    place(ReviewColumnRow::citationNotice, citationNotice_);
+    place(ReviewColumnRow::processingOffer, section(slots_.processingActions));
+    place(ReviewColumnRow::summaries, section(slots_.summaries));
+    place(ReviewColumnRow::sentiment, section(slots_.sentiment));
+    place(ReviewColumnRow::insights, section(slots_.insights));
     warnings_ = new ReviewSection("Recording notes & missing data", "exclamationmark.triangle.fill",
                                   ProblemLabel::symbolColor(false), columnHost_);
     warnings_->setObjectName("reviewWarnings");
-    warnings_->hide();
-    stack_->addWidget(warnings_);
+    place(ReviewColumnRow::recordingNotes, warnings_);
     stack_->addStretch(1);
+}
+
+QWidget* ReviewView::buildNoteEditor(QWidget* parent) {
+    // Without a composer (or a view of it) there is nothing to recover.
+    if (!inputs_.noteComposer || !slots_.noteComposer) {
+        return nullptr;
+    }
+    noteEditor_ = new QWidget(parent);
+    noteEditor_->setObjectName("reviewNoteEditor");
+    auto* rows = new QVBoxLayout(noteEditor_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(20);
+    noteEditorView_ = slots_.noteComposer(*this, noteEditor_);
+    if (noteEditorView_) {
+        rows->addWidget(noteEditorView_);
+    }
+    doneEditing_ = new QPushButton("Done Editing Note", noteEditor_);
+    doneEditing_->setObjectName("reviewDoneEditingNote");
+    doneEditing_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(doneEditing_, &QPushButton::clicked, this, [this] {
+        const std::optional<ReviewColumnRows::Composer> composer = composerFacts();
+        if (composer && ReviewColumnRows::canFinishNoteEditing(*composer)) {
+            setShowsNoteRecovery(false);
+        }
+    });
+    rows->addWidget(doneEditing_, 0, Qt::AlignLeft);
+    return noteEditor_;
 }
 
 QWidget* ReviewView::buildHeader(QWidget* parent) {
@@ -525,6 +547,9 @@ void ReviewView::setInputs(Inputs inputs) {
         !(inputs_.entry.meeting == previous.entry.meeting)) {
         title_->setEntry(inputs_.entry);
         deepLinks_->setMeetingTitle(inputs_.entry.meeting.title());
+    }
+    if (inputs_.noteComposer != previous.noteComposer) {
+        followComposer();
     }
     if (inputs_.commandsEnabled != previous.commandsEnabled) {
         deepLinks_->setEnabled(inputs_.commandsEnabled);
@@ -985,7 +1010,7 @@ void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<
 }
 
 std::optional<MomentReviewRequest> ReviewView::effectiveMomentReviewRequest() const {
-    return localMomentReviewRequest_ ? localMomentReviewRequest_ : inputs_.momentReviewRequest;
+    return ReviewColumnRows::momentReviewRequest(localMomentReviewRequest_, inputs_.momentReviewRequest);
 }
 
 void ReviewView::showNoteEditor() {
@@ -1059,15 +1084,13 @@ QWidget* ReviewView::makeMomentsPanel(QWidget* parent) {
     if (canExportClip()) {
         callbacks.exportClip = [self](const MomentMarker& marker) {
             if (self) {
-                self->clipRequest_ = ClipExportRequest::markedMoment(marker, self->inputs_.entry.meeting.duration());
-                self->refresh();
+                self->exportMomentClip(marker);
             }
         };
     }
     callbacks.play = [self](const MomentPlayback& playback) {
         if (self) {
-            self->playback_->handle(PlaybackRequest::make(self->inputs_.entry.id(), playback.sourceID, playback.start),
-                                    true);
+            self->playMoment(playback);
         }
     };
     callbacks.linkMenu = [self](double offset) {
@@ -1083,9 +1106,7 @@ QWidget* ReviewView::makeMomentsPanel(QWidget* parent) {
 MarkedMomentsView::Inputs ReviewView::momentsInputs() const {
     MarkedMomentsView::Inputs inputs(inputs_.entry);
     inputs.revision = inputs_.artifactRevision;
-    if (note_ && note_->draft()) {
-        inputs.excludingID = note_->draft()->id;
-    }
+    inputs.excludingID = excludedMomentID();
     inputs.microphone = playback_->microphone();
     inputs.reviewRequest = effectiveMomentReviewRequest();
     return inputs;
@@ -1119,7 +1140,8 @@ bool ReviewView::canLeaveMeeting() const {
     facts.showsMomentEditor = showsMomentEditor_;
     facts.noteDraftOpen = note_->draft().has_value();
     facts.showsNoteRecovery = showsNoteRecovery_;
-    facts.composerBusy = inputs_.noteInProgress;
+    const std::optional<ReviewColumnRows::Composer> composer = composerFacts();
+    facts.composerBusy = inputs_.noteInProgress || (composer && ReviewColumnRows::composerBusy(*composer));
     return ReviewViewRules::canLeaveMeeting(facts);
 }
 
@@ -1196,6 +1218,217 @@ void ReviewView::publishCommands() {
             focused->withdraw(transcriptOwner);
         }
     }
+}
+
+// --- Column rows -----------------------------------------------------------------
+
+void ReviewView::followComposer() {
+    if (composer_) {
+        disconnect(composer_, nullptr, this, nullptr);
+    }
+    composer_ = inputs_.noteComposer;
+    if (composer_) {
+        connect(composer_, &RecordingNoteComposer::changed, this, &ReviewView::refresh);
+    }
+}
+
+std::optional<ReviewColumnRows::Composer> ReviewView::composerFacts() const {
+    if (!composer_) {
+        return std::nullopt;
+    }
+    ReviewColumnRows::Composer facts;
+    facts.hasUnsavedChanges = composer_->hasUnsavedChanges();
+    facts.isSaving = composer_->isSaving();
+    facts.hasProblem = composer_->problem().has_value();
+    if (composer_->marker()) {
+        facts.markerID = composer_->marker()->id;
+    }
+    return facts;
+}
+
+ReviewColumnRows::Inputs ReviewView::columnInputs() const {
+    ReviewColumnRows::Inputs column;
+    column.playbackError = playback_->error().has_value();
+    column.positionProblem = inputs_.positionStore && inputs_.positionStore->problem().has_value();
+    column.composer = composerFacts();
+    column.showsNoteRecovery = showsNoteRecovery_;
+    column.hasTranscripts = !documents_.transcripts.empty();
+    column.documentsLoaded = documents_.artifactsLoaded;
+    column.chatHasMessages = chatHasMessages_;
+    column.chatHasProblem = chatHasProblem_;
+    column.summaryError = documents_.summaryError.has_value();
+    column.citationNotice = documents_.citationNotice.has_value();
+    column.hasMeetingWideSummaries = !documents_.meetingWideSummaries().empty();
+    column.sentimentHasSummary = sentiment_.summary.has_value();
+    column.sentimentHasProblems = !sentiment_.problems.empty();
+    column.warningCount = inputs_.entry.meeting.warnings.size();
+    return column;
+}
+
+void ReviewView::updateRows() {
+    const ReviewColumnRows::Inputs column = columnInputs();
+    if (shownRowInputs_ == column) {
+        return;
+    }
+    shownRowInputs_ = column;
+    ++columnUpdates_;
+    visibleRows_ = ReviewColumnRows::visible(column);
+    std::array<bool, ReviewColumnRows::rowCount> present{};
+    for (ReviewColumnRow which : visibleRows_) {
+        present[static_cast<std::size_t>(which)] = true;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i] && rows_[i]->isVisibleTo(columnHost_) != present[i]) {
+            rows_[i]->setVisible(present[i]);
+        }
+    }
+    if (doneEditing_ && column.composer) {
+        doneEditing_->setEnabled(ReviewColumnRows::canFinishNoteEditing(*column.composer));
+    }
+}
+
+void ReviewView::showWarnings(const std::vector<std::string>& warnings) {
+    warningsShown_ = warnings;
+    auto* section = static_cast<ReviewSection*>(warnings_);
+    section->content()->setSpacing(8);
+    while (QLayoutItem* item = section->content()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QColor orange = ProblemLabel::symbolColor(false);
+    // One row per stored warning, equal texts included.
+    for (const std::string& warning : warningsShown_) {
+        auto* row = new QWidget(section);
+        row->setObjectName("reviewWarningRow");
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto* symbol = new QLabel(row);
+        symbol->setPixmap(SymbolIcon::tinted("exclamationmark.triangle", 14, devicePixelRatioF(), orange));
+        line->addWidget(symbol, 0, Qt::AlignTop);
+        auto* text = new QLabel(QString::fromStdString(warning), row);
+        text->setObjectName("reviewWarningText");
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setFont(callout(font()));
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->addWidget(text, 1);
+        section->content()->addWidget(row);
+    }
+}
+
+std::string ReviewView::actionItemsRevision() const {
+    return ReviewColumnRows::actionItemsRevision(inputs_.artifactRevision, documents_.transcripts);
+}
+
+std::optional<std::string> ReviewView::excludedMomentID() const {
+    return ReviewColumnRows::excludedMomentID(composerFacts(), showsNoteRecovery_);
+}
+
+std::optional<SpeakerPlaybackPlan> ReviewView::speakerPlaybackPlan() const {
+    return ReviewColumnRows::speakerPlan(playback_->speakerPlans(), playback_->microphone());
+}
+
+void ReviewView::setChatState(bool hasMessages, bool hasProblem) {
+    chatHasMessages_ = hasMessages;
+    chatHasProblem_ = hasProblem;
+    refresh();
+}
+
+void ReviewView::setTimelineChapters(std::vector<MeetingChapter> chapters) {
+    timelineChapters_ = std::move(chapters);
+    emit changed();
+}
+
+// --- Jumps ------------------------------------------------------------------------
+
+ReviewJumps::State ReviewView::jumpState() const {
+    ReviewJumps::State state;
+    state.meetingID = inputs_.entry.id();
+    state.microphone = playback_->microphone();
+    state.transcripts = &documents_.transcripts;
+    state.selectedSpeakerID = selectedSpeakerID_;
+    state.profiles = &speakers_.profiles;
+    state.speakerDocuments = &speakers_.documents;
+    return state;
+}
+
+void ReviewView::apply(const ReviewJump& jump) {
+    if (jump.changesNothing()) {
+        return;
+    }
+    switch (jump.speakerFilter) {
+    case ReviewJump::SpeakerFilter::keep:
+        break;
+    case ReviewJump::SpeakerFilter::clear:
+        selectedSpeakerID_.reset();
+        playback_->applySpeakerPlans(std::nullopt, std::nullopt);
+        break;
+    case ReviewJump::SpeakerFilter::select:
+        playback_->applySpeakerPlans(ReviewPlaybackPort::SpeakerPlans{}, std::nullopt);
+        selectedSpeakerID_ = jump.speakerID;
+        break;
+    }
+    if (jump.showsTranscript) {
+        settings_.setShowsTranscript(true);
+    }
+    if (jump.selectTranscriptID && *jump.selectTranscriptID != documents_.selectedTranscriptID) {
+        documents_.selectedTranscriptID = *jump.selectTranscriptID;
+        selectedTranscriptChanged(documents_.selectedTranscriptID);
+    }
+    if (jump.citationNotice) {
+        documents_.citationNotice = *jump.citationNotice;
+    }
+    if (jump.request) {
+        playback_->handle(*jump.request, jump.startsPlaying);
+    }
+    // A changed speaker restarts the speaker load.
+    runLoads();
+    refresh();
+}
+
+void ReviewView::playMoment(const MomentPlayback& moment) {
+    apply(ReviewJumps::moment(jumpState(), moment));
+}
+
+void ReviewView::seekActionItem(const ActionItem& item) {
+    apply(ReviewJumps::actionItem(jumpState(), item));
+}
+
+void ReviewView::playChatMessage(double offset) {
+    apply(ReviewJumps::chatMessage(jumpState(), offset));
+}
+
+void ReviewView::playInsight(double offset) {
+    apply(ReviewJumps::insight(jumpState(), offset));
+}
+
+void ReviewView::playChapter(const MeetingChapter& chapter) {
+    apply(ReviewJumps::chapter(jumpState(), chapter));
+}
+
+void ReviewView::followSummaryCitation(const SummaryCitation& citation) {
+    apply(ReviewJumps::summaryCitation(jumpState(), citation));
+}
+
+void ReviewView::playSentimentMoment(const SentimentMeetingSummary::Moment& moment) {
+    apply(ReviewJumps::sentimentMoment(jumpState(), moment));
+}
+
+void ReviewView::selectSpeaker(const std::optional<std::string>& speakerID) {
+    apply(ReviewJumps::selectSpeaker(jumpState(), speakerID));
+}
+
+void ReviewView::followSpeakerCitation(const SummaryCitation& citation) {
+    apply(ReviewJumps::speakerCitation(jumpState(), citation));
+}
+
+void ReviewView::exportMomentClip(const MomentMarker& marker) {
+    if (!canExportClip()) {
+        return;
+    }
+    clipRequest_ = ClipExportRequest::markedMoment(marker, inputs_.entry.meeting.duration());
+    refresh();
 }
 
 // --- Drawing -------------------------------------------------------------------
@@ -1279,10 +1512,14 @@ void ReviewView::refresh() {
     const int chosen = microphone_->findData(QString::fromStdString(playback_->microphone()));
     microphone_->setCurrentIndex(chosen >= 0 ? chosen : 0);
     showProblem(noteProblem_, note_->problem());
-    showProblem(playbackProblem_, playback_->error());
-    showProblem(positionProblem_,
-                inputs_.positionStore ? inputs_.positionStore->problem() : std::optional<std::string>());
+    setProblemText(playbackProblem_, playback_->error());
+    setProblemText(positionProblem_,
+                   inputs_.positionStore ? inputs_.positionStore->problem() : std::optional<std::string>());
 
+    // The note editor, once on screen, stays until "Done Editing Note".
+    if (ReviewColumnRows::showsNoteEditor(composerFacts(), showsNoteRecovery_)) {
+        showsNoteRecovery_ = true;
+    }
     // The moments section follows the revision, the request, the note
     // open in the editor and the microphone played.
     if (moments_) {
@@ -1290,25 +1527,15 @@ void ReviewView::refresh() {
     }
 
     // The column's messages and warnings.
-    showProblem(summaryProblem_, documents_.summaryError);
-    citationNotice_->setVisible(documents_.citationNotice.has_value());
-    citationNotice_->setText(QString::fromStdString(documents_.citationNotice.value_or("")));
-    if (warningsShown_ != meeting.warnings) {
-        warningsShown_ = meeting.warnings;
-        auto* section = static_cast<ReviewSection*>(warnings_);
-        while (QLayoutItem* item = section->content()->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const std::string& warning : warningsShown_) {
-            auto* row = new QLabel(QString::fromStdString(warning), section);
-            row->setTextFormat(Qt::PlainText);
-            row->setWordWrap(true);
-            row->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            section->content()->addWidget(row);
-        }
-        warnings_->setVisible(!warningsShown_.empty());
+    setProblemText(summaryProblem_, documents_.summaryError);
+    if (const QString notice = QString::fromStdString(documents_.citationNotice.value_or(""));
+        citationNotice_->text() != notice) {
+        citationNotice_->setText(notice);
     }
+    if (warningsShown_ != meeting.warnings) {
+        showWarnings(meeting.warnings);
+    }
+    updateRows();
 
     // The transcript pane.
     transcriptPane_->setVisible(settings_.showsTranscript());

@@ -13,8 +13,10 @@
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "Mirvak/review/ClipExportRequest.h"
 #include "Mirvak/review/KeyedTask.h"
+#include "Mirvak/review/ReviewColumnRows.h"
 #include "Mirvak/review/ReviewDocuments.h"
 #include "Mirvak/review/ReviewHeaderFormat.h"
+#include "Mirvak/review/ReviewJumps.h"
 #include "Mirvak/review/ReviewSpeakers.h"
 #include "Mirvak/review/ReviewViewRules.h"
 #include "Mirvak/review/TranscriptPanel.h"
@@ -22,6 +24,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -48,6 +51,7 @@ class MomentTimelineStrip;
 class PlaybackPositionStore;
 class ProblemLabel;
 class RecorderStore;
+class RecordingNoteComposer;
 class ReviewDeepLinkModifier;
 class ReviewMeetingTitle;
 class ReviewNoteModel;
@@ -93,6 +97,9 @@ public:
         // The meeting's note composer has unsaved changes, is saving or
         // shows a problem.
         bool noteInProgress = false;
+        // The meeting's note composer, when the host has one; it outlives
+        // the screen.
+        RecordingNoteComposer* noteComposer = nullptr;
         std::optional<PlaybackRequest> playbackRequest;
         std::optional<MomentReviewRequest> momentReviewRequest;
         bool commandsEnabled = true;
@@ -139,6 +146,9 @@ public:
         Factory chapterStrip;
         Factory speedControls;
         Factory listeningControls;
+        // The editor of `Inputs::noteComposer`, shown above the sections
+        // while its note is not safely stored.
+        Factory noteComposer;
         Factory chapters;
         Factory moments;
         Factory actionItems;
@@ -201,6 +211,44 @@ public:
     void setShowsMomentEditor(bool shows);
     void setShowsNoteRecovery(bool shows);
     void setCitationNotice(std::optional<std::string> notice);
+    // The chat section's model: whether it holds messages or a problem
+    // (either one places the section).
+    void setChatState(bool hasMessages, bool hasProblem);
+    // The chapters the chapters section last loaded, for the player's strip.
+    void setTimelineChapters(std::vector<MeetingChapter> chapters);
+    const std::vector<MeetingChapter>& timelineChapters() const { return timelineChapters_; }
+
+    // The column: the rows present now, in order, and what decides them.
+    const std::vector<ReviewColumnRow>& visibleRows() const { return visibleRows_; }
+    ReviewColumnRows::Inputs columnInputs() const;
+    // The widget of a row; none for a section no slot places.
+    QWidget* row(ReviewColumnRow which) const { return rows_[static_cast<std::size_t>(which)]; }
+    // How often the column's rows were re-evaluated (a playing review
+    // causes none per tick).
+    int columnUpdates() const { return columnUpdates_; }
+    bool showsNoteRecovery() const { return showsNoteRecovery_; }
+    QPushButton* doneEditingNoteButton() const { return doneEditing_; }
+    // What the sections are handed.
+    std::string actionItemsRevision() const;
+    std::optional<std::string> excludedMomentID() const;
+    std::optional<SpeakerPlaybackPlan> speakerPlaybackPlan() const;
+
+    // The sections' picks (each one turns into a jump and applies it).
+    void playMoment(const MomentPlayback& moment);
+    void seekActionItem(const ActionItem& item);
+    void playChatMessage(double offset);
+    void playInsight(double offset);
+    void playChapter(const MeetingChapter& chapter);
+    void followSummaryCitation(const SummaryCitation& citation);
+    void playSentimentMoment(const SentimentMeetingSummary::Moment& moment);
+    void selectSpeaker(const std::optional<std::string>& speakerID);
+    void followSpeakerCitation(const SummaryCitation& citation);
+    void exportMomentClip(const MomentMarker& marker);
+    // Centres the moment's row in the column, once laid out.
+    void revealMoment(const MomentReviewRequest& request);
+    // What the jumps read of the screen now.
+    ReviewJumps::State jumpState() const;
+    void apply(const ReviewJump& jump);
 
     ReviewNoteModel& noteModel() const { return *note_; }
     ReviewPlaybackPort& playback() const { return *playback_; }
@@ -289,7 +337,11 @@ private:
     void closeNoteEditor();
     QWidget* makeMomentsPanel(QWidget* parent);
     MarkedMomentsView::Inputs momentsInputs() const;
-    void revealMoment(const MomentReviewRequest& request);
+    QWidget* buildNoteEditor(QWidget* parent);
+    std::optional<ReviewColumnRows::Composer> composerFacts() const;
+    void followComposer();
+    void updateRows();
+    void showWarnings(const std::vector<std::string>& warnings);
     void refresh();
 
     Inputs inputs_;
@@ -364,6 +416,17 @@ private:
     QLabel* citationNotice_ = nullptr;
     QWidget* warnings_ = nullptr;
     std::vector<std::string> warningsShown_;
+    QPointer<RecordingNoteComposer> composer_;
+    QWidget* noteEditor_ = nullptr;
+    QWidget* noteEditorView_ = nullptr;
+    QPushButton* doneEditing_ = nullptr;
+    bool chatHasMessages_ = false;
+    bool chatHasProblem_ = false;
+    std::vector<MeetingChapter> timelineChapters_;
+    std::array<QWidget*, ReviewColumnRows::rowCount> rows_{};
+    std::vector<ReviewColumnRow> visibleRows_;
+    std::optional<ReviewColumnRows::Inputs> shownRowInputs_;
+    int columnUpdates_ = 0;
 };
 
 } // namespace mirvak

@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace mirvak::settings_style {
@@ -52,6 +54,18 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
     font.setWeight(QFont::Medium);
     label->setFont(font);
     return label;
+}
+
+QVBoxLayout* scrollingColumn(QWidget* pane) {
+    auto* outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(pane);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    return new QVBoxLayout(content);
 }
 
 QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace mirvak {
@@ -22,6 +23,9 @@ QLabel* secondary(const QString& text, QWidget* parent);
 QLabel* caption(const QString& text, QWidget* parent);
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 QFont captionFont(const QFont& base);
+// Makes `pane` one frameless vertical scroll area and answers the column
+// of its content (the content widget is the column's parent widget).
+QVBoxLayout* scrollingColumn(QWidget* pane);
 // A symbol followed by a caption-font text.
 QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent);
 

@@ -1,6 +1,8 @@
 #include "Mirvak/shell/ContentView.h"
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveTrashView.h"
+#include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -180,9 +182,11 @@ void ContentView::refresh() {
     }
     updateArchivePane();
     updateMeetingLayer();
-    // The archive browser and the collections page head their pages
-    // themselves.
-    const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_);
+    // The archive browser, the collections page, the Trash and the action
+    // items head their pages themselves.
+    const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_) ||
+                            qobject_cast<ArchiveTrashView*>(sectionView_) ||
+                            qobject_cast<ActionItemsArchiveView*>(sectionView_);
     titleHeader_->setVisible(
         !(headedPage && mode_.archiveVisible && mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
     sidebar_->refresh();

@@ -2,6 +2,7 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
+#include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/ui/CommandShortcuts.h"
@@ -91,7 +92,7 @@ void MainToolbar::refresh() {
         collectionsMenu_->setEntry(*reviewed);
     }
     if (contents_.reviewGroup) {
-        trash_->setEnabled(reviewed && store_.canTrash(*reviewed) && !store_.isTrashingMeeting());
+        trash_->setEnabled(reviewed && ArchiveTrashButton::allows(store_, *reviewed));
     }
     transcript_->setVisible(contents_.reviewGroup);
     transcript_->setText(QString::fromStdString(contents_.transcriptLabel));

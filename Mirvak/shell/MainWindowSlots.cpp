@@ -1,13 +1,19 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchivePreviewLoader.h"
+#include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/meeting/ActionItemsArchiveView.h"
+#include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingNoteComposerView.h"
+#include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
@@ -64,10 +70,56 @@ QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     return page;
 }
 
+namespace {
+
+// The theme the action-item rows colour their details with: the user's
+// choice from the defaults, the scheme the window's palette shows.
+Theme actionItemTheme(UserDefaults& defaults, const QWidget* window) {
+    Theme theme;
+    theme.selection = Theme::selectionOrDefault(defaults.string(ApplicationSettings::themeKey));
+    const QColor background = (window ? window->palette() : QPalette()).color(QPalette::Window);
+    theme.scheme = background.lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
+    return theme;
+}
+
+// The review's "Action items" section, reloaded when the review's
+// artifacts or its loaded transcripts change.
+QWidget* actionItemsSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
+    auto context = std::make_shared<ActionItemRowContext>();
+    context->theme = actionItemTheme(store.defaults(), parent);
+    auto* view = new ActionItemsReviewView(
+        review.inputs().entry, ActionItemsReviewModel::Service::of(store.catalogService()), review.actionItemsRevision(),
+        [&review](const ActionItem& item) { review.seekActionItem(item); }, context,
+        parent);
+    QObject::connect(&review, &ReviewView::changed, view,
+                     [view, &review] { view->setInputs(review.inputs().entry, review.actionItemsRevision()); });
+    return view;
+}
+
+} // namespace
+
+ReviewView::Slots MainWindowSlots::reviewSections() {
+    ReviewView::Slots sections;
+    // The meeting's note composer, recovered in the review column.
+    sections.noteComposer = [](ReviewView& review, QWidget* parent) -> QWidget* {
+        RecordingNoteComposer* composer = review.inputs().noteComposer;
+        if (!composer) {
+            return nullptr;
+        }
+        auto* editor = new RecordingNoteComposerView(*composer, parent);
+        QObject::connect(&review, &ReviewView::changed, editor, &RecordingNoteComposerView::refresh);
+        return editor;
+    };
+    return sections;
+}
+
 MainWindowSlots MainWindowSlots::completed() const {
     MainWindowSlots screens = *this;
     if (!screens.workspaces) {
         screens.workspaces = std::make_shared<ArchiveWorkspaceRegistry>();
+    }
+    if (!screens.archivePresentations.previews) {
+        screens.archivePresentations.previews = std::make_shared<ArchivePreviewLoader>();
     }
     if (!screens.archiveSection) {
         screens.archiveSection = [workspaces = screens.workspaces, presentations = screens.archivePresentations](
@@ -80,6 +132,15 @@ MainWindowSlots MainWindowSlots::completed() const {
                     [defaults] { return ArchiveViewModeSetting::read(*defaults); },
                     [defaults](ArchiveViewMode chosen) { ArchiveViewModeSetting::write(*defaults, chosen); }};
                 return new ArchiveBrowserView(store, *workspaces, std::move(mode), presentations, parent);
+            }
+            if (section.kind == ArchiveSection::Kind::trash) {
+                return new ArchiveTrashView(store, parent);
+            }
+            if (section.kind == ArchiveSection::Kind::actionItems) {
+                ActionItemsArchiveView::Options options;
+                UserDefaults* defaults = &store.defaults();
+                options.theme = [defaults, parent] { return actionItemTheme(*defaults, parent); };
+                return new ActionItemsArchiveView(store, std::move(options), parent);
             }
             if (section.kind == ArchiveSection::Kind::collections) {
                 auto* collections = new RecorderCollectionsStore(store);
@@ -96,7 +157,10 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.review) {
         screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
-            ReviewView::Slots pieces;
+            ReviewView::Slots pieces = reviewSections();
+            pieces.actionItems = [&store](ReviewView& review, QWidget* column) {
+                return actionItemsSection(store, review, column);
+            };
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);
             };

@@ -2,6 +2,7 @@
 
 #include "Mirvak/archive/ArchivePresentation.h"
 #include "Mirvak/recorder/ArchiveSection.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 
 #include <functional>
@@ -36,7 +37,8 @@ struct MainWindowSlots {
     // The organisation repositories the application shares between its
     // windows' browsers (one per archive root); made here when absent.
     std::shared_ptr<ArchiveWorkspaceRegistry> workspaces;
-    // The archive browser's presentation of each view mode.
+    // The archive browser's presentation of each view mode and the previews'
+    // loader they share (made here when absent, so the application owns one).
     ArchivePresentations archivePresentations;
 
     // Every empty slot filled with its plain page.
@@ -44,6 +46,8 @@ struct MainWindowSlots {
 
     // A page showing only `title`, as a placeholder screen.
     static QWidget* plainPage(const std::string& title, QWidget* parent);
+    // The sections the window places in every review's column.
+    static ReviewView::Slots reviewSections();
 };
 
 } // namespace mirvak

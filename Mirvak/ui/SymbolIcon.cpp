@@ -121,6 +121,12 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"chevron.down", "go-down"},
     {"xmark.circle.fill", "edit-clear"},
     {"captions.bubble", "media-view-subtitles-symbolic"},
+    // The action-item rows, their details and More menu.
+    {"ellipsis.circle", "view-more-symbolic"},
+    {"person.fill", "avatar-default"},
+    {"person.crop.circle", "avatar-default"},
+    {"flag", "flag"},
+    {"calendar.badge.minus", "edit-clear"},
 };
 
 } // namespace

@@ -46,8 +46,27 @@ struct ActionItemOverview {
     // meeting title, item text, effective owner or notes) and sort. Sorting
     // never moves meetings.
     std::vector<ActionItemMeetingGroup> groupsMatching(ActionItemFilter filter, ActionItemFocus focus,
-                                               std::string_view search, ActionItemSort sort, Date now,
-                                               const ZonedCalendar& calendar) const;
+                                                       std::string_view search, ActionItemSort sort, Date now,
+                                                       const ZonedCalendar& calendar) const;
+
+    // The search text of every item (meeting title, text, shown owner and
+    // notes), folded once so that a search per keystroke only scans keys:
+    // one list per group, one key per item, parallel to `groups`.
+    struct SearchKeys {
+        std::vector<std::vector<std::string>> perGroup;
+    };
+    SearchKeys searchKeys() const;
+    // `text` compatibility- and case-folded (NFKC_Casefold: "ß" as "ss",
+    // ligatures and full-width forms as plain letters, default-ignorable
+    // characters such as a soft hyphen dropped), then decomposed without
+    // its non-spacing marks, so that plain substring search matches as the
+    // case- and diacritic-insensitive search does.
+    static std::string searchKey(std::string_view text);
+    // As above, with the search matched against `keys` made from this very
+    // overview instead of comparing every field with ICU's collator.
+    std::vector<ActionItemMeetingGroup> groupsMatching(ActionItemFilter filter, ActionItemFocus focus,
+                                                       std::string_view search, ActionItemSort sort, Date now,
+                                                       const ZonedCalendar& calendar, const SearchKeys& keys) const;
 
     // Whether `a` comes before `b` under the sort (priority and due date
     // sorts; timeline keeps the order and is not asked).

@@ -19,10 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -55,6 +58,16 @@ protected:
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac",
                 (folder_->path() / "mic.mov").string()});
         std::ofstream(folder_->path() / "corrupt.mov") << std::string(4096, 'x');
+        // Red for half a second, then blue: 1.2 s in all.
+        ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x36:rate=25:duration=0.5", "-f", "lavfi", "-i",
+                "color=blue:size=64x36:rate=25:duration=0.7", "-filter_complex", "[0][1]concat=n=2:v=1:a=0",
+                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                (folder_->path() / "redblue.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=16x16:rate=10", "-c:v", "libx264", "-preset",
+                "ultrafast", "-pix_fmt", "yuv420p", (folder_->path() / "tiny.mov").string()});
+        // The landscape segment, to be shown turned a quarter.
+        ffmpeg({"-i", (folder_->path() / "video.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                (folder_->path() / "rotated.mov").string()});
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -62,7 +75,8 @@ protected:
     }
 
     // A meeting of this folder whose video segments are `files` in order.
-    static ArchiveEntry meetingWith(const std::vector<std::string>& videoFiles, bool withVideoSource = true) {
+    static ArchiveEntry meetingWith(const std::vector<std::string>& videoFiles, bool withVideoSource = true,
+                                    double videoDuration = 2) {
         std::vector<Source> sources{{"mic", "Microphone", "microphone"}};
         if (withVideoSource) {
             sources.push_back({"display", "Window", "video"});
@@ -81,8 +95,8 @@ protected:
             segment.sourceID = "display";
             segment.file = file;
             segment.start = start;
-            segment.duration = 2;
-            start += 2;
+            segment.duration = videoDuration;
+            start += videoDuration;
             meeting.segments.push_back(segment);
         }
         return ArchiveEntry(folder_->path(), meeting);
@@ -226,11 +240,165 @@ TEST_F(ArchivePreviewLoaderTest, ATileHiddenBeforeTheAnswerStoresNothing) {
     EXPECT_EQ(tile.accessibleName(), "Recording preview: Design review");
 }
 
+// A gate the test opens; waiting threads give up after a while so that a
+// fault fails the test rather than hanging it.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    void arrive() {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+    }
+    bool waitForArrivals(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool open_ = false;
+};
+
+template <class T>
+T answered(std::future<T> future) {
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return future.get();
+}
+
+QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+TEST_F(ArchivePreviewLoaderTest, TheFrameIsTakenHalfwayIntoAShortSegment) {
+    ArchivePreviewLoader loader;
+    const std::optional<QImage> frame = answered(loader.thumbnail(meetingWith({"redblue.mov"}, true, 1.2), 1));
+    ASSERT_TRUE(frame);
+    EXPECT_GT(centre(*frame).blue(), 200) << "0.6 s is past the red half second";
+    EXPECT_LT(centre(*frame).red(), 60);
+}
+
+TEST_F(ArchivePreviewLoaderTest, ADisplayRotationGivesAPortraitFrame) {
+    ArchivePreviewLoader loader;
+    const std::optional<QImage> frame = answered(loader.thumbnail(meetingWith({"rotated.mov"}), 1));
+    ASSERT_TRUE(frame);
+    // 360x640 shown, fitted into 480x270.
+    EXPECT_EQ(frame->height(), 270);
+    EXPECT_NEAR(frame->width(), 152, 1);
+}
+
+TEST_F(ArchivePreviewLoaderTest, AFifoNamedLikeASegmentIsSkippedAtOnce) {
+    const fs::path fifo = folder_->path() / "fifo.mov";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<int> decoded = 0;
+    ArchivePreviewLoader loader({}, [&] { ++decoded; });
+    // Nobody writes the FIFO: opening it for reading would wait forever.
+    EXPECT_TRUE(answered(loader.thumbnail(meetingWith({"fifo.mov", "corrupt.mov", "corrupt.mov", "video.mov"}), 1)))
+        << "the FIFO is no failure";
+    EXPECT_EQ(decoded, 3);
+    fs::remove(fifo);
+}
+
+TEST_F(ArchivePreviewLoaderTest, WhatGivesNoFrameIsNotCached) {
+    std::atomic<int> decoded = 0;
+    ArchivePreviewLoader loader({}, [&] { ++decoded; });
+    const ArchiveEntry failing = meetingWith({"corrupt.mov", "corrupt.mov", "corrupt.mov", "video.mov"});
+    EXPECT_FALSE(answered(loader.thumbnail(failing, 1)));
+    EXPECT_EQ(decoded, 3) << "three failed files are the most tried";
+    const ArchiveEntry audioOnly = meetingWith({}, false);
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_FALSE(answered(loader.thumbnail(audioOnly, 1)));
+    }
+    EXPECT_TRUE(loader.cachedThumbnailKeys().empty());
+    EXPECT_FALSE(answered(loader.thumbnail(failing, 1)));
+    EXPECT_EQ(decoded, 6) << "looked at again on the next call";
+}
+
+TEST_F(ArchivePreviewLoaderTest, CancellingWhileDecodingCachesNothing) {
+    Gate decoding;
+    ArchivePreviewLoader loader({}, [&] { decoding.arrive(); });
+    const ArchiveEntry entry = meetingWith({"video.mov"});
+    std::stop_source cancel;
+    std::future<std::optional<QImage>> frame = loader.thumbnail(entry, 1, cancel.get_token());
+    ASSERT_TRUE(decoding.waitForArrivals(1));
+    // Descriptions are answered meanwhile: they never wait behind decoding.
+    EXPECT_EQ(answered(loader.description(entry, 1)), ArchivePreviewLoader::noSummary);
+    cancel.request_stop();
+    decoding.open();
+    EXPECT_FALSE(answered(std::move(frame)));
+    EXPECT_TRUE(loader.cachedThumbnailKeys().empty());
+}
+
+TEST_F(ArchivePreviewLoaderTest, ALoaderGoingAwayAnswersItsPendingRequests) {
+    Gate decoding;
+    auto loader = std::make_unique<ArchivePreviewLoader>(std::function<void()>{}, [&] { decoding.arrive(); });
+    const ArchiveEntry entry = meetingWith({"video.mov"});
+    std::future<std::optional<QImage>> decoded = loader->thumbnail(entry, 1);
+    std::future<std::optional<QImage>> queued = loader->thumbnail(entry, 2);
+    std::future<std::optional<QImage>> waiting = loader->thumbnail(entry, 3);
+    ASSERT_TRUE(decoding.waitForArrivals(2));
+    std::thread closing([&] { loader.reset(); });
+    decoding.open();
+    closing.join();
+    for (std::future<std::optional<QImage>>* answer : {&decoded, &queued, &waiting}) {
+        EXPECT_NO_THROW(EXPECT_FALSE(answered(std::move(*answer)))) << "no frame, and no broken promise";
+    }
+}
+
+TEST_F(ArchivePreviewLoaderTest, TwoRequestsForOneKeyAtOnceCacheItOnce) {
+    Gate decoding;
+    ArchivePreviewLoader loader({}, [&] { decoding.arrive(); });
+    const ArchiveEntry entry = meetingWith({"tiny.mov"});
+    std::future<std::optional<QImage>> first = loader.thumbnail(entry, 1);
+    std::future<std::optional<QImage>> second = loader.thumbnail(entry, 1);
+    ASSERT_TRUE(decoding.waitForArrivals(2)) << "both decode at once, on the two threads";
+    decoding.open();
+    EXPECT_TRUE(answered(std::move(first)));
+    EXPECT_TRUE(answered(std::move(second)));
+    EXPECT_EQ(loader.cachedThumbnailKeys(), std::vector<std::string>{entry.id() + "@1"});
+}
+
+TEST_F(ArchivePreviewLoaderTest, TheOldestInsertedIsEvictedEvenWhenJustRead) {
+    ArchivePreviewLoader loader;
+    const ArchiveEntry entry = meetingWith({"tiny.mov"});
+    const auto key = [&](int revision) { return entry.id() + "@" + std::to_string(revision); };
+    // descriptions or frames, capacity
+    for (const bool frames : {false, true}) {
+        SCOPED_TRACE(frames ? "frames" : "descriptions");
+        const int capacity = static_cast<int>(frames ? ArchivePreviewLoader::thumbnailCapacity
+                                                     : ArchivePreviewLoader::descriptionCapacity);
+        const auto ask = [&](int revision) {
+            if (frames) {
+                EXPECT_TRUE(answered(loader.thumbnail(entry, revision)));
+            } else {
+                answered(loader.description(entry, revision));
+            }
+        };
+        for (int revision = 1; revision <= capacity; ++revision) {
+            ask(revision);
+            ask(1); // a hit does not make the first younger
+        }
+        ask(capacity + 1);
+        const std::vector<std::string> keys = frames ? loader.cachedThumbnailKeys() : loader.cachedDescriptionKeys();
+        ASSERT_EQ(keys.size(), static_cast<std::size_t>(capacity));
+        EXPECT_EQ(keys.front(), key(2));
+        EXPECT_EQ(keys.back(), key(capacity + 1));
+    }
+}
+
 // A summary made as the summary job makes it: the input snapshot queued,
 // then the document generated over that evidence.
 SummaryDocument addSummary(const fs::path& meetingFolder, const std::string& meetingID,
                            const TranscriptDocument& transcript, const std::string& id, const std::string& overview,
-                           const std::string& createdAt, std::optional<std::string> speakerProfileID = std::nullopt) {
+                           const std::string& createdAt, std::optional<std::string> speakerProfileID = std::nullopt,
+                           const std::function<void(SummaryDocument&)>& edit = {}) {
     Catalog catalog(meetingFolder.parent_path() / "catalog.sqlite");
     SummaryPlanner::enqueue({transcript}, meetingFolder, "model", "model-fp", catalog);
     const std::string answer = R"({"title": "T", "overview": {"text": ")" + overview +
@@ -241,6 +409,9 @@ SummaryDocument addSummary(const fs::path& meetingFolder, const std::string& mee
                                                         SummaryPlanner::fingerprint({transcript}, "summary/4"));
     summary.createdAt = Date::parseISO8601(createdAt);
     summary.speakerProfileID = std::move(speakerProfileID);
+    if (edit) {
+        edit(summary);
+    }
     SummaryArtifacts::save(summary, meetingFolder);
     return summary;
 }
@@ -267,6 +438,56 @@ TEST(ArchivePreviewLoaderDescriptionTest, TheNewestValidSummaryOfTheWholeMeeting
     }
     EXPECT_EQ(loader.description(entry, 1).get(), "Newest overview.");
     EXPECT_EQ(loader.description(entry, 2).get(), "No summary yet.");
+}
+
+TEST(ArchivePreviewLoaderDescriptionTest, OnlyAValidSummaryOfThisMeetingDescribesIt) {
+    // name, what the newer summary (after a valid "Older overview.") is
+    // made into, the description
+    struct Case {
+        const char* name;
+        bool withSummaries;
+        std::function<void(SummaryDocument&)> newer;
+        std::optional<std::string> newerSpeaker;
+        const char* description;
+    };
+    const std::vector<Case> cases = {
+        {"no summaries", false, {}, std::nullopt, "No summary yet."},
+        {"a valid newer summary", true, {}, std::nullopt, "Newer overview."},
+        {"a newer one failing validation",
+         true,
+         [](SummaryDocument& summary) { summary.inputFingerprint = "not-the-saved-input"; },
+         std::nullopt,
+         "Older overview."},
+        {"a newer one of one speaker", true, {}, "P1", "Older overview."},
+        {"a newer one naming another meeting",
+         true,
+         [](SummaryDocument& summary) { summary.meetingID = "ANOTHER-MEETING"; },
+         std::nullopt,
+         "Older overview."},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        test::TemporaryFolder library;
+        Meeting meeting("Budget", 0, {{"mic", "Mic", "microphone"}});
+        meeting.state = SessionState::finalized;
+        const fs::path folder = Archive(library.path()).create(meeting);
+        TranscriptDocument transcript("R1", meeting.id(), "mic", "model", "en",
+                                      {{"u1", 0, 4, "The budget meeting starts tomorrow.", std::nullopt, std::nullopt}});
+        TranscriptArtifacts::save(transcript, folder);
+        if (each.withSummaries) {
+            addSummary(folder, meeting.id(), transcript, "S1", "Older overview.", "2025-03-04T10:00:00Z");
+            addSummary(folder, meeting.id(), transcript, "S2", "Newer overview.", "2025-03-05T10:00:00Z",
+                       each.newerSpeaker, each.newer);
+        }
+        const ArchiveEntry entry(folder, meeting);
+        ArchivePreviewLoader loader;
+        EXPECT_EQ(answered(loader.description(entry, 4)), each.description);
+        EXPECT_EQ(answered(loader.description(entry, 4)), each.description);
+        EXPECT_EQ(loader.cachedDescriptionKeys(), std::vector<std::string>{meeting.id() + "@4"}) << "cached once";
+        EXPECT_EQ(answered(loader.description(entry, 5)), each.description);
+        EXPECT_EQ(loader.cachedDescriptionKeys(), (std::vector<std::string>{meeting.id() + "@4", meeting.id() + "@5"}))
+            << "another revision is computed again";
+    }
 }
 
 } // namespace

@@ -104,7 +104,8 @@ protected:
 
     std::unique_ptr<ArchiveBrowserView> makeBrowser(RecorderStore& store) {
         auto browser = std::make_unique<ArchiveBrowserView>(
-            store, registry, ArchiveBrowserView::ModeBinding{[] { return ArchiveViewMode::timeline; }, {}});
+            store, registry, ArchiveBrowserView::ModeBinding{[] { return ArchiveViewMode::timeline; }, {}},
+            ArchivePresentations{{}, previews});
         browser->resize(1000, 800);
         browser->show();
         EXPECT_TRUE(processEventsUntil([&] { return browser->workspace().isLoaded(); }));
@@ -127,6 +128,8 @@ protected:
     }
 
     ArchiveWorkspaceRegistry registry;
+    // The application's loader, which the browser hands its presentations.
+    std::shared_ptr<ArchivePreviewLoader> previews = std::make_shared<ArchivePreviewLoader>();
 };
 
 TEST_F(ArchiveTimelineViewTest, ThePageGrowsByThirtyWhenTheFooterComesIntoView) {

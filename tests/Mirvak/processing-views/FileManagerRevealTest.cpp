@@ -1,21 +1,18 @@
 // The default reveal of found log files against a fake file manager on a
-// private bus. The fake lives on its own connection and thread and records
-// each ShowItems call; `Sync` answers after every call before it, so that
-// once it has answered, the reveal has seen the file manager's reply.
+// private bus; once its `Sync` has answered, the reveal has seen the file
+// manager's reply to every call before.
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "tests/support/app/FakeFileManager.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
 
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,59 +25,11 @@ using test::processEventsUntil;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-struct ShowItemsCall {
-    QStringList uris;
-    QString startupID;
-};
-
-class FakeFileManager : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    explicit FakeFileManager(bool refuses) : refuses_(refuses) {}
-
-    std::vector<ShowItemsCall> calls() {
-        QMutexLocker lock(&mutex_);
-        return calls_;
-    }
-
-public slots:
-    void ShowItems(const QStringList& uris, const QString& startupID) {
-        {
-            QMutexLocker lock(&mutex_);
-            calls_.push_back({uris, startupID});
-        }
-        if (refuses_) {
-            sendErrorReply(QDBusError::Failed, "cannot show these items");
-        }
-    }
-    void Sync() {}
-
-private:
-    bool refuses_;
-    QMutex mutex_;
-    std::vector<ShowItemsCall> calls_;
-};
-
 class FileManagerRevealTest : public testing::Test {
 public:
     void serve(bool refuses = false) {
-        thread.start();
-        fileManager = new FakeFileManager(refuses);
-        fileManager->moveToThread(&thread);
-        serviceConnection = bus.connect("file-manager");
-        ASSERT_TRUE(serviceConnection.registerService(FileManagerReveal::service));
-        ASSERT_TRUE(serviceConnection.registerObject(FileManagerReveal::objectPath, fileManager,
-                                                     QDBusConnection::ExportAllSlots));
-    }
-    void TearDown() override {
-        if (fileManager) {
-            serviceConnection.unregisterObject(FileManagerReveal::objectPath);
-            QMetaObject::invokeMethod(fileManager, &QObject::deleteLater);
-            thread.quit();
-            thread.wait();
-        }
+        fileManager = std::make_unique<test::FakeFileManager>(bus, refuses);
+        ASSERT_TRUE(fileManager->registered());
     }
     FileManagerReveal reveal() {
         return FileManagerReveal(application, [this](const fs::path& folder) { opened.push_back(folder); });
@@ -99,9 +48,7 @@ public:
 
     PrivateBus bus;
     QDBusConnection application = bus.connect("application");
-    QThread thread;
-    FakeFileManager* fileManager = nullptr;
-    QDBusConnection serviceConnection{QString()};
+    std::unique_ptr<test::FakeFileManager> fileManager;
     std::vector<fs::path> opened;
 };
 
@@ -158,5 +105,3 @@ TEST_F(FileManagerRevealTest, NoFilesRevealNothing) {
 
 } // namespace
 } // namespace mirvak
-
-#include "FileManagerRevealTest.moc"

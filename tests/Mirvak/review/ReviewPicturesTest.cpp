@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace mirvak::test {
 namespace {
 
@@ -118,6 +120,89 @@ TEST_P(ReviewPicturesTest, TheScreenInItsStates) {
         QWidget* title = view.title()->titleText();
         EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
         EXPECT_GE(view.title()->geometry().top(), view.dateLine()->geometry().bottom());
+    }
+}
+
+template <class T>
+std::future<T> ready(T value) {
+    std::promise<T> promise;
+    promise.set_value(std::move(value));
+    return promise.get_future();
+}
+
+// A titled card standing in for a section that another screen places.
+ReviewView::Slots::Factory card(const char* title, const char* symbol) {
+    return [title, symbol](ReviewView&, QWidget* parent) -> QWidget* {
+        auto* section = new ReviewSection(title, symbol, QColor(0, 122, 255), parent);
+        auto* line = new QLabel("Content of the section", section);
+        line->setForegroundRole(QPalette::PlaceholderText);
+        section->content()->addWidget(line);
+        return section;
+    };
+}
+
+TEST_P(ReviewPicturesTest, TheColumnWithEverySectionAndWithNone) {
+    TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    ReviewSettings settings(defaults);
+    settings.setShowsTranscript(false);
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "every section" : "none");
+        ArchiveEntry entry = reviewEntry("Design review", 1800, 2, false);
+        ReviewView::Slots pieces;
+        ReviewView::Loaders loaders;
+        if (full) {
+            entry.meeting.warnings = {"The microphone stopped for 12 seconds.",
+                                      "The microphone stopped for 12 seconds."};
+            pieces.chapters = card("Chapters", "list.bullet.rectangle");
+            pieces.actionItems = card("Action Items", "checklist");
+            pieces.chat = card("Chat", "bubble.left.and.bubble.right");
+            pieces.speakers = card("Speakers", "person.2");
+            pieces.processingActions = card("Processing", "sparkles");
+            pieces.summaries = card("Meeting notes", "doc.text");
+            pieces.sentiment = card("Sentiment", "waveform.path.ecg");
+            pieces.insights = card("Speaking insights", "chart.bar");
+            DerivedArtifactReview documents;
+            TranscriptDocument revision = transcript("r1", "mic-1");
+            documents.validTranscripts = {revision};
+            documents.validSummaries = {SummaryDocument{}};
+            documents.summaryProblems = {"One summary could not be read: it names a revision of another meeting."};
+            loaders.artifacts = [documents](const ArchiveEntry&, std::stop_token) { return ready(documents); };
+            loaders.sentiment = [](const ArchiveEntry&, std::vector<TranscriptDocument>, std::stop_token) {
+                return ready(MeetingSentiment{{}, std::nullopt, {"Tone could not be read."}});
+            };
+        }
+        loaders.moments.moments = [full](const ArchiveEntry&) {
+            return ready(full ? std::vector<MomentMarker>{{"m1", 65, "Budget decided", ""},
+                                                          {"m2", 610, "Launch date moved to May", ""}}
+                              : std::vector<MomentMarker>{});
+        };
+        loaders.moments.transcripts = [](const ArchiveEntry&) { return ready(std::vector<TranscriptDocument>{}); };
+        auto playback = std::make_unique<ScriptedPlayback>();
+        if (full) {
+            playback->failure = "The recording could not be played: segment-1.mov is missing.";
+        }
+        ReviewView view(ReviewView::Inputs(entry), std::move(playback), settings, nullptr, loaders, pieces);
+        view.resize(900, 1900);
+        view.show();
+        view.arrive();
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+        }
+        if (full) {
+            view.setChatState(true, false);
+            view.followSummaryCitation({"gone", "mic-1", "u1", 12, 14, "q"});
+            QApplication::processEvents();
+            EXPECT_EQ(view.visibleRows().size(), ReviewColumnRows::rowCount - 3)
+                << "all but the position problem, the note editor and the offer";
+        } else {
+            EXPECT_EQ(view.visibleRows(), (std::vector<ReviewColumnRow>{ReviewColumnRow::header,
+                                                                        ReviewColumnRow::playerCard,
+                                                                        ReviewColumnRow::moments,
+                                                                        ReviewColumnRow::actionItems,
+                                                                        ReviewColumnRow::speakers}));
+        }
+        saveArtifact(view, name(full ? "column-every-section" : "column-no-section"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
@@ -105,14 +106,15 @@ protected:
                                   std::stop_token stop) { return speakers.start(stop, idsOf(transcripts), selected); };
     }
 
-    ReviewView& make(ReviewView::Inputs inputs) {
+    ReviewView& make(ReviewView::Inputs inputs, ReviewView::Slots pieces = {}) {
         auto scripted = std::make_unique<ScriptedPlayback>();
         playback = scripted.get();
-        view = std::make_unique<ReviewView>(std::move(inputs), std::move(scripted), settings, nullptr, loaders);
+        view = std::make_unique<ReviewView>(std::move(inputs), std::move(scripted), settings, nullptr, loaders,
+                                            std::move(pieces));
         return *view;
     }
-    ReviewView& arrived(ReviewView::Inputs inputs) {
-        ReviewView& review = make(std::move(inputs));
+    ReviewView& arrived(ReviewView::Inputs inputs, ReviewView::Slots pieces = {}) {
+        ReviewView& review = make(std::move(inputs), std::move(pieces));
         review.arrive();
         return review;
     }
@@ -712,6 +714,244 @@ TEST_F(ReviewViewTest, TheMomentsSectionRevealsTheRequestedNoteCentredAndFeedsTh
         return std::abs(centre - review.column()->viewport()->height() / 2);
     };
     EXPECT_TRUE(serveUntil([&] { return centreOffset() <= 2; })) << centreOffset();
+}
+
+// --- The column's rows and the jumps of its sections ------------------------------
+
+// A note composer whose draft state the test sets.
+class ScriptedComposer : public RecordingNoteComposer {
+public:
+    explicit ScriptedComposer(const ArchiveEntry& entry)
+        : RecordingNoteComposer(entry, nullptr, {[] { return true; }, [] { return true; }, {}, {}, {}}) {}
+    bool hasUnsavedChanges() const override { return unsaved; }
+    bool isSaving() const override { return saving; }
+    void script(bool isUnsaved, bool isSaving) {
+        unsaved = isUnsaved;
+        saving = isSaving;
+        emit changed();
+    }
+    bool unsaved = false;
+    bool saving = false;
+};
+
+// A placeholder in every section slot, named after its row.
+ReviewView::Slots placeholderSections() {
+    auto placeholder = [](const char* name) {
+        return [name](ReviewView&, QWidget* parent) -> QWidget* {
+            auto* label = new QLabel(name, parent);
+            label->setObjectName(name);
+            return label;
+        };
+    };
+    ReviewView::Slots pieces;
+    pieces.noteComposer = placeholder("composer");
+    pieces.chapters = placeholder("chapters");
+    pieces.actionItems = placeholder("actionItems");
+    pieces.chat = placeholder("chat");
+    pieces.speakers = placeholder("speakers");
+    pieces.processingActions = placeholder("processingOffer");
+    pieces.summaries = placeholder("summaries");
+    pieces.sentiment = placeholder("sentiment");
+    pieces.insights = placeholder("insights");
+    return pieces;
+}
+
+// The moments section over a meeting without moments.
+void noMoments(ReviewView::Loaders& loaders) {
+    loaders.moments.moments = [](const ArchiveEntry&) {
+        std::promise<std::vector<MomentMarker>> read;
+        read.set_value({});
+        return read.get_future();
+    };
+    loaders.moments.transcripts = [](const ArchiveEntry&) {
+        std::promise<std::vector<TranscriptDocument>> read;
+        read.set_value({});
+        return read.get_future();
+    };
+}
+
+std::vector<std::string> shownRows(const ReviewView& review) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < ReviewColumnRows::rowCount; ++i) {
+        const auto which = static_cast<ReviewColumnRow>(i);
+        if (QWidget* row = review.row(which); row && row->isVisibleTo(row->parentWidget())) {
+            names.emplace_back(toString(which));
+        }
+    }
+    return names;
+}
+
+SummaryDocument summaryOf(std::optional<std::string> speakerProfile) {
+    SummaryDocument summary;
+    summary.speakerProfileID = std::move(speakerProfile);
+    return summary;
+}
+
+TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {
+    entry.meeting.warnings = {"Microphone missing for 12 s", "Microphone missing for 12 s"};
+    noMoments(loaders);
+    ReviewView& review = arrived(ReviewView::Inputs(entry), placeholderSections());
+    const std::vector<QWidget*> made = [&] {
+        std::vector<QWidget*> rows;
+        for (std::size_t i = 0; i < ReviewColumnRows::rowCount; ++i) {
+            rows.push_back(review.row(static_cast<ReviewColumnRow>(i)));
+        }
+        return rows;
+    }();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        // Without a composer there is no note to recover.
+        EXPECT_EQ(made[i] == nullptr, static_cast<ReviewColumnRow>(i) == ReviewColumnRow::noteEditor) << i;
+    }
+
+    answerArtifacts(reviewOf({}));
+    EXPECT_EQ(shownRows(review), (std::vector<std::string>{"header", "playerCard", "moments", "actionItems",
+                                                           "speakers", "recordingNotes"}));
+    // Two equal warnings are two rows.
+    EXPECT_EQ(review.row(ReviewColumnRow::recordingNotes)->findChildren<QLabel*>("reviewWarningText").size(), 2);
+
+    // Transcripts with only a speaker's summary: the offer shows.
+    DerivedArtifactReview loaded = reviewOf({transcript("t1", "mic-1")});
+    loaded.validSummaries = {summaryOf("p1")};
+    review.setInputs([&] {
+        ReviewView::Inputs inputs(entry);
+        inputs.artifactRevision = 1;
+        return inputs;
+    }());
+    answerArtifacts(loaded);
+    EXPECT_EQ(shownRows(review),
+              (std::vector<std::string>{"header", "playerCard", "chapters", "moments", "actionItems", "speakers",
+                                        "processingOffer", "insights", "recordingNotes"}));
+    EXPECT_EQ(review.actionItemsRevision(), "1:t1");
+
+    // A summary of the whole meeting replaces the offer; the chat shows for
+    // a problem alone.
+    loaded.validSummaries.push_back(summaryOf(std::nullopt));
+    review.setInputs([&] {
+        ReviewView::Inputs inputs(entry);
+        inputs.artifactRevision = 2;
+        return inputs;
+    }());
+    answerArtifacts(loaded);
+    review.setChatState(false, true);
+    EXPECT_EQ(shownRows(review),
+              (std::vector<std::string>{"header", "playerCard", "chapters", "moments", "actionItems", "chat",
+                                        "speakers", "summaries", "insights", "recordingNotes"}));
+
+    // Ticks of a playing review change nothing the column reads.
+    const int updates = review.columnUpdates();
+    for (int tick = 0; tick < 20; ++tick) {
+        playback->time = tick * 0.25;
+        emit playback->changed();
+    }
+    EXPECT_EQ(review.columnUpdates(), updates);
+    for (std::size_t i = 0; i < ReviewColumnRows::rowCount; ++i) {
+        EXPECT_EQ(review.row(static_cast<ReviewColumnRow>(i)), made[i]) << "rows are never made again";
+    }
+}
+
+TEST_F(ReviewViewTest, TheNoteEditorStaysUntilDoneOnceItsNoteIsStored) {
+    noMoments(loaders);
+    ScriptedComposer composer(entry);
+    composer.setText("Budget decision");
+    ASSERT_TRUE(composer.marker());
+    ReviewView::Inputs inputs(entry);
+    inputs.noteComposer = &composer;
+    ReviewView& review = arrived(inputs, placeholderSections());
+    QWidget* editor = review.row(ReviewColumnRow::noteEditor);
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isVisibleTo(editor->parentWidget())) << "a clean composer shows no editor";
+    EXPECT_FALSE(review.momentsPanel()->inputs().excludingID);
+
+    composer.script(true, false);
+    EXPECT_TRUE(editor->isVisibleTo(editor->parentWidget()));
+    EXPECT_TRUE(review.showsNoteRecovery());
+    EXPECT_FALSE(review.doneEditingNoteButton()->isEnabled());
+    EXPECT_EQ(review.momentsPanel()->inputs().excludingID, composer.marker()->id) << "not listed twice";
+
+    composer.script(false, true);
+    EXPECT_FALSE(review.doneEditingNoteButton()->isEnabled()) << "saving";
+    composer.script(false, false);
+    EXPECT_TRUE(editor->isVisibleTo(editor->parentWidget())) << "the saved note stays in the editor";
+    ASSERT_TRUE(review.doneEditingNoteButton()->isEnabled());
+
+    review.doneEditingNoteButton()->click();
+    EXPECT_FALSE(editor->isVisibleTo(editor->parentWidget()));
+    EXPECT_FALSE(review.momentsPanel()->inputs().excludingID) << "the moment is listed again";
+    composer.script(true, false);
+    EXPECT_TRUE(editor->isVisibleTo(editor->parentWidget())) << "a new edit brings it back";
+}
+
+TEST_F(ReviewViewTest, PicksMoveThePlayerAndTheSelectionAndTheNoticeShowsInTheColumn) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry), placeholderSections());
+    playback->mic = "mic-1";
+    answerArtifacts(reviewOf({transcript("r1", "mic-1"), transcript("r2", "mic-1"), transcript("a1", "app-audio")}));
+    speakers.take();
+    ReviewSpeakers loaded;
+    MeetingSpeakerProfile profile;
+    profile.id = "p-mic";
+    profile.sourceID = "mic-1";
+    loaded.profiles = {profile};
+    speakers.take()->answer.set_value(loaded);
+    ASSERT_TRUE(serveUntil([&] { return !review.speakers().profiles.empty(); }));
+    review.setSelectedTranscriptID("a1");
+    settings.setShowsTranscript(false);
+    playback->calls.clear();
+
+    ActionItem item;
+    item.offset = 100;
+    item.sourceID = "app-audio";
+    review.seekActionItem(item);
+    ASSERT_EQ(playback->requests.size(), 1u);
+    EXPECT_EQ(playback->calls.back(), "handle paused");
+    EXPECT_EQ(playback->requests.back().sourceID, "app-audio");
+    EXPECT_DOUBLE_EQ(playback->requests.back().start, 98);
+    EXPECT_EQ(playback->requests.back().meetingID, entry.id());
+
+    // A speaker with revisions r1 then r2: r2, and the pane opens.
+    const int runs = review.loadRuns().speakers;
+    review.selectSpeaker(std::string("p-mic"));
+    EXPECT_EQ(review.selectedSpeakerID(), std::optional<std::string>("p-mic"));
+    EXPECT_EQ(review.documents().selectedTranscriptID, "r2");
+    EXPECT_TRUE(review.showsTranscript());
+    EXPECT_EQ(review.loadRuns().speakers, runs + 1);
+    // The same speaker again: nothing, not even a new speaker load.
+    const std::size_t planCalls = playback->planCalls.size();
+    review.selectSpeaker(std::string("p-mic"));
+    EXPECT_EQ(review.loadRuns().speakers, runs + 1);
+    EXPECT_EQ(playback->planCalls.size(), planCalls);
+
+    // A loaded citation: the filter goes, r1 is selected, 3 s early.
+    QLabel* notice = review.findChild<QLabel*>("reviewCitationNotice");
+    review.followSummaryCitation({"r1", "mic-1", "u1", 40, 42, "q"});
+    EXPECT_FALSE(review.selectedSpeakerID());
+    EXPECT_FALSE(playback->planCalls.back().plans) << "speaker-only playback ends";
+    EXPECT_EQ(review.documents().selectedTranscriptID, "r1");
+    EXPECT_DOUBLE_EQ(playback->requests.back().start, 37);
+    EXPECT_EQ(playback->calls.back(), "handle paused");
+    EXPECT_FALSE(notice->isVisibleTo(review.column()->widget()));
+
+    // A missing one: the notice, and r1 stays.
+    review.followSummaryCitation({"gone", "mic-1", "u1", 1.5, 3, "q"});
+    EXPECT_EQ(review.documents().selectedTranscriptID, "r1");
+    EXPECT_DOUBLE_EQ(playback->requests.back().start, 0);
+    EXPECT_TRUE(notice->isVisibleTo(review.column()->widget()));
+    EXPECT_EQ(notice->text().toStdString(), ReviewJumps::missingRevisionNotice);
+    // Other picks leave the notice.
+    review.playChatMessage(12);
+    EXPECT_TRUE(notice->isVisibleTo(review.column()->widget()));
+    EXPECT_EQ(playback->calls.back(), "handle play");
+
+    // Deselecting keeps the selection and the pane.
+    review.selectSpeaker(std::string("p-mic"));
+    review.selectSpeaker(std::nullopt);
+    EXPECT_FALSE(review.selectedSpeakerID());
+    EXPECT_EQ(review.documents().selectedTranscriptID, "r2");
+    EXPECT_TRUE(review.showsTranscript());
+
+    review.exportMomentClip({"m1", 65, "Launch", ""});
+    ASSERT_TRUE(review.clipRequest());
+    EXPECT_EQ(review.clipRequest()->context, "Marked moment at 1:05");
+    EXPECT_EQ(review.clipRequest()->range, (ClipTimeRange{50, 110}));
 }
 
 } // namespace

@@ -60,6 +60,9 @@ public:
         momentRequests.push_back(request);
     }
     bool hasSpeakerPlans() const override { return plansHeld; }
+    std::optional<SpeakerPlans> speakerPlans() const override {
+        return planCalls.empty() ? std::nullopt : planCalls.back().plans;
+    }
     void applySpeakerPlans(std::optional<SpeakerPlans> plans, std::optional<std::string> microphoneID) override {
         calls.push_back("applySpeakerPlans");
         plansHeld = plans.has_value();

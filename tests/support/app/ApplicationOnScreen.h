@@ -197,6 +197,30 @@ inline MirvakApp::Options recordingApplicationOptions(const TemporaryFolder& fol
 }
 #endif
 
+// The application object on a fresh home inside `folder` over a library
+// to browse and review, ready at once: no screen or microphone access, so
+// nothing is captured; no tray, the light scheme. `loginItem` may be null.
+inline MirvakApp::Options libraryApplicationOptions(const TemporaryFolder& folder,
+                                                    const std::filesystem::path& library,
+                                                    const std::shared_ptr<UserDefaults>& defaults,
+                                                    std::shared_ptr<LoginItemController> loginItem = nullptr) {
+    MirvakApp::Options options;
+    options.defaults = defaults;
+    options.preparation = std::make_shared<ReadyLibrary>(library);
+    options.makeStore = [&folder, defaults, loginItem](const std::filesystem::path& root) {
+        RecorderEnvironment environment;
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
+    };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    return options;
+}
+
 // Setup completed, the test window with its sound chosen for recording.
 inline void chooseWindow(RecorderStore& store, const TestWindow& window) {
     OnboardingConfiguration setup = store.onboarding().configuration();

@@ -121,8 +121,9 @@ protected:
         EXPECT_TRUE(ChildProcess::run(options).status.succeeded());
     }
     // Clicks the showing control of this role and name at the middle of the
-    // rectangle the accessibility bus reports for it.
-    testing::AssertionResult click(const std::string& role, const std::string& name) const {
+    // rectangle the accessibility bus reports for it; with `fromRight`, that
+    // many pixels left of its trailing edge (a control drawn inside a row).
+    testing::AssertionResult click(const std::string& role, const std::string& name, int fromRight = -1) const {
         ChildProcess::Options locate;
         locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
         locate.arguments = {"Mirvak", role, name, "30"};
@@ -136,8 +137,8 @@ protected:
         }
         ChildProcess::Options press;
         press.executable = "xdotool";
-        press.arguments = {"mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2),
-                           "click", "1"};
+        const int pointX = fromRight < 0 ? x + width / 2 : x + width - fromRight;
+        press.arguments = {"mousemove", "--sync", std::to_string(pointX), std::to_string(y + height / 2), "click", "1"};
         if (!ChildProcess::run(press).status.succeeded()) {
             return testing::AssertionFailure() << "xdotool could not click";
         }

@@ -5,6 +5,7 @@
 // by dragging its divider, and a link that opens a meeting at a moment.
 // Controls are clicked by xdotool at their rectangles; the files on disk
 // are checked after each step and each state is kept as a screenshot.
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
@@ -23,7 +24,11 @@
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -52,6 +57,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <future>
 
@@ -113,20 +119,8 @@ protected:
         for (const fs::path& meeting : recorded.meetings) {
             fs::copy(meeting, library / meeting.filename(), fs::copy_options::recursive);
         }
-        MirvakApp::Options options;
-        options.defaults = defaults;
-        options.preparation = std::make_shared<ReadyLibrary>(library);
-        options.makeStore = [this](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return false; };
-            environment.microphoneAuthorized = [] { return false; };
-            return std::make_unique<RecorderStore>(Archive(root), environment);
-        };
-        options.trayAvailable = false;
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults);
         options.scheme = GetParam();
-        options.increasedContrast = false;
         app = std::make_unique<MirvakApp>(std::move(options));
         window = launchOnScreen(*app);
         ASSERT_TRUE(window);
@@ -527,6 +521,110 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
     ASSERT_TRUE(serveUntil([&] { return panel->isVisible() && panel->findField()->hasFocus(); }));
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "campaign"}));
     ASSERT_TRUE(serveUntil([&] { return panel->find().query() == "campaign"; })) << panel->find().query();
+}
+
+// The seconds the player's time label shows ("m:ss / m:ss").
+std::optional<double> shownSeconds(QWidget* review) {
+    auto* label = review->findChild<QLabel*>("playerTime");
+    if (!label) {
+        return std::nullopt;
+    }
+    const QString position = label->text().section(" / ", 0, 0);
+    const QStringList parts = position.split(':');
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    return parts[0].toDouble() * 60 + parts[1].toDouble();
+}
+
+TEST_P(ReviewWindowFlowsTest, PicksInTheColumnMoveThePlayerAndTheCitationSelectsItsRevision) {
+    const SpokenMeeting& spoken = spokenMeeting();
+    fs::copy(spoken.folder, library / spoken.folder.filename(), fs::copy_options::recursive);
+    store->reloadArchive(false);
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
+    std::optional<ArchiveEntry> meeting;
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory.filename() == spoken.folder.filename()) {
+            meeting = entry;
+        }
+    }
+    ASSERT_TRUE(meeting);
+    // A note at 12 s, written by the catalog as the moments section writes.
+    const MomentMarker note =
+        store->catalogService().addNote(MomentMarker{Uuid::random().text(), 12, "Budget settled", ""}, *meeting).get();
+    std::string source;
+    for (const Source& candidate : meeting->meeting.sources) {
+        if (candidate.kind == "audio") {
+            source = candidate.id;
+        }
+    }
+    // A summary of the earlier revision, made as the summary job makes it:
+    // its inputs queued in the catalog, then generated from an answer whose
+    // overview cites "Then the budget is settled." (evidence e4, at 8 s).
+    const TranscriptDocument earlier = *TranscriptArtifacts::loadRevision(spoken.earlierID, meeting->directory);
+    {
+        Catalog catalog(folder.path() / "catalog.sqlite");
+        SummaryPlanner::enqueue({earlier}, meeting->directory, "model", "model-fp", catalog);
+    }
+    const std::string answer = R"({"title": "Budget", "overview": {"text": "The budget is settled.",
+        "evidence": [{"id": "e4", "quote": "budget is settled"}], "owner": null, "deadline": null},
+        "topics": [], "decisions": [], "actions": [], "questions": []})";
+    SummaryDocument summary =
+        SummaryDocument::generate("S1", answer, SummaryEvidence::transcripts({earlier}), meeting->id(), "model",
+                                  "model-fp", SummaryPlanner::fingerprint({earlier}, "summary/4"));
+    SummaryArtifacts::save(summary, meeting->directory);
+
+    store->openReview(*meeting);
+    ASSERT_TRUE(serveUntil([&] { return review() && review()->addNoteButton()->isEnabled(); }));
+    ReviewView* shown = review();
+    ASSERT_TRUE(serveUntil([&] { return shown->documents().artifactsLoaded; }));
+    ASSERT_EQ(shown->documents().summaries.size(), 1u) << shown->documents().summaryError.value_or("");
+    const std::vector<ReviewColumnRow>& rows = shown->visibleRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), ReviewColumnRow::summaries), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), ReviewColumnRow::processingOffer), rows.end())
+        << "the meeting has its notes";
+    ASSERT_TRUE(serveUntil([&] { return shown->momentsPanel() && shown->momentsPanel()->markers().size() == 1; }));
+    EXPECT_EQ(shown->documents().selectedTranscriptID, spoken.latestID);
+    // Where the player is, by its model and by the label the user reads.
+    const auto at = [&](double seconds) {
+        return serveUntil([&] {
+            const std::optional<double> time = shown->playback().currentTime();
+            const std::optional<double> label = shownSeconds(shown);
+            return time && std::abs(*time - seconds) <= 0.5 && label && std::abs(*label - std::floor(seconds)) <= 1;
+        });
+    };
+
+    // An action item at 12 s plays its source from 10 s, keeping the pause.
+    ActionItem item;
+    item.offset = 12;
+    item.sourceID = source;
+    shown->seekActionItem(item);
+    ASSERT_TRUE(at(10)) << shown->playback().currentTime().value_or(-1);
+    screenshot(name("column-action-item"));
+
+    // The note's play button: its 10-second lead-in, from 2 s.
+    QWidget* row = shown->momentsPanel()->row(MomentReviewAnchor{meeting->id(), note.id});
+    ASSERT_TRUE(row);
+    shown->column()->ensureWidgetVisible(row);
+    ASSERT_TRUE(clickOn(row->findChild<QWidget*>("markedMomentPlay")));
+    ASSERT_TRUE(at(2)) << shown->playback().currentTime().value_or(-1);
+    screenshot(name("column-moment"));
+
+    // A citation of the earlier revision selects it in the pane and plays
+    // 3 s early.
+    ASSERT_EQ(shown->documents().summaries[0].overview.evidence.size(), 1u);
+    const SummaryCitation cited = shown->documents().summaries[0].overview.evidence[0];
+    EXPECT_EQ(cited.transcriptID, spoken.earlierID);
+    EXPECT_EQ(cited.start, 8);
+    shown->followSummaryCitation(cited);
+    ASSERT_TRUE(at(5)) << shown->playback().currentTime().value_or(-1);
+    ASSERT_TRUE(serveUntil([&] { return shown->transcriptPanel()->inputs().selectedTranscriptID == spoken.earlierID; }));
+    EXPECT_FALSE(shown->documents().citationNotice);
+    screenshot(name("column-citation"));
+
+    // A chat line plays its own offset.
+    shown->playChatMessage(7);
+    ASSERT_TRUE(at(7)) << shown->playback().currentTime().value_or(-1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewWindowFlowsTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),

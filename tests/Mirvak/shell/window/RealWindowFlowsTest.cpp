@@ -67,20 +67,7 @@ protected:
         for (int index = 0; index < extraMeetings; ++index) {
             addMeeting("Earlier meeting " + std::to_string(index + 1), -7200 - index * 4 * 3600.0);
         }
-        MirvakApp::Options options;
-        options.defaults = defaults;
-        options.preparation = std::make_shared<ReadyLibrary>(library);
-        options.makeStore = [this](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return false; };
-            environment.microphoneAuthorized = [] { return false; };
-            return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
-        };
-        options.trayAvailable = false;
-        options.scheme = Theme::Scheme::light;
-        options.increasedContrast = false;
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         app = std::make_unique<MirvakApp>(std::move(options));
         window = launchOnScreen(*app);
         ASSERT_TRUE(window);

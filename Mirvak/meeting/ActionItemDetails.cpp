@@ -1,0 +1,249 @@
+#include "Mirvak/meeting/ActionItemDetails.h"
+
+#include "Mirvak/ui/SymbolIcon.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+namespace mirvak {
+
+namespace {
+
+QFont captionFont(const QFont& base) {
+    QFont caption = base;
+    caption.setPointSizeF(base.pointSizeF() * 0.85);
+    return caption;
+}
+
+// A symbol in one colour before a title in the same colour; without the
+// symbol in the icon theme the title stands alone.
+QWidget* symbolLabel(const std::string& symbol, const QString& title, const QColor& color, const QFont& font,
+                     QWidget* parent) {
+    auto* label = new QWidget(parent);
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    const int side = QFontMetrics(font).height() - 2;
+    const QPixmap pixmap = ActionItemDetails::symbolPixmap(symbol, side, label->devicePixelRatioF(), color);
+    if (!pixmap.isNull()) {
+        auto* icon = new QLabel(label);
+        icon->setPixmap(pixmap);
+        icon->setAccessibleName({});
+        row->addWidget(icon);
+    }
+    auto* text = new QLabel(title, label);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(font);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, color);
+    text->setPalette(palette);
+    text->setObjectName("title");
+    row->addWidget(text);
+    return label;
+}
+
+// The due date's label on a capsule of its colour at 15 %.
+class DueCapsule : public QWidget {
+public:
+    DueCapsule(const QString& title, const QColor& color, const QFont& font, QWidget* parent)
+        : QWidget(parent), color_(color) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(6, 1, 6, 1);
+        row->setSpacing(0);
+        row->addWidget(symbolLabel("calendar", title, color, font, this));
+    }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = color_;
+        fill.setAlphaF(0.15 * color_.alphaF());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    }
+
+private:
+    QColor color_;
+};
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+} // namespace
+
+ActionItemDetails::ActionItemDetails(const ActionItem& item, const ActionItemRowContext& context, QWidget* parent)
+    : QWidget(parent) {
+    const QFont caption = captionFont(font());
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    QWidget* owner = symbolLabel(ownerSymbol(item), QString::fromStdString(ownerTitle(item)), secondary, caption, this);
+    owner_ = owner->findChild<QLabel*>("title");
+    owner->setObjectName("owner");
+    row->addWidget(owner);
+
+    if (const auto title = priorityTitle(item)) {
+        const bool high = item.effectivePriority() == ActionItemPriority::high;
+        priority_ = symbolLabel(high ? "flag.fill" : "arrow.down", QString::fromStdString(*title),
+                                high ? warningColor(context.theme) : secondary, caption, this);
+        priority_->setObjectName("priority");
+        priority_->setAccessibleName(tr("%1 priority").arg(QString::fromStdString(*title)));
+        row->addWidget(priority_);
+    }
+
+    if (item.dueDate) {
+        const DueTone tone =
+            dueTone(item, *context.calendar, context.now ? context.now() : Date::now()).value_or(DueTone::accent);
+        due_ = new DueCapsule(QString::fromStdString(dateText("EEEMMMd", *item.dueDate, *context.calendar)),
+                              toneColor(tone, context.theme, palette()), caption, this);
+        due_->setObjectName("due");
+        due_->setAccessibleName(QString::fromStdString(dueAccessibleText(*item.dueDate, *context.calendar)));
+        row->addWidget(due_);
+    }
+
+    if (const auto text = badge(item)) {
+        badge_ = new QLabel(tr(text->c_str()), this);
+        badge_->setFont(caption);
+        badge_->setForegroundRole(QPalette::PlaceholderText);
+        badge_->setObjectName("badge");
+        row->addWidget(badge_);
+    }
+    row->addStretch(1);
+}
+
+std::string ActionItemDetails::ownerTitle(const ActionItem& item) {
+    return item.effectiveOwner();
+}
+
+std::string ActionItemDetails::ownerSymbol(const ActionItem& item) {
+    return ownerTitle(item) == "You" ? "person.fill" : "person.2";
+}
+
+std::optional<std::string> ActionItemDetails::priorityTitle(const ActionItem& item) {
+    switch (item.effectivePriority()) {
+    case ActionItemPriority::high:
+    case ActionItemPriority::low:
+        return std::string(title(item.effectivePriority()));
+    case ActionItemPriority::normal:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ActionItemDetails::badge(const ActionItem& item) {
+    if (item.origin == ActionItem::Origin::manual) {
+        return "Added by you";
+    }
+    if (item.isUserEdited) {
+        return "Edited";
+    }
+    return std::nullopt;
+}
+
+std::optional<ActionItemDetails::DueTone> ActionItemDetails::dueTone(const ActionItem& item,
+                                                                     const ZonedCalendar& calendar, Date now) {
+    if (!item.dueDate) {
+        return std::nullopt;
+    }
+    if (item.isDone) {
+        return DueTone::secondary;
+    }
+    const auto dueDay = calendar.startOfDay(*item.dueDate);
+    const auto today = calendar.startOfDay(now);
+    if (dueDay && today && dueDay->secondsSince1970 < today->secondsSince1970) {
+        return DueTone::warning;
+    }
+    return DueTone::accent;
+}
+
+QColor ActionItemDetails::toneColor(DueTone tone, const Theme& theme, const QPalette& palette) {
+    switch (tone) {
+    case DueTone::secondary:
+        return palette.color(QPalette::PlaceholderText);
+    case DueTone::warning:
+        return warningColor(theme);
+    case DueTone::accent:
+        return Theme::toQColor(theme.accent());
+    }
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QColor ActionItemDetails::warningColor(const Theme& theme) {
+    return Theme::toQColor(theme.color(0x794100, 0xFFD080));
+}
+
+std::string ActionItemDetails::dateText(const char* skeleton, Date date, const ZonedCalendar& calendar) {
+    // Making a pattern generator reads locale data and takes about a
+    // millisecond; a list of a few hundred rows asks for the same few
+    // patterns, so each is worked out once per locale and thread.
+    const icu::Locale locale = icu::Locale::getDefault();
+    thread_local std::map<std::pair<std::string, std::string>, icu::UnicodeString> patterns;
+    const auto key = std::make_pair(std::string(locale.getName()), std::string(skeleton));
+    auto found = patterns.find(key);
+    UErrorCode status = U_ZERO_ERROR;
+    if (found == patterns.end()) {
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status)) {
+            return {};
+        }
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status)) {
+            return {};
+        }
+        found = patterns.emplace(key, pattern).first;
+    }
+    icu::SimpleDateFormat formatter(found->second, locale, status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    formatter.setCalendar(calendar.calendar());
+    icu::UnicodeString text;
+    formatter.format(date.secondsSince1970 * 1000.0, text);
+    return utf8(text);
+}
+
+QPixmap ActionItemDetails::symbolPixmap(const std::string& symbol, int side, qreal ratio, const QColor& color) {
+    thread_local std::map<std::tuple<std::string, int, qreal, QRgb>, QPixmap> made;
+    const auto key = std::make_tuple(symbol, side, ratio, color.rgba());
+    auto found = made.find(key);
+    if (found == made.end()) {
+        found = made.emplace(key, SymbolIcon::tinted(symbol, side, ratio, color)).first;
+    }
+    return found->second;
+}
+
+std::string ActionItemDetails::dueAccessibleText(Date date, const ZonedCalendar& calendar) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kFull, icu::Locale::getDefault()));
+    if (!format) {
+        return "Due";
+    }
+    format->setCalendar(calendar.calendar());
+    icu::UnicodeString text;
+    format->format(date.secondsSince1970 * 1000.0, text);
+    return tr("Due %1").arg(QString::fromStdString(utf8(text))).toStdString();
+}
+
+} // namespace mirvak

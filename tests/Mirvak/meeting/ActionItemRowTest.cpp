@@ -1,0 +1,454 @@
+// The action-item row: its seek button, what `disabled` and editing turn
+// off, the done box that only asks, the More menu's entries and changes,
+// the owner, notes and due-date editors with a list that runs the core's
+// rules, and the details line's rules.
+#include "Mirvak/meeting/ActionItemDetails.h"
+#include "Mirvak/meeting/ActionItemEditorPopover.h"
+#include "Mirvak/meeting/ActionItemRow.h"
+#include "Mirvak/meeting/ActionItemTextEditorModel.h"
+#include "Mirvak/ui/ProblemLabel.h"
+#include "tests/Mirvak/meeting/ActionItemFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace mirvak::test {
+namespace {
+
+std::shared_ptr<ActionItemRowContext> context(Date now = Date{1'710'000'000}) {
+    auto shared = std::make_shared<ActionItemRowContext>();
+    shared->now = [now] { return now; };
+    return shared;
+}
+
+QAction* entry(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == title) {
+            return action;
+        }
+        if (action->menu()) {
+            if (QAction* inner = entry(action->menu(), title)) {
+                return inner;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QStringList titles(QMenu* menu) {
+    QStringList all;
+    for (QAction* action : menu->actions()) {
+        all << (action->isSeparator() ? QString("|") : action->text());
+    }
+    return all;
+}
+
+class ActionItemRowTest : public testing::Test {
+protected:
+    ActionItemRow& make(ActionItem item, bool disabled = false, bool seeks = true) {
+        list.document.items = {item};
+        ActionItemRow::Inputs inputs{item, disabled, {}, list.function()};
+        if (seeks) {
+            inputs.seek = [this] { ++seeks_; };
+        }
+        row = std::make_unique<ActionItemRow>(std::move(inputs), shared);
+        row->resize(560, 80);
+        row->show();
+        return *row;
+    }
+
+    RecordingApply list;
+    std::shared_ptr<ActionItemRowContext> shared = context();
+    std::unique_ptr<ActionItemRow> row;
+    int seeks_ = 0;
+};
+
+TEST_F(ActionItemRowTest, SeekButtonFollowsOffsetAndSeek) {
+    struct Case {
+        const char* name;
+        std::optional<double> offset;
+        bool seeks;
+        std::optional<QString> title;
+    };
+    // Columns: name, offset, row given a seek, button title (none: hidden).
+    const Case cases[] = {
+        {"NoOffset", std::nullopt, true, std::nullopt},
+        {"NoSeek", 3725, false, std::nullopt},
+        {"Hours", 3725, true, QString("1:02:05")},
+        {"Minutes", 65, true, QString("1:05")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionItem item = extractedItem("A", "Book the room", "You", c.offset);
+        ActionItemRow& shown = make(item, false, c.seeks);
+        EXPECT_EQ(shown.seekButton()->isVisible(), c.title.has_value());
+        if (c.title) {
+            EXPECT_EQ(shown.seekButton()->text(), *c.title);
+        }
+    }
+    ActionItemRow& hours = make(extractedItem("A", "Book the room", "You", 3725));
+    EXPECT_EQ(hours.seekButton()->toolTip(), "Go to 1:02:05 in the recording");
+    EXPECT_EQ(hours.seekButton()->accessibleName(), "Go to 1:02:05");
+}
+
+TEST_F(ActionItemRowTest, DisabledStartsNoEditButStillSeeks) {
+    ActionItemRow& shown = make(extractedItem("A", "Book the room"), true);
+    EXPECT_FALSE(shown.doneBox()->isEnabled());
+    EXPECT_FALSE(shown.moreButton()->isEnabled());
+    QTest::mouseClick(shown.textLabel(), Qt::LeftButton);
+    EXPECT_FALSE(shown.textEditor().isEditing());
+    shown.beginTextEditing(); // the menu's "Edit Text"
+    EXPECT_FALSE(shown.textEditor().isEditing());
+    EXPECT_TRUE(shown.seekButton()->isEnabled());
+    QTest::mouseClick(shown.seekButton(), Qt::LeftButton);
+    EXPECT_EQ(seeks_, 1);
+    EXPECT_TRUE(list.changes.empty());
+}
+
+TEST_F(ActionItemRowTest, EditingDisablesBoxAndMenuButNotSeek) {
+    ActionItemRow& shown = make(extractedItem("A", "Book the room"));
+    QTest::mouseClick(shown.textLabel(), Qt::LeftButton);
+    ASSERT_TRUE(shown.textEditor().isEditing());
+    EXPECT_FALSE(shown.textLabel()->isVisible());
+    EXPECT_TRUE(shown.textField()->isVisible());
+    EXPECT_EQ(shown.focusWidget(), shown.textField());
+    EXPECT_FALSE(shown.doneBox()->isEnabled());
+    EXPECT_FALSE(shown.moreButton()->isEnabled());
+    EXPECT_TRUE(shown.seekButton()->isEnabled());
+
+    // Return saves the typed text; the list's answer ends editing.
+    list.hold = true;
+    shown.textField()->selectAll();
+    QTest::keyClicks(shown.textField(), "Book the big room");
+    QTest::keyClick(shown.textField(), Qt::Key_Return);
+    ASSERT_EQ(list.changes.size(), 1u);
+    EXPECT_EQ(list.changes[0], ActionItemChange::editText("A", "Book the big room"));
+    EXPECT_FALSE(shown.textField()->isEnabled());
+    EXPECT_FALSE(shown.saveTextButton()->isEnabled());
+    EXPECT_TRUE(shown.savingIndicator()->isVisible());
+    list.answer(false);
+    EXPECT_TRUE(shown.textProblemLabel()->isVisible());
+    EXPECT_EQ(shown.textProblemLabel()->text(), ActionItemTextEditorModel::refusedProblem);
+    EXPECT_EQ(shown.textField()->toPlainText(), "Book the big room");
+    QTest::keyClick(shown.textField(), Qt::Key_Escape);
+    EXPECT_FALSE(shown.textEditor().isEditing());
+    EXPECT_TRUE(shown.textLabel()->isVisible());
+}
+
+TEST_F(ActionItemRowTest, DoneBoxAsksOnceAndShowsTheItemAsGiven) {
+    list.hold = true;
+    ActionItemRow& shown = make(extractedItem("A", "Book the room"));
+    EXPECT_EQ(shown.doneBox()->accessibleName(), "Mark as done");
+    QTest::mouseClick(shown.doneBox(), Qt::LeftButton);
+    ASSERT_EQ(list.changes.size(), 1u);
+    EXPECT_EQ(list.changes[0], ActionItemChange::setDone("A", true));
+    EXPECT_FALSE(shown.doneBox()->isChecked());
+    list.answer(false);
+    EXPECT_FALSE(shown.doneBox()->isChecked());
+
+    // The saved item, handed over by the list, is what turns the box on.
+    ActionItem done = shown.inputs().item;
+    done.isDone = true;
+    ActionItemRow::Inputs inputs = shown.inputs();
+    inputs.item = done;
+    shown.setInputs(inputs);
+    EXPECT_TRUE(shown.doneBox()->isChecked());
+    EXPECT_EQ(shown.doneBox()->accessibleName(), "Mark as not done");
+    EXPECT_TRUE(shown.textLabel()->font().strikeOut());
+}
+
+TEST_F(ActionItemRowTest, MenuEntriesFollowTheItem) {
+    struct Case {
+        const char* name;
+        bool dueDate;
+        bool notes;
+        QStringList expected;
+    };
+    // Columns: name, item has a due date, item has notes, menu titles.
+    const Case cases[] = {
+        {"Bare",
+         false,
+         false,
+         {"Edit Text", "Priority", "Assign Owner\u2026", "Add Notes\u2026", "Set Due Date\u2026", "|", "Remove Item"}},
+        {"Planned",
+         true,
+         true,
+         {"Edit Text", "Priority", "Assign Owner\u2026", "Edit Notes\u2026", "Change Due Date\u2026",
+          "Clear Due Date", "|", "Remove Item"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionItem item = extractedItem("A", "Book the room");
+        if (c.dueDate) {
+            item.dueDate = Date{1'710'500'000};
+        }
+        if (c.notes) {
+            item.notes = "Ask facilities";
+        }
+        EXPECT_EQ(titles(make(item).moreMenu()), c.expected);
+    }
+}
+
+TEST_F(ActionItemRowTest, EachEntrySendsItsChange) {
+    ActionItem item = extractedItem("A", "Book the room");
+    item.dueDate = Date{1'710'500'000};
+    item.priority = ActionItemPriority::high;
+    ActionItemRow& shown = make(item);
+    QMenu* menu = shown.moreMenu();
+
+    // The current priority carries the check; "Normal" still sends.
+    EXPECT_TRUE(entry(menu, "High")->isChecked());
+    EXPECT_FALSE(entry(menu, "Normal")->isChecked());
+    entry(menu, "Normal")->trigger();
+    entry(menu, "Low")->trigger();
+    entry(menu, "Clear Due Date")->trigger();
+    entry(menu, "Remove Item")->trigger();
+    const std::vector<ActionItemChange> expected = {
+        ActionItemChange::setPriority("A", ActionItemPriority::normal),
+        ActionItemChange::setPriority("A", ActionItemPriority::low),
+        ActionItemChange::setDueDate("A", std::nullopt),
+        ActionItemChange::dismiss("A"),
+    };
+    EXPECT_EQ(list.changes, expected);
+
+    // "Edit Text" sends nothing; it opens the inline editor.
+    ActionItemRow& fresh = make(extractedItem("B", "Send notes"));
+    EXPECT_TRUE(entry(fresh.moreMenu(), "Normal")->isChecked());
+    entry(fresh.moreMenu(), "Edit Text")->trigger();
+    EXPECT_TRUE(fresh.textEditor().isEditing());
+}
+
+TEST_F(ActionItemRowTest, OwnerEditorSavesThroughTheCore) {
+    ActionItemRow& shown = make(extractedItem("A", "Book the room", ""));
+    entry(shown.moreMenu(), "Assign Owner\u2026")->trigger();
+    ActionItemEditorPopover* owner = shown.popover();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(shown.editor(), ActionItemRow::Editor::owner);
+    EXPECT_EQ(owner->nameField()->text(), "");
+    EXPECT_EQ(owner->originalOwnerLabel()->text(), "Original owner: ");
+    EXPECT_EQ(owner->useOriginalButton(), nullptr);
+
+    struct Draft {
+        const char* name;
+        QString text;
+        bool enabled;
+    };
+    // Columns: name, draft, "Save" enabled.
+    const Draft drafts[] = {
+        {"Blank", "   ", false},
+        {"TooLong", QString(241, 'a'), false},
+        {"Longest", QString(240, 'a'), true},
+        {"Name", "Dana", true},
+    };
+    for (const Draft& d : drafts) {
+        SCOPED_TRACE(d.name);
+        owner->nameField()->setText(d.text);
+        EXPECT_EQ(owner->saveButton()->isEnabled(), d.enabled);
+    }
+
+    // Return sends even a draft the button refuses; the core says no, and
+    // the editor keeps the draft with its own text.
+    owner->nameField()->setText(QString(241, 'a'));
+    QTest::keyClick(owner->nameField(), Qt::Key_Return);
+    ASSERT_EQ(list.changes.size(), 1u);
+    EXPECT_EQ(list.changes[0], ActionItemChange::setOwner("A", std::string(241, 'a')));
+    EXPECT_EQ(list.refusals, std::vector<std::string>{"Enter an owner name of up to 240 characters."});
+    EXPECT_EQ(shown.detailProblem(), std::string(ActionItemRow::detailProblemText));
+    EXPECT_TRUE(owner->problemLabel()->isVisibleTo(owner));
+    EXPECT_EQ(owner->nameField()->text(), QString(241, 'a'));
+    EXPECT_TRUE(owner->saveButton()->parentWidget()->isEnabled());
+
+    // Cancel closes it; opening again starts afresh.
+    owner->cancelButton()->click();
+    EXPECT_FALSE(shown.editor().has_value());
+    entry(shown.moreMenu(), "Assign Owner\u2026")->trigger();
+    ASSERT_NE(shown.popover(), nullptr);
+    EXPECT_FALSE(shown.popover()->problemLabel()->isVisibleTo(shown.popover()));
+    EXPECT_EQ(shown.popover()->nameField()->text(), "");
+}
+
+TEST_F(ActionItemRowTest, UseOriginalClearsTheAssignmentAndCloses) {
+    ActionItem item = extractedItem("A", "Book the room", "Robin");
+    item.assignedOwner = "Dana";
+    ActionItemRow& shown = make(item);
+    entry(shown.moreMenu(), "Assign Owner\u2026")->trigger();
+    ActionItemEditorPopover* owner = shown.popover();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->nameField()->text(), "Dana");
+    EXPECT_EQ(owner->originalOwnerLabel()->text(), "Original owner: Robin");
+    ASSERT_NE(owner->useOriginalButton(), nullptr);
+    list.hold = true;
+    owner->useOriginalButton()->click();
+    EXPECT_TRUE(shown.isSavingDetails());
+    EXPECT_FALSE(owner->saveButton()->isEnabledTo(owner));
+    // A second save while one runs is ignored.
+    owner->submit();
+    EXPECT_EQ(list.changes.size(), 1u);
+    list.hold = false;
+    const bool saved = list.run(list.changes[0]);
+    list.answer(saved);
+    EXPECT_EQ(list.changes[0], ActionItemChange::setOwner("A", std::nullopt));
+    EXPECT_FALSE(shown.editor().has_value());
+    EXPECT_EQ(shown.popover(), nullptr);
+    EXPECT_FALSE(shown.isSavingDetails());
+}
+
+TEST_F(ActionItemRowTest, NotesEditorCountsGraphemes) {
+    ActionItemRow& shown = make(extractedItem("A", "Book the room"));
+    entry(shown.moreMenu(), "Add Notes\u2026")->trigger();
+    ActionItemEditorPopover* notes = shown.popover();
+    ASSERT_NE(notes, nullptr);
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(notes->counterLabel()->text(), "0 / " + locale.toString(4000));
+    EXPECT_TRUE(notes->saveButton()->isEnabled());
+
+    // A family emoji is one character however many code points it has.
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    notes->notesEditor()->setPlainText(family.repeated(4001));
+    EXPECT_EQ(notes->counterLabel()->text(), locale.toString(4001) + " / " + locale.toString(4000));
+    EXPECT_FALSE(notes->saveButton()->isEnabled());
+    notes->submit();
+    EXPECT_TRUE(list.changes.empty());
+
+    notes->notesEditor()->setPlainText(family.repeated(4000));
+    EXPECT_TRUE(notes->saveButton()->isEnabled());
+    notes->saveButton()->click();
+    ASSERT_EQ(list.changes.size(), 1u);
+    EXPECT_EQ(list.changes[0], ActionItemChange::setNotes("A", family.repeated(4000).toStdString()));
+    EXPECT_TRUE(list.refusals.empty());
+    EXPECT_FALSE(shown.editor().has_value());
+}
+
+TEST_F(ActionItemRowTest, DueEditorStartsTomorrowAndSavesNoon) {
+    struct Case {
+        const char* zone;
+        Date now;
+        QDate shownDay;
+        Date tomorrow; // this moment tomorrow
+        Date noon;     // 12:00 of that day in the zone
+    };
+    // Columns: zone, now, the calendar's selected day, the seed, the save.
+    // Lisbon moves its clocks on 31 March 2024, so "tomorrow" is 23 hours on.
+    const Case cases[] = {
+        {"America/Sao_Paulo", Date{1'710'000'000} /* 2024-03-09 16:00Z, 13:00 local */, QDate(2024, 3, 10),
+         Date{1'710'086'400}, Date{1'710'082'800} /* 2024-03-10 15:00Z */},
+        {"Europe/Lisbon", Date{1'711'792'800} /* 2024-03-30 10:00Z and local */, QDate(2024, 3, 31),
+         Date{1'711'875'600} /* 2024-03-31 09:00Z = 10:00 WEST */, Date{1'711'882'800} /* 11:00Z */},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone zone(c.zone);
+        shared = context(c.now);
+        const ActionItem item = extractedItem("A", "Book the room");
+        EXPECT_EQ(ActionItemEditorPopover::dueDateSeed(item, *shared->calendar, c.now), c.tomorrow);
+        ActionItemRow& shown = make(item);
+        entry(shown.moreMenu(), "Set Due Date\u2026")->trigger();
+        ASSERT_NE(shown.popover(), nullptr);
+        EXPECT_EQ(shown.popover()->calendarWidget()->selectedDate(), c.shownDay);
+        shown.popover()->saveButton()->click();
+        ASSERT_FALSE(list.changes.empty());
+        EXPECT_EQ(list.changes.back(), ActionItemChange::setDueDate("A", c.noon));
+    }
+}
+
+// --- The details line -------------------------------------------------------
+
+TEST(ActionItemDetailsTest, Rules) {
+    struct Case {
+        const char* name;
+        std::function<void(ActionItem&)> edit;
+        std::string symbol;
+        std::string owner;
+        std::optional<std::string> priority;
+        std::optional<std::string> badge;
+    };
+    // Columns: name, change to an extracted item owned by "You", owner
+    // symbol, owner title, priority title, badge.
+    const Case cases[] = {
+        {"You", [](ActionItem&) {}, "person.fill", "You", std::nullopt, std::nullopt},
+        {"LowerCaseYou", [](ActionItem& i) { i.owner = "you"; }, "person.2", "you", std::nullopt, std::nullopt},
+        {"Others", [](ActionItem& i) { i.owner = "Others"; }, "person.2", "Others", std::nullopt, std::nullopt},
+        {"AssignedWins", [](ActionItem& i) { i.assignedOwner = "Dana"; }, "person.2", "Dana", std::nullopt,
+         std::nullopt},
+        {"AssignedYou",
+         [](ActionItem& i) {
+             i.owner = "Robin";
+             i.assignedOwner = "You";
+         },
+         "person.fill", "You", std::nullopt, std::nullopt},
+        {"Normal", [](ActionItem& i) { i.priority = ActionItemPriority::normal; }, "person.fill", "You", std::nullopt,
+         std::nullopt},
+        {"High", [](ActionItem& i) { i.priority = ActionItemPriority::high; }, "person.fill", "You", "High",
+         std::nullopt},
+        {"Low", [](ActionItem& i) { i.priority = ActionItemPriority::low; }, "person.fill", "You", "Low",
+         std::nullopt},
+        {"Edited", [](ActionItem& i) { i.isUserEdited = true; }, "person.fill", "You", std::nullopt, "Edited"},
+        {"ManualEdited",
+         [](ActionItem& i) {
+             i.origin = ActionItem::Origin::manual;
+             i.isUserEdited = true;
+         },
+         "person.fill", "You", std::nullopt, "Added by you"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionItem item = extractedItem("A", "Book the room");
+        c.edit(item);
+        EXPECT_EQ(ActionItemDetails::ownerSymbol(item), c.symbol);
+        EXPECT_EQ(ActionItemDetails::ownerTitle(item), c.owner);
+        EXPECT_EQ(ActionItemDetails::priorityTitle(item), c.priority);
+        EXPECT_EQ(ActionItemDetails::badge(item), c.badge);
+    }
+}
+
+TEST(ActionItemDetailsTest, DueColours) {
+    ScopedTimeZone zone("Europe/Lisbon");
+    const ZonedCalendar calendar = ZonedCalendar::current();
+    const Date now{1'710'000'000}; // 2024-03-09 16:00 in Lisbon
+    using Tone = ActionItemDetails::DueTone;
+    struct Case {
+        const char* name;
+        Date due;
+        bool done;
+        Tone tone;
+    };
+    // Columns: name, due date, item done, capsule tone.
+    const Case cases[] = {
+        {"TodayEarlier", Date{1'709'978'400} /* 10:00 */, false, Tone::accent},
+        {"YesterdayLate", Date{1'709'942'340} /* 8 March 23:59 */, false, Tone::warning},
+        {"DoneAndOverdue", Date{1'709'942'340}, true, Tone::secondary},
+        {"Tomorrow", Date{1'710'086'400}, false, Tone::accent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionItem item = extractedItem("A", "Book the room");
+        item.dueDate = c.due;
+        item.isDone = c.done;
+        EXPECT_EQ(ActionItemDetails::dueTone(item, calendar, now), c.tone);
+    }
+
+    const Theme ocean{Theme::Selection::ocean, Theme::Scheme::light, false};
+    const Theme forest{Theme::Selection::forest, Theme::Scheme::light, false};
+    const QPalette palette;
+    EXPECT_EQ(ActionItemDetails::toneColor(Tone::warning, ocean, palette),
+              ActionItemDetails::toneColor(Tone::warning, forest, palette));
+    EXPECT_NE(ActionItemDetails::toneColor(Tone::accent, ocean, palette),
+              ActionItemDetails::toneColor(Tone::accent, forest, palette));
+    EXPECT_EQ(ActionItemDetails::warningColor(ocean), QColor(0x79, 0x41, 0x00));
+    EXPECT_EQ(ActionItemDetails::warningColor({Theme::Selection::ocean, Theme::Scheme::dark, false}),
+              QColor(0xFF, 0xD0, 0x80));
+}
+
+} // namespace
+} // namespace mirvak::test
