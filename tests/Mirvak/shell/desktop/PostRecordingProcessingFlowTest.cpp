@@ -86,13 +86,15 @@ TEST_F(PostRecordingProcessingFlowTest, TranscribeFromThePanelRunsTheWorkerAndPo
     ASSERT_TRUE(opened);
     const auto windows = waitForWindow("Weekly budget call");
     ASSERT_EQ(windows.size(), 1u);
-    // Tall enough that the review's column shows the panel without scrolling.
     runTool("xdotool", {"windowsize", "--sync", windows.front(), "1500", "1040"});
 
     ASSERT_TRUE(located("label",
                         "Transcription was off when this meeting was recorded. You can still transcribe its saved "
                         "audio.",
                         30));
+    // The panel sits low in the review's column: scroll it into view as a
+    // user would, with the wheel over the column.
+    runTool("xdotool", {"mousemove", "--window", windows.front(), "600", "600", "click", "--repeat", "25", "5"});
     screenshot("post-recording-flow-offer.png");
     ASSERT_TRUE(click("push button", "Transcribe"));
     EXPECT_TRUE(located("label", "Transcribing this meeting…", 60));
