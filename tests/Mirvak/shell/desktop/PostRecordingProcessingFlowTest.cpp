@@ -74,6 +74,12 @@ protected:
         return environment;
     }
 
+    // The panel sits low in the review's column: scroll it into view as a
+    // user would, with the wheel over the column.
+    void scrollColumn(const std::string& window) const {
+        runTool("xdotool", {"mousemove", "--window", window, "600", "600", "click", "--repeat", "25", "5"});
+    }
+
     fs::path folder;
 };
 
@@ -92,9 +98,7 @@ TEST_F(PostRecordingProcessingFlowTest, TranscribeFromThePanelRunsTheWorkerAndPo
                         "Transcription was off when this meeting was recorded. You can still transcribe its saved "
                         "audio.",
                         30));
-    // The panel sits low in the review's column: scroll it into view as a
-    // user would, with the wheel over the column.
-    runTool("xdotool", {"mousemove", "--window", windows.front(), "600", "600", "click", "--repeat", "25", "5"});
+    scrollColumn(windows.front());
     screenshot("post-recording-flow-offer.png");
     ASSERT_TRUE(click("push button", "Transcribe"));
     EXPECT_TRUE(located("label", "Transcribing this meeting…", 60));
@@ -103,6 +107,8 @@ TEST_F(PostRecordingProcessingFlowTest, TranscribeFromThePanelRunsTheWorkerAndPo
     // The worker publishes the transcript; with summaries off the panel
     // says so and links to the settings.
     ASSERT_TRUE(located("label", summariesOff, 180));
+    // The transcript brought rows above the panel.
+    scrollColumn(windows.front());
     screenshot("post-recording-flow-summaries-off.png");
     const Meeting stored = Archive::read(folder);
     ASSERT_TRUE(stored.postRecordingProcessing);
