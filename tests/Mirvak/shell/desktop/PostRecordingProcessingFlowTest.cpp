@@ -45,7 +45,9 @@ protected:
         ASSERT_TRUE(spoken);
         test::MeetingSound sound;
         sound.soundFile = speech.string();
-        sound.leastSeconds = 6;
+        // Long enough that transcribing it takes a few seconds, so that the
+        // running state can be seen on the accessibility bus.
+        sound.leastSeconds = 20;
         sound.title = "Weekly budget call";
         RecordingOptions options;
         options.video = true;
