@@ -7,7 +7,7 @@
 // The generator makes 10,000 finished meetings under MIRVAK_BENCH_FOLDER
 // (else the temporary folder; kept there when the folder is named, so that
 // later runs reuse it): 3 sources and 20 segments each, a calendar event on
-// 30 % of them, a provider on a third, 20 collections of 500 members and
+// 30 % of them, a provider on a third, 100 collections of 100 members and
 // 200 meetings in the Trash. Peak RSS is reported as a counter.
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveBrowserRules.h"
@@ -19,7 +19,12 @@
 #include "Mirvak/archive/ArchiveSidebarRules.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/MainToolbar.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/RecordingLibraryPreparation.h"
+#include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
@@ -31,6 +36,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "tests/support/app/ReadyLibrary.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -38,6 +44,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
@@ -64,8 +71,8 @@ namespace {
 
 constexpr int kMeetings = 10'000;
 constexpr int kSegments = 20;
-constexpr int kCollections = 20;
-constexpr int kMembers = 500;
+constexpr int kCollections = 100;
+constexpr int kMembers = 100;
 constexpr int kTrashed = 200;
 
 QApplication& application() { return bench::offscreenApplication(); }
@@ -91,7 +98,7 @@ public:
         keep_ = base != nullptr;
         folder_ = keep_ ? std::filesystem::path(base) / "archive-browser-bench"
                         : std::filesystem::temp_directory_path() / ("mirvak-archive-bench-" + std::to_string(::getpid()));
-        if (!std::filesystem::exists(folder_ / "complete")) {
+        if (!std::filesystem::exists(folder_ / completeMarker)) {
             generate();
         }
     }
@@ -121,6 +128,10 @@ public:
     }
 
 private:
+    // Named after the library's shape, so that a kept library of another
+    // shape is made again.
+    static constexpr const char* completeMarker = "complete-100-collections";
+
     void generate() {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(root());
@@ -168,7 +179,7 @@ private:
             }
         }
         collections.save(root());
-        std::ofstream(folder_ / "complete") << "done\n";
+        std::ofstream(folder_ / completeMarker) << "done\n";
     }
 
     std::filesystem::path folder_;
@@ -654,6 +665,47 @@ void BM_TrashSearchKeystroke(benchmark::State& state) {
     state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
 }
 BENCHMARK(BM_TrashSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What each keystroke in the toolbar's search costs the menu bar and the
+// toolbar of a main window: 20 keys typed one at a time with the archive
+// shown; both follow the recorder in place, the submenus are not built.
+void BM_MenuRefreshWhileTyping(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecordingLibraryStartup startup(std::make_shared<test::ReadyLibrary>(shared.root()),
+                                    [&](const std::filesystem::path& root) {
+                                        return std::make_unique<RecorderStore>(Archive(root), shared.environment());
+                                    });
+    startup.prepare();
+    serveUntil([&] { return startup.store() != nullptr; });
+    RecorderStore& store = *startup.store();
+    serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    serveUntil([&] { return window.toolbar() != nullptr; });
+    const std::string typed = "budget review planning";
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        for (std::size_t length = 1; length <= 20; ++length) {
+            {
+                // The recorder's own work per key is the browser's
+                // benchmark; here only what the menus and toolbar add.
+                const QSignalBlocker quiet(&store);
+                store.setSearch(typed.substr(0, length));
+            }
+            QElapsedTimer key;
+            key.start();
+            window.commands()->refresh();
+            window.toolbar()->refresh();
+            milliseconds.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+    state.counters["collections"] = static_cast<double>(store.organization().collections.collections.size());
+    state.counters["meetings"] = static_cast<double>(store.entries().size());
+}
+BENCHMARK(BM_MenuRefreshWhileTyping)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace mirvak

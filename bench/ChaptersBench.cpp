@@ -10,10 +10,24 @@
 // the same meeting as two tracks with its chapters. "MarkerGroups" groups
 // 10,000 markers for a 2,000-point strip (goal: under 5 ms); "Moment
 // Suggestions" titles 500 marked moments from the meeting's transcript, as
-// the moments panel does after each load (goal: under 100 ms). Peak RSS is
-// the process's high-water mark after the benchmark.
+// the moments panel does after each load (goal: under 100 ms).
+// "NotesExportSnapshot" reads everything the export sheet offers for the
+// same meeting stored in a real library (its two transcripts, 200 moments,
+// 100 action items and a summary) through the catalog service, as the
+// sheet's preparation does (goal: under 1 s); "NotesExport" adds the write
+// of all four sections to a file outside the library. Peak RSS is the
+// process's high-water mark after the benchmark.
 
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/meeting/TimelineMarkerLayout.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/artifacts/ActionItemArtifacts.h"
+#include "MirvakCore/artifacts/MomentArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/llm/SummaryEvidence.h"
+#include "MirvakCore/llm/SummaryPlanner.h"
 #include "MirvakCore/artifacts/ChapterSegmenter.h"
 #include "MirvakCore/artifacts/Lexicon.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
@@ -24,6 +38,8 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +127,115 @@ void Markdown_TwoHours(benchmark::State& state) {
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(Markdown_TwoHours)->Unit(benchmark::kMillisecond);
+
+// The two-hour meeting stored in a library of its own under the temporary
+// folder, removed with it.
+class StoredMeeting {
+public:
+    StoredMeeting() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mirvak-bench-XXXXXX").string();
+        base_ = ::mkdtemp(pattern.data());
+        std::filesystem::create_directories(root());
+        Meeting manifest("Two-hour planning", 0,
+                         {Source{"mic", "Microphone", "microphone"}, Source{"app", "Application", "audio"}},
+                         std::string("mic"));
+        manifest.state = SessionState::finalized;
+        folder_ = Archive(root()).create(manifest);
+        manifest = Archive::read(folder_);
+        manifest.segments = {Segment{"S1", "mic", "m.mov", 0, 7200, 0, std::string(64, '0')},
+                             Segment{"S2", "app", "a.mov", 0, 7200, 0, std::string(64, '0')}};
+        Archive::save(manifest, folder_);
+        const std::string id = manifest.id();
+
+        const std::vector<ChapterPassage> passages = meeting();
+        std::vector<TranscriptUtterance> mic;
+        std::vector<TranscriptUtterance> app;
+        for (std::size_t i = 0; i < passages.size(); ++i) {
+            auto& track = i % 2 == 0 ? mic : app;
+            track.push_back(TranscriptUtterance{"u" + std::to_string(i), passages[i].start, passages[i].end,
+                                                passages[i].text, std::string("Speaker"), std::nullopt});
+        }
+        TranscriptDocument micTranscript("R1", id, "mic", "model", "en", mic);
+        micTranscript.createdAt = Date{1.7e9};
+        TranscriptDocument appTranscript("R2", id, "app", "model", "en", app);
+        appTranscript.createdAt = Date{1.7e9};
+        TranscriptArtifacts::save(micTranscript, folder_);
+        TranscriptArtifacts::save(appTranscript, folder_);
+
+        std::vector<MomentMarker> moments;
+        for (int i = 0; i < 200; ++i) {
+            moments.push_back(MomentMarker{"m" + std::to_string(i), 36.0 * i, "Moment " + std::to_string(i),
+                                           "A note about the topic at this point."});
+        }
+        MomentArtifacts::save(moments, folder_, id);
+        std::vector<ActionItem> items;
+        for (int i = 0; i < 100; ++i) {
+            ActionItem item;
+            item.id = "a" + std::to_string(i);
+            item.text = "Follow up on item " + std::to_string(i);
+            item.isDone = i % 3 == 0;
+            item.createdAt = Date{1.7e9};
+            items.push_back(item);
+        }
+        ActionItemArtifacts::save(ActionItemsDocument(id, 1, std::nullopt, {}, items), folder_);
+
+        const std::string quote = mic.front().text.substr(0, 20);
+        const std::string answer = R"({"title": "Planning", "overview": {"text": "The team reviewed the plan.",
+            "evidence": [{"id": "e0", "quote": ")" +
+                                   quote + R"("}], "owner": null, "deadline": null},
+            "topics": [], "decisions": [], "actions": [], "questions": []})";
+        CatalogService service{Archive(root())};
+        Catalog catalog(service.url());
+        SummaryPlanner::enqueue({micTranscript}, folder_, "model", "model-fp", catalog);
+        SummaryDocument summary =
+            SummaryDocument::generate("S1", answer, SummaryEvidence::transcripts({micTranscript}), id, "model",
+                                      "model-fp", SummaryPlanner::fingerprint({micTranscript}, "summary/4"));
+        summary.createdAt = Date{1.7e9};
+        SummaryArtifacts::save(summary, folder_);
+    }
+    ~StoredMeeting() {
+        std::error_code ignored;
+        std::filesystem::remove_all(base_, ignored);
+    }
+
+    std::filesystem::path root() const { return base_ / "Library"; }
+    ArchiveEntry entry() const { return ArchiveEntry(folder_, Archive::read(folder_)); }
+    std::filesystem::path outside() const { return base_ / "export.md"; }
+
+private:
+    std::filesystem::path base_;
+    std::filesystem::path folder_;
+};
+
+void NotesExportSnapshot_TwoHours(benchmark::State& state) {
+    const StoredMeeting stored;
+    CatalogService service{Archive(stored.root())};
+    const ArchiveEntry entry = stored.entry();
+    std::size_t utterances = 0;
+    for (auto _ : state) {
+        const MeetingNotesExportSnapshot snapshot = service.notesExportSnapshot(entry).get();
+        utterances = snapshot.transcripts.at(0).utterances.size() + snapshot.transcripts.at(1).utterances.size();
+        if (!snapshot.summary || !snapshot.hasNotes() || !snapshot.hasActionItems()) {
+            state.SkipWithError("a section is missing");
+        }
+    }
+    state.counters["utterances"] = static_cast<double>(utterances);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(NotesExportSnapshot_TwoHours)->Unit(benchmark::kMillisecond);
+
+void NotesExport_TwoHours(benchmark::State& state) {
+    const StoredMeeting stored;
+    CatalogService service{Archive(stored.root())};
+    const ArchiveEntry entry = stored.entry();
+    for (auto _ : state) {
+        const MeetingNotesExportSnapshot snapshot = service.notesExportSnapshot(entry).get();
+        service.exportNotes(snapshot, {true, true, true, true}, stored.outside()).get();
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(stored.outside()));
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(NotesExport_TwoHours)->Unit(benchmark::kMillisecond);
 
 void MarkerGroups_TenThousand(benchmark::State& state) {
     // Spread over the strip in a scrambled order, so that the sort works.

@@ -6,14 +6,30 @@
 // memory are its own. Goals: CPU no more than 10 % above the ffmpeg
 // program's; the peak memory of a 30-minute clip no more than 50 MB above
 // that of a 1-minute clip.
+//
+// "ClipExportModelAudio" drives the clip export model and its sheet end to
+// end, in this process, for a 30-minute audio clip of the same 60 segments
+// stored as a finished meeting of a real library: the GUI thread's time per
+// progress update applied (goal: under 1 ms) and the time from the render's
+// end to "Saved" (a rename on one file system; goal: under 50 ms).
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/ClipExporter.h"
+#include "Mirvak/meeting/ClipExportModel.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +182,93 @@ void FfmpegProgramVideo(benchmark::State& state) {
     }
 }
 
+void ClipExportModelAudio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    static int argc = 1;
+    static char name[] = "ClipExportBench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication application(argc, argv);
+
+    const fs::path media = recording();
+    const fs::path root = media / "Library";
+    fs::create_directories(root);
+    Meeting manifest("Bench", 0, {{"application_audio", "App", "audio"}, {"mic-1", "Mic", "microphone"}},
+                     std::string("mic-1"));
+    manifest.state = SessionState::finalized;
+    const fs::path folder = Archive(root).create(manifest);
+    manifest = Archive::read(folder);
+    for (int i = 0; i < segmentCount; ++i) {
+        for (const auto& [prefix, source] :
+             {std::pair<std::string, std::string>{"a", "application_audio"}, {"m", "mic-1"}}) {
+            const std::string file = prefix + std::to_string(i) + ".mov";
+            fs::create_hard_link(media / (prefix + ".mov"), folder / file);
+            manifest.segments.push_back(Segment{prefix + std::to_string(i), source, file, i * double(segmentSeconds),
+                                                double(segmentSeconds), 0, std::string(64, '0')});
+        }
+    }
+    Archive::save(manifest, folder);
+    CatalogService service{Archive(root)};
+
+    for (auto _ : state) {
+        Clock::time_point renderEnded;
+        ClipExportModel::Operations operations = ClipExportModel::Operations::of(service);
+        const auto render = operations.render;
+        operations.render = [render, &renderEnded](const ClipPlan& plan, const fs::path& file,
+                                                   ClipExportModel::Progress progress, std::stop_token stop) {
+            auto rendered = std::make_shared<std::future<void>>(render(plan, file, std::move(progress), stop));
+            return std::async(std::launch::async, [rendered, &renderEnded] {
+                rendered->get();
+                renderEnded = Clock::now();
+            });
+        };
+        auto* model = new ClipExportModel(ArchiveEntry(folder, Archive::read(folder)), operations,
+                                          ClipExportRequest::aroundPlayhead(0, 1800), "mic-1", {});
+        model->setStartText("0:00");
+        model->setEndText("30:00");
+        ClipExportView sheet(model);
+        sheet.show();
+        const fs::path destination = media / "model.m4a";
+        fs::remove(destination);
+        Clock::time_point saved;
+        QObject::connect(model, &ClipExportModel::changed, [&] {
+            if (model->savedURL() && saved == Clock::time_point()) {
+                saved = Clock::now();
+            }
+        });
+        bool ended = false;
+        model->exportClip([&](const std::string&, auto answer) { answer(destination); }, {}, [&] { ended = true; });
+        // Serves the GUI thread as its event loop would, timing each pass
+        // that applied a progress report.
+        int updates = 0;
+        double updateSeconds = 0;
+        double slowest = 0;
+        while (!ended) {
+            const double before = model->progress();
+            const Clock::time_point start = Clock::now();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+            if (model->progress() != before && model->progress() < 1) {
+                ++updates;
+                updateSeconds += spent;
+                slowest = std::max(slowest, spent);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (!model->savedURL()) {
+            state.SkipWithError("the clip was not saved");
+            break;
+        }
+        state.counters["updates"] = updates;
+        state.counters["update_ms_mean"] = updates > 0 ? updateSeconds / updates * 1000 : 0;
+        state.counters["update_ms_max"] = slowest * 1000;
+        state.counters["render_end_to_saved_ms"] = std::chrono::duration<double, std::milli>(saved - renderEnded).count();
+    }
+    fs::remove_all(root);
+}
+
+BENCHMARK(ClipExportModelAudio)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(ClipExporterVideo)->Arg(60)->Arg(1800)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(FfmpegProgramVideo)->Arg(60)->Arg(1800)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

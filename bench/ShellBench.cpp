@@ -10,6 +10,11 @@
 // health rate (under 2 ms, counter "levelRowBuilds" stays 1).
 //
 // A global hot key's press reaching its action, under Xvfb (under 20 ms).
+//
+// A review playing for 60 s (four playhead updates a second) in a window
+// over 10,000 listed meetings: the GUI time of one update (under 1 ms) and
+// how often the toolbar's review controls were built again (counter
+// "toolbarRebuilds" stays 0: only the playhead changes).
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
@@ -19,12 +24,17 @@
 #include "Mirvak/platform/GlobalKeyGrabber.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/ReviewToolbarPreference.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/MainToolbar.h"
+#include "Mirvak/shell/MainWindowSlots.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/StillReviewPlayback.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -44,15 +54,15 @@ namespace fs = std::filesystem;
 
 QApplication& application() { return bench::offscreenApplication(true); }
 
-// One library of 1,000 finished meetings, made once per run.
+// One library of `count` finished meetings, made once per run.
 struct Library {
-    Library() {
+    explicit Library(int count = 1000) : count(count) {
         char pattern[] = "/tmp/mirvak-shell-bench.XXXXXX";
         folder = ::mkdtemp(pattern);
         root = folder / "Library";
         fs::create_directories(root);
         Archive archive(root);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             Meeting meeting("Meeting " + std::to_string(i), 10, {{"microphone", "Microphone", "microphone"}},
                             "microphone");
             meeting.startedAt = Date{1709633707.0 + i * 3600.0};
@@ -78,18 +88,24 @@ struct Library {
             return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
         };
         auto store = std::make_unique<RecorderStore>(Archive(root), environment);
-        while (store->entries().size() < 1000) {
+        while (store->entries().size() < static_cast<std::size_t>(count)) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
         return store;
     }
 
+    int count;
     fs::path folder;
     fs::path root;
 };
 
 const Library& library() {
     static Library instance;
+    return instance;
+}
+
+const Library& largeLibrary() {
+    static Library instance(10000);
     return instance;
 }
 
@@ -267,6 +283,42 @@ void BM_GlobalHotkeyPressToAction(benchmark::State& state) {
     state.counters["keyToActionMs"] = totalMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GlobalHotkeyPressToAction)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_ReviewPlayingUnderTheToolbar(benchmark::State& state) {
+    application();
+    auto store = largeLibrary().makeStore();
+    test::StillReviewPlayback* playback = nullptr;
+    MainWindowSlots screens;
+    screens.review = [&playback](RecorderStore& recorder, const ArchiveEntry& entry, QWidget* parent) {
+        auto moving = std::make_unique<test::StillReviewPlayback>();
+        playback = moving.get();
+        return ReviewView::forStore(recorder, entry, std::move(moving), {}, parent);
+    };
+    QWidget window;
+    auto* content = new ContentView(*store, screens, &window);
+    auto* toolbar = new MainToolbar(*store, nullptr, &window);
+    // As the main window wires them.
+    QObject::connect(content->reviewToolbar(), &ReviewToolbarPreference::changed, toolbar,
+                     [toolbar, content] { toolbar->setReviewToolbarContext(content->reviewToolbar()->value()); });
+    window.resize(1180, 780);
+    window.show();
+    store->setSelection(store->entries()[5000].meeting.id());
+    while (!toolbar->reviewActions()) {
+        QApplication::processEvents();
+    }
+    const int builds = toolbar->reviewActionsBuilds();
+    for (auto _ : state) {
+        for (int update = 0; update < 240; ++update) {
+            *playback->time += 0.25;
+            emit playback->changed();
+        }
+    }
+    state.counters["toolbarRebuilds"] = toolbar->reviewActionsBuilds() - builds;
+    // Seconds of GUI time per update.
+    state.counters["perUpdate"] = benchmark::Counter(static_cast<double>(state.iterations()) * 240,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReviewPlayingUnderTheToolbar)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

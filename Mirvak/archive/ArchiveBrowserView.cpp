@@ -100,7 +100,12 @@ ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceReg
     workspace_->load();
 }
 
-ArchiveBrowserView::~ArchiveBrowserView() = default;
+ArchiveBrowserView::~ArchiveBrowserView() {
+    // An open sheet goes with the browser without telling it.
+    if (membership_) {
+        membership_->disconnect(this);
+    }
+}
 
 void ArchiveBrowserView::buildHeader(QVBoxLayout* column) {
     header_ = new QWidget(this);
@@ -479,8 +484,12 @@ void ArchiveBrowserView::showMembership() {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     membership_ = sheet;
-    connect(sheet, &QObject::destroyed, this, [this] { membership_ = nullptr; });
+    connect(sheet, &QObject::destroyed, this, [this] {
+        membership_ = nullptr;
+        emit organizationEditorChanged();
+    });
     sheet->open();
+    emit organizationEditorChanged();
 }
 
 void ArchiveBrowserView::showFiltersPopover() {

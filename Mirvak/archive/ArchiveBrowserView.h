@@ -95,6 +95,8 @@ public:
 
 signals:
     void viewModeChosen(ArchiveViewMode mode);
+    // An organisation sheet opened or closed.
+    void organizationEditorChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mirvak/ui/ArchiveViewModeBinding.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -8,16 +10,6 @@
 namespace mirvak {
 
 class UserDefaults;
-
-// The four ways the archive browser lays out its meetings. The user's
-// choice is one setting, "archive.viewMode", holding the raw value.
-enum class ArchiveViewMode { calendar,
-                             timeline,
-                             grid,
-                             table };
-
-inline constexpr std::array<ArchiveViewMode, 4> allArchiveViewModes{ArchiveViewMode::calendar, ArchiveViewMode::timeline,
-                                                                    ArchiveViewMode::grid, ArchiveViewMode::table};
 
 std::string_view toString(ArchiveViewMode mode);
 // Exactly one of the four raw values, compared case-sensitively.

@@ -9,6 +9,7 @@
 #include "Mirvak/catalog/MeetingActionItems.h"
 #include "Mirvak/catalog/MeetingChapterSnapshot.h"
 #include "Mirvak/catalog/ExportedDocument.h"
+#include "Mirvak/catalog/ExportFileReplacement.h"
 #include "Mirvak/catalog/MeetingAutomationExportFormat.h"
 #include "Mirvak/catalog/MeetingEntity.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
@@ -21,6 +22,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
 #include "MirvakCore/artifacts/ActionItemChange.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
+#include "MirvakCore/artifacts/ClipPlan.h"
 #include "MirvakCore/artifacts/MeetingNotesExportSelection.h"
 #include "MirvakCore/artifacts/MeetingNotesExportSnapshot.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
@@ -483,6 +485,25 @@ public:
     // file, opened without following a link; the rendered file then stays.
     // Failures throw `PosixError`.
     static void moveRenderedClip(const std::filesystem::path& rendered, const std::filesystem::path& temporary);
+    // A clip export's first checks and its plan, in turn with the service's
+    // other work: the destination check, a stop, then the meeting as it is
+    // now (`exportableMeeting` of the entry's folder and id) planned for the
+    // range, format and microphone (`ClipPlanner::plan`, its errors passed
+    // on). Writes nothing.
+    std::future<ClipPlan> planClipExport(ArchiveEntry entry, std::filesystem::path destination, ClipTimeRange range,
+                                         ClipFormat format, std::optional<std::string> microphoneID,
+                                         std::stop_token stop = {});
+    // A clip export's last step, in turn with the service's other work: a
+    // stop, the destination check, then the protected replacement
+    // (`replaceExportFile`) whose checks are `validateClipExport`'s plus
+    // that the destination is still what it was when the user chose it
+    // (`identityWhenChosen`, none for a free name; else "The export
+    // destination changed while saving. …"), and whose content is the
+    // rendered file moved in (`moveRenderedClip`). Any failure leaves the
+    // destination as it was.
+    std::future<void> saveRenderedClip(ArchiveEntry entry, std::filesystem::path rendered,
+                                       std::filesystem::path destination,
+                                       std::optional<ExportFileIdentity> identityWhenChosen, std::stop_token stop = {});
 
     // --- Live archive and exports ------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 
 #include "Mirvak/catalog/ArtifactItems.h"
+#include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
@@ -189,6 +190,41 @@ std::future<void> CatalogService::validateClipExport(ArchiveEntry entry, fs::pat
                                      destination = std::move(destination)](const Cancellation& cancellation) {
         cancellation.check();
         validateClipExportNow(entry, destination);
+    });
+}
+
+std::future<ClipPlan> CatalogService::planClipExport(ArchiveEntry entry, fs::path destination, ClipTimeRange range,
+                                                     ClipFormat format, std::optional<std::string> microphoneID,
+                                                     std::stop_token stop) {
+    return perform(std::move(stop), [this, entry = std::move(entry), destination = std::move(destination), range,
+                                     format, microphoneID = std::move(microphoneID)](const Cancellation& cancellation) {
+        cancellation.check();
+        validateExportDestinationNow(destination);
+        cancellation.check();
+        const Meeting meeting = exportableMeetingNow(entry.directory, entry.meeting.id());
+        return ClipPlanner::plan(meeting, entry.directory, range, format, microphoneID);
+    });
+}
+
+std::future<void> CatalogService::saveRenderedClip(ArchiveEntry entry, fs::path rendered, fs::path destination,
+                                                   std::optional<ExportFileIdentity> identityWhenChosen,
+                                                   std::stop_token stop) {
+    return perform(std::move(stop), [this, entry = std::move(entry), rendered = std::move(rendered),
+                                     destination = std::move(destination),
+                                     identityWhenChosen](const Cancellation& cancellation) {
+        cancellation.check();
+        validateExportDestinationNow(destination);
+        const auto validate = [&] {
+            validateClipExportNow(entry, destination);
+            // A file that appeared at a free name, or changed since the
+            // user confirmed replacing it, is left alone.
+            if (exportFileIdentity(destination) != identityWhenChosen) {
+                throw CatalogError::invalid(exportDestinationChangedMessage);
+            }
+        };
+        replaceExportFile(
+            destination, validate, [&](const fs::path& temporary) { moveRenderedClip(rendered, temporary); },
+            cancellation.token());
     });
 }
 

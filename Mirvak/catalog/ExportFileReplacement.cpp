@@ -19,9 +19,6 @@ namespace mirvak {
 
 namespace {
 
-constexpr const char* destinationChangedMessage =
-    "The export destination changed while saving. Choose the file again to confirm replacement.";
-
 int knownErrno(int code) {
     return code > 0 ? code : EIO;
 }
@@ -90,7 +87,7 @@ void replace(const std::filesystem::path& destination, const ExportValidation& v
     }
     const std::optional<ExportFileIdentity> after = exportFileIdentity(destination);
     if (before != after) {
-        throw CatalogError::invalid(destinationChangedMessage);
+        throw CatalogError::invalid(exportDestinationChangedMessage);
     }
     checkCancellation(stop);
 

@@ -29,6 +29,11 @@ struct ExportFileIdentity {
     bool operator==(const ExportFileIdentity&) const = default;
 };
 
+// The refusal of an export whose destination is no longer what the user
+// confirmed.
+inline constexpr const char* exportDestinationChangedMessage =
+    "The export destination changed while saving. Choose the file again to confirm replacement.";
+
 // The identity of whatever is at `path`, or nothing when nothing is there.
 // Other lstat failures throw `PosixError`.
 std::optional<ExportFileIdentity> exportFileIdentity(const std::filesystem::path& path);

@@ -39,17 +39,6 @@ CatalogError invalid(const char* message) { return CatalogError::invalid(message
 
 double now() { return Date::now().secondsSince1970; }
 
-// The segment's duration cut to whole samples, as the shortest text that
-// reads back as the same number ("12.5", "3.0").
-std::string sampleLimit(double duration) {
-    const double limit = std::floor(duration * 16000) / 16000;
-    std::string text = fmt::format("{}", limit);
-    if (text.find_first_of(".eEn") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
-}
-
 void writeAll(int descriptor, const char* data, std::size_t count, const fs::path& file) {
     while (count > 0) {
         const ssize_t written = ::write(descriptor, data, count);
@@ -165,7 +154,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
             }
             control_->run(ProcessingExecutables::resolved(ffmpeg_),
                           {"-nostdin", "-y", "-i", media->string(), "-map", "0:a:0", "-vn", "-ar", "16000", "-ac",
-                           "1", "-t", sampleLimit(segment.duration), "-f", "f32le", part.string()},
+                           "1", "-t", ProcessingPlanner::sampleLimit(segment.duration), "-f", "f32le", part.string()},
                           work.path() / "conversion.log");
             std::error_code sizeError;
             const auto size = fs::file_size(part, sizeError);

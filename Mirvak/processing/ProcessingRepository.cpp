@@ -3,6 +3,7 @@
 #include "MirvakCore/processing/ProcessingFolders.h"
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 
+#include "MirvakCore/analytics/SentimentPlanner.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -544,8 +545,15 @@ void ProcessingRepository::planMeeting(const fs::path& directory, const Meeting&
         return;
     }
 
-    // Sentiment jobs need the sentiment analyser's planner, which this
-    // build does not have: the kind is allowed, nothing is planned.
+    // One sentiment reading per newest revision of each audio source, after
+    // the speaker labels so that it reads the labelled revisions.
+    if (allowedKinds_.contains(ProcessingKind::sentiment)) {
+        try {
+            SentimentPlanner::enqueue(TranscriptArtifacts::loadAll(directory), meeting, directory, catalog);
+        } catch (const std::exception& error) {
+            report("Sentiment signals: " + describe(error));
+        }
+    }
 
     // A summary only for a request confirmed under the current summary
     // settings.

@@ -4,6 +4,7 @@
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 #include "Mirvak/assistant/LLMSummaryProcessor.h"
 #include "Mirvak/processing/DiarizationProcessor.h"
+#include "Mirvak/processing/SentimentProcessor.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "Mirvak/processing/SummaryProcessor.h"
 #include "Mirvak/processing/TranscriptionProcessor.h"
@@ -149,7 +150,8 @@ std::optional<std::string> ProcessingWorker::runJob(const ProcessingJob& job,
         DiarizationProcessor(*executables.diarization, executables.ffmpeg, control).run(job, catalog);
         return std::nullopt;
     case ProcessingKind::sentiment:
-        throw CatalogError::invalid("Sentiment signals are not available in this version of Mirvak.");
+        SentimentProcessor(executables.ffmpeg, control).run(job, catalog);
+        return std::nullopt;
     case ProcessingKind::summary:
         if (!executables.llama) {
             throw CatalogError::invalid("Choose a local llama-cli or llama-server executable for summaries");

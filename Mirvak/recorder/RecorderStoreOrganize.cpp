@@ -187,8 +187,9 @@ void RecorderStore::rename(const ArchiveEntry& entry, std::string title,
                 rows[static_cast<std::size_t>(row - entries_.begin())] = result.entry;
                 replaceEntries(std::move(rows));
             }
-            write(archiveRevision_, archiveRevision_ + 1);
-            write(archiveTitleRevision_, archiveTitleRevision_ + 1);
+            // Both in one notification: a review keys its loads by their
+            // difference, which a rename leaves as it was.
+            write(archiveRevision_, archiveRevision_ + 1, [this] { ++archiveTitleRevision_; });
             if (result.indexWarning) {
                 setCatalogProblem(result.indexWarning);
             }

@@ -161,6 +161,19 @@ void RecordingNoteComposer::finishChain() {
     if (callbacks_.changed) {
         callbacks_.changed();
     }
+    std::vector<std::function<void()>> waiters = std::move(settledWaiters_);
+    settledWaiters_.clear();
+    for (const std::function<void()>& settled : waiters) {
+        settled();
+    }
+}
+
+void RecordingNoteComposer::whenSettled(std::function<void()> settled) {
+    if (!isSaving_) {
+        settled();
+        return;
+    }
+    settledWaiters_.push_back(std::move(settled));
 }
 
 void RecordingNoteComposer::startNewNote() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mirvak {
 
@@ -73,7 +74,8 @@ public:
 
     const std::optional<MomentMarker>& marker() const { return marker_; }
     const std::optional<MomentMarker>& persisted() const { return persisted_; }
-    const std::optional<std::string>& problem() const { return problem_; }
+    // Virtual, like the save state below, so that tests can script a draft.
+    virtual const std::optional<std::string>& problem() const { return problem_; }
     // True while the composer itself rewrites the text; an editor bound to
     // the text updates itself without reporting an edit.
     bool resetting() const { return resetting_; }
@@ -81,6 +83,12 @@ public:
     virtual bool isSaving() const { return isSaving_; }
     virtual bool hasUnsavedChanges() const;
     bool isEditable() const;
+    // Calls `settled` on the GUI thread once no save chain runs: at once
+    // when none does, else right after the running chain has ended (its
+    // outcome then shows in `problem` and `hasUnsavedChanges`). Never
+    // blocks; a composer released meanwhile still calls it, as the chain
+    // keeps it alive.
+    virtual void whenSettled(std::function<void()> settled);
 
     const ArchiveEntry& entry() const { return entry_; }
     const std::shared_ptr<CatalogService>& catalog() const { return catalog_; }
@@ -111,6 +119,7 @@ private:
     std::optional<std::string> problem_;
     std::optional<MomentMarker> persisted_;
     bool resetting_ = false;
+    std::vector<std::function<void()>> settledWaiters_;
 };
 
 } // namespace mirvak

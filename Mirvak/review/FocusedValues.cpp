@@ -12,6 +12,12 @@ FocusedValues* FocusedValues::of(const QWidget* widget) {
     return window ? window->findChild<FocusedValues*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void FocusedValues::publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command) {
+    reviewMeetingOwner_ = command ? owner : nullptr;
+    reviewMeeting_ = std::move(command);
+    emit changed();
+}
+
 void FocusedValues::publishReviewNote(const void* owner, std::function<void()> action) {
     reviewNoteOwner_ = action ? owner : nullptr;
     reviewNote_ = std::move(action);
@@ -51,6 +57,45 @@ void FocusedValues::publishTranscriptFind(const void* owner, TranscriptFindModel
     emit changed();
 }
 
+namespace {
+
+// A value and its owner: publishing sets both (a withdrawal by publishing
+// nothing clears the owner too).
+template <typename Value>
+void publishOwned(std::optional<Value>& slot, const void*& slotOwner, const void* owner, std::optional<Value> value) {
+    slotOwner = value ? owner : nullptr;
+    slot = std::move(value);
+}
+
+template <typename Value>
+bool withdrawOwned(std::optional<Value>& slot, const void*& slotOwner, const void* owner) {
+    if (!owner || slotOwner != owner) {
+        return false;
+    }
+    slot.reset();
+    slotOwner = nullptr;
+    return true;
+}
+
+} // namespace
+
+void FocusedValues::publishArchiveSearchFocus(const void* owner, std::optional<ArchiveSearchFocus> focus) {
+    publishOwned(archiveSearchFocus_, archiveSearchFocusOwner_, owner, std::move(focus));
+    emit changed();
+}
+
+void FocusedValues::publishArchiveOrganizationEditorPresented(const void* owner, std::optional<bool> presented) {
+    if (presented == organizationEditorPresented_ && organizationEditorOwner_ == (presented ? owner : nullptr)) {
+        return;
+    }
+    publishOwned(organizationEditorPresented_, organizationEditorOwner_, owner, presented);
+    emit changed();
+}
+
+void FocusedValues::publishArchiveViewMode(const void* owner, std::optional<ArchiveViewModeBinding> mode) {
+    publishOwned(archiveViewMode_, archiveViewModeOwner_, owner, std::move(mode));
+    emit changed();
+}
 
 void FocusedValues::withdraw(const void* owner) {
     bool cleared = false;
@@ -73,6 +118,11 @@ void FocusedValues::withdraw(const void* owner) {
         reviewPlaybackOwner_ = nullptr;
         cleared = true;
     }
+    if (owner && reviewMeetingOwner_ == owner) {
+        reviewMeeting_.reset();
+        reviewMeetingOwner_ = nullptr;
+        cleared = true;
+    }
     if (owner && reviewNoteOwner_ == owner) {
         reviewNote_ = {};
         reviewNoteOwner_ = nullptr;
@@ -83,6 +133,9 @@ void FocusedValues::withdraw(const void* owner) {
         reviewDeepLinkOwner_ = nullptr;
         cleared = true;
     }
+    cleared = withdrawOwned(archiveSearchFocus_, archiveSearchFocusOwner_, owner) || cleared;
+    cleared = withdrawOwned(organizationEditorPresented_, organizationEditorOwner_, owner) || cleared;
+    cleared = withdrawOwned(archiveViewMode_, archiveViewModeOwner_, owner) || cleared;
     if (cleared) {
         emit changed();
     }

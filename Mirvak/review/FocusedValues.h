@@ -2,7 +2,9 @@
 
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
+#include "Mirvak/review/ReviewMeetingCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
+#include "Mirvak/ui/ArchiveViewModeBinding.h"
 #include "Mirvak/ui/ReviewTranscriptCommand.h"
 #include "Mirvak/review/TranscriptFindModel.h"
 
@@ -16,9 +18,17 @@ class QWidget;
 
 namespace mirvak {
 
+// The toolbar search field's keyboard focus as the Find command moves it:
+// whether the field has the focus, and giving it (true) or taking it away.
+struct ArchiveSearchFocus {
+    std::function<bool()> get;
+    std::function<void(bool)> set;
+};
+
 // What the focused view tree of one main window publishes for the menu
-// commands: the review's "add a note at the playhead" action, its
-// transcript panel's command and its link action. Each window has its own registry, so the menu bar of a window
+// commands: the review's meeting command, its "add a note at the playhead"
+// action, its transcript panel's command and its link action, and the
+// archive's search focus, organisation sheets and view mode. Each window has its own registry, so the menu bar of a window
 // acts on that window's review only. A publisher names itself, and only
 // the current publisher's withdrawal clears a value.
 //
@@ -33,6 +43,9 @@ public:
     // window.
     static FocusedValues* of(const QWidget* widget);
 
+    // The meeting under review, for the commands that export it.
+    const std::optional<ReviewMeetingCommand>& reviewMeeting() const { return reviewMeeting_; }
+    void publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command);
     const std::function<void()>& reviewNoteAtPlayhead() const { return reviewNote_; }
     void publishReviewNote(const void* owner, std::function<void()> action);
     const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
@@ -50,6 +63,17 @@ public:
     TranscriptFindModel* transcriptFind() const { return transcriptFind_; }
     void publishTranscriptFind(const void* owner, TranscriptFindModel* find);
 
+    // The archive's values: the toolbar search field's focus, whether an
+    // organisation sheet of the browser is open, the browser's view mode
+    // while the archive is shown, and the review's meeting for the
+    // "Meeting" menu.
+    const std::optional<ArchiveSearchFocus>& archiveSearchFocus() const { return archiveSearchFocus_; }
+    void publishArchiveSearchFocus(const void* owner, std::optional<ArchiveSearchFocus> focus);
+    std::optional<bool> archiveOrganizationEditorPresented() const { return organizationEditorPresented_; }
+    void publishArchiveOrganizationEditorPresented(const void* owner, std::optional<bool> presented);
+    const std::optional<ArchiveViewModeBinding>& archiveViewMode() const { return archiveViewMode_; }
+    void publishArchiveViewMode(const void* owner, std::optional<ArchiveViewModeBinding> mode);
+
     // Clears what `owner` published (a review going away).
     void withdraw(const void* owner);
 
@@ -57,6 +81,8 @@ signals:
     void changed();
 
 private:
+    std::optional<ReviewMeetingCommand> reviewMeeting_;
+    const void* reviewMeetingOwner_ = nullptr;
     std::function<void()> reviewNote_;
     const void* reviewNoteOwner_ = nullptr;
     std::optional<ReviewTranscriptCommand> reviewTranscript_;
@@ -66,6 +92,12 @@ private:
     std::optional<ReviewPlaybackCommand> reviewPlayback_;
     std::optional<ReviewPlaybackSpeedCommand> reviewPlaybackSpeed_;
     const void* reviewPlaybackOwner_ = nullptr;
+    std::optional<ArchiveSearchFocus> archiveSearchFocus_;
+    const void* archiveSearchFocusOwner_ = nullptr;
+    std::optional<bool> organizationEditorPresented_;
+    const void* organizationEditorOwner_ = nullptr;
+    std::optional<ArchiveViewModeBinding> archiveViewMode_;
+    const void* archiveViewModeOwner_ = nullptr;
     QPointer<TranscriptFindModel> transcriptFind_;
     const void* transcriptFindOwner_ = nullptr;
 };

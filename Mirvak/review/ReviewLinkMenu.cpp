@@ -26,10 +26,20 @@ ReviewLinkMenu::ReviewLinkMenu(QWidget* parent) : QToolButton(parent), menu_(new
     refresh();
 }
 
+void ReviewLinkMenu::setAction(std::optional<ReviewDeepLinkAction> action) {
+    explicitAction_ = true;
+    action_ = std::move(action);
+    refresh();
+}
+
 void ReviewLinkMenu::refresh() {
-    ReviewDeepLinkModifier* modifier = ReviewDeepLinkModifier::find(this);
-    setVisible(modifier != nullptr);
-    syncMenu(*menu_, modifier ? DeepLinkCopyItems::reviewLinkMenu(modifier->action()) : std::vector<MenuEntry>{});
+    std::optional<ReviewDeepLinkAction> action = action_;
+    if (!explicitAction_) {
+        ReviewDeepLinkModifier* modifier = ReviewDeepLinkModifier::find(this);
+        action = modifier ? std::optional(modifier->action()) : std::nullopt;
+    }
+    setVisible(action.has_value());
+    syncMenu(*menu_, action ? DeepLinkCopyItems::reviewLinkMenu(*action) : std::vector<MenuEntry>{});
 }
 
 bool ReviewLinkMenu::event(QEvent* event) {

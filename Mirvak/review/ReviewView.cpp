@@ -4,6 +4,8 @@
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/DeepLinkCopyItems.h"
@@ -19,7 +21,9 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
 #include "Mirvak/review/ReviewStateBadge.h"
+#include "Mirvak/review/TranscriptCorrectionView.h"
 #include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Error.h"
@@ -37,8 +41,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvak {
 
@@ -104,11 +110,20 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
       sentimentTask_(this), speakersTask_(this) {
     setObjectName("reviewView");
     note_ = new ReviewNoteModel(this);
+    subtitleExport_ = new TranscriptSubtitleExportModel(this);
+    subtitleSavePanel_ = new MeetingExportSavePanel(this);
+    connect(subtitleExport_, &TranscriptSubtitleExportModel::changed, this, &ReviewView::subtitleExportChanged);
     build();
 
+    // The action travels to the window's toolbar, which may keep it a
+    // moment after this screen has gone.
+    QPointer<ReviewView> self(this);
     deepLinks_ = new ReviewDeepLinkModifier(this, inputs_.entry.id(), inputs_.entry.meeting.title(),
-                                            inputs_.commandsEnabled, [this]() -> std::optional<double> {
-                                                return playbackReady() ? playback_->currentTime() : std::nullopt;
+                                            inputs_.commandsEnabled, [self]() -> std::optional<double> {
+                                                if (!self || !self->linkTimeReady_) {
+                                                    return std::nullopt;
+                                                }
+                                                return self->playback_->currentTime();
                                             });
 
     connect(&settings_, &ReviewSettings::changed, this, [this] {
@@ -175,6 +190,61 @@ ReviewView* ReviewView::forStore(RecorderStore& store, const ArchiveEntry& entry
         }
     });
     return view;
+}
+
+QDialog* ReviewView::exportSheet() const {
+    return exportSheet_;
+}
+
+QDialog* ReviewView::clipSheet() const {
+    return clipSheet_;
+}
+
+void ReviewView::presentSheets() {
+    if (left_ || !inputs_.catalogService) {
+        return;
+    }
+    if (showsExport_ && !exportSheet_) {
+        presentExportSheet();
+    }
+    if (clipRequest_ && !clipSheet_ && presentedClip_ != clipRequest_->id) {
+        presentClipSheet(*clipRequest_);
+    }
+}
+
+void ReviewView::presentExportSheet() {
+    auto* sheet = new MeetingExportView(inputs_.entry, *inputs_.catalogService, inputs_.noteComposer, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    exportSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { setShowsExport(false); });
+    sheet->open();
+}
+
+void ReviewView::presentClipSheet(const ClipExportRequest& request) {
+    QPointer<ReviewView> self(this);
+    // The player's time while it is a real position; the sheet's "Use
+    // Current Time" is off otherwise.
+    auto currentTime = [self]() -> std::optional<double> {
+        if (!self) {
+            return std::nullopt;
+        }
+        const std::optional<double> time = self->playback_->currentTime();
+        return time && std::isfinite(*time) && *time >= 0 ? time : std::nullopt;
+    };
+    auto* model = new ClipExportModel(inputs_.entry, *inputs_.catalogService, request, playback_->microphone(),
+                                      std::move(currentTime));
+    auto* sheet = new ClipExportView(model, {}, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    clipSheet_ = sheet;
+    presentedClip_ = request.id;
+    connect(sheet, &QDialog::finished, this, [this, id = request.id] {
+        if (clipRequest_ && clipRequest_->id == id) {
+            setClipRequest(std::nullopt);
+        } else {
+            refresh();
+        }
+    });
+    sheet->open();
 }
 
 ReviewView::Inputs ReviewView::inputsOf(RecorderStore& store, const ArchiveEntry& entry) {
@@ -608,6 +678,10 @@ void ReviewView::leave() {
         return;
     }
     left_ = true;
+    // The export goes before the player: its dialog closes, nothing is
+    // written.
+    subtitleExport_->cancel();
+    subtitleExport_->stopRun();
     artifactsTask_.cancel();
     chatTask_.cancel();
     sentimentTask_.cancel();
@@ -616,6 +690,7 @@ void ReviewView::leave() {
         playback_->deactivate();
     }
     publishCommands();
+    publishToolbarContext();
 }
 
 // --- Loads -----------------------------------------------------------------
@@ -847,8 +922,8 @@ TranscriptPanel* ReviewView::transcriptPanel() const {
 }
 
 bool ReviewView::transcriptCommandsEnabled() const {
-    return inputs_.commandsEnabled && !correctionOpen_ && !showsExport_ && !showsMomentEditor_ &&
-           !note_->draft().has_value();
+    return inputs_.commandsEnabled && !correction_ && !showsExport_ && !showsMomentEditor_ &&
+           !note_->draft().has_value() && !subtitleExport_->isBusy();
 }
 
 TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
@@ -858,6 +933,10 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
     panel.sources = meeting.sources;
     panel.selectedTranscriptID = documents_.selectedTranscriptID;
     panel.artifactError = documents_.artifactError;
+    panel.correctionNotice = correctionNotice_;
+    panel.isExporting = subtitleExport_->isBusy();
+    panel.exportNotice = subtitleExport_->notice();
+    panel.exportProblem = subtitleExport_->problem();
     panel.commandsEnabled = transcriptCommandsEnabled();
     panel.playbackPlayer = playback_->mediaPlayer();
     // "Remote audio only" mixes no microphone in.
@@ -903,6 +982,21 @@ void ReviewView::setPanelActions() {
             self->playback_->handle(request, false);
         }
     };
+    actions.correct = [self](const TranscriptCorrectionDraft& draft) {
+        if (self) {
+            self->openCorrection(draft);
+        }
+    };
+    actions.exportSubtitles = [self](const TranscriptDocument& document) {
+        if (self) {
+            self->subtitleExport_->prepare(document, self->inputs_.entry);
+        }
+    };
+    actions.cancelExport = [self] {
+        if (self) {
+            self->subtitleExport_->cancel();
+        }
+    };
     actions.addNote = [self](const TranscriptUtterance& passage) {
         if (self) {
             self->addNoteAtPassage(passage);
@@ -936,7 +1030,7 @@ void ReviewView::exportPassageClip(const TranscriptUtterance& passage) {
     if (!canExportClip()) {
         return;
     }
-    clipRequest_ = ClipExportRequest::passage(passage.start, passage.end, inputs_.entry.meeting.duration());
+    clipRequest_ = ClipExportRequest::transcriptPassage(passage, inputs_.entry.meeting.duration());
     refresh();
 }
 
@@ -944,11 +1038,6 @@ void ReviewView::repeatPassage(const TranscriptDocument& document, const Transcr
     // The whole recording repeats, not the speaker's parts of it.
     setSelectedSpeakerID(std::nullopt);
     playback_->repeatPassage(PlaybackRequest::make(inputs_.entry.id(), document.sourceID, passage.start), passage.end);
-}
-
-void ReviewView::setCorrectionOpen(bool open) {
-    correctionOpen_ = open;
-    refresh();
 }
 
 void ReviewView::setShowsMomentEditor(bool shows) {
@@ -975,8 +1064,17 @@ bool ReviewView::canAddNoteAtPlayhead() const {
 
 void ReviewView::addNoteAtPlayhead() {
     ReviewPlaybackPort* playback = playback_.get();
-    note_->beginAtPlayhead(inputs_.entry.meeting.state, playbackReady(),
-                           [playback] { return playback->currentTime(); });
+    // The item's status as it is now, not the readiness last followed.
+    const std::optional<std::uint64_t> item = playback->currentItem();
+    const bool ready = !playback->isLoading() && !playback->error() && item && playback->isItemReady(*item);
+    note_->beginAtPlayhead(inputs_.entry.meeting.state, ready, [playback] { return playback->currentTime(); });
+}
+
+void ReviewView::noteAtPlayheadRequested() {
+    if (left_ || !window()->isActiveWindow() || !canAddNoteAtPlayhead()) {
+        return;
+    }
+    addNoteAtPlayhead();
 }
 
 void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<std::string>)> done) {
@@ -1135,7 +1233,8 @@ void ReviewView::revealMoment(const MomentReviewRequest& request) {
 bool ReviewView::canLeaveMeeting() const {
     ReviewViewRules::LeaveFacts facts;
     facts.commandsEnabled = inputs_.commandsEnabled;
-    facts.correctionOpen = correctionOpen_;
+    facts.correctionOpen = correction_.has_value();
+    facts.subtitleExporting = subtitleExport_->isBusy();
     facts.showsExport = showsExport_;
     facts.showsMomentEditor = showsMomentEditor_;
     facts.noteDraftOpen = note_->draft().has_value();
@@ -1150,14 +1249,77 @@ bool ReviewView::canExportClip() const {
 }
 
 void ReviewView::exportMeetingCommand() {
-    showsExport_ = true;
-    refresh();
+    setShowsExport(true);
 }
 
 void ReviewView::exportClipAroundPlayhead() {
     const double time = playback_->currentTime().value_or(0);
-    clipRequest_ = ClipExportRequest::aroundPlayhead(time, inputs_.entry.meeting.duration());
+    setClipRequest(ClipExportRequest::aroundPlayhead(time, inputs_.entry.meeting.duration()));
+}
+
+void ReviewView::setShowsExport(bool shows) {
+    if (shows == showsExport_) {
+        return;
+    }
+    showsExport_ = shows;
     refresh();
+}
+
+void ReviewView::setClipRequest(std::optional<ClipExportRequest> request) {
+    clipRequest_ = std::move(request);
+    refresh();
+}
+
+void ReviewView::publishMeetingCommand(FocusedValues& focused) {
+    const void* owner = &publishedMeeting_;
+    if (left_ || !inputs_.commandsEnabled) {
+        if (publishedMeeting_) {
+            publishedMeeting_.reset();
+            focused.withdraw(owner);
+        }
+        return;
+    }
+    const bool clip = canExportClip();
+    if (publishedMeeting_ && publishedMeeting_->second == clip &&
+        publishedMeeting_->first.directory == inputs_.entry.directory &&
+        publishedMeeting_->first.meeting == inputs_.entry.meeting) {
+        return;
+    }
+    publishedMeeting_.emplace(inputs_.entry, clip);
+    QPointer<ReviewView> self(this);
+    ReviewMeetingCommand command{inputs_.entry, {}, {}, clip, {}};
+    command.exportMeeting = [self] {
+        if (self) {
+            self->exportMeetingCommand();
+        }
+    };
+    command.exportClip = [self] {
+        if (self && self->canExportClip()) {
+            self->exportClipAroundPlayhead();
+        }
+    };
+    command.undoManager = window()->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly);
+    focused.publishReviewMeeting(owner, std::move(command));
+}
+
+void ReviewView::publishToolbarContext() {
+    std::optional<ReviewToolbarContext> context;
+    if (!left_) {
+        context.emplace(inputs_.entry);
+        context->player = playback_.get();
+        context->review = this;
+        context->canExportClip = canExportClip();
+        context->playbackReady = playbackReady();
+        context->revision = inputs_.artifactRevision;
+        if (deepLinks_) {
+            context->link = deepLinks_->action();
+        }
+    }
+    if (context == toolbarContext_) {
+        return;
+    }
+    toolbarContext_ = std::move(context);
+    emit toolbarContextChanged(toolbarContext_);
 }
 
 void ReviewView::publishCommands() {
@@ -1167,6 +1329,7 @@ void ReviewView::publishCommands() {
     }
     // The note command is on offer exactly while it is available; the link
     // copies follow the commands through their modifier.
+    publishMeetingCommand(*focused);
     const bool offered = !left_ && canAddNoteAtPlayhead();
     if (offered && !notePublished_) {
         QPointer<ReviewView> self(this);
@@ -1195,7 +1358,8 @@ void ReviewView::publishCommands() {
     // so that withdrawing the note leaves it; republished when the panel
     // shows or hides, so that readers see its current state.
     const void* transcriptOwner = &publishedTranscriptShown_;
-    const std::optional<bool> shown = left_ ? std::nullopt : std::optional(showsTranscript());
+    const std::optional<bool> shown =
+        left_ || !inputs_.commandsEnabled ? std::nullopt : std::optional(showsTranscript());
     if (shown != publishedTranscriptShown_) {
         publishedTranscriptShown_ = shown;
         if (shown) {
@@ -1481,6 +1645,7 @@ void ReviewView::updateCompact() {
 }
 
 void ReviewView::refresh() {
+    presentSheets();
     const Meeting& meeting = inputs_.entry.meeting;
     // Header.
     date_->setText(QString::fromStdString(format_.date(meeting.startedAt)));
@@ -1546,7 +1711,12 @@ void ReviewView::refresh() {
         }
         panel->setInputs(transcriptPanelInputs());
     }
+    if (correctionSheet_) {
+        correctionSheet_->refresh();
+    }
+    linkTimeReady_ = playbackReady();
     publishCommands();
+    publishToolbarContext();
     emit changed();
 }
 

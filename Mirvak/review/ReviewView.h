@@ -8,18 +8,21 @@
 #include "Mirvak/catalog/DerivedArtifactReview.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
+#include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
-#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/meeting/ClipExportRequest.h"
 #include "Mirvak/review/KeyedTask.h"
 #include "Mirvak/review/ReviewColumnRows.h"
 #include "Mirvak/review/ReviewDocuments.h"
 #include "Mirvak/review/ReviewHeaderFormat.h"
 #include "Mirvak/review/ReviewJumps.h"
 #include "Mirvak/review/ReviewSpeakers.h"
+#include "Mirvak/review/ReviewToolbarContext.h"
 #include "Mirvak/review/ReviewViewRules.h"
 #include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/TranscriptSubtitleExportModel.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <QPointer>
@@ -32,6 +35,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -46,6 +50,8 @@ class QVBoxLayout;
 namespace mirvak {
 
 class CatalogService;
+class FocusedValues;
+class MeetingExportSavePanel;
 class MomentEditorView;
 class MomentTimelineStrip;
 class PlaybackPositionStore;
@@ -59,6 +65,7 @@ class ReviewPlaybackPort;
 class ReviewSettings;
 class ReviewSplitLayout;
 class ReviewStateBadge;
+class TranscriptCorrectionView;
 
 // The review screen of one recorded meeting in the main window: on the
 // left a scrolling column with the header (date, Previous/Next, the title
@@ -74,8 +81,10 @@ class ReviewStateBadge;
 // new artifact revision or another document list restarts exactly the
 // loads that depend on it; on leaving it deactivates the model, which saves
 // the position. Requests to play a position or review a moment reach the
-// model as they change. It publishes the note command and the link copies
-// to its window while its commands are enabled.
+// model as they change. It publishes the meeting, transcript and note
+// commands and the link copies to its window while its commands are
+// enabled, and hands the window's toolbar its record on every update where
+// it changed (toolbarContextChanged), withdrawing it when it leaves.
 //
 // Threading: GUI thread only; the loads run on the catalog service and
 // come back through `continueOnGuiThread`, dropped when stale.
@@ -109,6 +118,8 @@ public:
         std::function<void(ReviewMeetingDirection)> navigateMeeting;
         std::function<void()> artifactsChanged;
         std::function<void()> notesChanged;
+        // Where subtitles go, chosen by the host; none: the save dialog.
+        TranscriptSubtitleExportModel::ChooseDestination chooseSubtitleDestination;
     };
 
     // The reads behind the loads and the note save; the catalog service's
@@ -206,8 +217,24 @@ public:
     void exportPassageClip(const TranscriptUtterance& passage);
     void repeatPassage(const TranscriptDocument& document, const TranscriptUtterance& passage);
 
+    // The correction sheet: open for a passage's draft while `correction`
+    // holds it; closing the sheet clears it. A saved correction becomes
+    // the last and selected revision, with the notice above the passages.
+    void openCorrection(TranscriptCorrectionDraft draft);
+    const std::optional<TranscriptCorrectionDraft>& correction() const { return correction_; }
+    TranscriptCorrectionView* correctionSheet() const;
+    void correctionSaved(const TranscriptCorrectionResult& result);
+    const std::optional<std::string>& correctionNotice() const { return correctionNotice_; }
+
+    // The subtitle export of the transcript pane: a pending request runs
+    // (destination chooser, then the catalog service's writer) until a
+    // new request, none, or the screen leaving cancels it.
+    TranscriptSubtitleExportModel& subtitleExport() const { return *subtitleExport_; }
+    // The save dialog of the subtitle export, used when the host chooses
+    // no destination itself.
+    MeetingExportSavePanel& subtitleSavePanel() const { return *subtitleSavePanel_; }
+
     // What other pieces of the screen report.
-    void setCorrectionOpen(bool open);
     void setShowsMomentEditor(bool shows);
     void setShowsNoteRecovery(bool shows);
     void setCitationNotice(std::optional<std::string> notice);
@@ -255,6 +282,10 @@ public:
     bool canAddNoteAtPlayhead() const;
     // Add Note at Playhead, the note command and the note shortcut.
     void addNoteAtPlayhead();
+    // The application's moment shortcut while nothing records: answered
+    // only by the review in the active window, and only while a note can
+    // begin.
+    void noteAtPlayheadRequested();
     // Saves the edited note; `done` gets the failure's text, none on
     // success (then the owner hears of it and the note is revealed).
     void saveNote(MomentMarker marker, std::function<void(std::optional<std::string>)> done);
@@ -268,7 +299,15 @@ public:
     void exportMeetingCommand();
     void exportClipAroundPlayhead();
     bool showsExport() const { return showsExport_; }
+    // True opens the meeting export sheet; closing the sheet sets it back.
+    void setShowsExport(bool shows);
     const std::optional<ClipExportRequest>& clipRequest() const { return clipRequest_; }
+    // A request opens the clip export sheet for it; closing the sheet
+    // clears it.
+    void setClipRequest(std::optional<ClipExportRequest> request);
+    // The record last handed to the window's toolbar; none once the screen
+    // has left.
+    const std::optional<ReviewToolbarContext>& toolbarContext() const { return toolbarContext_; }
 
     // How often each load started (tests count restarts).
     struct LoadRuns {
@@ -298,6 +337,9 @@ public:
     QWidget* factsLine() const { return facts_; }
     // The moment editor of the note at the playhead, while it is open.
     QDialog* noteEditorPopup() const;
+    // The meeting export and clip export sheets, while they are open.
+    QDialog* exportSheet() const;
+    QDialog* clipSheet() const;
     MarkedMomentsView* momentsPanel() const { return moments_; }
     MomentTimelineStrip* momentStrip() const { return momentStrip_; }
     // The moments drawn on the player's strip, as the section last loaded
@@ -308,6 +350,9 @@ public:
 signals:
     // Anything the screen shows changed.
     void changed();
+    // The toolbar record changed by its equality, or was withdrawn (none)
+    // when the screen left.
+    void toolbarContextChanged(const std::optional<ReviewToolbarContext>& context);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -332,6 +377,8 @@ private:
     void setPlayerReady(bool ready);
     void updateCompact();
     void publishCommands();
+    void publishMeetingCommand(FocusedValues& focused);
+    void publishToolbarContext();
     void setPanelActions();
     void showNoteEditor();
     void closeNoteEditor();
@@ -342,7 +389,16 @@ private:
     void followComposer();
     void updateRows();
     void showWarnings(const std::vector<std::string>& warnings);
+    // Opens the export sheet while it is asked for and the clip sheet for a
+    // new clip request (with the catalog service only); closing a sheet
+    // ends what opened it.
+    void presentSheets();
+    void presentExportSheet();
+    void presentClipSheet(const ClipExportRequest& request);
     void refresh();
+    void subtitleExportChanged();
+    void chooseSubtitleDestination(const std::string& filename, std::stop_token stop,
+                                   TranscriptSubtitleExportModel::Answer answer);
 
     Inputs inputs_;
     std::unique_ptr<ReviewPlaybackPort> playback_;
@@ -361,7 +417,13 @@ private:
     bool playerReady_ = false;
     bool compactPlaybackBar_ = false;
     bool focusesFindOnReveal_ = false;
-    bool correctionOpen_ = false;
+    std::optional<TranscriptCorrectionDraft> correction_;
+    QPointer<TranscriptCorrectionView> correctionSheet_;
+    std::optional<std::string> correctionNotice_;
+    TranscriptSubtitleExportModel* subtitleExport_ = nullptr;
+    MeetingExportSavePanel* subtitleSavePanel_ = nullptr;
+    // The request the subtitle run was started for; none while none runs.
+    std::optional<Uuid> subtitleRunKey_;
     bool showsMomentEditor_ = false;
     bool showsNoteRecovery_ = false;
     bool showsExport_ = false;
@@ -373,6 +435,12 @@ private:
     // The transcript panel's state last published to the window; none while
     // nothing is published.
     std::optional<bool> publishedTranscriptShown_;
+    // The meeting command last published: its meeting and clip readiness.
+    std::optional<std::pair<ArchiveEntry, bool>> publishedMeeting_;
+    std::optional<ReviewToolbarContext> toolbarContext_;
+    // Playback was ready at the last update: links carry the player's time
+    // only then.
+    bool linkTimeReady_ = false;
 
     KeyedTask<DerivedArtifactReview> artifactsTask_;
     KeyedTask<bool> chatTask_;
@@ -427,6 +495,9 @@ private:
     std::vector<ReviewColumnRow> visibleRows_;
     std::optional<ReviewColumnRows::Inputs> shownRowInputs_;
     int columnUpdates_ = 0;
+    QPointer<QDialog> exportSheet_;
+    QPointer<QDialog> clipSheet_;
+    std::optional<Uuid> presentedClip_;
 };
 
 } // namespace mirvak

@@ -4,14 +4,23 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/shell/ArchiveSearchCommands.h"
+#include "Mirvak/shell/ArchiveViewModeCommands.h"
+#include "Mirvak/shell/GoCommands.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
+#include "Mirvak/shell/MeetingCommands.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/search-views/QuickOpenCommands.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "MirvakCore/search/PlaybackSpeed.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 
 namespace mirvak {
@@ -29,12 +38,6 @@ ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store
         facts.speed = speed->speed;
         facts.skipsSilence = speed->skipsSilence;
         facts.canSkipSilence = speed->canSkipSilence;
-    }
-    if (TranscriptFindModel* find = focused.transcriptFind()) {
-        facts.transcriptFind = true;
-        facts.transcriptFindCanMove = find->canMove();
-    } else if (const auto& transcript = focused.reviewTranscript()) {
-        facts.transcriptNeedsReveal = !transcript->isShown;
     }
     if (store) {
         facts.hasRecorder = true;
@@ -101,25 +104,6 @@ std::vector<MenuEntry> ApplicationCommands::deepLinkCommands(const Facts& facts,
     };
 }
 
-std::vector<MenuEntry> ApplicationCommands::transcriptFindCommands(const Facts& facts, const Actions& actions) {
-    auto move = [run = actions.moveMatch](bool backwards) {
-        return [run, backwards] {
-            if (run) {
-                run(backwards);
-            }
-        };
-    };
-    return {
-        MenuEntry::separator("transcriptFindSeparator"),
-        MenuEntry::item("findInTranscript", "Find in Transcript", facts.transcriptFind || facts.transcriptNeedsReveal,
-                        actions.findInTranscript, QKeySequence(Qt::CTRL | Qt::Key_F)),
-        MenuEntry::item("nextMatchingPassage", "Next Matching Passage", facts.transcriptFindCanMove, move(false),
-                        QKeySequence(Qt::CTRL | Qt::Key_G)),
-        MenuEntry::item("previousMatchingPassage", "Previous Matching Passage", facts.transcriptFindCanMove, move(true),
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)),
-    };
-}
-
 void ApplicationCommands::newRecording(RecorderStore& store) {
     if (store.isRecording()) {
         return;
@@ -177,9 +161,17 @@ ApplicationCommands::ApplicationCommands(QMenuBar& bar, QMenu& edit, QAction* ed
     file_->setObjectName("fileMenu");
     bar.insertMenu(bar.actions().value(0), application_);
     bar.insertMenu(bar.actions().value(1), file_);
-    // After the window's own menus (Edit, and View where there is one).
+    // After the window's own menu (Edit): View, Go, Meeting, Playback.
+    view_ = bar.addMenu("&View");
+    view_->setObjectName("viewMenu");
+    go_ = bar.addMenu("&Go");
+    go_->setObjectName("goMenu");
+    meeting_ = bar.addMenu("&Meeting");
+    meeting_->setObjectName("meetingMenu");
     playback_ = bar.addMenu("&Playback");
     playback_->setObjectName("playbackMenu");
+    // A text field of this window that has the focus keeps Ctrl+Delete.
+    qApp->installEventFilter(this);
     connect(&focused, &FocusedValues::changed, this, &ApplicationCommands::refresh);
     connect(&startup_, &RecordingLibraryStartup::changed, this, &ApplicationCommands::refresh);
     refresh();
@@ -255,27 +247,33 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
             focused->reviewPlaybackSpeed()->setSkipsSilence(skips);
         }
     };
-    // A panel in front takes the focus into its field; a hidden transcript
-    // is shown with its field focused.
-    actions.findInTranscript = [focused] {
-        if (!focused) {
-            return;
-        }
-        if (TranscriptFindModel* find = focused->transcriptFind()) {
-            find->requestFocus();
-        } else if (const auto& transcript = focused->reviewTranscript(); transcript && !transcript->isShown) {
-            const auto reveal = transcript->revealFind;
-            if (reveal) {
-                reveal();
-            }
-        }
-    };
-    actions.moveMatch = [focused](bool backwards) {
-        if (focused && focused->transcriptFind()) {
-            focused->transcriptFind()->move(backwards);
-        }
-    };
     return actions;
+}
+
+bool ApplicationCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !meeting_) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->keyCombination() != QKeyCombination(Qt::CTRL | Qt::Key_Delete)) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The menus are windows of their own; the bar lives in the main window.
+    if (!widget || !meeting_->parentWidget() || widget->window() != meeting_->parentWidget()->window()) {
+        return false;
+    }
+    const auto* line = qobject_cast<QLineEdit*>(widget);
+    const auto* text = qobject_cast<QTextEdit*>(widget);
+    const auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+    const bool editable = (line && !line->isReadOnly()) || (text && !text->isReadOnly()) ||
+                          (plain && !plain->isReadOnly());
+    if (!editable) {
+        return false;
+    }
+    // Accepted, the key goes to the field instead of the shortcut.
+    key->accept();
+    return true;
 }
 
 void ApplicationCommands::refresh() {
@@ -293,13 +291,26 @@ void ApplicationCommands::refresh() {
     syncMenu(*application_, applicationMenu(current, run));
     syncMenu(*file_, fileMenu(current, run));
     syncMenu(*playback_, playbackMenu(current, run));
+    const ArchiveSearchCommands::Facts search = ArchiveSearchCommands::facts(*focused_);
     if (edit_) {
         std::vector<MenuEntry> editEntries = deepLinkCommands(current, run);
-        for (MenuEntry& entry : transcriptFindCommands(current, run)) {
+        for (MenuEntry& entry : ArchiveSearchCommands::editEntries(search, focused_)) {
             editEntries.push_back(std::move(entry));
         }
         syncMenu(*edit_, editEntries, editAnchor_);
     }
+    std::vector<MenuEntry> viewEntries = ArchiveSearchCommands::viewEntries(search, focused_);
+    viewEntries.push_back(MenuEntry::separator("viewTranscriptSeparator"));
+    const auto& mode = focused_->archiveViewMode();
+    for (MenuEntry& entry :
+         ArchiveViewModeCommands::entries(mode && mode->get ? std::optional(mode->get()) : std::nullopt, focused_)) {
+        viewEntries.push_back(std::move(entry));
+    }
+    syncMenu(*view_, viewEntries);
+    QPointer<RecordingLibraryStartup> startup(&startup_);
+    auto storeAccess = [startup]() -> RecorderStore* { return startup ? startup->store() : nullptr; };
+    syncMenu(*go_, GoCommands::entries(current.hasRecorder, current.recording, storeAccess));
+    syncMenu(*meeting_, MeetingCommands::entries(MeetingCommands::facts(store, *focused_), storeAccess, focused_));
 }
 
 } // namespace mirvak

@@ -29,8 +29,12 @@ class RecordingLibraryStartup;
 //           Playhead (the user's moment shortcut; only with a recorder)
 //   Edit    (the window's undo items), Copy Link to Current Time
 //           (Ctrl+Shift+C), Copy Markdown Link to Current Time
-//           (Ctrl+Alt+Shift+C), Find in Transcript (Ctrl+F), Next and
-//           Previous Matching Passage (Ctrl+G, Ctrl+Shift+G)
+//           (Ctrl+Alt+Shift+C), then the find commands
+//           (ArchiveSearchCommands)
+//   View    the transcript toggle, the archive's presentations
+//           (ArchiveViewModeCommands)
+//   Go      the archive's sections and Explore pages (GoCommands)
+//   Meeting the reviewed meeting's commands (MeetingCommands)
 //   Playback  Play/Pause, Skip Back 15 Seconds (Ctrl+Shift+Left), Skip
 //           Forward 15 Seconds (Ctrl+Shift+Right), Faster (Ctrl+Alt+.),
 //           Slower (Ctrl+Alt+,), Normal Speed, Skip Silence (a toggle);
@@ -63,11 +67,6 @@ public:
         float speed = 1;
         bool skipsSilence = false;
         bool canSkipSilence = false;
-        // The transcript panel in front takes find commands; its find can
-        // move to another match; a review hides its transcript.
-        bool transcriptFind = false;
-        bool transcriptFindCanMove = false;
-        bool transcriptNeedsReveal = false;
         bool operator==(const Facts&) const = default;
     };
     static Facts facts(const RecorderStore* store, const FocusedValues& focused);
@@ -89,17 +88,12 @@ public:
         std::function<void(double)> skip;
         std::function<void(float)> setSpeed;
         std::function<void(bool)> setSkipsSilence;
-        std::function<void()> findInTranscript;
-        std::function<void(bool)> moveMatch; // true: backwards
     };
 
     static std::vector<MenuEntry> applicationMenu(const Facts& facts, const Actions& actions);
     static std::vector<MenuEntry> fileMenu(const Facts& facts, const Actions& actions);
     static std::vector<MenuEntry> deepLinkCommands(const Facts& facts, const Actions& actions);
     static std::vector<MenuEntry> playbackMenu(const Facts& facts, const Actions& actions);
-    // Find in Transcript (Ctrl+F), Next and Previous Matching Passage
-    // (Ctrl+G, Ctrl+Shift+G), after the link commands of the Edit menu.
-    static std::vector<MenuEntry> transcriptFindCommands(const Facts& facts, const Actions& actions);
 
     // "New Recording…" as the menus run it: while nothing records, no
     // meeting selected, the archive closed and onboarding dismissed, so that
@@ -124,8 +118,15 @@ public:
     QMenu* applicationMenuWidget() const { return application_; }
     QMenu* fileMenuWidget() const { return file_; }
     QMenu* playbackMenuWidget() const { return playback_; }
+    QMenu* viewMenuWidget() const { return view_; }
+    QMenu* goMenuWidget() const { return go_; }
+    QMenu* meetingMenuWidget() const { return meeting_; }
     // Reads the recorder and the focused values again.
     void refresh();
+
+protected:
+    // Ctrl+Delete (Move to Trash) stays "delete word" in a text field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Actions actions();
@@ -136,6 +137,9 @@ private:
     QMenu* application_ = nullptr;
     QMenu* file_ = nullptr;
     QMenu* playback_ = nullptr;
+    QMenu* view_ = nullptr;
+    QMenu* go_ = nullptr;
+    QMenu* meeting_ = nullptr;
     QPointer<QMenu> edit_;
     QPointer<QAction> editAnchor_;
     QMetaObject::Connection following_;

@@ -4,6 +4,7 @@
 #include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -12,6 +13,8 @@
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
@@ -21,7 +24,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -62,11 +64,24 @@ void publishReviewPlayback(ReviewPlaybackSpeedControls& row) {
     values->publishReviewPlayback(owner, row.playbackCommand(), row.speedCommand());
 }
 
+// The window's toolbar follows the review's record: what it holds now, every
+// change, and its withdrawal when the review goes.
+void publishReviewToolbar(ReviewView& review, ReviewToolbarPreference& preference) {
+    QObject::connect(&review, &ReviewView::toolbarContextChanged, &preference,
+                     [publisher = &review, &preference](const std::optional<ReviewToolbarContext>& context) {
+                         preference.publish(publisher, context);
+                     });
+    QObject::connect(&review, &QObject::destroyed, &preference,
+                     [publisher = &review, &preference] { preference.withdraw(publisher); });
+    preference.publish(&review, review.toolbarContext());
+}
+
 } // namespace
 
 ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget* parent)
     : QWidget(parent), store_(store), screens_(screens.completed()) {
     setObjectName("contentView");
+    reviewToolbar_ = new ReviewToolbarPreference(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -106,19 +121,6 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     headerColumn->addWidget(title_);
     headerColumn->addWidget(subtitle_);
     detailColumn->addWidget(header);
-
-    searchField_ = new QLineEdit(detail);
-    searchField_->setObjectName("archiveSearch");
-    searchField_->setPlaceholderText("Search meetings");
-    searchField_->setAccessibleName("Search meetings");
-    searchField_->setClearButtonEnabled(true);
-    connect(searchField_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { store_.setSearch(text.toStdString()); });
-    auto* searchRow = new QWidget(detail);
-    auto* searchLayout = new QVBoxLayout(searchRow);
-    searchLayout->setContentsMargins(20, 10, 20, 0);
-    searchLayout->addWidget(searchField_);
-    detailColumn->addWidget(searchRow);
 
     // The layers share one cell; later ones lie on top.
     layers_ = new QWidget(detail);
@@ -164,11 +166,17 @@ SidebarUpdateButton* ContentView::updateButton() const { return sidebar_->update
 void ContentView::setViewMode(ArchiveViewMode mode) {
     ArchiveViewModeSetting::write(store_.defaults(), mode);
     if (viewMode_ == mode) {
+        // The menu's toggle unticks itself when chosen again: tick it back.
+        publishArchiveValues(true);
         return;
     }
     viewMode_ = mode;
     sidebar_->setMode(mode);
+    if (auto* browser = qobject_cast<ArchiveBrowserView*>(sectionView_)) {
+        browser->refresh();
+    }
     emit viewModeChanged(mode);
+    publishArchiveValues(true);
 }
 
 void ContentView::refresh() {
@@ -176,12 +184,9 @@ void ContentView::refresh() {
     title_->setText(QString::fromStdString(mode_.title));
     subtitle_->setText(QString::fromStdString(mode_.subtitle));
     subtitle_->setVisible(!mode_.subtitle.empty());
-    searchField_->parentWidget()->setVisible(mode_.searchField);
-    if (mode_.searchField && searchField_->text().toStdString() != store_.search()) {
-        searchField_->setText(QString::fromStdString(store_.search()));
-    }
     updateArchivePane();
     updateMeetingLayer();
+    publishArchiveValues();
     // The archive browser, the collections page, the Trash and the action
     // items head their pages themselves.
     const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_) ||
@@ -192,6 +197,30 @@ void ContentView::refresh() {
     sidebar_->refresh();
     possibleCallCard_->refresh();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
+}
+
+void ContentView::publishArchiveValues(bool force) {
+    FocusedValues* focused = FocusedValues::of(this);
+    if (!focused) {
+        return;
+    }
+    // The view mode while the archive is shown; the menu's toggles write
+    // through here, so the browser and the sidebar follow.
+    if (!mode_.archiveVisible) {
+        focused->withdraw(&viewMode_);
+    } else if (force || !focused->archiveViewMode()) {
+        QPointer<ContentView> self(this);
+        focused->publishArchiveViewMode(&viewMode_, ArchiveViewModeBinding{
+                                                        [self] { return self ? self->viewMode_ : ArchiveViewMode::timeline; },
+                                                        [self](ArchiveViewMode mode) {
+                                                            if (self) {
+                                                                self->setViewMode(mode);
+                                                            }
+                                                        }});
+    }
+    auto* browser = mode_.archiveVisible ? qobject_cast<ArchiveBrowserView*>(sectionView_) : nullptr;
+    focused->publishArchiveOrganizationEditorPresented(
+        &sectionShown_, browser ? std::optional(browser->organizationEditorPresented()) : std::nullopt);
 }
 
 void ContentView::buildArchivePane() {
@@ -273,7 +302,11 @@ void ContentView::updateArchivePane() {
                 viewMode_ = mode;
                 sidebar_->setMode(mode);
                 emit viewModeChanged(mode);
+                publishArchiveValues(true);
             });
+            connect(browser, &ArchiveBrowserView::organizationEditorChanged, this, [this] { publishArchiveValues(); });
+            // The tag editor and the save-search sheet follow the workspace.
+            connect(&browser->workspace(), &ArchiveWorkspaceModel::changed, this, [this] { publishArchiveValues(); });
         }
     }
     sectionShown_ = section;
@@ -324,6 +357,13 @@ void ContentView::updateMeetingLayer() {
     static_cast<QGridLayout*>(layers_->layout())->addWidget(meetingLayer_, 0, 0);
     if (auto* row = meetingLayer_->findChild<ReviewPlaybackSpeedControls*>()) {
         publishReviewPlayback(*row);
+    }
+    auto* review = qobject_cast<ReviewView*>(meetingLayer_);
+    if (!review) {
+        review = meetingLayer_->findChild<ReviewView*>();
+    }
+    if (review) {
+        publishReviewToolbar(*review, *reviewToolbar_);
     }
     meetingLayer_->raise();
     meetingLayer_->show();

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 class QSplitter;
 class QVBoxLayout;
 
@@ -24,6 +23,7 @@ class PossibleCallSidebarView;
 class SidebarUpdateButton;
 class RecorderStore;
 class RetainedSizeLayout;
+class ReviewToolbarPreference;
 
 // The root of the main window: a sidebar of the archive's sections and a
 // detail column of layers (archive pane, search field, review or recording
@@ -44,6 +44,8 @@ public:
     QWidget* archivePane() const { return archivePane_; }
     QWidget* meetingLayer() const { return meetingLayer_; }
     ArchiveProblemsView* problemsView() const { return problemsView_; }
+    // The toolbar record the review of the meeting layer publishes.
+    ReviewToolbarPreference* reviewToolbar() const { return reviewToolbar_; }
     RetainedSizeLayout* retainedLayout() const { return retainedLayout_; }
     ArchiveSidebarView* sidebar() const { return sidebar_; }
     PossibleCallSidebarView* possibleCallCard() const { return possibleCallCard_; }
@@ -67,6 +69,9 @@ private:
     void updateMeetingLayer();
     void buildArchivePane();
     void destroyArchivePane();
+    // The archive's focused values: its view mode and its organisation
+    // sheets; `force` publishes the mode again (the menu re-reads it).
+    void publishArchiveValues(bool force = false);
 
     RecorderStore& store_;
     MainWindowSlots screens_;
@@ -80,7 +85,6 @@ private:
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* layers_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
 
     QWidget* archiveHost_ = nullptr;
     RetainedSizeLayout* retainedLayout_ = nullptr;
@@ -96,6 +100,7 @@ private:
     int archivePaneBuilds_ = 0;
 
     QWidget* meetingLayer_ = nullptr;
+    ReviewToolbarPreference* reviewToolbar_ = nullptr;
     // What the meeting layer shows: a review's meeting id, or the recording
     // screen in its idle or recording state.
     std::string meetingLayerKey_;

@@ -1,16 +1,22 @@
 #include "Mirvak/shell/MainToolbar.h"
 
+#include "Mirvak/archive/ArchiveSearchField.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
+#include "Mirvak/shell/ReviewToolbarActions.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/archive/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
+#include <QListWidget>
+#include <QPointer>
 #include <QSizePolicy>
 #include <QToolButton>
 #include <QUndoStack>
@@ -47,12 +53,15 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     transcript_ = addAction(SymbolIcon::icon("sidebar.right"), QString(), this, &MainToolbar::toggleTranscript);
     transcript_->setObjectName("transcriptToggle");
     transcript_->setCheckable(true);
-    transcript_->setShortcut(QKeySequence(CommandShortcuts::toggleTranscript));
     newRecording_ = addAction(SymbolIcon::icon("plus"), "New Recording", this, &MainToolbar::newRecording);
     newRecording_->setObjectName("newRecording");
 
     connect(&store_, &RecorderStore::changed, this, &MainToolbar::refresh);
     connect(&ReviewSettings::of(store_), &ReviewSettings::changed, this, &MainToolbar::refresh);
+    // An organisation sheet of the browser takes the search focus away.
+    if (FocusedValues* focused = FocusedValues::of(parent)) {
+        connect(focused, &FocusedValues::changed, this, &MainToolbar::publishSearchFocus);
+    }
     refresh();
 }
 
@@ -62,9 +71,33 @@ bool MainToolbar::showsReviewTranscript() const {
     return ReviewSettings::of(store_).showsTranscript();
 }
 
-void MainToolbar::setReviewToolbarMeetingID(std::optional<std::string> meetingID) {
-    reviewToolbarMeetingID_ = std::move(meetingID);
+void MainToolbar::setReviewToolbarContext(std::optional<ReviewToolbarContext> context) {
+    reviewToolbar_ = std::move(context);
+    reviewActionsStale_ = true;
     refresh();
+}
+
+ReviewToolbarActions* MainToolbar::reviewActions() const {
+    return reviewActions_;
+}
+
+void MainToolbar::updateReviewActions() {
+    if (!contents_.reviewActions) {
+        // Never left standing for another meeting.
+        delete reviewActionsAction_;
+        reviewActionsAction_ = nullptr;
+        delete reviewActions_.data(); // normally gone with its action
+        return;
+    }
+    if (reviewActions_ && !reviewActionsStale_) {
+        return;
+    }
+    delete reviewActionsAction_;
+    delete reviewActions_.data();
+    reviewActions_ = new ReviewToolbarActions(*reviewToolbar_, &store_, {}, this);
+    reviewActionsAction_ = insertWidget(collections_, reviewActions_);
+    reviewActionsStale_ = false;
+    ++reviewActionsBuilds_;
 }
 
 std::optional<ArchiveEntry> MainToolbar::reviewedEntry() const {
@@ -80,8 +113,10 @@ std::optional<ArchiveEntry> MainToolbar::reviewedEntry() const {
 }
 
 void MainToolbar::refresh() {
-    contents_ = MainToolbarContents::of(
-        MainToolbarContents::inputsOf(store_, showsReviewTranscript(), reviewToolbarMeetingID_));
+    contents_ = MainToolbarContents::of(MainToolbarContents::inputsOf(
+        store_, showsReviewTranscript(),
+        reviewToolbar_ ? std::optional(reviewToolbar_->entry.meeting.id()) : std::nullopt));
+    updateReviewActions();
     back_->setVisible(contents_.reviewGroup);
     back_->setText(QString::fromStdString(contents_.backLabel));
     back_->setToolTip(QString::fromStdString(contents_.backHelp));
@@ -101,8 +136,67 @@ void MainToolbar::refresh() {
     newRecording_->setVisible(contents_.newRecordingShown);
     newRecording_->setEnabled(contents_.newRecordingEnabled);
     newRecording_->setToolTip(QString::fromStdString(contents_.newRecordingHelp));
+    updateSearchField();
     // Nothing to show on the new-recording screen: no empty bar.
-    setVisible(contents_.reviewGroup || contents_.newRecordingShown);
+    setVisible(contents_.reviewGroup || contents_.newRecordingShown || searchField_);
+}
+
+void MainToolbar::updateSearchField() {
+    const bool wanted = MainWindowMode::of(MainWindowMode::inputsOf(store_)).searchField;
+    if (wanted && !searchField_) {
+        searchField_ = new ArchiveSearchField(store_, this);
+        searchAction_ = addWidget(searchField_);
+        connect(searchField_, &ArchiveSearchField::focusChanged, this, &MainToolbar::publishSearchFocus);
+    } else if (!wanted && searchField_) {
+        // The field and its focus leave; the store keeps its search text.
+        if (FocusedValues* focused = FocusedValues::of(this)) {
+            focused->withdraw(this);
+        }
+        // Later, not now: callers may hold the application's top-level
+        // widgets, the field's suggestion list among them, across this.
+        removeAction(searchAction_);
+        searchField_->suggestionsPopup()->hide();
+        searchAction_->deleteLater();
+        searchAction_ = nullptr;
+        searchField_ = nullptr;
+    }
+    if (searchField_) {
+        searchField_->refresh();
+        publishSearchFocus();
+    }
+}
+
+void MainToolbar::publishSearchFocus() {
+    FocusedValues* focused = FocusedValues::of(this);
+    if (!focused) {
+        return;
+    }
+    const bool offered = searchField_ && ArchiveSearchField::canPublishSearchFocus(
+                                             store_.pendingRenameEntry().has_value(),
+                                             store_.pendingNewCollectionEntry().has_value(),
+                                             focused->archiveOrganizationEditorPresented());
+    const bool published = focused->archiveSearchFocus().has_value();
+    if (offered == published) {
+        return;
+    }
+    if (!offered) {
+        focused->withdraw(this);
+        return;
+    }
+    QPointer<MainToolbar> self(this);
+    focused->publishArchiveSearchFocus(
+        this, ArchiveSearchFocus{[self] { return self && self->searchField_ && self->searchField_->hasFocus(); },
+                                 [self](bool focus) {
+                                     if (!self || !self->searchField_) {
+                                         return;
+                                     }
+                                     if (focus) {
+                                         self->searchField_->setFocus(Qt::ShortcutFocusReason);
+                                         self->searchField_->selectAll();
+                                     } else {
+                                         self->searchField_->clearFocus();
+                                     }
+                                 }});
 }
 
 void MainToolbar::toggleTranscript() {

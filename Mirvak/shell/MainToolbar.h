@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Mirvak/review/ReviewToolbarContext.h"
 #include "Mirvak/shell/MainToolbarContents.h"
 
+#include <QPointer>
 #include <QToolBar>
 
 #include <functional>
@@ -14,23 +16,29 @@ class QUndoStack;
 
 namespace mirvak {
 
+class ArchiveSearchField;
 class RecorderStore;
 class MeetingCollectionsMenu;
+class ReviewToolbarActions;
 class RecorderCollectionsStore;
 class UndoStackRegistrar;
 struct ArchiveEntry;
 
 // The main window's toolbar, rebuilt from MainToolbarContents on every
 // change of the recorder: back to the archive, the review screen's own
-// actions, Move to Trash, the transcript toggle and New Recording. A move
-// to the Trash registers its undo on the window's undo stack.
+// actions, Move to Trash, the transcript toggle, New Recording and, at the
+// right while the archive lists meetings or a collection, the archive
+// search field, whose focus it offers to the Find command. A move to the
+// Trash registers its undo on the window's undo stack.
+//
+// The review's own actions are one group built from the review's latest
+// toolbar record; it is rebuilt only when a changed record arrives, and
+// exists only while that record's meeting is the one selected.
 class MainToolbar : public QToolBar {
     Q_OBJECT
 
 public:
 
-    // `reviewActions` builds the review screen's own actions for a meeting;
-    // absent until that screen publishes them.
     MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* parent = nullptr);
     ~MainToolbar() override;
 
@@ -42,9 +50,16 @@ public:
     MeetingCollectionsMenu* collectionsMenu() const { return collectionsMenu_; }
     QAction* transcriptAction() const { return transcript_; }
     QAction* newRecordingAction() const { return newRecording_; }
+    // The archive search field; none while the window has no search.
+    ArchiveSearchField* searchField() const { return searchField_; }
     bool showsReviewTranscript() const;
-    // The meeting whose actions the review screen published last.
-    void setReviewToolbarMeetingID(std::optional<std::string> meetingID);
+    // The record the review screen published last, absent included.
+    void setReviewToolbarContext(std::optional<ReviewToolbarContext> context);
+    const std::optional<ReviewToolbarContext>& reviewToolbarContext() const { return reviewToolbar_; }
+    // The group of the review's own actions, while it is shown.
+    ReviewToolbarActions* reviewActions() const;
+    // How often that group was built (a playing review builds none).
+    int reviewActionsBuilds() const { return reviewActionsBuilds_; }
     void refresh();
 
     // Flips "review.showsTranscript".
@@ -56,11 +71,20 @@ public:
 
 private:
     std::optional<ArchiveEntry> reviewedEntry() const;
+    void updateSearchField();
+    void publishSearchFocus();
+    void updateReviewActions();
 
     RecorderStore& store_;
     std::shared_ptr<UndoStackRegistrar> undo_;
     MainToolbarContents contents_;
-    std::optional<std::string> reviewToolbarMeetingID_;
+    std::optional<ReviewToolbarContext> reviewToolbar_;
+    // Owned by its toolbar action.
+    QPointer<ReviewToolbarActions> reviewActions_;
+    QAction* reviewActionsAction_ = nullptr;
+    // A record arrived since the group was built.
+    bool reviewActionsStale_ = false;
+    int reviewActionsBuilds_ = 0;
     QAction* back_ = nullptr;
     QAction* trash_ = nullptr;
     RecorderCollectionsStore* collectionsStore_ = nullptr;
@@ -69,6 +93,8 @@ private:
     QAction* transcript_ = nullptr;
     QAction* newRecording_ = nullptr;
     QAction* spacer_ = nullptr;
+    ArchiveSearchField* searchField_ = nullptr;
+    QAction* searchAction_ = nullptr;
 };
 
 } // namespace mirvak

@@ -6,6 +6,7 @@
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -108,6 +109,10 @@ void MainWindow::showContent() {
     startupView_ = nullptr;
     toolbar_ = new MainToolbar(*startup_.store(), undoStack_, this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
+    ReviewToolbarPreference* reviewToolbar = content_->reviewToolbar();
+    connect(reviewToolbar, &ReviewToolbarPreference::changed, toolbar_,
+            [this, reviewToolbar] { toolbar_->setReviewToolbarContext(reviewToolbar->value()); });
+    toolbar_->setReviewToolbarContext(reviewToolbar->value());
     presentations_ = new MainWindowPresentations(*startup_.store(), content_, screens_.presentations);
     if (router_) {
         banner_ = new DeepLinkNoticeBanner(*router_, theme_, content_);

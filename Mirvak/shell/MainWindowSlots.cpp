@@ -10,7 +10,10 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
+#include "Mirvak/meeting/MeetingRenameView.h"
+#include "Mirvak/meeting/NewMeetingCollectionView.h"
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
+#include "MirvakCore/platform/Error.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingNoteComposerView.h"
 #include "Mirvak/shell/ApplicationSettings.h"
@@ -22,7 +25,9 @@
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace mirvak {
@@ -177,6 +182,43 @@ MainWindowSlots MainWindowSlots::completed() const {
                 return new LiveInsightsPanel(recorder.liveInsights(), true, parentWidget);
             };
             return new RecordingView(store, panels, parent);
+        };
+    }
+    if (!screens.presentations.renameSheet) {
+        screens.presentations.renameSheet = [](RecorderStore& store, const ArchiveEntry& entry,
+                                               QWidget* parent) -> QDialog* {
+            QPointer<RecorderStore> recorder(&store);
+            return new MeetingRenameView(
+                entry.meeting.title(),
+                [recorder, entry](const std::string& title, MeetingRenameModel::Done done) {
+                    if (!recorder) {
+                        done(std::nullopt, std::make_exception_ptr(CancellationError()));
+                        return;
+                    }
+                    recorder->rename(entry, title, std::move(done));
+                },
+                parent);
+        };
+    }
+    if (!screens.presentations.newCollectionPopover) {
+        screens.presentations.newCollectionPopover = [](RecorderStore& store, const ArchiveEntry& entry,
+                                                        QWidget* parent) -> QWidget* {
+            QPointer<RecorderStore> recorder(&store);
+            auto* model = new MeetingCollectionCreationModel(
+                [recorder, entry] { return recorder && recorder->canOrganize(entry); },
+                [recorder, entry](const std::string& name, MeetingCollectionCreationModel::Done done) {
+                    if (!recorder) {
+                        done(std::make_exception_ptr(CancellationError()));
+                        return;
+                    }
+                    recorder->createCollection(name, entry, std::move(done));
+                });
+            auto* view =
+                new NewMeetingCollectionView(MeetingCollectionCreationModel::meetingTitle(entry.meeting.title()), model,
+                                             parent);
+            // Whether the meeting may still be organised follows the recorder.
+            QObject::connect(&store, &RecorderStore::changed, model, &MeetingCollectionCreationModel::changed);
+            return view;
         };
     }
     return screens;

@@ -10,6 +10,7 @@
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewView.h"
 #include "Mirvak/settings/AISettingsModel.h"
 #include "Mirvak/settings/AISettingsView.h"
 #include "Mirvak/settings/IntegrationsSettingsModel.h"
@@ -190,12 +191,13 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     };
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, installOpenSettings);
     installOpenSettings();
-    // The moment shortcut while nothing records: only the review in the key
-    // window answers, and only while its note command is on offer.
-    connect(delegate_.get(), &AppDelegate::reviewNoteAtPlayheadRequested, this, [] {
-        auto* window = qobject_cast<MainWindow*>(QApplication::activeWindow());
-        if (window && window->focusedValues() && window->focusedValues()->reviewNoteAtPlayhead()) {
-            window->focusedValues()->reviewNoteAtPlayhead()();
+    // The moment shortcut while nothing records goes to every review; only
+    // the one in the active window answers, and only while a note can begin.
+    connect(delegate_.get(), &AppDelegate::reviewNoteAtPlayheadRequested, this, [this] {
+        for (MainWindow* window : mainWindows()) {
+            for (ReviewView* review : window->findChildren<ReviewView*>()) {
+                review->noteAtPlayheadRequested();
+            }
         }
     });
     applyTheme();

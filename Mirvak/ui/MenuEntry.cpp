@@ -35,7 +35,27 @@ MenuEntry MenuEntry::separator(std::string name) {
     return entry;
 }
 
+MenuEntry MenuEntry::submenu(std::string name, std::string title, bool enabled,
+                             std::function<std::vector<MenuEntry>()> content) {
+    MenuEntry entry;
+    entry.kind = Kind::submenu;
+    entry.name = std::move(name);
+    entry.title = std::move(title);
+    entry.enabled = enabled;
+    entry.content = std::move(content);
+    return entry;
+}
+
 namespace {
+
+// A submenu that fills itself from its entry's content when it opens.
+class LazyMenu : public QMenu {
+public:
+    explicit LazyMenu(QWidget* parent) : QMenu(parent) {
+        connect(this, &QMenu::aboutToShow, this, [this] { syncMenu(*this, content ? content() : std::vector<MenuEntry>{}); });
+    }
+    std::function<std::vector<MenuEntry>()> content;
+};
 
 bool sameLines(const QList<QAction*>& actions, const std::vector<MenuEntry>& entries) {
     if (actions.size() != static_cast<qsizetype>(entries.size())) {
@@ -45,7 +65,8 @@ bool sameLines(const QList<QAction*>& actions, const std::vector<MenuEntry>& ent
         QAction* action = actions[static_cast<qsizetype>(i)];
         if (action->objectName().toStdString() != entries[i].name ||
             action->isSeparator() != (entries[i].kind == MenuEntry::Kind::separator) ||
-            !qobject_cast<ActionMenuItem*>(action)) {
+            !qobject_cast<ActionMenuItem*>(action) ||
+            (entries[i].kind == MenuEntry::Kind::submenu) != (dynamic_cast<LazyMenu*>(action->menu()) != nullptr)) {
             return false;
         }
     }
@@ -56,7 +77,12 @@ void apply(ActionMenuItem& item, const MenuEntry& entry) {
     item.setObjectName(QString::fromStdString(entry.name));
     item.setSeparator(entry.kind == MenuEntry::Kind::separator);
     item.setText(QString::fromStdString(entry.title));
-    item.setEnabled(entry.kind == MenuEntry::Kind::action && entry.enabled);
+    item.setEnabled((entry.kind == MenuEntry::Kind::action || entry.kind == MenuEntry::Kind::submenu) && entry.enabled);
+    if (auto* lazy = dynamic_cast<LazyMenu*>(item.menu())) {
+        lazy->setTitle(QString::fromStdString(entry.title));
+        lazy->setObjectName(QString::fromStdString(entry.name) + "Menu");
+        lazy->content = entry.content;
+    }
     item.setShortcut(entry.shortcut);
     item.setShortcutContext(entry.shortcutContext);
     item.setCheckable(entry.checked.has_value());
@@ -92,6 +118,12 @@ void syncMenu(QMenu& menu, const std::vector<MenuEntry>& entries, QAction* after
     }
     for (const MenuEntry& entry : entries) {
         auto* item = new ActionMenuItem(QString(), true, {}, &menu);
+        if (entry.kind == MenuEntry::Kind::submenu) {
+            // Owned by the item's menu, and gone with the item.
+            auto* lazy = new LazyMenu(&menu);
+            item->setMenu(lazy);
+            QObject::connect(item, &QObject::destroyed, lazy, &QObject::deleteLater);
+        }
         apply(*item, entry);
         menu.addAction(item);
     }
@@ -101,7 +133,7 @@ std::string describe(const std::vector<MenuEntry>& entries) {
     std::string text;
     for (const MenuEntry& entry : entries) {
         text += entry.name;
-        if (entry.kind == MenuEntry::Kind::action && !entry.enabled) {
+        if ((entry.kind == MenuEntry::Kind::action || entry.kind == MenuEntry::Kind::submenu) && !entry.enabled) {
             text += " (disabled)";
         }
         text += "\n";

@@ -13,14 +13,15 @@ class QMenu;
 namespace mirvak {
 
 // One line of a menu as the rules that build menus describe it: an item
-// with an action, a plain-text line (shown as a disabled item) or a
-// separator. `name` identifies the line across rebuilds and becomes the
+// with an action, a plain-text line (shown as a disabled item), a
+// separator or a submenu whose lines are built each time it opens. `name` identifies the line across rebuilds and becomes the
 // action's object name, so tests and the launcher's actions find items by
 // it rather than by their (changing) titles.
 struct MenuEntry {
     enum class Kind { action,
                       text,
-                      separator };
+                      separator,
+                      submenu };
 
     Kind kind = Kind::action;
     std::string name;
@@ -33,11 +34,16 @@ struct MenuEntry {
     // A toggle item shows a check mark while on; none for plain items.
     std::optional<bool> checked;
     std::function<void()> action;
+    // A submenu's lines, asked for each time it opens (so a change of the
+    // recorder never rebuilds a closed submenu).
+    std::function<std::vector<MenuEntry>()> content;
 
     static MenuEntry item(std::string name, std::string title, bool enabled, std::function<void()> action,
                           QKeySequence shortcut = {});
     static MenuEntry text(std::string name, std::string title);
     static MenuEntry separator(std::string name);
+    static MenuEntry submenu(std::string name, std::string title, bool enabled,
+                             std::function<std::vector<MenuEntry>()> content);
 };
 
 // Brings `menu` in line with `entries`. When the menu already holds the

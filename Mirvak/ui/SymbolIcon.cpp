@@ -72,7 +72,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"bookmark.fill", "bookmark-new"},
     {"play.circle", "media-playback-start"},
     {"scissors", "edit-cut"},
-    {"pencil", "document-edit"},
+    {"pencil", "document-edit-symbolic"},
     // The command palette's rows and search row.
     {"magnifyingglass", "system-search"},
     {"record.circle", "media-record"},
@@ -94,7 +94,6 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"waveform", "audio-x-generic-symbolic"},
     {"play.rectangle", "media-playback-start-symbolic"},
     {"ellipsis", "view-more-horizontal-symbolic"},
-    {"pencil", "document-edit-symbolic"},
     {"star", "non-starred-symbolic"},
     {"star.fill", "starred-symbolic"},
     {"star.slash", "starred-symbolic"},

@@ -453,6 +453,22 @@ std::optional<ByteRange> findWithStrength(std::string_view haystack, std::string
 
 } // namespace
 
+std::string nfc(std::string_view text) {
+    if (isAsciiText(text)) {
+        return std::string(text);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        icuFailure("Normalizer2", status);
+    }
+    const icu::UnicodeString normalized = normalizer->normalize(toUnicodeString(text), status);
+    if (U_FAILURE(status)) {
+        icuFailure("NFC", status);
+    }
+    return toUtf8(normalized);
+}
+
 std::string folded(std::string_view text) {
     // ASCII, the common case, has no marks and nothing to compose: folding
     // lower-cases its letters and nothing more, without ICU.

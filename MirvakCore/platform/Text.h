@@ -137,6 +137,11 @@ std::string localizedStandardSortKey(std::string_view text, const std::string& l
 // scripts, where non-spacing marks carry more than an accent.
 std::string folded(std::string_view text);
 
+// `text` in Unicode normalisation form C: two texts that differ only in how
+// an accented letter is encoded (one code point or a letter and a combining
+// mark) become the same bytes; case and accents stay as they are.
+std::string nfc(std::string_view text);
+
 // `text` with full-width and half-width forms (characters whose
 // Decomposition_Type is wide or narrow) replaced by their ordinary forms
 // through NFKC: "ＡＢＣ１" becomes "ABC1", half-width katakana become

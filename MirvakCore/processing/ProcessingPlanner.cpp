@@ -13,6 +13,8 @@
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -158,6 +160,15 @@ void ProcessingPlanner::recordRequest(const fs::path& directory, std::string_vie
         return;
     }
     Archive::encodeJson(request.toJSON(), file);
+}
+
+std::string ProcessingPlanner::sampleLimit(double duration) {
+    const double limit = std::floor(duration * 16000) / 16000;
+    std::string text = fmt::format("{}", limit);
+    if (text.find_first_of(".eEn") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
 }
 
 bool ProcessingPlanner::isSpeakerSummary(const ProcessingRequest& request) {

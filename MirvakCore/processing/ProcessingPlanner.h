@@ -75,6 +75,10 @@ struct ProcessingPlanner {
     // fits the committed duration: whole samples, at least one, and no more
     // than a tenth of a second beyond the committed time.
     static bool acceptsDecodedAudio(std::int64_t bytes, double committedDuration);
+    // ffmpeg's "-t" for decoding a segment: its duration cut to whole
+    // samples at 16 kHz, as the shortest text that reads back as the same
+    // number, always with a fraction ("12.5", "4.0").
+    static std::string sampleLimit(double duration);
 
     // Queues one transcription job per transcribed source that has
     // segments, in source order, and records each request. Returns the job

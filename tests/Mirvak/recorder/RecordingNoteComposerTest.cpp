@@ -181,6 +181,29 @@ TEST_F(RecordingNoteComposerTest, TypingDuringASaveIsCaughtUpByTheSameChain) {
     EXPECT_FALSE(composer->hasUnsavedChanges());
 }
 
+TEST_F(RecordingNoteComposerTest, WhenSettledWaitsForTheWholeChainAndSeesItsOutcome) {
+    auto composer = makeComposer();
+    int calls = 0;
+    composer->whenSettled([&] { ++calls; });
+    EXPECT_EQ(calls, 1) << "nothing runs: at once";
+
+    catalog->notes.holding = true;
+    composer->setText("B");
+    composer->setText("Bu");
+    std::optional<bool> unsavedWhenSettled;
+    composer->whenSettled([&] {
+        ++calls;
+        unsavedWhenSettled = composer->hasUnsavedChanges() || composer->problem().has_value();
+    });
+    catalog->notes.waiting[0].set_value();
+    ASSERT_TRUE(RecorderFixture::processEventsUntil([&] { return catalog->noteSaves.size() == 2; }));
+    EXPECT_EQ(calls, 1) << "the chain goes on with the newer text";
+    catalog->notes.waiting[1].set_exception(std::make_exception_ptr(CatalogError::invalid("The disk is full.")));
+    ASSERT_TRUE(settled(*composer));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(unsavedWhenSettled, true) << "the failed save is known when the waiter runs";
+}
+
 TEST_F(RecordingNoteComposerTest, ARetryAfterAFailedFirstSaveAppendsTheNoteOnlyOnce) {
     catalog->notes.holding = true;
     auto composer = makeComposer();

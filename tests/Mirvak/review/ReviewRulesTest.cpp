@@ -1,7 +1,7 @@
 // The review screen's plain rules: the split of its two columns and the
 // divider's drag, the header's texts, the leaving guard, Previous/Next,
 // the clip around the playhead and the note at the playhead.
-#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/meeting/ClipExportRequest.h"
 #include "Mirvak/review/ReviewDocuments.h"
 #include "Mirvak/review/ReviewHeaderFormat.h"
 #include "Mirvak/review/ReviewNoteModel.h"

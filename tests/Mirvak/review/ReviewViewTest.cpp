@@ -2,13 +2,19 @@
 // document reads whose answers the test releases: the loads' keys and
 // restarts, what each load writes, the speaker filter, requests, player
 // readiness and the commands it publishes.
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/TranscriptCorrectionView.h"
+#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
+#include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
@@ -353,11 +359,21 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     EXPECT_EQ(review.transcriptPanel()->inputs().selectedTranscriptID, review.documents().selectedTranscriptID);
 
     // Commands: off while anything modal of the screen is open.
+    CatalogService service{Archive(folder.path() / "Library")};
+    ReviewView::Inputs withService = review.inputs();
+    withService.catalogService = &service;
+    review.setInputs(withService);
     const struct {
         const char* name;
         std::function<void(bool)> open;
     } modal[] = {
-        {"a correction", [&](bool on) { review.setCorrectionOpen(on); }},
+        {"a correction", [&](bool on) {
+             if (on) {
+                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0]});
+             } else {
+                 review.correctionSheet()->reject();
+             }
+         }},
         {"the export sheet", [&](bool on) {
              if (on) {
                  review.exportMeetingCommand();
@@ -447,6 +463,40 @@ TEST_F(ReviewViewTest, ClipsAndNotesOfPassagesFollowTheMeetingsState) {
         review.exportPassageClip(passage);
         EXPECT_EQ(review.clipRequest().has_value(), c.clip);
     }
+}
+
+TEST_F(ReviewViewTest, TheExportCommandAndAClipRequestOpenTheirSheetsUntilTheyClose) {
+    CatalogService service{Archive(folder.path() / "Library")};
+    ReviewView::Inputs inputs(entry);
+    inputs.catalogService = &service;
+    ReviewView& review = arrived(std::move(inputs));
+    const auto closed = [&](QDialog* sheet) {
+        QPointer<QDialog> watched = sheet;
+        sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return serveUntil([&] { return watched.isNull(); });
+    };
+
+    review.exportMeetingCommand();
+    auto* exportSheet = qobject_cast<MeetingExportView*>(review.exportSheet());
+    ASSERT_NE(exportSheet, nullptr);
+    EXPECT_EQ(exportSheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(review.showsExport());
+    EXPECT_FALSE(review.canLeaveMeeting());
+    ASSERT_TRUE(closed(exportSheet));
+    EXPECT_FALSE(review.showsExport());
+    EXPECT_EQ(review.exportSheet(), nullptr);
+
+    playback->mic = "mic-1";
+    review.exportClipAroundPlayhead();
+    ASSERT_TRUE(review.clipRequest());
+    auto* clipSheet = qobject_cast<ClipExportView*>(review.clipSheet());
+    ASSERT_NE(clipSheet, nullptr);
+    EXPECT_EQ(clipSheet->model().context(), review.clipRequest()->context);
+    EXPECT_EQ(clipSheet->model().microphoneID(), "mic-1") << "the microphone the player plays";
+    ASSERT_TRUE(closed(clipSheet));
+    EXPECT_FALSE(review.clipRequest());
+    EXPECT_EQ(review.clipSheet(), nullptr);
 }
 
 TEST_F(ReviewViewTest, ASelectedSpeakerGoneAfterAReloadIsDropped) {

@@ -5,6 +5,14 @@
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
+#include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveOrganizationSheets.h"
+#include "Mirvak/archive/ArchiveSaveSearchView.h"
+#include "Mirvak/archive/ArchiveSearchField.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ContentView.h"
+#include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -13,7 +21,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QListWidget>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QTest>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -235,7 +247,7 @@ TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTransc
     MainWindow window(startup, MainWindowSlots{}, Theme{});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     FocusedValues& focused = *window.focusedValues();
-    QAction* find = findAction(window, "findInTranscript");
+    QAction* find = findAction(window, "find");
     QAction* next = findAction(window, "nextMatchingPassage");
     QAction* previous = findAction(window, "previousMatchingPassage");
     ASSERT_TRUE(find && next && previous);
@@ -292,6 +304,133 @@ TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTransc
     EXPECT_FALSE(next->isEnabled());
     find->trigger();
     EXPECT_EQ(reveals, 2);
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The menu bar's order, and the toolbar's search field leaving for the
+// new-recording screen: its suggestion list (a window of its own) outlives
+// the call that hid it, since callers hold the top-level widgets across it.
+TEST_F(MainWindowMenusTest, MenuOrderAndTheSearchFieldLeavesLater) {
+    addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && window.toolbar(); }));
+    startup.store()->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
+    startup.store()->showArchive();
+    ASSERT_TRUE(processEventsUntil([&] { return window.toolbar()->searchField() != nullptr; }))
+        << startup.store()->archivePresented() << " " << startup.store()->archiveSectionTitle();
+    std::vector<std::string> titles;
+    for (QAction* menu : window.menuBar()->actions()) {
+        titles.push_back(menu->text().toStdString());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Mirvak", "&File", "&Edit", "&View", "&Go", "&Meeting", "&Playback"}));
+
+    QPointer<QWidget> popup = window.toolbar()->searchField()->suggestionsPopup();
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    ASSERT_TRUE(topLevels.contains(popup.data()));
+    ApplicationCommands::newRecording(*startup.store());
+    EXPECT_FALSE(window.toolbar()->searchField());
+    EXPECT_TRUE(popup) << "still there for whoever holds the top-level widgets";
+    ASSERT_TRUE(processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return popup.isNull();
+    }));
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The toolbar field offers its focus to Find only while no organisation
+// sheet of the browser is open and no rename or new collection waits.
+TEST_F(MainWindowMenusTest, SearchFocusLeavesWhileAnOrganisationSheetIsOpen) {
+    addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && !startup.store()->entries().empty(); }));
+    RecorderStore& store = *startup.store();
+    store.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
+    store.showArchive();
+    FocusedValues& focused = *window.focusedValues();
+    ArchiveBrowserView* browser = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        browser = window.findChild<ArchiveBrowserView*>();
+        return browser && focused.archiveSearchFocus() && focused.archiveViewMode();
+    }));
+    QAction* find = findAction(window, "find");
+    EXPECT_EQ(find->text(), "Find in Meetings");
+    EXPECT_TRUE(find->isEnabled());
+
+    browser->workspace().setShowsSaveSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveSearchFocus(); }));
+    EXPECT_FALSE(find->isEnabled());
+    ASSERT_TRUE(browser->organizationSheets().saveSearchSheet());
+    browser->organizationSheets().saveSearchSheet()->reject();
+    ASSERT_TRUE(processEventsUntil([&] { return focused.archiveSearchFocus().has_value(); }));
+    EXPECT_TRUE(find->isEnabled());
+
+    store.beginRename(store.entries().front());
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveSearchFocus(); }));
+    store.setPendingRenameEntry(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return focused.archiveSearchFocus().has_value(); }));
+
+    // Over a review the archive's mode leaves the menu; the meeting comes.
+    store.setSelection(store.entries().front().id());
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveViewMode() && focused.reviewMeeting(); }));
+    EXPECT_FALSE(findAction(window, "viewAs:grid")->isEnabled());
+    EXPECT_TRUE(findAction(window, "backToArchive")->isEnabled());
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// Ctrl+Delete is Move to Trash for the reviewed meeting, except in a text
+// field, where it stays the field's own "delete word".
+TEST_F(MainWindowMenusTest, CtrlDeleteInATextFieldDeletesAWord) {
+    const std::filesystem::path folder = addMeeting("Weekly sync");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    MainWindow window(startup, MainWindowSlots{}, Theme{});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() && !startup.store()->entries().empty(); }));
+    RecorderStore& store = *startup.store();
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    store.setSelection(store.entries().front().id());
+    QAction* trash = findAction(window, "moveToTrash");
+    ASSERT_TRUE(processEventsUntil([&] { return trash->isEnabled(); }));
+
+    auto* field = new QLineEdit("budget review", window.content());
+    field->show();
+    field->setFocus();
+    field->setCursorPosition(0);
+    ASSERT_TRUE(processEventsUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "review");
+    QApplication::processEvents();
+    EXPECT_FALSE(store.isTrashingMeeting());
+    EXPECT_TRUE(std::filesystem::exists(folder));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ReadyLibrary.h"
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
@@ -40,20 +41,6 @@
 #include <vector>
 
 namespace mirvak::test {
-
-// A library folder that is ready at once.
-class ReadyLibrary : public RecordingLibraryPreparing {
-public:
-    explicit ReadyLibrary(std::filesystem::path root) : root_(std::move(root)) {}
-    std::future<std::filesystem::path> prepare() override {
-        std::promise<std::filesystem::path> ready;
-        ready.set_value(root_);
-        return ready.get_future();
-    }
-
-private:
-    std::filesystem::path root_;
-};
 
 // Serves the event loop until `done` holds; false when `bound` passed first
 // (generous: a loaded test machine may take long to start a recording).

@@ -89,7 +89,7 @@ TEST_F(ArchiveOrganizationWindowTest, ASavedSearchIsKeptAndBringsItsQueryBack) {
         GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
     }
     auto application = startOnLibrary();
-    ASSERT_TRUE(click("text", "Search meetings"));
+    ASSERT_TRUE(click("text", "Search titles, transcripts, or saved notes"));
     runTool("xdotool", {"type", "--delay", "20", "budget"});
     ASSERT_TRUE(located("label", "2 meetings · Stored on this computer", 10));
 
@@ -111,7 +111,7 @@ TEST_F(ArchiveOrganizationWindowTest, ASavedSearchIsKeptAndBringsItsQueryBack) {
     EXPECT_EQ((*stored)["savedSearches"][0]["query"], "budget");
 
     // Clear the search, then apply the saved one: the list narrows again.
-    ASSERT_TRUE(click("text", "Search meetings"));
+    ASSERT_TRUE(click("text", "Search titles, transcripts, or saved notes"));
     runTool("xdotool", {"key", "ctrl+a", "BackSpace"});
     ASSERT_TRUE(located("label", "5 meetings · Stored on this computer", 10));
     ASSERT_TRUE(click("push button", "Saved Searches"));

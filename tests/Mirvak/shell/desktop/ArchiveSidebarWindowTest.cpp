@@ -108,7 +108,7 @@ TEST_F(ArchiveSidebarWindowTest, SearchingAndAddingMeetingsToACollection) {
     // the fold, not showing.
     EXPECT_TRUE(located("list item", "Design critique", 5));
 
-    ASSERT_TRUE(click("text", "Search meetings"));
+    ASSERT_TRUE(click("text", "Search titles, transcripts, or saved notes"));
     runTool("xdotool", {"type", "--delay", "20", "budget"});
     EXPECT_TRUE(located("list item", "Budget follow-up", 10));
     EXPECT_TRUE(located("list item", "Quarterly budget review", 5));

@@ -56,7 +56,7 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     ASSERT_FALSE(waitForWindow("Meetings").empty());
 
     // The archive's search field has the focus: Ctrl+K still opens.
-    ASSERT_TRUE(click("text", "Search meetings"));
+    ASSERT_TRUE(click("text", "Search titles, transcripts, or saved notes"));
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
     settle();

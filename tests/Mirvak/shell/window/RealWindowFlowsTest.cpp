@@ -3,6 +3,10 @@
 // its undo, the transcript toggle, the menu-bar switch, start at login, and
 // a collection made, filled and deleted.
 #include "Mirvak/archive/ArchiveBrowserView.h"
+#include "Mirvak/archive/ArchiveSearchField.h"
+#include "Mirvak/shell/ApplicationCommands.h"
+#include "Mirvak/shell/ContentView.h"
+#include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
@@ -37,6 +41,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -280,6 +285,185 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.empty(); }));
     EXPECT_EQ(savedText().find("Client A"), std::string::npos) << savedText();
     EXPECT_TRUE(fs::exists(first)) << "the meeting stays in the archive";
+}
+
+// Chooses the item named `name` of `menu` once it shows, from a timer of
+// the menu's own event loop (highlighted, then Return as a user would);
+// the open menu is saved as a picture first.
+void chooseWhenShown(QMenu* menu, const QString& name, const std::string& picture, bool& chosen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [menu, name, picture, &chosen, deadline, step] {
+        QAction* item = menu->findChild<QAction*>(name);
+        if (!menu->isVisible() || !item) {
+            if (std::chrono::steady_clock::now() < deadline) {
+                QTimer::singleShot(50, menu, *step);
+            } else {
+                menu->hide();
+            }
+            return;
+        }
+        menu->setActiveAction(item);
+        menu->grab().save(QString::fromStdString(testArtifact(picture).string()));
+        chosen = true;
+        runXdotool({"key", "--clearmodifiers", "Return"});
+    };
+    QTimer::singleShot(50, menu, *step);
+}
+
+// The menu bar and the toolbar's search through the keyboard: Ctrl+F, a
+// remembered search, the view modes, the Go menu, and the Meeting menu on
+// an opened meeting (Back, a collection ticked, Move to Trash and its undo).
+TEST_F(RealWindowFlowsTest, SearchFieldAndMenusThroughTheKeyboard) {
+    // This many chords, some typed from inside a menu's own loop, were seen
+    // to leave Control down on the X server: the tests after this one must
+    // start with no modifier pressed, however this one ends.
+    struct ReleaseModifiers {
+        ~ReleaseModifiers() { runXdotool({"keyup", "Control_L", "Alt_L", "Shift_L"}); }
+    } releaseModifiers;
+    store->updateCollections(CollectionChange::create("Q3 planning"));
+    ASSERT_TRUE(serveUntil([&] { return store->organization().collections.collections.size() == 1; }));
+    // The window manager may pass over the first activation while it maps
+    // the window.
+    ASSERT_TRUE(serveUntil([&] {
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+        }
+        return window->isActiveWindow() && window->toolbar()->searchField();
+    })) << "active " << window->isActiveWindow() << " field " << (window->toolbar()->searchField() != nullptr);
+    ASSERT_TRUE(pressKeys("ctrl+f"));
+    ASSERT_TRUE(serveUntil([&] { return window->toolbar()->searchField()->hasFocus(); }));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "budget"}));
+    ASSERT_TRUE(serveUntil([&] { return store->search() == "budget"; }));
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(serveUntil([&] { return defaults->string("archive.recentSearches") == "budget"; }));
+    screenshot("real-search-typed.png");
+    // Emptied, the focused field offers the search again.
+    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(serveUntil([&] {
+        auto* popup = window->toolbar()->searchField()->suggestionsPopup();
+        return store->search().empty() && popup->isVisible() && popup->count() == 2 &&
+               popup->item(1)->text() == "budget";
+    })) << store->search() << " focus " << window->toolbar()->searchField()->hasFocus() << " shown "
+        << window->toolbar()->searchField()->suggestionsPopup()->isVisible() << " text "
+        << window->toolbar()->searchField()->text().toStdString();
+    screenshot("real-search-recent.png");
+
+    ASSERT_TRUE(pressKeys("Escape"));
+    window->content()->setFocus();
+    ASSERT_TRUE(pressKeys("ctrl+3"));
+    ASSERT_TRUE(serveUntil([&] { return defaults->string("archive.viewMode") == "grid"; }));
+    for (QMenu* menu : {window->commands()->viewMenuWidget(), window->commands()->goMenuWidget()}) {
+        menu->popup(window->mapToGlobal(QPoint(200, 40)));
+        ASSERT_TRUE(serveUntil([&] { return menu->isVisible(); }));
+        menu->grab().save(QString::fromStdString(testArtifact("real-menu-" + menu->objectName().toStdString() + ".png").string()));
+        menu->hide();
+    }
+    ASSERT_TRUE(pressKeys("ctrl+alt+5"));
+    ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Trash"; }));
+    EXPECT_FALSE(window->toolbar()->searchField()) << "no search field in the Trash";
+    ASSERT_TRUE(pressKeys("ctrl+alt+3"));
+    ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Meetings"; }));
+
+    // A meeting opened through its link.
+    const std::string meetingID = idOf(first);
+    store->setSelection(meetingID); // as the archive or a link opens it
+    ASSERT_TRUE(serveUntil([&] { return store->selection() == meetingID && window->focusedValues()->reviewMeeting(); }));
+    EXPECT_FALSE(window->toolbar()->searchField()) << "no search field over a review";
+    ASSERT_TRUE(pressKeys("ctrl+bracketleft"));
+    ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Meetings" && !store->selection(); }));
+
+    store->setSelection(meetingID); // as the archive or a link opens it
+    ASSERT_TRUE(serveUntil([&] { return window->focusedValues()->reviewMeeting().has_value(); }));
+    QMenu* meetingMenu = window->commands()->meetingMenuWidget();
+    meetingMenu->popup(window->mapToGlobal(QPoint(200, 40)));
+    ASSERT_TRUE(serveUntil([&] { return meetingMenu->isVisible(); }));
+    meetingMenu->grab().save(QString::fromStdString(testArtifact("real-menu-meetingMenu.png").string()));
+    meetingMenu->hide();
+    QMenu* collections = meetingMenu->findChild<QAction*>("addToCollection")->menu();
+    ASSERT_TRUE(collections);
+    bool ticked = false;
+    const std::string collectionID = store->organization().collections.collections[0].id;
+    chooseWhenShown(collections, QString::fromStdString("collection:" + collectionID), "real-menu-addToCollection.png",
+                    ticked);
+    collections->popup(window->mapToGlobal(QPoint(200, 40)));
+    ASSERT_TRUE(serveUntil([&] {
+        const auto& list = store->organization().collections.collections;
+        return !list.empty() && list[0].meetingIDs.count(meetingID) == 1;
+    }));
+    std::ifstream file(library / "collections.json");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(file), {}).find(meetingID), std::string::npos);
+
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    window->content()->setFocus();
+    ASSERT_TRUE(pressKeys("ctrl+Delete"));
+    ASSERT_TRUE(serveUntil([&] { return !fs::exists(first) && !store->isTrashingMeeting(); }));
+    EXPECT_TRUE(fs::exists(library / ".trash"));
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(pressKeys("ctrl+z"));
+    ASSERT_TRUE(serveUntil([&] { return fs::exists(first); }));
+}
+
+// The review toolbar's "Collections" → "New Collection…" opens the popover
+// at the top of the window; a typed name and Return create the collection
+// with the meeting. A recording that starts closes it, writing nothing.
+TEST_F(RealWindowFlowsTest, NewCollectionPopoverFromTheReviewToolbar) {
+    const std::string meetingID = idOf(first);
+    store->setSelection(meetingID);
+    QWidget* button = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        button = toolbarButton(window->toolbar()->collectionsAction());
+        return button && button->isVisible() && window->isActiveWindow();
+    }));
+    MeetingCollectionsMenu* menu = window->toolbar()->collectionsMenu();
+    bool chosen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::function<void()> choose = [&] {
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QString("New Collection\u2026")) {
+                item = action;
+            }
+        }
+        if (!menu->isVisible() || !item) {
+            if (std::chrono::steady_clock::now() < deadline) {
+                QTimer::singleShot(50, menu, choose);
+            }
+            return;
+        }
+        menu->setActiveAction(item);
+        chosen = true;
+        runXdotool({"key", "--clearmodifiers", "Return"});
+    };
+    QTimer::singleShot(50, menu, choose);
+    ASSERT_TRUE(clickOn(button));
+    QWidget* popover = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        popover = window->presentations()->newCollectionPopover();
+        auto* field = popover ? popover->findChild<QLineEdit*>("new-meeting-collection-name") : nullptr;
+        return field && field->isVisible() && field->hasFocus();
+    }));
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Q3 planning"}));
+    screenshot("real-new-collection-popover.png");
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(serveUntil([&] {
+        const auto& list = store->organization().collections.collections;
+        return !window->presentations()->newCollectionPopover() && list.size() == 1 && list[0].name == "Q3 planning" &&
+               list[0].meetingIDs.count(meetingID) == 1;
+    }));
+    std::ifstream file(library / "collections.json");
+    const std::string saved(std::istreambuf_iterator<char>(file), {});
+    EXPECT_NE(saved.find("Q3 planning"), std::string::npos);
+    EXPECT_NE(saved.find(meetingID), std::string::npos);
+    screenshot("real-new-collection-created.png");
+
+    // Open again, then a recording reserves its start: it closes unsaved.
+    store->beginNewCollection(store->entries().front());
+    ASSERT_TRUE(serveUntil([&] { return window->presentations()->newCollectionPopover() != nullptr; }));
+    store->setPendingNewCollectionEntry(std::nullopt);
+    ASSERT_TRUE(serveUntil([&] { return window->presentations()->newCollectionPopover() == nullptr; }));
+    EXPECT_EQ(store->organization().collections.collections.size(), 1u);
 }
 
 // A library of 31 finished meetings, shown as a grid first.

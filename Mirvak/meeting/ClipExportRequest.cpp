@@ -1,4 +1,4 @@
-#include "Mirvak/review/ClipExportRequest.h"
+#include "Mirvak/meeting/ClipExportRequest.h"
 
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/artifacts/ClipTimecode.h"
@@ -24,10 +24,11 @@ ClipExportRequest ClipExportRequest::markedMoment(const MomentMarker& marker, do
     return request;
 }
 
-ClipExportRequest ClipExportRequest::passage(double start, double end, double duration) {
-    const double from = std::isfinite(start) && start >= 0 ? start : 0;
+ClipExportRequest ClipExportRequest::transcriptPassage(const TranscriptUtterance& passage, double meetingDuration) {
+    const double from = std::isfinite(passage.start) && passage.start >= 0 ? passage.start : 0;
+    const double to = std::isfinite(passage.end) ? passage.end : from;
     ClipExportRequest request;
-    request.range = ClipPlanner::suggestedRange(from - 2, (std::isfinite(end) ? end : from) + 2, duration);
+    request.range = ClipPlanner::suggestedRange(from - 2, to + 2, meetingDuration);
     request.context = "Transcript passage at " + ClipTimecode::format(from);
     return request;
 }
