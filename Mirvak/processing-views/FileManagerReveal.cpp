@@ -30,20 +30,27 @@ void FileManagerReveal::operator()(const std::vector<std::filesystem::path>& fil
     if (files.empty()) {
         return;
     }
-    const std::filesystem::path folder = files.front().parent_path();
+    call("ShowItems", fileURIs(files), files.front().parent_path());
+}
+
+void FileManagerReveal::showFolder(const std::filesystem::path& folder) const {
+    call("ShowFolders", fileURIs({folder}), folder);
+}
+
+void FileManagerReveal::call(const char* method, const QStringList& uris, const std::filesystem::path& fallback) const {
     const OpenFolder openFolder = openFolder_;
     if (!bus_.isConnected()) {
-        openFolder(folder);
+        openFolder(fallback);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, service, "ShowItems");
+    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, service, method);
     // The second argument is a startup-notification id; there is none.
-    call << fileURIs(files) << QString();
+    call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder, openFolder](QDBusPendingCallWatcher* finished) {
+                     [fallback, openFolder](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {
-                             openFolder(folder);
+                             openFolder(fallback);
                          }
                          finished->deleteLater();
                      });

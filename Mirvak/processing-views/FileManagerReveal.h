@@ -33,6 +33,8 @@ public:
     explicit FileManagerReveal(QDBusConnection bus = QDBusConnection::sessionBus(), OpenFolder openFolder = {});
 
     void operator()(const std::vector<std::filesystem::path>& files) const;
+    // Opens `folder` itself (`ShowFolders`), with the same fallback.
+    void showFolder(const std::filesystem::path& folder) const;
 
     // Opens a folder with the desktop's default handler of file URLs.
     static void openFolder(const std::filesystem::path& folder);
@@ -41,6 +43,8 @@ public:
     static QStringList fileURIs(const std::vector<std::filesystem::path>& files);
 
 private:
+    void call(const char* method, const QStringList& uris, const std::filesystem::path& fallback) const;
+
     QDBusConnection bus_;
     OpenFolder openFolder_;
 };

@@ -68,6 +68,9 @@ public:
     bool installationPending() const { return installationPending_; }
     bool restartPending() const { return restartPending_; }
     const std::optional<std::string>& status() const { return status_; }
+    // A feed address was configured; without one the package manager
+    // updates this copy.
+    bool hasFeed() const { return feedURL_.has_value(); }
     // The hourly timer is scheduled.
     bool timerScheduled() const { return timer_ != nullptr; }
     // The engine, for the shell to install its dialogs.

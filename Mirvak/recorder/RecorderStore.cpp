@@ -533,6 +533,14 @@ void RecorderStore::setTitle(std::string title) { write(title_, std::move(title)
 void RecorderStore::setLoadingSources(bool loading) { write(loadingSources_, loading); }
 void RecorderStore::setShowsStartShortcutHint(bool shows) { write(showsStartShortcutHint_, shows); }
 void RecorderStore::setAllowsSetupPresentation(bool allows) { write(allowsSetupPresentation_, allows); }
+bool RecorderStore::reopenIntroduction() {
+    if (isRecording()) {
+        return false;
+    }
+    setAllowsSetupPresentation(true);
+    onboarding().reopenIntroduction();
+    return true;
+}
 void RecorderStore::setAppliedSetup(std::optional<OnboardingConfiguration> setup) {
     write(appliedSetup_, std::move(setup));
 }

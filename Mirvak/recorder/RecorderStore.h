@@ -287,6 +287,10 @@ public:
     // The panel, once it was first shown.
     PermissionGuidePanel* permissionGuidePanel() const { return permissionGuidePanel_.get(); }
     bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
+    // Opens the introduction again at its first step, unless recording:
+    // setup may present itself again and the coordinator reopens it (its
+    // window comes to the front). False when nothing was done.
+    bool reopenIntroduction();
     void setAllowsSetupPresentation(bool allows);
     const std::optional<OnboardingConfiguration>& appliedSetup() const { return appliedSetup_; }
     void setAppliedSetup(std::optional<OnboardingConfiguration> setup);

@@ -68,6 +68,23 @@ QVBoxLayout* scrollingColumn(QWidget* pane) {
     return new QVBoxLayout(content);
 }
 
+QWidget* section(const QString& header, QWidget* parent, QVBoxLayout*& rows) {
+    auto* section = new QWidget(parent);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* label = new QLabel(header, section);
+    label->setObjectName("sectionHeader");
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    column->addWidget(label);
+    rows = new QVBoxLayout;
+    rows->setSpacing(8);
+    column->addLayout(rows);
+    return section;
+}
+
 QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent) {
     auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);

@@ -26,6 +26,9 @@ QFont captionFont(const QFont& base);
 // Makes `pane` one frameless vertical scroll area and answers the column
 // of its content (the content widget is the column's parent widget).
 QVBoxLayout* scrollingColumn(QWidget* pane);
+// A section of a grouped form: a bold header, then `rows` (spacing 8)
+// under it. Answers the section's widget.
+QWidget* section(const QString& header, QWidget* parent, QVBoxLayout*& rows);
 // A symbol followed by a caption-font text.
 QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent);
 

@@ -1,9 +1,9 @@
 #include "Mirvak/shell/DesktopWidgetSettingsSection.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/settings/SettingsPaneStyle.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,10 +20,9 @@ DesktopWidgetSettingsSection::DesktopWidgetSettingsSection(RecorderStore& store,
     setObjectName("desktopWidgetSettings");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* box = new QGroupBox("Desktop widget", this);
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = settings_style::section("Desktop widget", this, rows);
     column->addWidget(box);
-    auto* rows = new QVBoxLayout(box);
-    rows->setSpacing(6);
 
     titles_ = new QCheckBox("Show meeting titles in widgets", box);
     titles_->setObjectName("widgetShowMeetingTitles");

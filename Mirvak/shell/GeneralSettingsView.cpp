@@ -3,13 +3,21 @@
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/DesktopWidgetSettingsSection.h"
 #include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/shell/MirvakUpdateSettings.h"
+#include "Mirvak/onboarding-views/PermissionSettingsView.h"
+#include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/processing/ProcessingCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/MicrophonePicker.h"
+#include "Mirvak/recording/RecordingOptionsView.h"
+#include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,9 +118,9 @@ ThemeSettingsSection::ThemeSettingsSection(ApplicationSettings& settings, Theme:
     setObjectName("themeSettingsSection");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* box = new QGroupBox("Color theme", this);
+    QVBoxLayout* boxColumn = nullptr;
+    QWidget* box = settings_style::section("Color theme", this, boxColumn);
     column->addWidget(box);
-    auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setSpacing(10);
     auto* form = new QFormLayout;
     picker_ = new QComboBox(box);
@@ -197,6 +205,11 @@ void ThemeSettingsSection::layOutSwatches() {
     for (std::size_t i = 0; i < swatches_.size(); ++i) {
         gridLayout_->addWidget(swatches_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     }
+    // The grid keeps the rows of an earlier, narrower layout in its
+    // hints; its height is that of the rows it has now.
+    const int rows = (static_cast<int>(swatches_.size()) + columns - 1) / columns;
+    const int rowHeight = swatches_.empty() ? 0 : swatches_.front()->sizeHint().height();
+    grid_->setFixedHeight(rows * rowHeight + std::max(0, rows - 1) * gridLayout_->verticalSpacing());
 }
 
 // --- Start at login ----------------------------------------------------------------
@@ -274,14 +287,43 @@ void StartAtLoginToggle::refresh() {
 
 // --- General pane --------------------------------------------------------------------
 
+GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, RecorderStore& store, Theme theme,
+                                         QWidget* parent)
+    : GeneralSettingsView(settings, store.loginItem(), &store, theme, parent) {}
+
 GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginItemController& loginItem, Theme theme,
                                          QWidget* parent)
-    : QWidget(parent), settings_(settings) {
+    : GeneralSettingsView(settings, loginItem, nullptr, theme, parent) {}
+
+GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginItemController& loginItem,
+                                         RecorderStore* store, Theme theme, QWidget* parent)
+    : QWidget(parent), settings_(settings), store_(store) {
     setObjectName("generalSettings");
-    auto* column = new QVBoxLayout(this);
+    QVBoxLayout* column = settings_style::scrollingColumn(this);
     column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(18);
-    menuBar_ = new QCheckBox("Show Mirvak in the system tray", this);
+    column->setSpacing(22);
+    auto addSection = [this, column](const QString& title) {
+        QVBoxLayout* rows = nullptr;
+        column->addWidget(settings_style::section(title, column->parentWidget(), rows));
+        titles_.push_back(title);
+        return rows;
+    };
+    QWidget* content = column->parentWidget();
+
+    themeSection_ = new ThemeSettingsSection(settings_, theme.scheme, theme.increasedContrast, content);
+    column->addWidget(themeSection_);
+    titles_.push_back("Color theme");
+
+    if (store_) {
+        updates_ = new MirvakUpdateSettings(store_->updates(), content);
+        addSection("Updates")->addWidget(updates_);
+    }
+
+    startAtLogin_ = new StartAtLoginToggle(loginItem, content);
+    addSection("Startup")->addWidget(startAtLogin_);
+
+    QVBoxLayout* menuBarRows = addSection("Menu Bar");
+    menuBar_ = new QCheckBox("Show Mirvak in the system tray", content);
     menuBar_->setObjectName("showsMenuBarExtra");
     menuBar_->setChecked(settings_.showsMenuBarExtra());
     connect(menuBar_, &QCheckBox::toggled, this, [this](bool on) { settings_.setShowsMenuBarExtra(on); });
@@ -290,20 +332,120 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
             menuBar_->setChecked(settings_.showsMenuBarExtra());
         }
     });
-    column->addWidget(menuBar_);
-    themeSection_ = new ThemeSettingsSection(settings_, theme.scheme, theme.increasedContrast, this);
-    column->addWidget(themeSection_);
-    startAtLogin_ = new StartAtLoginToggle(loginItem, this);
-    column->addWidget(startAtLogin_);
-    column->addStretch();
+    menuBarRows->addWidget(menuBar_);
+    menuBarRows->addWidget(settings_style::caption(
+        "When it’s hidden, start and stop recordings from the launcher icon’s menu or the Mirvak window.", content));
+
+    if (store_) {
+        addRecordingsSection(*store_, addSection("Recordings"));
+        widget_ = new DesktopWidgetSettingsSection(*store_, content);
+        column->addWidget(widget_);
+        titles_.push_back("Desktop widget");
+        // The cloud backup and desktop search sections go here once they
+        // exist.
+        permissions_ = new PermissionSettingsView(*store_, content);
+        addSection("Recording permissions")->addWidget(permissions_);
+        addWelcomeSection(*store_, addSection("Welcome"));
+        connect(store_, &RecorderStore::changed, this, &GeneralSettingsView::redraw);
+        redraw();
+    }
+    // Room the sections do not need stays below them.
+    for (int i = 0; i < column->count(); ++i) {
+        if (QWidget* section = column->itemAt(i)->widget()) {
+            section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        }
+    }
+    column->addStretch(1);
 }
 
-DesktopWidgetSettingsSection* GeneralSettingsView::addDesktopWidgetSection(RecorderStore& store) {
-    auto* section = new DesktopWidgetSettingsSection(store, this);
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    // Before the closing stretch.
-    column->insertWidget(column->count() - 1, section);
-    return section;
+QString GeneralSettingsView::saveLocationText(const std::filesystem::path& root, const std::filesystem::path& home) {
+    const std::string path = root.string();
+    std::string prefix = home.string();
+    while (prefix.size() > 1 && prefix.back() == '/') {
+        prefix.pop_back();
+    }
+    // Only the home folder itself or a path inside it: a sibling such as
+    // "/home/ann2" of "/home/ann" keeps its full path.
+    if (prefix.empty() || prefix == "/") {
+        return QString::fromStdString(path);
+    }
+    if (path == prefix) {
+        return "~";
+    }
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 && path[prefix.size()] == '/') {
+        return QString::fromStdString("~" + path.substr(prefix.size()));
+    }
+    return QString::fromStdString(path);
 }
+
+void GeneralSettingsView::addRecordingsSection(RecorderStore& store, QVBoxLayout* rows) {
+    QWidget* content = rows->parentWidget();
+    recordingOptions_ = new RecordingOptionsView(content);
+    connect(recordingOptions_, &RecordingOptionsView::optionsEdited, this,
+            [this](const RecordingOptions& options) { store_->setRecordingOptions(options); });
+    rows->addWidget(recordingOptions_);
+    rows->addWidget(new MicrophonePicker(store, content));
+    rows->addWidget(caption("Defaults for new meetings. Each recording can use different choices.", content));
+
+    auto* location = new QHBoxLayout;
+    location->addWidget(new QLabel("Save location", content));
+    location->addStretch();
+    saveLocation_ = new QLabel(content);
+    saveLocation_->setObjectName("saveLocation");
+    saveLocation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    location->addWidget(saveLocation_);
+    rows->addLayout(location);
+    saveLocation_->setText(saveLocationText(store.archive().root(), QDir::homePath().toStdString()));
+
+    showRecordings_ = new QPushButton(SymbolIcon::icon("folder"), "Show Recordings in the File Manager", content);
+    showRecordings_->setObjectName("showRecordings");
+    connect(showRecordings_, &QPushButton::clicked, this, [this] {
+        const std::filesystem::path root = store_->archive().root();
+        if (showFolder) {
+            showFolder(root);
+        } else {
+            FileManagerReveal().showFolder(root);
+        }
+    });
+    rows->addWidget(showRecordings_, 0, Qt::AlignLeft);
+    rows->addWidget(
+        caption("Stored separately from Mirvak’s app data. Include this folder in your backups.", content));
+}
+
+void GeneralSettingsView::addWelcomeSection(RecorderStore& store, QVBoxLayout* rows) {
+    QWidget* content = rows->parentWidget();
+    auto* text = new QLabel("Explore recording, transcripts, and saved moments. You can revisit the introduction "
+                            "whenever you like.",
+                            content);
+    text->setWordWrap(true);
+    text->setForegroundRole(QPalette::PlaceholderText);
+    rows->addWidget(text);
+    welcome_ = new QPushButton("Welcome to Mirvak…", content);
+    welcome_->setObjectName("welcomeToMirvak");
+    connect(welcome_, &QPushButton::clicked, this, [this, &store] {
+        if (!store.reopenIntroduction()) {
+            return;
+        }
+        if (dismiss) {
+            dismiss();
+        } else if (QWidget* settingsWindow = window()) {
+            settingsWindow->close();
+        }
+    });
+    rows->addWidget(welcome_, 0, Qt::AlignLeft);
+}
+
+void GeneralSettingsView::redraw() {
+    if (!store_) {
+        return;
+    }
+    recordingOptions_->setProcessingEnabled(store_->processing() && store_->processing()->preferences().enabled);
+    if (recordingOptions_->options() != store_->recordingOptions()) {
+        recordingOptions_->setOptions(store_->recordingOptions());
+    }
+    welcome_->setEnabled(!store_->isRecording());
+}
+
+QStringList GeneralSettingsView::sectionTitles() const { return QStringList(titles_.begin(), titles_.end()); }
 
 } // namespace mirvak

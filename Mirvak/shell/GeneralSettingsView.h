@@ -5,13 +5,17 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace mirvak {
 
@@ -94,27 +98,67 @@ private:
     QLabel* problem_ = nullptr;
 };
 
-// The "General" pane: the tray icon switch, the colour theme and start at
-// login.
 class DesktopWidgetSettingsSection;
+class MirvakUpdateSettings;
+class PermissionSettingsView;
 class RecorderStore;
+class RecordingOptionsView;
 
+// The "General" pane, one scrolling column of sections: the colour theme,
+// updates, start at login, the tray icon, the defaults and folder of new
+// recordings, the desktop widget, the recording permissions and the way
+// back to the introduction. Without a recorder only the theme, startup and
+// tray sections show.
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
+    GeneralSettingsView(ApplicationSettings& settings, RecorderStore& store, Theme theme, QWidget* parent = nullptr);
     GeneralSettingsView(ApplicationSettings& settings, LoginItemController& loginItem, Theme theme,
                         QWidget* parent = nullptr);
+
+    // The library folder as the "Save location" row shows it: inside the
+    // home folder with "~" for it, elsewhere in full.
+    static QString saveLocationText(const std::filesystem::path& root, const std::filesystem::path& home);
+
     QCheckBox* menuBarToggle() const { return menuBar_; }
     ThemeSettingsSection* themeSection() const { return themeSection_; }
     StartAtLoginToggle* startAtLogin() const { return startAtLogin_; }
-    // Adds the "Desktop widget" section over the recorder, after the others.
-    DesktopWidgetSettingsSection* addDesktopWidgetSection(RecorderStore& store);
+    MirvakUpdateSettings* updateSettings() const { return updates_; }
+    RecordingOptionsView* recordingOptions() const { return recordingOptions_; }
+    QLabel* saveLocation() const { return saveLocation_; }
+    QPushButton* showRecordingsButton() const { return showRecordings_; }
+    DesktopWidgetSettingsSection* desktopWidgetSection() const { return widget_; }
+    PermissionSettingsView* permissions() const { return permissions_; }
+    QPushButton* welcomeButton() const { return welcome_; }
+    // The section headers, top to bottom.
+    QStringList sectionTitles() const;
+
+    // Closes the settings window after "Welcome to Mirvak…"; by default
+    // the window this pane is in.
+    std::function<void()> dismiss;
+    // Opens the library folder in the file manager.
+    std::function<void(const std::filesystem::path&)> showFolder;
 
 private:
+    GeneralSettingsView(ApplicationSettings& settings, LoginItemController& loginItem, RecorderStore* store,
+                        Theme theme, QWidget* parent);
+    void addRecordingsSection(RecorderStore& store, QVBoxLayout* column);
+    void addWelcomeSection(RecorderStore& store, QVBoxLayout* column);
+    void redraw();
+
     ApplicationSettings& settings_;
+    RecorderStore* store_ = nullptr;
     QCheckBox* menuBar_ = nullptr;
     ThemeSettingsSection* themeSection_ = nullptr;
     StartAtLoginToggle* startAtLogin_ = nullptr;
+    MirvakUpdateSettings* updates_ = nullptr;
+    RecordingOptionsView* recordingOptions_ = nullptr;
+    QLabel* saveLocation_ = nullptr;
+    QPushButton* showRecordings_ = nullptr;
+    DesktopWidgetSettingsSection* widget_ = nullptr;
+    PermissionSettingsView* permissions_ = nullptr;
+    QPushButton* welcome_ = nullptr;
+    std::vector<QString> titles_;
 };
 
 } // namespace mirvak

@@ -2,6 +2,7 @@
 
 #include "Mirvak/shell/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
+#include "Mirvak/shell/OnboardingCommands.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     };
     commands_ = new ApplicationCommands(*menuBar(), *edit, linkSection, startup_, *focusedValues_, std::move(hooks),
                                         this);
+    new OnboardingCommands(*menuBar(), startup_, this);
 
     if (startup_.store()) {
         showContent();

@@ -27,6 +27,7 @@
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/onboarding-views/PermissionSettingsView.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
@@ -98,9 +99,7 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
 
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
-            auto* general = new GeneralSettingsView(*settings_, store.loginItem(), theme_, parent);
-            general->addDesktopWidgetSection(store);
-            return general;
+            return new GeneralSettingsView(*settings_, store, theme_, parent);
         };
     }
     if (!options_.settingsPanes.recording) {
@@ -126,6 +125,9 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
                 return MarkMomentMenuButton::shortcut(shortcut).toString(QKeySequence::NativeText).toStdString();
             };
             blocks.openFolder = &FileManagerReveal::openFolder;
+            blocks.permissions = [&store](QWidget* blockParent) -> QWidget* {
+                return new PermissionSettingsView(store, blockParent);
+            };
             return new DetectionSettingsView(store, std::move(blocks), parent);
         };
     }

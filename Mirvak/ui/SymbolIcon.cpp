@@ -89,6 +89,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"square.grid.2x2", "view-grid-symbolic"},
     {"hand.wave", "face-smile"},
     {"info.circle", "dialog-information"},
+    // The recording permissions in the settings.
+    {"macwindow", "video-display"},
+    {"accessibility", "preferences-desktop-accessibility"},
+    {"exclamationmark.circle", "dialog-warning"},
     // The archive's cards and meeting menu.
     {"video", "camera-video-symbolic"},
     {"waveform", "audio-x-generic-symbolic"},

@@ -95,6 +95,23 @@ TEST_F(FileManagerRevealTest, WithoutAnAnsweringFileManagerTheFirstFilesFolderIs
     }
 }
 
+TEST_F(FileManagerRevealTest, AFolderIsShownItselfOrOpenedWhenNoFileManagerAnswers) {
+    serve();
+    reveal().showFolder("/home/ann/Videos/Mirvak Library");
+    sync();
+    const auto calls = fileManager->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "ShowFolders");
+    EXPECT_THAT(calls[0].uris, ElementsAre("file:///home/ann/Videos/Mirvak%20Library"));
+    EXPECT_THAT(opened, IsEmpty());
+
+    fileManager.reset();
+    serve(true);
+    reveal().showFolder("/home/ann/Videos/Mirvak Library");
+    ASSERT_TRUE(processEventsUntil([&] { return !opened.empty(); }));
+    EXPECT_THAT(opened, ElementsAre(fs::path("/home/ann/Videos/Mirvak Library"))) << "the folder itself opens";
+}
+
 TEST_F(FileManagerRevealTest, NoFilesRevealNothing) {
     serve();
     reveal()({});

@@ -124,6 +124,28 @@ TEST_F(LoginItemControllerTest, TurningOnWritesTheEntryAndOffRemovesIt) {
     EXPECT_FALSE(fs::exists(controller.entryPath()));
 }
 
+TEST_F(LoginItemControllerTest, ASecondCallWhileUpdatingReturnsAtOnce) {
+    makeExecutable();
+    LoginItemController controller(options());
+    controller.setEnabled(true);
+    ASSERT_EQ(controller.status(), LoginItemStatus::enabled);
+    // A switch clicked again from the change notification of the first
+    // call: the entry is removed once and the second call does nothing.
+    int nested = 0;
+    controller.changed = [&] {
+        if (controller.isUpdating()) {
+            ++nested;
+            controller.setEnabled(true);
+        }
+    };
+    controller.setEnabled(false);
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(controller.status(), LoginItemStatus::notRegistered);
+    EXPECT_FALSE(fs::exists(controller.entryPath()));
+    EXPECT_FALSE(controller.problem());
+    EXPECT_FALSE(controller.isUpdating());
+}
+
 TEST_F(LoginItemControllerTest, RefreshPicksUpAnEditInTheDesktopsTool) {
     makeExecutable();
     LoginItemController controller(options());

@@ -332,7 +332,8 @@ TEST_F(MainWindowMenusTest, MenuOrderAndTheSearchFieldLeavesLater) {
     for (QAction* menu : window.menuBar()->actions()) {
         titles.push_back(menu->text().toStdString());
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Mirvak", "&File", "&Edit", "&View", "&Go", "&Meeting", "&Playback"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Mirvak", "&File", "&Edit", "&View", "&Go", "&Meeting", "&Playback",
+                                                "&Help"}));
 
     QPointer<QWidget> popup = window.toolbar()->searchField()->suggestionsPopup();
     const QWidgetList topLevels = QApplication::topLevelWidgets();

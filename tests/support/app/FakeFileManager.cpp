@@ -27,10 +27,19 @@ public slots:
     void ShowItems(const QStringList& uris, const QString& startupID) {
         {
             QMutexLocker lock(&mutex_);
-            calls_.push_back({uris, startupID});
+            calls_.push_back({uris, startupID, "ShowItems"});
         }
         if (refuses_) {
             sendErrorReply(QDBusError::Failed, "cannot show these items");
+        }
+    }
+    void ShowFolders(const QStringList& uris, const QString& startupID) {
+        {
+            QMutexLocker lock(&mutex_);
+            calls_.push_back({uris, startupID, "ShowFolders"});
+        }
+        if (refuses_) {
+            sendErrorReply(QDBusError::Failed, "cannot show these folders");
         }
     }
     void Sync() {}

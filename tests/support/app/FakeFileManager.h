@@ -12,13 +12,14 @@ namespace mirvak::test {
 
 // The desktop's file manager ("org.freedesktop.FileManager1") on a private
 // bus, served from a thread of its own as the real one is another process.
-// It records each ShowItems call; one that `refuses` answers each with an
+// It records each ShowItems and ShowFolders call; one that `refuses` answers each with an
 // error. `Sync` answers after every call sent before it.
 class FakeFileManager {
 public:
     struct ShowItemsCall {
         QStringList uris;
         QString startupID;
+        QString method = "ShowItems"; // or "ShowFolders"
     };
 
     FakeFileManager(const PrivateBus& bus, bool refuses = false);
