@@ -1,11 +1,16 @@
 // The Processing settings pane offscreen over a coordinator whose queue
 // holds 10,000 jobs: the pane's first build (which lists the last 100) and
-// the update after one shown job changes state.
+// the update after one shown job changes state; and the post-recording
+// panel's offer for one meeting over the same 10,000 jobs, which the panel
+// computes again on every change of the coordinator.
 //
 //   build/bench/ProcessingViewsBench
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
+#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/SessionState.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
@@ -91,6 +96,30 @@ void BM_OneJobChangesState(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneJobChangesState)->Unit(benchmark::kMillisecond);
+
+// A finished meeting recorded with transcription off whose request is
+// queued: the offer scans the whole job list for its jobs.
+void BM_PanelOffer(benchmark::State& state) {
+    Fixture fixture;
+    Meeting meeting("Weekly sync", 10,
+                    {Source{"meeting_view", "Meeting window", "video"},
+                     Source{"application_audio", "Meeting audio", "audio"}});
+    meeting.state = SessionState::finalized;
+    RecordingOptions options;
+    options.video = true;
+    options.applicationAudio = true;
+    meeting.recordingOptions = options;
+    meeting.segments = {Segment{"7E57A1D0-0000-4000-8000-000000000001", "application_audio", "a.mov", 0, 30, 1,
+                                std::string(64, 'a')}};
+    meeting.postRecordingProcessing = PostRecordingProcessingRequest{Date{1700000000}, std::nullopt};
+    post_recording_rules::QueueState queue{fixture.queue->jobs, false, SummaryPreferences()};
+    queue.jobs[5000].request.meetingID = meeting.id();
+    queue.jobs[5000].state = ProcessingJobState::running;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(post_recording_rules::offer(meeting, {}, false, queue));
+    }
+}
+BENCHMARK(BM_PanelOffer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace mirvak

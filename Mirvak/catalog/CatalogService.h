@@ -13,6 +13,7 @@
 #include "Mirvak/catalog/MeetingAutomationExportFormat.h"
 #include "Mirvak/catalog/MeetingEntity.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
+#include "Mirvak/catalog/PostRecordingRequestPersisting.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -60,10 +61,10 @@ namespace mirvak {
 // it. Errors are those of the archive and catalog (`CatalogError`,
 // `PosixError`, decoding errors), passed on unchanged unless a request says
 // otherwise; their descriptions are what users see.
-class CatalogService {
+class CatalogService : public PostRecordingRequestPersisting {
 public:
     explicit CatalogService(Archive archive);
-    virtual ~CatalogService();
+    ~CatalogService() override;
     CatalogService(const CatalogService&) = delete;
     CatalogService& operator=(const CatalogService&) = delete;
 
@@ -93,6 +94,12 @@ public:
     // that move fails too, the meeting stays in the Trash and the error says
     // so.
     virtual std::future<std::filesystem::path> moveToTrash(ArchiveEntry entry);
+
+    // The user's request to process one finished meeting, written into its
+    // manifest by the archive (which validates the meeting) with the
+    // current time.
+    std::future<ArchiveEntry> persistPostRecordingRequest(ArchiveEntry entry,
+                                                          std::optional<std::string> summarySettingsFingerprint) override;
     // Moves a meeting of the Trash list back into the library and rebuilds
     // the whole catalog from the folders. Fails only when the folder cannot
     // be restored; catalog trouble becomes the returned warning ("Meeting

@@ -187,7 +187,8 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     const std::filesystem::path supportRoot = Archive::supportRoot(archive_.root());
     calendars_ = environment_.makeCalendars(supportRoot);
     catalogService_ = environment_.makeCatalogService(archive_);
-    postRecordingRequests_ = std::move(postRecordingRequests);
+    postRecordingRequests_ = postRecordingRequests ? std::move(postRecordingRequests)
+                                                   : std::shared_ptr<PostRecordingRequestPersisting>(catalogService_);
     playbackPositionStore_ = std::make_unique<PlaybackPositionStore>(std::make_shared<PlaybackPositionService>(
         archive_.root(), supportRoot / "playback-positions.json"));
     savedNoteSearchService_ = environment_.makeSavedNoteSearch(archive_.root());

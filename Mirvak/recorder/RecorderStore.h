@@ -36,6 +36,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "MirvakCore/processing/SummaryPreferences.h"
 #include "MirvakCore/search/ArchiveFilter.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 
@@ -648,7 +649,8 @@ public:
     // --- Owned services and coordinators ---------------------------------------
     const Archive& archive() const { return archive_; }
     CatalogService& catalogService() const { return *catalogService_; }
-    // The store a caller supplied; empty when the catalog service serves.
+    // Where post-recording requests are written: the store a caller
+    // supplied, else the catalog service.
     const std::shared_ptr<PostRecordingRequestPersisting>& postRecordingRequests() const {
         return postRecordingRequests_;
     }
@@ -731,6 +733,30 @@ public:
     void scheduleSearch(bool refreshingSavedNotes);
     // Loads the collections and the Trash.
     void loadOrganization();
+
+    // --- Processing one finished meeting on request ---------------------------
+    // No Trash move or restore runs, the meeting is listed under the same
+    // folder and finished, and it is not the folder being recorded.
+    bool canRequestPostRecordingProcessing(const ArchiveEntry& entry) const;
+    // Writes the request into the manifest through `postRecordingRequests`
+    // (nothing is written when the stored request has the same
+    // fingerprint), then replaces the listed row, counts an archive change
+    // and reloads the organisation. `confirmedSummary` is the settings the
+    // user consented to; its fingerprint goes with the request. `done`
+    // gets the coordinator, or the failure (refusals are CatalogError),
+    // on the GUI thread, perhaps inside this call.
+    void recordPostRecordingRequest(const ArchiveEntry& entry, std::optional<SummaryPreferences> confirmedSummary,
+                                    std::function<void(ProcessingCoordinator*, std::exception_ptr)> done);
+    // Records the request and asks the coordinator to process the meeting;
+    // fails without asking when the confirmed settings are no longer the
+    // current ones.
+    void requestPostRecordingProcessing(const ArchiveEntry& entry, std::optional<SummaryPreferences> confirmedSummary,
+                                        Completion done);
+    // Queues the failed jobs again. With automatic processing on the
+    // coordinator retries them on its own (its failures become its
+    // problem); otherwise the request is recorded again first. A stored
+    // request confirmed for other summary settings is refused.
+    void retryPostRecordingProcessing(const ArchiveEntry& entry, std::vector<std::string> jobIDs, Completion done);
 
     // --- Setup synchronisation with detection ----------------------------------
     void applySetup();

@@ -1412,6 +1412,7 @@ ReviewColumnRows::Inputs ReviewView::columnInputs() const {
     column.composer = composerFacts();
     column.showsNoteRecovery = showsNoteRecovery_;
     column.hasTranscripts = !documents_.transcripts.empty();
+    column.documentsLoaded = documents_.artifactsLoaded;
     column.chatHasMessages = chatHasMessages_;
     column.chatHasProblem = chatHasProblem_;
     column.summaryError = documents_.summaryError.has_value();

@@ -17,6 +17,8 @@
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/ui/DelayedLoadingPresence.h"
+#include "Mirvak/ui/IndeterminateLoadingBar.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 
 #include <QGridLayout>
@@ -227,6 +229,12 @@ void ContentView::buildArchivePane() {
     archiveColumn_ = new QVBoxLayout(archivePane_);
     archiveColumn_->setContentsMargins(0, 0, 0, 0);
     archiveColumn_->setSpacing(0);
+    // Always in the column, so the pane does not shift when the bar shows.
+    updatingArchive_ = new DelayedLoadingPresence(
+        std::chrono::milliseconds(300),
+        [](QWidget* parent) { return new IndeterminateLoadingBar("Updating archive", parent); }, archivePane_);
+    updatingArchive_->setFixedHeight(3);
+    archiveColumn_->addWidget(updatingArchive_);
     problemsView_ = new ArchiveProblemsView(archivePane_);
     archiveColumn_->addWidget(problemsView_);
     organizationProblems_ = new QWidget(archivePane_);
@@ -247,6 +255,7 @@ void ContentView::destroyArchivePane() {
     delete archivePane_;
     archivePane_ = nullptr;
     problemsView_ = nullptr;
+    updatingArchive_ = nullptr;
     organizationProblems_ = nullptr;
     sectionView_ = nullptr;
     sectionShown_.reset();
@@ -266,6 +275,7 @@ void ContentView::updateArchivePane() {
     archivePane_->setVisible(mode_.archiveVisible);
     archivePane_->setAttribute(Qt::WA_TransparentForMouseEvents, !mode_.archiveVisible);
 
+    updatingArchive_->setActive(store_.organizationLoading());
     problemsView_->setProblems(store_.archiveProblems());
     problemsView_->setVisible(!store_.archiveProblems().empty());
     if (shownOrganizationProblems_ != store_.organization().problems) {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class ArchiveProblemsView;
+class DelayedLoadingPresence;
 class ArchiveSidebarView;
 class PossibleCallSidebarView;
 class SidebarUpdateButton;
@@ -90,6 +91,8 @@ private:
     QWidget* archivePane_ = nullptr;
     QVBoxLayout* archiveColumn_ = nullptr;
     ArchiveProblemsView* problemsView_ = nullptr;
+    // "Updating archive" while the collections and the Trash load.
+    DelayedLoadingPresence* updatingArchive_ = nullptr;
     QWidget* organizationProblems_ = nullptr;
     std::vector<std::string> shownOrganizationProblems_;
     QWidget* sectionView_ = nullptr;

@@ -12,6 +12,7 @@
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/meeting/MeetingRenameView.h"
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
+#include "Mirvak/processing-views/PostRecordingProcessingView.h"
 #include "MirvakCore/platform/Error.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingNoteComposerView.h"
@@ -30,6 +31,28 @@
 #include <QVBoxLayout>
 
 namespace mirvak {
+namespace {
+
+// The post-recording processing panel in the review's column, fed with the
+// meeting, the transcript revisions and summaries the review loaded. The
+// panel hides itself when it has nothing to offer, so it sits in a host
+// that the review shows once the documents are in.
+QWidget* postRecordingPanel(RecorderStore& store, ReviewView& review, QWidget* parent) {
+    auto* host = new QWidget(parent);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const ReviewDocuments& documents = review.documents();
+    auto* panel = new PostRecordingProcessingView(review.inputs().entry, documents.transcripts,
+                                                  !documents.meetingWideSummaries().empty(), &store, host);
+    layout->addWidget(panel);
+    QObject::connect(&review, &ReviewView::changed, panel, [panel, &review] {
+        const ReviewDocuments& current = review.documents();
+        panel->setInputs(review.inputs().entry, current.transcripts, !current.meetingWideSummaries().empty());
+    });
+    return host;
+}
+
+} // namespace
 
 QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -142,6 +165,9 @@ MainWindowSlots MainWindowSlots::completed() const {
             ReviewView::Slots pieces = reviewSections();
             pieces.actionItems = [&store](ReviewView& review, QWidget* column) {
                 return actionItemsSection(store, review, column);
+            };
+            pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
+                return postRecordingPanel(store, review, slotParent);
             };
             return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
                                                                                                 // The recorder's defaults, which outlive every review.

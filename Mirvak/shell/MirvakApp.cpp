@@ -25,6 +25,7 @@
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopAppearance.h"
+#include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
@@ -215,6 +216,7 @@ void MirvakApp::followDesktopAppearance() {
     theme_.increasedContrast = options_.increasedContrast ? *options_.increasedContrast
                                                           : appearance_->increasedContrast();
     reduceMotion_ = options_.reduceMotion ? *options_.reduceMotion : appearance_ && appearance_->reduceMotion();
+    MotionPreference::setReduceMotion(reduceMotion_);
     if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
         onboarding->setReduceMotion(reduceMotion_);
     }

@@ -1,61 +1,51 @@
 #include "Mirvak/ui/SkeletonListRows.h"
 
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTimer>
+#include "Mirvak/ui/SkeletonBlock.h"
+#include "Mirvak/ui/SkeletonParagraph.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace mirvak {
+namespace {
+
+constexpr std::array<double, 6> lineWidths{0.55, 0.4, 0.62, 0.48, 0.35, 0.58};
+
+QWidget* rows(int count, QWidget* parent) {
+    auto* list = new QWidget(parent);
+    auto* stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (int row = 0; row < count; ++row) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 12, 0, 12);
+        line->setSpacing(14);
+        line->addWidget(new SkeletonBlock(28, 28, 7, list), 0, Qt::AlignVCenter);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(8);
+        text->addWidget(new SkeletonParagraph({SkeletonListRows::lineWidth(row)}, 12, list));
+        text->addWidget(new SkeletonBlock(140, 9, 4, list), 0, Qt::AlignLeft);
+        line->addLayout(text, 1);
+        stack->addLayout(line);
+    }
+    stack->addStretch(1);
+    return list;
+}
+
+} // namespace
 
 SkeletonListRows::SkeletonListRows(int count, const QString& label, QWidget* parent)
-    : QWidget(parent), count_(count), timer_(new QTimer(this)) {
+    : SkeletonShimmer(
+          label, [count](QWidget* host) { return rows(std::max(count, 0), host); }, parent),
+      count_(std::max(count, 0)) {
     setObjectName("skeletonListRows");
-    setAccessibleName(label);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    timer_->setInterval(33);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        phase_ += 0.02;
-        if (phase_ > 1.0) {
-            phase_ = 0;
-        }
-        update();
-    });
 }
 
-QSize SkeletonListRows::sizeHint() const {
-    return {320, count_ * rowHeight + std::max(0, count_ - 1) * rowSpacing};
-}
-
-void SkeletonListRows::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    timer_->start();
-}
-
-void SkeletonListRows::hideEvent(QHideEvent* event) {
-    timer_->stop();
-    QWidget::hideEvent(event);
-}
-
-void SkeletonListRows::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor base = palette().color(QPalette::WindowText);
-    base.setAlphaF(0.08);
-    QColor band = palette().color(QPalette::WindowText);
-    band.setAlphaF(0.16);
-    const double center = -0.3 + phase_ * 1.6;
-    QLinearGradient gradient(0, 0, width(), 0);
-    gradient.setColorAt(0, base);
-    gradient.setColorAt(std::clamp(center - 0.15, 0.0, 1.0), base);
-    gradient.setColorAt(std::clamp(center, 0.0, 1.0), band);
-    gradient.setColorAt(std::clamp(center + 0.15, 0.0, 1.0), base);
-    gradient.setColorAt(1, base);
-    for (int row = 0; row < count_; ++row) {
-        const int top = row * (rowHeight + rowSpacing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, top, width(), rowHeight), 8, 8);
-        painter.fillPath(path, gradient);
-    }
+double SkeletonListRows::lineWidth(int row) {
+    return lineWidths[static_cast<std::size_t>(row) % lineWidths.size()];
 }
 
 } // namespace mirvak

@@ -1,37 +1,25 @@
 #pragma once
 
-#include <QWidget>
-
-#include <QString>
-
-class QTimer;
+#include "Mirvak/ui/SkeletonShimmer.h"
 
 namespace mirvak {
 
-// A loading placeholder: `count` rounded rows in the secondary fill, with a
-// light band that sweeps across them while the placeholder is shown.
-// Assistive technology announces it by `label`.
-class SkeletonListRows : public QWidget {
+// A shimmering placeholder for a list: `count` rows, each a 28-point square
+// beside a line of varying length and a short second line. Assistive
+// technology reads it as `label`; a count of 0 leaves only the label.
+class SkeletonListRows : public SkeletonShimmer {
     Q_OBJECT
 
 public:
     SkeletonListRows(int count, const QString& label, QWidget* parent = nullptr);
 
     int count() const { return count_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    // The first line's width, as a fraction of the row's text column, of
+    // row `row` (the widths repeat every six rows).
+    static double lineWidth(int row);
 
 private:
-    static constexpr int rowHeight = 44;
-    static constexpr int rowSpacing = 10;
-
     int count_;
-    double phase_ = 0; // 0…1, the band's place across the width
-    QTimer* timer_;
 };
 
 } // namespace mirvak

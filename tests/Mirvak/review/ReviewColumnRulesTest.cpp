@@ -38,6 +38,13 @@ TEST(ReviewColumnRowsTest, EachStateShowsItsRowsInColumnOrder) {
         std::vector<Row> rows;
     } cases[] = {
         {"no transcripts", {}, {Row::header, Row::playerCard, Row::moments, Row::actionItems, Row::speakers}},
+        {"no transcripts once the documents are read: the offer to transcribe",
+         [] {
+             ReviewColumnRows::Inputs inputs;
+             inputs.documentsLoaded = true;
+             return inputs;
+         }(),
+         {Row::header, Row::playerCard, Row::moments, Row::actionItems, Row::speakers, Row::processingOffer}},
         {"transcripts without a meeting-wide summary: the offer",
          withTranscripts(),
          {Row::header, Row::playerCard, Row::chapters, Row::moments, Row::actionItems, Row::speakers,

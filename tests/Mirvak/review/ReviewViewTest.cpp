@@ -853,9 +853,11 @@ TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {
         EXPECT_EQ(made[i] == nullptr, static_cast<ReviewColumnRow>(i) == ReviewColumnRow::noteEditor) << i;
     }
 
+    // Read and without a transcript: the processing offer's row (to
+    // transcribe) shows.
     answerArtifacts(reviewOf({}));
     EXPECT_EQ(shownRows(review), (std::vector<std::string>{"header", "playerCard", "moments", "actionItems",
-                                                           "speakers", "recordingNotes"}));
+                                                           "speakers", "processingOffer", "recordingNotes"}));
     // Two equal warnings are two rows.
     EXPECT_EQ(review.row(ReviewColumnRow::recordingNotes)->findChildren<QLabel*>("reviewWarningText").size(), 2);
 

@@ -7,11 +7,16 @@
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 #include "Mirvak/shell/RetainedSizeLayout.h"
+#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/ui/DelayedLoadingPresence.h"
+#include "Mirvak/ui/IndeterminateLoadingBar.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -22,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 
 namespace mirvak {
@@ -300,6 +306,53 @@ TEST_F(ShellViewsTest, ProblemsViewCollapsedAndWithThirtyRows) {
     EXPECT_LE(scroll->maximumHeight(), 120);
     saveArtifact(view, "problems-thirty.png");
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// The catalog service whose loads of the collections and the Trash wait
+// until the test answers them.
+class HeldOrganization : public CatalogService {
+public:
+    using CatalogService::CatalogService;
+    std::future<ArchiveOrganizationSnapshot> loadTrashAndCollections() override {
+        waiting.emplace_back();
+        return waiting.back().get_future();
+    }
+    std::vector<std::promise<ArchiveOrganizationSnapshot>> waiting;
+};
+
+TEST_F(ShellViewsTest, TheArchivePaneSaysItIsUpdatingWhileTheOrganisationLoads) {
+    RecorderEnvironment environment = this->environment();
+    std::shared_ptr<HeldOrganization> catalog;
+    environment.makeCatalogService = [&catalog](const Archive& archive) {
+        catalog = std::make_shared<HeldOrganization>(archive);
+        return catalog;
+    };
+    std::filesystem::create_directories(libraryRoot());
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), environment);
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveLoaded() && store->organizationLoading(); }));
+    ContentView view(*store, {});
+    view.resize(1180, 780);
+    view.show();
+    auto* updating = view.archivePane()->findChild<DelayedLoadingPresence*>();
+    ASSERT_TRUE(updating);
+    auto* bar = qobject_cast<IndeterminateLoadingBar*>(updating->content());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->accessibleName(), "Updating archive");
+    // Shown once the load has lasted its delay; gone when it lands.
+    ASSERT_TRUE(processEventsUntil([&] { return updating->isShown(); }));
+    {
+        // The picture once the bar has faded in.
+        QEventLoop fade;
+        QTimer::singleShot(std::chrono::milliseconds(250), &fade, &QEventLoop::quit);
+        fade.exec();
+    }
+    saveArtifact(view, "main-updating-archive.png");
+    for (auto& load : catalog->waiting) {
+        load.set_value(ArchiveOrganizationSnapshot{});
+    }
+    catalog->waiting.clear();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->organizationLoading(); }));
+    EXPECT_FALSE(updating->isShown());
 }
 
 } // namespace

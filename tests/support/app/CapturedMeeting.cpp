@@ -42,13 +42,15 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
     }
     TestWindow window(options);
 
-    const Meeting meeting(sound.title, hostUptime(),
-                          {Source{"meeting_view", "Meeting window", "video"},
-                           Source{"application_audio", "Meeting audio", "audio"}});
+    Meeting meeting(sound.title, hostUptime(),
+                    {Source{"meeting_view", "Meeting window", "video"},
+                     Source{"application_audio", "Meeting audio", "audio"}});
+    meeting.recordingOptions = sound.options;
     const fs::path folder = Archive(libraryRoot).create(meeting);
     CaptureRequest request;
     request.directory = folder;
     request.windowID = window.windowID();
+    request.recordingOptions = sound.options;
     std::unique_ptr<SoundServer> server;
     std::unique_ptr<TestMicrophone> microphone;
     std::unique_ptr<TestProcess> voice;

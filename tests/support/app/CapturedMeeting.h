@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/archive/library/RecordingOptions.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,6 +29,9 @@ struct MeetingSound {
     std::optional<std::string> microphoneSoundFile = std::nullopt;
     // The meeting's title.
     std::string title = "Captured meeting";
+    // What the recording was asked to capture (transcription off, say);
+    // the worker's own choice when absent.
+    std::optional<RecordingOptions> options = std::nullopt;
 };
 
 // The same, with the window's sound and the length chosen.
