@@ -1,0 +1,36 @@
+#include "Mirvak/archive/ArchiveCalendarLook.h"
+
+#include "Mirvak/ui/ScaledFont.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace mirvak {
+
+ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
+    ArchiveCalendarLook look;
+    const QFont& base = widget.font();
+    look.title2 = scaledFont(base, 1.4, QFont::DemiBold);
+    look.callout = scaledFont(base, 0.95);
+    look.calloutSemibold = scaledFont(base, 0.95, QFont::DemiBold);
+    look.calloutBold = scaledFont(base, 0.95, QFont::Bold);
+    look.caption = scaledFont(base, 0.86);
+    look.captionSemibold = scaledFont(base, 0.86, QFont::DemiBold);
+    look.captionMedium = scaledFont(base, 0.86, QFont::Medium);
+    look.caption2 = scaledFont(base, 0.8);
+    const QPalette& palette = widget.palette();
+    look.primary = palette.color(QPalette::WindowText);
+    look.secondary = faded(look.primary, 0.62);
+    look.accent = palette.color(QPalette::Active, QPalette::Highlight);
+    look.separator = palette.color(QPalette::Mid);
+    look.controlBackground = palette.color(QPalette::Base);
+    look.windowBackground = palette.color(QPalette::Window);
+    return look;
+}
+
+QColor ArchiveCalendarLook::faded(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace mirvak
