@@ -23,14 +23,7 @@ namespace mirvak {
 namespace {
 
 constexpr double verticalPadding = 14;
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
-}
+constexpr int labelAllowance = 10;
 
 } // namespace
 
@@ -66,6 +59,9 @@ ArchiveCalendarDayView::ArchiveCalendarDayView(QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The whole period lies on the control background.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 10, 20, 10);
@@ -77,10 +73,11 @@ ArchiveCalendarDayView::ArchiveCalendarDayView(QWidget* parent) : QWidget(parent
     row->addStretch(1);
     row->addWidget(zone_);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(ArchiveCalendarLook::divider(this));
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("archiveCalendarDayScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->viewport()->setBackgroundRole(QPalette::Base);
     scroll_->setWidgetResizable(false);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -168,8 +165,10 @@ void ArchiveCalendarDayView::scrollToFirstBlock() {
     for (std::size_t index = 0; index < *target; ++index) {
         top += ArchiveCalendarRules::hourRowHeight(day_, index, inputs_.pointsPerHour);
     }
+    // The hour's label is centred on its line: a few points above the row
+    // keep it whole.
     scroll_->horizontalScrollBar()->setValue(0);
-    scroll_->verticalScrollBar()->setValue(static_cast<int>(std::round(top)));
+    scroll_->verticalScrollBar()->setValue(std::max(0, static_cast<int>(std::round(top)) - labelAllowance));
 }
 
 bool ArchiveCalendarDayView::eventFilter(QObject* watched, QEvent* event) {

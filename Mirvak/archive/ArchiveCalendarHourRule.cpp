@@ -20,8 +20,8 @@ void ArchiveCalendarHourRule::paint(QPainter& painter, double left, double right
                                     const ZonedCalendar& calendar, const ArchiveCalendarLook& look,
                                     const Style& style) const {
     const std::vector<std::string> lines = labelLines(calendar);
-    const QFont& timeFont = style.smallTime ? look.caption2 : look.caption;
-    const QFont& zoneFont = look.caption2;
+    const QFont& timeFont = style.smallTime ? look.hourLabel : look.caption;
+    const QFont& zoneFont = style.smallTime ? look.hourLabel : look.caption2;
     const QFontMetricsF timeMetrics(timeFont);
     const QFontMetricsF zoneMetrics(zoneFont);
     const double height =

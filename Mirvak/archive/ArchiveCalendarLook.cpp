@@ -18,6 +18,8 @@ ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
     look.captionSemibold = scaledFont(base, 0.86, QFont::DemiBold);
     look.captionMedium = scaledFont(base, 0.86, QFont::Medium);
     look.caption2 = scaledFont(base, 0.8);
+    // "12:00 AM" has to fit the 42 points beside a week column's line.
+    look.hourLabel = scaledFont(base, 0.7);
     const QPalette& palette = widget.palette();
     look.primary = palette.color(QPalette::WindowText);
     look.secondary = faded(look.primary, 0.62);
@@ -26,6 +28,15 @@ ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
     look.controlBackground = palette.color(QPalette::Base);
     look.windowBackground = palette.color(QPalette::Window);
     return look;
+}
+
+QWidget* ArchiveCalendarLook::divider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setObjectName("archiveCalendarDivider");
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet("QWidget#archiveCalendarDivider { background: palette(mid); }");
+    return line;
 }
 
 QColor ArchiveCalendarLook::faded(QColor color, double opacity) {

@@ -27,7 +27,11 @@ struct ArchiveCalendarLook {
     QColor controlBackground; // the palette's base
     QColor windowBackground;  // the palette's window
 
+    QFont hourLabel; // the week columns' narrow gutter
+
     static ArchiveCalendarLook of(const QWidget& widget);
+    // A 1-point horizontal rule in the separator's colour.
+    static QWidget* divider(QWidget* parent);
     // `color` at `opacity` of its own alpha.
     static QColor faded(QColor color, double opacity);
 };

@@ -40,11 +40,7 @@ ArchiveCalendarMonthView::ArchiveCalendarMonthView(QWidget* parent) : QWidget(pa
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(0);
     column->addWidget(weekdayRow_);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    column->addWidget(line);
+    column->addWidget(ArchiveCalendarLook::divider(this));
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("archiveCalendarMonthScroll");
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,11 +110,7 @@ ArchiveCalendarView::ArchiveCalendarView(QWidget* parent, std::function<ZonedCal
     headerLayout_->addStretch(1);
     headerLayout_->addWidget(controls_);
     column->addWidget(header_);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    column->addWidget(line);
+    column->addWidget(ArchiveCalendarLook::divider(this));
     content_ = new QWidget(this);
     contentLayout_ = new QVBoxLayout(content_);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
@@ -274,6 +271,16 @@ void ArchiveCalendarView::updateHeaderForm() {
     headerLayout_->setSpacing(stacked_ ? 12 : 14);
     headerLayout_->setAlignment(titleBlock_, stacked_ ? Qt::AlignLeft : Qt::Alignment());
     headerLayout_->setAlignment(controls_, stacked_ ? Qt::AlignLeft : Qt::AlignVCenter);
+}
+
+void ArchiveCalendarView::changeEvent(QEvent* event) {
+    ArchivePresentation::changeEvent(event);
+    // Another theme or scheme recolours every text and wash at once.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) && !redrawing_) {
+        redrawing_ = true;
+        redraw();
+        redrawing_ = false;
+    }
 }
 
 void ArchiveCalendarView::resizeEvent(QResizeEvent* event) {

@@ -71,6 +71,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void redraw();
@@ -94,6 +95,7 @@ private:
     QPushButton* today_ = nullptr;
     QToolButton* next_ = nullptr;
     bool stacked_ = false;
+    bool redrawing_ = false;
     QVBoxLayout* contentLayout_ = nullptr;
     QWidget* content_ = nullptr;
     ArchiveCalendarPeriod shownPeriod_ = ArchiveCalendarPeriod::month;

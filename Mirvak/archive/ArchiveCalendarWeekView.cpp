@@ -25,14 +25,6 @@ namespace {
 
 constexpr double verticalPadding = 14;
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
-}
-
 // A day's header: the weekday abbreviated over the day's number, in a
 // tinted circle when the day is today or selected, ringed when today.
 class DayHeader : public ArchiveCalendarButton {
@@ -94,6 +86,9 @@ ArchiveCalendarWeekView::ArchiveCalendarWeekView(QWidget* parent) : QWidget(pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The whole period lies on the control background.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     auto* summary = new QWidget(this);
     auto* row = new QHBoxLayout(summary);
     row->setContentsMargins(20, 10, 20, 10);
@@ -105,21 +100,23 @@ ArchiveCalendarWeekView::ArchiveCalendarWeekView(QWidget* parent) : QWidget(pare
     row->addStretch(1);
     row->addWidget(zone_);
     column->addWidget(summary);
-    column->addWidget(divider(this));
+    column->addWidget(ArchiveCalendarLook::divider(this));
 
     outer_ = new QScrollArea(this);
     outer_->setObjectName("archiveCalendarWeekHorizontalScroll");
     outer_->setFrameShape(QFrame::NoFrame);
+    outer_->viewport()->setBackgroundRole(QPalette::Base);
     outer_->setWidgetResizable(false);
     outer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_ = new QWidget(outer_);
     outer_->setWidget(content_);
     headerRow_ = new QWidget(content_);
-    headerDivider_ = divider(content_);
+    headerDivider_ = ArchiveCalendarLook::divider(content_);
     inner_ = new QScrollArea(content_);
     inner_->setObjectName("archiveCalendarWeekVerticalScroll");
     inner_->setFrameShape(QFrame::NoFrame);
+    inner_->viewport()->setBackgroundRole(QPalette::Base);
     inner_->setWidgetResizable(false);
     inner_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     inner_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
