@@ -14,7 +14,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace mirvak {
 
@@ -23,10 +25,13 @@ namespace {
 // The day's number in a 27-point frame.
 class DayNumber : public ArchiveCalendarButton {
 public:
-    DayNumber(QString number, bool marked, bool today, bool inMonth, QWidget* parent)
-        : ArchiveCalendarButton(parent), number_(std::move(number)), marked_(marked), today_(today),
-          inMonth_(inMonth) {
-        setFixedSize(27, 27);
+    explicit DayNumber(QWidget* parent) : ArchiveCalendarButton(parent) { setFixedSize(27, 27); }
+    void set(QString number, bool marked, bool today, bool inMonth) {
+        number_ = std::move(number);
+        marked_ = marked;
+        today_ = today;
+        inMonth_ = inMonth;
+        update();
     }
     QSize sizeHint() const override { return {27, 27}; }
 
@@ -53,41 +58,47 @@ protected:
 
 private:
     QString number_;
-    bool marked_, today_, inMonth_;
+    bool marked_ = false, today_ = false, inMonth_ = false;
 };
+
+} // namespace
 
 // One recording of the day: an accent bar, the start time and the title
 // on a faint accent wash, 22 points tall, with the meeting's marks.
-class EntryRow : public ArchiveCalendarButton {
+class ArchiveCalendarDayCell::EntryRow : public ArchiveCalendarButton {
 public:
-    EntryRow(const ArchiveEntry& entry, const ZonedCalendar& calendar, ArchiveCalendarDayCell::Open open,
-             MeetingContextMenu::Environment environment, QWidget* parent)
-        : ArchiveCalendarButton(parent), entry_(entry), open_(std::move(open)), environment_(std::move(environment)) {
+    explicit EntryRow(QWidget* parent) : ArchiveCalendarButton(parent) {
         setFixedHeight(22);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (open_ && entry_) {
+                open_(*entry_);
+            }
+        });
+    }
+    void set(const ArchiveEntry& entry, const ZonedCalendar& calendar, ArchiveCalendarDayCell::Open open,
+             MeetingContextMenu::Environment environment) {
+        const bool sameMeeting = entry_ && entry_->id() == entry.id();
+        entry_ = entry;
+        open_ = std::move(open);
+        const bool sameWorkspace = environment_.workspace == environment.workspace;
+        environment_ = std::move(environment);
         time_ = QString::fromStdString(ArchiveCalendarRules::time(entry.startedAt(), calendar));
         title_ = QString::fromStdString(entry.displayTitle());
         setToolTip(QString::fromStdString(ArchiveCalendarRules::tooltip(entry, calendar)));
         setAccessibleName(QString::fromStdString(ArchiveCalendarRules::monthRowAccessibleLabel(entry, calendar)));
-        if (environment_.workspace) {
-            badges_ = new ArchiveWorkspaceBadges(environment_.workspace, entry.id(), true, this);
+        if (!sameMeeting || !sameWorkspace) {
+            delete badges_;
+            badges_ = environment_.workspace
+                          ? new ArchiveWorkspaceBadges(environment_.workspace, entry.id(), true, this)
+                          : nullptr;
+            placeBadges();
         }
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (open_) {
-                open_(entry_);
-            }
-        });
+        update();
     }
-    const ArchiveEntry& entry() const { return entry_; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (badges_ && badges_->isVisible()) {
-            const QSize hint = badges_->sizeHint();
-            badges_->setGeometry(width() - 4 - hint.width(), (height() - hint.height()) / 2, hint.width(),
-                                 hint.height());
-        }
-    }
+    void resizeEvent(QResizeEvent*) override { placeBadges(); }
     void paintEvent(QPaintEvent*) override {
         const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);
         QPainter painter(this);
@@ -113,7 +124,10 @@ protected:
                          titleMetrics.elidedText(title_, Qt::ElideRight, room));
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
-        const ArchiveEntry entry = entry_;
+        if (!entry_) {
+            return;
+        }
+        const ArchiveEntry entry = *entry_;
         auto open = open_;
         auto* menu = new MeetingContextMenu(
             entry,
@@ -128,7 +142,15 @@ protected:
     }
 
 private:
-    ArchiveEntry entry_;
+    void placeBadges() {
+        if (badges_ && badges_->isVisible()) {
+            const QSize hint = badges_->sizeHint();
+            badges_->setGeometry(width() - 4 - hint.width(), (height() - hint.height()) / 2, hint.width(),
+                                 hint.height());
+        }
+    }
+
+    std::optional<ArchiveEntry> entry_;
     ArchiveCalendarDayCell::Open open_;
     MeetingContextMenu::Environment environment_;
     QString time_;
@@ -136,11 +158,12 @@ private:
     ArchiveWorkspaceBadges* badges_ = nullptr;
 };
 
+namespace {
+
 // "+N more", plain.
 class OverflowLink : public ArchiveCalendarButton {
 public:
-    OverflowLink(const QString& text, QWidget* parent) : ArchiveCalendarButton(parent) {
-        setText(text);
+    explicit OverflowLink(QWidget* parent) : ArchiveCalendarButton(parent) {
         const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);
         setFont(look.caption);
         setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(look.caption).height())));
@@ -159,65 +182,95 @@ protected:
 
 } // namespace
 
-ArchiveCalendarDayCell::ArchiveCalendarDayCell(Inputs inputs, QWidget* parent)
-    : QWidget(parent), inputs_(std::move(inputs)) {
+ArchiveCalendarDayCell::ArchiveCalendarDayCell(QWidget* parent) : QWidget(parent) {
     setObjectName("archiveCalendarDayCell");
+    const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(7, 7, 7, 7);
+    column->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    number_ = new DayNumber(this);
+    number_->setToolTip("Open day");
+    connect(number_, &QAbstractButton::clicked, this, [this] {
+        if (inputs_.showDay) {
+            inputs_.showDay(inputs_.date);
+        }
+    });
+    header->addWidget(number_);
+    header->addStretch(1);
+    count_ = new QLabel(this);
+    count_->setFont(look.caption2);
+    header->addWidget(count_);
+    column->addLayout(header);
+    for (int index = 0; index < 3; ++index) {
+        auto* row = new EntryRow(this);
+        row->hide();
+        column->addWidget(row);
+        rows_.push_back(row);
+    }
+    overflow_ = new OverflowLink(this);
+    overflow_->hide();
+    connect(overflow_, &QAbstractButton::clicked, this, [this] {
+        if (inputs_.showDay) {
+            inputs_.showDay(inputs_.date);
+        }
+    });
+    column->addWidget(overflow_);
+    column->addStretch(1);
+}
+
+ArchiveCalendarDayCell::~ArchiveCalendarDayCell() = default;
+
+std::vector<ArchiveCalendarButton*> ArchiveCalendarDayCell::entryRows() const {
+    return {rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(shownRows_)};
+}
+
+ArchiveCalendarButton* ArchiveCalendarDayCell::overflowButton() const {
+    return overflow_->isHidden() ? nullptr : overflow_;
+}
+
+void ArchiveCalendarDayCell::setInputs(Inputs inputs) {
+    inputs_ = std::move(inputs);
     const ZonedCalendar& calendar = *inputs_.calendar;
     today_ = calendar.isSameDay(inputs_.date, inputs_.today);
     inMonth_ = calendar.isSameMonth(inputs_.date, inputs_.selectedDate);
     selected_ = calendar.isSameDay(inputs_.date, inputs_.selectedDate);
     const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(7, 7, 7, 7);
-    column->setSpacing(4);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
     const std::string number = ArchiveEntryPresentation::format(
         inputs_.date, ArchiveEntryPresentation::DateForm::dayNumber, calendar.localeName(), calendar.timeZoneID());
-    number_ = new DayNumber(QString::fromStdString(number), today_ || selected_, today_, inMonth_, this);
-    number_->setToolTip("Open day");
+    static_cast<DayNumber*>(number_)->set(QString::fromStdString(number), today_ || selected_, today_, inMonth_);
     number_->setAccessibleName(
         QString::fromStdString(ArchiveCalendarRules::dayNumberAccessibleLabel(inputs_.date, calendar)));
     number_->setAccessibleValue(today_ ? "Today" : "");
     number_->setAccessibleSelected(selected_);
-    const Date date = inputs_.date;
-    connect(number_, &QAbstractButton::clicked, this, [this, date] {
-        if (inputs_.showDay) {
-            inputs_.showDay(date);
-        }
-    });
-    header->addWidget(number_);
-    header->addStretch(1);
+
     const std::size_t total = inputs_.entries.size();
+    count_->setVisible(total > 0);
     if (total > 0) {
-        count_ = new QLabel(QString::number(total), this);
-        count_->setFont(look.caption2);
+        count_->setText(QString::number(total));
         QPalette palette = count_->palette();
         palette.setColor(QPalette::WindowText, look.secondary);
         count_->setPalette(palette);
         count_->setAccessibleName(QString::fromStdString(ArchiveCalendarRules::countAccessibleLabel(total)));
-        header->addWidget(count_);
     }
-    column->addLayout(header);
-    const std::size_t visible = std::min<std::size_t>(total, static_cast<std::size_t>(std::max(0, inputs_.maxVisibleEntries)));
-    for (std::size_t index = 0; index < visible; ++index) {
-        auto* row = new EntryRow(*inputs_.entries[index], calendar, inputs_.open, inputs_.environment, this);
-        column->addWidget(row);
-        rows_.push_back(row);
+    const std::size_t limit = static_cast<std::size_t>(std::clamp(inputs_.maxVisibleEntries, 0, 3));
+    shownRows_ = std::min(total, limit);
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (index < shownRows_) {
+            rows_[index]->set(*inputs_.entries[index], calendar, inputs_.open, inputs_.environment);
+        }
+        rows_[index]->setVisible(index < shownRows_);
     }
-    if (total > visible) {
-        overflow_ = new OverflowLink(QString::fromStdString(ArchiveCalendarRules::overflowText(total - visible)), this);
+    const bool overflows = total > shownRows_;
+    if (overflows) {
+        overflow_->setText(QString::fromStdString(ArchiveCalendarRules::overflowText(total - shownRows_)));
         overflow_->setAccessibleName(
             QString::fromStdString(ArchiveCalendarRules::overflowAccessibleLabel(total, inputs_.date, calendar)));
-        connect(overflow_, &QAbstractButton::clicked, this, [this, date] {
-            if (inputs_.showDay) {
-                inputs_.showDay(date);
-            }
-        });
-        column->addWidget(overflow_);
     }
-    column->addStretch(1);
+    overflow_->setVisible(overflows);
+    update();
 }
 
 void ArchiveCalendarDayCell::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace mirvak {
 
@@ -22,7 +23,8 @@ class ArchiveCalendarButton;
 // the day; a row opens its meeting and offers the meeting's menu. Its
 // background is the control colour inside the shown month, the window's
 // outside it. It builds at most `maxVisibleEntries` rows however busy the
-// day is. GUI thread only.
+// day is, and keeps its widgets when given another day (stepping through
+// months makes no widgets). GUI thread only.
 class ArchiveCalendarDayCell : public QWidget {
     Q_OBJECT
 
@@ -40,15 +42,20 @@ public:
         Date today;
     };
 
-    explicit ArchiveCalendarDayCell(Inputs inputs, QWidget* parent = nullptr);
+    explicit ArchiveCalendarDayCell(QWidget* parent = nullptr);
+    ~ArchiveCalendarDayCell() override;
+
+    void setInputs(Inputs inputs);
 
     bool isToday() const { return today_; }
     bool inShownMonth() const { return inMonth_; }
     bool isSelectedDay() const { return selected_; }
     ArchiveCalendarButton* dayNumberButton() const { return number_; }
     QLabel* countLabel() const { return count_; }
-    const std::vector<ArchiveCalendarButton*>& entryRows() const { return rows_; }
-    ArchiveCalendarButton* overflowButton() const { return overflow_; }
+    // The rows shown.
+    std::vector<ArchiveCalendarButton*> entryRows() const;
+    // None when every entry has its row.
+    ArchiveCalendarButton* overflowButton() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,7 +67,9 @@ private:
     bool selected_ = false;
     ArchiveCalendarButton* number_ = nullptr;
     QLabel* count_ = nullptr;
-    std::vector<ArchiveCalendarButton*> rows_;
+    class EntryRow;
+    std::vector<EntryRow*> rows_;
+    std::size_t shownRows_ = 0;
     ArchiveCalendarButton* overflow_ = nullptr;
 };
 

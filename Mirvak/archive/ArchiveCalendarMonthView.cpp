@@ -63,20 +63,23 @@ void ArchiveCalendarMonthView::setInputs(Inputs inputs) {
     const std::vector<std::string> symbols = ArchiveCalendarLayout::weekdaySymbols(inputs_.calendar);
     const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);
     auto* row = static_cast<QHBoxLayout*>(weekdayRow_->layout());
-    for (QLabel* label : weekdays_) {
-        row->removeWidget(label);
-        delete label;
-    }
-    weekdays_.clear();
-    for (const std::string& symbol : symbols) {
-        auto* label = new QLabel(QString::fromStdString(symbol), weekdayRow_);
+    while (weekdays_.size() < symbols.size()) {
+        auto* label = new QLabel(weekdayRow_);
         label->setAlignment(Qt::AlignCenter);
+        row->addWidget(label, 1);
+        weekdays_.push_back(label);
+    }
+    while (weekdays_.size() > symbols.size()) {
+        delete weekdays_.back();
+        weekdays_.pop_back();
+    }
+    for (std::size_t index = 0; index < symbols.size(); ++index) {
+        QLabel* label = weekdays_[index];
+        label->setText(QString::fromStdString(symbols[index]));
         label->setFont(look.captionSemibold);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, look.secondary);
         label->setPalette(palette);
-        row->addWidget(label, 1);
-        weekdays_.push_back(label);
     }
     const int rows = ArchiveCalendarRules::monthRows(groups_.size());
     cellHeight_ = ArchiveCalendarRules::monthCellHeight(scroll_->viewport()->height(), rows);
@@ -85,15 +88,19 @@ void ArchiveCalendarMonthView::setInputs(Inputs inputs) {
 }
 
 void ArchiveCalendarMonthView::makeCells() {
-    // A cell's number or link may be what led here: it goes once the click
-    // is over.
-    for (ArchiveCalendarDayCell* cell : cells_) {
-        cell->hide();
-        cell->deleteLater();
+    // Cells are kept from month to month: only their texts change. Cells
+    // beyond this month's grid go once the click that led here is over.
+    while (cells_.size() > groups_.size()) {
+        cells_.back()->hide();
+        cells_.back()->deleteLater();
+        cells_.pop_back();
     }
-    cells_.clear();
+    while (cells_.size() < groups_.size()) {
+        cells_.push_back(new ArchiveCalendarDayCell(grid_));
+    }
     const Date today = inputs_.now ? inputs_.now() : Date::now();
-    for (const ArchiveDayGroup& group : groups_) {
+    for (std::size_t index = 0; index < groups_.size(); ++index) {
+        const ArchiveDayGroup& group = groups_[index];
         ArchiveCalendarDayCell::Inputs cell;
         cell.date = group.day;
         cell.selectedDate = inputs_.selectedDate;
@@ -104,8 +111,7 @@ void ArchiveCalendarMonthView::makeCells() {
         cell.open = inputs_.open;
         cell.environment = inputs_.environment;
         cell.today = today;
-        auto* made = new ArchiveCalendarDayCell(std::move(cell), grid_);
-        cells_.push_back(made);
+        cells_[index]->setInputs(std::move(cell));
     }
     place();
     for (ArchiveCalendarDayCell* cell : cells_) {
