@@ -62,6 +62,11 @@ protected:
         }
         return QRect(x, y, width, height);
     }
+    // Whether a text is shown; Qt names the role of its labels "label" or
+    // "static" by version.
+    bool textShown(const std::string& text, int seconds = 20) const {
+        return located("label", text, seconds / 2) || located("static", text, seconds / 2);
+    }
     // The role the segmented pickers' buttons have on the bus.
     std::string segmentRole(const std::string& name) const {
         for (const char* candidate : {"toggle button", "check box", "push button"}) {
@@ -97,7 +102,10 @@ TEST_F(ArchiveCalendarWindowTest, WeekDayAndStepsInTheRealWindow) {
 
     auto application = startApplication();
     ASSERT_TRUE(logShows(*application, "Library opened at " + library().string()));
-    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    const std::vector<std::string> windows = waitForWindow("Meetings");
+    ASSERT_EQ(windows.size(), 1u);
+    // Wide enough for the whole week, so every header is on screen.
+    runTool("xdotool", {"windowmove", windows[0], "0", "0", "windowsize", windows[0], "1900", "1040"});
     ASSERT_TRUE(located("list item", "Browse Meetings, 4", 30));
     const std::string modeRole = segmentRole("Calendar");
     ASSERT_FALSE(modeRole.empty()) << "no Calendar segment on the accessibility bus";
@@ -105,15 +113,15 @@ TEST_F(ArchiveCalendarWindowTest, WeekDayAndStepsInTheRealWindow) {
     const std::string periodRole = segmentRole("Week");
     ASSERT_FALSE(periodRole.empty()) << "no Week segment on the accessibility bus";
     ASSERT_TRUE(click(periodRole, "Week"));
-    ASSERT_TRUE(located("label", "4 recordings", 20));
+    ASSERT_TRUE(textShown("4 recordings", 20));
     screenshot("desktop-calendar-week.png");
 
     // Sunday's header opens Sunday.
     const std::string sunday = ArchiveCalendarRules::dayHeaderAccessibleLabel(week->first, 4, calendar);
     ASSERT_TRUE(click("push button", sunday));
-    ASSERT_TRUE(located("label", "4 recordings", 20));
+    ASSERT_TRUE(textShown("4 recordings", 20));
     const std::string dayTitle = ArchiveCalendarRules::title(ArchiveCalendarPeriod::day, week->first, calendar);
-    ASSERT_TRUE(located("label", dayTitle, 20)) << dayTitle;
+    ASSERT_TRUE(textShown(dayTitle, 20)) << dayTitle;
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first scroll, queued after layout
     std::vector<QRect> blocks;
     for (const ArchiveEntry& entry : morning) {
@@ -132,12 +140,12 @@ TEST_F(ArchiveCalendarWindowTest, WeekDayAndStepsInTheRealWindow) {
     // Next and Previous step one day; Today comes back to this week.
     const auto nextDay = calendar.addingDays(week->first, 1);
     ASSERT_TRUE(click("push button", "Next day"));
-    ASSERT_TRUE(located("label", ArchiveCalendarRules::title(ArchiveCalendarPeriod::day, *nextDay, calendar), 20));
-    ASSERT_TRUE(located("label", "1 recording", 20));
+    ASSERT_TRUE(textShown(ArchiveCalendarRules::title(ArchiveCalendarPeriod::day, *nextDay, calendar), 20));
+    ASSERT_TRUE(textShown("1 recording", 20));
     ASSERT_TRUE(click("push button", "Previous day"));
-    ASSERT_TRUE(located("label", dayTitle, 20));
+    ASSERT_TRUE(textShown(dayTitle, 20));
     ASSERT_TRUE(click("push button", "Today"));
-    ASSERT_TRUE(located("label", ArchiveCalendarRules::title(ArchiveCalendarPeriod::day, Date::now(), calendar), 20));
+    ASSERT_TRUE(textShown(ArchiveCalendarRules::title(ArchiveCalendarPeriod::day, Date::now(), calendar), 20));
 
     // Back on Sunday, a block opens its meeting.
     ASSERT_TRUE(click(periodRole, "Week"));
