@@ -96,9 +96,7 @@ QWidget* ArchiveCalendarDayView::grid() const { return grid_; }
 
 void ArchiveCalendarDayView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
-    static const std::vector<ArchiveEntry> none;
-    const std::vector<ArchiveEntry>& rows = inputs_.entries ? *inputs_.entries : none;
-    day_ = ArchiveCalendarLayout::day(inputs_.date, rows, inputs_.calendar, inputs_.pointsPerHour,
+    day_ = ArchiveCalendarLayout::day(inputs_.selectedDate, inputs_.rows(), inputs_.calendar, inputs_.pointsPerHour,
                                       ArchiveCalendarRules::minimumEventHeight);
 
     const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/archive/ArchiveCalendarInputs.h"
 #include "Mirvak/archive/ArchiveCalendarLayout.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
@@ -33,16 +34,7 @@ class ArchiveCalendarDayView : public QWidget {
     Q_OBJECT
 
 public:
-    using Open = std::function<void(const ArchiveEntry&)>;
-    struct Inputs {
-        std::shared_ptr<const std::vector<ArchiveEntry>> entries;
-        Date date;
-        ZonedCalendar calendar = ZonedCalendar::current();
-        Open open;
-        MeetingContextMenu::Environment environment;
-        double pointsPerHour = 76;
-        double timeGutter = 80;
-    };
+    using Inputs = ArchiveCalendarInputs;
 
     explicit ArchiveCalendarDayView(QWidget* parent = nullptr);
     ~ArchiveCalendarDayView() override;

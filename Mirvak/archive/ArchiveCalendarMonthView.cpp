@@ -57,8 +57,7 @@ ArchiveCalendarMonthView::~ArchiveCalendarMonthView() = default;
 
 void ArchiveCalendarMonthView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
-    static const std::vector<ArchiveEntry> none;
-    groups_ = ArchiveCalendarLayout::monthGroups(inputs_.entries ? *inputs_.entries : none, inputs_.selectedDate,
+    groups_ = ArchiveCalendarLayout::monthGroups(inputs_.rows(), inputs_.selectedDate,
                                                  inputs_.calendar);
     const std::vector<std::string> symbols = ArchiveCalendarLayout::weekdaySymbols(inputs_.calendar);
     const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);

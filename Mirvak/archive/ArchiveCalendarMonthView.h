@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/archive/ArchiveCalendarInputs.h"
 #include "Mirvak/archive/ArchiveCalendarLayout.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
@@ -28,16 +29,7 @@ class ArchiveCalendarMonthView : public QWidget {
     Q_OBJECT
 
 public:
-    using Open = std::function<void(const ArchiveEntry&)>;
-    struct Inputs {
-        std::shared_ptr<const std::vector<ArchiveEntry>> entries;
-        Date selectedDate;
-        ZonedCalendar calendar = ZonedCalendar::current();
-        std::function<void(Date)> showDay;
-        Open open;
-        MeetingContextMenu::Environment environment;
-        std::function<Date()> now = Date::now;
-    };
+    using Inputs = ArchiveCalendarInputs;
 
     explicit ArchiveCalendarMonthView(QWidget* parent = nullptr);
     ~ArchiveCalendarMonthView() override;

@@ -1,6 +1,7 @@
 #include "Mirvak/archive/ArchiveCalendarView.h"
 
 #include "Mirvak/archive/ArchiveCalendarDayView.h"
+#include "Mirvak/archive/ArchiveCalendarInputs.h"
 #include "Mirvak/archive/ArchiveCalendarLook.h"
 #include "Mirvak/archive/ArchiveCalendarMonthView.h"
 #include "Mirvak/archive/ArchiveCalendarRules.h"
@@ -215,42 +216,23 @@ void ArchiveCalendarView::redraw() {
             break;
         }
     }
-    const auto showDayAction = [this](Date day) { showDay(day); };
-    const auto open = context_.open;
+    ArchiveCalendarInputs inputs;
+    inputs.entries = entries_;
+    inputs.selectedDate = selected;
+    inputs.calendar = calendar;
+    inputs.showDay = [this](Date day) { showDay(day); };
+    inputs.open = context_.open;
+    inputs.environment = environment;
+    inputs.now = now_;
+    inputs.pointsPerHour = ArchiveCalendarRules::pointsPerHour;
+    inputs.timeGutter = ArchiveCalendarRules::dayTimeGutter;
     if (month_) {
-        ArchiveCalendarMonthView::Inputs inputs;
-        inputs.entries = entries_;
-        inputs.selectedDate = selected;
-        inputs.calendar = calendar;
-        inputs.showDay = showDayAction;
-        inputs.open = open;
-        inputs.environment = environment;
-        inputs.now = now_;
         month_->setInputs(std::move(inputs));
         month_->show();
-    }
-    if (week_) {
-        ArchiveCalendarWeekView::Inputs inputs;
-        inputs.entries = entries_;
-        inputs.selectedDate = selected;
-        inputs.calendar = calendar;
-        inputs.showDay = showDayAction;
-        inputs.open = open;
-        inputs.environment = environment;
-        inputs.pointsPerHour = ArchiveCalendarRules::pointsPerHour;
-        inputs.now = now_;
+    } else if (week_) {
         week_->setInputs(std::move(inputs));
         week_->show();
-    }
-    if (day_) {
-        ArchiveCalendarDayView::Inputs inputs;
-        inputs.entries = entries_;
-        inputs.date = selected;
-        inputs.calendar = calendar;
-        inputs.open = open;
-        inputs.environment = environment;
-        inputs.pointsPerHour = ArchiveCalendarRules::pointsPerHour;
-        inputs.timeGutter = ArchiveCalendarRules::dayTimeGutter;
+    } else if (day_) {
         day_->setInputs(std::move(inputs));
         day_->show();
     }

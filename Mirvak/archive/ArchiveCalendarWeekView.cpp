@@ -134,8 +134,7 @@ double ArchiveCalendarWeekView::columnWidth(const ArchiveCalendarLayout::Day& da
 
 void ArchiveCalendarWeekView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
-    static const std::vector<ArchiveEntry> none;
-    const std::vector<ArchiveEntry>& rows = inputs_.entries ? *inputs_.entries : none;
+    const std::vector<ArchiveEntry>& rows = inputs_.rows();
     days_.clear();
     for (Date day : ArchiveCalendarLayout::weekDays(inputs_.selectedDate, inputs_.calendar)) {
         days_.push_back(ArchiveCalendarLayout::day(day, rows, inputs_.calendar, inputs_.pointsPerHour,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/archive/ArchiveCalendarInputs.h"
 #include "Mirvak/archive/ArchiveCalendarLayout.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
@@ -35,17 +36,7 @@ class ArchiveCalendarWeekView : public QWidget {
     Q_OBJECT
 
 public:
-    using Open = std::function<void(const ArchiveEntry&)>;
-    struct Inputs {
-        std::shared_ptr<const std::vector<ArchiveEntry>> entries;
-        Date selectedDate;
-        ZonedCalendar calendar = ZonedCalendar::current();
-        std::function<void(Date)> showDay;
-        Open open;
-        MeetingContextMenu::Environment environment;
-        double pointsPerHour = 76;
-        std::function<Date()> now = Date::now;
-    };
+    using Inputs = ArchiveCalendarInputs;
     static constexpr double gutter = 48;
 
     explicit ArchiveCalendarWeekView(QWidget* parent = nullptr);
