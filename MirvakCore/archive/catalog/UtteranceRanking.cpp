@@ -21,6 +21,13 @@ constexpr std::size_t kMatchesBeforeReadingLengths = 2048;
 constexpr std::size_t kRememberedPhrases = 4096;
 // A row id without a row in the dense table.
 constexpr std::uint32_t kNoLength = UINT32_MAX;
+// What the phrases kept in memory may take together, and the least share
+// of the rows a phrase must match to be kept (below it, a bit per row costs
+// more than the walk through the index that it saves).
+constexpr std::size_t kKeptPhraseBytes = 32u << 20;
+constexpr std::int64_t kRowsPerKeptMatch = 128;
+// A count of instances that does not fit the count table's byte.
+constexpr std::uint8_t kLargeCount = UINT8_MAX;
 
 // SQLite's variable-length integer: big-endian groups of seven bits, the
 // high bit set on every byte but the last; a ninth byte carries eight.
@@ -93,6 +100,36 @@ std::vector<std::string> phrasesOf(const std::string& expression) {
 int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
     ++*static_cast<std::int64_t*>(count);
     return SQLITE_OK;
+}
+
+// The arithmetic and its order are those of the index's bm25, so that the
+// scores, and with them every tie, are the same to the last bit; both ways
+// of finding the matches score them here.
+constexpr double kK1 = 1.2;
+constexpr double kB = 0.75;
+
+std::vector<double> inverseFrequencies(std::int64_t rows, const std::vector<std::int64_t>& phraseRows) {
+    std::vector<double> inverse;
+    inverse.reserve(phraseRows.size());
+    for (const std::int64_t holding : phraseRows) {
+        double idf = std::log((static_cast<double>(rows - holding) + 0.5) / (static_cast<double>(holding) + 0.5));
+        if (idf <= 0.0) {
+            idf = 1e-6;
+        }
+        inverse.push_back(idf);
+    }
+    return inverse;
+}
+
+double matchScore(const double* frequencies, const std::vector<double>& inverseFrequency, double length,
+                  double averageLength) {
+    double score = 0.0;
+    for (std::size_t phrase = 0; phrase < inverseFrequency.size(); ++phrase) {
+        const double frequency = frequencies[phrase];
+        score += inverseFrequency[phrase] *
+                 ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * length / averageLength)));
+    }
+    return -1.0 * score;
 }
 
 } // namespace
@@ -276,6 +313,7 @@ void UtteranceRanking::forget() {
     denseLengths_.clear();
     phraseRows_.clear();
     phraseRowsState_.clear();
+    forgetPostings();
 }
 
 void UtteranceRanking::registerFunction(SQLiteDatabase& database) {
@@ -293,6 +331,7 @@ void UtteranceRanking::registerFunction(SQLiteDatabase& database) {
     rowids_.clear();
     lengths_.clear();
     denseLengths_.clear();
+    forgetPostings();
 }
 
 void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
@@ -340,68 +379,219 @@ void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
     ++lengthReads_;
 }
 
-std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& database, const std::string& expression) {
-    registerFunction(database);
-    Query query;
+struct UtteranceRanking::Postings {
+    // One bit per row of the dense length table, set where the phrase
+    // occurs; the set bits before each word of `bits`; the number of
+    // instances of each match in row id order, `kLargeCount` meaning that
+    // `largeCounts` holds it.
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint32_t> ranks;
+    std::vector<std::uint8_t> counts;
+    std::unordered_map<std::int64_t, std::uint32_t> largeCounts;
+    std::int64_t rows = 0;
+    std::uint64_t lastUse = 0;
+
+    std::size_t bytes() const {
+        return bits.size() * sizeof(std::uint64_t) + ranks.size() * sizeof(std::uint32_t) + counts.size() +
+               largeCounts.size() * 32;
+    }
+
+    // The instances of the match at bit `bit` of word `word`, which is set.
+    double count(std::size_t word, unsigned bit, std::int64_t rowid) const {
+        const std::uint64_t before = bit == 0 ? 0 : bits[word] & (~std::uint64_t{0} >> (64 - bit));
+        const std::uint8_t small = counts[ranks[word] + static_cast<std::size_t>(__builtin_popcountll(before))];
+        return small == kLargeCount ? static_cast<double>(largeCounts.at(rowid)) : static_cast<double>(small);
+    }
+};
+
+UtteranceRanking::UtteranceRanking() = default;
+UtteranceRanking::~UtteranceRanking() = default;
+
+void UtteranceRanking::forgetPostings() {
+    postings_.clear();
+    postingsBytes_ = 0;
+    postingsState_.clear();
+}
+
+bool UtteranceRanking::worthKeeping(std::int64_t rows) const {
+    return !denseLengths_.empty() && rows >= static_cast<std::int64_t>(kMatchesBeforeReadingLengths) &&
+           rows >= static_cast<std::int64_t>(denseLengths_.size()) / kRowsPerKeptMatch;
+}
+
+void UtteranceRanking::keepPostings(const std::string& phrase, const Query& query) {
+    // Only what the dense length table describes, for the same index.
+    if (!query.lengthsCurrent || query.phrases != 1 || lengthsState_ != postingsState_ ||
+        !worthKeeping(static_cast<std::int64_t>(query.rowids.size()))) {
+        return;
+    }
+    auto kept = std::make_unique<Postings>();
+    const std::size_t span = denseLengths_.size();
+    kept->bits.assign((span + 63) / 64, 0);
+    kept->counts.reserve(query.rowids.size());
+    std::int64_t previous = INT64_MIN;
+    for (std::size_t match = 0; match < query.rowids.size(); ++match) {
+        const std::int64_t rowid = query.rowids[match];
+        // The index yields rows in ascending order; anything else is not
+        // what the table below can hold.
+        if (rowid <= previous || rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<std::int64_t>(span)) {
+            return;
+        }
+        previous = rowid;
+        const auto position = static_cast<std::size_t>(rowid - firstRowid_);
+        kept->bits[position / 64] |= std::uint64_t{1} << (position % 64);
+        const double count = query.frequencies[match];
+        if (count < kLargeCount) {
+            kept->counts.push_back(static_cast<std::uint8_t>(count));
+        } else {
+            kept->counts.push_back(kLargeCount);
+            kept->largeCounts[rowid] = static_cast<std::uint32_t>(count);
+        }
+    }
+    kept->ranks.resize(kept->bits.size());
+    std::uint32_t set = 0;
+    for (std::size_t word = 0; word < kept->bits.size(); ++word) {
+        kept->ranks[word] = set;
+        set += static_cast<std::uint32_t>(__builtin_popcountll(kept->bits[word]));
+    }
+    kept->rows = static_cast<std::int64_t>(query.rowids.size());
+    kept->lastUse = ++postingsUses_;
+    if (kept->bytes() > kKeptPhraseBytes) {
+        return;
+    }
+    if (auto existing = postings_.find(phrase); existing != postings_.end()) {
+        postingsBytes_ -= existing->second->bytes();
+        postings_.erase(existing);
+    }
+    // The least recently used phrases make room.
+    while (!postings_.empty() && postingsBytes_ + kept->bytes() > kKeptPhraseBytes) {
+        auto oldest = std::min_element(postings_.begin(), postings_.end(), [](const auto& left, const auto& right) {
+            return left.second->lastUse < right.second->lastUse;
+        });
+        postingsBytes_ -= oldest->second->bytes();
+        postings_.erase(oldest);
+    }
+    postingsBytes_ += kept->bytes();
+    keptRows_ = query.rows;
+    keptTokens_ = query.tokens;
+    postings_[phrase] = std::move(kept);
+}
+
+void UtteranceRanking::gather(SQLiteDatabase& database, const std::string& expression, const std::string& state,
+                              Query& query) {
     query.owner = this;
     query.database = &database;
     query.phraseTexts = phrasesOf(expression);
     // What was read for earlier searches serves this one only while the
     // index is unchanged.
-    const std::string state = utteranceIndexState(database);
     query.lengthsCurrent = lengthsRead_ && state == lengthsState_;
-    if (state != phraseRowsState_) {
-        phraseRows_.clear();
-        phraseRowsState_ = state;
-    }
     struct Current {
         UtteranceRanking& ranking;
         ~Current() { ranking.query_ = nullptr; }
     } current{*this};
     query_ = &query;
-    {
-        Reused statement(prepared(database, std::string("SELECT ") + kFunctionName +
-                                                "(utterances) FROM utterances WHERE utterances MATCH ?"));
-        statement->bindText(1, expression);
-        while (statement->step()) {
-        }
+    Reused statement(prepared(database, std::string("SELECT ") + kFunctionName +
+                                            "(utterances) FROM utterances WHERE utterances MATCH ?"));
+    statement->bindText(1, expression);
+    while (statement->step()) {
     }
+    if (query.phrases == 1 && query.phraseTexts.size() == 1) {
+        rememberPhraseRows(query.phraseTexts[0], static_cast<std::int64_t>(query.rowids.size()));
+        keepPostings(query.phraseTexts[0], query);
+    }
+}
 
+std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreGathered(const Query& query) {
     std::vector<Scored> scored;
     if (query.rowids.empty()) {
         return scored;
     }
-    if (query.phrases == 1 && query.phraseTexts.size() == 1) {
-        rememberPhraseRows(query.phraseTexts[0], static_cast<std::int64_t>(query.rowids.size()));
+    std::vector<std::int64_t> phraseRows(static_cast<std::size_t>(query.phrases));
+    for (std::size_t phrase = 0; phrase < phraseRows.size(); ++phrase) {
+        phraseRows[phrase] = query.phrases > 1 ? query.phraseRows[phrase] : static_cast<std::int64_t>(query.rowids.size());
     }
-    // The arithmetic and its order are those of the index's bm25, so that
-    // the scores, and with them every tie, are the same to the last bit.
-    const double k1 = 1.2;
-    const double b = 0.75;
+    const std::vector<double> inverseFrequency = inverseFrequencies(query.rows, phraseRows);
     const double averageLength = static_cast<double>(query.tokens) / static_cast<double>(query.rows);
-    std::vector<double> inverseFrequency(static_cast<std::size_t>(query.phrases));
-    for (std::size_t phrase = 0; phrase < inverseFrequency.size(); ++phrase) {
-        const std::int64_t rows = query.phrases > 1 ? query.phraseRows[phrase]
-                                                    : static_cast<std::int64_t>(query.rowids.size());
-        double idf = std::log((query.rows - rows + 0.5) / (rows + 0.5));
-        if (idf <= 0.0) {
-            idf = 1e-6;
-        }
-        inverseFrequency[phrase] = idf;
-    }
     scored.reserve(query.rowids.size());
     const std::size_t phrases = inverseFrequency.size();
     for (std::size_t match = 0; match < query.rowids.size(); ++match) {
-        const double length = query.lengths[match];
-        double score = 0.0;
-        for (std::size_t phrase = 0; phrase < phrases; ++phrase) {
-            const double frequency = query.frequencies[match * phrases + phrase];
-            score += inverseFrequency[phrase] *
-                     ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength)));
-        }
-        scored.push_back({-1.0 * score, query.rowids[match]});
+        scored.push_back({matchScore(&query.frequencies[match * phrases], inverseFrequency, query.lengths[match],
+                                     averageLength),
+                          query.rowids[match]});
     }
     return scored;
+}
+
+std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vector<const Postings*>& phrases) {
+    ++answersFromKeptPhrases_;
+    std::vector<std::int64_t> phraseRows;
+    for (const Postings* postings : phrases) {
+        phraseRows.push_back(postings->rows);
+    }
+    const std::vector<double> inverseFrequency = inverseFrequencies(keptRows_, phraseRows);
+    const double averageLength = static_cast<double>(keptTokens_) / static_cast<double>(keptRows_);
+    std::vector<Scored> scored;
+    std::vector<double> frequencies(phrases.size());
+    const std::size_t words = phrases.front()->bits.size();
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t matches = phrases.front()->bits[word];
+        for (std::size_t phrase = 1; phrase < phrases.size() && matches != 0; ++phrase) {
+            matches &= phrases[phrase]->bits[word];
+        }
+        while (matches != 0) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(matches));
+            matches &= matches - 1;
+            const std::size_t position = word * 64 + bit;
+            const std::int64_t rowid = firstRowid_ + static_cast<std::int64_t>(position);
+            for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+                frequencies[phrase] = phrases[phrase]->count(word, bit, rowid);
+            }
+            scored.push_back({matchScore(frequencies.data(), inverseFrequency,
+                                         static_cast<double>(denseLengths_[position]), averageLength),
+                              rowid});
+        }
+    }
+    return scored;
+}
+
+std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& database, const std::string& expression) {
+    registerFunction(database);
+    const std::string state = utteranceIndexState(database);
+    if (state != phraseRowsState_) {
+        phraseRows_.clear();
+        phraseRowsState_ = state;
+    }
+    if (state != postingsState_) {
+        forgetPostings();
+        postingsState_ = state;
+    }
+    const std::vector<std::string> phrases = phrasesOf(expression);
+    // A common phrase that an earlier query met beside others is read
+    // alone now, once, so that this query and the next can be answered
+    // from memory.
+    if (phrases.size() > 1) {
+        for (const std::string& phrase : phrases) {
+            const auto known = phraseRows_.find(phrase);
+            if (!postings_.contains(phrase) && known != phraseRows_.end() && worthKeeping(known->second)) {
+                Query alone;
+                gather(database, phrase, state, alone);
+            }
+        }
+    }
+    std::vector<const Postings*> kept;
+    for (const std::string& phrase : phrases) {
+        const auto found = postings_.find(phrase);
+        if (found == postings_.end()) {
+            break;
+        }
+        found->second->lastUse = ++postingsUses_;
+        kept.push_back(found->second.get());
+    }
+    if (!phrases.empty() && kept.size() == phrases.size()) {
+        return scoreKept(kept);
+    }
+    Query query;
+    gather(database, expression, state, query);
+    return scoreGathered(query);
 }
 
 } // namespace mirvak

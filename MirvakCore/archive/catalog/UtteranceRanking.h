@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,13 @@ std::string utteranceIndexState(SQLiteDatabase& database);
 // of all utterances are read once into memory and kept while the index's
 // structure record stays the same, so a match costs only its positions.
 //
+// Typing searches for the same few words again and again, and a common
+// word matches a large part of the library, which the index can only walk
+// row by row. So the matches of such a word or phrase (which rows hold it,
+// and how often) are kept in memory while the index is unchanged, within a
+// bound, and a query whose phrases are all kept is answered from them. A
+// phrase that another query found common is read alone once for that.
+//
 // One instance serves one connection at a time; callers serialise their
 // use of it as they do the connection's.
 class UtteranceRanking {
@@ -39,7 +47,8 @@ public:
         std::int64_t rowid = 0;
     };
 
-    UtteranceRanking() = default;
+    UtteranceRanking();
+    ~UtteranceRanking();
     UtteranceRanking(const UtteranceRanking&) = delete;
     UtteranceRanking& operator=(const UtteranceRanking&) = delete;
 
@@ -68,13 +77,26 @@ public:
 
     // How many times the lengths were read from the index (for tests).
     std::size_t lengthReads() const { return lengthReads_; }
+    // How many queries were answered from phrases kept in memory (for tests).
+    std::size_t answersFromKeptPhrases() const { return answersFromKeptPhrases_; }
 
     // What the ranking function gathers for one query; named here so that
     // the function, registered with SQLite, can reach the running one.
     struct Query;
     Query* currentQuery() const;
 
+    // The matches of one phrase kept in memory.
+    struct Postings;
+
 private:
+    // Runs `expression` through the index, gathering every match.
+    void gather(SQLiteDatabase& database, const std::string& expression, const std::string& state, Query& query);
+    std::vector<Scored> scoreGathered(const Query& query);
+    std::vector<Scored> scoreKept(const std::vector<const Postings*>& phrases);
+    // Whether a phrase matching `rows` rows is worth keeping.
+    bool worthKeeping(std::int64_t rows) const;
+    void keepPostings(const std::string& phrase, const Query& query);
+    void forgetPostings();
     void registerFunction(SQLiteDatabase& database);
     void refreshLengths(SQLiteDatabase& database);
     void rememberPhraseRows(const std::string& phrase, std::int64_t rows);
@@ -93,6 +115,15 @@ private:
     // count), for the index state `phraseRowsState_`.
     std::string phraseRowsState_;
     std::unordered_map<std::string, std::int64_t> phraseRows_;
+    // Kept phrases by their text in the expression, for the index state
+    // `postingsState_`, with the index's row and token totals of that state.
+    std::string postingsState_;
+    std::unordered_map<std::string, std::unique_ptr<Postings>> postings_;
+    std::size_t postingsBytes_ = 0;
+    std::uint64_t postingsUses_ = 0;
+    std::int64_t keptRows_ = 0;
+    std::int64_t keptTokens_ = 0;
+    std::size_t answersFromKeptPhrases_ = 0;
     Query* query_ = nullptr;
     std::map<std::string, SQLiteStatement> statements_;
 };
