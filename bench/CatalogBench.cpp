@@ -220,8 +220,13 @@ double processCPUSeconds() {
 }
 
 // Wall time is the benchmark's own; cpu_s counts the reading threads too.
+// The first refresh of a freshly opened catalog reads every folder (its
+// wall time is first_s); the figures are those of the refreshes after it.
 void BM_RefreshUnchangedLibrary(benchmark::State& state) {
     Library& lib = library();
+    const auto first = Clock::now();
+    lib.catalog->refresh(*lib.archive);
+    state.counters["first_s"] = secondsSince(first);
     double cpu = 0;
     for (auto _ : state) {
         const double before = processCPUSeconds();

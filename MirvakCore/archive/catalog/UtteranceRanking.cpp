@@ -121,16 +121,47 @@ std::vector<double> inverseFrequencies(std::int64_t rows, const std::vector<std:
     return inverse;
 }
 
+// What one phrase adds to a match's score.
+double phraseScore(double inverseFrequency, double frequency, double length, double averageLength) {
+    return inverseFrequency * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * length / averageLength)));
+}
+
 double matchScore(const double* frequencies, const std::vector<double>& inverseFrequency, double length,
                   double averageLength) {
     double score = 0.0;
     for (std::size_t phrase = 0; phrase < inverseFrequency.size(); ++phrase) {
-        const double frequency = frequencies[phrase];
-        score += inverseFrequency[phrase] *
-                 ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * length / averageLength)));
+        score += phraseScore(inverseFrequency[phrase], frequencies[phrase], length, averageLength);
     }
     return -1.0 * score;
 }
+
+// What a phrase adds to the score of a match that holds it once, by the
+// match's length: most matches of a common word hold it once, and their
+// lengths are few. The same function computes the table and the rest, so
+// that every score is the one computed without it.
+class SingleInstanceScores {
+public:
+    static constexpr std::uint32_t kLengths = 1024;
+    SingleInstanceScores(double inverseFrequency, double averageLength)
+        : inverseFrequency_(inverseFrequency), averageLength_(averageLength), known_(kLengths, false),
+          scores_(kLengths) {}
+    double operator()(double frequency, std::uint32_t length) {
+        if (frequency != 1.0 || length >= kLengths) {
+            return phraseScore(inverseFrequency_, frequency, static_cast<double>(length), averageLength_);
+        }
+        if (!known_[length]) {
+            scores_[length] = phraseScore(inverseFrequency_, 1.0, static_cast<double>(length), averageLength_);
+            known_[length] = true;
+        }
+        return scores_[length];
+    }
+
+private:
+    double inverseFrequency_;
+    double averageLength_;
+    std::vector<bool> known_;
+    std::vector<double> scores_;
+};
 
 } // namespace
 
@@ -433,7 +464,8 @@ void UtteranceRanking::keepPostings(const std::string& phrase, const Query& quer
         const std::int64_t rowid = query.rowids[match];
         // The index yields rows in ascending order; anything else is not
         // what the table below can hold.
-        if (rowid <= previous || rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<std::int64_t>(span)) {
+        if (rowid <= previous || rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<std::int64_t>(span) ||
+            denseLengths_[static_cast<std::size_t>(rowid - firstRowid_)] == kNoLength) {
             return;
         }
         previous = rowid;
@@ -529,8 +561,16 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vec
     }
     const std::vector<double> inverseFrequency = inverseFrequencies(keptRows_, phraseRows);
     const double averageLength = static_cast<double>(keptTokens_) / static_cast<double>(keptRows_);
+    std::vector<SingleInstanceScores> phraseScores;
+    for (const double inverse : inverseFrequency) {
+        phraseScores.emplace_back(inverse, averageLength);
+    }
     std::vector<Scored> scored;
-    std::vector<double> frequencies(phrases.size());
+    std::int64_t fewest = phrases.front()->rows;
+    for (const Postings* postings : phrases) {
+        fewest = std::min(fewest, postings->rows);
+    }
+    scored.reserve(static_cast<std::size_t>(fewest));
     const std::size_t words = phrases.front()->bits.size();
     for (std::size_t word = 0; word < words; ++word) {
         std::uint64_t matches = phrases.front()->bits[word];
@@ -542,12 +582,12 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vec
             matches &= matches - 1;
             const std::size_t position = word * 64 + bit;
             const std::int64_t rowid = firstRowid_ + static_cast<std::int64_t>(position);
+            const std::uint32_t length = denseLengths_[position];
+            double score = 0.0;
             for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
-                frequencies[phrase] = phrases[phrase]->count(word, bit, rowid);
+                score += phraseScores[phrase](phrases[phrase]->count(word, bit, rowid), length);
             }
-            scored.push_back({matchScore(frequencies.data(), inverseFrequency,
-                                         static_cast<double>(denseLengths_[position]), averageLength),
-                              rowid});
+            scored.push_back({-1.0 * score, rowid});
         }
     }
     return scored;
