@@ -526,7 +526,8 @@ void UtteranceRanking::gather(SQLiteDatabase& database, const std::string& expre
     statement->bindText(1, expression);
     while (statement->step()) {
     }
-    if (query.phrases == 1 && query.phraseTexts.size() == 1) {
+    // One quoted phrase; its matches are the rows that hold it.
+    if (query.phraseTexts.size() == 1) {
         rememberPhraseRows(query.phraseTexts[0], static_cast<std::int64_t>(query.rowids.size()));
         keepPostings(query.phraseTexts[0], query);
     }
@@ -605,15 +606,19 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& da
         postingsState_ = state;
     }
     const std::vector<std::string> phrases = phrasesOf(expression);
-    // A common phrase that an earlier query met beside others is read
-    // alone now, once, so that this query and the next can be answered
-    // from memory.
+    // Beside others, a phrase whose rows are not known yet is read alone
+    // first: its rows have to be counted for its weight anyway, which walks
+    // all of them, and so a common one is kept for this query and the next.
+    // A common phrase that was only counted before is read alone once.
     if (phrases.size() > 1) {
         for (const std::string& phrase : phrases) {
             const auto known = phraseRows_.find(phrase);
-            if (!postings_.contains(phrase) && known != phraseRows_.end() && worthKeeping(known->second)) {
+            if (!postings_.contains(phrase) && (known == phraseRows_.end() || worthKeeping(known->second))) {
                 Query alone;
                 gather(database, phrase, state, alone);
+            }
+            if (const auto counted = phraseRows_.find(phrase); counted != phraseRows_.end() && counted->second == 0) {
+                return {};
             }
         }
     }

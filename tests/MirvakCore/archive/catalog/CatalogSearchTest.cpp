@@ -330,6 +330,11 @@ TEST_F(CatalogSearchOrder, CommonWordsKeptInMemoryKeepTheOrderAcrossWrites) {
                                           "mic", "base.en", "en", {}));
         expectTheSingleStatementsOrder(40);
     }
+    // A word that no utterance holds, beside kept ones, matches nothing.
+    for (const std::string query : {"omega alpha", "alpha omega", "alpha \"beta omega\" gamma"}) {
+        EXPECT_TRUE(catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10).empty()) << query;
+        EXPECT_TRUE(referenceHits(*raw, query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10).empty());
+    }
 }
 
 // How rare each word is weighs it against the others, and writes change
