@@ -11,12 +11,15 @@
 #include "MirvakCore/platform/XdgPaths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -137,6 +140,10 @@ private:
 // Entries are visited in name order, each folder
 // before the entries after it, which fixes the order of meetings that
 // started at the same instant.
+// The least entries of the library's root that one thread of a listing
+// walks: below it, starting threads costs more than they save.
+constexpr std::size_t kEntriesPerRun = 64;
+
 struct Walk {
     struct Frame {
         FileDescriptor folder;
@@ -154,6 +161,7 @@ struct Walk {
     // met (which becomes the cache when the walk is done).
     Archive::ManifestCache* cache = nullptr;
     std::unordered_map<std::string, Archive::ManifestCache::Decoded> met;
+    std::size_t decoded = 0;
 
     Meeting readManifest(int folder, const std::string& name, const fs::path& location) {
         if (!cache) {
@@ -174,12 +182,14 @@ struct Walk {
         const std::string key = location.string();
         if (auto known = cache->manifests.find(key);
             known != cache->manifests.end() && known->second.identity == identity) {
+            // Walks of other parts of the library may look into the cache
+            // meanwhile, so it keeps its entries; it is replaced when the
+            // listing is done.
             auto& kept = met.emplace(key, std::move(known->second)).first->second;
-            cache->manifests.erase(known);
             return kept.meeting;
         }
         Meeting meeting = Meeting::fromJSON(json::parse(readAllFromDescriptor(file->get(), key, "Cannot read")));
-        ++cache->decodedByLastListing;
+        ++decoded;
         met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, meeting});
         return meeting;
     }
@@ -263,6 +273,11 @@ struct Walk {
         if (!enter(stack, std::move(root), path, 0)) {
             return;
         }
+        run(stack);
+    }
+
+    // Walks the entries of the frames on `stack`, depth first.
+    void run(std::vector<Frame>& stack) {
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.next == frame.names.size()) {
@@ -485,12 +500,77 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
     if (cache) {
         cache->decodedByLastListing = 0;
     }
-    walk.run(std::move(rootFolder), root_);
+    std::vector<Walk::Frame> stack;
+    if (!walk.enter(stack, std::move(rootFolder), root_, 0)) {
+        std::rethrow_exception(walk.failure);
+    }
+    // A large library is walked on several threads, each through a run of
+    // the root's entries in their order; the runs' findings joined in that
+    // order are those of one walk, and the first failure in it fails the
+    // listing as it would have stopped the walk. Problems that are reported
+    // rather than thrown, and folders that are not the kernel's, keep the
+    // one walk, whose callbacks may not expect other threads.
+    const std::vector<std::string>& names = stack.back().names;
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 16);
+    const std::size_t runs = std::min<std::size_t>(names.size() / kEntriesPerRun, threads * 4);
+    if (report || folders_ != LibraryFolders::system() || runs < 2) {
+        walk.run(stack);
+    } else {
+        std::vector<Walk> parts;
+        parts.reserve(runs);
+        for (std::size_t part = 0; part < runs; ++part) {
+            parts.push_back(Walk{*folders_, report, {}, nullptr, cache, {}});
+        }
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        auto work = [&] {
+            for (std::size_t part = next++; part < runs; part = next++) {
+                try {
+                    const std::size_t first = names.size() * part / runs;
+                    const std::size_t end = names.size() * (part + 1) / runs;
+                    FileDescriptor folder(::fcntl(stack.back().folder.get(), F_DUPFD_CLOEXEC, 0));
+                    if (!folder) {
+                        throw PosixError(errno, root_.string(), "Cannot read library");
+                    }
+                    std::vector<Walk::Frame> own;
+                    own.push_back(Walk::Frame{std::move(folder), root_,
+                                              std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                       names.begin() + static_cast<std::ptrdiff_t>(end)),
+                                              0, 0});
+                    parts[part].run(own);
+                } catch (...) {
+                    std::lock_guard guard(failureLock);
+                    failure = std::current_exception();
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t worker = 1; worker < std::min(threads, runs); ++worker) {
+                workers.emplace_back(work);
+            }
+            work();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        for (Walk& part : parts) {
+            if (part.failure) {
+                std::rethrow_exception(part.failure);
+            }
+            walk.sessions.insert(walk.sessions.end(), std::make_move_iterator(part.sessions.begin()),
+                                 std::make_move_iterator(part.sessions.end()));
+            walk.met.merge(part.met);
+            walk.decoded += part.decoded;
+        }
+    }
     if (walk.failure) {
         std::rethrow_exception(walk.failure);
     }
     if (cache) {
         cache->manifests = std::move(walk.met);
+        cache->decodedByLastListing = walk.decoded;
     }
     std::stable_sort(walk.sessions.begin(), walk.sessions.end(),
                      [](const Session& a, const Session& b) { return a.second.startedAt > b.second.startedAt; });
