@@ -26,6 +26,10 @@ constexpr std::uint32_t kNoLength = UINT32_MAX;
 // more than the walk through the index that it saves).
 constexpr std::size_t kKeptPhraseBytes = 32u << 20;
 constexpr std::int64_t kRowsPerKeptMatch = 128;
+// The least share of the rows a phrase met beside others must match to be
+// read alone for keeping: reading it costs a walk through all its rows,
+// which the index's intersection with a rarer phrase mostly skips.
+constexpr std::int64_t kRowsPerMatchReadAlone = 32;
 // A count of instances that does not fit the count table's byte.
 constexpr std::uint8_t kLargeCount = UINT8_MAX;
 
@@ -606,14 +610,17 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& da
         postingsState_ = state;
     }
     const std::vector<std::string> phrases = phrasesOf(expression);
-    // Beside others, a phrase whose rows are not known yet is read alone
-    // first: its rows have to be counted for its weight anyway, which walks
-    // all of them, and so a common one is kept for this query and the next.
-    // A common phrase that was only counted before is read alone once.
+    // A common phrase that an earlier query met beside others is read
+    // alone now, once, so that this query and the next can be answered
+    // from memory. (One not met before is left to the index, which
+    // intersects rare phrases without walking the common ones' rows, and
+    // counts its rows on the way.) A phrase known to be in no row ends the
+    // search.
     if (phrases.size() > 1) {
         for (const std::string& phrase : phrases) {
             const auto known = phraseRows_.find(phrase);
-            if (!postings_.contains(phrase) && (known == phraseRows_.end() || worthKeeping(known->second))) {
+            if (!postings_.contains(phrase) && known != phraseRows_.end() && worthKeeping(known->second) &&
+                known->second >= static_cast<std::int64_t>(denseLengths_.size()) / kRowsPerMatchReadAlone) {
                 Query alone;
                 gather(database, phrase, state, alone);
             }

@@ -140,9 +140,11 @@ private:
 // Entries are visited in name order, each folder
 // before the entries after it, which fixes the order of meetings that
 // started at the same instant.
-// The least entries of the library's root that one thread of a listing
-// walks: below it, starting threads costs more than they save.
-constexpr std::size_t kEntriesPerRun = 64;
+// A listing on several threads hands them the folders at one depth of the
+// library (the first depth with at least this many, up to the last depth
+// tried), each to be walked whole by one thread.
+constexpr std::size_t kFoldersForThreads = 64;
+constexpr std::size_t kDeepestSplit = 4;
 
 struct Walk {
     struct Frame {
@@ -162,6 +164,16 @@ struct Walk {
     Archive::ManifestCache* cache = nullptr;
     std::unordered_map<std::string, Archive::ManifestCache::Decoded> met;
     std::size_t decoded = 0;
+    // With a depth to split at, folders at that depth are not entered but
+    // set aside, in walk order, each with the number of sessions found
+    // before it.
+    std::optional<std::size_t> splitDepth{};
+    struct SetAside {
+        FileDescriptor folder;
+        fs::path path;
+        std::size_t sessionsBefore = 0;
+    };
+    std::vector<SetAside> setAside{};
 
     Meeting readManifest(int folder, const std::string& name, const fs::path& location) {
         if (!cache) {
@@ -183,9 +195,10 @@ struct Walk {
         if (auto known = cache->manifests.find(key);
             known != cache->manifests.end() && known->second.identity == identity) {
             // Walks of other parts of the library may look into the cache
-            // meanwhile, so it keeps its entries; it is replaced when the
-            // listing is done.
-            auto& kept = met.emplace(key, std::move(known->second)).first->second;
+            // meanwhile, and a walk above them may read the same manifest
+            // again, so the cache keeps its entries; it is replaced when
+            // the listing is done.
+            auto& kept = met.emplace(key, known->second).first->second;
             return kept.meeting;
         }
         Meeting meeting = Meeting::fromJSON(json::parse(readAllFromDescriptor(file->get(), key, "Cannot read")));
@@ -264,6 +277,10 @@ struct Walk {
             return problem(location,
                            std::make_exception_ptr(PosixError(ENAMETOOLONG, location.string(), "Cannot open")),
                            false);
+        }
+        if (splitDepth && depth == *splitDepth) {
+            setAside.push_back(SetAside{std::move(child), location, sessions.size()});
+            return true;
         }
         return enter(stack, std::move(child), location, depth); // `frame` may move here
     }
@@ -500,70 +517,84 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
     if (cache) {
         cache->decodedByLastListing = 0;
     }
-    std::vector<Walk::Frame> stack;
-    if (!walk.enter(stack, std::move(rootFolder), root_, 0)) {
-        std::rethrow_exception(walk.failure);
-    }
-    // A large library is walked on several threads, each through a run of
-    // the root's entries in their order; the runs' findings joined in that
-    // order are those of one walk, and the first failure in it fails the
-    // listing as it would have stopped the walk. Problems that are reported
-    // rather than thrown, and folders that are not the kernel's, keep the
-    // one walk, whose callbacks may not expect other threads.
-    const std::vector<std::string>& names = stack.back().names;
+    // A large library is walked on several threads: the folders at one
+    // depth are set aside by a walk above them and each walked whole by one
+    // thread; their findings put in their places are those of one walk,
+    // and the first failure in walk order fails the listing as it would
+    // have stopped the walk. Problems that are reported rather than thrown,
+    // and folders that are not the kernel's, keep the one walk, whose
+    // callbacks may not expect other threads.
     const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 16);
-    const std::size_t runs = std::min<std::size_t>(names.size() / kEntriesPerRun, threads * 4);
-    if (report || folders_ != LibraryFolders::system() || runs < 2) {
-        walk.run(stack);
+    if (report || folders_ != LibraryFolders::system() || threads < 2) {
+        walk.run(std::move(rootFolder), root_);
     } else {
+        for (std::size_t depth = 1;; ++depth) {
+            Walk above{*folders_, report, {}, nullptr, cache, {}};
+            above.splitDepth = depth;
+            FileDescriptor root(::fcntl(rootFolder.get(), F_DUPFD_CLOEXEC, 0));
+            if (!root) {
+                throw PosixError(errno, root_.string(), "Cannot read library");
+            }
+            above.run(std::move(root), root_);
+            if (above.setAside.size() >= kFoldersForThreads || depth == kDeepestSplit || above.failure ||
+                above.setAside.empty()) {
+                walk.sessions = std::move(above.sessions);
+                walk.failure = above.failure;
+                walk.met = std::move(above.met);
+                walk.decoded = above.decoded;
+                walk.splitDepth = above.splitDepth;
+                walk.setAside = std::move(above.setAside);
+                break;
+            }
+        }
         std::vector<Walk> parts;
-        parts.reserve(runs);
-        for (std::size_t part = 0; part < runs; ++part) {
+        parts.reserve(walk.setAside.size());
+        for (std::size_t part = 0; part < walk.setAside.size(); ++part) {
             parts.push_back(Walk{*folders_, report, {}, nullptr, cache, {}});
         }
         std::atomic<std::size_t> next{0};
-        std::exception_ptr failure;
-        std::mutex failureLock;
+        std::vector<std::exception_ptr> errors(parts.size());
         auto work = [&] {
-            for (std::size_t part = next++; part < runs; part = next++) {
+            for (std::size_t part = next++; part < parts.size(); part = next++) {
                 try {
-                    const std::size_t first = names.size() * part / runs;
-                    const std::size_t end = names.size() * (part + 1) / runs;
-                    FileDescriptor folder(::fcntl(stack.back().folder.get(), F_DUPFD_CLOEXEC, 0));
-                    if (!folder) {
-                        throw PosixError(errno, root_.string(), "Cannot read library");
+                    Walk::SetAside& folder = walk.setAside[part];
+                    std::vector<Walk::Frame> stack;
+                    if (parts[part].enter(stack, std::move(folder.folder), folder.path, *walk.splitDepth)) {
+                        parts[part].run(stack);
                     }
-                    std::vector<Walk::Frame> own;
-                    own.push_back(Walk::Frame{std::move(folder), root_,
-                                              std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
-                                                                       names.begin() + static_cast<std::ptrdiff_t>(end)),
-                                              0, 0});
-                    parts[part].run(own);
                 } catch (...) {
-                    std::lock_guard guard(failureLock);
-                    failure = std::current_exception();
+                    errors[part] = std::current_exception();
                 }
             }
         };
         {
             std::vector<std::jthread> workers;
-            for (std::size_t worker = 1; worker < std::min(threads, runs); ++worker) {
+            for (std::size_t worker = 1; worker < std::min(threads, parts.size()); ++worker) {
                 workers.emplace_back(work);
             }
             work();
         }
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        for (Walk& part : parts) {
-            if (part.failure) {
-                std::rethrow_exception(part.failure);
+        std::vector<Session> joined;
+        std::size_t taken = 0;
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            if (errors[part]) {
+                std::rethrow_exception(errors[part]);
             }
-            walk.sessions.insert(walk.sessions.end(), std::make_move_iterator(part.sessions.begin()),
-                                 std::make_move_iterator(part.sessions.end()));
-            walk.met.merge(part.met);
-            walk.decoded += part.decoded;
+            if (parts[part].failure) {
+                std::rethrow_exception(parts[part].failure);
+            }
+            const std::size_t before = walk.setAside[part].sessionsBefore;
+            joined.insert(joined.end(), std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(taken)),
+                          std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(before)));
+            taken = before;
+            joined.insert(joined.end(), std::make_move_iterator(parts[part].sessions.begin()),
+                          std::make_move_iterator(parts[part].sessions.end()));
+            walk.met.merge(parts[part].met);
+            walk.decoded += parts[part].decoded;
         }
+        joined.insert(joined.end(), std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(taken)),
+                      std::make_move_iterator(walk.sessions.end()));
+        walk.sessions = std::move(joined);
     }
     if (walk.failure) {
         std::rethrow_exception(walk.failure);

@@ -406,6 +406,28 @@ TEST_F(ArchiveLibrary, ALargeLibraryListsAsOneWalkAndFailsOnTheFirstDamage) {
     EXPECT_THROW(archive.sessions(), CatalogError);
 }
 
+// Meetings in folders by date lie four folders down; the listing splits
+// there and still lists as the one walk does.
+TEST_F(ArchiveLibrary, ALargeLibraryByDateListsAsOneWalk) {
+    for (int index = 0; index < 150; ++index) {
+        char folder[32];
+        std::snprintf(folder, sizeof folder, "2024/03/%02d/m%03d", 1 + index % 10, index);
+        char start[32];
+        std::snprintf(start, sizeof start, "2024-03-%02dT%02d:00:00Z", 1 + index % 10, index % 3);
+        place(root / folder, meetingAt("m" + std::to_string(index), start));
+    }
+    place(root / "2024/03/05/m007/transcripts/nested", meetingAt("nested", "2024-03-05T01:00:00Z"));
+    Archive::ManifestCache cache;
+    std::vector<Report> reports;
+    const std::vector<std::string> walked = ids(listWithReports(reports));
+    ASSERT_EQ(walked.size(), 151u);
+    EXPECT_EQ(ids(archive.sessions({}, cache)), walked);
+    EXPECT_EQ(cache.decodedByLastListing, 151u);
+    EXPECT_EQ(ids(archive.sessions({}, cache)), walked);
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+    EXPECT_EQ(ids(archive.sessions()), walked);
+}
+
 TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {
     const fs::path outside = place(temporary.path() / "Outside", meetingAt("O", "2024-03-05T09:00:00Z"));
     fs::create_directories(root / "m");
