@@ -558,11 +558,13 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreGathered(const Quer
     return scored;
 }
 
-std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vector<const Postings*>& phrases) {
+std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vector<const Postings*>& phrases,
+                                                                  const std::vector<Query>& alone) {
     ++answersFromKeptPhrases_;
     std::vector<std::int64_t> phraseRows;
-    for (const Postings* postings : phrases) {
-        phraseRows.push_back(postings->rows);
+    for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+        phraseRows.push_back(phrases[phrase] ? phrases[phrase]->rows
+                                             : static_cast<std::int64_t>(alone[phrase].rowids.size()));
     }
     const std::vector<double> inverseFrequency = inverseFrequencies(keptRows_, phraseRows);
     const double averageLength = static_cast<double>(keptTokens_) / static_cast<double>(keptRows_);
@@ -571,11 +573,60 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vec
         phraseScores.emplace_back(inverse, averageLength);
     }
     std::vector<Scored> scored;
-    std::int64_t fewest = phrases.front()->rows;
-    for (const Postings* postings : phrases) {
-        fewest = std::min(fewest, postings->rows);
+    scored.reserve(static_cast<std::size_t>(*std::min_element(phraseRows.begin(), phraseRows.end())));
+    const auto scoreAt = [&](std::size_t position, const std::vector<std::size_t>& matchOf) {
+        const std::size_t word = position / 64;
+        const auto bit = static_cast<unsigned>(position % 64);
+        const std::int64_t rowid = firstRowid_ + static_cast<std::int64_t>(position);
+        const std::uint32_t length = denseLengths_[position];
+        double score = 0.0;
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            const double frequency = phrases[phrase] ? phrases[phrase]->count(word, bit, rowid)
+                                                     : alone[phrase].frequencies[matchOf[phrase]];
+            score += phraseScores[phrase](frequency, length);
+        }
+        scored.push_back({-1.0 * score, rowid});
+    };
+
+    // The phrase read alone with the fewest matches leads; the others
+    // follow it through their rows in ascending order.
+    std::optional<std::size_t> leader;
+    for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+        if (!phrases[phrase] && (!leader || alone[phrase].rowids.size() < alone[*leader].rowids.size())) {
+            leader = phrase;
+        }
     }
-    scored.reserve(static_cast<std::size_t>(fewest));
+    if (leader) {
+        std::vector<std::size_t> matchOf(phrases.size(), 0);
+        const std::size_t span = denseLengths_.size();
+        for (std::size_t match = 0; match < alone[*leader].rowids.size(); ++match) {
+            const std::int64_t rowid = alone[*leader].rowids[match];
+            if (rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<std::int64_t>(span)) {
+                continue; // no kept phrase holds it
+            }
+            const auto position = static_cast<std::size_t>(rowid - firstRowid_);
+            bool everyPhrase = true;
+            for (std::size_t phrase = 0; phrase < phrases.size() && everyPhrase; ++phrase) {
+                if (phrases[phrase]) {
+                    everyPhrase = (phrases[phrase]->bits[position / 64] >> (position % 64)) & 1u;
+                } else if (phrase == *leader) {
+                    matchOf[phrase] = match;
+                } else {
+                    const std::vector<std::int64_t>& rows = alone[phrase].rowids;
+                    std::size_t& at = matchOf[phrase];
+                    while (at < rows.size() && rows[at] < rowid) {
+                        ++at;
+                    }
+                    everyPhrase = at < rows.size() && rows[at] == rowid;
+                }
+            }
+            if (everyPhrase) {
+                scoreAt(position, matchOf);
+            }
+        }
+        return scored;
+    }
+    const std::vector<std::size_t> none;
     const std::size_t words = phrases.front()->bits.size();
     for (std::size_t word = 0; word < words; ++word) {
         std::uint64_t matches = phrases.front()->bits[word];
@@ -585,14 +636,7 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vec
         while (matches != 0) {
             const auto bit = static_cast<unsigned>(__builtin_ctzll(matches));
             matches &= matches - 1;
-            const std::size_t position = word * 64 + bit;
-            const std::int64_t rowid = firstRowid_ + static_cast<std::int64_t>(position);
-            const std::uint32_t length = denseLengths_[position];
-            double score = 0.0;
-            for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
-                score += phraseScores[phrase](phrases[phrase]->count(word, bit, rowid), length);
-            }
-            scored.push_back({-1.0 * score, rowid});
+            scoreAt(word * 64 + bit, none);
         }
     }
     return scored;
@@ -630,16 +674,46 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& da
         }
     }
     std::vector<const Postings*> kept;
+    std::size_t keptCount = 0;
     for (const std::string& phrase : phrases) {
         const auto found = postings_.find(phrase);
-        if (found == postings_.end()) {
-            break;
+        kept.push_back(found == postings_.end() ? nullptr : found->second.get());
+        if (found != postings_.end()) {
+            found->second->lastUse = ++postingsUses_;
+            ++keptCount;
         }
-        found->second->lastUse = ++postingsUses_;
-        kept.push_back(found->second.get());
     }
-    if (!phrases.empty() && kept.size() == phrases.size()) {
-        return scoreKept(kept);
+    if (!phrases.empty() && keptCount == phrases.size()) {
+        return scoreKept(kept, {});
+    }
+    // Beside a kept phrase, the others are read alone: their matches are
+    // fewer than those the index would walk to intersect them with it.
+    if (keptCount > 0) {
+        std::vector<Query> alone(phrases.size());
+        bool ascending = true;
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            if (kept[phrase]) {
+                continue;
+            }
+            gather(database, phrases[phrase], state, alone[phrase]);
+            if (alone[phrase].rowids.empty()) {
+                return {};
+            }
+            ascending = ascending && alone[phrase].phrases == 1 &&
+                        std::is_sorted(alone[phrase].rowids.begin(), alone[phrase].rowids.end());
+        }
+        // Reading may have changed what is kept (a phrase kept now, others
+        // making room for it): only the pointers taken now are sure.
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            const auto found = postings_.find(phrases[phrase]);
+            if (kept[phrase] && found == postings_.end()) {
+                ascending = false;
+            }
+            kept[phrase] = kept[phrase] && found != postings_.end() ? found->second.get() : nullptr;
+        }
+        if (ascending && lengthsState_ == postingsState_ && !denseLengths_.empty()) {
+            return scoreKept(kept, alone);
+        }
     }
     Query query;
     gather(database, expression, state, query);

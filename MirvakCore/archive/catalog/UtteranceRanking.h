@@ -92,7 +92,9 @@ private:
     // Runs `expression` through the index, gathering every match.
     void gather(SQLiteDatabase& database, const std::string& expression, const std::string& state, Query& query);
     std::vector<Scored> scoreGathered(const Query& query);
-    std::vector<Scored> scoreKept(const std::vector<const Postings*>& phrases);
+    // From phrases kept in memory and, where a phrase is not kept (null),
+    // its matches read alone from the index (in the same place of `alone`).
+    std::vector<Scored> scoreKept(const std::vector<const Postings*>& phrases, const std::vector<Query>& alone);
     // Whether a phrase matching `rows` rows is worth keeping.
     bool worthKeeping(std::int64_t rows) const;
     void keepPostings(const std::string& phrase, const Query& query);

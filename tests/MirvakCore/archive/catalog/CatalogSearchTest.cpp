@@ -330,6 +330,21 @@ TEST_F(CatalogSearchOrder, CommonWordsKeptInMemoryKeepTheOrderAcrossWrites) {
                                           "mic", "base.en", "en", {}));
         expectTheSingleStatementsOrder(40);
     }
+    // Kept words beside phrases that are too rare to keep, with filters.
+    for (const std::string query : {"alpha \"beta gamma\"", "\"delta zeta\" epsilon beta", "\"zeta zeta\" alpha",
+                                    "gamma \"alpha beta gamma\""}) {
+        for (const auto& provider : {std::optional<std::string>(), std::optional<std::string>("zoom")}) {
+            for (const std::int64_t limit : {1, 10, 1000}) {
+                std::vector<std::string> found;
+                for (const TranscriptSearchHit& hit :
+                     catalog->search(query, provider, std::nullopt, std::nullopt, std::nullopt, limit)) {
+                    found.push_back(hit.id());
+                }
+                EXPECT_EQ(found, referenceHits(*raw, query, provider, std::nullopt, std::nullopt, std::nullopt, limit))
+                    << query << " limit " << limit;
+            }
+        }
+    }
     // A word that no utterance holds, beside kept ones, matches nothing.
     for (const std::string query : {"omega alpha", "alpha omega", "alpha \"beta omega\" gamma"}) {
         EXPECT_TRUE(catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10).empty()) << query;
