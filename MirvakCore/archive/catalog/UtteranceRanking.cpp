@@ -560,7 +560,6 @@ std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreGathered(const Quer
 
 std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vector<const Postings*>& phrases,
                                                                   const std::vector<Query>& alone) {
-    ++answersFromKeptPhrases_;
     std::vector<std::int64_t> phraseRows;
     for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
         phraseRows.push_back(phrases[phrase] ? phrases[phrase]->rows

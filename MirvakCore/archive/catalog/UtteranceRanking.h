@@ -35,8 +35,10 @@ std::string utteranceIndexState(SQLiteDatabase& database);
 // word matches a large part of the library, which the index can only walk
 // row by row. So the matches of such a word or phrase (which rows hold it,
 // and how often) are kept in memory while the index is unchanged, within a
-// bound, and a query whose phrases are all kept is answered from them. A
-// phrase that another query found common is read alone once for that.
+// bound. A query whose phrases are all kept is answered from them; beside
+// a kept phrase, the others are read alone and intersected with it in
+// memory. A phrase that another query found common is read alone once, so
+// that it is kept.
 //
 // One instance serves one connection at a time; callers serialise their
 // use of it as they do the connection's.
@@ -77,8 +79,6 @@ public:
 
     // How many times the lengths were read from the index (for tests).
     std::size_t lengthReads() const { return lengthReads_; }
-    // How many queries were answered from phrases kept in memory (for tests).
-    std::size_t answersFromKeptPhrases() const { return answersFromKeptPhrases_; }
 
     // What the ranking function gathers for one query; named here so that
     // the function, registered with SQLite, can reach the running one.
@@ -125,7 +125,6 @@ private:
     std::uint64_t postingsUses_ = 0;
     std::int64_t keptRows_ = 0;
     std::int64_t keptTokens_ = 0;
-    std::size_t answersFromKeptPhrases_ = 0;
     Query* query_ = nullptr;
     std::map<std::string, SQLiteStatement> statements_;
 };
