@@ -8,6 +8,16 @@
 namespace mirvak {
 
 ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
+    // Every cell, row and block asks on every paint, nearly always with the
+    // same font and palette: the last answer is kept.
+    thread_local QString lastFont;
+    thread_local qint64 lastPalette = -1;
+    thread_local ArchiveCalendarLook last;
+    const QString fontKey = widget.font().key();
+    const qint64 paletteKey = widget.palette().cacheKey();
+    if (fontKey == lastFont && paletteKey == lastPalette) {
+        return last;
+    }
     ArchiveCalendarLook look;
     const QFont& base = widget.font();
     look.title2 = scaledFont(base, 1.4, QFont::DemiBold);
@@ -27,6 +37,9 @@ ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
     look.separator = palette.color(QPalette::Mid);
     look.controlBackground = palette.color(QPalette::Base);
     look.windowBackground = palette.color(QPalette::Window);
+    lastFont = fontKey;
+    lastPalette = paletteKey;
+    last = look;
     return look;
 }
 
