@@ -14,6 +14,8 @@
 #include "bench/OffscreenApplication.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSystemTrayIcon>
 
 #include <benchmark/benchmark.h>
@@ -100,9 +102,10 @@ void BM_AnimationWithTheTray(benchmark::State& state) {
         const double cpuBefore = cpuSeconds();
         QElapsedTimer elapsed;
         elapsed.start();
-        while (elapsed.elapsed() < seconds * 1000) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        // The event loop sleeps between the frames, as the application's does.
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
         const double wall = static_cast<double>(elapsed.elapsed()) / 1000;
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100 * (cpuSeconds() - cpuBefore) / wall;
