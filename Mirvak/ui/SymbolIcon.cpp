@@ -108,6 +108,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"character.bubble", "preferences-desktop-locale"},
     {"lightbulb", "dialog-information"},
     {"list.bullet.rectangle", "view-list-text"},
+    // The review's chapters section.
+    {"list.bullet.rectangle.portrait", "view-list-text"},
     {"stop.circle", "process-stop"},
     // The detection settings and status boxes.
     {"hand.raised", "dialog-password"},
