@@ -3,8 +3,8 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/detection/DetectionTargetChanged.h"
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
+#include "Mirvak/detection/NativeHostSetup.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
-#include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/detection/NativeHostInstaller.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"
@@ -667,11 +667,9 @@ void DetectionCoordinator::dismissPossibleCall(const std::string& bundleID) {
 
 void DetectionCoordinator::installBridge(const std::string& browser) {
     try {
-        if (!services_.bundle->executable) {
-            throw DetectionInputError::invalid("App executable is unavailable");
-        }
-        NativeHostInstaller::install(browser, *services_.bundle->executable, services_.configHome,
-                                     services_.dataHome, services_.extensionOrigins());
+        const NativeHostSetup setup{*services_.bundle, services_.configHome, services_.dataHome,
+                                    services_.extensionOrigins()};
+        setup.install(browser, "App executable is unavailable");
         std::string shown = browser;
         if (!shown.empty()) {
             shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));

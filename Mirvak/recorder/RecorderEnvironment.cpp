@@ -6,6 +6,7 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/BrowserInboxObserver.h"
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -100,11 +101,17 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeDetection) {
-        result.makeDetection = [defaults = result.defaults, clock = result.uptime](
+        result.makeDetection = [defaults = result.defaults, clock = result.uptime,
+                                bridge = result.applicationSupportRoot / "Detection" / "Bridge"](
                                    DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                    std::weak_ptr<DetectionRecording> recorder) {
             DetectionCoordinator::Services services;
             services.clock = clock;
+            services.inboxRoot = bridge;
+            services.makeBrowserObserver = [](DetectionInbox inbox, BrowserEvidenceObserver::Callbacks callbacks) {
+                return BrowserInboxObserver::make(
+                    std::make_shared<BrowserInboxObserver::FolderInbox>(std::move(inbox)), std::move(callbacks));
+            };
             services.screenCaptureAvailable = [] { return DesktopAccess::screenCaptureAvailable(); };
             services.savePreferences = [defaults](const DetectionPreferences& saved) {
                 DetectionCoordinator::writePreferences(saved, *defaults);
