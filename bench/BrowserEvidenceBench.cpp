@@ -45,6 +45,30 @@ MeetingEvidence evidence(const std::string& browser, int tab) {
                            "meet-dom/2.1.0", "Leave call button visible", target, Date::now());
 }
 
+// The folder inbox, adding up the time its listing and its deletions take.
+class TimedInbox : public BrowserInboxObserver::Inbox {
+public:
+    explicit TimedInbox(DetectionInbox inbox) : folder_(std::move(inbox)) {}
+    fs::path root() const override { return folder_.root(); }
+    void prepare() const override { folder_.prepare(); }
+    std::vector<StoredDetection> pending(Date now, bool includeSnapshots) const override {
+        const double start = hostUptime();
+        auto records = folder_.pending(now, includeSnapshots);
+        listing += hostUptime() - start;
+        return records;
+    }
+    void acknowledge(const StoredDetection& record) const override {
+        const double start = hostUptime();
+        folder_.acknowledge(record);
+        deleting += hostUptime() - start;
+    }
+    mutable double listing = 0;
+    mutable double deleting = 0;
+
+private:
+    BrowserInboxObserver::FolderInbox folder_;
+};
+
 // Counts deliveries and lets the caller wait for the next one.
 struct Deliveries {
     std::mutex mutex;
@@ -73,6 +97,8 @@ void BM_PassOverAFullInbox(benchmark::State& state) {
     const fs::path root = makeRoot();
     const DetectionInbox inbox(root);
     const char* browsers[] = {"chrome", "edge", "brave"};
+    double listing = 0;
+    double deleting = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 512; ++i) {
@@ -80,8 +106,8 @@ void BM_PassOverAFullInbox(benchmark::State& state) {
             inbox.submit(packet, Date::now(), hostUptime());
         }
         Deliveries deliveries;
-        auto observer = BrowserInboxObserver::make(std::make_shared<BrowserInboxObserver::FolderInbox>(inbox),
-                                                   deliveries.callbacks(), QDBusConnection(QStringLiteral("none")));
+        auto timed = std::make_shared<TimedInbox>(inbox);
+        auto observer = BrowserInboxObserver::make(timed, deliveries.callbacks(), QDBusConnection(QStringLiteral("none")));
         state.ResumeTiming();
         observer->start();
         observer->flush().get();
@@ -90,8 +116,13 @@ void BM_PassOverAFullInbox(benchmark::State& state) {
             state.SkipWithError("not every record was delivered");
         }
         observer.reset();
+        listing += timed->listing;
+        deleting += timed->deleting;
         state.ResumeTiming();
     }
+    // Where the time of the first pass goes (the start's own steps are the rest).
+    state.counters["listing_ms"] = benchmark::Counter(listing * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["deleting_ms"] = benchmark::Counter(deleting * 1000, benchmark::Counter::kAvgIterations);
     fs::remove_all(root.parent_path());
 }
 BENCHMARK(BM_PassOverAFullInbox)->Unit(benchmark::kMillisecond);

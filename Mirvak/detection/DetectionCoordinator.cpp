@@ -5,6 +5,7 @@
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
 #include "Mirvak/detection/NativeHostSetup.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
+#include "MirvakCore/detection/PossibleCallExplanation.h"
 #include "MirvakCore/detection/NativeHostInstaller.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"
@@ -637,22 +638,14 @@ std::string DetectionCoordinator::decisionText() const {
 }
 
 std::string DetectionCoordinator::waitingText(const PossibleCall& call) const {
-    if (readinessReason_) {
-        return *readinessReason_;
-    }
-    if (preferences_.mode == DetectionMode::off) {
-        return "Detection is off";
-    }
-    if (preferences_.mode == DetectionMode::monitor) {
-        return "Monitor only; automatic recording is disabled";
-    }
+    std::optional<std::string> observed;
     for (const MeetingEvidence& evidence : machine_.candidates()) {
         if (evidence.target.bundleID == call.bundleID) {
-            return evidence.reason;
+            observed = evidence.reason;
+            break;
         }
     }
-    return call.provider ? "Waiting for confirmed in-call controls."
-                         : "Waiting for confirmed in-call controls in the browser window.";
+    return possibleCallExplanation(readinessReason_, preferences_.mode, observed, call.provider);
 }
 
 void DetectionCoordinator::dismissPossibleCall(const std::string& bundleID) {

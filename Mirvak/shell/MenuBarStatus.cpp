@@ -1,12 +1,19 @@
 #include "Mirvak/shell/MenuBarStatus.h"
 
+#include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 
 namespace mirvak {
 
 MenuBarStatus MenuBarStatusFacts::of(const RecorderStore& store) {
-    return of(store.isPaused(), store.isRecording(), store.process() != nullptr, store.phase(),
-              store.requestedStop(), store.workerError().has_value());
+    const MenuBarStatus status = of(store.isPaused(), store.isRecording(), store.process() != nullptr,
+                                    store.phase(), store.requestedStop(), store.workerError().has_value());
+    const DetectionCoordinator* detection = store.detection();
+    return withPossibleCall(status, detection != nullptr && !detection->possibleCalls().empty());
+}
+
+MenuBarStatus MenuBarStatusFacts::withPossibleCall(MenuBarStatus status, bool possibleCall) {
+    return status == MenuBarStatus::idle && possibleCall ? MenuBarStatus::possibleCall : status;
 }
 
 MenuBarStatus MenuBarStatusFacts::of(bool paused, bool recording, bool workerRunning, const std::string& phase,

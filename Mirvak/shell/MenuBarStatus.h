@@ -11,9 +11,11 @@ class RecorderStore;
 enum class MenuBarStatus { idle, possibleCall, starting, recording, degraded, pausing, stopping, paused };
 
 struct MenuBarStatusFacts {
-    // The status of the recorder now (no possible-call source yet: a
-    // recorder that is not recording is idle).
+    // The status of the recorder now; a recorder that is not recording
+    // while detection suggests a call shows the possible call.
     static MenuBarStatus of(const RecorderStore& store);
+    // An idle status becomes the possible call's when one is suggested.
+    static MenuBarStatus withPossibleCall(MenuBarStatus status, bool possibleCall);
     static MenuBarStatus of(bool paused, bool recording, bool workerRunning, const std::string& phase,
                             bool stopRequested, bool workerError);
     // "Mirvak", "Mirvak · Recording", …

@@ -2,6 +2,7 @@
 // optional items, and what "Open Mirvak" does.
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/MenuBarMenu.h"
+#include "Mirvak/shell/MenuBarStatus.h"
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -240,6 +241,26 @@ TEST_F(MenuBarStoreTest, BriefsPossibleCallsAndOpenMirvakFromARealRecorder) {
 // The footer's microphone picker: the picker's own lines under a
 // "Microphone" title, the recorder's choice checked, each line switching
 // the microphone, all disabled while it cannot change.
+TEST(MenuBarMenuTest, AnIdleTrayTakesTheSuggestedCallsState) {
+    // name, the recorder's status, whether a call is suggested, the tray's
+    const struct {
+        const char* name;
+        MenuBarStatus status;
+        bool possibleCall;
+        MenuBarStatus shown;
+    } cases[] = {
+        {"idle with a call", MenuBarStatus::idle, true, MenuBarStatus::possibleCall},
+        {"idle without", MenuBarStatus::idle, false, MenuBarStatus::idle},
+        {"recording keeps its state", MenuBarStatus::recording, true, MenuBarStatus::recording},
+        {"paused keeps its state", MenuBarStatus::paused, true, MenuBarStatus::paused},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MenuBarStatusFacts::withPossibleCall(row.status, row.possibleCall), row.shown);
+    }
+    EXPECT_EQ(MenuBarStatusFacts::title(MenuBarStatus::possibleCall), "Mirvak \u00B7 Possible meeting");
+}
+
 TEST(MenuBarMenuTest, TheFooterPicksTheMicrophone) {
     MicrophonePicker::Inputs inputs;
     inputs.microphones = {{"mic-a", "Desk microphone"}, {"mic-b", "Headset"}};

@@ -27,16 +27,7 @@ using test::processEventsUntil;
 class BrowserEvidenceWindowTest : public test::DesktopApplicationFixture {
 protected:
     void SetUp() override {
-        nlohmann::json defaults = nlohmann::json::parse(test::readFile(defaultsFile()));
-        defaults["detection.preferences"] = {{"mode", "monitor"},
-                                             {"enabledProviders", {"meet", "teams", "zoom"}},
-                                             {"graceSeconds", 90},
-                                             {"globalHotkey", false},
-                                             {"nativeDetection", true},
-                                             {"browserDetection", true}};
-        defaults["detection.extraBrowserExtensionIDs"] = {test::extensionID()};
-        test::writeFile(defaultsFile(), defaults.dump(2));
-        test::seedCompletedSetup(defaultsFile());
+        seedDetection("monitor", {{"detection.extraBrowserExtensionIDs", {test::extensionID()}}});
 
         ChildProcess::Options installer;
         installer.executable = MIRVAK_EXECUTABLE;
@@ -69,26 +60,9 @@ protected:
         return count;
     }
 
-    // The journal lines of today (and yesterday, around midnight).
-    std::vector<nlohmann::json> journal() const {
-        std::vector<nlohmann::json> lines;
-        std::error_code error;
-        for (fs::directory_iterator entry(home.path() / ".local/share/Mirvak/Detection/Journal", error), end;
-             !error && entry != end; entry.increment(error)) {
-            std::istringstream text(test::readFile(entry->path()));
-            for (std::string line; std::getline(text, line);) {
-                const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-                if (value.is_object()) {
-                    lines.push_back(value);
-                }
-            }
-        }
-        return lines;
-    }
-
     std::size_t journalled(const std::string& kind, const std::string& detail = {}) const {
         std::size_t count = 0;
-        for (const nlohmann::json& line : journal()) {
+        for (const nlohmann::json& line : detectionJournal()) {
             if (line.value("kind", "") == kind && (detail.empty() || line.value("detail", "") == detail)) {
                 ++count;
             }
@@ -116,7 +90,7 @@ TEST_F(BrowserEvidenceWindowTest, AJoinedMeetTabReachesTheDetectorAndAWaitingRec
     const std::string connected = "Connected \u00B7 recent meeting evidence";
     ASSERT_TRUE(processEventsUntil([&] { return journalled("browser_status", connected) >= 1; }));
     ASSERT_TRUE(processEventsUntil([&] { return journalled("observation") >= 1; }));
-    for (const nlohmann::json& line : journal()) {
+    for (const nlohmann::json& line : detectionJournal()) {
         if (line.value("kind", "") == "observation") {
             EXPECT_EQ(line["evidence"]["provider"], "meet");
             EXPECT_EQ(line["evidence"]["signal"], "joined");
