@@ -414,6 +414,16 @@ TEST_F(DetectionHealthTest, DiagnosticsGoWhereTheUserChoseAndTheOutcomeIsShown) 
     chosen = folder.path() / "missing" / "report.json";
     coordinator->exportDiagnostics();
     ASSERT_TRUE(serveUntil([&] { return coordinator->setupMessage()->starts_with("Diagnostic export failed: "); }));
+
+    // A folder that is a regular file.
+    coordinator->setSetupMessage(std::nullopt);
+    std::ofstream(folder.path() / "plain") << "text";
+    chosen = folder.path() / "plain" / "report.json";
+    coordinator->exportDiagnostics();
+    ASSERT_TRUE(serveUntil([&] { return coordinator->setupMessage().has_value(); }));
+    EXPECT_TRUE(coordinator->setupMessage()->starts_with("Diagnostic export failed: ")) << *coordinator->setupMessage();
+    EXPECT_GT(coordinator->setupMessage()->size(), std::string("Diagnostic export failed: ").size());
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "plain"));
 }
 
 } // namespace
