@@ -83,11 +83,15 @@ std::map<std::int32_t, ProcessAudioActivity::Activity> ProcessAudioActivity::fol
     return states;
 }
 
-void ProcessAudioActivity::onQueue(const std::shared_ptr<SerialExecutor>& queue,
+void ProcessAudioActivity::onQueue(const std::weak_ptr<SerialExecutor>& weakQueue,
                                    std::weak_ptr<ProcessAudioActivity> weak, std::uint64_t generation,
                                    std::function<void(ProcessAudioActivity&)> work) {
     // Nothing of the object is touched here, on the server's thread: the
     // queue takes it from there.
+    const std::shared_ptr<SerialExecutor> queue = weakQueue.lock();
+    if (!queue) {
+        return;
+    }
     queue->submit([weak = std::move(weak), generation, work = std::move(work)] {
         if (auto self = weak.lock(); self && self->listening_ && self->generation_ == generation) {
             work(*self);

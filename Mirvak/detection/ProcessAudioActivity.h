@@ -33,7 +33,9 @@ namespace mirvak {
 // reads and `changed` run too; the server's notices are moved there from
 // its own thread. `activity` is a lookup in memory under a mutex, callable
 // from any thread. Hold it in a `std::shared_ptr` (`make`): queued work
-// holds it weakly.
+// holds it weakly. It holds the queue weakly too: the owner keeps the
+// queue alive for as long as it follows processes (so that the last
+// reference to the queue is never dropped on the queue's own thread).
 class ProcessAudioActivity : public std::enable_shared_from_this<ProcessAudioActivity> {
 public:
     // Each a Boolean that may be absent: nothing counted was read.
@@ -80,11 +82,11 @@ private:
     void readActivity(std::int32_t processID);
     // Hands a notice of the server to the queue, unless watching ended
     // since it was sent.
-    static void onQueue(const std::shared_ptr<SerialExecutor>& queue, std::weak_ptr<ProcessAudioActivity> weak,
+    static void onQueue(const std::weak_ptr<SerialExecutor>& queue, std::weak_ptr<ProcessAudioActivity> weak,
                         std::uint64_t generation, std::function<void(ProcessAudioActivity&)> work);
     std::map<std::int32_t, Activity> followedStates() const;
 
-    std::shared_ptr<SerialExecutor> queue_;
+    std::weak_ptr<SerialExecutor> queue_;
     std::shared_ptr<AudioProcessObjects> objects_;
     std::map<std::int32_t, std::string> watched_;
     bool listening_ = false;
