@@ -103,6 +103,9 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     // The card follows detection's suggestions as they come and go.
     if (DetectionCoordinator* detection = store_.detection()) {
         connect(detection, &DetectionCoordinator::changed, possibleCallCard_, &PossibleCallSidebarView::refresh);
+        // Its suggestions go with it (the window may outlive the recorder).
+        connect(detection, &QObject::destroyed, possibleCallCard_,
+                [card = possibleCallCard_] { card->setSource(nullptr); });
     }
 
     auto* detail = new QWidget(splitter_);

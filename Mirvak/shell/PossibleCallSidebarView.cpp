@@ -65,6 +65,11 @@ PossibleCallSidebarView::PossibleCallSidebarView(PossibleCallSource* source, QWi
     refresh();
 }
 
+void PossibleCallSidebarView::setSource(PossibleCallSource* source) {
+    source_ = source;
+    refresh();
+}
+
 void PossibleCallSidebarView::refresh() {
     const std::vector<PossibleCall> calls = source_ ? source_->possibleCalls() : std::vector<PossibleCall>{};
     if (calls.empty()) {

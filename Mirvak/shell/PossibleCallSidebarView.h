@@ -45,6 +45,8 @@ public:
     QPushButton* dismissButton() const { return dismiss_; }
     // Reads the source again (on each of its changes).
     void refresh();
+    // Another source, or none (when the one shown goes away).
+    void setSource(PossibleCallSource* source);
 
 private:
     PossibleCallSource* source_;
