@@ -14,6 +14,7 @@
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
+#include "Mirvak/shell/DiagnosticsExportPanel.h"
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/NotificationCenter.h"
@@ -24,9 +25,6 @@
 #include "MirvakCore/platform/SystemLog.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -123,23 +121,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::detection:
         // Starting applies the preferences, which registers the hot keys.
         if (DetectionCoordinator* detection = store.detection()) {
-            detection->chooseDiagnosticsLocation = []() -> std::optional<std::filesystem::path> {
-                QFileDialog dialog(QApplication::activeWindow(), "Export detection diagnostics");
-                dialog.setAcceptMode(QFileDialog::AcceptSave);
-                dialog.selectFile("Mirvak-diagnostics.json");
-                dialog.setOption(QFileDialog::DontUseNativeDialog);
-                // The panel's message says what the report leaves out.
-                if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-                    auto* message = new QLabel("Exports recent health and detection states. Meeting titles, IDs, "
-                                               "UI content and raw error text are omitted.",
-                                               &dialog);
-                    message->setWordWrap(true);
-                    grid->addWidget(message, grid->rowCount(), 0, 1, -1);
-                }
-                if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-                    return std::nullopt;
-                }
-                return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+            detection->chooseDiagnosticsLocation = [] {
+                return DiagnosticsExportPanel::choose(QApplication::activeWindow());
             };
             detection->start();
         }
