@@ -12,6 +12,7 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
+#include "Mirvak/search/SpotlightCoordinator.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/DockMenu.h"
@@ -201,9 +202,25 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::widgets:
         delegate.makeWidgetPublisher(store);
         return;
+    case ConfigureStep::spotlight: {
+        SpotlightCoordinator& spotlight = store.spotlight();
+        QPointer<RecorderStore> recorder(&store);
+        spotlight.connect([recorder] { return recorder ? recorder->entries() : std::vector<ArchiveEntry>(); });
+        // Every move of the archive revision (a reload of the listing, a
+        // rename, a processing action) schedules the debounced refresh.
+        auto revision = std::make_shared<std::int64_t>(store.archiveRevision());
+        QPointer<SpotlightCoordinator> coordinator(&spotlight);
+        QObject::connect(&store, &RecorderStore::changed, &spotlight, [recorder, coordinator, revision] {
+            if (!recorder || !coordinator || recorder->archiveRevision() == *revision) {
+                return;
+            }
+            *revision = recorder->archiveRevision();
+            coordinator->scheduleRefresh();
+        });
+        return;
+    }
     case ConfigureStep::menuBarIcon:
     case ConfigureStep::recordingIndicator:
-    case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
