@@ -12,6 +12,7 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
+#include "Mirvak/search/SpotlightActivityInbox.h"
 #include "Mirvak/search/SpotlightCoordinator.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
@@ -219,9 +220,23 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         });
         return;
     }
+    case ConfigureStep::spotlightActivities: {
+        QPointer<RecorderStore> recorder(&store);
+        QPointer<AppDelegate> owner(&delegate);
+        SpotlightActivityInbox::shared().connect(
+            &store,
+            [recorder](const SpotlightActivityRoute& route) {
+                return recorder && recorder->openSpotlightRoute(route);
+            },
+            [owner] {
+                if (owner) {
+                    owner->activateMainWindow();
+                }
+            });
+        return;
+    }
     case ConfigureStep::menuBarIcon:
     case ConfigureStep::recordingIndicator:
-    case ConfigureStep::spotlightActivities:
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.
