@@ -45,7 +45,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int meetingCount = 10000;
+// 10,000 unless MIRVAK_BENCH_MEETINGS names another count (a loaded
+// machine, a quick look).
+const int meetingCount = [] {
+    const char* text = std::getenv("MIRVAK_BENCH_MEETINGS");
+    const int count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 10000;
+}();
 constexpr int utterancesPerTranscript = 400;
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -142,7 +148,7 @@ struct Library {
                     line.text += word(next() % 5000) + " ";
                 }
                 line.text += u == 0 ? "budget" : "";
-                if (m == 4242 && u == 10) {
+                if (m == meetingCount / 2 && u == 10) {
                     line.text += " zanzibar";
                 }
                 lines.push_back(std::move(line));

@@ -142,6 +142,12 @@ TEST_F(DesktopSearchFlowsTest, TheIndexFollowsTheLibrary) {
     ASSERT_TRUE(serveUntil([&] { return indexedTitles({roadmap}) == std::vector<std::string>{""} && cachedItems() == 2; }));
 
     // The settings show it.
+    ASSERT_TRUE(serveUntil([&] {
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+        }
+        return window->isActiveWindow();
+    }));
     ASSERT_TRUE(pressKeys("ctrl+comma"));
     ASSERT_TRUE(serveUntil([&] {
         auto* active = QApplication::activeWindow();
