@@ -42,9 +42,12 @@ constexpr const char* schema[] = {
     " endDate REAL NOT NULL,"
     " textContent TEXT)",
     "CREATE INDEX IF NOT EXISTS items_domain ON items(domainIdentifier)",
+    // The provider searches every term as a prefix while the user types:
+    // prefix indexes of one to three characters keep short prefixes from
+    // scanning the whole vocabulary.
     "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5("
     " title, displayName, contentDescription, keywords, textContent,"
-    " content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2')",
+    " content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')",
     // An external-content table sees only what these triggers tell it.
     // Replacing a row goes through UPDATE (an upsert), never through
     // REPLACE, whose implicit delete fires no trigger.
