@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
@@ -302,6 +304,18 @@ void ReviewMeetingTitle::buildEditor() {
     problemLine_->setWrapping(true);
     column->addWidget(problemLine_);
     column_->insertWidget(column_->count() - 1, editorBox_);
+
+    // A rename started from the menu bar or the toolbar while the column is
+    // scrolled down would open out of sight: the title comes into view once
+    // the editor has been laid out.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above)) {
+                area->ensureWidgetVisible(this);
+                return;
+            }
+        }
+    });
 }
 
 void ReviewMeetingTitle::destroyEditor() {

@@ -2,6 +2,7 @@
 
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
@@ -296,6 +297,7 @@ void ReviewView::build() {
     stack_->setSpacing(20);
     stack_->setContentsMargins(columnMargin, columnMargin, columnMargin, columnMargin);
     column_->setWidget(columnHost_);
+    ScrollWheelGuard::install(column_);
     column_->installEventFilter(this);
     split_->addWidget(column_);
 

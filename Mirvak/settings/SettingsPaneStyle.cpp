@@ -1,5 +1,6 @@
 #include "Mirvak/settings/SettingsPaneStyle.h"
 
+#include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -65,6 +66,7 @@ QVBoxLayout* scrollingColumn(QWidget* pane) {
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
+    ScrollWheelGuard::install(scroll);
     return new QVBoxLayout(content);
 }
 

@@ -24,7 +24,9 @@ QLabel* caption(const QString& text, QWidget* parent);
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 QFont captionFont(const QFont& base);
 // Makes `pane` one frameless vertical scroll area and answers the column
-// of its content (the content widget is the column's parent widget).
+// of its content (the content widget is the column's parent widget). The
+// mouse wheel scrolls the area even over a picker or number field, which
+// it changes only once the field has the focus.
 QVBoxLayout* scrollingColumn(QWidget* pane);
 // A section of a grouped form: a bold header, then `rows` (spacing 8)
 // under it. Answers the section's widget.

@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +296,45 @@ TEST_F(ProcessingSettingsViewTest, TogglesWriteAtOnceAndLiveInsightsGoesToItsOwn
     EXPECT_EQ(defaults.boolean("speakers.enabled"), false);
     view->findChild<SpeakerSettingsView*>()->toggle()->click();
     EXPECT_EQ(defaults.boolean("speakers.enabled"), true);
+}
+
+TEST_F(ProcessingSettingsViewTest, TheWheelOverAPickerScrollsThePaneAndChoosesNothingUntilItHasTheFocus) {
+    make();
+    view->show();
+    QScrollArea* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the pane is taller than its window";
+    auto turnWheelOver = [](QWidget* widget) {
+        const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent down(inside, widget->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &down);
+    };
+
+    // Pickers whose change starts work: another model queues recordings
+    // again, another provider may send transcripts elsewhere.
+    for (const char* name : {"Transcription model", "Summary provider"}) {
+        SCOPED_TRACE(name);
+        QComboBox* picker = named<QComboBox>(name);
+        const int chosen = picker->currentIndex();
+        const int scrolled = scroll->verticalScrollBar()->value();
+        EXPECT_NE(picker->focusPolicy(), Qt::WheelFocus) << "the wheel would hand it the focus";
+        turnWheelOver(picker);
+        EXPECT_EQ(picker->currentIndex(), chosen);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the pane scrolls instead";
+        EXPECT_TRUE(saved.empty());
+        scroll->verticalScrollBar()->setValue(0);
+    }
+
+    // Once the user put the focus in it, the wheel chooses, as anywhere.
+    QComboBox* provider = named<QComboBox>("Summary provider");
+    view->activateWindow();
+    provider->setFocus();
+    ASSERT_TRUE(test::processEventsUntil([&] { return provider->hasFocus(); }));
+    const int chosen = provider->currentIndex();
+    turnWheelOver(provider);
+    EXPECT_NE(provider->currentIndex(), chosen);
+    EXPECT_EQ(saved.size(), 1u);
 }
 
 TEST_F(ProcessingSettingsViewTest, TheQueueLineFollowsTheCoordinator) {

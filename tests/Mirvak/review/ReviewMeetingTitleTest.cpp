@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,34 @@ TEST_F(ReviewMeetingTitleTest, APendingRenameOpensTheEditorOnArrivalAndLeavingCl
     EXPECT_TRUE(title->isEditing()) << "already pending when the review arrives";
     title.reset();
     EXPECT_FALSE(store->pendingRenameEntry()) << "leaving the review releases its rename";
+}
+
+TEST_F(ReviewMeetingTitleTest, ARenameStartedWhileTheColumnIsScrolledDownBringsTheTitleIntoView) {
+    // The title at the top of a column scrolled to its end, as when "Rename…"
+    // is chosen from the Meeting menu with the review's later sections in
+    // view.
+    title.reset();
+    QScrollArea column;
+    column.resize(700, 300);
+    auto* content = new QWidget(&column);
+    auto* rows = new QVBoxLayout(content);
+    auto* shown = new ReviewMeetingTitle(entry(), store.get(), content);
+    rows->addWidget(shown);
+    rows->addSpacing(2000);
+    column.setWidget(content);
+    column.setWidgetResizable(true);
+    column.show();
+    QApplication::processEvents();
+    column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
+    ASSERT_GT(column.verticalScrollBar()->value(), 0);
+
+    store->beginRename(entry());
+    ASSERT_TRUE(serveUntil([&] { return shown->isEditing(); }));
+    ASSERT_TRUE(serveUntil([&] {
+        const QRect inView(shown->mapTo(column.viewport(), QPoint(0, 0)), shown->size());
+        return column.viewport()->rect().intersects(inView) && column.verticalScrollBar()->value() == 0;
+    })) << "the editor opened out of sight";
+    store->setPendingRenameEntry(std::nullopt);
 }
 
 TEST_F(ReviewMeetingTitleTest, PictureOfTheEditorWithAProblem) {

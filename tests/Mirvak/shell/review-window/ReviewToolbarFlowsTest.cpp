@@ -1,10 +1,12 @@
 // The review's toolbar controls and commands in the real main window on the
 // test X server, over meetings recorded by the application's own capture
-// worker: the clip and export requests the toolbar raises, the meeting
-// folder handed to the desktop's folder handler, link copies read back from
-// the X clipboard, and the note shortcut answered only by the review of
-// the active window. Controls are clicked with xdotool where the X server
-// has them; each state is kept as a screenshot.
+// worker: the clip and export requests the toolbar raises, a clip saved
+// through Qt's own save dialog and shown by a fake file manager on the
+// test's session bus, the meeting folder handed to the desktop's folder
+// handler, link copies read back from the X clipboard, and the note shortcut
+// answered only by the review of the active window. Controls are clicked
+// with xdotool where the X server has them; each state is kept as a
+// screenshot.
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
@@ -16,18 +18,25 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/meeting/ClipExportView.h"
+#include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/CapturedMeeting.h"
+#include "tests/support/app/FakeFileManager.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -100,6 +109,10 @@ protected:
             fs::copy(meeting, library / meeting.filename(), fs::copy_options::recursive);
         }
         registerFolderHandler();
+        // The desktop's file manager is a fake on the test's own session bus.
+        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        fileManager = std::make_unique<test::FakeFileManager>(bus);
+        ASSERT_TRUE(fileManager->registered());
 
         MirvakApp::Options options;
         options.defaults = defaults;
@@ -172,6 +185,30 @@ protected:
         });
     }
 
+    // The file name typed into Qt's own save dialog, then Return.
+    bool saveAs(const fs::path& file) {
+        return pressKeys("ctrl+a") && runXdotool({"type", "--delay", "20", file.string()}) && pressKeys("Return");
+    }
+    // The file manager was asked to show exactly `file`, by its address.
+    bool fileManagerShows(const fs::path& file) {
+        const QString address = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+        const bool shown = serveUntil(
+            [&] {
+                const auto calls = fileManager->calls();
+                return !calls.empty() && calls.back().uris == QStringList{address};
+            },
+            30s);
+        if (!shown) {
+            for (const auto& call : fileManager->calls()) {
+                ADD_FAILURE() << "the file manager was asked: " << call.method.toStdString() << " "
+                              << call.uris.join(' ').toStdString();
+            }
+        }
+        return shown;
+    }
+
+    test::PrivateBus bus{false};
+    std::unique_ptr<test::FakeFileManager> fileManager;
     TemporaryFolder folder;
     ScopedEnvironment environment;
     fs::path library = folder.path() / "Library";
@@ -217,6 +254,35 @@ TEST_F(ReviewToolbarFlowsTest, TheToolbarRaisesTheReviewsSheetsAndHandsTheFolder
     ASSERT_TRUE(serveUntil([&] { return !readFile(opened).empty(); }, 30s)) << "the folder handler never ran";
     const std::string address = readFile(opened);
     EXPECT_NE(address.find(roadmap.directory.filename().string()), std::string::npos) << address;
+}
+
+TEST_F(ReviewToolbarFlowsTest, AClipIsSavedThroughQtsSaveDialogAndShownInTheFileManager) {
+    const ArchiveEntry roadmap = meeting("Roadmap review");
+    store->openReview(roadmap);
+    ASSERT_TRUE(reviewingReady(*window, "Roadmap review"));
+    ReviewView* screen = review(*window);
+    auto actions = [&] { return window->toolbar()->reviewActions(); };
+    const fs::path outside = folder.path() / "exports";
+    fs::create_directories(outside);
+
+    ASSERT_TRUE(serveUntil([&] { return actions() && actions()->exportClipButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(actions()->exportClipButton()));
+    ASSERT_TRUE(serveUntil([&] { return screen->clipSheet() && screen->clipSheet()->isVisible(); }));
+    auto* clip = qobject_cast<ClipExportView*>(screen->clipSheet());
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clickOn(clip->exportButton()));
+    ASSERT_TRUE(serveUntil([&] { return clip->savePanel().panel() && clip->savePanel().panel()->isVisible(); }));
+    EXPECT_EQ(clip->savePanel().panel()->windowTitle(), "Export clip");
+    const fs::path audio = outside / "Roadmap clip.m4a";
+    ASSERT_TRUE(saveAs(audio));
+    ASSERT_TRUE(serveUntil([&] { return clip->savedLabel()->isVisible(); }, 60s)) << "the clip was never saved";
+    EXPECT_EQ(clip->savedLabel()->text(), "Saved Roadmap clip.m4a");
+    EXPECT_TRUE(fs::is_regular_file(audio));
+    screenshot("review-toolbar-clip-saved.png");
+    ASSERT_TRUE(clickOn(clip->showFileButton()));
+    EXPECT_TRUE(fileManagerShows(audio));
+    clip->reject();
+    ASSERT_TRUE(serveUntil([&] { return !screen->clipSheet(); }));
 }
 
 TEST_F(ReviewToolbarFlowsTest, LinksToTheMeetingAndTheMomentReachTheClipboard) {
