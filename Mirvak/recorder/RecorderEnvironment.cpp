@@ -133,7 +133,11 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.calendarMatcher = std::make_shared<CalendarMatcher>();
     }
     if (!result.makeSpotlight) {
-        result.makeSpotlight = [](const Archive&) { return std::make_shared<SpotlightCoordinator>(); };
+        result.makeSpotlight = [defaults = result.defaults, supportRoot = result.applicationSupportRoot](
+                                   const Archive& archive) {
+            return std::make_shared<SpotlightCoordinator>(archive.root(), SpotlightCoordinator::makeIndex(supportRoot),
+                                                          defaults);
+        };
     }
     if (!result.makeSavedNoteSearch) {
         result.makeSavedNoteSearch = [](const std::filesystem::path& root) {
