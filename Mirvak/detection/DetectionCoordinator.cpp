@@ -3,8 +3,9 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/detection/DetectionTargetChanged.h"
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
+#include "Mirvak/detection/NativeHostSetup.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
-#include "MirvakCore/detection/DetectionInputError.h"
+#include "MirvakCore/detection/PossibleCallExplanation.h"
 #include "MirvakCore/detection/NativeHostInstaller.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"
@@ -637,22 +638,14 @@ std::string DetectionCoordinator::decisionText() const {
 }
 
 std::string DetectionCoordinator::waitingText(const PossibleCall& call) const {
-    if (readinessReason_) {
-        return *readinessReason_;
-    }
-    if (preferences_.mode == DetectionMode::off) {
-        return "Detection is off";
-    }
-    if (preferences_.mode == DetectionMode::monitor) {
-        return "Monitor only; automatic recording is disabled";
-    }
+    std::optional<std::string> observed;
     for (const MeetingEvidence& evidence : machine_.candidates()) {
         if (evidence.target.bundleID == call.bundleID) {
-            return evidence.reason;
+            observed = evidence.reason;
+            break;
         }
     }
-    return call.provider ? "Waiting for confirmed in-call controls."
-                         : "Waiting for confirmed in-call controls in the browser window.";
+    return possibleCallExplanation(readinessReason_, preferences_.mode, observed, call.provider);
 }
 
 void DetectionCoordinator::dismissPossibleCall(const std::string& bundleID) {
@@ -667,11 +660,9 @@ void DetectionCoordinator::dismissPossibleCall(const std::string& bundleID) {
 
 void DetectionCoordinator::installBridge(const std::string& browser) {
     try {
-        if (!services_.bundle->executable) {
-            throw DetectionInputError::invalid("App executable is unavailable");
-        }
-        NativeHostInstaller::install(browser, *services_.bundle->executable, services_.configHome,
-                                     services_.dataHome, services_.extensionOrigins());
+        const NativeHostSetup setup{*services_.bundle, services_.configHome, services_.dataHome,
+                                    services_.extensionOrigins()};
+        setup.install(browser, "App executable is unavailable");
         std::string shown = browser;
         if (!shown.empty()) {
             shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));

@@ -6,10 +6,13 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/AudioPossibleCallObserver.h"
+#include "Mirvak/detection/BrowserInboxObserver.h"
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/platform/DesktopAccess.h"
+#include "Mirvak/platform/PulseAudioProcessObjects.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
@@ -100,11 +103,21 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeDetection) {
-        result.makeDetection = [defaults = result.defaults, clock = result.uptime](
+        result.makeDetection = [defaults = result.defaults, clock = result.uptime,
+                                bridge = result.applicationSupportRoot / "Detection" / "Bridge"](
                                    DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                    std::weak_ptr<DetectionRecording> recorder) {
             DetectionCoordinator::Services services;
             services.clock = clock;
+            services.inboxRoot = bridge;
+            services.makePossibleCallObserver = [](PossibleCallObserver::SampleCallback receive) {
+                return std::make_shared<AudioPossibleCallObserver>(std::make_shared<PulseAudioProcessObjects>(),
+                                                                   std::move(receive));
+            };
+            services.makeBrowserObserver = [](DetectionInbox inbox, BrowserEvidenceObserver::Callbacks callbacks) {
+                return BrowserInboxObserver::make(
+                    std::make_shared<BrowserInboxObserver::FolderInbox>(std::move(inbox)), std::move(callbacks));
+            };
             services.screenCaptureAvailable = [] { return DesktopAccess::screenCaptureAvailable(); };
             services.savePreferences = [defaults](const DetectionPreferences& saved) {
                 DetectionCoordinator::writePreferences(saved, *defaults);
@@ -120,7 +133,11 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.calendarMatcher = std::make_shared<CalendarMatcher>();
     }
     if (!result.makeSpotlight) {
-        result.makeSpotlight = [](const Archive&) { return std::make_shared<SpotlightCoordinator>(); };
+        result.makeSpotlight = [defaults = result.defaults, supportRoot = result.applicationSupportRoot](
+                                   const Archive& archive) {
+            return std::make_shared<SpotlightCoordinator>(archive.root(), SpotlightCoordinator::makeIndex(supportRoot),
+                                                          defaults);
+        };
     }
     if (!result.makeSavedNoteSearch) {
         result.makeSavedNoteSearch = [](const std::filesystem::path& root) {

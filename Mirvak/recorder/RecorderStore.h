@@ -18,6 +18,7 @@
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
+#include "Mirvak/search/SpotlightActivityRoute.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -657,6 +658,13 @@ public:
     PlaybackPositionStore& playbackPositionStore() const { return *playbackPositionStore_; }
     SavedNoteSearchService& savedNoteSearchService() const { return *savedNoteSearchService_; }
     SpotlightCoordinator& spotlight() const { return *spotlight_; }
+    // What a result of the desktop's search asks for. A meeting (its id
+    // compared ignoring case) opens in the review; a query shows the
+    // archive's Meetings searching for it. Answers true when that happened;
+    // otherwise an alert says why ("Meeting Not Found", which also removes
+    // the stale item while indexing is on; "Can’t Open Meeting"; "Can’t
+    // Search Meetings") and nothing else changes.
+    bool openSpotlightRoute(const SpotlightActivityRoute& route);
     MirvakUpdater& updates() const { return *updates_; }
     CalendarCoordinator& calendars() const { return *calendars_; }
     LoginItemController& loginItem() const { return *loginItem_; }

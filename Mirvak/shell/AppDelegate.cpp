@@ -12,8 +12,11 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
+#include "Mirvak/search/SpotlightActivityInbox.h"
+#include "Mirvak/search/SpotlightCoordinator.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
+#include "Mirvak/shell/DiagnosticsExportPanel.h"
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/NotificationCenter.h"
@@ -24,9 +27,6 @@
 #include "MirvakCore/platform/SystemLog.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -123,23 +123,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::detection:
         // Starting applies the preferences, which registers the hot keys.
         if (DetectionCoordinator* detection = store.detection()) {
-            detection->chooseDiagnosticsLocation = []() -> std::optional<std::filesystem::path> {
-                QFileDialog dialog(QApplication::activeWindow(), "Export detection diagnostics");
-                dialog.setAcceptMode(QFileDialog::AcceptSave);
-                dialog.selectFile("Mirvak-diagnostics.json");
-                dialog.setOption(QFileDialog::DontUseNativeDialog);
-                // The panel's message says what the report leaves out.
-                if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-                    auto* message = new QLabel("Exports recent health and detection states. Meeting titles, IDs, "
-                                               "UI content and raw error text are omitted.",
-                                               &dialog);
-                    message->setWordWrap(true);
-                    grid->addWidget(message, grid->rowCount(), 0, 1, -1);
-                }
-                if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-                    return std::nullopt;
-                }
-                return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+            detection->chooseDiagnosticsLocation = [] {
+                return DiagnosticsExportPanel::choose(QApplication::activeWindow());
             };
             detection->start();
         }
@@ -203,6 +188,38 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::widgets:
         delegate.makeWidgetPublisher(store);
         return;
+    case ConfigureStep::spotlight: {
+        SpotlightCoordinator& spotlight = store.spotlight();
+        QPointer<RecorderStore> recorder(&store);
+        spotlight.connect([recorder] { return recorder ? recorder->entries() : std::vector<ArchiveEntry>(); });
+        // Every move of the archive revision (a reload of the listing, a
+        // rename, a processing action) schedules the debounced refresh.
+        auto revision = std::make_shared<std::int64_t>(store.archiveRevision());
+        QPointer<SpotlightCoordinator> coordinator(&spotlight);
+        QObject::connect(&store, &RecorderStore::changed, &spotlight, [recorder, coordinator, revision] {
+            if (!recorder || !coordinator || recorder->archiveRevision() == *revision) {
+                return;
+            }
+            *revision = recorder->archiveRevision();
+            coordinator->scheduleRefresh();
+        });
+        return;
+    }
+    case ConfigureStep::spotlightActivities: {
+        QPointer<RecorderStore> recorder(&store);
+        QPointer<AppDelegate> owner(&delegate);
+        SpotlightActivityInbox::shared().connect(
+            &store,
+            [recorder](const SpotlightActivityRoute& route) {
+                return recorder && recorder->openSpotlightRoute(route);
+            },
+            [owner] {
+                if (owner) {
+                    owner->activateMainWindow();
+                }
+            });
+        return;
+    }
     case ConfigureStep::menuBarIcon:
         delegate.menuBarIcon().attach(store, delegate.possibleCalls(store));
         return;
@@ -217,8 +234,6 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         delegate.showRecordingIndicator(store.recordingIndicator().notice());
         return;
     }
-    case ConfigureStep::spotlight:
-    case ConfigureStep::spotlightActivities:
     case ConfigureStep::meetingBriefs:
         // These services do not start anything yet; each step's place in
         // the order is kept for when they do.

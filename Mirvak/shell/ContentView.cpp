@@ -5,6 +5,7 @@
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/detection/DetectionCoordinator.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -99,6 +100,13 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     possibleCallCard_ =
         new PossibleCallSidebarView(screens_.possibleCalls ? screens_.possibleCalls(store_) : nullptr, sidebar_);
     sidebar_->setAccessory(possibleCallCard_);
+    // The card follows detection's suggestions as they come and go.
+    if (DetectionCoordinator* detection = store_.detection()) {
+        connect(detection, &DetectionCoordinator::changed, possibleCallCard_, &PossibleCallSidebarView::refresh);
+        // Its suggestions go with it (the window may outlive the recorder).
+        connect(detection, &QObject::destroyed, possibleCallCard_,
+                [card = possibleCallCard_] { card->setSource(nullptr); });
+    }
 
     auto* detail = new QWidget(splitter_);
     detail->setObjectName("detail");

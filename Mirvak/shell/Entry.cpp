@@ -5,6 +5,7 @@
 #include "Mirvak/capture/MediaSelfTest.h"
 #include "Mirvak/processing/ProcessingHelperSupervisor.h"
 #include "Mirvak/processing/ProcessingWorker.h"
+#include "Mirvak/search/DesktopSearchProvider.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/NativeMessagingHost.h"
 #include "Mirvak/shell/ScreenPermissionProbe.h"
@@ -53,6 +54,14 @@ Entry::RunMode Entry::mode(const std::vector<std::string>& arguments,
     }
     if (runningTests == "1") {
         return RunMode::runningTests;
+    }
+    if (flag("--search-provider") && (count == 2 || (count == 4 && arguments[2] == "--idle-seconds"))) {
+        return RunMode::searchProvider;
+    }
+    // A search activity's text comes from the desktop's search, so none of
+    // it may pass for an option of another role.
+    if (count == 4 && flag("--search-activity")) {
+        return RunMode::interactive;
     }
     if (count == 2 && flag("--check-screen-permission")) {
         return RunMode::screenPermissionProbe;
@@ -104,6 +113,8 @@ int Entry::run(const std::vector<std::string>& arguments, const std::optional<st
         return RecordingIntentCommand::run(std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     case RunMode::runningTests:
         return runBareEventLoop();
+    case RunMode::searchProvider:
+        return DesktopSearchProvider::run(arguments);
     case RunMode::screenPermissionProbe:
         return probeScreenPermission();
     case RunMode::browserBridgeInstaller:

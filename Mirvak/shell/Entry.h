@@ -18,12 +18,13 @@ public:
         speechHelper,               // --speech-helper [arguments...]
         intent,                     // intent [verb and options...]: the recording intents' client
         runningTests,               // MIRVAK_RUNNING_TESTS=1: a bare event loop, no interface or services
+        searchProvider,             // --search-provider [--idle-seconds <N>]: the desktop's search provider
         screenPermissionProbe,      // --check-screen-permission, alone
         browserBridgeInstaller,     // --install-browser-bridge <browser>
         nativeHost,                 // --native-host <browser> <origin> [more...]
         processingWorker,           // --processing-worker <configuration file>
         captureWorker,              // --capture-worker <capture request file>
-        selfTest,                   // --self-test anywhere on the command line
+        selfTest,                   // --self-test anywhere on the command line (not in a search activity)
         interactive,                // anything else
     };
 

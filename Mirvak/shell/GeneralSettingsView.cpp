@@ -2,6 +2,7 @@
 
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/DesktopWidgetSettingsSection.h"
+#include "Mirvak/search-views/SpotlightSettingsSection.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/MirvakUpdateSettings.h"
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
@@ -341,8 +342,10 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
         widget_ = new DesktopWidgetSettingsSection(*store_, content);
         column->addWidget(widget_);
         titles_.push_back("Desktop widget");
-        // The cloud backup and desktop search sections go here once they
-        // exist.
+        // The cloud backup section goes before this one once it exists.
+        spotlight_ = new SpotlightSettingsSection(store_->spotlight(), content);
+        column->addWidget(spotlight_);
+        titles_.push_back("Desktop Search");
         permissions_ = new PermissionSettingsView(*store_, content);
         addSection("Recording permissions")->addWidget(permissions_);
         addWelcomeSection(*store_, addSection("Welcome"));

@@ -21,6 +21,7 @@ namespace mirvak {
 
 class ApplicationSettings;
 class LoginItemController;
+class SpotlightSettingsSection;
 
 // One theme's swatch: its accent and second palette colour, its label, and
 // a checkmark when it is the stored choice. Drawn in its own theme.
@@ -129,6 +130,7 @@ public:
     QPushButton* showRecordingsButton() const { return showRecordings_; }
     DesktopWidgetSettingsSection* desktopWidgetSection() const { return widget_; }
     PermissionSettingsView* permissions() const { return permissions_; }
+    SpotlightSettingsSection* spotlightSection() const { return spotlight_; }
     QPushButton* welcomeButton() const { return welcome_; }
     // The section headers, top to bottom.
     QStringList sectionTitles() const;
@@ -157,6 +159,7 @@ private:
     QPushButton* showRecordings_ = nullptr;
     DesktopWidgetSettingsSection* widget_ = nullptr;
     PermissionSettingsView* permissions_ = nullptr;
+    SpotlightSettingsSection* spotlight_ = nullptr;
     QPushButton* welcome_ = nullptr;
     std::vector<QString> titles_;
 };

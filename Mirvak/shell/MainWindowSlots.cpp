@@ -1,5 +1,8 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
+#include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/shell/DetectionPossibleCalls.h"
+
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
@@ -125,6 +128,12 @@ MainWindowSlots MainWindowSlots::completed() const {
     }
     if (!screens.archivePresentations.previews) {
         screens.archivePresentations.previews = std::make_shared<ArchivePreviewLoader>();
+    }
+    if (!screens.possibleCalls) {
+        screens.possibleCalls = [](RecorderStore& store) -> PossibleCallSource* {
+            DetectionCoordinator* detection = store.detection();
+            return detection ? DetectionPossibleCalls::of(*detection) : nullptr;
+        };
     }
     if (!screens.archiveSection) {
         screens.archiveSection = [workspaces = screens.workspaces, presentations = screens.archivePresentations](

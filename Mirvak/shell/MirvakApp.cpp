@@ -37,6 +37,7 @@
 #include "Mirvak/shell/RecordingMenuBarIcon.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/search/SpotlightActivityInbox.h"
 #include "Mirvak/recording/RecordingQualitySettingsView.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
@@ -65,7 +66,7 @@ bool MirvakApp::isDefaultLaunch(const std::vector<std::string>& arguments) {
         return false;
     }
     // A launch for a link or a launcher action shows only what it was started for.
-    if (SingleInstance::dockAction(arguments)) {
+    if (SingleInstance::dockAction(arguments) || SingleInstance::searchActivity(arguments)) {
         return false;
     }
     return std::find(arguments.begin(), arguments.end(), "--started-at-login") == arguments.end();
@@ -439,8 +440,19 @@ void MirvakApp::follow(SingleInstance& instance) {
             delegate_->deepLinks().open(uri.toStdString());
         }
     });
-    connect(&instance, &SingleInstance::actionRequested, this,
-            [this](const QString& name) { delegate_->dockAction(name.toStdString()); });
+    connect(&instance, &SingleInstance::actionRequested, this, [this](const QString& name, const QVariantList& parameter) {
+        if (name == QLatin1String(SingleInstance::searchActivityAction)) {
+            // From any peer of the session bus: the inbox's route checks
+            // decide what, if anything, it opens.
+            if (parameter.size() == 2 && parameter[0].typeId() == QMetaType::QString
+                && parameter[1].typeId() == QMetaType::QString) {
+                SpotlightActivityInbox::shared().handle(parameter[0].toString().toStdString(),
+                                                        parameter[1].toString().toStdString());
+            }
+            return;
+        }
+        delegate_->dockAction(name.toStdString());
+    });
 }
 
 void MirvakApp::launch() {
@@ -521,6 +533,10 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
         }
         if (const auto action = SingleInstance::dockAction(arguments)) {
             app.delegate().dockAction(*action);
+        }
+        // Waits in the inbox until the recorder is connected.
+        if (const auto activity = SingleInstance::searchActivity(arguments)) {
+            SpotlightActivityInbox::shared().handle(activity->first, activity->second);
         }
     });
     return QApplication::exec();

@@ -1,15 +1,12 @@
 #include "Mirvak/shell/NativeMessagingHost.h"
 
+#include "Mirvak/detection/NativeHostSetup.h"
 #include "Mirvak/shell/SingleInstance.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
 #include "MirvakCore/detection/DetectionInbox.h"
-#include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/detection/NativeBridgeSession.h"
-#include "MirvakCore/detection/NativeHostInstaller.h"
-#include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
-#include "MirvakCore/platform/XdgPaths.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -38,13 +35,17 @@ std::string describe(const std::exception& error) {
     return error.what();
 }
 
-std::vector<std::string> allowedOrigins() {
-    std::vector<std::string> ignored;
-    std::vector<std::string> origins = BrowserIdentity::allowedOrigins(UserDefaults(), &ignored);
+void warnAboutIgnored(const std::vector<std::string>& ignored) {
     for (const std::string& id : ignored) {
         std::fprintf(stderr, "Mirvak native bridge: ignoring malformed extension id \"%s\" in %s\n", id.c_str(),
                      std::string(BrowserIdentity::extraExtensionIDsKey).c_str());
     }
+}
+
+std::vector<std::string> allowedOrigins() {
+    std::vector<std::string> ignored;
+    std::vector<std::string> origins = BrowserIdentity::allowedOrigins(UserDefaults(), &ignored);
+    warnAboutIgnored(ignored);
     return origins;
 }
 
@@ -91,12 +92,10 @@ int runNativeMessagingHost(const std::string& browser, const std::string& origin
 
 int installBrowserBridge(const std::string& browser) {
     try {
-        const std::optional<std::filesystem::path> executable = ApplicationBundle::running().executable;
-        if (!executable) {
-            throw DetectionInputError::invalid("App executable unavailable");
-        }
-        const std::filesystem::path manifest = NativeHostInstaller::install(
-            browser, *executable, xdg::configHome(), xdg::dataHome(), allowedOrigins());
+        std::vector<std::string> ignored;
+        const NativeHostSetup setup = NativeHostSetup::standard(&ignored);
+        warnAboutIgnored(ignored);
+        const std::filesystem::path manifest = setup.install(browser, "App executable unavailable");
         std::printf("Installed browser bridge: %s\n", manifest.c_str());
         return 0;
     } catch (const std::exception& error) {

@@ -9,27 +9,6 @@
 
 namespace mirvak {
 
-std::string possibleCallExplanation(const std::optional<std::string>& readinessReason, DetectionMode mode,
-                                    const std::optional<std::string>& observationReason,
-                                    const std::optional<MeetingProvider>& provider) {
-    if (readinessReason) {
-        return *readinessReason;
-    }
-    switch (mode) {
-    case DetectionMode::off:
-        return "Detection is off";
-    case DetectionMode::monitor:
-        return "Monitor only; automatic recording is disabled";
-    case DetectionMode::automatic:
-        break;
-    }
-    if (observationReason) {
-        return *observationReason;
-    }
-    return provider ? "Waiting for confirmed in-call controls."
-                    : "Waiting for confirmed in-call controls in the browser window.";
-}
-
 PossibleCallSidebarView::PossibleCallSidebarView(PossibleCallSource* source, QWidget* parent)
     : QWidget(parent), source_(source) {
     setObjectName("possibleCallCard");
@@ -83,6 +62,11 @@ PossibleCallSidebarView::PossibleCallSidebarView(PossibleCallSource* source, QWi
             refresh();
         }
     });
+    refresh();
+}
+
+void PossibleCallSidebarView::setSource(PossibleCallSource* source) {
+    source_ = source;
     refresh();
 }
 

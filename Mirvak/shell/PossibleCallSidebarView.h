@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirvakCore/detection/DetectionPreferences.h"
+#include "MirvakCore/detection/PossibleCallExplanation.h"
 #include "MirvakCore/detection/PossibleCall.h"
 
 #include <QWidget>
@@ -14,15 +15,6 @@ class QLabel;
 class QPushButton;
 
 namespace mirvak {
-
-// Why a suggested call is not being recorded on its own, tried in order:
-// the coordinator's readiness reason; detection off; monitor only; the
-// reason of the detector's observation of the same application; else the
-// wait for in-call controls (in the browser window when the call has no
-// provider).
-std::string possibleCallExplanation(const std::optional<std::string>& readinessReason, DetectionMode mode,
-                                    const std::optional<std::string>& observationReason,
-                                    const std::optional<MeetingProvider>& provider);
 
 // What the card reads of detection: the suggested calls, the explanation
 // for one, the dismissal and the hook that opens the manual recording
@@ -53,6 +45,8 @@ public:
     QPushButton* dismissButton() const { return dismiss_; }
     // Reads the source again (on each of its changes).
     void refresh();
+    // Another source, or none (when the one shown goes away).
+    void setSource(PossibleCallSource* source);
 
 private:
     PossibleCallSource* source_;

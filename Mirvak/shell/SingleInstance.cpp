@@ -28,9 +28,8 @@ public slots:
         owner_->open(uris);
     }
     void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData) {
-        (void)parameter;
         (void)platformData;
-        owner_->activateAction(name);
+        owner_->activateAction(name, parameter);
     }
 
 private:
@@ -51,7 +50,18 @@ SingleInstance::~SingleInstance() {
     }
 }
 
+std::optional<std::pair<std::string, std::string>>
+SingleInstance::searchActivity(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 4 && arguments[1] == "--search-activity") {
+        return std::make_pair(arguments[2], arguments[3]);
+    }
+    return std::nullopt;
+}
+
 QStringList SingleInstance::links(const std::vector<std::string>& arguments) {
+    if (searchActivity(arguments)) {
+        return {};
+    }
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     QStringList result;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -64,6 +74,9 @@ QStringList SingleInstance::links(const std::vector<std::string>& arguments) {
 }
 
 std::optional<std::string> SingleInstance::dockAction(const std::vector<std::string>& arguments) {
+    if (searchActivity(arguments)) {
+        return std::nullopt;
+    }
     for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == "--dock-action") {
             return arguments[i + 1];
@@ -88,8 +101,14 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& argu
     }
     const QStringList uris = links(arguments);
     const std::optional<std::string> action = dockAction(arguments);
+    const auto activity = searchActivity(arguments);
     QDBusMessage message;
-    if (action) {
+    if (activity) {
+        message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "ActivateAction");
+        message << QString::fromLatin1(searchActivityAction)
+                << QVariantList{QString::fromStdString(activity->first), QString::fromStdString(activity->second)}
+                << QVariantMap();
+    } else if (action) {
         message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "ActivateAction");
         message << QString::fromStdString(*action) << QVariantList() << QVariantMap();
     } else if (!uris.isEmpty()) {
@@ -110,7 +129,9 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& argu
 
 void SingleInstance::activate() { emit activateRequested(); }
 void SingleInstance::open(const QStringList& uris) { emit openRequested(uris); }
-void SingleInstance::activateAction(const QString& name) { emit actionRequested(name); }
+void SingleInstance::activateAction(const QString& name, const QVariantList& parameter) {
+    emit actionRequested(name, parameter);
+}
 
 } // namespace mirvak
 

@@ -6,6 +6,7 @@
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -91,6 +92,170 @@ struct DecodedRecords {
     std::size_t consumed = 0;
 };
 
+// Reads a stored line in the one form the writer gives it (members in
+// name order, no white space, strings without escapes, a plain offset);
+// anything else, damaged lines included, returns nothing and is read by the
+// full JSON parser, so that what is accepted or refused stays the parser's
+// decision. Only lines the parser reads to the same message are taken here.
+class WrittenRecord {
+public:
+    explicit WrittenRecord(std::string_view line) : line_(line) {}
+
+    std::optional<ChatMessage> read() {
+        ChatMessage message;
+        if (!literal("{")) {
+            return std::nullopt;
+        }
+        if (literal("\"author\":")) {
+            std::string_view author;
+            if (!string(author) || !literal(",")) {
+                return std::nullopt;
+            }
+            message.author = std::string(author);
+        }
+        std::string_view id;
+        std::string_view meetingID;
+        std::string_view provider;
+        std::string_view source;
+        std::string_view text;
+        if (!literal("\"backfilled\":") || !boolean(message.backfilled) || !literal(",\"id\":") || !string(id) ||
+            !literal(",\"meetingID\":") || !string(meetingID) || !literal(",\"offset\":") || !number(message.offset) ||
+            !literal(",\"provider\":") || !string(provider) || !literal(",\"schemaVersion\":1,\"source\":") ||
+            !string(source) || !literal(",\"text\":") || !string(text) || !literal("}") || at_ != line_.size()) {
+            return std::nullopt;
+        }
+        const auto parsedProvider = parseMeetingProvider(provider);
+        const auto parsedSource = parseChatMessageSource(source);
+        if (!parsedProvider || !parsedSource) {
+            return std::nullopt;
+        }
+        message.schemaVersion = 1;
+        message.id = std::string(id);
+        message.meetingID = std::string(meetingID);
+        message.provider = *parsedProvider;
+        message.source = *parsedSource;
+        message.text = std::string(text);
+        return message;
+    }
+
+private:
+    bool literal(std::string_view expected) {
+        if (line_.substr(at_, expected.size()) != expected) {
+            return false;
+        }
+        at_ += expected.size();
+        return true;
+    }
+
+    bool boolean(bool& value) {
+        if (literal("true")) {
+            value = true;
+            return true;
+        }
+        if (literal("false")) {
+            value = false;
+            return true;
+        }
+        return false;
+    }
+
+    // A string with no escape, its bytes well-formed UTF-8 as the parser
+    // requires (no overlong form, no surrogate, nothing past U+10FFFF).
+    bool string(std::string_view& value) {
+        if (!literal("\"")) {
+            return false;
+        }
+        const std::size_t start = at_;
+        const auto byte = [&](std::size_t index) {
+            return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0u;
+        };
+        const auto within = [](unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
+        while (at_ < line_.size()) {
+            const unsigned char c = byte(at_);
+            if (c == '"') {
+                value = line_.substr(start, at_ - start);
+                ++at_;
+                return true;
+            }
+            if (c < 0x20 || c == '\\') {
+                return false;
+            }
+            if (c < 0x80) {
+                ++at_;
+                continue;
+            }
+            unsigned char low = 0x80;
+            unsigned char high = 0xBF;
+            std::size_t following = 0;
+            if (within(c, 0xC2, 0xDF)) {
+                following = 1;
+            } else if (within(c, 0xE0, 0xEF)) {
+                following = 2;
+                low = c == 0xE0 ? 0xA0 : 0x80;
+                high = c == 0xED ? 0x9F : 0xBF;
+            } else if (within(c, 0xF0, 0xF4)) {
+                following = 3;
+                low = c == 0xF0 ? 0x90 : 0x80;
+                high = c == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return false;
+            }
+            if (!within(byte(at_ + 1), low, high)) {
+                return false;
+            }
+            for (std::size_t next = 2; next <= following; ++next) {
+                if (!within(byte(at_ + next), 0x80, 0xBF)) {
+                    return false;
+                }
+            }
+            at_ += following + 1;
+        }
+        return false;
+    }
+
+    // A number without a sign, as JSON writes it: an integer part with no
+    // leading zero, then an optional fraction and exponent.
+    bool number(double& value) {
+        const std::size_t start = at_;
+        const auto digits = [&] {
+            const std::size_t first = at_;
+            while (at_ < line_.size() && line_[at_] >= '0' && line_[at_] <= '9') {
+                ++at_;
+            }
+            return at_ - first;
+        };
+        const std::size_t integer = digits();
+        if (integer == 0 || (integer > 1 && line_[start] == '0')) {
+            return false;
+        }
+        if (literal(".") && digits() == 0) {
+            return false;
+        }
+        if (literal("e") || literal("E")) {
+            if (!literal("+")) {
+                literal("-");
+            }
+            if (digits() == 0) {
+                return false;
+            }
+        }
+        const char* first = line_.data() + start;
+        const char* last = line_.data() + at_;
+        const auto [end, error] = std::from_chars(first, last, value);
+        return error == std::errc() && end == last && std::isfinite(value);
+    }
+
+    std::string_view line_;
+    std::size_t at_ = 0;
+};
+
+ChatMessage decodeRecord(std::string_view line) {
+    if (std::optional<ChatMessage> written = WrittenRecord(line).read()) {
+        return std::move(*written);
+    }
+    return ChatMessage::fromJSON(json::parse(line));
+}
+
 DecodedRecords decodeRecords(const std::string& bytes) {
     DecodedRecords result;
     std::size_t start = 0;
@@ -102,7 +267,7 @@ DecodedRecords decodeRecords(const std::string& bytes) {
         if (length == 0 || static_cast<std::int64_t>(length) >= ChatArtifacts::recordLimit) {
             throw CatalogError::invalid("Invalid chat record size");
         }
-        ChatMessage message = ChatMessage::fromJSON(json::parse(std::string_view(bytes).substr(start, length)));
+        ChatMessage message = decodeRecord(std::string_view(bytes).substr(start, length));
         message.validate();
         result.messages.push_back(std::move(message));
         start = end + 1;

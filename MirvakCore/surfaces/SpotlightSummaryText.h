@@ -5,6 +5,8 @@
 
 namespace mirvak {
 
+struct SummaryDocument;
+
 // The parts of a meeting's summary that its Spotlight entry shows.
 struct SpotlightSummaryText {
     std::string title;
@@ -14,6 +16,10 @@ struct SpotlightSummaryText {
     std::vector<std::string> points;
 
     bool operator==(const SpotlightSummaryText&) const = default;
+
+    // Title and overview as written, and the claims' texts in the order
+    // above.
+    static SpotlightSummaryText make(const SummaryDocument& document);
 };
 
 } // namespace mirvak

@@ -292,6 +292,90 @@ TEST_F(DetectionHealthTest, TheRecordingDecisionTakesTheFirstRuleThatApplies) {
     }
 }
 
+// One detected meeting through its life, the decision after each step.
+TEST_F(DetectionHealthTest, TheDecisionFollowsTheActiveOccurrence) {
+    makeAutomatic();
+    coordinator->start();
+    const auto decision = [&] { return coordinator->recordingBlockReason(); };
+    coordinator->receive(meetTab(MeetingSignal::joined, wallClock), 0);
+    ASSERT_TRUE(serveUntil([&] { return !recorder->waiting.empty(); }));
+    const std::string id = coordinator->active()->id;
+    EXPECT_EQ(decision(), "Meeting capture: starting");
+    recorder->finish();
+    coordinator->captureStarted(id);
+    EXPECT_EQ(decision(), "Meeting capture: recording");
+    coordinator->captureHealth(id, "Microphone is silent");
+    EXPECT_EQ(decision(), "Recording with track warnings; check recording health");
+    coordinator->captureHealth(id, std::nullopt);
+
+    // The tab goes to the background: the capture pauses for it.
+    coordinator->receive(meetTab(MeetingSignal::joined, wallClock, "abc-defg-hij", false), 0);
+    ASSERT_TRUE(serveUntil([&] { return !recorder->waiting.empty(); }));
+    recorder->finish();
+    coordinator->capturePaused(id);
+    EXPECT_EQ(decision(), "Meeting tab is inactive");
+    // In front again: the same occurrence resumes.
+    coordinator->receive(meetTab(MeetingSignal::joined, wallClock), 0);
+    EXPECT_EQ(decision(), "Meeting capture: recovering");
+    ASSERT_TRUE(serveUntil([&] { return !recorder->waiting.empty(); }));
+    recorder->finish();
+    coordinator->captureStarted(id);
+
+    coordinator->captureFailed(id, "Capture worker exited");
+    EXPECT_EQ(decision(), "Capture failed; check the recording error and retry");
+    coordinator->userPaused();
+    EXPECT_EQ(decision(), "Paused by you");
+}
+
+TEST_F(DetectionHealthTest, AMeetingTheUserStoppedIsSuppressedUnlessAnotherRecordingRuns) {
+    makeAutomatic();
+    coordinator->start();
+    const auto decision = [&] { return coordinator->recordingBlockReason(); };
+    coordinator->receive(zoomWindow(MeetingSignal::joined, wallClock), 0);
+    ASSERT_TRUE(serveUntil([&] { return !recorder->waiting.empty(); }));
+    const std::string id = coordinator->active()->id;
+    recorder->finish();
+    coordinator->captureStarted(id);
+    coordinator->userStopped();
+    ASSERT_TRUE(serveUntil([&] { return !recorder->waiting.empty(); }));
+    recorder->finish();
+    coordinator->captureStopped(id);
+    ASSERT_FALSE(coordinator->active());
+    ASSERT_TRUE(coordinator->suppressedKeys().contains("zoom:123456"));
+
+    // Its joined window is still seen, beside a Meet tab in the background.
+    coordinator->receive(zoomWindow(MeetingSignal::joined, wallClock), 0);
+    coordinator->receive(meetTab(MeetingSignal::joined, wallClock, "abc-defg-hij", false), 0);
+    EXPECT_EQ(decision(), "Recording was stopped by you; automatic restart is suppressed");
+
+    // A recording the user started by hand comes first.
+    recorder->recording = true;
+    coordinator->updateRecordingDecision();
+    EXPECT_EQ(decision(), "Another recording is active");
+}
+
+TEST_F(DetectionHealthTest, DismissingAnApplicationRemovesEachOfItsSuggestions) {
+    make(preferences(DetectionMode::automatic));
+    coordinator->start();
+    // Two processes of one application, one of another.
+    const std::vector<AudioProcessSample> calls{
+        {4321, "us.zoom.xos", true}, {4322, "us.zoom.xos", true}, {900, "com.microsoft.teams2", true}};
+    coordinator->receiveAudioScan(calls, clock, "");
+    coordinator->receiveAudioScan(calls, clock + 3, "");
+    std::vector<std::string> suggested;
+    for (const PossibleCall& call : coordinator->possibleCalls()) {
+        suggested.push_back(call.bundleID);
+    }
+    ASSERT_FALSE(suggested.empty());
+    coordinator->dismissPossibleCall("us.zoom.xos");
+    for (const PossibleCall& call : coordinator->possibleCalls()) {
+        EXPECT_NE(call.bundleID, "us.zoom.xos");
+    }
+    EXPECT_EQ(coordinator->recordingBlockReason(),
+              coordinator->possibleCalls().empty() ? "Waiting for confirmed joined meeting evidence"
+                                                   : coordinator->waitingText(coordinator->possibleCalls().front()));
+}
+
 TEST_F(DetectionHealthTest, APossibleCallWaitsForControlsAndADismissalRemovesIt) {
     make(preferences(DetectionMode::automatic));
     coordinator->start();
@@ -330,6 +414,16 @@ TEST_F(DetectionHealthTest, DiagnosticsGoWhereTheUserChoseAndTheOutcomeIsShown) 
     chosen = folder.path() / "missing" / "report.json";
     coordinator->exportDiagnostics();
     ASSERT_TRUE(serveUntil([&] { return coordinator->setupMessage()->starts_with("Diagnostic export failed: "); }));
+
+    // A folder that is a regular file.
+    coordinator->setSetupMessage(std::nullopt);
+    std::ofstream(folder.path() / "plain") << "text";
+    chosen = folder.path() / "plain" / "report.json";
+    coordinator->exportDiagnostics();
+    ASSERT_TRUE(serveUntil([&] { return coordinator->setupMessage().has_value(); }));
+    EXPECT_TRUE(coordinator->setupMessage()->starts_with("Diagnostic export failed: ")) << *coordinator->setupMessage();
+    EXPECT_GT(coordinator->setupMessage()->size(), std::string("Diagnostic export failed: ").size());
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "plain"));
 }
 
 } // namespace

@@ -69,7 +69,8 @@ protected:
 TEST_F(GeneralSettingsViewTest, SectionsInOrderAndOnlyTheRecorderFreeOnesWithoutARecorder) {
     auto view = makeView();
     EXPECT_EQ(view->sectionTitles(), (QStringList{"Color theme", "Updates", "Startup", "Menu Bar", "Recordings",
-                                                  "Desktop widget", "Recording permissions", "Welcome"}));
+                                                  "Desktop widget", "Desktop Search", "Recording permissions",
+                                                  "Welcome"}));
     EXPECT_NE(view->permissions(), nullptr);
 
     GeneralSettingsView plain(settings, store->loginItem(), Theme{});

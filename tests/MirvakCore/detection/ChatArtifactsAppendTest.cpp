@@ -169,6 +169,28 @@ TEST_F(ChatArtifactsAppendTest, APartialTailIsCutOnlyByAnAppendThatWrites) {
     EXPECT_EQ(refusal({second}), "Oversized partial chat record");
 }
 
+// Lines in the writer's own form and lines in another (escaped, members
+// reordered) are both stored lines: an append finds their ids and their
+// texts, and cuts a torn tail after them.
+TEST_F(ChatArtifactsAppendTest, StoredLinesInAnyFormCountAsStored) {
+    const ChatMessage written = message("Hello there", 10);
+    const ChatMessage escaped = message("Good morning", 20, "second row");
+    const std::string other = R"({"text":"Good m\u006Frning","source":"extension","schemaVersion":1,)"
+                              R"("provider":"meet","offset":20,"meetingID":")" +
+                              meetingA + R"(","id":")" + escaped.id + R"(","backfilled":false,"author":"Ann"})";
+    ASSERT_EQ(json::parse(other), escaped.toJSON()) << other;
+    const std::string stored = record(written) + other + "\n";
+    test::writeFile(sidecar(), stored + R"({"author":"Ann","backfilled":fal)");
+
+    const ChatMessage fresh = message("Something new", 30);
+    const auto accepted =
+        ChatArtifacts::append({message("Hello there", 80), message("good  MORNING", 22, "other"),
+                               message("Good morning", 90, "second row"), fresh},
+                              meeting);
+    EXPECT_EQ(accepted, std::vector<ChatMessage>{fresh});
+    EXPECT_EQ(test::readFile(sidecar()), stored + record(fresh));
+}
+
 TEST_F(ChatArtifactsAppendTest, TheRecordCountLimitRefusesNewMessagesButNotRepeats) {
     std::string content;
     ChatMessage last;

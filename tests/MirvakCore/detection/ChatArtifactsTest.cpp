@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,85 @@ TEST_F(ChatArtifactsTest, DamagedFilesAreRefused) {
         SCOPED_TRACE(row.name);
         test::writeFile(sidecar(), row.content);
         EXPECT_EQ(refusal(), row.expected);
+    }
+}
+
+// A stored line is read without the JSON parser when it stands as the
+// writer writes it. Whatever its form, a line must read (or be refused)
+// exactly as the parser reads it.
+TEST_F(ChatArtifactsTest, EachStoredLineReadsAsTheJSONParserReadsIt) {
+    struct Parts {
+        std::string author = R"("author":"Ann",)";
+        std::string offset = "1.5";
+        std::string provider = "meet";
+        std::string text = R"("a b")";
+        std::string end = "}";
+    };
+    const auto line = [](const Parts& parts) {
+        return "{" + parts.author + R"("backfilled":false,"id":"0123456789abcdef0123456789abcdef","meetingID":")" +
+               meetingA + R"(","offset":)" + parts.offset + R"(,"provider":")" + parts.provider +
+               R"(","schemaVersion":1,"source":"extension","text":)" + parts.text + parts.end;
+    };
+    const struct {
+        const char* name;
+        Parts parts;
+    } cases[] = {
+        {"as written", {}},
+        {"no author", {.author = ""}},
+        {"a null author", {.author = R"("author":null,)"}},
+        {"an author that is a number", {.author = R"("author":7,)"}},
+        {"white space before the first member", {.author = R"( "author":"Ann",)"}},
+        {"an integer offset", {.offset = "2"}},
+        {"an exponent", {.offset = "2.5E-1"}},
+        {"an exponent with a sign", {.offset = "1e+2"}},
+        {"an offset too large for a double", {.offset = "1e400"}},
+        {"a negative zero", {.offset = "-0"}},
+        {"a leading zero", {.offset = "01"}},
+        {"a fraction without digits", {.offset = "1."}},
+        {"an exponent without digits", {.offset = "1e"}},
+        {"an offset given as a string", {.offset = R"("1")"}},
+        {"an unknown provider", {.provider = "fax"}},
+        {"two-byte letters", {.text = "\"caf\xC3\xA9\""}},
+        {"three- and four-byte letters", {.text = "\"\xE2\x82\xAC \xF0\x9F\x98\x80\""}},
+        {"escapes", {.text = R"("a\u0020b\n\"c\"")"}},
+        {"an overlong slash", {.text = "\"\xC0\xAF\""}},
+        {"an overlong three-byte form", {.text = "\"\xE0\x80\xAF\""}},
+        {"a surrogate", {.text = "\"\xED\xA0\x80\""}},
+        {"past the last scalar", {.text = "\"\xF4\x90\x80\x80\""}},
+        {"a byte no UTF-8 holds", {.text = "\"\xF5\x80\x80\x80\""}},
+        {"a lone continuation byte", {.text = "\"a\x80\""}},
+        {"a sequence cut by the quote", {.text = "\"a\xC3\""}},
+        {"a raw tab", {.text = "\"a\tb\""}},
+        {"a raw NUL", {.text = std::string("\"a\0b\"", 5)}},
+        {"an unterminated text", {.text = R"("a b)", .end = ""}},
+        {"a repeated member", {.end = R"(,"text":"again"})"}},
+        {"an unknown member", {.end = R"(,"zzz":1})"}},
+        {"white space after the object", {.end = "} "}},
+        {"something after the object", {.end = "}x"}},
+        {"a second object", {.end = "}{}"}},
+    };
+    const auto outcome = [](const std::function<ChatMessage()>& read) -> std::string {
+        try {
+            return json::compact(read().toJSON(), json::SlashStyle::unescaped);
+        } catch (const Error& error) {
+            return "refused: " + error.description();
+        }
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string stored = line(row.parts);
+        test::writeFile(sidecar(), stored + "\n");
+        const std::string expected = outcome([&] {
+            ChatMessage message = ChatMessage::fromJSON(json::parse(stored));
+            message.validate();
+            return message;
+        });
+        const std::string loaded = outcome([&] {
+            const std::vector<ChatMessage> messages = ChatArtifacts::load(meeting);
+            EXPECT_EQ(messages.size(), 1u);
+            return messages.at(0);
+        });
+        EXPECT_EQ(loaded, expected);
     }
 }
 

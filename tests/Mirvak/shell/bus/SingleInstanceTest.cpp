@@ -98,6 +98,31 @@ TEST(SingleInstanceTest, ASecondCopyHandsItsLauncherActionToActivateAction) {
     EXPECT_EQ(SingleInstance::dockAction({"Mirvak", "--dock-action"}), std::nullopt);
 }
 
+TEST(SingleInstanceTest, ASecondCopyHandsItsSearchActivityToActivateAction) {
+    PrivateBus bus;
+    SingleInstance first(bus.connect("first"));
+    ASSERT_EQ(first.claim({"Mirvak"}), SingleInstance::Claim::primary);
+    std::vector<std::pair<QString, QVariantList>> actions;
+    QStringList opened;
+    QObject::connect(&first, &SingleInstance::actionRequested,
+                     [&](const QString& name, const QVariantList& parameter) { actions.emplace_back(name, parameter); });
+    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList& uris) { opened = uris; });
+
+    // The text is the desktop's: even one that looks like a link or an
+    // option stays the activity's text.
+    test::TemporaryFolder home;
+    auto second = startSecondCopy(bus, home, {"--search-activity", "query", "mirvak://browse"});
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.empty(); }));
+    EXPECT_EQ(actions[0].first, "search-activity");
+    EXPECT_EQ(actions[0].second, (QVariantList{"query", "mirvak://browse"}));
+    EXPECT_TRUE(opened.isEmpty());
+    std::optional<ExitStatus> status;
+    ASSERT_TRUE(processEventsUntil([&] { return (status = second->tryWait()).has_value(); }));
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(SingleInstance::dockAction({"Mirvak", "--search-activity", "query", "--dock-action"}), std::nullopt);
+    EXPECT_EQ(SingleInstance::searchActivity({"Mirvak", "--search-activity", "item"}), std::nullopt);
+}
+
 TEST(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstCopyHasGone) {
     PrivateBus bus;
     auto connection = bus.connect("first");

@@ -64,6 +64,9 @@ TEST_F(ArchiveSidebarWindowTest, ClickingRowsMovesTheWindowBetweenSections) {
 
     ASSERT_TRUE(click("list item", "Trash, 0"));
     EXPECT_EQ(waitForWindow("Trash").size(), 1u);
+    ASSERT_TRUE(click("list item", "Collections, 2"));
+    EXPECT_EQ(waitForWindow("Collections").size(), 1u);
+    screenshot("desktop-archive-collections.png");
     ASSERT_TRUE(click("list item", "Design, 2"));
     EXPECT_EQ(waitForWindow("Design").size(), 1u);
     screenshot("desktop-archive-sidebar-collection.png");

@@ -6,7 +6,9 @@
 // found on the accessibility bus and clicked, the log read).
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Json.h"
 #include "tests/support/CompletedSetup.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -16,6 +18,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -34,6 +37,41 @@ protected:
     // the file.
     DesktopApplicationFixture() { seedCompletedSetup(defaultsFile()); }
     std::filesystem::path defaultsFile() const { return home.path() / ".config" / "Mirvak" / "defaults.json"; }
+    // Detection in `mode` with every provider and both kinds, the other
+    // keys of `extra` beside it, and the setup completed to match.
+    void seedDetection(const std::string& mode, const nlohmann::json& extra = nlohmann::json::object()) {
+        nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()));
+        defaults["detection.preferences"] = {{"mode", mode},
+                                             {"enabledProviders", {"meet", "teams", "zoom"}},
+                                             {"graceSeconds", 90},
+                                             {"globalHotkey", false},
+                                             {"nativeDetection", true},
+                                             {"browserDetection", true}};
+        defaults.update(extra);
+        writeFile(defaultsFile(), defaults.dump(2));
+        seedCompletedSetup(defaultsFile());
+    }
+    // The lines of the daily detection journals, oldest file first.
+    std::vector<nlohmann::json> detectionJournal() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (fs::directory_iterator entry(home.path() / ".local/share/Mirvak/Detection/Journal", error), end;
+             !error && entry != end; entry.increment(error)) {
+            files.push_back(entry->path());
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<nlohmann::json> lines;
+        for (const fs::path& file : files) {
+            std::istringstream text(readFile(file));
+            for (std::string line; std::getline(text, line);) {
+                nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+                if (value.is_object()) {
+                    lines.push_back(std::move(value));
+                }
+            }
+        }
+        return lines;
+    }
     virtual std::map<std::string, std::string> environment() const {
         auto environment = ChildProcess::currentEnvironment();
         environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
@@ -90,11 +128,13 @@ protected:
         while (buffer.find(text) == std::string::npos) {
             pollfd readable{fd, POLLIN, 0};
             if (::poll(&readable, 1, 30'000) <= 0) {
-                return testing::AssertionFailure() << "no \"" << text << "\" in the log:\n" << buffer;
+                return testing::AssertionFailure() << "no \"" << text << "\" in the log:\n"
+                                                   << buffer;
             }
             const ssize_t count = ::read(fd, chunk, sizeof chunk);
             if (count <= 0) {
-                return testing::AssertionFailure() << "the log ended without \"" << text << "\":\n" << buffer;
+                return testing::AssertionFailure() << "the log ended without \"" << text << "\":\n"
+                                                   << buffer;
             }
             buffer.append(chunk, static_cast<std::size_t>(count));
         }

@@ -1,0 +1,305 @@
+#include "MirvakCore/surfaces/DesktopSearchIndex.h"
+
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SQLiteError.h"
+#include "MirvakCore/platform/SQLiteStatement.h"
+#include "MirvakCore/platform/SQLiteTransaction.h"
+#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace mirvak {
+
+namespace {
+
+constexpr auto busyTimeout = std::chrono::seconds(5);
+constexpr int schemaVersion = 1;
+
+constexpr const char* schema[] = {
+    "CREATE TABLE IF NOT EXISTS items("
+    " rowid INTEGER PRIMARY KEY,"
+    " uniqueIdentifier TEXT NOT NULL UNIQUE,"
+    " domainIdentifier TEXT NOT NULL,"
+    " title TEXT NOT NULL,"
+    " displayName TEXT NOT NULL,"
+    " contentDescription TEXT NOT NULL,"
+    " keywords TEXT NOT NULL,"
+    " duration REAL NOT NULL,"
+    " startDate REAL NOT NULL,"
+    " contentCreationDate REAL NOT NULL,"
+    " contentModificationDate REAL NOT NULL,"
+    " endDate REAL NOT NULL,"
+    " textContent TEXT)",
+    "CREATE INDEX IF NOT EXISTS items_domain ON items(domainIdentifier)",
+    // The provider searches every term as a prefix while the user types:
+    // prefix indexes of one to three characters keep short prefixes from
+    // scanning the whole vocabulary.
+    "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5("
+    " title, displayName, contentDescription, keywords, textContent,"
+    " content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')",
+    // An external-content table sees only what these triggers tell it.
+    // Replacing a row goes through UPDATE (an upsert), never through
+    // REPLACE, whose implicit delete fires no trigger.
+    "CREATE TRIGGER IF NOT EXISTS items_inserted AFTER INSERT ON items BEGIN"
+    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
+    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords, new.textContent);"
+    " END",
+    "CREATE TRIGGER IF NOT EXISTS items_deleted AFTER DELETE ON items BEGIN"
+    " INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
+    " VALUES ('delete', old.rowid, old.title, old.displayName, old.contentDescription, old.keywords,"
+    " old.textContent);"
+    " END",
+    "CREATE TRIGGER IF NOT EXISTS items_updated AFTER UPDATE ON items BEGIN"
+    " INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
+    " VALUES ('delete', old.rowid, old.title, old.displayName, old.contentDescription, old.keywords,"
+    " old.textContent);"
+    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
+    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords, new.textContent);"
+    " END",
+};
+
+// Makes the folder 0700 (creating it and missing parents), so that the
+// transcript text in the database is the user's alone.
+void preparePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw PosixError(error.value(), folder.string(), "Creating the desktop search folder failed");
+    }
+    if (::chmod(folder.c_str(), 0700) != 0) {
+        throw PosixError(errno, folder.string(), "Protecting the desktop search folder failed");
+    }
+}
+
+// Creates the file 0600 before SQLite opens it (SQLite would create it with
+// the umask's mode), and tightens an existing one. A symbolic link is not
+// followed.
+void preparePrivateFile(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        throw PosixError(errno, file.string(), "Creating the desktop search index failed");
+    }
+    const int result = ::fchmod(descriptor, 0600);
+    const int savedErrno = errno;
+    ::close(descriptor);
+    if (result != 0) {
+        throw PosixError(savedErrno, file.string(), "Protecting the desktop search index failed");
+    }
+}
+
+// Whether unicode61 finds a token in the text: a letter or a digit.
+bool hasWordCharacter(std::string_view text) {
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (offset < length) {
+        UChar32 character = 0;
+        U8_NEXT(text.data(), offset, length, character);
+        if (character >= 0 && (u_isalpha(character) || u_isdigit(character))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string keywordsText(const std::vector<std::string>& keywords) {
+    return nlohmann::json(keywords).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::filesystem::path DesktopSearchIndex::location(const std::filesystem::path& supportRoot) {
+    return supportRoot / "DesktopSearch" / (std::string(name) + ".sqlite");
+}
+
+DesktopSearchIndex::DesktopSearchIndex(SQLiteDatabase database) : database_(std::move(database)) {}
+
+DesktopSearchIndex::~DesktopSearchIndex() = default;
+
+std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForWriting(const std::filesystem::path& file) {
+    preparePrivateFolder(file.parent_path());
+    preparePrivateFile(file);
+    SQLiteDatabase database(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    database.setBusyTimeout(busyTimeout);
+    // SQLite answers some busy states at once, without waiting, where
+    // waiting could deadlock: above all when several processes set up the
+    // same new file together. The set-up is retried for as long as the busy
+    // timeout; by then whoever came first has finished it.
+    const auto deadline = std::chrono::steady_clock::now() + busyTimeout;
+    for (;;) {
+        try {
+            database.execute("PRAGMA journal_mode=WAL");
+            database.execute("PRAGMA synchronous=NORMAL");
+            SQLiteTransaction transaction(database);
+            for (const char* statement : schema) {
+                database.execute(statement);
+            }
+            database.execute("PRAGMA user_version=" + std::to_string(schemaVersion));
+            transaction.commit();
+            break;
+        } catch (const SQLiteError& error) {
+            if (error.primaryCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::unique_ptr<DesktopSearchIndex>(new DesktopSearchIndex(std::move(database)));
+}
+
+std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForReading(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) {
+        return nullptr;
+    }
+    SQLiteDatabase database(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
+    database.setBusyTimeout(busyTimeout);
+    return std::unique_ptr<DesktopSearchIndex>(new DesktopSearchIndex(std::move(database)));
+}
+
+void DesktopSearchIndex::index(const std::vector<SpotlightRecord>& records) {
+    if (records.empty()) {
+        return;
+    }
+    std::lock_guard guard(mutex_);
+    SQLiteTransaction transaction(database_);
+    SQLiteStatement upsert = database_.prepare(
+        "INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription, keywords,"
+        " duration, startDate, contentCreationDate, contentModificationDate, endDate, textContent)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8, ?9, ?10)"
+        " ON CONFLICT(uniqueIdentifier) DO UPDATE SET domainIdentifier = excluded.domainIdentifier,"
+        " title = excluded.title, displayName = excluded.displayName,"
+        " contentDescription = excluded.contentDescription, keywords = excluded.keywords,"
+        " duration = excluded.duration, startDate = excluded.startDate,"
+        " contentCreationDate = excluded.contentCreationDate,"
+        " contentModificationDate = excluded.contentModificationDate, endDate = excluded.endDate,"
+        " textContent = excluded.textContent");
+    for (const SpotlightRecord& record : records) {
+        upsert.reset();
+        upsert.bindText(1, record.uniqueIdentifier);
+        upsert.bindText(2, record.domainIdentifier);
+        upsert.bindText(3, record.title);
+        upsert.bindText(4, record.displayName);
+        upsert.bindText(5, record.contentDescription);
+        upsert.bindText(6, keywordsText(record.keywords));
+        upsert.bindDouble(7, record.duration);
+        // Creation and modification are the start too: a meeting's entry
+        // dates from when the meeting happened.
+        upsert.bindDouble(8, record.startDate.secondsSince1970);
+        upsert.bindDouble(9, record.endDate.secondsSince1970);
+        if (record.textContent.empty()) {
+            upsert.bindNull(10);
+        } else {
+            upsert.bindText(10, record.textContent);
+        }
+        upsert.step();
+    }
+    transaction.commit();
+}
+
+void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& identifiers) {
+    if (identifiers.empty()) {
+        return;
+    }
+    std::lock_guard guard(mutex_);
+    SQLiteTransaction transaction(database_);
+    SQLiteStatement remove = database_.prepare("DELETE FROM items WHERE uniqueIdentifier = ?1");
+    for (const std::string& identifier : identifiers) {
+        remove.reset();
+        remove.bindText(1, identifier);
+        remove.step();
+    }
+    transaction.commit();
+}
+
+void DesktopSearchIndex::deleteAll(const std::string& domainIdentifier) {
+    std::lock_guard guard(mutex_);
+    SQLiteTransaction transaction(database_);
+    SQLiteStatement remove = database_.prepare("DELETE FROM items WHERE domainIdentifier = ?1");
+    remove.bindText(1, domainIdentifier);
+    remove.step();
+    transaction.commit();
+}
+
+std::string DesktopSearchIndex::matchExpression(const std::vector<std::string>& terms) {
+    std::string expression;
+    for (const std::string& term : terms) {
+        if (!hasWordCharacter(term)) {
+            continue;
+        }
+        if (!expression.empty()) {
+            expression += " AND ";
+        }
+        expression += '"';
+        for (char character : term) {
+            if (character == '"') {
+                expression += '"';
+            }
+            expression += character;
+        }
+        expression += "\" *";
+    }
+    return expression;
+}
+
+std::vector<std::string> DesktopSearchIndex::search(const std::vector<std::string>& terms,
+                                                    const std::optional<std::vector<std::string>>& within) {
+    const std::string expression = matchExpression(terms);
+    if (expression.empty() || (within && within->empty())) {
+        return {};
+    }
+    std::lock_guard guard(mutex_);
+    std::string sql = "SELECT items.uniqueIdentifier FROM items_fts JOIN items ON items.rowid = items_fts.rowid"
+                      " WHERE items_fts MATCH ?1 AND items.domainIdentifier = ?2";
+    if (within) {
+        sql += " AND items.uniqueIdentifier IN (SELECT value FROM json_each(?4))";
+    }
+    // Title, display name, description, keywords, text content.
+    sql += " ORDER BY bm25(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC LIMIT ?3";
+    SQLiteStatement query = database_.prepare(sql);
+    query.bindText(1, expression);
+    query.bindText(2, SpotlightRecordBuilder::domainIdentifier);
+    query.bindInt64(3, static_cast<std::int64_t>(maximumResults));
+    if (within) {
+        query.bindText(4, nlohmann::json(*within).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    std::vector<std::string> identifiers;
+    while (query.step()) {
+        identifiers.push_back(query.columnText(0));
+    }
+    return identifiers;
+}
+
+std::vector<DesktopSearchIndex::Meta> DesktopSearchIndex::metas(const std::vector<std::string>& identifiers) {
+    std::lock_guard guard(mutex_);
+    SQLiteStatement query = database_.prepare(
+        "SELECT title, contentDescription, displayName FROM items WHERE uniqueIdentifier = ?1"
+        " AND domainIdentifier = ?2");
+    std::vector<Meta> result;
+    for (const std::string& identifier : identifiers) {
+        query.reset();
+        query.bindText(1, identifier);
+        query.bindText(2, SpotlightRecordBuilder::domainIdentifier);
+        if (!query.step()) {
+            continue;
+        }
+        std::string description = query.columnText(1);
+        if (description.empty()) {
+            description = query.columnText(2);
+        }
+        result.push_back({identifier, query.columnText(0), std::move(description)});
+    }
+    return result;
+}
+
+} // namespace mirvak

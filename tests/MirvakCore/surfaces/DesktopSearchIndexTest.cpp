@@ -1,0 +1,254 @@
+#include "MirvakCore/surfaces/DesktopSearchIndex.h"
+
+#include "MirvakCore/platform/SQLiteDatabase.h"
+#include "MirvakCore/platform/SQLiteStatement.h"
+#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using test::TemporaryFolder;
+
+constexpr const char* first = "0A6B3C1E-1111-4A5B-9C8D-000000000001";
+constexpr const char* second = "0A6B3C1E-1111-4A5B-9C8D-000000000002";
+constexpr const char* third = "0A6B3C1E-1111-4A5B-9C8D-000000000003";
+
+SpotlightRecord recordOf(std::string id, std::string title, std::string text = {}, double start = 1718028300,
+                         std::string domain = std::string(SpotlightRecordBuilder::domainIdentifier)) {
+    SpotlightRecord record;
+    record.uniqueIdentifier = std::move(id);
+    record.domainIdentifier = std::move(domain);
+    record.title = title;
+    record.displayName = title + " \u2014 Jun 10, 2024, 2:05 PM";
+    record.contentDescription = "About " + title;
+    record.keywords = {"Mirvak", "Zoom"};
+    record.duration = 90;
+    record.startDate = Date{start};
+    record.endDate = Date{start + 90};
+    record.textContent = std::move(text);
+    return record;
+}
+
+// A second connection, as the search provider opens it.
+struct Reader {
+    explicit Reader(const std::filesystem::path& file) : database(file, SQLITE_OPEN_READONLY) {}
+
+    std::vector<std::string> column(const std::string& sql) {
+        SQLiteStatement statement = database.prepare(sql);
+        std::vector<std::string> values;
+        while (statement.step()) {
+            values.push_back(statement.columnIsNull(0) ? "NULL" : statement.columnText(0));
+        }
+        return values;
+    }
+
+    SQLiteDatabase database;
+};
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST(DesktopSearchIndexTest, ReplacesByIdentifierAndStoresEveryAttribute) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    auto index = DesktopSearchIndex::openForWriting(file);
+    index->index({recordOf(first, "Budget review", "we agreed on the budget"), recordOf(second, "Hiring")});
+    index->index({recordOf(first, "Budget review v2")});
+
+    Reader reader(file);
+    EXPECT_EQ(reader.column("SELECT uniqueIdentifier FROM items ORDER BY uniqueIdentifier"),
+              (std::vector<std::string>{first, second}));
+    EXPECT_EQ(reader.column("SELECT title FROM items ORDER BY uniqueIdentifier"),
+              (std::vector<std::string>{"Budget review v2", "Hiring"}));
+    // An empty text content is no text content.
+    EXPECT_EQ(reader.column("SELECT textContent FROM items ORDER BY uniqueIdentifier"),
+              (std::vector<std::string>{"NULL", "NULL"}));
+    EXPECT_EQ(reader.column("SELECT keywords FROM items WHERE uniqueIdentifier = '" + std::string(second) + "'"),
+              std::vector<std::string>{R"(["Mirvak","Zoom"])"});
+    // Creation and modification are the meeting's start; the end is its own.
+    EXPECT_EQ(reader.column("SELECT printf('%.0f %.0f %.0f %.0f %.0f', duration, startDate, contentCreationDate,"
+                            " contentModificationDate, endDate) FROM items WHERE uniqueIdentifier = '"
+                            + std::string(second) + "'"),
+              std::vector<std::string>{"90 1718028300 1718028300 1718028300 1718028390"});
+    // The replaced row's old words left the full-text index with it.
+    EXPECT_EQ(index->search({"agreed"}), std::vector<std::string>{});
+    EXPECT_EQ(index->search({"v2"}), std::vector<std::string>{first});
+    EXPECT_EQ(reader.column("SELECT count(*) FROM items_fts WHERE items_fts MATCH 'budget'"),
+              std::vector<std::string>{"1"});
+}
+
+TEST(DesktopSearchIndexTest, DeletesByIdentifierAndOnlyItsOwnDomain) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    auto index = DesktopSearchIndex::openForWriting(file);
+    index->index({recordOf(first, "Budget"), recordOf(second, "Budget two"), recordOf(third, "Budget three"),
+                  recordOf("other-item", "Budget elsewhere", {}, 1718028300, "another.domain")});
+    index->deleteIdentifiers({second, "not-there"});
+    EXPECT_EQ(index->search({"budget"}), (std::vector<std::string>{first, third}));
+
+    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    Reader reader(file);
+    EXPECT_EQ(reader.column("SELECT uniqueIdentifier FROM items"), std::vector<std::string>{"other-item"});
+    EXPECT_EQ(reader.column("SELECT count(*) FROM items_fts WHERE items_fts MATCH 'budget'"),
+              std::vector<std::string>{"1"});
+    // Empty requests are no requests, and deleting from an empty domain is
+    // no error.
+    index->index({});
+    index->deleteIdentifiers({});
+    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+}
+
+TEST(DesktopSearchIndexTest, AReadOnlyConnectionSeesEachCommittedRequest) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    auto writer = DesktopSearchIndex::openForWriting(file);
+    auto reader = DesktopSearchIndex::openForReading(file);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->search({"budget"}), std::vector<std::string>{});
+    writer->index({recordOf(first, "Budget")});
+    EXPECT_EQ(reader->search({"budget"}), std::vector<std::string>{first});
+    writer->index({recordOf(second, "Budget again", {}, 1718028300 + 3600)});
+    EXPECT_EQ(reader->search({"budget"}).size(), 2u);
+    writer->deleteIdentifiers({first});
+    EXPECT_EQ(reader->search({"budget"}), std::vector<std::string>{second});
+    // A reader changes nothing.
+    EXPECT_ANY_THROW(reader->index({recordOf(third, "Budget")}));
+
+    EXPECT_EQ(DesktopSearchIndex::openForReading(folder.path() / "missing.sqlite"), nullptr);
+}
+
+TEST(DesktopSearchIndexTest, KeepsItsFolderAndFilesPrivate) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    EXPECT_EQ(file, folder.path() / "DesktopSearch" / "local.mirvak.recorder.meetings.sqlite");
+    {
+        auto index = DesktopSearchIndex::openForWriting(file);
+        index->index({recordOf(first, "Budget", "said in confidence")});
+        EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(modeOf(file.string() + "-wal"), 0600u);
+    }
+    // A folder and file made open by someone else are tightened on opening.
+    ASSERT_EQ(::chmod(file.parent_path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    auto index = DesktopSearchIndex::openForWriting(file);
+    EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(index->search({"confidence"}), std::vector<std::string>{first});
+}
+
+TEST(DesktopSearchIndexTest, RefusesALinkInPlaceOfTheFile) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(folder.path() / "elsewhere.sqlite", file);
+    EXPECT_ANY_THROW(DesktopSearchIndex::openForWriting(file));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "elsewhere.sqlite"));
+}
+
+// How the user's words become a query. Columns: case name, terms, expected
+// FTS5 expression.
+struct MatchCase {
+    const char* name;
+    std::vector<std::string> terms;
+    std::string expression;
+};
+
+TEST(DesktopSearchIndexTest, QuotesEveryTermAsAPrefixPhrase) {
+    const MatchCase cases[] = {
+        {"one word", {"budg"}, R"("budg" *)"},
+        {"all terms must match", {"budget", "q3"}, R"("budget" * AND "q3" *)"},
+        {"inner quotes doubled", {R"(say"hi)"}, R"("say""hi" *)"},
+        {"query syntax stays text", {"NEAR(", "a*", "OR"}, R"("NEAR(" * AND "a*" * AND "OR" *)"},
+        {"no word character is no term", {"\"", "*", " ", "", "budget"}, R"("budget" *)"},
+        {"nothing left", {"\"", "*", "  "}, ""},
+    };
+    for (const MatchCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(DesktopSearchIndex::matchExpression(item.terms), item.expression);
+    }
+}
+
+TEST(DesktopSearchIndexTest, FindsByPrefixInAnyColumnBestFirst) {
+    TemporaryFolder folder;
+    auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
+    index->index({
+        recordOf(first, "Orçamento trimestral", "revisão do orçamento", 1718028300),
+        recordOf(second, "Weekly sync", "the budget for Q3 was agreed", 1718028300 + 86400),
+        recordOf(third, "Budget planning", "numbers", 1718028300 - 86400),
+    });
+    // Columns: case name, terms, expected identifiers in order.
+    struct Case {
+        const char* name;
+        std::vector<std::string> terms;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"a title word ranks before a transcript word", {"budget"}, {third, second}},
+        {"a prefix", {"budg"}, {third, second}},
+        {"without diacritics", {"orcamento"}, {first}},
+        {"with diacritics in the query", {"ORÇAMENTO"}, {first}},
+        {"every term must match", {"budget", "agreed"}, {second}},
+        {"a description word", {"about", "weekly"}, {second}},
+        {"a quote alone", {"\""}, {}},
+        {"query syntax alone", {"NEAR("}, {}},
+        {"a star alone", {"*"}, {}},
+        {"a blank term", {"   "}, {}},
+        {"no terms", {}, {}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(index->search(item.terms), item.ids);
+    }
+    // A keyword every entry has finds them all.
+    EXPECT_EQ(index->search({"zoom"}).size(), 3u);
+    // A subsearch keeps to the earlier results.
+    EXPECT_EQ(index->search({"budget"}, std::vector<std::string>{second, first}), std::vector<std::string>{second});
+    EXPECT_EQ(index->search({"budget"}, std::vector<std::string>{}), std::vector<std::string>{});
+}
+
+TEST(DesktopSearchIndexTest, GivesAtMostTwentyResults) {
+    TemporaryFolder folder;
+    auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
+    std::vector<SpotlightRecord> records;
+    for (int i = 0; i < 25; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "0A6B3C1E-1111-4A5B-9C8D-%012d", i);
+        records.push_back(recordOf(id, "Standup", {}, 1718028300 + i));
+    }
+    index->index(records);
+    const auto found = index->search({"standup"});
+    ASSERT_EQ(found.size(), DesktopSearchIndex::maximumResults);
+    // Equal relevance: the newest first.
+    EXPECT_EQ(found.front(), records.back().uniqueIdentifier);
+}
+
+TEST(DesktopSearchIndexTest, MetasNameAndDescribeKnownItemsOnly) {
+    TemporaryFolder folder;
+    auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
+    SpotlightRecord bare = recordOf(second, "Hiring");
+    bare.contentDescription.clear();
+    index->index({recordOf(first, "Budget"), bare,
+                  recordOf(third, "Elsewhere", {}, 1718028300, "another.domain")});
+    const std::vector<DesktopSearchIndex::Meta> expected{
+        {second, "Hiring", "Hiring \u2014 Jun 10, 2024, 2:05 PM"},
+        {first, "Budget", "About Budget"},
+    };
+    EXPECT_EQ(index->metas({second, "unknown", first, third}), expected);
+}
+
+} // namespace
+} // namespace mirvak

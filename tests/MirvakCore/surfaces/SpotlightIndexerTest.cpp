@@ -1,0 +1,474 @@
+#include "MirvakCore/surfaces/SpotlightIndexer.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using test::TemporaryFolder;
+
+// A run's clock: 2026-03-01T09:30:00Z.
+const Date runStart = Date::parseISO8601("2026-03-01T09:30:00Z");
+
+std::string uuid(int n) { return fmt::format("6F1D2C3B-0000-4A5B-9C8D-{:012d}", n); }
+
+// Everything the indexer asks of the index and of its cache file, in order:
+// "index <ids…>", "delete <ids…>", "deleteAll <domain>", "save".
+struct CallLog {
+    std::vector<std::string> calls;
+    std::vector<SpotlightRecord> records;
+    // Fails the n-th index request (1-based), 0: never.
+    int failIndexCall = 0;
+    int indexCalls = 0;
+    std::function<void()> afterIndex;
+};
+
+std::string joinedIDs(const std::string& verb, const std::vector<std::string>& ids) {
+    std::string text = verb;
+    for (const std::string& id : ids) {
+        text += " " + id;
+    }
+    return text;
+}
+
+class RecordingIndex final : public SpotlightIndexing {
+public:
+    explicit RecordingIndex(CallLog& log) : log_(log) {}
+    void index(const std::vector<SpotlightRecord>& records) override {
+        if (++log_.indexCalls == log_.failIndexCall) {
+            throw Error("The index is full.");
+        }
+        std::vector<std::string> ids;
+        for (const SpotlightRecord& record : records) {
+            ids.push_back(record.uniqueIdentifier);
+            log_.records.push_back(record);
+        }
+        log_.calls.push_back(joinedIDs("index", ids));
+        if (log_.afterIndex) {
+            log_.afterIndex();
+        }
+    }
+    void deleteIdentifiers(const std::vector<std::string>& identifiers) override {
+        log_.calls.push_back(joinedIDs("delete", identifiers));
+    }
+    void deleteAll(const std::string& domainIdentifier) override {
+        log_.calls.push_back("deleteAll " + domainIdentifier);
+    }
+
+private:
+    CallLog& log_;
+};
+
+// The real indexer, its cache writes logged among the index calls.
+class LoggingIndexer final : public SpotlightIndexer {
+public:
+    LoggingIndexer(CallLog& log, std::filesystem::path cacheFile)
+        : SpotlightIndexer(std::make_shared<RecordingIndex>(log), std::move(cacheFile), "en_US", "UTC"), log_(log) {}
+    void saveCache(const SpotlightIndexCache& cache) override {
+        log_.calls.push_back("save");
+        SpotlightIndexer::saveCache(cache);
+    }
+
+private:
+    CallLog& log_;
+};
+
+// A library of meeting folders made with the real writers.
+class Library {
+public:
+    Library() { std::filesystem::create_directories(root()); }
+    std::filesystem::path root() const { return folder_.path() / "Library"; }
+    std::filesystem::path cacheFile() const { return folder_.path() / "spotlight-index.json"; }
+
+    SpotlightIndexEntry& meeting(const std::string& id, const std::string& title = "Weekly sync",
+                                 SessionState state = SessionState::finalized) {
+        nlohmann::json manifest = Meeting(title, 0, {}).toJSON();
+        manifest["id"] = id;
+        Meeting meeting = Meeting::fromJSON(manifest);
+        meeting.state = state;
+        meeting.startedAt = Date::parseISO8601("2026-02-27T14:05:00Z");
+        const auto directory = root() / fmt::format("m{}", entries.size());
+        std::filesystem::create_directories(directory);
+        entries.push_back({directory, meeting, 1800});
+        return entries.back();
+    }
+
+    static void transcript(const SpotlightIndexEntry& entry, const std::string& revision, const std::string& text) {
+        TranscriptUtterance line;
+        line.id = "u1";
+        line.start = 1;
+        line.end = 3;
+        line.text = text;
+        line.speaker = "Ana";
+        TranscriptArtifacts::save(TranscriptDocument(revision, entry.meeting.id(), "app", "m", "en", {line}),
+                                  entry.directory);
+    }
+
+    static void summary(const SpotlightIndexEntry& entry, const std::string& id, const std::string& overview,
+                        const std::string& createdAt, std::optional<std::string> speaker = std::nullopt) {
+        SummaryDocument document;
+        document.id = id;
+        document.meetingID = entry.meeting.id();
+        document.createdAt = Date::parseISO8601(createdAt);
+        document.title = "Notes";
+        document.overview.text = overview;
+        document.speakerProfileID = std::move(speaker);
+        SummaryArtifacts::save(document, entry.directory);
+    }
+
+    void writeCache(const nlohmann::json& json) const { test::writeFile(cacheFile(), json.dump()); }
+
+    nlohmann::json cache() const { return json::parse(test::readFile(cacheFile())); }
+
+    std::vector<SpotlightIndexEntry> entries;
+
+private:
+    TemporaryFolder folder_;
+};
+
+nlohmann::json cacheOf(const std::vector<std::string>& ids, std::int64_t version = 1) {
+    nlohmann::json items = nlohmann::json::object();
+    for (const std::string& id : ids) {
+        items[id] = {{"signature", "old"}, {"fingerprint", "old"}};
+    }
+    return {{"version", version}, {"items", items}};
+}
+
+std::vector<std::string> ids(int from, int count) {
+    std::vector<std::string> result;
+    for (int n = from; n < from + count; ++n) {
+        result.push_back(uuid(n));
+    }
+    return result;
+}
+
+std::vector<std::string> itemKeys(const nlohmann::json& cache) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : cache.at("items").items()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+SpotlightIndexRun run(SpotlightIndexer& indexer, const std::vector<SpotlightIndexEntry>& entries,
+                      bool includeTranscript = true, std::stop_token stop = {}) {
+    return indexer.synchronize(entries, includeTranscript, runStart, stop);
+}
+
+// One run of the indexer. Columns: case name; the library and the cache
+// file before the run (returns the rows to hand in); expected index and
+// cache calls; the check of the cache file and the run result afterwards.
+struct RunCase {
+    const char* name;
+    std::function<std::vector<SpotlightIndexEntry>(Library&)> fixture;
+    std::function<std::vector<std::string>()> calls;
+    std::function<void(const Library&, const SpotlightIndexRun&)> check;
+};
+
+TEST(SpotlightIndexerTest, RunsAgainstTheCache) {
+    const RunCase cases[] = {
+        {"no rows: every cached item is stale",
+         [](Library& library) {
+             library.writeCache(cacheOf({uuid(3), uuid(1), uuid(2)}));
+             return std::vector<SpotlightIndexEntry>{};
+         },
+         [] { return std::vector<std::string>{joinedIDs("delete", ids(1, 3)), "save", "save"}; },
+         [](const Library& library, const SpotlightIndexRun& result) {
+             EXPECT_EQ(result, (SpotlightIndexRun{{}, ids(1, 3), 0, {}}));
+             EXPECT_TRUE(library.cache().at("items").empty());
+             EXPECT_EQ(library.cache().at("lastIndexedAt"), "2026-03-01T09:30:00Z");
+         }},
+        {"duplicate rows: only the first counts",
+         [](Library& library) {
+             library.meeting(uuid(1), "First title");
+             library.meeting(uuid(1), "Second title");
+             return library.entries;
+         },
+         [] { return std::vector<std::string>{joinedIDs("index", {uuid(1)}), "save", "save"}; },
+         [](const Library& library, const SpotlightIndexRun& result) {
+             EXPECT_EQ(result.indexedIDs, std::vector<std::string>{uuid(1)});
+             EXPECT_EQ(itemKeys(library.cache()), std::vector<std::string>{uuid(1)});
+         }},
+        {"unfinished and non-UUID meetings are stale",
+         [](Library& library) {
+             library.meeting(uuid(1), "Live", SessionState::recording);
+             library.meeting(uuid(2), "Paused", SessionState::paused);
+             library.meeting("not-a-uuid", "Odd");
+             library.meeting(uuid(3), "Done", SessionState::incomplete);
+             library.writeCache(cacheOf({uuid(1), uuid(2), "not-a-uuid"}));
+             return library.entries;
+         },
+         [] {
+             return std::vector<std::string>{joinedIDs("delete", {uuid(1), uuid(2), "not-a-uuid"}), "save",
+                                             joinedIDs("index", {uuid(3)}), "save", "save"};
+         },
+         [](const Library& library, const SpotlightIndexRun& result) {
+             EXPECT_EQ(result.removedIDs, (std::vector<std::string>{uuid(1), uuid(2), "not-a-uuid"}));
+             EXPECT_EQ(itemKeys(library.cache()), std::vector<std::string>{uuid(3)});
+         }},
+        {"51 changed meetings: batches of 50 and 1",
+         [](Library& library) {
+             for (int n = 0; n < 51; ++n) {
+                 library.meeting(uuid(n));
+             }
+             return library.entries;
+         },
+         [] {
+             return std::vector<std::string>{joinedIDs("index", ids(0, 50)), "save", joinedIDs("index", {uuid(50)}),
+                                             "save", "save"};
+         },
+         [](const Library& library, const SpotlightIndexRun& result) {
+             EXPECT_EQ(result.indexedIDs, ids(0, 51));
+             EXPECT_EQ(library.cache().at("items").size(), 51u);
+         }},
+        {"120 stale items: 50, 50 and 20",
+         [](Library& library) {
+             library.writeCache(cacheOf(ids(0, 120)));
+             return std::vector<SpotlightIndexEntry>{};
+         },
+         [] {
+             return std::vector<std::string>{joinedIDs("delete", ids(0, 50)),  "save",
+                                             joinedIDs("delete", ids(50, 50)), "save",
+                                             joinedIDs("delete", ids(100, 20)), "save", "save"};
+         },
+         [](const Library&, const SpotlightIndexRun& result) { EXPECT_EQ(result.removedIDs, ids(0, 120)); }},
+        {"a cache of version 2 keeps its identifiers",
+         [](Library& library) {
+             library.meeting(uuid(1));
+             library.writeCache(cacheOf({uuid(1), uuid(9)}, 2));
+             return library.entries;
+         },
+         [] {
+             return std::vector<std::string>{joinedIDs("delete", {uuid(9)}), "save", joinedIDs("index", {uuid(1)}),
+                                             "save", "save"};
+         },
+         [](const Library& library, const SpotlightIndexRun&) {
+             EXPECT_EQ(library.cache().at("version"), 1);
+             EXPECT_EQ(itemKeys(library.cache()), std::vector<std::string>{uuid(1)});
+         }},
+        {"an unreadable cache is the empty cache",
+         [](Library& library) {
+             library.meeting(uuid(1));
+             test::writeFile(library.cacheFile(), "{\"version\": 1}");
+             return library.entries;
+         },
+         [] { return std::vector<std::string>{joinedIDs("index", {uuid(1)}), "save", "save"}; },
+         [](const Library&, const SpotlightIndexRun& result) { EXPECT_TRUE(result.removedIDs.empty()); }},
+        {"unreadable documents: the meeting is indexed from the rest",
+         [](Library& library) {
+             SpotlightIndexEntry& broken = library.meeting(uuid(1), "Broken notes");
+             std::filesystem::create_directories(broken.directory / "transcripts" / "r1");
+             test::writeFile(broken.directory / "transcripts" / "r1" / "transcript.json", "{");
+             std::filesystem::create_directories(broken.directory / "summaries" / "s1");
+             test::writeFile(broken.directory / "summaries" / "s1" / "summary.json", "[]");
+             return library.entries;
+         },
+         [] { return std::vector<std::string>{joinedIDs("index", {uuid(1)}), "save", "save"}; },
+         [](const Library& library, const SpotlightIndexRun& result) {
+             ASSERT_EQ(result.problems.size(), 2u);
+             EXPECT_TRUE(result.problems[0].starts_with("The transcript of \u201cBroken notes\u201d could not be read: "))
+                 << result.problems[0];
+             EXPECT_TRUE(result.problems[1].starts_with("The summary of \u201cBroken notes\u201d could not be read: "))
+                 << result.problems[1];
+             EXPECT_EQ(itemKeys(library.cache()), std::vector<std::string>{uuid(1)});
+         }},
+    };
+    for (const RunCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        Library library;
+        const auto entries = item.fixture(library);
+        CallLog log;
+        LoggingIndexer indexer(log, library.cacheFile());
+        const SpotlightIndexRun result = run(indexer, entries);
+        EXPECT_EQ(log.calls, item.calls());
+        item.check(library, result);
+    }
+}
+
+TEST(SpotlightIndexerTest, ASecondRunWithNothingChangedCallsNothing) {
+    Library library;
+    for (int n = 0; n < 3; ++n) {
+        Library::transcript(library.meeting(uuid(n)), "r1", "we agreed on the budget");
+    }
+    CallLog log;
+    LoggingIndexer indexer(log, library.cacheFile());
+    run(indexer, library.entries);
+    log.calls.clear();
+
+    // A fresh indexer reads the cache file the first one wrote.
+    LoggingIndexer again(log, library.cacheFile());
+    const SpotlightIndexRun result = run(again, library.entries);
+    EXPECT_EQ(result, (SpotlightIndexRun{{}, {}, 3, {}}));
+    EXPECT_EQ(log.calls, std::vector<std::string>{"save"});
+}
+
+TEST(SpotlightIndexerTest, NewRevisionNamesChangeTheSignatureHiddenOnesDoNot) {
+    Library library;
+    SpotlightIndexEntry& meeting = library.meeting(uuid(1));
+    Library::transcript(meeting, "r1", "first words");
+    CallLog log;
+    LoggingIndexer indexer(log, library.cacheFile());
+    run(indexer, library.entries);
+
+    std::filesystem::create_directories(meeting.directory / "transcripts" / ".staging-1");
+    std::filesystem::create_directories(meeting.directory / "summaries" / ".staging-2");
+    EXPECT_EQ(run(indexer, library.entries).unchangedCount, 1);
+
+    Library::transcript(meeting, "r2", "second words");
+    log.records.clear();
+    const SpotlightIndexRun result = run(indexer, library.entries);
+    EXPECT_EQ(result.indexedIDs, std::vector<std::string>{uuid(1)});
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_NE(log.records[0].textContent.find("second words"), std::string::npos);
+
+    EXPECT_EQ(SpotlightIndexer::revisionNames(meeting.directory / "transcripts"),
+              (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(SpotlightIndexer::revisionNames(meeting.directory / "missing"), std::vector<std::string>{});
+}
+
+TEST(SpotlightIndexerTest, FlippingTranscriptTextRereadsEveryMeetingAndOnlyResignsUnchangedRecords) {
+    Library library;
+    library.meeting(uuid(1), "No transcript");
+    library.meeting(uuid(2), "No transcript either");
+    Library::transcript(library.meeting(uuid(3), "Spoken"), "r1", "we agreed on the budget");
+    CallLog log;
+    LoggingIndexer indexer(log, library.cacheFile());
+    run(indexer, library.entries, true);
+    const nlohmann::json before = library.cache();
+    log.calls.clear();
+
+    const SpotlightIndexRun result = run(indexer, library.entries, false);
+    EXPECT_EQ(result.indexedIDs, std::vector<std::string>{uuid(3)});
+    EXPECT_EQ(result.unchangedCount, 2);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{joinedIDs("index", {uuid(3)}), "save", "save"}));
+    const nlohmann::json after = library.cache();
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(after["items"][uuid(n)]["signature"], before["items"][uuid(n)]["signature"]);
+    }
+    EXPECT_EQ(after["items"][uuid(1)]["fingerprint"], before["items"][uuid(1)]["fingerprint"]);
+    EXPECT_TRUE(log.records.back().textContent.empty());
+}
+
+TEST(SpotlightIndexerTest, UsesTheNewestWholeMeetingSummaryNeverASpeakersOne) {
+    Library library;
+    SpotlightIndexEntry& meeting = library.meeting(uuid(1));
+    Library::summary(meeting, "older", "Older overview.", "2026-02-27T15:00:00Z");
+    Library::summary(meeting, "whole", "The budget was agreed.", "2026-02-27T16:00:00Z");
+    Library::summary(meeting, "speaker", "Only what Ana said.", "2026-02-27T17:00:00Z", "P1");
+    CallLog log;
+    LoggingIndexer indexer(log, library.cacheFile());
+    run(indexer, library.entries);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_NE(log.records[0].contentDescription.find("The budget was agreed."), std::string::npos)
+        << log.records[0].contentDescription;
+    EXPECT_EQ(log.records[0].contentDescription.find("Ana"), std::string::npos);
+}
+
+TEST(SpotlightIndexerTest, AFailedBatchIsNotCachedAndTheCommittedOnesStay) {
+    Library library;
+    for (int n = 0; n < 60; ++n) {
+        library.meeting(uuid(n));
+    }
+    library.writeCache(SpotlightIndexCache{1, runStart, {}}.toJSON());
+    CallLog log;
+    log.failIndexCall = 2;
+    LoggingIndexer indexer(log, library.cacheFile());
+    try {
+        run(indexer, library.entries);
+        ADD_FAILURE() << "the run went on after the index failed";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.description(), "The index is full.");
+    }
+    const nlohmann::json cache = library.cache();
+    EXPECT_EQ(itemKeys(cache), ids(0, 50));
+    EXPECT_EQ(cache.at("lastIndexedAt"), "2026-03-01T09:30:00Z") << "the last completed run's date stays";
+
+    // The next run sends only what the failed batch held.
+    log.failIndexCall = 0;
+    log.calls.clear();
+    EXPECT_EQ(run(indexer, library.entries).indexedIDs, ids(50, 10));
+}
+
+TEST(SpotlightIndexerTest, StopsBetweenMeetingsKeepingWhatWasCommitted) {
+    Library library;
+    for (int n = 0; n < 55; ++n) {
+        library.meeting(uuid(n));
+    }
+    CallLog log;
+    std::stop_source stop;
+    log.afterIndex = [&stop] { stop.request_stop(); };
+    LoggingIndexer indexer(log, library.cacheFile());
+    EXPECT_THROW(run(indexer, library.entries, true, stop.get_token()), CancellationError);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{joinedIDs("index", ids(0, 50)), "save"}));
+    EXPECT_EQ(itemKeys(library.cache()), ids(0, 50));
+    EXPECT_FALSE(library.cache().contains("lastIndexedAt"));
+
+    // Cancelled before it starts: nothing at all.
+    log.calls.clear();
+    library.writeCache(cacheOf({uuid(99)}));
+    LoggingIndexer fresh(log, library.cacheFile());
+    EXPECT_THROW(run(fresh, library.entries, true, stop.get_token()), CancellationError);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST(SpotlightIndexerTest, RemovesMeetingsAndEverything) {
+    Library library;
+    library.meeting(uuid(1));
+    library.meeting(uuid(2));
+    CallLog log;
+    LoggingIndexer indexer(log, library.cacheFile());
+
+    // An empty list does nothing, not even read the cache.
+    indexer.remove({});
+    EXPECT_TRUE(log.calls.empty());
+
+    run(indexer, library.entries);
+    log.calls.clear();
+    indexer.remove({uuid(2), uuid(7)});
+    EXPECT_EQ(log.calls, (std::vector<std::string>{joinedIDs("delete", {uuid(2), uuid(7)}), "save"}));
+    EXPECT_EQ(itemKeys(library.cache()), std::vector<std::string>{uuid(1)});
+
+    log.calls.clear();
+    indexer.removeAll();
+    EXPECT_EQ(log.calls, std::vector<std::string>{"deleteAll local.mirvak.recorder.meetings"});
+    EXPECT_FALSE(std::filesystem::exists(library.cacheFile()));
+    EXPECT_EQ(indexer.loadCache(), SpotlightIndexCache{});
+    // Without a file it succeeds all the same.
+    indexer.removeAll();
+}
+
+TEST(SpotlightIndexerTest, TheCacheFileReadsBackAsWritten) {
+    Library library;
+    CallLog log;
+    LoggingIndexer indexer(log, library.cacheFile() / ".." / "support" / "spotlight-index.json");
+    const SpotlightIndexCache cache{1, runStart, {{uuid(1), {"sig", "fp"}}}};
+    indexer.saveCache(cache);
+    const std::string text = test::readFile(indexer.cacheFile());
+    EXPECT_EQ(text, "{\n  \"items\" : {\n    \"" + uuid(1)
+                        + "\" : {\n      \"fingerprint\" : \"fp\",\n      \"signature\" : \"sig\"\n    }\n  },\n"
+                          "  \"lastIndexedAt\" : \"2026-03-01T09:30:00Z\",\n  \"version\" : 1\n}");
+    LoggingIndexer reader(log, indexer.cacheFile());
+    EXPECT_EQ(reader.loadCache(), cache);
+}
+
+} // namespace
+} // namespace mirvak
