@@ -20,10 +20,21 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
     const ArchiveFilter archiveFilter = store.archiveFilter();
     const std::string text = meaningSearchActive ? std::string() : text::trimmed(store.search());
     const std::string queryKey = archiveSearchKey(text);
-    for (const ArchiveEntry& entry : store.entries()) {
-        if (!store.inSearchScope(entry, archiveFilter) ||
-            !filter.includes(document.metadata(entry.id()), entry.durationSeconds, entry.hasSavedVideo,
-                             entry.hasSavedAudio)) {
+    const std::vector<ArchiveEntry>& entries = store.entries();
+    // Sized once for the whole library so that neither the id set rehashes
+    // nor the listed rows move while the walk grows them.
+    lists.visibleMeetingIDs.reserve(entries.size());
+    lists.visibleEntries.reserve(entries.size());
+    // The marks are read in place: a copy of each row's tags per change
+    // would cost more than the test itself.
+    const MeetingWorkspaceMetadata unmarked;
+    for (const ArchiveEntry& entry : entries) {
+        if (!store.inSearchScope(entry, archiveFilter)) {
+            continue;
+        }
+        const auto marks = document.meetings.find(entry.id());
+        if (!filter.includes(marks == document.meetings.end() ? unmarked : marks->second, entry.durationSeconds,
+                             entry.hasSavedVideo, entry.hasSavedAudio)) {
             continue;
         }
         lists.visibleMeetingIDs.insert(entry.id());
