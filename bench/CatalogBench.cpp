@@ -167,9 +167,13 @@ Library& library() {
 // 0: someone looking for a topic) or as often as they occur in the text
 // (1: the very common words come up often and match hundreds of thousands
 // of utterances, every one of which is scored). The second argument is the
-// number of words, 1 to 3, or 0 for two words as a quoted phrase.
+// number of words, 1 to 3, or 0 for two words as a quoted phrase. Each
+// case opens the catalog afresh, so that it starts with nothing kept in
+// memory from the cases before it, as the application does when it starts;
+// the searches of one case then follow each other as a user's do.
 void BM_Search(benchmark::State& state) {
     Library& lib = library();
+    lib.catalog = std::make_unique<Catalog>(lib.folder / "catalog.sqlite");
     WordSource frequent(lib.vocabulary);
     std::uniform_int_distribution<std::size_t> uniform(0, lib.vocabulary.size() - 1);
     auto word = [&](std::mt19937& random) -> const std::string& {
@@ -216,8 +220,13 @@ double processCPUSeconds() {
 }
 
 // Wall time is the benchmark's own; cpu_s counts the reading threads too.
+// The first refresh of a freshly opened catalog reads every folder (its
+// wall time is first_s); the figures are those of the refreshes after it.
 void BM_RefreshUnchangedLibrary(benchmark::State& state) {
     Library& lib = library();
+    const auto first = Clock::now();
+    lib.catalog->refresh(*lib.archive);
+    state.counters["first_s"] = secondsSince(first);
     double cpu = 0;
     for (auto _ : state) {
         const double before = processCPUSeconds();

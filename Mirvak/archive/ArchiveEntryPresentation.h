@@ -31,11 +31,23 @@ struct ArchiveEntryPresentation {
         tooltip,  // the medium date style with the short time style
         weekday,  // the weekday written out ("Tuesday")
         longDate, // month written out, day and year ("December 16, 2026")
+        // The calendar's forms.
+        weekdayMonthDay,    // weekday and month written out, day, no year ("Tuesday, December 16")
+        monthYear,          // month written out and year ("December 2026")
+        completeDate,       // the full date style without time
+        mediumDate,         // the medium date style without time
+        shortTime,          // the short time style without date
+        weekdayAbbreviated, // "Tue"
+        dayNumber,          // the day of the month in the locale's digits
     };
     // `locale` empty: the user's; `timeZone` empty: the machine's current
     // zone, read afresh (so a changed TZ shows at the next drawing).
     static std::string format(Date date, DateForm form, const std::string& locale = {},
                               const std::string& timeZone = {});
+    // The days from `first` to `last` as one range of day, abbreviated
+    // month and year ("Dec 13 – 19, 2026"), in the locale's own form.
+    static std::string formatDayRange(Date first, Date last, const std::string& locale = {},
+                                      const std::string& timeZone = {});
 };
 
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/ArchivePresentation.h"
 
+#include "Mirvak/archive/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
 #include "Mirvak/archive/ArchiveTableView.h"
@@ -21,6 +22,11 @@ ArchivePresentation* ArchivePresentations::make(ArchiveViewMode mode, const Arch
         auto* table = new ArchiveTableView(parent);
         table->update(context);
         return table;
+    }
+    if (mode == ArchiveViewMode::calendar) {
+        auto* calendar = new ArchiveCalendarView(parent);
+        calendar->update(context);
+        return calendar;
     }
     if (mode == ArchiveViewMode::timeline) {
         auto* timeline = new ArchiveTimelineView(parent);

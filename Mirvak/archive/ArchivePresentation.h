@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/archive/ArchiveCalendarPeriod.h"
 #include "Mirvak/archive/ArchiveTableSortOrder.h"
 #include "Mirvak/archive/ArchiveViewMode.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
@@ -20,10 +21,6 @@ namespace mirvak {
 class ArchivePreviewLoader;
 class ArchiveWorkspaceModel;
 class RecorderStore;
-
-enum class ArchiveCalendarPeriod { month,
-                                   week,
-                                   day };
 
 // The browser's state a presentation reads and writes: it lives as long as
 // the browser, so that it survives a change of mode (the table's selection
@@ -79,9 +76,8 @@ using ArchivePresentationFactory =
     std::function<ArchivePresentation*(const ArchivePresentationContext& context, QWidget* parent)>;
 
 // The factory of each view mode. A mode without a factory given here gets
-// its built-in presentation (the timeline) or, where none is built yet,
-// the plain list (ArchiveListPresentation), so that every mode lists real
-// rows.
+// its built-in presentation (calendar, timeline, grid or table); the plain
+// list (ArchiveListPresentation) stands in for any mode without one.
 struct ArchivePresentations {
     std::map<ArchiveViewMode, ArchivePresentationFactory> factories;
     // The previews' loader every presentation shares, so that its caches

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/MeetingContextMenu.h"
 
+#include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveWorkspaceActions.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/archive/UndoStackRegistrar.h"
@@ -55,7 +56,8 @@ MeetingContextMenu::MeetingContextMenu(const ArchiveEntry& entry, std::function<
 
     QAction* trash = addItem(*this, "moveToTrash", "Move to Trash", "trash");
     trash->setToolTip(trashHelp);
-    trash->setEnabled(store && !store->isTrashingMeeting() && !store->isRenamingMeeting() && store->canTrash(entry));
+    // The toolbar and the Meeting menu enable their Move to Trash by the same rule.
+    trash->setEnabled(store && ArchiveTrashButton::allows(*store, entry));
     connect(trash, &QAction::triggered, this, [guard, entry, undo = environment.undo] {
         if (guard) {
             // The registrar is kept until the move has ended.

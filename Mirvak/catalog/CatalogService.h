@@ -385,6 +385,15 @@ public:
     std::future<std::vector<MeetingChapter>> rebuildChapters(ArchiveEntry entry,
                                                              std::vector<TranscriptDocument> transcripts,
                                                              std::stop_token stop = {});
+    // Gives one chapter the user's title (`ChapterArtifacts::rename`) and
+    // returns the chapters as saved. The chapters are resolved first, as
+    // `chapterSnapshot` does, so that the id refers to the chapters of these
+    // transcripts; a snapshot with a problem (unreadable saved titles) is
+    // refused with that problem's text, leaving the file as it is.
+    std::future<std::vector<MeetingChapter>> renameChapter(std::string chapterID, std::string title,
+                                                           ArchiveEntry entry,
+                                                           std::vector<TranscriptDocument> transcripts,
+                                                           std::stop_token stop = {});
     // The manifest as it is now, when the folder lies in the live archive
     // (also with links resolved), still holds the entry's meeting and has
     // finished recording. Refusals: "Choose a meeting in the live archive
@@ -673,6 +682,10 @@ protected:
     MeetingChapterSnapshot chapterSnapshotNow(const ArchiveEntry& entry,
                                               const std::vector<TranscriptDocument>& transcripts,
                                               const Cancellation& cancellation) const;
+    std::vector<MeetingChapter> renameChapterNow(const std::string& chapterID, const std::string& title,
+                                                 const ArchiveEntry& entry,
+                                                 const std::vector<TranscriptDocument>& transcripts,
+                                                 const Cancellation& cancellation) const;
     std::vector<MeetingChapter> rebuildChaptersNow(const ArchiveEntry& entry,
                                                    const std::vector<TranscriptDocument>& transcripts,
                                                    const Cancellation& cancellation) const;

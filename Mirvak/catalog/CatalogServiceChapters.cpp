@@ -29,6 +29,17 @@ std::future<std::vector<MeetingChapter>> CatalogService::rebuildChapters(Archive
     });
 }
 
+std::future<std::vector<MeetingChapter>> CatalogService::renameChapter(std::string chapterID, std::string title,
+                                                                       ArchiveEntry entry,
+                                                                       std::vector<TranscriptDocument> transcripts,
+                                                                       std::stop_token stop) {
+    return perform(std::move(stop), [this, chapterID = std::move(chapterID), title = std::move(title),
+                                     entry = std::move(entry),
+                                     transcripts = std::move(transcripts)](const Cancellation& cancellation) {
+        return renameChapterNow(chapterID, title, entry, transcripts, cancellation);
+    });
+}
+
 std::future<Meeting> CatalogService::chaptersMeeting(ArchiveEntry entry, std::stop_token stop) {
     return perform(std::move(stop), [this, entry = std::move(entry)](const Cancellation& cancellation) {
         return chaptersMeetingNow(entry, cancellation);
@@ -77,6 +88,20 @@ MeetingChapterSnapshot CatalogService::chapterSnapshotNow(const ArchiveEntry& en
         entry.directory, meeting.id(), chapterTranscripts(transcripts, meeting), meeting.duration(), true,
         ChapterSegmenter(), [&] { cancellation.check(); });
     return MeetingChapterSnapshot{std::move(resolution.document.chapters), std::move(resolution.problem)};
+}
+
+std::vector<MeetingChapter> CatalogService::renameChapterNow(const std::string& chapterID, const std::string& title,
+                                                             const ArchiveEntry& entry,
+                                                             const std::vector<TranscriptDocument>& transcripts,
+                                                             const Cancellation& cancellation) const {
+    // Resolving first stores regenerated chapters when the saved ones no
+    // longer match the transcripts, so the id is looked up among the
+    // chapters the panel was shown.
+    const MeetingChapterSnapshot snapshot = chapterSnapshotNow(entry, transcripts, cancellation);
+    if (snapshot.problem) {
+        throw CatalogError::invalid(*snapshot.problem);
+    }
+    return ChapterArtifacts::rename(chapterID, title, entry.directory, entry.meeting.id()).chapters;
 }
 
 std::vector<MeetingChapter> CatalogService::rebuildChaptersNow(const ArchiveEntry& entry,

@@ -4,8 +4,10 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentReviewModel.h"
+#include "Mirvak/meeting/PanelParts.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
+#include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -26,94 +28,6 @@ namespace {
 
 constexpr const char* readProblemPrefix = "Moments could not be read: ";
 constexpr const char* removeProblemPrefix = "Moment could not be removed: ";
-
-// A call that throws before it hands back its future fails like the future.
-template <class T, class Call>
-std::future<T> started(Call&& call) {
-    try {
-        return call();
-    } catch (...) {
-        std::promise<T> failed;
-        failed.set_exception(std::current_exception());
-        return failed.get_future();
-    }
-}
-
-QFont styled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel* textLabel(const QString& text, QWidget* parent, double factor = 1.0, bool secondary = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(styled(label->font(), factor));
-    if (secondary) {
-        label->setForegroundRole(QPalette::PlaceholderText);
-    }
-    return label;
-}
-
-// An icon-only borderless button with its name for assistive technology
-// and its help text; the name shows where the icon theme has no icon. The
-// theme's symbolic form is preferred and drawn in the text colour, so the
-// row's buttons look alike whatever mix of icons the theme has.
-QToolButton* iconButton(const char* symbol, const QString& name, const QString& help, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setText(name);
-    button->setAccessibleName(name);
-    button->setToolTip(help);
-    const QString themed = QString::fromUtf8(SymbolIcon::freedesktopName(symbol).data(),
-                                             qsizetype(SymbolIcon::freedesktopName(symbol).size()));
-    const QIcon icon = QIcon::fromTheme(themed + QLatin1String("-symbolic"), QIcon::fromTheme(themed));
-    const int side = 16;
-    const QPixmap normal =
-        SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(), parent->palette().color(QPalette::ButtonText));
-    if (!normal.isNull()) {
-        QIcon drawn;
-        drawn.addPixmap(normal, QIcon::Normal);
-        drawn.addPixmap(SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(),
-                                           parent->palette().color(QPalette::Disabled, QPalette::ButtonText)),
-                        QIcon::Disabled);
-        button->setIcon(drawn);
-        button->setIconSize(QSize(side, side));
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
-    return button;
-}
-
-// Text in the panel tint. A style sheet rather than the palette: a screen
-// that sets its own palette on an ancestor later must not take the tint away.
-void tintText(QLabel* label, const QColor& tint) {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name(QColor::HexRgb)));
-}
-
-// One moment's row: the selected row lies on the accent at 10 % in a
-// 6-point rounded rectangle.
-class MomentRow : public QWidget {
-public:
-    MomentRow(bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!selected_) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
-        tint.setAlphaF(0.10);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-
-private:
-    bool selected_;
-};
 
 } // namespace
 
@@ -144,7 +58,7 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     QVBoxLayout* column = section_->content();
     column->setSpacing(12);
 
-    loadingLabel_ = textLabel(loadingText, section_, 0.95, true);
+    loadingLabel_ = panelText(loadingText, section_, 0.95, true);
     loadingLabel_->setObjectName("markedMomentsLoading");
     column->addWidget(loadingLabel_);
 
@@ -163,10 +77,10 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     reviewProblemLabel_->setObjectName("markedMomentsReviewProblem");
     reviewProblemLabel_->setSelectable(true);
     reviewProblemLabel_->setWrapping(true);
-    reviewProblemLabel_->setTextFont(styled(font(), 0.95));
+    reviewProblemLabel_->setTextFont(scaledFont(font(), 0.95));
     column->addWidget(reviewProblemLabel_);
 
-    empty_ = textLabel(callbacks_.play ? reviewEmptyText : recordingEmptyText, section_, 0.95, true);
+    empty_ = panelText(callbacks_.play ? reviewEmptyText : recordingEmptyText, section_, 0.95, true);
     empty_->setObjectName("markedMomentsEmpty");
     column->addWidget(empty_);
 
@@ -177,7 +91,7 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     rowsLayout_->setSpacing(12);
     column->addWidget(rows_);
 
-    footnote_ = textLabel(footnoteText, section_, 0.85, true);
+    footnote_ = panelText(footnoteText, section_, 0.85, true);
     footnote_->setObjectName("markedMomentsFootnote");
     column->addWidget(footnote_);
 
@@ -240,7 +154,7 @@ void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> fini
     loading_ = true;
     refresh();
     const ArchiveEntry entry = inputs_.entry;
-    auto reading = started<std::vector<MomentMarker>>([&] { return loaders_.moments(entry); });
+    auto reading = startedCall<std::vector<MomentMarker>>([&] { return loaders_.moments(entry); });
     continueOnGuiThread(this, std::move(reading), [this, generation, stop, entry, finished](auto read) {
         std::vector<MomentMarker> loaded;
         try {
@@ -277,7 +191,7 @@ void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> fini
         review_->resolve(inputs_.reviewRequest, entry.id(), markers_, inputs_.excludingID);
         refresh();
 
-        auto transcripts = started<std::vector<TranscriptDocument>>([&] { return loaders_.transcripts(entry); });
+        auto transcripts = startedCall<std::vector<TranscriptDocument>>([&] { return loaders_.transcripts(entry); });
         continueOnGuiThread(this, std::move(transcripts), [this, generation, stop, entry, loaded, finished](auto read) {
             const bool current = loadGeneration_ == generation;
             try {
@@ -343,7 +257,7 @@ void MarkedMomentsView::beginEditing(const MomentMarker& marker) {
 
 void MarkedMomentsView::saveEdit(const MomentMarker& base, MomentMarker edited,
                                  std::function<void(std::optional<std::string>)> done) {
-    auto saving = started<void>([&] { return loaders_.update(edited, inputs_.entry, base); });
+    auto saving = startedCall<void>([&] { return loaders_.update(edited, inputs_.entry, base); });
     continueOnGuiThread(this, std::move(saving), [this, done](std::future<void> saved) {
         try {
             saved.get();
@@ -400,7 +314,7 @@ void MarkedMomentsView::removeConfirmed() {
     const MomentMarker marker = *removing_;
     deleting_ = true;
     refresh();
-    auto removing = started<void>([&] { return loaders_.remove(marker.id, inputs_.entry); });
+    auto removing = startedCall<void>([&] { return loaders_.remove(marker.id, inputs_.entry); });
     continueOnGuiThread(this, std::move(removing), [this](std::future<void> removed) {
         try {
             removed.get();
@@ -527,7 +441,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     }
     const bool selected = review_->selectedMarkerID() == marker.id;
     const QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
-    auto* row = new MomentRow(selected, parent);
+    auto* row = new HighlightedRow(selected, parent);
     row->setObjectName("markedMomentRow");
     row->setProperty("markerID", QString::fromStdString(marker.id));
     row->setProperty("meetingID", QString::fromStdString(inputs_.entry.id()));
@@ -543,7 +457,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         foundLine->setContentsMargins(0, 0, 0, 0);
         foundLine->setSpacing(4);
         auto* icon = new QLabel(found);
-        const QFont caption = styled(font(), 0.85, QFont::DemiBold);
+        const QFont caption = scaledFont(font(), 0.85, QFont::DemiBold);
         const int side = QFontMetrics(caption).height();
         icon->setPixmap(SymbolIcon::tinted("magnifyingglass", side, devicePixelRatioF(), tint));
         icon->setVisible(!icon->pixmap().isNull());
@@ -560,23 +474,23 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     heading->setSpacing(10);
     auto* timestamp = new QLabel(QString::fromStdString(marker.timestamp()), row);
     timestamp->setObjectName("markedMomentTimestamp");
-    timestamp->setFont(styled(font(), 1.0, QFont::DemiBold));
+    timestamp->setFont(scaledFont(font(), 1.0, QFont::DemiBold));
     tintText(timestamp, tint);
     heading->addWidget(timestamp, 0, Qt::AlignTop);
-    auto* title = textLabel(QString::fromStdString(marker.displayTitle(suggestion)), row);
+    auto* title = panelText(QString::fromStdString(marker.displayTitle(suggestion)), row);
     title->setObjectName("markedMomentTitle");
-    title->setFont(styled(font(), 1.0, QFont::Medium));
+    title->setFont(scaledFont(font(), 1.0, QFont::Medium));
     // Both texts start at the top, so their first lines share a baseline.
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heading->addWidget(title, 1);
     texts->addLayout(heading);
     if (marker.title.empty() && suggestion) {
-        auto* suggested = textLabel("Suggested from transcript", row, 0.8, true);
+        auto* suggested = panelText("Suggested from transcript", row, 0.8, true);
         suggested->setObjectName("markedMomentSuggested");
         texts->addWidget(suggested);
     }
     if (suggestion) {
-        auto* quote = textLabel(QString::fromStdString(suggestion->quote), row, 0.95, true);
+        auto* quote = panelText(QString::fromStdString(suggestion->quote), row, 0.95, true);
         quote->setObjectName("markedMomentQuote");
         quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // At most three lines.
@@ -584,14 +498,14 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         texts->addWidget(quote);
     }
     if (!marker.note.empty()) {
-        auto* note = textLabel(QString::fromStdString(marker.note), row, 0.95);
+        auto* note = panelText(QString::fromStdString(marker.note), row, 0.95);
         note->setObjectName("markedMomentNote");
         note->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(note);
     }
     const MomentPlayback playback = playbackOf(marker);
     if (callbacks_.play && !playback.hasMedia) {
-        auto* noMedia = textLabel(noMediaText, row, 0.85, true);
+        auto* noMedia = panelText(noMediaText, row, 0.85, true);
         noMedia->setObjectName("markedMomentNoMedia");
         texts->addWidget(noMedia);
     }
@@ -600,8 +514,8 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(2);
     if (callbacks_.play) {
-        auto* play = iconButton("play.circle", "Play Moment",
-                                QString::fromStdString("Play " + marker.timestamp() + " with context"), row);
+        auto* play = panelIconButton("play.circle", "Play Moment",
+                                     QString::fromStdString("Play " + marker.timestamp() + " with context"), row);
         play->setObjectName("markedMomentPlay");
         play->setEnabled(playback.hasMedia);
         connect(play, &QToolButton::clicked, this, [this, playback] {
@@ -612,7 +526,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         buttons->addWidget(play);
     }
     if (callbacks_.linkMenu) {
-        auto* link = iconButton("link", "Copy link", "Copy a link to this moment", row);
+        auto* link = panelIconButton("link", "Copy link", "Copy a link to this moment", row);
         link->setObjectName("markedMomentLink");
         auto* menu = new QMenu(link);
         const double offset = marker.offset;
@@ -628,9 +542,9 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         buttons->addWidget(link);
     }
     if (callbacks_.exportClip) {
-        auto* clip = iconButton("scissors", "Export Clip", "Export a clip from 15 seconds before this moment to 45 "
-                                                           "seconds after",
-                                row);
+        auto* clip = panelIconButton("scissors", "Export Clip", "Export a clip from 15 seconds before this moment to 45 "
+                                                                "seconds after",
+                                     row);
         clip->setObjectName("markedMomentClip");
         connect(clip, &QToolButton::clicked, this, [this, marker] {
             if (callbacks_.exportClip) {
@@ -647,12 +561,12 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
             }
         });
     }
-    auto* edit = iconButton("pencil", "Edit Moment", "Edit title and note", row);
+    auto* edit = panelIconButton("pencil", "Edit Moment", "Edit title and note", row);
     edit->setObjectName("markedMomentEdit");
     edit->setEnabled(!problem_);
     connect(edit, &QToolButton::clicked, this, [this, marker] { beginEditing(marker); });
     buttons->addWidget(edit);
-    auto* remove = iconButton("trash", "Remove Moment", "Remove moment", row);
+    auto* remove = panelIconButton("trash", "Remove Moment", "Remove moment", row);
     remove->setObjectName("markedMomentRemove");
     remove->setEnabled(!deleting_ && !problem_);
     connect(remove, &QToolButton::clicked, this, [this, marker] { beginRemoving(marker); });

@@ -1,7 +1,5 @@
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 
-#include <QAbstractButton>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,14 +10,11 @@ namespace mirvak {
 namespace {
 
 // One group's marker: the bookmark (one moment) or a circled count (two or
-// more) in the accent, with a focus ring while the keyboard is on it.
-class MomentGroupMarker : public QAbstractButton {
+// more) in the accent.
+class MomentGroupMarker : public TimelineMarkerButton {
 public:
     MomentGroupMarker(std::vector<MomentMarker> group, QWidget* parent)
-        : QAbstractButton(parent), group_(std::move(group)) {
-        setFixedSize(int(TimelineMarkerLayout::markerSize), int(TimelineMarkerLayout::markerSize));
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
+        : TimelineMarkerButton(parent), group_(std::move(group)) {
         setObjectName("momentStripMarker");
         setAccessibleName(QString::fromStdString(
             TimelineMarkerLayout::accessibilityLabel(std::int64_t(group_.size()), group_.front().timestamp())));
@@ -29,25 +24,9 @@ public:
     const MomentMarker& first() const { return group_.front(); }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        // Space clicks a button already; Return seeks as well.
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+    void paintMark(QPainter& painter) override {
         const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
         const QRectF frame = QRectF(rect()).adjusted(2, 2, -2, -2);
-        if (hasFocus()) {
-            painter.setPen(QPen(accent, 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
-        }
         if (group_.size() == 1) {
             // A filled bookmark, drawn so that it shows on every icon theme.
             const double width = 10;
@@ -85,11 +64,9 @@ private:
 
 } // namespace
 
-MomentTimelineStrip::MomentTimelineStrip(Seek seek, QWidget* parent) : QWidget(parent), seek_(std::move(seek)) {
+MomentTimelineStrip::MomentTimelineStrip(Seek seek, QWidget* parent)
+    : TimelineStrip("Moments on the timeline", parent), seek_(std::move(seek)) {
     setObjectName("momentTimelineStrip");
-    setAccessibleName("Moments on the timeline");
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(stripHeight);
 }
 
 void MomentTimelineStrip::setMarkers(std::vector<MomentMarker> markers, double duration) {
@@ -124,52 +101,16 @@ std::string MomentTimelineStrip::tooltip(const std::vector<MomentMarker>& group)
     return text;
 }
 
-std::vector<QAbstractButton*> MomentTimelineStrip::markerButtons() const {
-    return buttons_;
-}
-
-QSize MomentTimelineStrip::sizeHint() const {
-    return {240, stripHeight};
-}
-
-QSize MomentTimelineStrip::minimumSizeHint() const {
-    return {0, stripHeight};
-}
-
-void MomentTimelineStrip::relayout() {
-    for (QAbstractButton* button : buttons_) {
-        button->hide();
-        button->deleteLater();
-    }
-    buttons_.clear();
-    for (auto& group : groups(markers_, duration_, width())) {
+void MomentTimelineStrip::placeMarkers(double width) {
+    for (auto& group : groups(markers_, duration_, width)) {
         auto* button = new MomentGroupMarker(std::move(group.items), this);
-        button->move(int(std::lround(group.offset)), (height() - button->height()) / 2);
         connect(button, &QAbstractButton::clicked, this, [this, button] {
             if (seek_) {
                 seek_(button->first());
             }
         });
-        button->show();
-        buttons_.push_back(button);
+        place(button, group.offset);
     }
-    update();
-}
-
-void MomentTimelineStrip::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-void MomentTimelineStrip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor track = palette().color(QPalette::WindowText);
-    track.setAlphaF(0.12);
-    const QRectF bar(0, (height() - trackHeight) / 2, width(), trackHeight);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(track);
-    painter.drawRoundedRect(bar, trackHeight / 2, trackHeight / 2);
 }
 
 } // namespace mirvak

@@ -2,7 +2,7 @@
 
 // Qt's headers first: moc reads the standard headers that the project's
 // pull in only once Qt's have set up the library's configuration.
-#include <QWidget>
+#include "Mirvak/meeting/TimelineStrip.h"
 
 #include "Mirvak/meeting/TimelineMarkerLayout.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
@@ -10,21 +10,16 @@
 #include <functional>
 #include <vector>
 
-class QAbstractButton;
-
 namespace mirvak {
 
 // A thin strip as long as the meeting with one bookmark per marked moment
 // at its place in time; moments too close to tell apart share one circled
 // marker. A marker is a focusable button: a click, Return or Space seeks
 // to the group's first moment; its tooltip lists the group's moments.
-class MomentTimelineStrip : public QWidget {
+class MomentTimelineStrip : public TimelineStrip {
     Q_OBJECT
 
 public:
-    static constexpr int stripHeight = 24;
-    static constexpr double trackHeight = 3;
-
     using Seek = std::function<void(const MomentMarker&)>;
 
     explicit MomentTimelineStrip(Seek seek, QWidget* parent = nullptr);
@@ -39,23 +34,13 @@ public:
     // "1:05 · Title" per moment of the group, one line each.
     static std::string tooltip(const std::vector<MomentMarker>& group);
 
-    // The marker buttons as placed now, in timeline order.
-    std::vector<QAbstractButton*> markerButtons() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void placeMarkers(double width) override;
 
 private:
-    void relayout();
-
     Seek seek_;
     std::vector<MomentMarker> markers_;
     double duration_ = 0;
-    std::vector<QAbstractButton*> buttons_;
 };
 
 } // namespace mirvak

@@ -22,9 +22,7 @@ std::string describe(const std::exception& error) {
 }
 
 bool showsLiveRecording(const std::optional<RecordingIndicatorNotice>& notice) {
-    return notice
-           && (notice->status == RecordingIndicatorStatus::recording
-               || notice->status == RecordingIndicatorStatus::degraded);
+    return notice && isLive(notice->status);
 }
 
 } // namespace
@@ -97,7 +95,7 @@ void RecorderStore::saveMarkedMoment(const ArchiveEntry& entry, double hostTime,
                                     write(momentProblem_, message);
                                     const auto& notice = recordingIndicator_->currentNotice();
                                     if (showsLiveRecording(notice)) {
-                                        recordingIndicator_->showNotice(
+                                        recordingIndicator_->present(
                                             {notice->status, notice->meetingTitle, "Moment could not be saved"},
                                             momentNoticeDuration);
                                     }
@@ -117,7 +115,7 @@ void RecorderStore::saveMarkedMoment(const ArchiveEntry& entry, double hostTime,
                                 write(lastMarkedMoment_, marker);
                                 const auto& notice = recordingIndicator_->currentNotice();
                                 if (showsLiveRecording(notice)) {
-                                    recordingIndicator_->showNotice(
+                                    recordingIndicator_->present(
                                         {notice->status, notice->meetingTitle, "Moment marked · " + marker.timestamp()},
                                         momentNoticeDuration);
                                 }

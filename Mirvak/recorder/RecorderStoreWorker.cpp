@@ -290,10 +290,8 @@ void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid
                                               [now](const TrackHealth& track) { return isStale(track, now); });
             setPhase(degraded ? "Recording · degraded" : "Recording");
             const auto& notice = recordingIndicator_->currentNotice();
-            if (notice
-                && (notice->status == RecordingIndicatorStatus::recording
-                    || notice->status == RecordingIndicatorStatus::degraded)) {
-                recordingIndicator_->updateHealth(workerError_.has_value() || phase_ == "Recording · degraded", now);
+            if (notice && isLive(notice->status)) {
+                recordingIndicator_->reportHealth(workerError_.has_value() || phase_ == "Recording · degraded", now);
             }
         }
         // Every health report renews the browser captures' leases.

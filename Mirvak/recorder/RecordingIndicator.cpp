@@ -1,9 +1,6 @@
 #include "Mirvak/recorder/RecordingIndicator.h"
 
 #include <QPointer>
-#include <QTimer>
-
-#include <utility>
 
 namespace mirvak {
 
@@ -29,105 +26,149 @@ std::string_view toString(RecordingIndicatorStatus status) {
     return "failed";
 }
 
-namespace {
+std::string_view title(RecordingIndicatorStatus status) {
+    switch (status) {
+    case RecordingIndicatorStatus::recording:
+        return "Recording";
+    case RecordingIndicatorStatus::degraded:
+        return "Recording with an issue";
+    case RecordingIndicatorStatus::pausing:
+        return "Pausing\u2026";
+    case RecordingIndicatorStatus::stopping:
+        return "Stopping\u2026";
+    case RecordingIndicatorStatus::paused:
+        return "Recording paused";
+    case RecordingIndicatorStatus::stopped:
+        return "Recording stopped";
+    case RecordingIndicatorStatus::savedWithWarnings:
+        return "Saved with warnings";
+    case RecordingIndicatorStatus::failed:
+        return "Recording failed";
+    }
+    return "Recording failed";
+}
 
-bool isRunning(RecordingIndicatorStatus status) {
+bool isLive(RecordingIndicatorStatus status) {
     return status == RecordingIndicatorStatus::recording || status == RecordingIndicatorStatus::degraded;
 }
 
-// The end of a recording: shown for a while, then gone.
-bool isOutcome(RecordingIndicatorStatus status) {
+bool isFinal(RecordingIndicatorStatus status) {
     return status == RecordingIndicatorStatus::stopped || status == RecordingIndicatorStatus::savedWithWarnings
            || status == RecordingIndicatorStatus::failed;
 }
 
-} // namespace
+RecordingIndicator::RecordingIndicator(std::shared_ptr<NoticeTimers> timers, QObject* parent)
+    : QObject(parent), timers_(std::move(timers)), revision_(Uuid::random()) {
+    if (!timers_) {
+        timers_ = std::make_shared<QtNoticeTimers>();
+    }
+}
 
-RecordingIndicator::RecordingIndicator(QObject* parent) : QObject(parent) {}
+RecordingIndicator::~RecordingIndicator() {
+    if (dismissal_) {
+        timers_->cancel(*dismissal_);
+    }
+}
 
 void RecordingIndicator::reset() {
     pendingHealth_.reset();
-    recordingStart_.reset();
-    ++revision_;
+    recordingStartedAt_.reset();
+    if (dismissal_) {
+        timers_->cancel(*dismissal_);
+        dismissal_.reset();
+    }
+    revision_ = Uuid::random();
+    const bool wasShown = notice_.has_value();
+    const bool hadCurrent = currentNotice_.has_value();
+    currentNotice_.reset();
+    notice_.reset();
+    if (wasShown || hadCurrent) {
+        emit changed();
+    }
+    if (wasShown) {
+        tell();
+    }
 }
 
 void RecordingIndicator::show(RecordingIndicatorStatus status, std::optional<std::string> meetingTitle, double at) {
-    std::string title = meetingTitle ? std::move(*meetingTitle)
-                        : currentNotice_ ? currentNotice_->meetingTitle
-                        : transientNotice_ ? transientNotice_->meetingTitle
-                                            : std::string("Meeting");
     pendingHealth_.reset();
-    if (isRunning(status)) {
-        if (!recordingStart_) {
-            recordingStart_ = at;
-        }
-    } else {
-        recordingStart_.reset();
+    if (!isLive(status)) {
+        recordingStartedAt_.reset();
+    } else if (!recordingStartedAt_) {
+        recordingStartedAt_ = at;
     }
-    RecordingIndicatorNotice notice{status, std::move(title), std::nullopt};
-    if (isOutcome(status)) {
-        setCurrentNotice(std::nullopt);
-        showNotice(std::move(notice), outcomeDuration);
-    } else {
-        setCurrentNotice(std::move(notice));
+    std::string title = meetingTitle     ? std::move(*meetingTitle)
+                        : currentNotice_ ? currentNotice_->meetingTitle
+                                         : std::string("Meeting");
+    RecordingIndicatorNotice announced{status, std::move(title), std::nullopt};
+    if (currentNotice_ == announced) {
+        return;
+    }
+    currentNotice_ = announced;
+    present(std::move(announced), isFinal(status) ? finalDisplayTime : displayTime);
+}
+
+void RecordingIndicator::reportHealth(bool degraded, double at) {
+    if (!currentNotice_ || !isLive(currentNotice_->status)) {
+        return;
+    }
+    const RecordingIndicatorStatus wanted = degraded ? RecordingIndicatorStatus::degraded
+                                                     : RecordingIndicatorStatus::recording;
+    if (currentNotice_->status == wanted) {
+        pendingHealth_.reset();
+        return;
+    }
+    if (!pendingHealth_ || pendingHealth_->first != wanted) {
+        pendingHealth_ = std::make_pair(wanted, at);
+    }
+    const double held = at - pendingHealth_->second;
+    const bool announce = degraded ? held >= degradeAfterSeconds && (!recordingStartedAt_ || at - *recordingStartedAt_ >= startGraceSeconds)
+                                   : held >= recoverAfterSeconds;
+    if (announce) {
+        show(wanted, std::nullopt, at);
     }
 }
 
-void RecordingIndicator::showNotice(RecordingIndicatorNotice notice, std::chrono::milliseconds duration) {
-    const std::int64_t revision = ++revision_;
-    if (transientNotice_ != notice) {
-        transientNotice_ = notice;
-        emit changed();
+void RecordingIndicator::present(RecordingIndicatorNotice notice, std::chrono::milliseconds duration) {
+    if (dismissal_) {
+        timers_->cancel(*dismissal_);
+        dismissal_.reset();
     }
-    if (noticeChanged) {
-        noticeChanged(transientNotice_);
-    }
+    const Uuid revision = Uuid::random();
+    revision_ = revision;
+    notice_ = std::move(notice);
+    emit changed();
+    tell();
     QPointer<RecordingIndicator> self(this);
-    QTimer::singleShot(duration, this, [self, revision] {
-        if (!self || self->revision_ != revision) {
-            return;
-        }
-        self->transientNotice_.reset();
-        emit self->changed();
-        if (self->noticeChanged) {
-            self->noticeChanged(std::nullopt);
+    // The callback may have presented again or reset: only a presentation
+    // still current waits for its dismissal.
+    if (revision_ != revision) {
+        return;
+    }
+    dismissal_ = revision;
+    timers_->start(revision, duration, [self, revision] {
+        if (self) {
+            self->dismiss(revision);
         }
     });
 }
 
-void RecordingIndicator::updateHealth(bool degraded, double at) {
-    if (!currentNotice_ || !isRunning(currentNotice_->status)) {
+void RecordingIndicator::dismiss(const Uuid& revision) {
+    if (revision_ != revision) {
         return;
     }
-    const bool shownDegraded = currentNotice_->status == RecordingIndicatorStatus::degraded;
-    if (degraded == shownDegraded) {
-        pendingHealth_.reset();
-        return;
-    }
-    if (!pendingHealth_ || pendingHealth_->first != degraded) {
-        pendingHealth_ = std::make_pair(degraded, at);
-    }
-    const double held = at - pendingHealth_->second;
-    if (degraded) {
-        const bool pastGrace = !recordingStart_ || at - *recordingStart_ >= startGraceSeconds;
-        if (held < degradeAfterSeconds || !pastGrace) {
-            return;
-        }
-    } else if (held < recoverAfterSeconds) {
-        return;
-    }
-    pendingHealth_.reset();
-    RecordingIndicatorNotice notice = *currentNotice_;
-    notice.status = degraded ? RecordingIndicatorStatus::degraded : RecordingIndicatorStatus::recording;
-    setCurrentNotice(std::move(notice));
+    dismissal_.reset();
+    notice_.reset();
+    emit changed();
+    tell();
 }
 
-void RecordingIndicator::setCurrentNotice(std::optional<RecordingIndicatorNotice> notice) {
-    if (currentNotice_ == notice) {
-        return;
+void RecordingIndicator::tell() {
+    if (onChange) {
+        // A copy: the callback may replace the notice.
+        const std::optional<RecordingIndicatorNotice> shown = notice_;
+        onChange(shown);
     }
-    currentNotice_ = std::move(notice);
-    emit changed();
 }
 
 } // namespace mirvak

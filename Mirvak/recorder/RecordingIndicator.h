@@ -1,77 +1,87 @@
 #pragma once
 
 #include "Mirvak/recorder/RecordingIndicatorNotice.h"
+#include "Mirvak/ui/NoticeTimers.h"
+#include "MirvakCore/platform/Uuid.h"
 
 #include <QObject>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace mirvak {
 
-// The notices of the recording in progress, as the indicator panel and the
-// menu-bar icon show them. A notice of a running or pausing recording
-// stays (`currentNotice`) until another status replaces it; the end of a
-// recording (stopped, saved with warnings, failed) is shown as a transient
-// notice that goes by itself.
+// What the floating recording status says, and for how long.
 //
-// Health changes are smoothed: between `recording` and `degraded` the
-// notice switches only once the new state has held for a while, so that a
-// source that stutters once does not make the indicator flicker.
+// Two notices: `currentNotice` is the last state announced for the
+// recording in progress (it stays, final statuses included, until reset()
+// when the next capture worker starts); `notice` is what the panel shows
+// now and clears itself after its display time (2.0 s for the final
+// statuses, 2.5 s for every other announcement).
 //
-// Threading: a GUI-thread object; times are host uptime seconds given by
-// the caller. Emits changed() when a notice changes.
+// Health changes are debounced: `degraded` is announced once it has been
+// reported without interruption for 3 s, never within 5 s of the first
+// live announcement; a recovery once it has held 5 s.
+//
+// Threading: GUI thread only. Times are host uptime seconds read by the
+// caller; the display times run on `timers` (single-shot monotonic
+// QTimers unless a test hands in its own). Every presentation and reset()
+// takes a fresh revision, and a dismissal acts only while its revision is
+// current, so an older dismissal never clears a newer notice. Emits
+// changed() whenever either notice changes; `onChange` hears the shown
+// notice only.
 class RecordingIndicator : public QObject {
     Q_OBJECT
 
 public:
-    // How long a health change must hold before the notice follows it.
+    static constexpr std::chrono::milliseconds finalDisplayTime{2000};
+    static constexpr std::chrono::milliseconds displayTime{2500};
     static constexpr double degradeAfterSeconds = 3.0;
     static constexpr double recoverAfterSeconds = 5.0;
-    // No switch to `degraded` this soon after the recording started.
     static constexpr double startGraceSeconds = 5.0;
-    // How long the end of a recording stays shown.
-    static constexpr std::chrono::milliseconds outcomeDuration{5000};
 
-    explicit RecordingIndicator(QObject* parent = nullptr);
+    explicit RecordingIndicator(std::shared_ptr<NoticeTimers> timers = {}, QObject* parent = nullptr);
+    ~RecordingIndicator() override;
 
     const std::optional<RecordingIndicatorNotice>& currentNotice() const { return currentNotice_; }
-    const std::optional<RecordingIndicatorNotice>& transientNotice() const { return transientNotice_; }
-    std::int64_t revision() const { return revision_; }
+    const std::optional<RecordingIndicatorNotice>& notice() const { return notice_; }
 
-    // Forgets pending health changes and the recording's start time,
-    // cancels a pending dismissal and starts a new revision.
+    // Forgets the previous recording: both notices, the pending health
+    // change, the start time and a pending dismissal. `onChange` hears of
+    // it once, and only when a notice was shown.
     void reset();
-    // Shows a notice of `status` for the meeting; without a title, the
-    // title of the notice shown now, else "Meeting". The first `recording`
-    // or `degraded` notice marks the recording's start; other statuses
-    // forget it.
+    // Announces a state of the recording in progress. Without a title,
+    // the current notice's, else "Meeting". An announcement equal to the
+    // current one does nothing at all (a notice already gone stays gone).
     void show(RecordingIndicatorStatus status, std::optional<std::string> meetingTitle, double at);
-    // Shows `notice` transiently for `duration`, replacing any transient
-    // notice; a newer notice or reset() cancels its dismissal.
-    void showNotice(RecordingIndicatorNotice notice, std::chrono::milliseconds duration);
-    // While the notice is `recording` or `degraded`: follows `degraded`
-    // once it has held long enough (see the constants).
-    void updateHealth(bool degraded, double at);
+    // The capture's health now; ignored unless the current notice is live.
+    void reportHealth(bool degraded, double at);
+    // Shows `notice` for `duration` without touching `currentNotice`.
+    void present(RecordingIndicatorNotice notice, std::chrono::milliseconds duration);
 
-    // Called with every transient notice shown or cleared.
-    std::function<void(const std::optional<RecordingIndicatorNotice>&)> noticeChanged;
+    // Told every new shown notice and every clearing of it. Setting it
+    // calls nothing.
+    std::function<void(const std::optional<RecordingIndicatorNotice>&)> onChange;
 
 signals:
     void changed();
 
 private:
-    void setCurrentNotice(std::optional<RecordingIndicatorNotice> notice);
+    void dismiss(const Uuid& revision);
+    void tell();
 
+    std::shared_ptr<NoticeTimers> timers_;
     std::optional<RecordingIndicatorNotice> currentNotice_;
-    std::optional<RecordingIndicatorNotice> transientNotice_;
-    std::int64_t revision_ = 0;
-    std::optional<double> recordingStart_;
-    // The health state that differs from the notice, and since when.
-    std::optional<std::pair<bool, double>> pendingHealth_;
+    std::optional<RecordingIndicatorNotice> notice_;
+    // The revision of the presentation whose dismissal is pending.
+    std::optional<Uuid> dismissal_;
+    Uuid revision_;
+    std::optional<double> recordingStartedAt_;
+    std::optional<std::pair<RecordingIndicatorStatus, double>> pendingHealth_;
 };
 
 } // namespace mirvak

@@ -10,6 +10,12 @@ namespace mirvak {
 enum class RecordingIndicatorStatus { recording, degraded, pausing, stopping, paused, stopped, savedWithWarnings, failed };
 
 std::string_view toString(RecordingIndicatorStatus status);
+// "Recording", "Recording with an issue", "Pausing…", …
+std::string_view title(RecordingIndicatorStatus status);
+// Recording or recording with an issue.
+bool isLive(RecordingIndicatorStatus status);
+// Stopped, saved with warnings or failed.
+bool isFinal(RecordingIndicatorStatus status);
 
 // One notice of the recording indicator.
 struct RecordingIndicatorNotice {

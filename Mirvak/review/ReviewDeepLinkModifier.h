@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "Mirvak/review/DeepLinkNotice.h"
-#include "Mirvak/review/NoticeTimers.h"
+#include "Mirvak/ui/NoticeTimers.h"
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 
 #include <QPointer>

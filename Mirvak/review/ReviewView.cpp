@@ -9,6 +9,7 @@
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/MomentEditorView.h"
+#include "Mirvak/meeting/ChapterTimelineStrip.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/DeepLinkCopyItems.h"
 #include "Mirvak/review/FocusedValues.h"
@@ -79,6 +80,21 @@ QFont callout(const QFont& font) {
     return scaledFont(font, 0.92);
 }
 
+// The review's playback as the chapters section's tracker reads it: ready
+// while the player's current item is ready to play.
+class ReviewChapterPlayer : public ChapterPlaybackTracker::Player {
+public:
+    explicit ReviewChapterPlayer(const ReviewPlaybackPort& playback) : playback_(playback) {}
+    bool isReadyToPlay() const override {
+        const std::optional<std::uint64_t> item = playback_.currentItem();
+        return item && playback_.isItemReady(*item);
+    }
+    std::optional<double> currentTime() const override { return playback_.currentTime(); }
+
+private:
+    const ReviewPlaybackPort& playback_;
+};
+
 } // namespace
 
 // --- Construction -------------------------------------------------------------
@@ -96,6 +112,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
         return service.addNote(std::move(marker), std::move(entry));
     };
     loaders.moments = MarkedMomentsView::Loaders::of(service);
+    loaders.chapters = MeetingChaptersView::Service::of(service);
     return loaders;
 }
 
@@ -105,6 +122,8 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
       store_(store), loaders_(std::move(loaders)), slots_(std::move(pieces)), artifactsTask_(this), chatTask_(this),
       sentimentTask_(this), speakersTask_(this) {
     setObjectName("reviewView");
+    theme_.scheme = palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
+    chapterPlayer_ = std::make_unique<ReviewChapterPlayer>(*playback_);
     note_ = new ReviewNoteModel(this);
     subtitleExport_ = new TranscriptSubtitleExportModel(this);
     subtitleSavePanel_ = new MeetingExportSavePanel(this);
@@ -159,6 +178,11 @@ ReviewView::~ReviewView() {
     if (MarkedMomentsView* moments = moments_) {
         moments_ = nullptr;
         delete moments;
+    }
+    // The chapters section's tracker reads the playback this screen owns.
+    if (MeetingChaptersView* chapters = chapters_) {
+        chapters_ = nullptr;
+        delete chapters;
     }
     // The pieces going down with the screen may still change the recorder
     // (the title releases its rename); the screen hears of it no more.
@@ -345,7 +369,7 @@ void ReviewView::build() {
     positionProblem_->setForegroundRole(QPalette::PlaceholderText);
     place(ReviewColumnRow::positionProblem, positionProblem_);
     place(ReviewColumnRow::noteEditor, buildNoteEditor(columnHost_));
-    place(ReviewColumnRow::chapters, section(slots_.chapters));
+    place(ReviewColumnRow::chapters, slots_.chapters ? section(slots_.chapters) : makeChaptersPanel(columnHost_));
     place(ReviewColumnRow::moments, slots_.moments ? section(slots_.moments) : makeMomentsPanel(columnHost_));
     place(ReviewColumnRow::actionItems, section(slots_.actionItems));
     place(ReviewColumnRow::chat, section(slots_.chat));
@@ -542,6 +566,18 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     }
     if (slots_.chapterStrip) {
         controls->addWidget(slots_.chapterStrip(*this, playerCard_));
+    } else if (loaders_.chapters.chapters) {
+        // A boundary seeks the player there on the microphone it plays,
+        // without starting playback, as a moment's marker does.
+        chapterStrip_ = new ChapterTimelineStrip(
+            theme_,
+            [this](const MeetingChapter& chapter) {
+                playback_->handle(PlaybackRequest::make(inputs_.entry.id(), playback_->microphone(), chapter.start),
+                                  false);
+            },
+            playerCard_);
+        chapterStrip_->hide();
+        controls->addWidget(chapterStrip_);
     }
 
     toolsRow_ = new QWidget(playerCard_);
@@ -1498,7 +1534,52 @@ void ReviewView::setChatState(bool hasMessages, bool hasProblem) {
 
 void ReviewView::setTimelineChapters(std::vector<MeetingChapter> chapters) {
     timelineChapters_ = std::move(chapters);
+    showChapterStrip();
     emit changed();
+}
+
+void ReviewView::showChapterStrip() {
+    if (!chapterStrip_) {
+        return;
+    }
+    chapterStrip_->setChapters(timelineChapters_, inputs_.entry.meeting.duration());
+    const bool shows = timelineChapters_.size() >= 2 && !documents_.transcripts.empty();
+    if (chapterStrip_->isVisibleTo(playerCard_) != shows) {
+        chapterStrip_->setVisible(shows);
+    }
+}
+
+void ReviewView::setTheme(const Theme& theme) {
+    theme_ = theme;
+    if (chapters_) {
+        chapters_->setTheme(theme);
+    }
+    if (chapterStrip_) {
+        chapterStrip_->setTheme(theme);
+    }
+}
+
+// --- Chapters ------------------------------------------------------------------
+
+QWidget* ReviewView::makeChaptersPanel(QWidget* parent) {
+    if (!loaders_.chapters.chapters) {
+        return nullptr;
+    }
+    QPointer<ReviewView> self(this);
+    MeetingChaptersView::Callbacks callbacks;
+    callbacks.chaptersLoaded = [self](const std::vector<MeetingChapter>& chapters) {
+        if (self) {
+            self->setTimelineChapters(chapters);
+        }
+    };
+    callbacks.play = [self](const MeetingChapter& chapter) {
+        if (self) {
+            self->playChapter(chapter);
+        }
+    };
+    chapters_ = new MeetingChaptersView(theme_, inputs_.entry, loaders_.chapters, documents_.transcripts,
+                                        *chapterPlayer_, playbackReady(), std::move(callbacks), {}, parent);
+    return chapters_;
 }
 
 // --- Jumps ------------------------------------------------------------------------
@@ -1687,6 +1768,10 @@ void ReviewView::refresh() {
     if (moments_) {
         moments_->setInputs(momentsInputs());
     }
+    if (chapters_) {
+        chapters_->setInputs(inputs_.entry, documents_.transcripts, playbackReady());
+    }
+    showChapterStrip();
 
     // The column's messages and warnings.
     setProblemText(summaryProblem_, documents_.summaryError);

@@ -9,7 +9,9 @@
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
+#include "Mirvak/meeting/ChapterPlaybackTracker.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
+#include "Mirvak/meeting/MeetingChaptersView.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "Mirvak/meeting/ClipExportRequest.h"
@@ -53,6 +55,7 @@ class CatalogService;
 class FocusedValues;
 class MeetingExportSavePanel;
 class MomentEditorView;
+class ChapterTimelineStrip;
 class MomentTimelineStrip;
 class PlaybackPositionStore;
 class ProblemLabel;
@@ -141,6 +144,9 @@ public:
         // The marked moments section's reads and writes; without them the
         // section is not placed.
         MarkedMomentsView::Loaders moments;
+        // The chapters section's requests; without them the section and
+        // the chapter strip are not placed.
+        MeetingChaptersView::Service chapters;
 
         // The catalog service's reads.
         static Loaders of(CatalogService& service);
@@ -243,6 +249,12 @@ public:
     void setChatState(bool hasMessages, bool hasProblem);
     // The chapters the chapters section last loaded, for the player's strip.
     void setTimelineChapters(std::vector<MeetingChapter> chapters);
+    // The colours of the sections that draw with the theme (the user's
+    // choice); until set, the default theme in the palette's scheme.
+    void setTheme(const Theme& theme);
+    const Theme& theme() const { return theme_; }
+    // The playback as the chapters section's tracker reads it.
+    const ChapterPlaybackTracker::Player& chapterPlayer() const { return *chapterPlayer_; }
     const std::vector<MeetingChapter>& timelineChapters() const { return timelineChapters_; }
 
     // The column: the rows present now, in order, and what decides them.
@@ -342,6 +354,8 @@ public:
     QDialog* clipSheet() const;
     MarkedMomentsView* momentsPanel() const { return moments_; }
     MomentTimelineStrip* momentStrip() const { return momentStrip_; }
+    MeetingChaptersView* chaptersPanel() const { return chapters_; }
+    ChapterTimelineStrip* chapterStrip() const { return chapterStrip_; }
     // The moments drawn on the player's strip, as the section last loaded
     // them.
     const std::vector<MomentMarker>& timelineMoments() const { return timelineMoments_; }
@@ -383,6 +397,8 @@ private:
     void showNoteEditor();
     void closeNoteEditor();
     QWidget* makeMomentsPanel(QWidget* parent);
+    QWidget* makeChaptersPanel(QWidget* parent);
+    void showChapterStrip();
     MarkedMomentsView::Inputs momentsInputs() const;
     QWidget* buildNoteEditor(QWidget* parent);
     std::optional<ReviewColumnRows::Composer> composerFacts() const;
@@ -491,6 +507,10 @@ private:
     bool chatHasMessages_ = false;
     bool chatHasProblem_ = false;
     std::vector<MeetingChapter> timelineChapters_;
+    Theme theme_;
+    std::unique_ptr<ChapterPlaybackTracker::Player> chapterPlayer_;
+    MeetingChaptersView* chapters_ = nullptr;
+    ChapterTimelineStrip* chapterStrip_ = nullptr;
     std::array<QWidget*, ReviewColumnRows::rowCount> rows_{};
     std::vector<ReviewColumnRow> visibleRows_;
     std::optional<ReviewColumnRows::Inputs> shownRowInputs_;

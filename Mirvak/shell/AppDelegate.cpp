@@ -17,6 +17,8 @@
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/shell/LiveInsightsWindow.h"
 #include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/shell/RecordingIndicatorPanel.h"
+#include "Mirvak/shell/RecordingMenuBarIcon.h"
 #include "Mirvak/shell/UpdateAlerts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
@@ -202,7 +204,19 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         delegate.makeWidgetPublisher(store);
         return;
     case ConfigureStep::menuBarIcon:
-    case ConfigureStep::recordingIndicator:
+        delegate.menuBarIcon().attach(store, delegate.possibleCalls(store));
+        return;
+    case ConfigureStep::recordingIndicator: {
+        QPointer<AppDelegate> self(&delegate);
+        QPointer<RecorderStore> recorder(&store);
+        store.recordingIndicator().onChange = [self, recorder](const std::optional<RecordingIndicatorNotice>& notice) {
+            if (self && recorder) {
+                self->showRecordingIndicator(notice);
+            }
+        };
+        delegate.showRecordingIndicator(store.recordingIndicator().notice());
+        return;
+    }
     case ConfigureStep::spotlight:
     case ConfigureStep::spotlightActivities:
     case ConfigureStep::meetingBriefs:
@@ -278,7 +292,8 @@ AppDelegate::QuitOperations AppDelegate::QuitOperations::completed() const {
 
 // --- Delegate ---------------------------------------------------------------------
 
-AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+AppDelegate::AppDelegate(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), menuBarIcon_(std::make_unique<RecordingMenuBarIcon>()) {
     if (!options_.wiring) {
         options_.wiring = std::make_shared<Wiring>();
     }
@@ -292,6 +307,20 @@ AppDelegate::AppDelegate(Options options, QObject* parent) : QObject(parent), op
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showRecordingIndicator(const std::optional<RecordingIndicatorNotice>& notice) {
+    if (notice && !recordingIndicatorPanel_) {
+        recordingIndicatorPanel_ = std::make_unique<RecordingIndicatorPanel>();
+        QPointer<AppDelegate> self(this);
+        recordingIndicatorPanel_->reduceMotion = [self] { return self && self->reduceMotion(); };
+    }
+    if (!recordingIndicatorPanel_) {
+        return;
+    }
+    recordingIndicatorPanel_->targetWindowID = store_ ? store_->windowID() : std::nullopt;
+    recordingIndicatorPanel_->setTheme(theme());
+    recordingIndicatorPanel_->display(notice);
+}
 
 void AppDelegate::makeWidgetPublisher(RecorderStore& store) {
     widgetPublisher_.reset();

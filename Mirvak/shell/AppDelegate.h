@@ -19,6 +19,9 @@ namespace mirvak {
 
 class DeepLinkRouter;
 class LiveAssistantWindow;
+class PossibleCallSource;
+class RecordingIndicatorPanel;
+class RecordingMenuBarIcon;
 class OnboardingWindowController;
 class WidgetSnapshotPublisher;
 class DesktopTrackerNotifier;
@@ -149,6 +152,21 @@ public:
     // and kept (only hidden) for the life of the process.
     OnboardingWindowController* onboardingWindow() const { return onboardingWindow_.get(); }
     void makeOnboardingWindow(RecorderStore& store);
+    // The tray icon's status and picture, made with the delegate and
+    // attached to the recorder by configure().
+    RecordingMenuBarIcon& menuBarIcon() const { return *menuBarIcon_; }
+    // Where the tray learns of suggested calls; set by the application
+    // object (none: never).
+    std::function<PossibleCallSource*(RecorderStore&)> possibleCalls = [](RecorderStore&) {
+        return static_cast<PossibleCallSource*>(nullptr);
+    };
+    // The floating recording status: none until the first notice, then
+    // kept (and reused) for the rest of the process.
+    RecordingIndicatorPanel* recordingIndicatorPanel() const { return recordingIndicatorPanel_.get(); }
+    // The recorder's indicator told of a shown notice, or of none: makes
+    // the panel on the first notice, aims it at the recorded window and
+    // hands it the notice.
+    void showRecordingIndicator(const std::optional<RecordingIndicatorNotice>& notice);
     // The widget's status publisher over `store`, replacing the previous one.
     void makeWidgetPublisher(RecorderStore& store);
     // The application's top-level windows, in stacking order; the
@@ -253,6 +271,8 @@ private:
     std::optional<std::string> pendingDockAction_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
     std::unique_ptr<WidgetSnapshotPublisher> widgetPublisher_;
+    std::unique_ptr<RecordingMenuBarIcon> menuBarIcon_;
+    std::unique_ptr<RecordingIndicatorPanel> recordingIndicatorPanel_;
 };
 
 } // namespace mirvak

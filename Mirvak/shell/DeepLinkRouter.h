@@ -6,7 +6,7 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/DeepLinkNotice.h"
-#include "Mirvak/review/NoticeTimers.h"
+#include "Mirvak/ui/NoticeTimers.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 

@@ -171,10 +171,13 @@ MainWindowSlots MainWindowSlots::completed() const {
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);
             };
-            return ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
-                                                                                                // The recorder's defaults, which outlive every review.
-                                                                                                std::shared_ptr<UserDefaults>(std::shared_ptr<void>(), &store.defaults())),
-                                        std::move(pieces), parent);
+            ReviewView* review = ReviewView::forStore(store, entry, std::make_unique<ReviewPlaybackModelPort>(nullptr, std::filesystem::path(),
+                                                                                                              // The recorder's defaults, which outlive every review.
+                                                                                                              std::shared_ptr<UserDefaults>(std::shared_ptr<void>(), &store.defaults())),
+                                                      std::move(pieces), parent);
+            // The sections drawn in the theme's colours follow the user's choice.
+            review->setTheme(actionItemTheme(store.defaults(), parent));
+            return review;
         };
     }
     if (!screens.recording) {

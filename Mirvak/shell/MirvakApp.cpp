@@ -35,7 +35,8 @@
 #include "Mirvak/shell/MarkMomentMenuButton.h"
 #include "Mirvak/shell/MenuBarMenu.h"
 #include "Mirvak/ui/CommandShortcuts.h"
-#include "Mirvak/shell/MenuBarStatus.h"
+#include "Mirvak/shell/RecordingIndicatorPanel.h"
+#include "Mirvak/shell/RecordingMenuBarIcon.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
 #include "Mirvak/recording/RecordingQualitySettingsView.h"
@@ -168,6 +169,7 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     QApplication::instance()->installEventFilter(new QuickOpenCommands::ShortcutPriority(this));
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->theme = [this] { return theme_; };
+    delegate_->possibleCalls = [this](RecorderStore& store) { return trayCallSource(store); };
     delegate_->reduceMotion = [this] { return reduceMotion_; };
     delegate_->windows = [] {
         std::vector<QWidget*> windows;
@@ -228,6 +230,10 @@ void MirvakApp::followDesktopAppearance() {
                                                           : appearance_->increasedContrast();
     reduceMotion_ = options_.reduceMotion ? *options_.reduceMotion : appearance_ && appearance_->reduceMotion();
     MotionPreference::setReduceMotion(reduceMotion_);
+    delegate_->menuBarIcon().setReduceMotion(reduceMotion_);
+    // The tray has no tint of its own: the glyph takes the scheme's text
+    // colour.
+    delegate_->menuBarIcon().setTint(theme_.windowPalette().color(QPalette::WindowText));
     if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
         onboarding->setReduceMotion(reduceMotion_);
     }
@@ -243,6 +249,9 @@ void MirvakApp::applyTheme() {
         if (auto* host = window->content() ? window->content()->findChild<CommandPaletteHost*>() : nullptr) {
             host->setTheme(theme_);
         }
+    }
+    if (RecordingIndicatorPanel* panel = delegate_->recordingIndicatorPanel()) {
+        panel->setTheme(theme_);
     }
     if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
         onboarding->setTheme(theme_);
@@ -345,6 +354,17 @@ void MirvakApp::updateTray() {
                 delegate_->activateMainWindow();
             }
         });
+        // The tool tip and the picture follow the icon's status; a frame
+        // of the animation changes the picture alone.
+        RecordingMenuBarIcon& icon = delegate_->menuBarIcon();
+        const auto showStatus = [this] {
+            tray_->setToolTip(QString::fromUtf8(title(delegate_->menuBarIcon().status()).data()));
+        };
+        connect(&icon, &RecordingMenuBarIcon::statusChanged, tray_, showStatus);
+        connect(&icon, &RecordingMenuBarIcon::imageChanged, tray_,
+                [this] { tray_->setIcon(delegate_->menuBarIcon().image()); });
+        showStatus();
+        tray_->setIcon(icon.image());
         updateTrayMenu();
         tray_->show();
     }
@@ -355,10 +375,6 @@ void MirvakApp::updateTrayMenu() {
         return;
     }
     RecorderStore* store = startup_->store();
-    const MenuBarStatus status = store ? MenuBarStatusFacts::of(*store) : MenuBarStatus::idle;
-    tray_->setToolTip(QString::fromStdString(MenuBarStatusFacts::title(status)));
-    tray_->setIcon(QIcon::fromTheme(QString::fromStdString(MenuBarStatusFacts::iconName(status)),
-                                    QApplication::windowIcon()));
     if (!store) {
         std::vector<MenuEntry> entries;
         entries.push_back(MenuEntry::text("startupStatus", startup_->problem() ? "Your Library Needs Attention"
@@ -374,8 +390,8 @@ void MirvakApp::updateTrayMenu() {
     }
     syncMenu(*trayMenu_, MenuBarMenu::build(*store, trayServices(*store)));
     if (!storeFollowing_) {
-        // The title, the icon and the menu follow the recorder, and the
-        // status line detection's changes.
+        // The menu follows the recorder, and its status line detection's
+        // changes (the icon follows them on its own).
         storeFollowing_ = connect(store, &RecorderStore::changed, this, &MirvakApp::updateTrayMenu);
         if (DetectionCoordinator* detection = store->detection()) {
             connect(detection, &DetectionCoordinator::changed, this, &MirvakApp::updateTrayMenu);
@@ -406,12 +422,7 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
             self->delegate_->showLiveAssistant();
         }
     };
-    // One source for the tray, asked of detection once per recorder.
-    if (trayCallsStore_ != &store) {
-        trayCallsStore_ = &store;
-        trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
-    }
-    services.possibleCalls = trayCalls_;
+    services.possibleCalls = trayCallSource(store);
     services.detectionStatus = [&store]() -> std::optional<std::string> {
         if (const DetectionCoordinator* detection = store.detection()) {
             return detection->statusText();
@@ -422,6 +433,16 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
     };
     return services;
+}
+
+PossibleCallSource* MirvakApp::trayCallSource(RecorderStore& store) {
+    // One source for the tray's menu and icon, asked of detection once per
+    // recorder.
+    if (trayCallsStore_ != &store) {
+        trayCallsStore_ = &store;
+        trayCalls_ = options_.screens.possibleCalls ? options_.screens.possibleCalls(store) : nullptr;
+    }
+    return trayCalls_;
 }
 
 void MirvakApp::follow(SingleInstance& instance) {

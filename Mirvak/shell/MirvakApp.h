@@ -103,6 +103,7 @@ private:
     void updateTray();
     void updateTrayMenu();
     MenuBarMenu::Services trayServices(RecorderStore& store);
+    PossibleCallSource* trayCallSource(RecorderStore& store);
     void followDesktopAppearance();
     void applyTheme();
     void launchFinished();

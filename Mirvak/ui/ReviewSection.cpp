@@ -85,6 +85,13 @@ void ReviewSection::changeEvent(QEvent* event) {
     }
 }
 
+void ReviewSection::setTint(const QColor& tint) {
+    if (tint != tint_) {
+        tint_ = tint;
+        updateSymbol();
+    }
+}
+
 void ReviewSection::updateSymbol() {
     const int side = heading_->fontMetrics().height();
     const QPixmap pixmap = SymbolIcon::tinted(systemImage_, side, devicePixelRatioF(), tint_);

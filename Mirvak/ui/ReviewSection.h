@@ -29,6 +29,8 @@ public:
     // Where the section's body goes (leading, spacing 12 below the heading).
     QVBoxLayout* content() const { return content_; }
     QLabel* heading() const { return heading_; }
+    // The symbol's tint, for a theme that changed.
+    void setTint(const QColor& tint);
 
     // The card behind a section or the player card, for `palette`'s text
     // colour: fill inside `rect`, then the 1-px border inside its edge.

@@ -109,6 +109,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"character.bubble", "preferences-desktop-locale"},
     {"lightbulb", "dialog-information"},
     {"list.bullet.rectangle", "view-list-text"},
+    // The review's chapters section.
+    {"list.bullet.rectangle.portrait", "view-list-text"},
     {"stop.circle", "process-stop"},
     // The detection settings and status boxes.
     {"hand.raised", "dialog-password"},
@@ -131,6 +133,13 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"person.crop.circle", "avatar-default"},
     {"flag", "flag"},
     {"calendar.badge.minus", "edit-clear"},
+    // The tray icon's statuses and the recording status panel.
+    {"circle.dotted", "content-loading-symbolic"},
+    {"exclamationmark.circle.fill", "dialog-warning"},
+    {"pause.circle.fill", "media-playback-pause"},
+    {"stop.circle.fill", "media-playback-stop"},
+    {"record.circle.fill", "media-record"},
+    {"xmark.octagon.fill", "dialog-error"},
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "MirvakCore/platform/Error.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
+#include <unicode/tznames.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
@@ -63,15 +65,23 @@ std::unique_ptr<icu::TimeZone> currentZone() {
 
 } // namespace
 
-ZonedCalendar::ZonedCalendar(std::unique_ptr<icu::Calendar> calendar) : calendar_(std::move(calendar)) {}
+ZonedCalendar::ZonedCalendar(std::unique_ptr<icu::Calendar> calendar, std::string locale)
+    : calendar_(std::move(calendar)), locale_(std::move(locale)) {}
 
-ZonedCalendar::ZonedCalendar(const icu::Calendar& calendar) : calendar_(calendar.clone()) {}
+ZonedCalendar::ZonedCalendar(const icu::Calendar& calendar) : calendar_(calendar.clone()) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale valid = calendar.getLocale(ULOC_VALID_LOCALE, status);
+    locale_ = U_SUCCESS(status) && !valid.isBogus() && *valid.getName() != '\0' ? valid.getName()
+                                                                                : icu::Locale::getDefault().getName();
+}
 
-ZonedCalendar::ZonedCalendar(const ZonedCalendar& other) : calendar_(other.calendar_->clone()) {}
+ZonedCalendar::ZonedCalendar(const ZonedCalendar& other)
+    : calendar_(other.calendar_->clone()), locale_(other.locale_) {}
 
 ZonedCalendar& ZonedCalendar::operator=(const ZonedCalendar& other) {
     if (this != &other) {
         calendar_.reset(other.calendar_->clone());
+        locale_ = other.locale_;
     }
     return *this;
 }
@@ -90,18 +100,24 @@ ZonedCalendar ZonedCalendar::gregorian(std::string_view zoneID) {
     }
     calendar->setFirstDayOfWeek(UCAL_MONDAY);
     calendar->setLenient(false);
-    return ZonedCalendar(std::unique_ptr<icu::Calendar>(std::move(calendar)));
+    return ZonedCalendar(std::unique_ptr<icu::Calendar>(std::move(calendar)), "en_US_POSIX");
 }
 
-ZonedCalendar ZonedCalendar::current() {
+ZonedCalendar ZonedCalendar::current() { return make({}, {}); }
+
+ZonedCalendar ZonedCalendar::make(std::string_view zoneID, std::string_view locale) {
+    std::unique_ptr<icu::TimeZone> zone = zoneNamed(zoneID);
+    if (!zone) {
+        zone = currentZone();
+    }
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(
-        icu::Calendar::createInstance(currentZone().release(), icu::Locale::getDefault(), status));
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone.release(), chosen, status));
     if (U_FAILURE(status) || !calendar) {
         calendarFailure(status);
     }
     calendar->setLenient(false);
-    return ZonedCalendar(std::move(calendar));
+    return ZonedCalendar(std::move(calendar), chosen.getName());
 }
 
 std::string ZonedCalendar::currentZoneID() {
@@ -165,7 +181,13 @@ std::optional<Date> ZonedCalendar::startOfDay(Date date) const {
     calendar_->set(UCAL_MINUTE, 0);
     calendar_->set(UCAL_SECOND, 0);
     calendar_->set(UCAL_MILLISECOND, 0);
+    // Where a clock change repeats midnight the day begins at the first
+    // one; ICU would otherwise take the later, handing the first hour of
+    // the day to the day before.
+    const UCalendarWallTimeOption repeated = calendar_->getRepeatedWallTimeOption();
+    calendar_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     UDate start = calendar_->getTime(status);
+    calendar_->setRepeatedWallTimeOption(repeated);
     if (U_FAILURE(status)) {
         // A zone whose clocks skip midnight: the day starts at the first
         // moment that exists.
@@ -184,6 +206,89 @@ std::optional<Date> ZonedCalendar::startOfDay(Date date) const {
         }
     }
     return fromUDate(start);
+}
+
+std::optional<std::pair<Date, Date>> ZonedCalendar::dayInterval(Date date) const {
+    const auto start = startOfDay(date);
+    if (!start) {
+        return std::nullopt;
+    }
+    // The next day's start: a day later on the clock, then back to that
+    // day's first moment (its midnight may be skipped or repeated).
+    const auto next = addingDays(*start, 1);
+    if (!next) {
+        return std::nullopt;
+    }
+    const auto end = startOfDay(*next);
+    if (!end || !(end->secondsSince1970 > start->secondsSince1970)) {
+        return std::nullopt;
+    }
+    return std::pair{*start, *end};
+}
+
+int ZonedCalendar::firstWeekday() const { return calendar_->getFirstDayOfWeek(); }
+
+std::vector<std::string> ZonedCalendar::shortWeekdaySymbols() const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale(locale_.c_str()), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    std::int32_t count = 0;
+    const icu::UnicodeString* names = symbols.getShortWeekdays(count);
+    // ICU's list is indexed by weekday number: entry 0 is empty.
+    if (!names || count < 8) {
+        return {};
+    }
+    std::vector<std::string> result;
+    for (int weekday = UCAL_SUNDAY; weekday <= UCAL_SATURDAY; ++weekday) {
+        std::string name;
+        names[weekday].toUTF8String(name);
+        result.push_back(std::move(name));
+    }
+    return result;
+}
+
+std::string ZonedCalendar::timeZoneShortGenericName() const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZoneNames> names(icu::TimeZoneNames::createInstance(icu::Locale(locale_.c_str()), status));
+    if (U_SUCCESS(status) && names) {
+        icu::UnicodeString id;
+        calendar_->getTimeZone().getID(id);
+        icu::UnicodeString canonical;
+        UBool isSystem = false;
+        icu::TimeZone::getCanonicalID(id, canonical, isSystem, status);
+        if (U_FAILURE(status)) {
+            canonical = id;
+        }
+        icu::UnicodeString name;
+        names->getDisplayName(canonical, UTZNM_SHORT_GENERIC, icu::Calendar::getNow(), name);
+        if (!name.isBogus() && !name.isEmpty()) {
+            std::string result;
+            name.toUTF8String(result);
+            return result;
+        }
+    }
+    return timeZoneID();
+}
+
+std::string ZonedCalendar::timeZoneAbbreviation(Date date) const {
+    if (!std::isfinite(date.secondsSince1970)) {
+        return {};
+    }
+    const icu::TimeZone& zone = calendar_->getTimeZone();
+    std::int32_t raw = 0;
+    std::int32_t dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.getOffset(toUDate(date), false, raw, dst, status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    icu::UnicodeString name;
+    zone.getDisplayName(dst != 0, icu::TimeZone::SHORT, icu::Locale(locale_.c_str()), name);
+    std::string result;
+    name.toUTF8String(result);
+    return result;
 }
 
 namespace {
@@ -206,6 +311,10 @@ std::optional<Date> adding(icu::Calendar& calendar, Date date, UCalendarDateFiel
 
 std::optional<Date> ZonedCalendar::addingDays(Date date, int days) const {
     return adding(*calendar_, date, UCAL_DATE, days);
+}
+
+std::optional<Date> ZonedCalendar::addingWeeks(Date date, int weeks) const {
+    return adding(*calendar_, date, UCAL_WEEK_OF_YEAR, weeks);
 }
 
 std::optional<Date> ZonedCalendar::addingMonths(Date date, int months) const {
@@ -253,11 +362,13 @@ std::optional<std::pair<Date, Date>> ZonedCalendar::weekInterval(Date date) cons
     }
     const int first = calendar_->getFirstDayOfWeek();
     const int back = (*day - first + 7) % 7;
-    const auto weekStart = addingDays(*start, -back);
+    // Each end goes back to its day's first moment, for weeks that begin
+    // on a day whose midnight a clock change skips or repeats.
+    const auto weekStart = startOfDay(addingDays(*start, -back).value_or(Date{NAN}));
     if (!weekStart) {
         return std::nullopt;
     }
-    const auto weekEnd = addingDays(*weekStart, 7);
+    const auto weekEnd = startOfDay(addingDays(*weekStart, 7).value_or(Date{NAN}));
     if (!weekEnd) {
         return std::nullopt;
     }
@@ -270,15 +381,28 @@ std::optional<std::pair<Date, Date>> ZonedCalendar::monthInterval(Date date) con
     if (!start || !parts) {
         return std::nullopt;
     }
-    const auto monthStart = addingDays(*start, 1 - parts->day);
+    const auto monthStart = startOfDay(addingDays(*start, 1 - parts->day).value_or(Date{NAN}));
     if (!monthStart) {
         return std::nullopt;
     }
-    const auto monthEnd = addingMonths(*monthStart, 1);
+    const auto monthEnd = startOfDay(addingMonths(*monthStart, 1).value_or(Date{NAN}));
     if (!monthEnd) {
         return std::nullopt;
     }
     return std::pair{*monthStart, *monthEnd};
+}
+
+std::optional<int> ZonedCalendar::daysInMonth(Date date) const {
+    if (!std::isfinite(date.secondsSince1970)) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(toUDate(date), status);
+    const int days = calendar_->getActualMaximum(UCAL_DATE, status);
+    if (U_FAILURE(status) || days < 1) {
+        return std::nullopt;
+    }
+    return days;
 }
 
 std::optional<int> ZonedCalendar::daysBetween(Date from, Date to) const {
@@ -301,6 +425,12 @@ bool ZonedCalendar::isSameDay(Date a, Date b) const {
     const auto second = fields(b);
     return first && second && first->year == second->year && first->month == second->month &&
            first->day == second->day;
+}
+
+bool ZonedCalendar::isSameMonth(Date a, Date b) const {
+    const auto first = fields(a);
+    const auto second = fields(b);
+    return first && second && first->year == second->year && first->month == second->month;
 }
 
 } // namespace mirvak

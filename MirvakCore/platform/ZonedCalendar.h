@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <unicode/calendar.h>
 
@@ -29,6 +31,11 @@ public:
     // The user's current calendar: the default locale's calendar system and
     // first weekday, in the machine's current zone.
     static ZonedCalendar current();
+    // The calendar of the locale `locale` names (its calendar system and
+    // first weekday: en_US weeks start on Sunday, en_GB ones on Monday) in
+    // the zone `zoneID` names; an empty locale is the user's, an empty or
+    // unknown zone the machine's current one.
+    static ZonedCalendar make(std::string_view zoneID, std::string_view locale);
     // A copy of any ICU calendar, with its zone, year numbering and weeks.
     explicit ZonedCalendar(const icu::Calendar& calendar);
 
@@ -43,6 +50,20 @@ public:
     static std::string currentZoneID();
 
     std::string timeZoneID() const;
+    // The locale the calendar was made for ("en_US"); its dates are written
+    // in that locale's forms.
+    const std::string& localeName() const { return locale_; }
+    // 1 Sunday ... 7 Saturday.
+    int firstWeekday() const;
+    // The locale's short weekday names, Sunday's first (7 of them; empty
+    // when the locale has none).
+    std::vector<std::string> shortWeekdaySymbols() const;
+    // The zone's short generic name in the calendar's locale ("ET"), or its
+    // identifier when the locale has no such name.
+    std::string timeZoneShortGenericName() const;
+    // The zone's short name at `date`, with daylight time as the zone has
+    // it then ("EST", "EDT"); empty when there is none.
+    std::string timeZoneAbbreviation(Date date) const;
 
     struct Fields {
         int year = 0;  // in the calendar's own year numbering
@@ -57,8 +78,16 @@ public:
     std::optional<Fields> fields(Date date) const;
     // 1 Sunday ... 7 Saturday.
     std::optional<int> weekday(Date date) const;
+    // The first moment of the day holding `date`: local midnight, or the
+    // first moment that exists when a clock change skips midnight, or the
+    // earlier of two midnights when a change repeats it.
     std::optional<Date> startOfDay(Date date) const;
+    // [start, end) of the day holding `date`: 23 or 25 hours long on the
+    // days of a clock change.
+    std::optional<std::pair<Date, Date>> dayInterval(Date date) const;
     std::optional<Date> addingDays(Date date, int days) const;
+    // Whole weeks of the year: the weekday and the time of day are kept.
+    std::optional<Date> addingWeeks(Date date, int weeks) const;
     std::optional<Date> addingMonths(Date date, int months) const;
     std::optional<Date> addingYears(Date date, int years) const;
     // The point of the given local wall time; no value for a day that does
@@ -68,15 +97,19 @@ public:
     // the month holding `date`.
     std::optional<std::pair<Date, Date>> weekInterval(Date date) const;
     std::optional<std::pair<Date, Date>> monthInterval(Date date) const;
+    // How many days the month holding `date` has.
+    std::optional<int> daysInMonth(Date date) const;
     // Whole calendar days from the day of `from` to the day of `to`.
     std::optional<int> daysBetween(Date from, Date to) const;
     bool isSameDay(Date a, Date b) const;
+    bool isSameMonth(Date a, Date b) const;
 
     const icu::Calendar& calendar() const { return *calendar_; }
 
 private:
-    explicit ZonedCalendar(std::unique_ptr<icu::Calendar> calendar);
+    ZonedCalendar(std::unique_ptr<icu::Calendar> calendar, std::string locale);
     std::unique_ptr<icu::Calendar> calendar_;
+    std::string locale_;
 };
 
 } // namespace mirvak

@@ -59,9 +59,11 @@ namespace {
 // (lower is better).
 using ScoredRow = UtteranceRanking::Scored;
 
-bool scoredBefore(const ScoredRow& left, const ScoredRow& right) {
+// A function object rather than a function, so that the sort calls it
+// inline: a common word's matches are compared a few million times.
+constexpr auto scoredBefore = [](const ScoredRow& left, const ScoredRow& right) {
     return left.score < right.score || (left.score == right.score && left.rowid < right.rowid);
-}
+};
 
 // A match whose score ties with others, with what orders the tie.
 struct TiedRow {

@@ -21,6 +21,17 @@ constexpr std::size_t kMatchesBeforeReadingLengths = 2048;
 constexpr std::size_t kRememberedPhrases = 4096;
 // A row id without a row in the dense table.
 constexpr std::uint32_t kNoLength = UINT32_MAX;
+// What the phrases kept in memory may take together, and the least share
+// of the rows a phrase must match to be kept (below it, a bit per row costs
+// more than the walk through the index that it saves).
+constexpr std::size_t kKeptPhraseBytes = 32u << 20;
+constexpr std::int64_t kRowsPerKeptMatch = 128;
+// The least share of the rows a phrase met beside others must match to be
+// read alone for keeping: reading it costs a walk through all its rows,
+// which the index's intersection with a rarer phrase mostly skips.
+constexpr std::int64_t kRowsPerMatchReadAlone = 32;
+// A count of instances that does not fit the count table's byte.
+constexpr std::uint8_t kLargeCount = UINT8_MAX;
 
 // SQLite's variable-length integer: big-endian groups of seven bits, the
 // high bit set on every byte but the last; a ninth byte carries eight.
@@ -94,6 +105,67 @@ int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
     ++*static_cast<std::int64_t*>(count);
     return SQLITE_OK;
 }
+
+// The arithmetic and its order are those of the index's bm25, so that the
+// scores, and with them every tie, are the same to the last bit; both ways
+// of finding the matches score them here.
+constexpr double kK1 = 1.2;
+constexpr double kB = 0.75;
+
+std::vector<double> inverseFrequencies(std::int64_t rows, const std::vector<std::int64_t>& phraseRows) {
+    std::vector<double> inverse;
+    inverse.reserve(phraseRows.size());
+    for (const std::int64_t holding : phraseRows) {
+        double idf = std::log((static_cast<double>(rows - holding) + 0.5) / (static_cast<double>(holding) + 0.5));
+        if (idf <= 0.0) {
+            idf = 1e-6;
+        }
+        inverse.push_back(idf);
+    }
+    return inverse;
+}
+
+// What one phrase adds to a match's score.
+double phraseScore(double inverseFrequency, double frequency, double length, double averageLength) {
+    return inverseFrequency * ((frequency * (kK1 + 1.0)) / (frequency + kK1 * (1 - kB + kB * length / averageLength)));
+}
+
+double matchScore(const double* frequencies, const std::vector<double>& inverseFrequency, double length,
+                  double averageLength) {
+    double score = 0.0;
+    for (std::size_t phrase = 0; phrase < inverseFrequency.size(); ++phrase) {
+        score += phraseScore(inverseFrequency[phrase], frequencies[phrase], length, averageLength);
+    }
+    return -1.0 * score;
+}
+
+// What a phrase adds to the score of a match that holds it once, by the
+// match's length: most matches of a common word hold it once, and their
+// lengths are few. The same function computes the table and the rest, so
+// that every score is the one computed without it.
+class SingleInstanceScores {
+public:
+    static constexpr std::uint32_t kLengths = 1024;
+    SingleInstanceScores(double inverseFrequency, double averageLength)
+        : inverseFrequency_(inverseFrequency), averageLength_(averageLength), known_(kLengths, false),
+          scores_(kLengths) {}
+    double operator()(double frequency, std::uint32_t length) {
+        if (frequency != 1.0 || length >= kLengths) {
+            return phraseScore(inverseFrequency_, frequency, static_cast<double>(length), averageLength_);
+        }
+        if (!known_[length]) {
+            scores_[length] = phraseScore(inverseFrequency_, 1.0, static_cast<double>(length), averageLength_);
+            known_[length] = true;
+        }
+        return scores_[length];
+    }
+
+private:
+    double inverseFrequency_;
+    double averageLength_;
+    std::vector<bool> known_;
+    std::vector<double> scores_;
+};
 
 } // namespace
 
@@ -276,6 +348,7 @@ void UtteranceRanking::forget() {
     denseLengths_.clear();
     phraseRows_.clear();
     phraseRowsState_.clear();
+    forgetPostings();
 }
 
 void UtteranceRanking::registerFunction(SQLiteDatabase& database) {
@@ -293,6 +366,7 @@ void UtteranceRanking::registerFunction(SQLiteDatabase& database) {
     rowids_.clear();
     lengths_.clear();
     denseLengths_.clear();
+    forgetPostings();
 }
 
 void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
@@ -340,68 +414,309 @@ void UtteranceRanking::refreshLengths(SQLiteDatabase& database) {
     ++lengthReads_;
 }
 
-std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& database, const std::string& expression) {
-    registerFunction(database);
-    Query query;
+struct UtteranceRanking::Postings {
+    // One bit per row of the dense length table, set where the phrase
+    // occurs; the set bits before each word of `bits`; the number of
+    // instances of each match in row id order, `kLargeCount` meaning that
+    // `largeCounts` holds it.
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint32_t> ranks;
+    std::vector<std::uint8_t> counts;
+    std::unordered_map<std::int64_t, std::uint32_t> largeCounts;
+    std::int64_t rows = 0;
+    std::uint64_t lastUse = 0;
+
+    std::size_t bytes() const {
+        return bits.size() * sizeof(std::uint64_t) + ranks.size() * sizeof(std::uint32_t) + counts.size() +
+               largeCounts.size() * 32;
+    }
+
+    // The instances of the match at bit `bit` of word `word`, which is set.
+    double count(std::size_t word, unsigned bit, std::int64_t rowid) const {
+        const std::uint64_t before = bit == 0 ? 0 : bits[word] & (~std::uint64_t{0} >> (64 - bit));
+        const std::uint8_t small = counts[ranks[word] + static_cast<std::size_t>(__builtin_popcountll(before))];
+        return small == kLargeCount ? static_cast<double>(largeCounts.at(rowid)) : static_cast<double>(small);
+    }
+};
+
+UtteranceRanking::UtteranceRanking() = default;
+UtteranceRanking::~UtteranceRanking() = default;
+
+void UtteranceRanking::forgetPostings() {
+    postings_.clear();
+    postingsBytes_ = 0;
+    postingsState_.clear();
+}
+
+bool UtteranceRanking::worthKeeping(std::int64_t rows) const {
+    return !denseLengths_.empty() && rows >= static_cast<std::int64_t>(kMatchesBeforeReadingLengths) &&
+           rows >= static_cast<std::int64_t>(denseLengths_.size()) / kRowsPerKeptMatch;
+}
+
+void UtteranceRanking::keepPostings(const std::string& phrase, const Query& query) {
+    // Only what the dense length table describes, for the same index.
+    if (!query.lengthsCurrent || query.phrases != 1 || lengthsState_ != postingsState_ ||
+        !worthKeeping(static_cast<std::int64_t>(query.rowids.size()))) {
+        return;
+    }
+    auto kept = std::make_unique<Postings>();
+    const std::size_t span = denseLengths_.size();
+    kept->bits.assign((span + 63) / 64, 0);
+    kept->counts.reserve(query.rowids.size());
+    std::int64_t previous = INT64_MIN;
+    for (std::size_t match = 0; match < query.rowids.size(); ++match) {
+        const std::int64_t rowid = query.rowids[match];
+        // The index yields rows in ascending order; anything else is not
+        // what the table below can hold.
+        if (rowid <= previous || rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<std::int64_t>(span) ||
+            denseLengths_[static_cast<std::size_t>(rowid - firstRowid_)] == kNoLength) {
+            return;
+        }
+        previous = rowid;
+        const auto position = static_cast<std::size_t>(rowid - firstRowid_);
+        kept->bits[position / 64] |= std::uint64_t{1} << (position % 64);
+        const double count = query.frequencies[match];
+        if (count < kLargeCount) {
+            kept->counts.push_back(static_cast<std::uint8_t>(count));
+        } else {
+            kept->counts.push_back(kLargeCount);
+            kept->largeCounts[rowid] = static_cast<std::uint32_t>(count);
+        }
+    }
+    kept->ranks.resize(kept->bits.size());
+    std::uint32_t set = 0;
+    for (std::size_t word = 0; word < kept->bits.size(); ++word) {
+        kept->ranks[word] = set;
+        set += static_cast<std::uint32_t>(__builtin_popcountll(kept->bits[word]));
+    }
+    kept->rows = static_cast<std::int64_t>(query.rowids.size());
+    kept->lastUse = ++postingsUses_;
+    if (kept->bytes() > kKeptPhraseBytes) {
+        return;
+    }
+    if (auto existing = postings_.find(phrase); existing != postings_.end()) {
+        postingsBytes_ -= existing->second->bytes();
+        postings_.erase(existing);
+    }
+    // The least recently used phrases make room.
+    while (!postings_.empty() && postingsBytes_ + kept->bytes() > kKeptPhraseBytes) {
+        auto oldest = std::min_element(postings_.begin(), postings_.end(), [](const auto& left, const auto& right) {
+            return left.second->lastUse < right.second->lastUse;
+        });
+        postingsBytes_ -= oldest->second->bytes();
+        postings_.erase(oldest);
+    }
+    postingsBytes_ += kept->bytes();
+    keptRows_ = query.rows;
+    keptTokens_ = query.tokens;
+    postings_[phrase] = std::move(kept);
+}
+
+void UtteranceRanking::gather(SQLiteDatabase& database, const std::string& expression, const std::string& state,
+                              Query& query) {
     query.owner = this;
     query.database = &database;
     query.phraseTexts = phrasesOf(expression);
     // What was read for earlier searches serves this one only while the
     // index is unchanged.
-    const std::string state = utteranceIndexState(database);
     query.lengthsCurrent = lengthsRead_ && state == lengthsState_;
-    if (state != phraseRowsState_) {
-        phraseRows_.clear();
-        phraseRowsState_ = state;
-    }
     struct Current {
         UtteranceRanking& ranking;
         ~Current() { ranking.query_ = nullptr; }
     } current{*this};
     query_ = &query;
-    {
-        Reused statement(prepared(database, std::string("SELECT ") + kFunctionName +
-                                                "(utterances) FROM utterances WHERE utterances MATCH ?"));
-        statement->bindText(1, expression);
-        while (statement->step()) {
-        }
+    Reused statement(prepared(database, std::string("SELECT ") + kFunctionName +
+                                            "(utterances) FROM utterances WHERE utterances MATCH ?"));
+    statement->bindText(1, expression);
+    while (statement->step()) {
     }
+    // One quoted phrase; its matches are the rows that hold it.
+    if (query.phraseTexts.size() == 1) {
+        rememberPhraseRows(query.phraseTexts[0], static_cast<std::int64_t>(query.rowids.size()));
+        keepPostings(query.phraseTexts[0], query);
+    }
+}
 
+std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreGathered(const Query& query) {
     std::vector<Scored> scored;
     if (query.rowids.empty()) {
         return scored;
     }
-    if (query.phrases == 1 && query.phraseTexts.size() == 1) {
-        rememberPhraseRows(query.phraseTexts[0], static_cast<std::int64_t>(query.rowids.size()));
+    std::vector<std::int64_t> phraseRows(static_cast<std::size_t>(query.phrases));
+    for (std::size_t phrase = 0; phrase < phraseRows.size(); ++phrase) {
+        phraseRows[phrase] = query.phrases > 1 ? query.phraseRows[phrase] : static_cast<std::int64_t>(query.rowids.size());
     }
-    // The arithmetic and its order are those of the index's bm25, so that
-    // the scores, and with them every tie, are the same to the last bit.
-    const double k1 = 1.2;
-    const double b = 0.75;
+    const std::vector<double> inverseFrequency = inverseFrequencies(query.rows, phraseRows);
     const double averageLength = static_cast<double>(query.tokens) / static_cast<double>(query.rows);
-    std::vector<double> inverseFrequency(static_cast<std::size_t>(query.phrases));
-    for (std::size_t phrase = 0; phrase < inverseFrequency.size(); ++phrase) {
-        const std::int64_t rows = query.phrases > 1 ? query.phraseRows[phrase]
-                                                    : static_cast<std::int64_t>(query.rowids.size());
-        double idf = std::log((query.rows - rows + 0.5) / (rows + 0.5));
-        if (idf <= 0.0) {
-            idf = 1e-6;
-        }
-        inverseFrequency[phrase] = idf;
-    }
     scored.reserve(query.rowids.size());
     const std::size_t phrases = inverseFrequency.size();
     for (std::size_t match = 0; match < query.rowids.size(); ++match) {
-        const double length = query.lengths[match];
-        double score = 0.0;
-        for (std::size_t phrase = 0; phrase < phrases; ++phrase) {
-            const double frequency = query.frequencies[match * phrases + phrase];
-            score += inverseFrequency[phrase] *
-                     ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength)));
-        }
-        scored.push_back({-1.0 * score, query.rowids[match]});
+        scored.push_back({matchScore(&query.frequencies[match * phrases], inverseFrequency, query.lengths[match],
+                                     averageLength),
+                          query.rowids[match]});
     }
     return scored;
+}
+
+std::vector<UtteranceRanking::Scored> UtteranceRanking::scoreKept(const std::vector<const Postings*>& phrases,
+                                                                  const std::vector<Query>& alone) {
+    std::vector<std::int64_t> phraseRows;
+    for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+        phraseRows.push_back(phrases[phrase] ? phrases[phrase]->rows
+                                             : static_cast<std::int64_t>(alone[phrase].rowids.size()));
+    }
+    const std::vector<double> inverseFrequency = inverseFrequencies(keptRows_, phraseRows);
+    const double averageLength = static_cast<double>(keptTokens_) / static_cast<double>(keptRows_);
+    std::vector<SingleInstanceScores> phraseScores;
+    for (const double inverse : inverseFrequency) {
+        phraseScores.emplace_back(inverse, averageLength);
+    }
+    std::vector<Scored> scored;
+    scored.reserve(static_cast<std::size_t>(*std::min_element(phraseRows.begin(), phraseRows.end())));
+    const auto scoreAt = [&](std::size_t position, const std::vector<std::size_t>& matchOf) {
+        const std::size_t word = position / 64;
+        const auto bit = static_cast<unsigned>(position % 64);
+        const std::int64_t rowid = firstRowid_ + static_cast<std::int64_t>(position);
+        const std::uint32_t length = denseLengths_[position];
+        double score = 0.0;
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            const double frequency = phrases[phrase] ? phrases[phrase]->count(word, bit, rowid)
+                                                     : alone[phrase].frequencies[matchOf[phrase]];
+            score += phraseScores[phrase](frequency, length);
+        }
+        scored.push_back({-1.0 * score, rowid});
+    };
+
+    // The phrase read alone with the fewest matches leads; the others
+    // follow it through their rows in ascending order.
+    std::optional<std::size_t> leader;
+    for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+        if (!phrases[phrase] && (!leader || alone[phrase].rowids.size() < alone[*leader].rowids.size())) {
+            leader = phrase;
+        }
+    }
+    if (leader) {
+        std::vector<std::size_t> matchOf(phrases.size(), 0);
+        const std::size_t span = denseLengths_.size();
+        for (std::size_t match = 0; match < alone[*leader].rowids.size(); ++match) {
+            const std::int64_t rowid = alone[*leader].rowids[match];
+            if (rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<std::int64_t>(span)) {
+                continue; // no kept phrase holds it
+            }
+            const auto position = static_cast<std::size_t>(rowid - firstRowid_);
+            bool everyPhrase = true;
+            for (std::size_t phrase = 0; phrase < phrases.size() && everyPhrase; ++phrase) {
+                if (phrases[phrase]) {
+                    everyPhrase = (phrases[phrase]->bits[position / 64] >> (position % 64)) & 1u;
+                } else if (phrase == *leader) {
+                    matchOf[phrase] = match;
+                } else {
+                    const std::vector<std::int64_t>& rows = alone[phrase].rowids;
+                    std::size_t& at = matchOf[phrase];
+                    while (at < rows.size() && rows[at] < rowid) {
+                        ++at;
+                    }
+                    everyPhrase = at < rows.size() && rows[at] == rowid;
+                }
+            }
+            if (everyPhrase) {
+                scoreAt(position, matchOf);
+            }
+        }
+        return scored;
+    }
+    const std::vector<std::size_t> none;
+    const std::size_t words = phrases.front()->bits.size();
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t matches = phrases.front()->bits[word];
+        for (std::size_t phrase = 1; phrase < phrases.size() && matches != 0; ++phrase) {
+            matches &= phrases[phrase]->bits[word];
+        }
+        while (matches != 0) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(matches));
+            matches &= matches - 1;
+            scoreAt(word * 64 + bit, none);
+        }
+    }
+    return scored;
+}
+
+std::vector<UtteranceRanking::Scored> UtteranceRanking::score(SQLiteDatabase& database, const std::string& expression) {
+    registerFunction(database);
+    const std::string state = utteranceIndexState(database);
+    if (state != phraseRowsState_) {
+        phraseRows_.clear();
+        phraseRowsState_ = state;
+    }
+    if (state != postingsState_) {
+        forgetPostings();
+        postingsState_ = state;
+    }
+    const std::vector<std::string> phrases = phrasesOf(expression);
+    // A common phrase that an earlier query met beside others is read
+    // alone now, once, so that this query and the next can be answered
+    // from memory. (One not met before is left to the index, which
+    // intersects rare phrases without walking the common ones' rows, and
+    // counts its rows on the way.) A phrase known to be in no row ends the
+    // search.
+    if (phrases.size() > 1) {
+        for (const std::string& phrase : phrases) {
+            const auto known = phraseRows_.find(phrase);
+            if (!postings_.contains(phrase) && known != phraseRows_.end() && worthKeeping(known->second) &&
+                known->second >= static_cast<std::int64_t>(denseLengths_.size()) / kRowsPerMatchReadAlone) {
+                Query alone;
+                gather(database, phrase, state, alone);
+            }
+            if (const auto counted = phraseRows_.find(phrase); counted != phraseRows_.end() && counted->second == 0) {
+                return {};
+            }
+        }
+    }
+    std::vector<const Postings*> kept;
+    std::size_t keptCount = 0;
+    for (const std::string& phrase : phrases) {
+        const auto found = postings_.find(phrase);
+        kept.push_back(found == postings_.end() ? nullptr : found->second.get());
+        if (found != postings_.end()) {
+            found->second->lastUse = ++postingsUses_;
+            ++keptCount;
+        }
+    }
+    if (!phrases.empty() && keptCount == phrases.size()) {
+        return scoreKept(kept, {});
+    }
+    // Beside a kept phrase, the others are read alone: their matches are
+    // fewer than those the index would walk to intersect them with it.
+    if (keptCount > 0) {
+        std::vector<Query> alone(phrases.size());
+        bool ascending = true;
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            if (kept[phrase]) {
+                continue;
+            }
+            gather(database, phrases[phrase], state, alone[phrase]);
+            if (alone[phrase].rowids.empty()) {
+                return {};
+            }
+            ascending = ascending && alone[phrase].phrases == 1 &&
+                        std::is_sorted(alone[phrase].rowids.begin(), alone[phrase].rowids.end());
+        }
+        // Reading may have changed what is kept (a phrase kept now, others
+        // making room for it): only the pointers taken now are sure.
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            const auto found = postings_.find(phrases[phrase]);
+            if (kept[phrase] && found == postings_.end()) {
+                ascending = false;
+            }
+            kept[phrase] = kept[phrase] && found != postings_.end() ? found->second.get() : nullptr;
+        }
+        if (ascending && lengthsState_ == postingsState_ && !denseLengths_.empty()) {
+            return scoreKept(kept, alone);
+        }
+    }
+    Query query;
+    gather(database, expression, state, query);
+    return scoreGathered(query);
 }
 
 } // namespace mirvak

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,15 @@ std::string utteranceIndexState(SQLiteDatabase& database);
 // of all utterances are read once into memory and kept while the index's
 // structure record stays the same, so a match costs only its positions.
 //
+// Typing searches for the same few words again and again, and a common
+// word matches a large part of the library, which the index can only walk
+// row by row. So the matches of such a word or phrase (which rows hold it,
+// and how often) are kept in memory while the index is unchanged, within a
+// bound. A query whose phrases are all kept is answered from them; beside
+// a kept phrase, the others are read alone and intersected with it in
+// memory. A phrase that another query found common is read alone once, so
+// that it is kept.
+//
 // One instance serves one connection at a time; callers serialise their
 // use of it as they do the connection's.
 class UtteranceRanking {
@@ -39,7 +49,8 @@ public:
         std::int64_t rowid = 0;
     };
 
-    UtteranceRanking() = default;
+    UtteranceRanking();
+    ~UtteranceRanking();
     UtteranceRanking(const UtteranceRanking&) = delete;
     UtteranceRanking& operator=(const UtteranceRanking&) = delete;
 
@@ -74,7 +85,20 @@ public:
     struct Query;
     Query* currentQuery() const;
 
+    // The matches of one phrase kept in memory.
+    struct Postings;
+
 private:
+    // Runs `expression` through the index, gathering every match.
+    void gather(SQLiteDatabase& database, const std::string& expression, const std::string& state, Query& query);
+    std::vector<Scored> scoreGathered(const Query& query);
+    // From phrases kept in memory and, where a phrase is not kept (null),
+    // its matches read alone from the index (in the same place of `alone`).
+    std::vector<Scored> scoreKept(const std::vector<const Postings*>& phrases, const std::vector<Query>& alone);
+    // Whether a phrase matching `rows` rows is worth keeping.
+    bool worthKeeping(std::int64_t rows) const;
+    void keepPostings(const std::string& phrase, const Query& query);
+    void forgetPostings();
     void registerFunction(SQLiteDatabase& database);
     void refreshLengths(SQLiteDatabase& database);
     void rememberPhraseRows(const std::string& phrase, std::int64_t rows);
@@ -93,6 +117,14 @@ private:
     // count), for the index state `phraseRowsState_`.
     std::string phraseRowsState_;
     std::unordered_map<std::string, std::int64_t> phraseRows_;
+    // Kept phrases by their text in the expression, for the index state
+    // `postingsState_`, with the index's row and token totals of that state.
+    std::string postingsState_;
+    std::unordered_map<std::string, std::unique_ptr<Postings>> postings_;
+    std::size_t postingsBytes_ = 0;
+    std::uint64_t postingsUses_ = 0;
+    std::int64_t keptRows_ = 0;
+    std::int64_t keptTokens_ = 0;
     Query* query_ = nullptr;
     std::map<std::string, SQLiteStatement> statements_;
 };

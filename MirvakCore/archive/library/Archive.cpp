@@ -11,12 +11,15 @@
 #include "MirvakCore/platform/XdgPaths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -137,6 +140,12 @@ private:
 // Entries are visited in name order, each folder
 // before the entries after it, which fixes the order of meetings that
 // started at the same instant.
+// A listing on several threads hands them the folders at one depth of the
+// library (the first depth with at least this many, up to the last depth
+// tried), each to be walked whole by one thread.
+constexpr std::size_t kFoldersForThreads = 64;
+constexpr std::size_t kDeepestSplit = 4;
+
 struct Walk {
     struct Frame {
         FileDescriptor folder;
@@ -154,6 +163,17 @@ struct Walk {
     // met (which becomes the cache when the walk is done).
     Archive::ManifestCache* cache = nullptr;
     std::unordered_map<std::string, Archive::ManifestCache::Decoded> met;
+    std::size_t decoded = 0;
+    // With a depth to split at, folders at that depth are not entered but
+    // set aside, in walk order, each with the number of sessions found
+    // before it.
+    std::optional<std::size_t> splitDepth{};
+    struct SetAside {
+        FileDescriptor folder;
+        fs::path path;
+        std::size_t sessionsBefore = 0;
+    };
+    std::vector<SetAside> setAside{};
 
     Meeting readManifest(int folder, const std::string& name, const fs::path& location) {
         if (!cache) {
@@ -174,12 +194,15 @@ struct Walk {
         const std::string key = location.string();
         if (auto known = cache->manifests.find(key);
             known != cache->manifests.end() && known->second.identity == identity) {
-            auto& kept = met.emplace(key, std::move(known->second)).first->second;
-            cache->manifests.erase(known);
+            // Walks of other parts of the library may look into the cache
+            // meanwhile, and a walk above them may read the same manifest
+            // again, so the cache keeps its entries; it is replaced when
+            // the listing is done.
+            auto& kept = met.emplace(key, known->second).first->second;
             return kept.meeting;
         }
         Meeting meeting = Meeting::fromJSON(json::parse(readAllFromDescriptor(file->get(), key, "Cannot read")));
-        ++cache->decodedByLastListing;
+        ++decoded;
         met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, meeting});
         return meeting;
     }
@@ -255,6 +278,10 @@ struct Walk {
                            std::make_exception_ptr(PosixError(ENAMETOOLONG, location.string(), "Cannot open")),
                            false);
         }
+        if (splitDepth && depth == *splitDepth) {
+            setAside.push_back(SetAside{std::move(child), location, sessions.size()});
+            return true;
+        }
         return enter(stack, std::move(child), location, depth); // `frame` may move here
     }
 
@@ -263,6 +290,11 @@ struct Walk {
         if (!enter(stack, std::move(root), path, 0)) {
             return;
         }
+        run(stack);
+    }
+
+    // Walks the entries of the frames on `stack`, depth first.
+    void run(std::vector<Frame>& stack) {
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.next == frame.names.size()) {
@@ -485,12 +517,91 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
     if (cache) {
         cache->decodedByLastListing = 0;
     }
-    walk.run(std::move(rootFolder), root_);
+    // A large library is walked on several threads: the folders at one
+    // depth are set aside by a walk above them and each walked whole by one
+    // thread; their findings put in their places are those of one walk,
+    // and the first failure in walk order fails the listing as it would
+    // have stopped the walk. Problems that are reported rather than thrown,
+    // and folders that are not the kernel's, keep the one walk, whose
+    // callbacks may not expect other threads.
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 16);
+    if (report || folders_ != LibraryFolders::system() || threads < 2) {
+        walk.run(std::move(rootFolder), root_);
+    } else {
+        for (std::size_t depth = 1;; ++depth) {
+            Walk above{*folders_, report, {}, nullptr, cache, {}};
+            above.splitDepth = depth;
+            FileDescriptor root(::fcntl(rootFolder.get(), F_DUPFD_CLOEXEC, 0));
+            if (!root) {
+                throw PosixError(errno, root_.string(), "Cannot read library");
+            }
+            above.run(std::move(root), root_);
+            if (above.setAside.size() >= kFoldersForThreads || depth == kDeepestSplit || above.failure ||
+                above.setAside.empty()) {
+                walk.sessions = std::move(above.sessions);
+                walk.failure = above.failure;
+                walk.met = std::move(above.met);
+                walk.decoded = above.decoded;
+                walk.splitDepth = above.splitDepth;
+                walk.setAside = std::move(above.setAside);
+                break;
+            }
+        }
+        std::vector<Walk> parts;
+        parts.reserve(walk.setAside.size());
+        for (std::size_t part = 0; part < walk.setAside.size(); ++part) {
+            parts.push_back(Walk{*folders_, report, {}, nullptr, cache, {}});
+        }
+        std::atomic<std::size_t> next{0};
+        std::vector<std::exception_ptr> errors(parts.size());
+        auto work = [&] {
+            for (std::size_t part = next++; part < parts.size(); part = next++) {
+                try {
+                    Walk::SetAside& folder = walk.setAside[part];
+                    std::vector<Walk::Frame> stack;
+                    if (parts[part].enter(stack, std::move(folder.folder), folder.path, *walk.splitDepth)) {
+                        parts[part].run(stack);
+                    }
+                } catch (...) {
+                    errors[part] = std::current_exception();
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t worker = 1; worker < std::min(threads, parts.size()); ++worker) {
+                workers.emplace_back(work);
+            }
+            work();
+        }
+        std::vector<Session> joined;
+        std::size_t taken = 0;
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            if (errors[part]) {
+                std::rethrow_exception(errors[part]);
+            }
+            if (parts[part].failure) {
+                std::rethrow_exception(parts[part].failure);
+            }
+            const std::size_t before = walk.setAside[part].sessionsBefore;
+            joined.insert(joined.end(), std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(taken)),
+                          std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(before)));
+            taken = before;
+            joined.insert(joined.end(), std::make_move_iterator(parts[part].sessions.begin()),
+                          std::make_move_iterator(parts[part].sessions.end()));
+            walk.met.merge(parts[part].met);
+            walk.decoded += parts[part].decoded;
+        }
+        joined.insert(joined.end(), std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(taken)),
+                      std::make_move_iterator(walk.sessions.end()));
+        walk.sessions = std::move(joined);
+    }
     if (walk.failure) {
         std::rethrow_exception(walk.failure);
     }
     if (cache) {
         cache->manifests = std::move(walk.met);
+        cache->decodedByLastListing = walk.decoded;
     }
     std::stable_sort(walk.sessions.begin(), walk.sessions.end(),
                      [](const Session& a, const Session& b) { return a.second.startedAt > b.second.startedAt; });

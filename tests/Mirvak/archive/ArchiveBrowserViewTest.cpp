@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
+#include "Mirvak/archive/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
@@ -196,10 +197,9 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
             EXPECT_EQ(table->model()->index(2, 0).data().toString(), "Hiring sync");
             continue;
         }
-        auto* list = dynamic_cast<ArchiveListPresentation*>(browser->presentation());
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->list()->model()->rowCount(), 3);
-        EXPECT_EQ(list->list()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), "Hiring sync");
+        auto* calendar = dynamic_cast<ArchiveCalendarView*>(browser->presentation());
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_EQ(calendar->entries().size(), 3u);
     }
     // The table (the last mode) opens its second row, newest first.
     auto* table = dynamic_cast<ArchiveTableView*>(browser->presentation());

@@ -5,11 +5,13 @@
 #include "Mirvak/archive/ArchiveTrashListModel.h"
 #include "Mirvak/archive/ArchiveTrashRules.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
+#include "Mirvak/archive/MeetingContextMenu.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/archive/ArchiveFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,12 +271,20 @@ TEST_F(ArchiveTrashViewTest, MoveToTrashIsDisabledWhileTheStoreWouldRefuse) {
 
     // A meeting still recording or with an unsaved note is the store's
     // canTrash (its own tests); the rule adds the store's running work.
+    // The meeting's context menu offers its Move to Trash by the same rule.
+    const auto menuTrashEnabled = [&](const ArchiveEntry& meeting) {
+        MeetingContextMenu menu(meeting, {}, {store.get(), nullptr, nullptr});
+        auto* item = menu.findChild<QAction*>("moveToTrash");
+        return item && item->isEnabled();
+    };
+    EXPECT_TRUE(menuTrashEnabled(entry));
     // While a rename runs.
     store->beginRename(entry);
     store->rename(entry, "Design critique, again");
     EXPECT_TRUE(store->isRenamingMeeting());
     EXPECT_FALSE(ArchiveTrashButton::allows(*store, entry));
     EXPECT_FALSE(button.isEnabled());
+    EXPECT_FALSE(menuTrashEnabled(entry));
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRenamingMeeting(); }));
     const ArchiveEntry renamed = store->entries().front();
     button.setEntry(renamed);
@@ -284,6 +294,7 @@ TEST_F(ArchiveTrashViewTest, MoveToTrashIsDisabledWhileTheStoreWouldRefuse) {
     button.trigger();
     EXPECT_TRUE(store->isTrashingMeeting());
     EXPECT_FALSE(button.isEnabled());
+    EXPECT_FALSE(menuTrashEnabled(renamed));
     ASSERT_TRUE(processEventsUntil([&] { return !store->isTrashingMeeting(); }));
     EXPECT_TRUE(store->entries().empty());
 }

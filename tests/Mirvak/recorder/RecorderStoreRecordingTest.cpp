@@ -332,8 +332,8 @@ TEST_F(RecorderRecording, AnyRequestFinalisesAPausedRecording) {
             ASSERT_TRUE(store->problem());
             EXPECT_EQ(store->problem()->title, row.problem);
         }
-        ASSERT_TRUE(store->recordingIndicator().transientNotice());
-        EXPECT_EQ(store->recordingIndicator().transientNotice()->status, row.outcome);
+        ASSERT_TRUE(store->recordingIndicator().currentNotice());
+        EXPECT_EQ(store->recordingIndicator().currentNotice()->status, row.outcome);
         EXPECT_TRUE(entries(folder, "worker_stop_timeout").empty());
         EXPECT_EQ(entries(folder, "worker_launched").size(), 1u);
     }
@@ -387,6 +387,94 @@ TEST_F(RecorderRecording, ARequestWhileOnlyAStartIsReservedReturnsToReady) {
     EXPECT_EQ(store->requestedStopReason(), "detection_explicit_leave");
     store->requestStop(false, "something else");
     EXPECT_EQ(store->requestedStopReason(), "other");
+}
+
+} // namespace
+} // namespace mirvak::test
+
+namespace mirvak::test {
+namespace {
+
+// What the indicator announces through a recording's life, as `onChange`
+// hears the shown notices. Columns: name, the fake worker's behaviour, the
+// user's steps after the start, the statuses told in order.
+TEST_F(RecorderRecording, TheIndicatorAnnouncesEachStateOfARecording) {
+    enum class Step { pause,
+                      resume,
+                      stop,
+                      exit };
+    using Status = RecordingIndicatorStatus;
+    const struct Row {
+        const char* name;
+        const char* behaviour;
+        std::vector<Step> steps;
+        std::vector<Status> told;
+    } rows[] = {
+        {"startAndStop", "started", {Step::stop}, {Status::recording, Status::stopping, Status::stopped}},
+        {"pauseResumeStop",
+         "started",
+         {Step::pause, Step::resume, Step::stop},
+         {Status::recording, Status::pausing, Status::paused, Status::recording, Status::stopping, Status::stopped}},
+        {"stopWhilePaused",
+         "started",
+         {Step::pause, Step::stop},
+         {Status::recording, Status::pausing, Status::paused, Status::stopped}},
+        {"workerError",
+         "started,error=The microphone went away",
+         {Step::stop},
+         {Status::recording, Status::degraded, Status::stopping, Status::failed}},
+        {"exitWithoutARequest", "started,exit=3", {Step::exit}, {Status::recording, Status::failed}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        behave(row.behaviour);
+        auto store = readyStore();
+        std::vector<Status> told;
+        int cleared = 0;
+        store->recordingIndicator().onChange = [&](const std::optional<RecordingIndicatorNotice>& notice) {
+            if (notice) {
+                told.push_back(notice->status);
+            } else {
+                ++cleared;
+            }
+        };
+        store->startRecording(false, std::nullopt, false);
+        ASSERT_FALSE(store->problem()) << store->problem()->message;
+        ASSERT_TRUE(serveUntil([&] { return !told.empty(); }));
+        if (std::string(row.behaviour).find("error") != std::string::npos) {
+            ASSERT_TRUE(serveUntil([&] { return told.size() == 2; }));
+        }
+        for (Step step : row.steps) {
+            switch (step) {
+            case Step::pause:
+                store->stop(true);
+                ASSERT_TRUE(waitForExit(*store));
+                break;
+            case Step::resume: {
+                const std::size_t before = told.size();
+                store->resumeRecording();
+                // The new worker's launch forgets the paused stretch.
+                EXPECT_FALSE(store->recordingIndicator().currentNotice());
+                ASSERT_TRUE(serveUntil([&] { return told.size() == before + 1; }));
+                break;
+            }
+            case Step::stop:
+                store->stop(false);
+                if (store->process()) {
+                    ASSERT_TRUE(waitForExit(*store));
+                }
+                break;
+            case Step::exit:
+                ASSERT_TRUE(waitForExit(*store));
+                break;
+            }
+        }
+        EXPECT_EQ(told, row.told);
+        // The last status stays announced after the recording.
+        ASSERT_TRUE(store->recordingIndicator().currentNotice());
+        EXPECT_EQ(store->recordingIndicator().currentNotice()->status, row.told.back());
+        store->recordingIndicator().onChange = nullptr;
+    }
 }
 
 } // namespace

@@ -203,7 +203,8 @@ TEST_F(RecorderWorker, ExitReconciliation) {
             EXPECT_EQ(fields["terminationStatus"], "9");
         }
         const auto& indicator = store->recordingIndicator();
-        const auto& notice = row.outcome == Status::paused ? indicator.currentNotice() : indicator.transientNotice();
+        // The final status stays announced until the next worker starts.
+        const auto& notice = indicator.currentNotice();
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->status, row.outcome);
         EXPECT_EQ(notice->meetingTitle, "Weekly sync");

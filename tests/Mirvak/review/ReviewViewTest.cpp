@@ -5,6 +5,8 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/meeting/MeetingExportView.h"
+#include "Mirvak/meeting/ChapterTimelineStrip.h"
+#include "Mirvak/meeting/MeetingChaptersView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/FocusedValues.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
@@ -835,6 +837,54 @@ SummaryDocument summaryOf(std::optional<std::string> speakerProfile) {
     SummaryDocument summary;
     summary.speakerProfileID = std::move(speakerProfile);
     return summary;
+}
+
+// The chapters section sits in its row once the meeting has transcripts,
+// hands its chapters to the player's strip, and plays a chapter from its
+// start; the strip's boundary only seeks.
+TEST_F(ReviewViewTest, ChaptersSectionAndStrip) {
+    noMoments(loaders);
+    std::vector<std::vector<std::string>> asked;
+    loaders.chapters.chapters = [&asked](const ArchiveEntry&, std::vector<TranscriptDocument> transcripts,
+                                         std::stop_token) {
+        asked.push_back(idsOf(transcripts));
+        std::promise<MeetingChapterSnapshot> read;
+        read.set_value(MeetingChapterSnapshot{{MeetingChapter::make(0, 600, {}, "Budget", std::nullopt, "One."),
+                                               MeetingChapter::make(600, 1800, {}, "Hiring", std::nullopt, "Two."),
+                                               MeetingChapter::make(1800, 3725, {}, "Roadmap", std::nullopt, "")},
+                                              std::nullopt});
+        return read.get_future();
+    };
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    ASSERT_TRUE(review.chaptersPanel());
+    EXPECT_EQ(review.row(ReviewColumnRow::chapters), review.chaptersPanel());
+    answerArtifacts(reviewOf({}));
+    EXPECT_TRUE(asked.empty()) << "no transcripts, no request";
+    EXPECT_FALSE(review.row(ReviewColumnRow::chapters)->isVisibleTo(review.row(ReviewColumnRow::chapters)->parentWidget()));
+    EXPECT_FALSE(review.chapterStrip()->isVisibleTo(review.playerCard()));
+
+    review.setInputs([&] {
+        ReviewView::Inputs inputs(entry);
+        inputs.artifactRevision = 1;
+        return inputs;
+    }());
+    answerArtifacts(reviewOf({transcript("t1", "mic-1")}));
+    ASSERT_TRUE(serveUntil([&] { return review.timelineChapters().size() == 3; }));
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"t1"}}));
+    EXPECT_TRUE(review.row(ReviewColumnRow::chapters)->isVisibleTo(review.row(ReviewColumnRow::chapters)->parentWidget()));
+    ASSERT_TRUE(review.chapterStrip()->isVisibleTo(review.playerCard()));
+    review.chapterStrip()->resize(400, ChapterTimelineStrip::stripHeight);
+    ASSERT_EQ(review.chapterStrip()->markerButtons().size(), 2u);
+
+    const MeetingChapter hiring = review.timelineChapters()[1];
+    QTest::mouseClick(review.chaptersPanel()->playButton(hiring.id), Qt::LeftButton);
+    ASSERT_FALSE(playback->requests.empty());
+    EXPECT_EQ(playback->requests.back().start, 600);
+    EXPECT_EQ(playback->calls.back(), "handle play");
+
+    review.chapterStrip()->markerButtons()[1]->click();
+    EXPECT_EQ(playback->requests.back().start, 1800);
+    EXPECT_EQ(playback->calls.back(), "handle paused");
 }
 
 TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {

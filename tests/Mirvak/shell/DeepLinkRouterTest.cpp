@@ -1,7 +1,7 @@
 // The link router: what reaches the recorder, what is parked, the notices
 // and their expiry on a clock the test moves.
 #include "Mirvak/shell/DeepLinkRouter.h"
-#include "tests/Mirvak/shell/ManualNoticeTimers.h"
+#include "tests/support/qt/ManualNoticeTimers.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
-#include "tests/Mirvak/shell/ManualNoticeTimers.h"
+#include "tests/support/qt/ManualNoticeTimers.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

@@ -345,8 +345,9 @@ int renameChapter(CatalogService& service, const std::vector<std::string>& argum
         throw UsageError();
     }
     const fs::path folder = fs::absolute(arguments[1]);
-    const Meeting meeting = service.chaptersMeeting(entryAt(folder)).get();
-    printJSON(ChapterArtifacts::rename(arguments[2], arguments[3], folder, meeting.id()).toJSON());
+    const std::vector<MeetingChapter> chapters =
+        service.renameChapter(arguments[2], arguments[3], entryAt(folder), TranscriptArtifacts::loadAll(folder)).get();
+    printJSON({{"chapters", toJSON(chapters)}});
     return 0;
 }
 

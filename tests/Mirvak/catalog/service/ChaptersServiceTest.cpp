@@ -128,5 +128,31 @@ TEST_F(ChaptersServiceTest, CancelledRebuildLeavesTheFile) {
     EXPECT_EQ(readFile(folder / "chapters.json"), before);
 }
 
+// A rename goes through the same resolution as the panel's load: it saves
+// the title of a chapter of these transcripts, and refuses an id that no
+// longer names one (or saved titles it cannot read) without touching the
+// file.
+TEST_F(ChaptersServiceTest, RenameChapterOfTheResolvedChapters) {
+    const std::vector<MeetingChapter> chapters = service.chapterSnapshot(entry(), {transcript}).get().chapters;
+    ASSERT_FALSE(chapters.empty());
+    const std::vector<MeetingChapter> renamed =
+        service.renameChapter(chapters[0].id, "  Money\n\ntalk ", entry(), {transcript}).get();
+    ASSERT_EQ(renamed.size(), chapters.size());
+    EXPECT_EQ(renamed[0].customTitle, "Money talk");
+    EXPECT_EQ(ChapterArtifacts::load(folder, meetingAt(folder).id())->chapters, renamed);
+
+    const std::string before = readFile(folder / "chapters.json");
+    EXPECT_EQ(catalogMessage([&] { service.renameChapter("chapter-999999", "X", entry(), {transcript}).get(); }),
+              "This chapter changed after the transcript was updated. Reload the meeting and try again.");
+    EXPECT_EQ(readFile(folder / "chapters.json"), before);
+
+    writeFile(folder / "chapters.json", "{");
+    const std::string problem = catalogMessage([&] {
+        service.renameChapter(chapters[0].id, "X", entry(), {transcript}).get();
+    });
+    EXPECT_TRUE(problem.starts_with("Saved chapter titles could not be read: ")) << problem;
+    EXPECT_EQ(readFile(folder / "chapters.json"), "{");
+}
+
 } // namespace
 } // namespace mirvak

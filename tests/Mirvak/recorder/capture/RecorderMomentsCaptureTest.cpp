@@ -101,7 +101,7 @@ TEST_F(RecorderMoments, TwoMarksWithinASecondAreBothSavedAtTheirOffsets) {
     EXPECT_EQ(store->momentsRevision(), revision + 2);
     EXPECT_EQ(store->lastMarkedMoment(), markers[1]);
     EXPECT_FALSE(store->momentProblem());
-    const auto& notice = store->recordingIndicator().transientNotice();
+    const auto& notice = store->recordingIndicator().notice();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->message, "Moment marked · " + markers[1].timestamp());
     EXPECT_TRUE(notice->message->starts_with("Moment marked · 0:0")) << *notice->message;
@@ -119,7 +119,7 @@ TEST_F(RecorderMoments, TwoMarksWithinASecondAreBothSavedAtTheirOffsets) {
     catalog->holding = false;
     ASSERT_TRUE(store->lastMarkedMoment());
     EXPECT_DOUBLE_EQ(store->lastMarkedMoment()->offset, third + 0.3 - hostStart);
-    EXPECT_EQ(store->recordingIndicator().transientNotice()->message,
+    EXPECT_EQ(store->recordingIndicator().notice()->message,
               "Moment marked · " + store->lastMarkedMoment()->timestamp());
     EXPECT_EQ(MomentArtifacts::load(meeting, Archive::read(meeting).id()).size(), 4u);
 
@@ -149,8 +149,8 @@ TEST_F(RecorderMoments, AFailedWriteIsTheMomentProblemDuringTheRecordingAndAnAle
     ASSERT_TRUE(store->momentProblem());
     EXPECT_TRUE(store->momentProblem()->starts_with("Moment in Standup could not be saved: "))
         << *store->momentProblem();
-    ASSERT_TRUE(store->recordingIndicator().transientNotice());
-    EXPECT_EQ(store->recordingIndicator().transientNotice()->message, "Moment could not be saved");
+    ASSERT_TRUE(store->recordingIndicator().notice());
+    EXPECT_EQ(store->recordingIndicator().notice()->message, "Moment could not be saved");
     EXPECT_EQ(store->momentsRevision(), revision);
     EXPECT_FALSE(store->problem());
 

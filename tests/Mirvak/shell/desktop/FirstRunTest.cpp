@@ -8,7 +8,7 @@
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
-#include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
+#include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/ProcessEvents.h"

@@ -4,7 +4,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
-#include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
+#include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -117,41 +117,6 @@ TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBac
     endWith(*application, SIGINT);
 }
 
-// The title of a StatusNotifierItem's tool tip: the third field of its
-// (icon name, icon pixmaps, title, text) structure.
-std::string toolTipTitle(QDBusConnection& bus, const QString& service) {
-    QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
-                                                      "Get");
-    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
-    // Asked without blocking: the application may be asking the host
-    // (this process) something at the same time.
-    QDBusPendingCall pending = bus.asyncCall(get, 10000);
-    processEventsUntil([&] { return pending.isFinished(); });
-    const QDBusMessage answer = pending.reply();
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
-        return "(no answer: " + answer.errorMessage().toStdString() + ")";
-    }
-    const QDBusArgument tip = answer.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
-    QString iconName;
-    QString title;
-    QString text;
-    tip.beginStructure();
-    tip >> iconName;
-    tip.beginArray();
-    while (!tip.atEnd()) {
-        int width = 0;
-        int height = 0;
-        QByteArray bytes;
-        tip.beginStructure();
-        tip >> width >> height >> bytes;
-        tip.endStructure();
-    }
-    tip.endArray();
-    tip >> title >> text;
-    tip.endStructure();
-    return title.toStdString();
-}
-
 TEST_F(InteractiveApplicationTest, TheTrayIconRegistersWithTheDesktopsHostTitledMirvak) {
     QDBusConnection connection =
         QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "tray-host");
@@ -160,7 +125,7 @@ TEST_F(InteractiveApplicationTest, TheTrayIconRegistersWithTheDesktopsHostTitled
 
     auto application = startApplication();
     ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
-    EXPECT_EQ(toolTipTitle(connection, watcher.senders().first()), "Mirvak");
+    EXPECT_EQ(test::StatusNotifierWatcher::toolTipTitle(connection, watcher.senders().first()), "Mirvak");
     // With the icon shown, the launch still presents the main window once
     // the library is ready.
     if (!anotherRecorderRuns()) {

@@ -6,7 +6,7 @@
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
-#include "tests/Mirvak/shell/desktop/StatusNotifierWatcher.h"
+#include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QDBusArgument>

@@ -307,6 +307,51 @@ TEST_F(CatalogSearchOrder, LargeLibrariesKeepTheOrderAcrossLaterWrites) {
     }
 }
 
+// Here every word matches thousands of utterances, so that the search
+// answers from the matches it keeps in memory: alone, together, after a
+// query that named them beside a rarer phrase, and again after writes that
+// change which rows hold them and how often.
+TEST_F(CatalogSearchOrder, CommonWordsKeptInMemoryKeepTheOrderAcrossWrites) {
+    addMeetings(100);
+    for (std::size_t index = 0; index < meetings.size(); ++index) {
+        for (const char* source : {"mic", "app"}) {
+            indexSource("r-" + std::to_string(index) + source, index, source, 60, 8);
+        }
+    }
+    for (const std::string& word : words) {
+        ASSERT_GT(catalog->search(word, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1).size(), 0u);
+    }
+    expectTheSingleStatementsOrder(120);
+    for (int write = 0; write < 2; ++write) {
+        indexSource("again-" + std::to_string(write), meetings.size() - 1 - static_cast<std::size_t>(write), "app",
+                    60, 8);
+        expectTheSingleStatementsOrder(40);
+        catalog->index(TranscriptDocument("empty-" + std::to_string(write), meetings[static_cast<std::size_t>(write)].id(),
+                                          "mic", "base.en", "en", {}));
+        expectTheSingleStatementsOrder(40);
+    }
+    // Kept words beside phrases that are too rare to keep, with filters.
+    for (const std::string query : {"alpha \"beta gamma\"", "\"delta zeta\" epsilon beta", "\"zeta zeta\" alpha",
+                                    "gamma \"alpha beta gamma\""}) {
+        for (const auto& provider : {std::optional<std::string>(), std::optional<std::string>("zoom")}) {
+            for (const std::int64_t limit : {1, 10, 1000}) {
+                std::vector<std::string> found;
+                for (const TranscriptSearchHit& hit :
+                     catalog->search(query, provider, std::nullopt, std::nullopt, std::nullopt, limit)) {
+                    found.push_back(hit.id());
+                }
+                EXPECT_EQ(found, referenceHits(*raw, query, provider, std::nullopt, std::nullopt, std::nullopt, limit))
+                    << query << " limit " << limit;
+            }
+        }
+    }
+    // A word that no utterance holds, beside kept ones, matches nothing.
+    for (const std::string query : {"omega alpha", "alpha omega", "alpha \"beta omega\" gamma"}) {
+        EXPECT_TRUE(catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10).empty()) << query;
+        EXPECT_TRUE(referenceHits(*raw, query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10).empty());
+    }
+}
+
 // How rare each word is weighs it against the others, and writes change
 // it: the same two utterances swap places once one word becomes common.
 TEST_F(CatalogSearch, AWordThatBecomesCommonWeighsLessAfterTheWrite) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -350,6 +352,80 @@ TEST_F(ArchiveLibrary, ACachedListingDecodesOnlyChangedManifests) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"Meeting C", "Renamed"}));
     EXPECT_EQ(cache.decodedByLastListing, 0u);
     EXPECT_EQ(cache.manifests.size(), 2u);
+}
+
+// A library with many entries at its root is walked on several threads:
+// the listing is the one walk's (equal starts in the order of the names,
+// nested meetings, the trash passed over), the cache counts what it
+// decoded, and of two damaged manifests the one the walk meets first fails
+// the listing, whichever thread reads it.
+TEST_F(ArchiveLibrary, ALargeLibraryListsAsOneWalkAndFailsOnTheFirstDamage) {
+    const char* starts[] = {"2024-03-05T10:00:00Z", "2024-03-05T11:00:00Z", "2024-03-05T12:00:00Z"};
+    std::vector<std::pair<std::string, std::string>> placed; // name order: name, start
+    for (int index = 0; index < 400; ++index) {
+        char name[8];
+        std::snprintf(name, sizeof name, "m%03d", index);
+        const std::string start = starts[(index * 7) % 3];
+        if (index % 50 == 0) {
+            // "inner" comes before "manifest.json" in the folder.
+            const std::string nested = std::string(name) + "-nested";
+            place(root / name / "inner" / nested, meetingAt(nested, start));
+            placed.emplace_back(nested, start);
+        }
+        place(root / name, meetingAt(name, start));
+        placed.emplace_back(name, start);
+    }
+    place(root / ".trash/gone", meetingAt("gone", starts[0]));
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> expected;
+    for (const auto& [id, start] : placed) {
+        expected.push_back(id);
+    }
+
+    Archive::ManifestCache cache;
+    EXPECT_EQ(ids(archive.sessions({}, cache)), expected);
+    EXPECT_EQ(cache.decodedByLastListing, expected.size());
+    EXPECT_EQ(ids(archive.sessions({}, cache)), expected);
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+    EXPECT_EQ(cache.manifests.size(), expected.size());
+    std::vector<Report> reports;
+    EXPECT_EQ(ids(listWithReports(reports)), expected) << "the one walk lists the same";
+
+    const auto damage = [&](const std::string& truncated, const std::string& linked) {
+        writeText(root / truncated / "manifest.json", R"({"schemaVersion":1,"id":)");
+        fs::remove(root / linked / "manifest.json");
+        fs::create_symlink(root / "m001/manifest.json", root / linked / "manifest.json");
+    };
+    damage("m150", "m300");
+    EXPECT_THROW(archive.sessions({}, cache), json::DecodingError);
+    EXPECT_THROW(archive.sessions(), json::DecodingError);
+    place(root / "m150", meetingAt("m150", starts[0]));
+    fs::remove(root / "m300/manifest.json");
+    damage("m310", "m120");
+    EXPECT_THROW(archive.sessions({}, cache), CatalogError);
+    EXPECT_THROW(archive.sessions(), CatalogError);
+}
+
+// Meetings in folders by date lie four folders down; the listing splits
+// there and still lists as the one walk does.
+TEST_F(ArchiveLibrary, ALargeLibraryByDateListsAsOneWalk) {
+    for (int index = 0; index < 150; ++index) {
+        char folder[32];
+        std::snprintf(folder, sizeof folder, "2024/03/%02d/m%03d", 1 + index % 10, index);
+        char start[32];
+        std::snprintf(start, sizeof start, "2024-03-%02dT%02d:00:00Z", 1 + index % 10, index % 3);
+        place(root / folder, meetingAt("m" + std::to_string(index), start));
+    }
+    place(root / "2024/03/05/m007/transcripts/nested", meetingAt("nested", "2024-03-05T01:00:00Z"));
+    Archive::ManifestCache cache;
+    std::vector<Report> reports;
+    const std::vector<std::string> walked = ids(listWithReports(reports));
+    ASSERT_EQ(walked.size(), 151u);
+    EXPECT_EQ(ids(archive.sessions({}, cache)), walked);
+    EXPECT_EQ(cache.decodedByLastListing, 151u);
+    EXPECT_EQ(ids(archive.sessions({}, cache)), walked);
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+    EXPECT_EQ(ids(archive.sessions()), walked);
 }
 
 TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {

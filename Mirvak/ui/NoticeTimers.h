@@ -13,7 +13,8 @@ class QTimer;
 
 namespace mirvak {
 
-// Expiry timers of short-lived notices (the link banner, the copy toast),
+// Expiry timers of short-lived notices (the link banner, the copy toast,
+// the recording indicator's display times),
 // keyed by the notice's id: starting a timer for an id replaces that id's
 // timer, and cancelling one stops it without firing. The standard source
 // uses single-shot QTimers on the monotonic clock; tests pass a source

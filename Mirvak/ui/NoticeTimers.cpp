@@ -1,4 +1,4 @@
-#include "Mirvak/review/NoticeTimers.h"
+#include "Mirvak/ui/NoticeTimers.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/review/NoticeTimers.h"
+#include "Mirvak/ui/NoticeTimers.h"
 
 #include <chrono>
 #include <functional>

@@ -1,0 +1,63 @@
+#pragma once
+
+// Qt's headers first: moc reads the standard headers that the project's
+// pull in only once Qt's have set up the library's configuration.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <future>
+
+class QLabel;
+class QToolButton;
+
+namespace mirvak {
+
+// Pieces the meeting panels build their rows from, so that the moments,
+// chapters and insights sections look and behave alike.
+
+// A call that throws before it hands back its future fails like the future.
+template <class T, class Call>
+std::future<T> startedCall(Call&& call) {
+    try {
+        return call();
+    } catch (...) {
+        std::promise<T> failed;
+        failed.set_exception(std::current_exception());
+        return failed.get_future();
+    }
+}
+
+// Plain, wrapping text at `factor` times the widget font, in the secondary
+// colour when asked.
+QLabel* panelText(const QString& text, QWidget* parent, double factor = 1.0, bool secondary = false);
+
+// An icon-only borderless button with its name for assistive technology
+// and its help text; the name shows where the icon theme has no icon. The
+// theme's symbolic form is preferred and drawn in the text colour, so the
+// row's buttons look alike whatever mix of icons the theme has.
+QToolButton* panelIconButton(const char* symbol, const QString& name, const QString& help, QWidget* parent);
+
+// Text in a panel's tint. A style sheet rather than the palette: a screen
+// that sets its own palette on an ancestor later must not take the tint away.
+void tintText(QLabel* label, const QColor& tint);
+
+// A row that lies, while highlighted, on a tint in a 6-point rounded
+// rectangle (the accent at 10 % unless a tint is given).
+class HighlightedRow : public QWidget {
+public:
+    explicit HighlightedRow(bool highlighted, QWidget* parent = nullptr);
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return highlighted_; }
+    // None: the palette's highlight at 10 %.
+    void setTint(QColor tint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool highlighted_;
+    QColor tint_;
+};
+
+} // namespace mirvak

@@ -1,0 +1,144 @@
+// The calendar's days, weeks and months in real zones and locales: clock
+// changes that skip or repeat midnight, months that clamp, first weekdays,
+// weekday names and zone names.
+#include "MirvakCore/platform/ZonedCalendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+Date at(const ZonedCalendar& calendar, int year, int month, int day, int hour = 0) {
+    return calendar.date(year, month, day, hour).value();
+}
+
+TEST(ZonedCalendarTest, DayIntervalsBeginAtTheFirstMomentOfTheDay) {
+    // zone, day, expected length in hours, expected first hour on the clock
+    struct Case {
+        const char* name;
+        const char* zone;
+        int year, month, day;
+        double hours;
+        int firstHour;
+    };
+    const Case cases[] = {
+        {"ordinary", "America/New_York", 2026, 6, 10, 24, 0},
+        {"springForward", "America/New_York", 2026, 3, 8, 23, 0},
+        {"fallBack", "America/New_York", 2026, 11, 1, 25, 0},
+        {"midnightSkipped", "America/Havana", 2026, 3, 8, 23, 1},
+        {"midnightRepeated", "America/Havana", 2026, 11, 1, 25, 0},
+        {"dayBeforeRepeatedMidnight", "America/Havana", 2026, 10, 31, 24, 0},
+        {"dayBeforeSkippedMidnight", "America/Havana", 2026, 3, 7, 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZonedCalendar calendar = ZonedCalendar::make(c.zone, "en_US");
+        const auto interval = calendar.dayInterval(at(calendar, c.year, c.month, c.day, 12));
+        ASSERT_TRUE(interval);
+        EXPECT_DOUBLE_EQ(interval->second.secondsSince1970 - interval->first.secondsSince1970, c.hours * 3600);
+        const auto first = calendar.fields(interval->first);
+        EXPECT_EQ(first->day, c.day);
+        EXPECT_EQ(first->hour, c.firstHour);
+        // The moment before the start is the day before's.
+        const auto before = calendar.fields(Date{interval->first.secondsSince1970 - 1});
+        EXPECT_NE(before->day, c.day);
+        const auto last = calendar.fields(Date{interval->second.secondsSince1970 - 1});
+        EXPECT_EQ(last->day, c.day);
+    }
+    EXPECT_FALSE(ZonedCalendar::make("UTC", "en_US").dayInterval(Date{std::nan("")}));
+}
+
+TEST(ZonedCalendarTest, StepsKeepTheClockAndClampMonths) {
+    const ZonedCalendar calendar = ZonedCalendar::make("America/New_York", "en_US");
+    // name, from (y, m, d, h), months, weeks, days to add, expected (y, m, d, h)
+    struct Case {
+        const char* name;
+        int year, month, day, hour;
+        int months, weeks, days;
+        int toYear, toMonth, toDay, toHour;
+    };
+    const Case cases[] = {
+        {"monthFrom31January", 2026, 1, 31, 10, 1, 0, 0, 2026, 2, 28, 10},
+        {"monthInALeapYear", 2028, 1, 31, 10, 1, 0, 0, 2028, 2, 29, 10},
+        {"monthBackFrom31March", 2026, 3, 31, 10, -1, 0, 0, 2026, 2, 28, 10},
+        {"monthBackFrom31January", 2026, 1, 31, 10, -1, 0, 0, 2025, 12, 31, 10},
+        {"weekAcrossTheChange", 2026, 3, 5, 9, 0, 1, 0, 2026, 3, 12, 9},
+        {"dayAcrossTheChange", 2026, 3, 7, 9, 0, 0, 1, 2026, 3, 8, 9},
+        {"dayBackAcrossTheChange", 2026, 11, 2, 9, 0, 0, -1, 2026, 11, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Date date = at(calendar, c.year, c.month, c.day, c.hour);
+        if (c.months != 0) {
+            date = calendar.addingMonths(date, c.months).value();
+        }
+        if (c.weeks != 0) {
+            date = calendar.addingWeeks(date, c.weeks).value();
+        }
+        if (c.days != 0) {
+            date = calendar.addingDays(date, c.days).value();
+        }
+        EXPECT_EQ(calendar.fields(date), (ZonedCalendar::Fields{c.toYear, c.toMonth, c.toDay, c.toHour, 0, 0}));
+    }
+}
+
+TEST(ZonedCalendarTest, LocalesChooseTheFirstWeekdayAndItsNames) {
+    // locale, first weekday, Sunday's and Monday's short names
+    struct Case {
+        const char* locale;
+        int firstWeekday;
+        const char* sunday;
+        const char* monday;
+    };
+    const Case cases[] = {
+        {"en_US", 1, "Sun", "Mon"},
+        {"en_GB", 2, "Sun", "Mon"},
+        {"pt_PT", 1, "domingo", "segunda"},
+        {"de_DE", 2, "So.", "Mo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", c.locale);
+        EXPECT_EQ(calendar.firstWeekday(), c.firstWeekday);
+        EXPECT_EQ(calendar.localeName(), c.locale);
+        const std::vector<std::string> names = calendar.shortWeekdaySymbols();
+        ASSERT_EQ(names.size(), 7u);
+        EXPECT_EQ(names[0], c.sunday);
+        EXPECT_EQ(names[1], c.monday);
+        const auto week = calendar.weekInterval(at(calendar, 2026, 6, 10, 12));
+        EXPECT_EQ(calendar.weekday(week->first), c.firstWeekday);
+    }
+}
+
+TEST(ZonedCalendarTest, ZoneNamesFollowDaylightTime) {
+    const ZonedCalendar newYork = ZonedCalendar::make("America/New_York", "en_US");
+    EXPECT_EQ(newYork.timeZoneShortGenericName(), "ET");
+    // Either side of the spring change.
+    const Date midnight = at(newYork, 2026, 3, 8, 0);
+    EXPECT_EQ(newYork.timeZoneAbbreviation(midnight), "EST");
+    EXPECT_EQ(newYork.timeZoneAbbreviation(Date{midnight.secondsSince1970 + 3 * 3600}), "EDT");
+    EXPECT_EQ(newYork.timeZoneAbbreviation(Date{std::nan("")}), "");
+    // A zone without a short generic name in the locale is named by its
+    // identifier.
+    const ZonedCalendar kolkata = ZonedCalendar::make("Asia/Kolkata", "en_US");
+    const std::string name = kolkata.timeZoneShortGenericName();
+    EXPECT_FALSE(name.empty());
+}
+
+TEST(ZonedCalendarTest, MonthsKnowTheirLength) {
+    const ZonedCalendar calendar = ZonedCalendar::make("UTC", "en_US");
+    const std::pair<int, int> cases[] = {{2, 28}, {4, 30}, {8, 31}};
+    for (const auto& [month, days] : cases) {
+        EXPECT_EQ(calendar.daysInMonth(at(calendar, 2026, month, 10)), days) << month;
+    }
+    EXPECT_TRUE(calendar.isSameMonth(at(calendar, 2026, 2, 1), at(calendar, 2026, 2, 28, 23)));
+    EXPECT_FALSE(calendar.isSameMonth(at(calendar, 2026, 2, 1), at(calendar, 2027, 2, 1)));
+}
+
+} // namespace
+} // namespace mirvak
