@@ -1,7 +1,6 @@
 // The wallpaper chosen in Settings → Appearance on the test X server, read
 // back from the screen behind the main window, with the desktop's
 // appearance served by a settings portal on a private bus.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
@@ -98,14 +97,15 @@ protected:
         ASSERT_TRUE(portalConnection.send(signal));
     }
 
-    // What the X server shows just under the title bar, in the sidebar's
-    // empty strip above its first row (the sidebar paints no background).
+    // What the X server shows just under the title bar and toolbar, in the
+    // sidebar's empty strip above its first row (it paints no background).
     QColor headerStrip() {
         QApplication::processEvents();
         window->repaint();
         QGuiApplication::sync();
-        ArchiveSidebarView* sidebar = window->content()->sidebar();
-        const QPoint point = window->content()->mapToGlobal(QPoint(sidebar->width() - 6, 2));
+        // The sidebar's leading edge: the settings window, centred on the
+        // screen, may cover the rest of the main window.
+        const QPoint point = window->content()->mapToGlobal(QPoint(6, 2));
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
         return shot.pixelColor(0, 0);
     }
@@ -136,12 +136,19 @@ TEST_F(WallpaperWindowTest, ASwatchInAppearancePaintsBehindTheMainWindow) {
     const QColor windowColour = window->palette().color(QPalette::Window);
     EXPECT_TRUE(near(headerStrip(), windowColour.rgb(), 6)) << headerStrip().name().toStdString();
 
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
     ASSERT_TRUE(pressKeys("ctrl+comma"));
+    SettingsWindow* settings = nullptr;
     ASSERT_TRUE(serveUntil([&] {
-        auto* settings = qobject_cast<SettingsWindow*>(QApplication::activeWindow());
-        return settings && settings->tabs() && settings->isVisible();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<SettingsWindow*>(top);
+            // Placed and mapped by the window manager before it is clicked.
+            if (candidate && candidate->isVisible() && candidate->tabs() && candidate->isActiveWindow()) {
+                settings = candidate;
+            }
+        }
+        return settings != nullptr;
     }));
-    auto* settings = qobject_cast<SettingsWindow*>(QApplication::activeWindow());
     QTabBar* tabBar = settings->tabs()->tabBar();
     int appearanceTab = -1;
     for (int i = 0; i < tabBar->count(); ++i) {
