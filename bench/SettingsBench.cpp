@@ -6,11 +6,13 @@
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/settings/AppearanceSettingsView.h"
 #include "Mirvak/shell/ApplicationSettings.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/library/SessionState.h"
+#include "Mirvak/ui/WallpaperSetting.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QApplication>
@@ -126,6 +128,45 @@ void BM_PermissionPollTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PermissionPollTick)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Appearance tab built and painted for the first time with its 22 live
+// previews (target: under 100 ms), then one relayout from 720 to 520 pixels
+// and back (target: under 16 ms each).
+void BM_AppearanceFirstPaint(benchmark::State& state) {
+    application();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("mirvak-appearance-bench-" + std::to_string(::getpid()) + ".json");
+    auto defaults = std::make_shared<UserDefaults>(file);
+    WallpaperSetting setting(defaults);
+    for (auto _ : state) {
+        AppearanceSettingsView pane(setting);
+        pane.resize(720, 780);
+        benchmark::DoNotOptimize(pane.grab());
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_AppearanceFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_AppearanceRelayout(benchmark::State& state) {
+    application();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("mirvak-appearance-relayout-" + std::to_string(::getpid()) + ".json");
+    auto defaults = std::make_shared<UserDefaults>(file);
+    WallpaperSetting setting(defaults);
+    AppearanceSettingsView pane(setting);
+    pane.resize(720, 780);
+    pane.show();
+    QApplication::processEvents();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        pane.resize(narrow ? 520 : 720, 780);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(pane.columns());
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_AppearanceRelayout)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

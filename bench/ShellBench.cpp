@@ -30,11 +30,16 @@
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindowSlots.h"
+#include "Mirvak/ui/AppWallpaper.h"
+#include "Mirvak/ui/AppWallpaperView.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/app/StillReviewPlayback.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -319,6 +324,19 @@ void BM_ReviewPlayingUnderTheToolbar(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReviewPlayingUnderTheToolbar)->Unit(benchmark::kMillisecond);
+
+// One 1920 × 1080 frame of each wallpaper, as the main window repaints it on
+// every step of a resize (target: under 4 ms a frame).
+void BM_WallpaperFrame(benchmark::State& state) {
+    const AppWallpaper::Choice choice = AppWallpaper::allCases[state.range(0)];
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        AppWallpaperView::paint(painter, choice, Theme::Scheme::light, frame.size());
+    }
+    state.SetLabel(std::string(AppWallpaper::rawValue(choice)));
+}
+BENCHMARK(BM_WallpaperFrame)->DenseRange(1, 21)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

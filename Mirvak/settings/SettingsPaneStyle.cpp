@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace mirvak::settings_style {
 
 namespace {
@@ -19,6 +21,10 @@ void makeSecondary(QLabel* label) {
 }
 
 } // namespace
+
+int adaptiveColumns(int width, int minimum, int spacing) {
+    return std::max(1, (width + spacing) / (minimum + spacing));
+}
 
 QLabel* title(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

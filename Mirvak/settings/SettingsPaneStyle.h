@@ -31,6 +31,9 @@ QVBoxLayout* scrollingColumn(QWidget* pane);
 // A section of a grouped form: a bold header, then `rows` (spacing 8)
 // under it. Answers the section's widget.
 QWidget* section(const QString& header, QWidget* parent, QVBoxLayout*& rows);
+// The columns of a grid of swatches that fit `width`, each at least
+// `minimum` wide with `spacing` between them; at least one.
+int adaptiveColumns(int width, int minimum, int spacing);
 // A symbol followed by a caption-font text.
 QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* parent);
 

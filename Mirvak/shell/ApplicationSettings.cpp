@@ -1,5 +1,6 @@
 #include "Mirvak/shell/ApplicationSettings.h"
 
+#include "Mirvak/ui/WallpaperSetting.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QFileSystemWatcher>
@@ -12,6 +13,7 @@ ApplicationSettings::ApplicationSettings(std::shared_ptr<UserDefaults> defaults,
     : QObject(parent), defaults_(std::move(defaults)), watcher_(new QFileSystemWatcher(this)) {
     showsExtra_ = showsMenuBarExtra();
     storedTheme_ = defaults_->string(themeKey).value_or("");
+    storedWallpaper_ = defaults_->string(WallpaperSetting::key).value_or("");
     const std::filesystem::path folder = defaults_->file().parent_path();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -50,6 +52,11 @@ void ApplicationSettings::fileChanged() {
     if (theme != storedTheme_) {
         storedTheme_ = theme;
         emit changed(themeKey);
+    }
+    const std::string wallpaper = defaults_->string(WallpaperSetting::key).value_or("");
+    if (wallpaper != storedWallpaper_) {
+        storedWallpaper_ = wallpaper;
+        emit changed(WallpaperSetting::key);
     }
 }
 

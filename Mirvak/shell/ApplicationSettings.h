@@ -15,7 +15,8 @@ class UserDefaults;
 
 // The two settings the application object watches for every window:
 // whether the tray icon is shown ("menuBar.showsExtra", default true) and
-// the colour theme ("appearance.theme", default "default"). Emits
+// the colour theme ("appearance.theme", default "default"); it also tells
+// of changes to the stored wallpaper ("appearance.wallpaper"). Emits
 // changed(key) for its own writes and for writes of other processes to the
 // settings file (the file is replaced atomically, so its folder is watched).
 class ApplicationSettings : public QObject {
@@ -45,6 +46,7 @@ private:
     QFileSystemWatcher* watcher_;
     bool showsExtra_;
     std::string storedTheme_;
+    std::string storedWallpaper_;
 };
 
 } // namespace mirvak

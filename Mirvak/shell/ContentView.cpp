@@ -20,11 +20,14 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
+#include "Mirvak/ui/SelectedWallpaperView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
+#include "Mirvak/ui/WallpaperBackground.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -145,6 +148,13 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({270, 910});
+
+    // The user's wallpaper lies under the sidebar, the header and the
+    // layers; those paint no background of their own while it shows.
+    new SelectedWallpaperView(this);
+    WallpaperBackground::apply(this, false);
+    WallpaperBackground::apply(sidebar_, false);
+    WallpaperBackground::applyToScrollArea(sidebar_->list());
 
     // The recorder notifies once per field; one navigation writes several
     // (showArchive clears the selection, then presents the archive). The

@@ -173,7 +173,7 @@ ThemeSwatch* ThemeSettingsSection::swatch(Theme::Selection selection) const {
 }
 
 int ThemeSettingsSection::swatchColumns(int width, int spacing) {
-    return std::max(1, (width + spacing) / (130 + spacing));
+    return settings_style::adaptiveColumns(width, 130, spacing);
 }
 
 void ThemeSettingsSection::refresh() {

@@ -28,6 +28,8 @@
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
+#include "Mirvak/ui/WallpaperBackground.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -60,7 +62,7 @@ QWidget* postRecordingPanel(RecorderStore& store, ReviewView& review, QWidget* p
 QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName("plainPage");
-    page->setAutoFillBackground(true);
+    WallpaperBackground::apply(page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(28, 24, 28, 24);
     // The header above already names the page in bold; here the title stands

@@ -25,6 +25,8 @@
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopAppearance.h"
+#include "Mirvak/settings/AppearanceSettingsView.h"
+#include "Mirvak/ui/WallpaperSetting.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/shell/GeneralSettingsView.h"
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
@@ -90,8 +92,10 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     delegate_ = std::make_unique<AppDelegate>(options_.delegate);
     startup_ = std::make_unique<RecordingLibraryStartup>(options_.preparation, options_.makeStore);
     settings_ = new ApplicationSettings(options_.defaults, this);
+    wallpaper_ = new WallpaperSetting(options_.defaults, this);
+    WallpaperSetting::install(wallpaper_);
     if (!options_.scheme || !options_.increasedContrast) {
-        appearance_ = new DesktopAppearance(QDBusConnection::sessionBus(), this);
+        appearance_ = new DesktopAppearance(options_.desktopBus.value_or(QDBusConnection::sessionBus()), this);
         connect(appearance_, &DesktopAppearance::changed, this, [this] {
             followDesktopAppearance();
             applyTheme();
@@ -102,6 +106,11 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new GeneralSettingsView(*settings_, store, theme_, parent);
+        };
+    }
+    if (!options_.settingsPanes.appearance) {
+        options_.settingsPanes.appearance = [this](RecorderStore&, QWidget* parent) -> QWidget* {
+            return new AppearanceSettingsView(*wallpaper_, parent);
         };
     }
     if (!options_.settingsPanes.recording) {
@@ -173,6 +182,8 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     connect(settings_, &ApplicationSettings::changed, this, [this](const QString& key) {
         if (key == ApplicationSettings::themeKey) {
             applyTheme();
+        } else if (key == WallpaperSetting::key) {
+            wallpaper_->reload();
         } else {
             updateTray();
         }
@@ -232,6 +243,8 @@ void MirvakApp::followDesktopAppearance() {
 void MirvakApp::applyTheme() {
     theme_ = Theme{settings_->themeSelection(), theme_.scheme, theme_.increasedContrast};
     QApplication::setPalette(theme_.windowPalette());
+    // The theme's contrast flag is the desktop's contrast setting here.
+    wallpaper_->setAppearance(theme_, theme_.increasedContrast);
     for (MainWindow* window : mainWindows()) {
         window->setTheme(theme_);
         if (auto* host = window->content() ? window->content()->findChild<CommandPaletteHost*>() : nullptr) {

@@ -8,6 +8,7 @@
 #include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/ui/Theme.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -29,6 +30,7 @@ class PossibleCallSource;
 class SingleInstance;
 class RecordingLibraryPreparing;
 class UserDefaults;
+class WallpaperSetting;
 
 // The interactive application: the delegate, the one library start-up, the
 // main windows and the tray icon. Closing the last window leaves it running.
@@ -56,6 +58,9 @@ public:
         // (and followed as it changes) when absent.
         std::optional<Theme::Scheme> scheme;
         std::optional<bool> increasedContrast;
+        // The bus the settings portal is asked on; the session bus when
+        // absent.
+        std::optional<QDBusConnection> desktopBus;
         // Whether to leave animations out; the desktop's setting when absent.
         std::optional<bool> reduceMotion;
     };
@@ -76,6 +81,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* trayMenu() const { return trayMenu_; }
     Theme theme() const { return theme_; }
+    // The wallpaper behind the main windows, installed for every window.
+    WallpaperSetting& wallpaper() const { return *wallpaper_; }
     bool reduceMotion() const { return reduceMotion_; }
     // A new main window, shown.
     MainWindow* openMainWindow();
@@ -107,6 +114,7 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<RecordingLibraryStartup> startup_;
     ApplicationSettings* settings_ = nullptr;
+    WallpaperSetting* wallpaper_ = nullptr;
     DesktopAppearance* appearance_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;

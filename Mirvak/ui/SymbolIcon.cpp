@@ -33,6 +33,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"gearshape", "preferences-system"},
     {"calendar", "x-office-calendar"},
     {"paintpalette", "preferences-desktop-theme"},
+    {"circle.slash", "action-unavailable-symbolic"},
     {"slider.horizontal.3", "preferences-other"},
     {"mic", "audio-input-microphone"},
     {"sparkle.magnifyingglass", "system-search"},
