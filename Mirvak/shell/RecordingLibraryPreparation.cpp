@@ -65,8 +65,10 @@ bool isApplicationCommand(std::string_view command) {
     // Only the interactive application owns the library. The headless
     // roles other than the workers (which the caller counts on their own)
     // neither write into it nor outlive a copy on purpose: a stray speech
-    // helper, a helper supervisor, a command-line client or the browser's
-    // host must not keep the library from opening.
+    // helper, a helper supervisor, a command-line client, the browser's
+    // host or the desktop's search provider (started by the desktop on any
+    // search, idling for a minute after it) must not keep the library from
+    // opening.
     const std::string_view rest = trimmed(command.substr(end));
     std::size_t wordEnd = 0;
     while (wordEnd < rest.size() && !isSpace(rest[wordEnd])) {
@@ -75,7 +77,7 @@ bool isApplicationCommand(std::string_view command) {
     const std::string_view role = rest.substr(0, wordEnd);
     for (std::string_view headless : {"--native-host", "--speech-helper", "--processing-helper-supervisor",
                                       "--check-screen-permission", "--install-browser-bridge", "--self-test",
-                                      "intent"}) {
+                                      "--search-provider", "intent"}) {
         if (role == headless) {
             return false;
         }

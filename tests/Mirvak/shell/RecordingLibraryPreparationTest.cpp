@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"permissionProbeDoesNotCount", "77 /usr/bin/Mirvak --check-screen-permission", false},
         LineCase{"browserGuideIsTheApplication", "77 /usr/bin/Mirvak --show-browser-guide", true},
         LineCase{"nativeHostDoesNotCount", "77 /usr/bin/Mirvak --native-host chrome chrome-extension://x/", false},
+        LineCase{"searchProviderDoesNotCount", "77 /usr/bin/Mirvak --search-provider", false},
+        LineCase{"searchActivityIsTheApplication", "77 /usr/bin/Mirvak --search-activity item 6F1C", true},
         LineCase{"nameOnlyStartsWithTheProduct", "77 /build/tests/Mirvak_shell_tests", false},
         LineCase{"nameWithSuffix", "77 /usr/bin/MirvakWidgets", false},
         LineCase{"nameInsideAPathOnly", "77 /home/u/Mirvak/tool --capture", false},
