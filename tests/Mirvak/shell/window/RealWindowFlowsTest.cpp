@@ -505,12 +505,21 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     // Back to the archive, as a table.
     store->showArchive();
     ASSERT_TRUE(serveUntil([&] { return browser() && browser()->isVisible(); }));
-    ASSERT_TRUE(clickOn(browser()->modeButton(ArchiveViewMode::table)));
+    // The browser comes back while the window still lays out the page the
+    // review leaves, so a first click may land where the mode button was a
+    // moment before: click again until the table shows (choosing the mode
+    // that is already chosen changes nothing).
     ArchiveTableView* table = nullptr;
-    ASSERT_TRUE(serveUntil([&] {
+    const auto tableShown = [&] {
         table = window->findChild<ArchiveTableView*>();
         return table && table->isVisible() && table->model()->rowCount() == 31;
-    }));
+    };
+    for (int attempt = 0; attempt < 6 && !tableShown(); ++attempt) {
+        ASSERT_TRUE(clickOn(browser()->modeButton(ArchiveViewMode::table)));
+        serveUntil(tableShown, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(tableShown()) << "table " << (table ? (table->isVisible() ? "shown" : "hidden") : "none")
+                              << ", rows " << (table ? table->model()->rowCount() : -1);
     // The meeting opened last is the table's selection.
     EXPECT_EQ(browser()->bindings().tableSelection, below);
 
