@@ -21,6 +21,7 @@
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/artifacts/ClipTimecode.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -230,12 +231,17 @@ TEST_F(ReviewToolbarFlowsTest, TheToolbarRaisesTheReviewsSheetsAndHandsTheFolder
     // seek may change playback readiness): found afresh for each click.
     auto actions = [&] { return window->toolbar()->reviewActions(); };
     ASSERT_TRUE(reviewingReady(*window, "Roadmap review"));
-    ASSERT_TRUE(clickOn(actions()->exportClipButton()));
     ReviewView* screen = review(*window);
+    // The player settles near the asked second, on either side of it; the
+    // context names the paused playhead where it settled.
+    const std::optional<double> playhead = screen->playback().currentTime();
+    ASSERT_TRUE(playhead);
+    ASSERT_TRUE(clickOn(actions()->exportClipButton()));
     ASSERT_TRUE(serveUntil([&] { return screen->clipRequest().has_value(); }));
     // Shorter than a minute: the clip is the whole recording.
     EXPECT_EQ(screen->clipRequest()->range, (ClipTimeRange{0, roadmap.meeting.duration()}));
-    EXPECT_EQ(screen->clipRequest()->context, "Around the playhead at 0:10");
+    EXPECT_EQ(screen->clipRequest()->context, "Around the playhead at " + ClipTimecode::format(*playhead));
+    EXPECT_NEAR(*playhead, 10, 0.5);
     // The request opens the clip sheet over the window; closing it ends the
     // request.
     ASSERT_TRUE(serveUntil([&] { return screen->clipSheet() && screen->clipSheet()->isVisible(); }));
