@@ -119,6 +119,11 @@ void SettingsWindow::showTabs() {
     tabs_ = new QTabWidget(content_);
     tabs_->setObjectName("settingsTabs");
     tabs_->setDocumentMode(true);
+    // Every tab stays on screen: where the titles do not fit the window's
+    // width they are shortened, rather than some tabs hiding behind scroll
+    // arrows where nobody finds them.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideRight);
     for (const SettingsTab& tab : settingsTabs(panes_, store.processing() != nullptr)) {
         QWidget* pane = tab.pane(store, tabs_);
         pane->setObjectName(QString::fromStdString("pane-" + tab.title));
