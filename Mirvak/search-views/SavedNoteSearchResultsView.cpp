@@ -161,6 +161,9 @@ void SavedNoteSearchResultsView::makeRows(std::size_t count) {
             column_);
         // Rows go before the problems, which close the list.
         rowsLayout_->insertWidget(static_cast<int>(index), row);
+        // A child added to a shown column would only be shown a turn later,
+        // and until then the list would measure it as absent.
+        row->show();
         rows_.push_back(row);
     }
 }

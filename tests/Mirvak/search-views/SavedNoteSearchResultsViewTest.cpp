@@ -235,6 +235,9 @@ TEST_F(SavedNoteSearchResultsViewTest, NewResultsReplaceTheRowsAndTheFlagKeepsTh
     ASSERT_EQ(view->rows().size(), 1u);
     EXPECT_EQ(view->rows().front()->hit().meetingID, "M7");
     EXPECT_EQ(view->headerLabel()->text(), "Saved notes (1)");
+    // Rows made while the panel is on screen are measured at once.
+    EXPECT_GE(view->list()->height(), view->rows().front()->heightForWidth(view->list()->viewport()->width()));
+    EXPECT_GT(view->list()->height(), 30);
 }
 
 TEST_F(SavedNoteSearchResultsViewTest, DarkAppearance) {

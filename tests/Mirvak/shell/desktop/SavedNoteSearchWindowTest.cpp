@@ -79,8 +79,9 @@ TEST_F(SavedNoteSearchWindowTest, TypingFindsSavedNotesAndAClickOpensTheNote) {
 
     ASSERT_TRUE(click("push button", first));
     EXPECT_EQ(waitForWindow("Offsite planning").size(), 1u);
-    // The review lists the meeting's notes, the one clicked among them.
-    EXPECT_TRUE(located("label", "Hotel", 15));
+    // The review reveals the note clicked, marked as the one found.
+    EXPECT_TRUE(located("label", "Found saved note", 15));
+    EXPECT_TRUE(located("label", "We booked the Lisbon hotel for the whole team.", 5));
     screenshot("desktop-saved-note-opened.png");
     endWith(*application, SIGTERM);
 }
