@@ -34,6 +34,15 @@ namespace fs = std::filesystem;
 namespace mirvak {
 namespace {
 
+// CPU seconds of the whole process (the search runs on the service's own
+// thread, which the benchmark's CPU column does not see).
+double processCPUSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double peakRSSMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -52,14 +61,13 @@ std::string noteText(std::mt19937& random) {
     std::uniform_int_distribution<std::size_t> length(40, 400);
     std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
     const std::size_t target = length(random);
-    std::string text;
+    // Whole words only, so that no accented letter is cut in two.
+    std::string text = words[pick(random)];
     while (text.size() < target) {
-        if (!text.empty()) {
-            text += ' ';
-        }
+        text += ' ';
         text += words[pick(random)];
     }
-    return text.substr(0, target);
+    return text;
 }
 
 struct Library {
@@ -111,10 +119,13 @@ Library& library() {
 
 void BM_QueryMatchingNothing(benchmark::State& state) {
     Library& fixture = library();
+    const double cpuBefore = processCPUSeconds();
     for (auto _ : state) {
         auto results = fixture.service->search(fixture.entries, "zanzibar", 200).get();
         benchmark::DoNotOptimize(results);
     }
+    state.counters["process_cpu_ms_per_run"] =
+        (processCPUSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["peak_rss_mb"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_QueryMatchingNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -122,12 +133,15 @@ BENCHMARK(BM_QueryMatchingNothing)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_QueryMatchingMostMeetings(benchmark::State& state) {
     Library& fixture = library();
     std::size_t hits = 0;
+    const double cpuBefore = processCPUSeconds();
     for (auto _ : state) {
         auto results = fixture.service->search(fixture.entries, "budget", 200).get();
         hits = results.hits.size();
         benchmark::DoNotOptimize(results);
     }
     state.counters["hits"] = static_cast<double>(hits);
+    state.counters["process_cpu_ms_per_run"] =
+        (processCPUSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["peak_rss_mb"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_QueryMatchingMostMeetings)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -139,10 +153,13 @@ void BM_OpenOneHit(benchmark::State& state) {
         state.SkipWithError("no hit to open");
         return;
     }
+    const double cpuBefore = processCPUSeconds();
     for (auto _ : state) {
         auto hit = fixture.service->open(found.hits.front()).get();
         benchmark::DoNotOptimize(hit);
     }
+    state.counters["process_cpu_ms_per_run"] =
+        (processCPUSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["peak_rss_mb"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_OpenOneHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
