@@ -25,7 +25,8 @@ std::string MeetingEntityDisplay::subtitle(const MeetingEntity& entity, const st
 
 std::string MeetingEntityDisplay::line(const MeetingEntity& entity, const std::string& locale) {
     std::string title = entity.title;
-    std::replace_if(title.begin(), title.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        title.begin(), title.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return entity.id + '\t' + title + '\t' + subtitle(entity, locale);
 }
 

@@ -9,7 +9,7 @@ namespace mirvak {
 MeetingEntityQuery::MeetingEntityQuery() : catalog_(meetingAutomationCatalog()) {}
 
 std::vector<MeetingEntity> MeetingEntityQuery::entitiesFor(const std::vector<std::string>& identifiers,
-                                                        std::stop_token stop) const {
+                                                           std::stop_token stop) const {
     const std::vector<MeetingEntity> all = catalog_.meetings("", std::nullopt, std::nullopt, std::move(stop)).get();
     std::vector<MeetingEntity> found;
     for (const std::string& identifier : identifiers) {

@@ -198,7 +198,7 @@ bool RecordingAutomationAdaptor::SummarySettings(bool requireEnabled, const QDBu
     answerLater(message, [this, self, message, requireEnabled](AutomationCancellation cancellation,
                                                                std::function<void()> answered) {
         automation_.recorderStore(cancellation, [self, message, answered, requireEnabled](RecorderStore* store,
-                                                                                        std::exception_ptr failure) {
+                                                                                          std::exception_ptr failure) {
             answered();
             if (!self) {
                 return;
@@ -233,7 +233,7 @@ void RecordingAutomationAdaptor::RequestProcessing(const QString& meetingID, con
     answerLater(message, [this, self, message, id, token](AutomationCancellation cancellation,
                                                           std::function<void()> answered) {
         automation_.recorderStore(cancellation, [self, message, answered, id, token](RecorderStore* store,
-                                                                                   std::exception_ptr failure) {
+                                                                                     std::exception_ptr failure) {
             const auto reply = [self, message, answered](std::exception_ptr outcome) {
                 answered();
                 if (self) {

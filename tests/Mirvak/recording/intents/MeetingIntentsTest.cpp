@@ -205,18 +205,18 @@ TEST_F(MeetingIntentsTest, FindMeetingsByDatesAndText) {
         std::string errors;
     } cases[] = {
         {"everything, newest first", {}, 0, {syncLine, budgetLine}, ""},
-        {"from equal to through", {"--from", "2026-12-16T10:00:00Z", "--through", "2026-12-16T10:00:00Z"}, 0,
-         {syncLine}, ""},
+        {"from equal to through", {"--from", "2026-12-16T10:00:00Z", "--through", "2026-12-16T10:00:00Z"}, 0, {syncLine}, ""},
         {"from one second after through",
-         {"--from", "2026-12-16T10:00:01Z", "--through", "2026-12-16T10:00:00Z"}, 1, {},
+         {"--from", "2026-12-16T10:00:01Z", "--through", "2026-12-16T10:00:00Z"},
+         1,
+         {},
          "The start date must be before the end date.\n"},
         {"only from", {"--from", "2026-12-16T09:00:00+00:00"}, 0, {syncLine}, ""},
         {"only through", {"--through", "2026-12-16T09:59:59Z"}, 0, {budgetLine}, ""},
         {"a title word, any case", {"--text", "WEEKLY"}, 0, {syncLine}, ""},
         {"a word only in a transcript", {"--text", "flamingo"}, 0, {budgetLine}, ""},
         {"nothing found is no error", {"--text", "pelican"}, 0, {}, ""},
-        {"a date that is not ISO 8601", {"--from", "yesterday"}, 2, {},
-         "Mirvak intent find-meetings: --from takes a date such as 2026-12-16T10:00:00Z, not \"yesterday\"\n"},
+        {"a date that is not ISO 8601", {"--from", "yesterday"}, 2, {}, "Mirvak intent find-meetings: --from takes a date such as 2026-12-16T10:00:00Z, not \"yesterday\"\n"},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -269,16 +269,11 @@ TEST_F(MeetingIntentsTest, TranscriptAndSummaryTexts) {
         std::string out;
         std::string errors;
     } cases[] = {
-        {"tracks joined by one empty line", {"transcript", "--meeting", id(two)}, 0,
-         "Good morning.\nLet us start.\n\nSecond track here.\n", ""},
-        {"no transcript yet", {"transcript", "--meeting", id(none)}, 1, "",
-         "This meeting has no transcript yet. Request transcription and try again after processing finishes.\n"},
-        {"no summary yet", {"summary", "--meeting", id(none)}, 1, "",
-         "This meeting has no summary yet. Request summarization and try again after processing finishes.\n"},
-        {"a summary after the meeting went to the Trash", {"summary", "--meeting", trashedID}, 1, "",
-         "This meeting is no longer in the live archive.\n"},
-        {"a meeting still recording", {"transcript", "--meeting", id(recording)}, 1, "",
-         "Finish recording before exporting this meeting.\n"},
+        {"tracks joined by one empty line", {"transcript", "--meeting", id(two)}, 0, "Good morning.\nLet us start.\n\nSecond track here.\n", ""},
+        {"no transcript yet", {"transcript", "--meeting", id(none)}, 1, "", "This meeting has no transcript yet. Request transcription and try again after processing finishes.\n"},
+        {"no summary yet", {"summary", "--meeting", id(none)}, 1, "", "This meeting has no summary yet. Request summarization and try again after processing finishes.\n"},
+        {"a summary after the meeting went to the Trash", {"summary", "--meeting", trashedID}, 1, "", "This meeting is no longer in the live archive.\n"},
+        {"a meeting still recording", {"transcript", "--meeting", id(recording)}, 1, "", "Finish recording before exporting this meeting.\n"},
         {"no meeting given", {"summary"}, 2, "", "Mirvak intent summary: missing --meeting\n"},
     };
     for (const auto& item : cases) {
@@ -368,7 +363,8 @@ TEST_F(MeetingIntentsTest, ExportRefusals) {
         std::map<std::string, std::string> before;
         for (const fs::path& folder : {out, library()}) {
             for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-                before[entry.path().string()] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder" : readFile(entry.path());
+                before[entry.path().string()] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder"
+                                                                                                   : readFile(entry.path());
             }
         }
         const IntentRun result = run({"export-meeting", "--meeting", id(item.meeting), "--format", item.format,
@@ -379,7 +375,8 @@ TEST_F(MeetingIntentsTest, ExportRefusals) {
         std::map<std::string, std::string> after;
         for (const fs::path& folder : {out, library()}) {
             for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-                after[entry.path().string()] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder" : readFile(entry.path());
+                after[entry.path().string()] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder"
+                                                                                                  : readFile(entry.path());
             }
         }
         EXPECT_EQ(after, before);
