@@ -35,6 +35,9 @@ protected:
         if (anotherRecorderRuns()) {
             GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
         }
+        // The user's videos folder is not ~/Videos: the application's
+        // library and the one the lookups read must still be the same.
+        test::writeFile(home.path() / ".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
         // The library prepared by a first start, the meetings added while
         // the application is closed.
         {
@@ -46,7 +49,7 @@ protected:
         retro = addMeeting("Sprint retro", 1709630000);
     }
 
-    fs::path root() const { return home.path() / "Videos/Mirvak"; }
+    fs::path root() const { return home.path() / "Filme/Mirvak"; }
     fs::path addMeeting(const std::string& title, double startedAt) const {
         Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
         meeting.startedAt = Date{startedAt};
@@ -143,6 +146,10 @@ TEST_F(MeetingIntentsApplicationTest, TranscribeRecordsOneRequestAndSummarizeNee
     EXPECT_EQ(requested.postRecordingProcessing->summarySettingsFingerprint,
               SummaryPreferences().settingsFingerprint());
     EXPECT_GT(queuedJobs(id(planning)), 0);
+    // The lookups, which need no application, read the same library.
+    const IntentRun latest = intent({"latest-meeting", "--json"});
+    ASSERT_EQ(latest.status, 0) << latest.errors;
+    EXPECT_EQ(nlohmann::json::parse(latest.output).at("id"), id(planning));
 
     // Asked again with the same settings: nothing is written.
     const std::string recorded = test::readFile(planning / "manifest.json");
@@ -182,6 +189,21 @@ TEST_F(MeetingIntentsApplicationTest, AnAIProviderNeedsTheUsersConsent) {
     const IntentRun declined = intent({"summarize-meeting", "--meeting", id(planning)});
     EXPECT_EQ(declined.status, 130);
     EXPECT_EQ(declined.errors, "Cancelled: nothing was requested.\n");
+    EXPECT_EQ(test::readFile(planning / "manifest.json"), manifest);
+
+    // On a terminal the question is asked; anything but yes declines.
+    const std::string question = "Send this meeting's transcript text to OpenAI (" +
+                                 LLMProviderConfiguration::openAIDefault().model +
+                                 ") for summarization, with your API key, and each attempt may incur a charge? [y/N]";
+    ChildProcess::Options terminal;
+    terminal.executable = "script";
+    terminal.arguments = {"--quiet", "--return", "--command",
+                          std::string(MIRVAK_EXECUTABLE) + " intent summarize-meeting --meeting " + id(planning),
+                          "/dev/null"};
+    terminal.environment = environment();
+    const auto asked = ChildProcess::run(terminal, "n\n");
+    EXPECT_EQ(asked.status.code, 130);
+    EXPECT_NE(asked.standardOutput.find(question), std::string::npos) << asked.standardOutput;
     EXPECT_EQ(test::readFile(planning / "manifest.json"), manifest);
 
     const IntentRun confirmed = intent({"summarize-meeting", "--meeting", id(planning), "--yes"});
