@@ -7,7 +7,8 @@
 // the first iteration; "ThreeIds" resolves three identifiers, which reads
 // the whole list as the query does. "IntentProcess" runs `Mirvak intent
 // meetings --id` with the three ids over the same library, as a script
-// would: its time less "ThreeIds" is the process's own overhead. Peak RSS
+// would: its time less "ThreeIds" is the process's own overhead, and
+// "IntentProcessStart" is that overhead alone (a refused command line). Peak RSS
 // is this process's high-water mark (the child's is not included).
 
 #include "Mirvak/catalog/CatalogService.h"
@@ -123,9 +124,21 @@ void BM_IntentProcess(benchmark::State& state) {
     state.counters["meetings"] = static_cast<double>(lines);
 }
 
+// The command's start and end alone: a command line it refuses before
+// touching the library.
+void BM_IntentProcessStart(benchmark::State& state) {
+    ChildProcess::Options options;
+    options.executable = MIRVAK_BENCH_EXECUTABLE;
+    options.arguments = {"intent", "meetings", "--no-such-option"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ChildProcess::run(options).status.code);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_IntentsBlank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntentsText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntentsThreeIds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntentProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntentProcessStart)->Unit(benchmark::kMillisecond);
