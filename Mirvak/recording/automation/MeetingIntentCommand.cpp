@@ -7,6 +7,7 @@
 #include "Mirvak/recording/automation/MeetingIntents.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationProxy.h"
+#include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
@@ -268,6 +269,12 @@ int runThroughApplication(const CommandLine& line) {
     };
 
     QTimer::singleShot(0, [&] {
+        // Without a session bus no copy could ever answer: a started one
+        // would run unreachable.
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            finish(std::make_exception_ptr(RecordingAutomationUnavailable()));
+            return;
+        }
         if (!proxy.isServed()) {
             // The application's own executable, in a session of its own, so
             // that it outlives this command and its terminal.
