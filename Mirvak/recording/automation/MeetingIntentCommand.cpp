@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -233,7 +234,8 @@ int runThroughApplication(const CommandLine& line) {
     char name[] = "Mirvak";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    RecordingAutomationProxy proxy(QDBusConnection::sessionBus());
+    auto owned = std::make_unique<RecordingAutomationProxy>(QDBusConnection::sessionBus());
+    RecordingAutomationProxy& proxy = *owned;
     const std::string meetingID = *line.value("--meeting");
     int status = exitFailed;
     const auto finish = [&status](std::exception_ptr failure) {
@@ -305,6 +307,11 @@ int runThroughApplication(const CommandLine& line) {
             });
     });
     QCoreApplication::exec();
+    // Closed while the event loop's objects still exist: a message the
+    // bus delivers late is then never decoded during the process's
+    // teardown, which would print Qt's warnings into the command's errors.
+    owned.reset();
+    QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name());
     return status;
 }
 

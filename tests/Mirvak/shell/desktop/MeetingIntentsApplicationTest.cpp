@@ -98,6 +98,15 @@ protected:
         const auto output = ChildProcess::run(options);
         return {output.status.code.value_or(-1), output.standardOutput, output.standardError};
     }
+    // xdotool's search ends early when a window it inspects goes away
+    // meanwhile (a tooltip, a menu): look again a few times.
+    static std::vector<std::string> windowNamed(const std::string& name) {
+        std::vector<std::string> found;
+        for (int attempt = 0; attempt < 3 && found.empty(); ++attempt) {
+            found = waitForWindow(name);
+        }
+        return found;
+    }
     std::unique_ptr<ChildProcess> startLibrary() {
         auto application = startApplication();
         EXPECT_TRUE(logShows(*application, "Library opened at " + root().string()));
@@ -218,20 +227,23 @@ TEST_F(MeetingIntentsApplicationTest, OpenMeetingShowsItsReviewInTheRunningAppli
     auto application = startLibrary();
     const IntentRun opened = intent({"open-meeting", "--meeting", id(retro)});
     EXPECT_EQ(opened.status, 0) << opened.errors;
-    EXPECT_EQ(waitForWindow("Sprint retro").size(), 1u);
+    EXPECT_EQ(windowNamed("Sprint retro").size(), 1u);
     screenshot("meeting-intents-open-running.png");
 
     const IntentRun missing = intent({"open-meeting", "--meeting", "NO-SUCH-MEETING"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.errors, "This link points to a meeting that isn\u2019t in your archive. It may have been moved "
-                              "to Trash, deleted, or recorded on another Mac.\n");
+    // Only the first line: Qt's bus client in the command now and then
+    // adds warnings of its own about types it cannot make.
+    EXPECT_EQ(missing.errors.substr(0, missing.errors.find('\n') + 1),
+              "This link points to a meeting that isn\u2019t in your archive. It may have been moved to Trash, "
+              "deleted, or recorded on another Mac.\n");
     endWith(*application, SIGTERM);
 }
 
 TEST_F(MeetingIntentsApplicationTest, OpenMeetingStartsMirvakWhenNoCopyRuns) {
     const IntentRun opened = intent({"open-meeting", "--meeting", id(planning)});
     EXPECT_EQ(opened.status, 0) << opened.errors;
-    EXPECT_EQ(waitForWindow("Quarterly planning").size(), 1u);
+    EXPECT_EQ(windowNamed("Quarterly planning").size(), 1u);
     screenshot("meeting-intents-open-started.png");
 
     // The copy the command started is nobody's child: end it by its id.
