@@ -21,6 +21,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +57,14 @@ const BenchHome& benchHome() {
         value.ids = mirvak::bench::generateMeetingLibrary(value.library, meetingCount);
         return value;
     }();
+    // Ten thousand meeting folders are not left in the temporary folder.
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(benchHome().home, ignored);
+        }) == 0;
+    }();
+    (void)removedAtExit;
     return made;
 }
 
