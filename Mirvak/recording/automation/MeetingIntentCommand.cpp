@@ -8,6 +8,7 @@
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationProxy.h"
 #include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
+#include "Mirvak/recording/automation/RecordingIntentCommand.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
@@ -23,7 +24,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -234,8 +234,7 @@ int runThroughApplication(const CommandLine& line) {
     char name[] = "Mirvak";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    auto owned = std::make_unique<RecordingAutomationProxy>(QDBusConnection::sessionBus());
-    RecordingAutomationProxy& proxy = *owned;
+    RecordingAutomationProxy proxy(QDBusConnection::sessionBus());
     const std::string meetingID = *line.value("--meeting");
     int status = exitFailed;
     const auto finish = [&status](std::exception_ptr failure) {
@@ -307,12 +306,7 @@ int runThroughApplication(const CommandLine& line) {
             });
     });
     QCoreApplication::exec();
-    // Closed while the event loop's objects still exist: a message the
-    // bus delivers late is then never decoded during the process's
-    // teardown, which would print Qt's warnings into the command's errors.
-    owned.reset();
-    QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name());
-    return status;
+    RecordingIntentCommand::endProcess(status);
 }
 
 } // namespace

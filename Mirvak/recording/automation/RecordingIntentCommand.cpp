@@ -217,7 +217,14 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
         }
     });
     QCoreApplication::exec();
-    return status;
+    endProcess(status);
+}
+
+void RecordingIntentCommand::endProcess(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 } // namespace mirvak

@@ -232,9 +232,7 @@ TEST_F(MeetingIntentsApplicationTest, OpenMeetingShowsItsReviewInTheRunningAppli
 
     const IntentRun missing = intent({"open-meeting", "--meeting", "NO-SUCH-MEETING"});
     EXPECT_EQ(missing.status, 1);
-    // Only the first line: Qt's bus client in the command now and then
-    // adds warnings of its own about types it cannot make.
-    EXPECT_EQ(missing.errors.substr(0, missing.errors.find('\n') + 1),
+    EXPECT_EQ(missing.errors,
               "This link points to a meeting that isn\u2019t in your archive. It may have been moved to Trash, "
               "deleted, or recorded on another Mac.\n");
     endWith(*application, SIGTERM);
