@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveFiltersPopover.h"
 #include "Mirvak/archive/ArchiveOrganizationSheets.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
@@ -305,7 +305,7 @@ void ArchiveBrowserView::scheduleRefresh() {
 }
 
 void ArchiveBrowserView::refresh() {
-    const bool meaning = store_.semanticSearch().isMeaningSearchActive(store_.search());
+    const bool meaning = store_.semanticSearch().usesMeaningSearch(store_.search());
     lists_ = ArchiveBrowserRules::lists(store_, workspace_->document(), workspace_->filter(), meaning);
     const ArchiveSection& section = store_.archiveSection();
     const bool inCollection = section.kind == ArchiveSection::Kind::collection;

@@ -1,7 +1,7 @@
 // The archive browser over a real recorder, library and organisation file:
 // its lists, states and actions, and pictures of each state.
 #include "Mirvak/archive/ArchiveBrowserView.h"
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
