@@ -31,6 +31,16 @@ SemanticSearchModePicker::SemanticSearchModePicker(SemanticSearchModel& model, Q
         segment->setCheckable(true);
         segment->setToolTip(toolTip());
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // The chosen segment in the accent colour, so the mode reads at a
+        // glance; the two ends rounded as one control.
+        const bool first = mode == ArchiveSearchMode::exact;
+        segment->setStyleSheet(QString("QToolButton { border: 1px solid palette(mid); padding: 3px 12px;"
+                                       " background: palette(button); %1 }"
+                                       " QToolButton:checked { background: palette(highlight);"
+                                       " color: palette(highlighted-text); border-color: palette(highlight); }")
+                                   .arg(first ? "border-top-left-radius: 5px; border-bottom-left-radius: 5px;"
+                                              : "border-left: none; border-top-right-radius: 5px;"
+                                                " border-bottom-right-radius: 5px;"));
         segments_->addButton(segment, static_cast<int>(mode));
         row->addWidget(segment);
     }
