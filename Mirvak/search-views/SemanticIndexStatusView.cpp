@@ -44,9 +44,11 @@ SemanticIndexStatusView::SemanticIndexStatusView(SemanticSearchModel& model, QWi
 
 SemanticIndexStatusView::~SemanticIndexStatusView() { stop(); }
 
-void SemanticIndexStatusView::setArchive(std::vector<ArchiveEntry> entries, std::int64_t archiveRevision) {
-    entries_ = std::move(entries);
-    revision_ = archiveRevision;
+void SemanticIndexStatusView::setArchive(const std::vector<ArchiveEntry>& entries, std::int64_t archiveRevision) {
+    if (revision_ != archiveRevision) {
+        entries_ = entries;
+        revision_ = archiveRevision;
+    }
     if (isVisible() && preparedRevision_ != revision_) {
         restart();
     }
@@ -67,10 +69,18 @@ void SemanticIndexStatusView::hideEvent(QHideEvent* event) {
     }
 }
 
+void SemanticIndexStatusView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The symbol is tinted for the scheme.
+    if (event->type() == QEvent::PaletteChange) {
+        redraw();
+    }
+}
+
 void SemanticIndexStatusView::restart() {
     run_.request_stop();
     run_ = std::stop_source();
-    preparedRevision_ = revision_;
+    preparedRevision_ = revision_.value_or(0);
     model_.prepare(entries_, run_.get_token());
 }
 

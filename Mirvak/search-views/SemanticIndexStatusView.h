@@ -33,8 +33,9 @@ public:
     explicit SemanticIndexStatusView(SemanticSearchModel& model, QWidget* parent = nullptr);
     ~SemanticIndexStatusView() override;
 
-    // Every meeting of the archive and its change counter.
-    void setArchive(std::vector<ArchiveEntry> entries, std::int64_t archiveRevision);
+    // Every meeting of the archive and its change counter; the entries are
+    // taken (copied) only when the revision is new.
+    void setArchive(const std::vector<ArchiveEntry>& entries, std::int64_t archiveRevision);
 
     QLabel* textLabel() const { return text_; }
     ProblemLabel* languageProblem() const { return languages_; }
@@ -45,6 +46,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void redraw();
@@ -53,7 +55,7 @@ private:
 
     SemanticSearchModel& model_;
     std::vector<ArchiveEntry> entries_;
-    std::int64_t revision_ = 0;
+    std::optional<std::int64_t> revision_;
     std::optional<std::int64_t> preparedRevision_;
     std::stop_source run_;
 

@@ -32,15 +32,14 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
 
     auto* headerRow = new QHBoxLayout();
     headerRow->setSpacing(8);
-    auto* icon = new QLabel(this);
+    symbol_ = new QLabel(this);
     const QFont headline = scaledFont(font(), 1.1, QFont::DemiBold);
     header_ = new QLabel(this);
     header_->setObjectName("semanticResultsHeader");
     header_->setFont(headline);
     header_->setAccessibleDescription("heading");
-    icon->setPixmap(SymbolIcon::tinted("sparkle.magnifyingglass", header_->fontMetrics().height(), devicePixelRatioF(),
-                                       palette().color(QPalette::WindowText)));
-    headerRow->addWidget(icon);
+    tintSymbol();
+    headerRow->addWidget(symbol_);
     headerRow->addWidget(header_);
     headerRow->addStretch(1);
     headerRow->addSpacing(8);
@@ -99,9 +98,12 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
 
 SemanticSearchResultsView::~SemanticSearchResultsView() { run_.request_stop(); }
 
-void SemanticSearchResultsView::setInputs(std::string query, std::vector<ArchiveEntry> scope) {
-    query_ = std::move(query);
-    scope_ = std::move(scope);
+void SemanticSearchResultsView::setInputs(const std::string& query, const std::vector<ArchiveEntry>& scope) {
+    if (runningKey_ && *runningKey_ == SemanticSearchViewRules::searchKey(query, scope, model_.indexGeneration())) {
+        return;
+    }
+    query_ = query;
+    scope_ = scope;
     restartIfNeeded();
 }
 
@@ -115,6 +117,18 @@ void SemanticSearchResultsView::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         stop();
     }
+}
+
+void SemanticSearchResultsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        tintSymbol();
+    }
+}
+
+void SemanticSearchResultsView::tintSymbol() {
+    symbol_->setPixmap(SymbolIcon::tinted("sparkle.magnifyingglass", header_->fontMetrics().height(),
+                                          devicePixelRatioF(), palette().color(QPalette::WindowText)));
 }
 
 void SemanticSearchResultsView::restartIfNeeded() {

@@ -46,8 +46,9 @@ public:
     ~SemanticSearchResultsView() override;
 
     // The archive's search text and the meetings to search within, in the
-    // browser's order.
-    void setInputs(std::string query, std::vector<ArchiveEntry> scope);
+    // browser's order; the scope is copied only when the search key
+    // changed, so a redraw of the browser costs no copy of the library.
+    void setInputs(const std::string& query, const std::vector<ArchiveEntry>& scope);
 
     SemanticSearchViewRules::Body body() const { return body_; }
     QLabel* headerLabel() const { return header_; }
@@ -61,9 +62,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void redraw();
+    void tintSymbol();
     void restartIfNeeded();
     void stop();
     void rebuildGroups();
@@ -78,6 +81,7 @@ private:
     SemanticSearchViewRules::Body body_ = SemanticSearchViewRules::Body::nothing;
     std::vector<SemanticResultGroup> shownGroups_;
 
+    QLabel* symbol_ = nullptr;
     QLabel* header_ = nullptr;
     QWidget* searching_ = nullptr;
     QStackedWidget* bodies_ = nullptr;
