@@ -189,7 +189,7 @@ TEST_F(SemanticSearchModelTest, PreparationShowsProgressEndsReadyAndWritesTheInd
     EXPECT_EQ(states.front(), State::preparing(0, 3));
     EXPECT_EQ(search->indexState(), State::ready(2, 3));
     EXPECT_EQ(search->availableLanguages(), (std::vector<SemanticLanguage>{allSemanticLanguages.begin(),
-                                                                         allSemanticLanguages.end()}));
+                                                                           allSemanticLanguages.end()}));
     // Each of the three meetings was built anew (the silent one to no
     // passages), one more at the end.
     EXPECT_EQ(search->indexGeneration(), 4);
