@@ -143,17 +143,23 @@ bool SemanticSearchModel::usesMeaningSearch(std::string_view query) const {
 
 // --- Preparation ---------------------------------------------------------------
 
-void SemanticSearchModel::prepare(std::vector<ArchiveEntry> entries, std::stop_token stop, Done done) {
-    std::erase_if(entries, [](const ArchiveEntry& entry) {
-        return entry.meeting.state != SessionState::finalized && entry.meeting.state != SessionState::incomplete;
-    });
-    std::stable_sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
-        return a.meeting.startedAt.secondsSince1970 > b.meeting.startedAt.secondsSince1970;
+void SemanticSearchModel::prepare(const std::vector<ArchiveEntry>& entries, std::stop_token stop, Done done) {
+    // Sorted by reference: a library's entries are not copied on the GUI
+    // thread.
+    std::vector<const ArchiveEntry*> finished;
+    finished.reserve(entries.size());
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.meeting.state == SessionState::finalized || entry.meeting.state == SessionState::incomplete) {
+            finished.push_back(&entry);
+        }
+    }
+    std::stable_sort(finished.begin(), finished.end(), [](const ArchiveEntry* a, const ArchiveEntry* b) {
+        return a->meeting.startedAt.secondsSince1970 > b->meeting.startedAt.secondsSince1970;
     });
     std::vector<SemanticIndexCandidate> candidates;
-    candidates.reserve(entries.size());
-    for (const ArchiveEntry& entry : entries) {
-        candidates.push_back({entry.id(), entry.directory});
+    candidates.reserve(finished.size());
+    for (const ArchiveEntry* entry : finished) {
+        candidates.push_back({entry->id(), entry->directory});
     }
 
     lastEmbedded_ = 0;

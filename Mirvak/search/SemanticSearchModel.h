@@ -130,7 +130,7 @@ public:
     // stays ready while it refreshes; otherwise the state shows the
     // progress. Never fails towards the caller: the outcome is in the
     // observed fields.
-    void prepare(std::vector<ArchiveEntry> entries, std::stop_token stop = {}, Done done = {});
+    void prepare(const std::vector<ArchiveEntry>& entries, std::stop_token stop = {}, Done done = {});
     // One progress report of the engine, applied on the GUI thread: on a
     // ready index a report without embedded meetings is ignored; a report
     // that completes more meetings and embeds more raises
