@@ -24,7 +24,8 @@
 // - from a query (after its debounce) to the grouped results applied on the
 //   GUI thread, over all meetings: p50/p90 in ms;
 // - the scope of a meaning search (the provider and day filter over every
-//   entry) plus the results view's search key, per redraw: p50/p90 in ms;
+//   entry) plus the results view's search key, per redraw: p50/p90 in ms
+//   (also at 10,000 entries without files, BM_SemanticSearchScopeAndKey);
 // - preparing the unchanged library from a ready index: whether the state
 //   stayed ready, how far the index generation rose, and the longest the
 //   GUI thread's event loop went without turning, in ms.
@@ -338,6 +339,61 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
 
 BENCHMARK(BM_SemanticSearchAtScale)->Iterations(1)->Unit(benchmark::kSecond);
 
+// What a redraw of the browser costs meaning search: the scope as the
+// store computes it (every entry through the provider and day filter, a
+// copy), and the results view's check of its key against the browser's
+// visible entries. p50/p90 in ms of 40 redraws each.
+struct ScopeAndKey {
+    Percentiles scope;
+    Percentiles key;
+};
+
+ScopeAndKey scopeAndKey(const std::vector<ArchiveEntry>& entries, std::int64_t generation) {
+    const ArchiveFilter filter =
+        ArchiveFilter::make(std::nullopt, std::nullopt, std::nullopt, ZonedCalendar::current().calendar());
+    std::vector<double> scopeTimes;
+    std::vector<double> keyTimes;
+    const auto key = SemanticSearchViewRules::searchKey("budget cuts", entries, generation);
+    for (int r = 0; r < 40; ++r) {
+        auto started = Clock::now();
+        std::vector<ArchiveEntry> scope = entries;
+        std::erase_if(scope,
+                      [&](const ArchiveEntry& entry) { return !filter.includes(entry.meeting.startedAt, std::nullopt); });
+        scopeTimes.push_back(seconds(Clock::now() - started) * 1000);
+        started = Clock::now();
+        const bool same = key.matches("budget cuts", scope, generation);
+        keyTimes.push_back(seconds(Clock::now() - started) * 1000);
+        benchmark::DoNotOptimize(same);
+    }
+    return {percentiles(scopeTimes), percentiles(keyTimes)};
+}
+
+// The same without files, at 10,000 entries whatever the fixture's size:
+// meetings with two sources and a calendar event, as the archive lists them.
+void BM_SemanticSearchScopeAndKey(benchmark::State& state) {
+    std::vector<ArchiveEntry> entries;
+    for (int m = 0; m < 10'000; ++m) {
+        Meeting meeting("Weekly planning " + std::to_string(m), 0,
+                        {{"microphone", "Microphone", "microphone"}, {"application", "Zoom", "applicationAudio"}});
+        meeting.startedAt = Date{1'700'000'000.0 + m * 3600.0};
+        meeting.state = SessionState::finalized;
+        CalendarEvent event;
+        event.title = "Weekly planning";
+        meeting.calendarEvent = event;
+        entries.emplace_back("/library/" + meeting.id(), std::move(meeting));
+    }
+    for (auto _ : state) {
+        const ScopeAndKey redraw = scopeAndKey(entries, 1);
+        state.counters["entries"] = static_cast<double>(entries.size());
+        state.counters["scope_ms_p50"] = redraw.scope.p50;
+        state.counters["scope_ms_p90"] = redraw.scope.p90;
+        state.counters["key_check_ms_p50"] = redraw.key.p50;
+        state.counters["key_check_ms_p90"] = redraw.key.p90;
+    }
+}
+
+BENCHMARK(BM_SemanticSearchScopeAndKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // What the archive browser asks of the model, at the same scale.
 void BM_SemanticSearchModelAtScale(benchmark::State& state) {
     const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
@@ -385,20 +441,7 @@ void BM_SemanticSearchModelAtScale(benchmark::State& state) {
             benchmark::DoNotOptimize(model.groups());
         }
 
-        // The scope and the key, as one redraw of the browser computes them.
-        const ArchiveFilter filter =
-            ArchiveFilter::make(std::nullopt, std::nullopt, std::nullopt, ZonedCalendar::current().calendar());
-        std::vector<double> keyTimes;
-        for (int r = 0; r < 40; ++r) {
-            started = Clock::now();
-            std::vector<ArchiveEntry> scope = entries;
-            std::erase_if(scope, [&](const ArchiveEntry& entry) {
-                return !filter.includes(entry.meeting.startedAt, std::nullopt);
-            });
-            const auto key = SemanticSearchViewRules::searchKey("budget cuts", scope, model.indexGeneration());
-            keyTimes.push_back(seconds(Clock::now() - started) * 1000);
-            benchmark::DoNotOptimize(key);
-        }
+        const ScopeAndKey redraw = scopeAndKey(entries, model.indexGeneration());
 
         // A refresh of the unchanged library, watched from the GUI thread.
         const std::int64_t generation = model.indexGeneration();
@@ -424,18 +467,17 @@ void BM_SemanticSearchModelAtScale(benchmark::State& state) {
         const double refreshSeconds = seconds(Clock::now() - started);
 
         const Percentiles search = percentiles(searchTimes);
-        const Percentiles key = percentiles(keyTimes);
         state.counters["meetings"] = static_cast<double>(meetings);
         state.counters["query_to_groups_ms_p50"] = search.p50;
         state.counters["query_to_groups_ms_p90"] = search.p90;
-        state.counters["scope_and_key_ms_p50"] = key.p50;
-        state.counters["scope_and_key_ms_p90"] = key.p90;
+        state.counters["scope_ms_p90"] = redraw.scope.p90;
+        state.counters["key_check_ms_p90"] = redraw.key.p90;
         state.counters["refresh_s"] = refreshSeconds;
         state.counters["refresh_stayed_ready"] = leftReady ? 0 : 1;
         state.counters["refresh_generation_rise"] = static_cast<double>(model.indexGeneration() - generation);
         state.counters["refresh_longest_gui_stall_ms"] = longestStall;
         std::cerr << fmt::format("query to groups p50 {:.2f} ms p90 {:.2f} ms\n", search.p50, search.p90)
-                  << fmt::format("scope and key p50 {:.2f} ms p90 {:.2f} ms\n", key.p50, key.p90)
+                  << fmt::format("scope p90 {:.2f} ms, key check p90 {:.3f} ms\n", redraw.scope.p90, redraw.key.p90)
                   << fmt::format("unchanged refresh {:.2f} s, stayed ready {}, generation +{}, longest stall {:.1f} ms\n",
                                  refreshSeconds, !leftReady, model.indexGeneration() - generation, longestStall);
     }

@@ -99,7 +99,7 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
 SemanticSearchResultsView::~SemanticSearchResultsView() { run_.request_stop(); }
 
 void SemanticSearchResultsView::setInputs(const std::string& query, const std::vector<ArchiveEntry>& scope) {
-    if (runningKey_ && *runningKey_ == SemanticSearchViewRules::searchKey(query, scope, model_.indexGeneration())) {
+    if (runningKey_ && runningKey_->matches(query, scope, model_.indexGeneration())) {
         return;
     }
     query_ = query;
@@ -135,14 +135,12 @@ void SemanticSearchResultsView::restartIfNeeded() {
     if (!isVisible()) {
         return;
     }
-    SemanticSearchViewRules::SearchKey key =
-        SemanticSearchViewRules::searchKey(query_, scope_, model_.indexGeneration());
-    if (runningKey_ == key) {
+    if (runningKey_ && runningKey_->matches(query_, scope_, model_.indexGeneration())) {
         return;
     }
     run_.request_stop();
     run_ = std::stop_source();
-    runningKey_ = std::move(key);
+    runningKey_ = SemanticSearchViewRules::searchKey(query_, scope_, model_.indexGeneration());
     model_.search(query_, scope_, debounce, run_.get_token());
 }
 

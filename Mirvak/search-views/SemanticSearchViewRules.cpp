@@ -28,6 +28,19 @@ SemanticSearchViewRules::SearchKey SemanticSearchViewRules::searchKey(const std:
     return key;
 }
 
+bool SemanticSearchViewRules::SearchKey::matches(const std::string& query, const std::vector<ArchiveEntry>& scope,
+                                                std::int64_t generation) const {
+    if (generation != this->generation || query != this->query || scope.size() != this->scope.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < scope.size(); ++index) {
+        if (scope[index].id() != this->scope[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<SemanticLanguage> SemanticSearchViewRules::missingLanguages(const std::vector<SemanticLanguage>& available) {
     std::vector<SemanticLanguage> missing;
     for (SemanticLanguage language : allSemanticLanguages) {

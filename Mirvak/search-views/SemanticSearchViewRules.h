@@ -50,6 +50,10 @@ struct SemanticSearchViewRules {
         std::int64_t generation = 0;
 
         bool operator==(const SearchKey&) const = default;
+        // Whether this is the key of these inputs, without building it: the
+        // check every redraw of the browser makes.
+        bool matches(const std::string& query, const std::vector<ArchiveEntry>& scope,
+                     std::int64_t generation) const;
     };
 
     static SearchKey searchKey(const std::string& query, const std::vector<ArchiveEntry>& scope,

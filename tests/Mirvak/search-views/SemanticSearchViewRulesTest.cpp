@@ -124,6 +124,12 @@ TEST(SemanticSearchViewRules, TheSearchKeyHoldsOnlyTheScopesIDsInOrder) {
     EXPECT_EQ(Rules::searchKey("budget", {ArchiveEntry("/a", first.withTitle("Renamed")), b}, 3), key);
     EXPECT_NE(Rules::searchKey("budget ", {a, b}, 3), key) << "the query is taken verbatim";
     EXPECT_NE(Rules::searchKey("budget", {a, b}, 4), key) << "a new generation";
+    // The check a redraw makes agrees with building the key.
+    EXPECT_TRUE(key.matches("budget", {ArchiveEntry("/a", first.withTitle("Renamed")), b}, 3));
+    EXPECT_FALSE(key.matches("budget", {b, a}, 3));
+    EXPECT_FALSE(key.matches("budget", {a}, 3));
+    EXPECT_FALSE(key.matches("budget", {a, b}, 4));
+    EXPECT_FALSE(key.matches("Budget", {a, b}, 3));
 }
 
 TEST(SemanticSearchViewRules, TheStartInTheLocalesOwnOrder) {
