@@ -29,7 +29,7 @@ SemanticSearchViewRules::SearchKey SemanticSearchViewRules::searchKey(const std:
 }
 
 bool SemanticSearchViewRules::SearchKey::matches(const std::string& query, const std::vector<ArchiveEntry>& scope,
-                                                std::int64_t generation) const {
+                                                 std::int64_t generation) const {
     if (generation != this->generation || query != this->query || scope.size() != this->scope.size()) {
         return false;
     }
