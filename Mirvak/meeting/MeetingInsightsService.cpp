@@ -52,16 +52,17 @@ std::future<std::optional<MeetingInsights>> MeetingInsightsService::insights(
     Meeting meeting, std::vector<TranscriptDocument> transcripts, std::stop_token stop) {
     return executor_.submit([this, meeting = std::move(meeting), transcripts = std::move(transcripts),
                              stop]() -> std::optional<MeetingInsights> {
-        const MeetingInsightsInput input = MeetingInsightsInput::of(meeting, transcripts);
-        if (input.tracks.empty()) {
+        // The key alone first: a hit copies no utterance.
+        const std::string revisions = MeetingInsightsInput::revisionKey(meeting, transcripts);
+        if (revisions.empty()) {
             return std::nullopt;
         }
-        const std::string key = reviewKey(meeting.id(), input.revisionKey());
+        const std::string key = reviewKey(meeting.id(), revisions);
         if (const auto cached = cache_.find(key); cached != cache_.end()) {
             return cached->second;
         }
         throwIfStopped(stop);
-        MeetingInsights value = MeetingInsightsCalculator::calculate(input);
+        MeetingInsights value = MeetingInsightsCalculator::calculate(MeetingInsightsInput::of(meeting, transcripts));
         storeHere(value, key);
         return value;
     });

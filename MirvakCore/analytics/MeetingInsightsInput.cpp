@@ -11,23 +11,23 @@ namespace {
 constexpr const char* microphoneKind = "microphone";
 constexpr const char* videoKind = "video";
 
-MeetingInsightsInput::Track trackOf(const Source& source, MeetingInsights::Role role,
-                                    const TranscriptDocument& transcript) {
-    return {source.id, role, transcript.id, speechLanguageOfCode(transcript.language), transcript.utterances};
-}
+// A transcript chosen as a track.
+struct Choice {
+    const Source* source = nullptr;
+    MeetingInsights::Role role = MeetingInsights::Role::others;
+    const TranscriptDocument* transcript = nullptr;
+};
 
-} // namespace
-
-MeetingInsightsInput MeetingInsightsInput::of(const Meeting& meeting,
-                                              const std::vector<TranscriptDocument>& transcripts) {
+// The tracks of the meeting in order: the user's microphone, then the
+// sources of the others.
+std::vector<Choice> choices(const Meeting& meeting, const std::vector<TranscriptDocument>& transcripts) {
     std::map<std::string, const TranscriptDocument*> latest;
     for (const TranscriptDocument& transcript : transcripts) {
         if (transcript.meetingID == meeting.id()) {
             latest[transcript.sourceID] = &transcript;
         }
     }
-
-    MeetingInsightsInput input;
+    std::vector<Choice> chosen;
     std::vector<std::string> candidates;
     if (meeting.primaryMic) {
         candidates.push_back(*meeting.primaryMic);
@@ -47,7 +47,7 @@ MeetingInsightsInput MeetingInsightsInput::of(const Meeting& meeting,
         }
         const auto transcript = latest.find(candidate);
         if (microphone && transcript != latest.end()) {
-            input.tracks.push_back(trackOf(*microphone, MeetingInsights::Role::you, *transcript->second));
+            chosen.push_back({microphone, MeetingInsights::Role::you, transcript->second});
             break;
         }
     }
@@ -56,8 +56,28 @@ MeetingInsightsInput MeetingInsightsInput::of(const Meeting& meeting,
             continue;
         }
         if (const auto transcript = latest.find(source.id); transcript != latest.end()) {
-            input.tracks.push_back(trackOf(source, MeetingInsights::Role::others, *transcript->second));
+            chosen.push_back({&source, MeetingInsights::Role::others, transcript->second});
         }
+    }
+    return chosen;
+}
+
+std::string keyOf(const std::vector<std::pair<std::string, std::string>>& tracks) {
+    std::string key;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        key += (i > 0 ? "," : "") + tracks[i].first + "=" + tracks[i].second;
+    }
+    return key;
+}
+
+} // namespace
+
+MeetingInsightsInput MeetingInsightsInput::of(const Meeting& meeting,
+                                              const std::vector<TranscriptDocument>& transcripts) {
+    MeetingInsightsInput input;
+    for (const Choice& choice : choices(meeting, transcripts)) {
+        input.tracks.push_back({choice.source->id, choice.role, choice.transcript->id,
+                                speechLanguageOfCode(choice.transcript->language), choice.transcript->utterances});
     }
 
     std::set<std::string> audio;
@@ -79,14 +99,20 @@ MeetingInsightsInput MeetingInsightsInput::of(const Meeting& meeting,
 }
 
 std::string MeetingInsightsInput::revisionKey() const {
-    std::string key;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (i > 0) {
-            key += ",";
-        }
-        key += tracks[i].sourceID + "=" + tracks[i].transcriptID;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Track& track : tracks) {
+        pairs.emplace_back(track.sourceID, track.transcriptID);
     }
-    return key;
+    return keyOf(pairs);
+}
+
+std::string MeetingInsightsInput::revisionKey(const Meeting& meeting,
+                                              const std::vector<TranscriptDocument>& transcripts) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Choice& choice : choices(meeting, transcripts)) {
+        pairs.emplace_back(choice.source->id, choice.transcript->id);
+    }
+    return keyOf(pairs);
 }
 
 } // namespace mirvak

@@ -50,6 +50,8 @@ struct MeetingInsightsInput {
     // "<source>=<revision>" of every track in order, joined with ","; empty
     // without tracks. The recorded intervals are not part of it.
     std::string revisionKey() const;
+    // The key of `of(meeting, transcripts)` without copying any utterance.
+    static std::string revisionKey(const Meeting& meeting, const std::vector<TranscriptDocument>& transcripts);
 
     bool operator==(const MeetingInsightsInput&) const = default;
 };

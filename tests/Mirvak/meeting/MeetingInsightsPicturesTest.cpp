@@ -4,6 +4,7 @@
 // filler words.
 #include "Mirvak/meeting/MeetingInsightsContent.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
+#include "tests/Mirvak/meeting/InsightsFixture.h"
 #include "tests/Mirvak/meeting/MeetingFixture.h"
 
 #include <QApplication>
@@ -14,22 +15,7 @@
 namespace mirvak::test {
 namespace {
 
-using Participant = MeetingInsights::Participant;
 using Role = MeetingInsights::Role;
-
-Participant person(std::string id, std::string name, Role role, double talkTime, double share,
-                   std::int64_t interruptions, std::optional<double> pace) {
-    Participant p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.role = role;
-    p.talkTime = talkTime;
-    p.passages = talkTime > 0 ? 4 : 0;
-    p.talkShare = share;
-    p.interruptions = interruptions;
-    p.wordsPerMinute = pace;
-    return p;
-}
 
 MeetingInsights twoSpeakers() {
     MeetingInsights insights;

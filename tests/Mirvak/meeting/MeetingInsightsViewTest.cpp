@@ -3,6 +3,7 @@
 #include "Mirvak/meeting/MeetingInsightsContent.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
+#include "tests/Mirvak/meeting/InsightsFixture.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "MirvakCore/platform/Error.h"
@@ -32,22 +33,7 @@ void settle() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
-using Participant = MeetingInsights::Participant;
 using Role = MeetingInsights::Role;
-
-Participant person(std::string id, std::string name, Role role, double talkTime, double share,
-                   std::int64_t interruptions = 0, std::optional<double> pace = std::nullopt) {
-    Participant p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.role = role;
-    p.talkTime = talkTime;
-    p.passages = talkTime > 0 ? 3 : 0;
-    p.talkShare = share;
-    p.interruptions = interruptions;
-    p.wordsPerMinute = pace;
-    return p;
-}
 
 // A two-sided call: You 40 %, Ana 60 %, a monologue of Ana.
 MeetingInsights call() {

@@ -95,6 +95,9 @@ TEST(MeetingInsightsInputTest, TracksAreTheUsersMicrophoneAndTheMeetingAudio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tracksOf(MeetingInsightsInput::of(c.meeting, c.transcripts)), c.tracks);
+        // The cache's key without the input agrees with the input's.
+        EXPECT_EQ(MeetingInsightsInput::revisionKey(c.meeting, c.transcripts),
+                  MeetingInsightsInput::of(c.meeting, c.transcripts).revisionKey());
     }
 }
 

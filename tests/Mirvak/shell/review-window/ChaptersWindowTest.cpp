@@ -18,7 +18,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/CapturedMeeting.h"
-#include "tests/Mirvak/shell/review-window/LongerMeeting.h"
+#include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr double meetingSeconds = 480;
 
-class ChaptersWindowTest : public testing::Test {
+class ChaptersWindowTest : public RecordedMeetingWindow {
 protected:
     void SetUp() override {
         fs::create_directories(library);
@@ -55,25 +55,10 @@ protected:
         TranscriptArtifacts::save(transcript, folder);
         meetingID = meeting.id();
 
-        app = std::make_unique<MirvakApp>(libraryApplicationOptions(home, library, defaults));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 1; }));
-        window->resize(1500, 950);
+        launch();
     }
-    void TearDown() override { app.reset(); }
 
-    ReviewView* review() const { return window->findChild<ReviewView*>(); }
-
-    TemporaryFolder home;
-    fs::path library = home.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(home.path() / "defaults.json");
-    fs::path folder;
     std::string meetingID;
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ChaptersWindowTest, ClickingAChapterPlaysItAndRenamingWritesTheFile) {

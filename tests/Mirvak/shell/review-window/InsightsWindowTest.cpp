@@ -14,7 +14,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
-#include "tests/Mirvak/shell/review-window/LongerMeeting.h"
+#include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/CapturedMeeting.h"
@@ -40,7 +40,7 @@ TranscriptUtterance said(const std::string& id, double start, double end, const 
     return TranscriptUtterance{id, start, end, text, std::move(speaker), std::nullopt};
 }
 
-class InsightsWindowTest : public testing::Test {
+class InsightsWindowTest : public RecordedMeetingWindow {
 protected:
     void SetUp() override {
         fs::create_directories(library);
@@ -84,24 +84,8 @@ protected:
                       "Ana")}),
             folder);
 
-        app = std::make_unique<MirvakApp>(libraryApplicationOptions(home, library, defaults));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 1; }));
-        window->resize(1500, 950);
+        launch();
     }
-    void TearDown() override { app.reset(); }
-
-    ReviewView* review() const { return window->findChild<ReviewView*>(); }
-
-    TemporaryFolder home;
-    fs::path library = home.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(home.path() / "defaults.json");
-    fs::path folder;
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(InsightsWindowTest, TheSectionTellsTheTalkShareAndPlaysTheLongestMonologue) {

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "Mirvak/review/ReviewView.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace mirvak::test {
@@ -48,5 +54,33 @@ inline void carryOn(const std::filesystem::path& folder, double meetingSeconds) 
     }
     Archive::save(meeting, folder);
 }
+
+// A library in a fresh home with one recorded meeting (`folder`, made by
+// the test's SetUp before `launch`), and the application on the test
+// display showing it in its main window.
+class RecordedMeetingWindow : public testing::Test {
+protected:
+    void TearDown() override { app.reset(); }
+
+    // Starts the application on the library and waits for its one meeting.
+    void launch() {
+        app = std::make_unique<MirvakApp>(libraryApplicationOptions(home, library, defaults));
+        window = launchOnScreen(*app);
+        ASSERT_TRUE(window);
+        store = app->startup().store();
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 1; }));
+        window->resize(1500, 950);
+    }
+
+    ReviewView* review() const { return window->findChild<ReviewView*>(); }
+
+    TemporaryFolder home;
+    std::filesystem::path library = home.path() / "Library";
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(home.path() / "defaults.json");
+    std::filesystem::path folder;
+    std::unique_ptr<MirvakApp> app;
+    RecorderStore* store = nullptr;
+    MainWindow* window = nullptr;
+};
 
 } // namespace mirvak::test
