@@ -4,7 +4,9 @@
 // with 300 meetings in the last 30 days read from their folders (cold: a
 // new service each time; warm: every folder already cached), and the
 // layout and paint of the "Insights" section for 12 participants and 8
-// filler chips. Each reports the process's peak RSS in megabytes.
+// filler chips. Each reports the process's peak RSS in megabytes. The
+// habits run on the service's executor: its wall time is the time a
+// panel's request waits behind it.
 #include "Mirvak/meeting/MeetingInsightsContent.h"
 #include "Mirvak/meeting/MeetingInsightsService.h"
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
@@ -94,7 +96,13 @@ void BM_RepeatedRequestFromTheCache(benchmark::State& state) {
     MeetingInsightsService service;
     service.insights(meeting, transcripts).get();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(service.insights(meeting, transcripts).get());
+        // The caller's copies are its own cost; the service's is the key,
+        // the hop to its executor and the lookup.
+        state.PauseTiming();
+        Meeting asked = meeting;
+        std::vector<TranscriptDocument> held = transcripts;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(service.insights(std::move(asked), std::move(held)).get());
     }
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
@@ -167,6 +175,22 @@ void BM_SpeakingHabitsWarm(benchmark::State& state) {
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_SpeakingHabitsWarm)->Unit(benchmark::kMillisecond);
+
+// The same library with 250 recent meetings, which the 256 entries of the
+// cache hold: a warm run reads only the transcripts folders' listings.
+// (With 300, first-in first-out eviction drops the oldest entries on every
+// run, so a warm run of 300 computes them all again.)
+void BM_SpeakingHabitsWarmWithinTheCache(benchmark::State& state) {
+    Library& books = library();
+    const std::vector<ArchiveEntry> entries(books.entries.begin() + 50, books.entries.end());
+    MeetingInsightsService service;
+    service.speakingHabits(entries, Date{now}, 30).get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(service.speakingHabits(entries, Date{now}, 30).get());
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_SpeakingHabitsWarmWithinTheCache)->Unit(benchmark::kMillisecond);
 
 MeetingInsights twelveParticipants() {
     MeetingInsights insights;
