@@ -1,11 +1,8 @@
 #include "MirvakCore/analytics/SpeechLanguage.h"
 
 #include "MirvakCore/platform/LanguageRecognizer.h"
+#include "MirvakCore/platform/Text.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
-
-#include <memory>
 #include <string>
 
 namespace mirvak {
@@ -13,34 +10,7 @@ namespace mirvak {
 namespace {
 
 // However long the meeting, the recognizer reads this many characters.
-constexpr std::int32_t detectionCharacterLimit = 20'000;
-
-// The first `limit` user-perceived characters of `text`.
-std::string_view prefixOfCharacters(std::string_view text, std::int32_t limit) {
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    if (unicode.length() <= limit) {
-        return text;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        return text;
-    }
-    characters->setText(unicode);
-    std::int32_t end = characters->first();
-    for (std::int32_t counted = 0; counted < limit; ++counted) {
-        const std::int32_t next = characters->next();
-        if (next == icu::BreakIterator::DONE) {
-            return text;
-        }
-        end = next;
-    }
-    std::string prefix;
-    unicode.tempSubString(0, end).toUTF8String(prefix);
-    return text.substr(0, prefix.size());
-}
+constexpr std::int64_t detectionCharacterLimit = 20'000;
 
 } // namespace
 
@@ -81,7 +51,7 @@ std::optional<SpeechLanguage> speechLanguageOfCode(std::string_view code) {
 
 SpeechLanguage detectSpeechLanguage(std::string_view text) {
     const std::optional<std::string> code =
-        LanguageRecognizer::closest(prefixOfCharacters(text, detectionCharacterLimit), {"en", "pt"});
+        LanguageRecognizer::closest(text::firstCharacters(text, detectionCharacterLimit), {"en", "pt"});
     return code == "pt" ? SpeechLanguage::portuguese : SpeechLanguage::english;
 }
 

@@ -4,6 +4,7 @@
 #include "MirvakCore/analytics/SpeakingHabits.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "tests/MirvakCore/analytics/CommittedSegments.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Role = MeetingInsights::Role;
 
-Segment segmentOf(const std::string& sourceID, double start, double duration) {
-    static int counter = 0;
-    Segment segment;
-    segment.id = "seg-" + std::to_string(++counter);
-    segment.sourceID = sourceID;
-    segment.file = segment.id + ".mov";
-    segment.start = start;
-    segment.duration = duration;
-    segment.bytes = 1000;
-    segment.sha256 = std::string(64, 'a');
-    return segment;
-}
+using test::segmentOf;
 
 // The window, the meeting application's audio and two microphones.
 Meeting meetingWithTwoMicrophones(std::optional<std::string> primary = std::nullopt) {
