@@ -46,9 +46,12 @@ AccessibilityThread::AccessibilityThread() : context_(g_main_context_new()), loo
         g_main_context_push_thread_default(context);
         // The bus connection is attached to the default context by
         // atspi_init and moved to this thread's context right after.
-        connected_ = atspi_init() <= 1;
-        atspi_set_main_context(context);
-        atspi_set_timeout(50, -1);
+        const int status = atspi_init();
+        connected_ = (status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr;
+        if (connected_) {
+            atspi_set_main_context(context);
+            atspi_set_timeout(50, -1);
+        }
         threadID_ = std::this_thread::get_id();
         started.set_value();
         run(context, loop, this);

@@ -13,11 +13,13 @@
 //   windows <n>    <n> more top-level windows of the same kind (n ≥ 0)
 //   size <w>x<h>   resizes the main window
 //   title <text>   retitles the main window
+//   rows <n>       the chat list holds <n> messages
 // It starts in the lobby and prints "ready" once its window is shown.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -45,22 +47,24 @@ QSize parseSize(const QString& text, QSize fallback) {
     return wide && tall ? QSize(width, height) : fallback;
 }
 
-// One meeting window: a toolbar of call controls, a status line and the
-// chat list.
-class MeetingWindow : public QWidget {
+// One meeting window (a frame on the accessibility bus): a row of call
+// controls, a status line and the chat list.
+class MeetingWindow : public QMainWindow {
 public:
     explicit MeetingWindow(const QString& title) {
         setWindowTitle(title);
-        auto* column = new QVBoxLayout(this);
-        auto* controls = new QWidget(this);
+        auto* content = new QWidget(this);
+        setCentralWidget(content);
+        auto* column = new QVBoxLayout(content);
+        auto* controls = new QWidget(content);
         controlRow_ = new QHBoxLayout(controls);
         column->addWidget(controls);
-        status_ = new QLabel(this);
+        status_ = new QLabel(content);
         column->addWidget(status_);
-        auto* chat = new QListWidget(this);
-        chat->setAccessibleName("Chat");
-        chat->addItems({"Rita: Good morning", "Sam: Can everyone hear me?", "Rita: Yes"});
-        column->addWidget(chat);
+        chat_ = new QListWidget(content);
+        chat_->setAccessibleName("Chat");
+        chat_->addItems({"Rita: Good morning", "Sam: Can everyone hear me?", "Rita: Yes"});
+        column->addWidget(chat_);
         enter("lobby");
     }
 
@@ -83,6 +87,13 @@ public:
         }
     }
 
+    void fillChat(int rows) {
+        chat_->clear();
+        for (int row = 0; row < rows; ++row) {
+            chat_->addItem(QString("Sam: message %1").arg(row + 1));
+        }
+    }
+
 private:
     void add(const QString& label) {
         auto* button = new QPushButton(label);
@@ -92,6 +103,7 @@ private:
 
     QHBoxLayout* controlRow_ = nullptr;
     QLabel* status_ = nullptr;
+    QListWidget* chat_ = nullptr;
     std::vector<QPushButton*> buttons_;
 };
 
@@ -142,6 +154,8 @@ int main(int argc, char** argv) {
                 }
             } else if (command.startsWith("size ")) {
                 main.resize(parseSize(command.mid(5), main.size()));
+            } else if (command.startsWith("rows ")) {
+                main.fillChat(command.mid(5).toInt());
             } else if (command.startsWith("title ")) {
                 main.setWindowTitle(command.mid(6));
             } else {

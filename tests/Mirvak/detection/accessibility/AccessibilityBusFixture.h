@@ -34,12 +34,17 @@ protected:
             environment.set(name, (home.path() / relative).string());
         }
         environment.set("HOME", home.path().string());
+        // The launcher puts the accessibility bus's socket there: one per
+        // test, as tests run side by side on one display.
+        std::filesystem::create_directory(home.path() / "run");
+        std::filesystem::permissions(home.path() / "run", std::filesystem::perms::owner_all);
+        environment.set("XDG_RUNTIME_DIR", (home.path() / "run").string());
         bus = std::make_unique<PrivateBus>(true);
         environment.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
         setSwitch(true);
-        // The launcher's bus, named outright: libatspi would otherwise take
-        // the address another test's launcher left on the display's root
-        // window.
+        // The launcher's bus, named outright for libatspi in this process,
+        // which would otherwise take the address another test's launcher
+        // left on the display's root window.
         accessibilityAddress = call({"--method", "org.a11y.Bus.GetAddress"});
         const auto open = accessibilityAddress.find('\'');
         const auto close = accessibilityAddress.rfind('\'');
@@ -55,14 +60,26 @@ protected:
               enabled ? "<true>" : "<false>"});
     }
 
+    // Qt 6.4 reaches the accessibility bus through the session bus only
+    // when neither AT_SPI_BUS_ADDRESS nor the display's AT_SPI_BUS
+    // property names one: with either it connects but never registers.
     std::map<std::string, std::string> childEnvironment() const {
         auto result = ChildProcess::currentEnvironment();
         result.erase("QT_QPA_PLATFORM");
+        result.erase("AT_SPI_BUS_ADDRESS");
         result["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
         return result;
     }
+    static void forgetDisplayAccessibilityBus() {
+        ChildProcess::Options options;
+        options.executable = "xprop";
+        options.arguments = {"-root", "-remove", "AT_SPI_BUS"};
+        options.standardError = ChildProcess::Stream::null;
+        ChildProcess::run(options);
+    }
 
     std::unique_ptr<FakeMeetingWindow> openMeetingWindow(std::vector<std::string> arguments = {}) {
+        forgetDisplayAccessibilityBus();
         auto window = std::make_unique<FakeMeetingWindow>(childEnvironment(), std::move(arguments));
         EXPECT_TRUE(window->ready());
         return window;

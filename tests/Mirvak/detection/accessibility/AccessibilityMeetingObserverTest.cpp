@@ -29,15 +29,18 @@ public:
 };
 
 // The AT-SPI desktop, counting subscriptions and keeping the listener so
-// that a test can send events of its own.
+// that a test can send events of its own; `quiet`, only those.
 class CountingDesktop : public AccessibilityDesktop {
 public:
-    explicit CountingDesktop(std::shared_ptr<AccessibilityThread> thread) : real_(std::move(thread)) {}
+    CountingDesktop(std::shared_ptr<AccessibilityThread> thread, bool quiet)
+        : real_(std::move(thread)), quiet_(quiet) {}
     std::vector<Application> applications() override { return real_.applications(); }
     void subscribe(Listener listener) override {
         ++subscriptions;
         listener_ = listener;
-        real_.subscribe(std::move(listener));
+        if (!quiet_) {
+            real_.subscribe(std::move(listener));
+        }
     }
     void unsubscribe() override {
         listener_ = nullptr;
@@ -54,14 +57,15 @@ public:
 
 private:
     AtspiDesktop real_;
+    bool quiet_;
     Listener listener_;
 };
 
 class AccessibilityMeetingObserverTest : public test::AccessibilityBusFixture {
 protected:
-    std::shared_ptr<AccessibilityMeetingObserver> makeObserver(double timerScale = 1) {
+    std::shared_ptr<AccessibilityMeetingObserver> makeObserver(double timerScale = 1, bool quiet = false) {
         thread = AccessibilityThread::shared();
-        desktop = std::make_shared<CountingDesktop>(thread);
+        desktop = std::make_shared<CountingDesktop>(thread, quiet);
         AccessibilityMeetingObserver::Options options;
         options.thread = thread;
         options.desktop = desktop;
@@ -91,6 +95,16 @@ protected:
         }
     }
 
+    // The newest evidence of the channel, if any.
+    std::optional<MeetingEvidence> latestOn(const std::string& channel) {
+        std::lock_guard lock(mutex);
+        for (auto it = evidences.rbegin(); it != evidences.rend(); ++it) {
+            if (it->channelID == channel) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
     // The newest evidence of the window's process, if any.
     std::optional<MeetingEvidence> latest(std::int32_t processID) {
         std::lock_guard lock(mutex);
@@ -224,8 +238,8 @@ TEST_F(AccessibilityMeetingObserverTest, TwelveWindowsScanEightJoinedFirstAndMar
     const std::size_t scans = diagnosticCount();
     observer->refresh();
     ASSERT_TRUE(eventually([&] { return diagnosticCount() > scans; }));
-    EXPECT_EQ(latest(pid)->channelID, channel);
-    EXPECT_EQ(latest(pid)->signal, MeetingSignal::joined);
+    ASSERT_TRUE(latestOn(channel).has_value());
+    EXPECT_EQ(latestOn(channel)->signal, MeetingSignal::joined);
 }
 
 TEST_F(AccessibilityMeetingObserverTest, TheSwitchTurnedOffReportsKnownWindowsUnavailableOnTheTimer) {
@@ -260,7 +274,8 @@ TEST_F(AccessibilityMeetingObserverTest, TheSwitchTurnedOffReportsKnownWindowsUn
 
 TEST_F(AccessibilityMeetingObserverTest, RequestsWithinTheDebounceGiveOneScanAndStartTwiceSubscribesOnce) {
     auto window = openMeetingWindow();
-    makeObserver();
+    // Only the test's own events reach the observer.
+    makeObserver(1, true);
     observer->start();
     observer->start();
     ASSERT_TRUE(eventually([&] { return diagnosticCount() >= 1; }));

@@ -127,27 +127,26 @@ TEST_F(AtspiWindowWalkTest, TheElementOfAWindowThatClosedAnswersAsGone) {
     });
     ASSERT_TRUE(kept);
     window->kill();
-    const std::int32_t code = onThread([&] {
-        std::int32_t last = axerror::success;
-        for (int attempt = 0; attempt < 100 && last == axerror::success; ++attempt) {
-            last = kept->attribute("AXWindows").error;
-            if (last == axerror::success) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        return last;
-    });
+    // Asked again and again, each time as a task of its own: between
+    // tasks the thread hears that the application left the bus.
+    std::int32_t code = axerror::success;
+    EXPECT_TRUE(eventually([&] {
+        code = onThread([&] { return kept->attribute("AXWindows").error; });
+        return code != axerror::success;
+    }));
     EXPECT_EQ(code, axerror::invalidElement);
 }
 
-TEST_F(AtspiWindowWalkTest, CapturableWindowsDropA100By400WindowAndKeepA101By101One) {
+TEST_F(AtspiWindowWalkTest, CapturableWindowsDropA100By400WindowAndKeepA102By102One) {
+    // The test player shows even sizes only (101 becomes 100); the
+    // boundary itself is a row of the window walk's table.
     test::TestWindow::Options narrow;
     narrow.width = 100;
     narrow.height = 400;
     narrow.picture = "color=c=red";
     test::TestWindow::Options small;
-    small.width = 101;
-    small.height = 101;
+    small.width = 102;
+    small.height = 102;
     small.picture = "color=c=blue";
     test::TestWindow dropped(narrow);
     test::TestWindow kept(small);
@@ -156,7 +155,14 @@ TEST_F(AtspiWindowWalkTest, CapturableWindowsDropA100By400WindowAndKeepA101By101
         return std::any_of(windows.begin(), windows.end(),
                            [&](const CaptureWindowDescriptor& window) { return window.id == id; });
     };
-    ASSERT_TRUE(eventually([&] { return listed(kept.windowID()); }));
+    ASSERT_TRUE(eventually([&] { return listed(kept.windowID()); })) << [] {
+        std::string shown;
+        for (const CaptureWindowDescriptor& window : CaptureWindowList::all()) {
+            shown += std::to_string(window.id) + " " + window.bundleID + " " + std::to_string(window.bounds.width) +
+                     "x" + std::to_string(window.bounds.height) + "\n";
+        }
+        return shown;
+    }();
     EXPECT_FALSE(listed(dropped.windowID()));
     bool seenInFullList = false;
     for (const CaptureWindowDescriptor& window : CaptureWindowList::all()) {

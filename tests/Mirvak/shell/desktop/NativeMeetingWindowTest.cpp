@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace mirvak {
 namespace {
 
@@ -23,15 +25,19 @@ using test::processEventsUntil;
 class NativeMeetingWindowTest : public test::DesktopApplicationFixture {
 protected:
     // The accessibility launcher the private bus starts keeps its switch in
-    // the settings of the home it inherits: a folder of this test, so that
-    // turning it on reaches no other test.
+    // the settings of the home it inherits and its bus's socket in the
+    // runtime folder: folders of this test, so that turning it on reaches
+    // no other test and no other test's launcher takes the socket.
     static void SetUpTestSuite() {
         char folder[] = "/tmp/mirvak-a11y-home.XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         launcherHome = folder;
+        const std::string runtime = launcherHome + "/run";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
         ::setenv("HOME", folder, 1);
-        ::setenv("XDG_CONFIG_HOME", (std::string(folder) + "/.config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (std::string(folder) + "/.cache").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (launcherHome + "/.config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (launcherHome + "/.cache").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -41,20 +47,12 @@ protected:
     void SetUp() override {
         seedDetection("monitor");
         gdbus({"--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"});
-        std::string address = gdbus({"--method", "org.a11y.Bus.GetAddress"});
-        const auto open = address.find('\'');
-        const auto close = address.rfind('\'');
-        ASSERT_TRUE(open != std::string::npos && close > open) << address;
-        accessibilityBus = address.substr(open + 1, close - open - 1);
-    }
-
-    // Both the application and the meeting window name the launcher's
-    // bus, as another test's launcher may have left its address on the
-    // display.
-    std::map<std::string, std::string> environment() const override {
-        auto result = DesktopApplicationFixture::environment();
-        result["AT_SPI_BUS_ADDRESS"] = accessibilityBus;
-        return result;
+        ASSERT_NE(gdbus({"--method", "org.a11y.Bus.GetAddress"}).find("unix:"), std::string::npos);
+        // The application and the meeting window find the accessibility
+        // bus through the session bus: the launcher's address on the
+        // display's root window (this one's, or another test's) would make
+        // Qt 6.4 connect without ever registering its windows.
+        runTool("xprop", {"-root", "-remove", "AT_SPI_BUS"});
     }
 
     std::string gdbus(std::vector<std::string> method) const {
@@ -94,7 +92,6 @@ protected:
     }
 
     static inline std::string launcherHome;
-    std::string accessibilityBus;
 };
 
 TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheMeetingTheSidebarShows) {
