@@ -64,6 +64,8 @@ std::vector<AccessibilityDesktop::Application> AtspiDesktop::applications() {
     if (desktop == nullptr) {
         return result;
     }
+    // The registry's own list, not the one remembered from its events.
+    atspi_accessible_clear_cache(desktop);
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(desktop, &error);
     if (error != nullptr) {

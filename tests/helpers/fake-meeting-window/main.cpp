@@ -2,9 +2,10 @@
 // desktop meeting client: a titled main window whose controls and status
 // texts are on the accessibility bus, with a chat list beside them.
 //
-//   fake-meeting-window [--title <title>] [--size <width>x<height>]
+//   zoom [--title <title>] [--size <width>x<height>]
 //
-// Its window class is "zoom". Lines on standard input change it; each is
+// Built as "tests/fake-meeting-window/zoom": its executable and its window
+// class ("zoom") both name the Zoom application. Lines on standard input change it; each is
 // answered with "ok <line>" once shown:
 //   lobby          a "Join" button
 //   joined         "Leave" and "Mute" buttons

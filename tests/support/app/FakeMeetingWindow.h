@@ -12,8 +12,8 @@
 
 namespace mirvak::test {
 
-// A meeting application's window (tests/helpers/fake-meeting-window) on
-// the test display, driven by the commands it reads: "lobby", "joined",
+// A meeting application's window (tests/helpers/fake-meeting-window, an
+// executable named "zoom") on the test display, driven by the commands it reads: "lobby", "joined",
 // "reconnecting", "ended", "windows <n>", "size <w>x<h>", "title <text>".
 // Its environment names the session bus whose accessibility bus its
 // controls appear on.
@@ -21,7 +21,7 @@ class FakeMeetingWindow {
 public:
     FakeMeetingWindow(const std::map<std::string, std::string>& environment, std::vector<std::string> arguments) {
         ChildProcess::Options options;
-        options.executable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests/fake-meeting-window";
+        options.executable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests/fake-meeting-window/zoom";
         options.arguments = std::move(arguments);
         options.environment = environment;
         options.standardInput = ChildProcess::Stream::pipe;

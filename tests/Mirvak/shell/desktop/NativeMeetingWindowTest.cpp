@@ -2,8 +2,9 @@
 // through the accessibility bus: Mirvak in monitor mode and a Zoom-like
 // window (tests/helpers/fake-meeting-window) on the same session bus, with
 // the desktop's accessibility switch on. The lobby is journalled as a
-// candidate, the joined call becomes the meeting the sidebar shows, and
-// the scans' status and facts reach the detection journal.
+// candidate, the joined call becomes the meeting the New Recording page
+// shows, Settings › Detection shows the native status, and the scans'
+// status and facts reach the detection journal.
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -74,6 +75,14 @@ protected:
         }
         return lines;
     }
+    // The details of the journal's lines of this kind, one a line.
+    std::string lines(const std::string& kind) const {
+        std::string result;
+        for (const nlohmann::json& line : journalled(kind)) {
+            result += kind + ": " + line.value("detail", "") + "\n";
+        }
+        return result;
+    }
     bool observed(const std::string& signal) const {
         for (const nlohmann::json& line : journalled("observation")) {
             if (line["evidence"].value("provider", "") == "zoom" && line["evidence"].value("signal", "") == signal) {
@@ -94,7 +103,7 @@ protected:
     static inline std::string launcherHome;
 };
 
-TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheMeetingTheSidebarShows) {
+TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheDetectedMeetingOfTheNewRecordingPage) {
     if (anotherRecorderRuns()) {
         GTEST_SKIP() << "another copy of the recorder runs for this user";
     }
@@ -103,16 +112,32 @@ TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheMeetingTheSidebarShows) {
 
     test::FakeMeetingWindow zoom(environment(), {"--title", "Zoom Meeting"});
     ASSERT_TRUE(zoom.ready());
-    ASSERT_TRUE(processEventsUntil([&] { return statusWas("Observing 1 application for meeting windows"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return statusWas("Observing 1 application for meeting windows"); }))
+        << lines("native_status") << lines("native_scan");
     ASSERT_TRUE(processEventsUntil([&] { return observed("candidate"); }));
-    screenshot("native-meeting-lobby.png");
 
     ASSERT_TRUE(zoom.send("joined"));
     ASSERT_TRUE(processEventsUntil([&] { return observed("joined"); }));
-    // Where the user meets it: the detected meeting in the main window.
-    EXPECT_TRUE(located("label", "Zoom Meeting", 30));
-    EXPECT_TRUE(located("label", "Native in-call leave and media/participant controls", 30));
-    screenshot("native-meeting-joined.png");
+    // The meeting window moves aside, as a person would keep it.
+    ASSERT_TRUE(zoom.send("size 420x360"));
+    const std::vector<std::string> meeting = waitForWindow("Zoom Meeting");
+    ASSERT_EQ(meeting.size(), 1u);
+    runTool("xdotool", {"windowmove", "--sync", meeting.front(), "840", "620"});
+
+    // Where the user meets it: the detected meeting on the New Recording
+    // page, and the native status in Settings › Detection.
+    ASSERT_TRUE(click("push button", "New Recording"));
+    ASSERT_TRUE(click("check box", "Meeting detection") || click("toggle button", "Meeting detection"));
+    EXPECT_TRUE(located("label", "Zoom Meeting", 30) || located("label", "Zoom \u00B7 Zoom Meeting", 5));
+    EXPECT_TRUE(located("label", "Native in-call leave and media/participant controls", 10));
+    screenshot("native-meeting-new-recording.png");
+    const std::vector<std::string> main = windowsNamed("New Recording");
+    ASSERT_EQ(main.size(), 1u);
+    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
+    ASSERT_EQ(waitForWindow("Settings").size(), 1u);
+    ASSERT_TRUE(click("page tab", "Detection"));
+    EXPECT_TRUE(located("label", "Observing 1 application for meeting windows", 30));
+    screenshot("native-meeting-detection-tab.png");
 
     bool scanned = false;
     for (const nlohmann::json& line : journalled("native_scan")) {
