@@ -360,7 +360,8 @@ void AccessibilityMeetingObserver::scan() {
     });
     const bool browser = std::any_of(known_.begin(), known_.end(),
                                      [](const auto& entry) { return entry.second.browserHosted(); });
-    armTimer(live ? joinedInterval : browser ? browserInterval : idleInterval);
+    armTimer(live ? joinedInterval : browser ? browserInterval
+                                             : idleInterval);
 }
 
 void AccessibilityMeetingObserver::scanApplication(const Application& application, Scan& scan) {

@@ -57,7 +57,7 @@ const std::vector<std::string>& AccessibilityWindowWalk::textRoles() {
 }
 
 const std::vector<std::string>& AccessibilityWindowWalk::containerRoles() {
-    static const std::vector<std::string> roles{"AXWindow",   "AXGroup",   "AXScrollArea", "AXSplitGroup",
+    static const std::vector<std::string> roles{"AXWindow", "AXGroup", "AXScrollArea", "AXSplitGroup",
                                                 "AXTabGroup", "AXToolbar", "AXWebArea"};
     return roles;
 }

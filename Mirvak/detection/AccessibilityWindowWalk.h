@@ -29,8 +29,8 @@ struct AccessibilityWindowWalk {
     static const std::vector<std::string>& controlRoles();   // AXButton, AXCheckBox, AXRadioButton, AXPopUpButton
     static const std::vector<std::string>& textRoles();      // AXStaticText, AXHeading
     static const std::vector<std::string>& containerRoles(); // whose children must be readable
-    static constexpr std::int64_t labelLimit = 240;     // characters of a label kept
-    static constexpr std::int64_t statusTextLimit = 239; // longest status text collected
+    static constexpr std::int64_t labelLimit = 240;          // characters of a label kept
+    static constexpr std::int64_t statusTextLimit = 239;     // longest status text collected
 
     // The raw value, or nothing. A failed read is recorded, except
     // `noValue` and `attributeUnsupported` of an attribute not required;

@@ -36,13 +36,15 @@ AccessibilityElement::Read value(AccessibilityValue held) {
     return AccessibilityElement::Read{axerror::success, std::move(held)};
 }
 
-bool hasState(AtspiAccessible* accessible, AtspiStateType state, bool& answered) {
+// Enabled and sensitive, from one read of the state set; nothing when the
+// set cannot be read.
+std::optional<bool> enabledAndSensitive(AtspiAccessible* accessible) {
     AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-    answered = states != nullptr;
     if (states == nullptr) {
-        return false;
+        return std::nullopt;
     }
-    const bool result = atspi_state_set_contains(states, state);
+    const bool result =
+        atspi_state_set_contains(states, ATSPI_STATE_ENABLED) && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
     g_object_unref(states);
     return result;
 }
@@ -134,13 +136,11 @@ AccessibilityElement::Read AtspiElement::attribute(std::string_view name) const 
         return text(atspi_accessible_get_accessible_id(accessible_, error.out()), error.error);
     }
     if (name == "AXEnabled") {
-        bool answered = false;
-        const bool enabled = hasState(accessible_, ATSPI_STATE_ENABLED, answered);
-        if (!answered) {
+        const std::optional<bool> enabled = enabledAndSensitive(accessible_);
+        if (!enabled) {
             return failed(axerror::noValue);
         }
-        const bool sensitive = hasState(accessible_, ATSPI_STATE_SENSITIVE, answered);
-        return value(enabled && sensitive);
+        return value(*enabled);
     }
     if (name == "AXValue") {
         if (AtspiText* textInterface = atspi_accessible_get_text_iface(accessible_)) {

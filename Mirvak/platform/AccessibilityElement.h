@@ -18,9 +18,9 @@ using AccessibilityElementRef = std::shared_ptr<const AccessibilityElement>;
 // stores in its diagnostics and journal lines, whatever the backend.
 namespace axerror {
 inline constexpr std::int32_t success = 0;
-inline constexpr std::int32_t failure = -25200;             // anything else
-inline constexpr std::int32_t invalidElement = -25202;      // unknown object or service
-inline constexpr std::int32_t cannotComplete = -25204;      // timeout, no reply
+inline constexpr std::int32_t failure = -25200;              // anything else
+inline constexpr std::int32_t invalidElement = -25202;       // unknown object or service
+inline constexpr std::int32_t cannotComplete = -25204;       // timeout, no reply
 inline constexpr std::int32_t attributeUnsupported = -25205; // missing interface
 inline constexpr std::int32_t noValue = -25212;
 } // namespace axerror

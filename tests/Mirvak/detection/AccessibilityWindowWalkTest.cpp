@@ -150,22 +150,16 @@ TEST(AccessibilityWindowWalk, ChildrenThatCannotBeReadOnARootAGroupAndAnImage) {
         std::vector<std::int32_t> codes;
         bool complete;
     } cases[] = {
-        {"root read times out", node("AXWindow", {{"AXChildren", error(axerror::cannotComplete)}}), 1,
-         {axerror::cannotComplete}, false},
+        {"root read times out", node("AXWindow", {{"AXChildren", error(axerror::cannotComplete)}}), 1, {axerror::cannotComplete}, false},
         {"root without children", node("AXWindow"), 1, {axerror::attributeUnsupported}, false},
         {"root children without value", node("AXWindow", {{"AXChildren", none()}}), 1, {axerror::noValue}, false},
-        {"root of another role still needs children", node("AXImage", {{"AXChildren", error(axerror::noValue)}}), 1,
-         {axerror::noValue}, false},
-        {"group without value", window({node("AXGroup", {{"AXChildren", error(axerror::noValue)}})}), 2,
-         {axerror::noValue}, false},
+        {"root of another role still needs children", node("AXImage", {{"AXChildren", error(axerror::noValue)}}), 1, {axerror::noValue}, false},
+        {"group without value", window({node("AXGroup", {{"AXChildren", error(axerror::noValue)}})}), 2, {axerror::noValue}, false},
         {"group with an empty list", window({node("AXGroup", {{"AXChildren", children({})}})}), 2, {}, true},
         {"image without value", window({node("AXImage", {{"AXChildren", error(axerror::noValue)}})}), 2, {}, true},
-        {"image whose read fails", window({node("AXImage", {{"AXChildren", error(axerror::invalidElement)}})}), 2,
-         {axerror::invalidElement}, false},
-        {"children of another type", window({node("AXGroup", {{"AXChildren", text("list")}})}), 2,
-         {axerror::failure}, false},
-        {"an element without a role", window({std::make_shared<Node>(7, std::map<std::string, Read>{})}), 2,
-         {axerror::noValue, axerror::attributeUnsupported}, false},
+        {"image whose read fails", window({node("AXImage", {{"AXChildren", error(axerror::invalidElement)}})}), 2, {axerror::invalidElement}, false},
+        {"children of another type", window({node("AXGroup", {{"AXChildren", text("list")}})}), 2, {axerror::failure}, false},
+        {"an element without a role", window({std::make_shared<Node>(7, std::map<std::string, Read>{})}), 2, {axerror::noValue, axerror::attributeUnsupported}, false},
         {"an empty role", window({node("  ")}), 2, {axerror::noValue}, false},
     };
     for (const auto& row : cases) {

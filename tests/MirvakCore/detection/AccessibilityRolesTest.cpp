@@ -17,16 +17,26 @@ TEST(AccessibilityRoles, OneTableServesTheWindowWalkAndTheChatReader) {
         std::string role;
         bool chat;
     } cases[] = {
-        {"push button", "AXButton", false},   {"toggle button", "AXButton", false},
-        {"check box", "AXCheckBox", false},   {"radio button", "AXRadioButton", false},
-        {"combo box", "AXPopUpButton", false}, {"label", "AXStaticText", false},
-        {"static", "AXStaticText", false},    {"heading", "AXHeading", false},
-        {"frame", "AXWindow", false},         {"dialog", "AXWindow", false},
-        {"filler", "AXGroup", true},          {"panel", "AXGroup", true},
-        {"scroll pane", "AXScrollArea", true}, {"split pane", "AXSplitGroup", false},
-        {"page tab list", "AXTabGroup", false}, {"tool bar", "AXToolbar", false},
-        {"document web", "AXWebArea", false}, {"list", "AXList", true},
-        {"image", "image", false},            {"Push Button", "Push Button", false},
+        {"push button", "AXButton", false},
+        {"toggle button", "AXButton", false},
+        {"check box", "AXCheckBox", false},
+        {"radio button", "AXRadioButton", false},
+        {"combo box", "AXPopUpButton", false},
+        {"label", "AXStaticText", false},
+        {"static", "AXStaticText", false},
+        {"heading", "AXHeading", false},
+        {"frame", "AXWindow", false},
+        {"dialog", "AXWindow", false},
+        {"filler", "AXGroup", true},
+        {"panel", "AXGroup", true},
+        {"scroll pane", "AXScrollArea", true},
+        {"split pane", "AXSplitGroup", false},
+        {"page tab list", "AXTabGroup", false},
+        {"tool bar", "AXToolbar", false},
+        {"document web", "AXWebArea", false},
+        {"list", "AXList", true},
+        {"image", "image", false},
+        {"Push Button", "Push Button", false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.atspi);
