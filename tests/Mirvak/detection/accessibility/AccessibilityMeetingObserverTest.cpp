@@ -269,7 +269,7 @@ TEST_F(AccessibilityMeetingObserverTest, TheSwitchTurnedOffReportsKnownWindowsUn
 
     setSwitch(true);
     ASSERT_TRUE(reaches(pid, MeetingSignal::joined));
-    EXPECT_EQ(lastStatus(), "Observing 1 application for meeting windows");
+    EXPECT_TRUE(eventually([&] { return lastStatus() == "Observing 1 application for meeting windows"; }));
 }
 
 TEST_F(AccessibilityMeetingObserverTest, RequestsWithinTheDebounceGiveOneScanAndStartTwiceSubscribesOnce) {

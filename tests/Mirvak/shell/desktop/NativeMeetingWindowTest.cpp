@@ -16,8 +16,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 namespace mirvak {
 namespace {
 
@@ -25,24 +23,19 @@ using test::processEventsUntil;
 
 class NativeMeetingWindowTest : public test::DesktopApplicationFixture {
 protected:
-    // The accessibility launcher the private bus starts keeps its switch in
-    // the settings of the home it inherits and its bus's socket in the
-    // runtime folder: folders of this test, so that turning it on reaches
-    // no other test and no other test's launcher takes the socket.
+    // The accessibility launcher the private bus starts puts its bus's
+    // socket in the runtime folder it inherits: a folder of this test, so
+    // that no other test's launcher takes the socket. (Its settings go to
+    // the test's home.)
     static void SetUpTestSuite() {
-        char folder[] = "/tmp/mirvak-a11y-home.XXXXXX";
+        char folder[] = "/tmp/mirvak-a11y-run.XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
-        launcherHome = folder;
-        const std::string runtime = launcherHome + "/run";
-        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-        ::setenv("HOME", folder, 1);
-        ::setenv("XDG_CONFIG_HOME", (launcherHome + "/.config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (launcherHome + "/.cache").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        runtimeFolder = folder;
+        ::setenv("XDG_RUNTIME_DIR", folder, 1);
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
-        std::filesystem::remove_all(launcherHome, ignored);
+        std::filesystem::remove_all(runtimeFolder, ignored);
     }
 
     void SetUp() override {
@@ -100,7 +93,7 @@ protected:
         return false;
     }
 
-    static inline std::string launcherHome;
+    static inline std::string runtimeFolder;
 };
 
 TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheDetectedMeetingOfTheNewRecordingPage) {
