@@ -6,6 +6,7 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AudioPossibleCallObserver.h"
 #include "Mirvak/detection/BrowserInboxObserver.h"
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
@@ -113,6 +114,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
             services.makePossibleCallObserver = [](PossibleCallObserver::SampleCallback receive) {
                 return std::make_shared<AudioPossibleCallObserver>(std::make_shared<PulseAudioProcessObjects>(),
                                                                    std::move(receive));
+            };
+            services.makeNativeObserver = [](NativeMeetingObserver::Callbacks callbacks) {
+                return AccessibilityMeetingObserver::make(std::move(callbacks));
             };
             services.makeBrowserObserver = [](DetectionInbox inbox, BrowserEvidenceObserver::Callbacks callbacks) {
                 return BrowserInboxObserver::make(

@@ -61,6 +61,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"character.book.closed", "accessories-dictionary"},
     {"quote.opening", "format-justify-left"},
     {"chart.bar.xaxis", "power-profile-balanced-symbolic"},
+    {"arrow.left.arrow.right", "object-flip-horizontal-symbolic"},
+    {"speaker.slash", "audio-volume-muted-symbolic"},
     {"arrow.down.circle", "software-update-available"},
     {"chevron.right", "go-next"},
     {"checkmark", "object-select"},
