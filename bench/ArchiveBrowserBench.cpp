@@ -569,7 +569,7 @@ void BM_DescriptionsInFlightWhileATableScrolls(benchmark::State& state) {
     int visible = 0;
     ArchiveTableView table;
     ArchivePresentationContext context;
-    context.entries = store.entries();
+    context.entries = sharedArchiveEntries(store.sharedEntries());
     context.revision = 1;
     context.describe = [&](const ArchiveEntry& entry, std::int64_t revision, std::function<void(std::string)> done) {
         most = std::max(most, ++inFlight);

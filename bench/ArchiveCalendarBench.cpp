@@ -146,7 +146,7 @@ void monthSteps(benchmark::State& state, bool repaint) {
     bindings.selectedDate = shownMonth();
     bindings.calendarPeriod = ArchiveCalendarPeriod::month;
     ArchivePresentationContext context;
-    context.entries = spreadOverAYear();
+    context.entries = sharedArchiveEntries(spreadOverAYear());
     context.bindings = &bindings;
     ArchiveCalendarView view(nullptr, [] { return calendar(); }, [] { return shownMonth(); });
     view.resize(1300, 860);

@@ -16,11 +16,12 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
                                                const ArchiveWorkspaceFilter& filter, bool meaningSearchActive) {
     ArchiveBrowserLists lists;
     lists.meaningSearchActive = meaningSearchActive;
-    // One walk over the rows, copying only those listed.
+    // One walk over the rows, sharing those listed.
     const ArchiveFilter archiveFilter = store.archiveFilter();
     const std::string text = meaningSearchActive ? std::string() : text::trimmed(store.search());
     const std::string queryKey = archiveSearchKey(text);
-    const std::vector<ArchiveEntry>& entries = store.entries();
+    const std::shared_ptr<const std::vector<ArchiveEntry>>& listing = store.sharedEntries();
+    const std::vector<ArchiveEntry>& entries = *listing;
     // Sized once for the whole library so that neither the id set rehashes
     // nor the listed rows move while the walk grows them.
     lists.visibleMeetingIDs.reserve(entries.size());
@@ -39,7 +40,7 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
         }
         lists.visibleMeetingIDs.insert(entry.id());
         if (RecorderStore::matchesSearchText(entry, queryKey, !text.empty())) {
-            lists.visibleEntries.push_back(entry);
+            lists.visibleEntries.emplace_back(listing, &entry);
         }
     }
     for (const TranscriptSearchHit& hit : store.searchHits()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/archive/ArchiveViewMode.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 #include "Mirvak/recorder/ArchiveSection.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
@@ -27,7 +27,8 @@ struct ArchiveBrowserLists {
     // organisation filter; the search text does not narrow them.
     std::unordered_set<std::string> visibleMeetingIDs;
     // What the presentation lists: in exact mode also narrowed by the text.
-    std::vector<ArchiveEntry> visibleEntries;
+    // The rows are the recorder's own, shared rather than copied.
+    SharedArchiveEntries visibleEntries;
     std::vector<TranscriptSearchHit> transcriptMatches;
     SavedNoteSearchResults savedNoteMatches;
 };

@@ -127,7 +127,7 @@ void ArchiveCalendarView::update(const ArchivePresentationContext& context) {
     if (!context_.bindings) {
         context_.bindings = &ownBindings_;
     }
-    entries_ = std::make_shared<const std::vector<ArchiveEntry>>(context_.entries);
+    entries_ = std::make_shared<const std::vector<ArchiveEntry>>(copiedArchiveEntries(context_.entries));
     redraw();
 }
 
