@@ -384,8 +384,8 @@ void BM_FilterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same changes through the browser itself, in each mode that lists rows
-// (timeline, grid, table): the lists and the presentation's update, until
+// The same changes through the browser itself, in each mode (calendar,
+// timeline, grid, table): the lists and the presentation's update, until
 // the browser is ready to paint again (no tags in this library's workspace,
 // so the tag filter lists nothing; p50 and p95 reported).
 void BM_FilterChangeInTheBrowser(benchmark::State& state) {
@@ -416,6 +416,7 @@ void BM_FilterChangeInTheBrowser(benchmark::State& state) {
     reportPercentiles(state, std::move(milliseconds));
 }
 BENCHMARK(BM_FilterChangeInTheBrowser)
+    ->Arg(static_cast<int>(ArchiveViewMode::calendar))
     ->Arg(static_cast<int>(ArchiveViewMode::timeline))
     ->Arg(static_cast<int>(ArchiveViewMode::grid))
     ->Arg(static_cast<int>(ArchiveViewMode::table))
