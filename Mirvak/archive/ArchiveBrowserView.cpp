@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveFiltersPopover.h"
 #include "Mirvak/archive/ArchiveOrganizationSheets.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
@@ -9,6 +9,10 @@
 #include "Mirvak/catalog/CollectionMembershipView.h"
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/search-views/SavedNoteSearchResultsView.h"
+#include "Mirvak/search-views/SemanticIndexStatusView.h"
+#include "Mirvak/search-views/SemanticSearchModePicker.h"
+#include "Mirvak/search-views/SemanticSearchResultsView.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -93,9 +97,11 @@ ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceReg
     contentLayout_->addWidget(emptyState_);
     column->addWidget(contentHost_, 1);
     buildMatches(column);
+    buildSavedNoteMatches(column);
 
     connect(&store_, &RecorderStore::changed, this, &ArchiveBrowserView::scheduleRefresh);
     connect(workspace_, &ArchiveWorkspaceModel::changed, this, &ArchiveBrowserView::scheduleRefresh);
+    connect(&store_.semanticSearch(), &SemanticSearchModel::modeChanged, this, &ArchiveBrowserView::scheduleRefresh);
     refresh();
     workspace_->load();
 }
@@ -168,6 +174,8 @@ void ArchiveBrowserView::buildFilterRows(QVBoxLayout* column) {
     auto* search = new QHBoxLayout(searchRow);
     search->setContentsMargins(20, 0, 20, 16);
     search->setSpacing(12);
+    searchMode_ = new SemanticSearchModePicker(store_.semanticSearch(), searchRow);
+    search->addWidget(searchMode_);
     filters_ = new QPushButton(SymbolIcon::icon("line.3.horizontal.decrease.circle"), "Filters", searchRow);
     filters_->setObjectName("filtersButton");
     connect(filters_, &QPushButton::clicked, this, &ArchiveBrowserView::showFiltersPopover);
@@ -243,6 +251,10 @@ void ArchiveBrowserView::buildProblems(QVBoxLayout* column) {
     row->addWidget(retry_, 0, Qt::AlignVCenter);
     column->addWidget(problemRow_);
 
+    indexStatus_ = new SemanticIndexStatusView(store_.semanticSearch(), this);
+    indexStatus_->hide();
+    column->addWidget(indexStatus_);
+
     catalogProblem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     catalogProblem_->setObjectName("catalogProblem");
     catalogProblem_->setWrapping(true);
@@ -284,6 +296,19 @@ void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
     column->addWidget(matches_);
 }
 
+void ArchiveBrowserView::buildSavedNoteMatches(QVBoxLayout* column) {
+    savedNotes_ = new QWidget(this);
+    savedNotes_->setObjectName("savedNoteMatchesSection");
+    auto* section = new QVBoxLayout(savedNotes_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(0);
+    section->addWidget(divider(savedNotes_));
+    savedNoteResults_ = new SavedNoteSearchResultsView(
+        [this](const SavedNoteSearchHit& hit) { store_.openSavedNote(hit); }, savedNotes_);
+    section->addWidget(savedNoteResults_);
+    column->addWidget(savedNotes_);
+}
+
 QAbstractButton* ArchiveBrowserView::modeButton(ArchiveViewMode mode) const {
     return modes_->button(static_cast<int>(mode));
 }
@@ -305,7 +330,7 @@ void ArchiveBrowserView::scheduleRefresh() {
 }
 
 void ArchiveBrowserView::refresh() {
-    const bool meaning = store_.semanticSearch().isMeaningSearchActive(store_.search());
+    const bool meaning = store_.semanticSearch().usesMeaningSearch(store_.search());
     lists_ = ArchiveBrowserRules::lists(store_, workspace_->document(), workspace_->filter(), meaning);
     const ArchiveSection& section = store_.archiveSection();
     const bool inCollection = section.kind == ArchiveSection::Kind::collection;
@@ -333,9 +358,14 @@ void ArchiveBrowserView::refresh() {
     retry_->setEnabled(!workspace_->isSaving());
     catalogProblem_->setVisible(store_.catalogProblem().has_value());
     catalogProblem_->setText(QString::fromStdString(store_.catalogProblem().value_or("")));
+    // Every meeting of the archive, not only the section's: the index
+    // covers the library.
+    indexStatus_->setArchive(store_.entries(), store_.archiveRevision());
+    indexStatus_->setVisible(store_.semanticSearch().mode() == ArchiveSearchMode::meaning);
 
     updateContent();
     updateMatches();
+    updateSavedNoteMatches();
     updateHeaderDirection();
 }
 
@@ -363,12 +393,28 @@ void ArchiveBrowserView::updateContent() {
     content_ = ArchiveBrowserRules::content(lists_.meaningSearchActive, lists_.visibleEntries.empty(),
                                             store_.archiveSection(), sectionEmpty, mode, store_.entries().empty());
     using Content = ArchiveBrowserRules::Content;
-    const bool presenting = content_ == Content::presentation || content_ == Content::meaningResults;
-    if (presenting) {
-        // The meaning results have a view of their own (not built here); the
-        // visible rows are listed meanwhile. The presentation is told only
-        // when its rows or their texts changed: the same rows of the same
-        // listing are the same pointers.
+    if (content_ == Content::meaningResults) {
+        if (!meaningResults_) {
+            meaningResults_ = new SemanticSearchResultsView(
+                store_.semanticSearch(), [this](const SemanticSearchResult& result) { store_.openSemanticResult(result); },
+                [this] { store_.semanticSearch().setMode(ArchiveSearchMode::exact); }, contentHost_);
+            contentLayout_->addWidget(meaningResults_, 1);
+        }
+        // The results view keeps its scope by value.
+        meaningResults_->setInputs(store_.search(), copiedArchiveEntries(lists_.visibleEntries));
+        meaningResults_->show();
+        if (presentation_) {
+            presentation_->hide();
+        }
+        emptyState_->hide();
+        return;
+    }
+    if (meaningResults_) {
+        meaningResults_->hide();
+    }
+    if (content_ == Content::presentation) {
+        // The presentation is told only when its rows or their texts
+        // changed: the same rows of the same listing are the same pointers.
         const bool sameRows = std::equal(
             presented_.begin(), presented_.end(), lists_.visibleEntries.begin(), lists_.visibleEntries.end(),
             [](const SharedArchiveEntry& shown, const SharedArchiveEntry& row) { return shown.get() == row.get(); });
@@ -431,6 +477,16 @@ void ArchiveBrowserView::updateMatches() {
                                              QString::fromStdString(hit.text) + "\n" + caption,
                                          matchList_);
         item->setData(Qt::AccessibleTextRole, QString::fromStdString(hit.title) + ", " + caption);
+    }
+}
+
+void ArchiveBrowserView::updateSavedNoteMatches() {
+    // Shown for any text to search, also without hits: the panel has its
+    // own busy and empty states.
+    const bool shows = !lists_.meaningSearchActive && !text::trimmed(store_.search()).empty();
+    savedNotes_->setVisible(shows);
+    if (shows) {
+        savedNoteResults_->setResults(lists_.savedNoteMatches, store_.isSearchingSavedNotes());
     }
 }
 
