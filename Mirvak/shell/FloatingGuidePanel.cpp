@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 #include <xcb/xcb.h>
 
@@ -244,12 +245,52 @@ void FloatingGuidePanel::hide() {
     contentKind_.reset();
 }
 
+namespace {
+
+// Keeps the X server's answers for one round of rules.
+class AnswerRound {
+public:
+    template <class... Answers>
+    AnswerRound(bool& answering, Answers&... answers) : answering_(answering) {
+        answering_ = true;
+        clear_ = [&answers...] { (answers.reset(), ...); };
+        clear_();
+    }
+    ~AnswerRound() {
+        answering_ = false;
+        clear_();
+    }
+    AnswerRound(const AnswerRound&) = delete;
+    AnswerRound& operator=(const AnswerRound&) = delete;
+
+private:
+    bool& answering_;
+    std::function<void()> clear_;
+};
+
+} // namespace
+
+std::optional<DesktopWindowStack::Frontmost> FloatingGuidePanel::frontmost() {
+    if (!desktop_) {
+        return std::nullopt;
+    }
+    if (answering_ && frontmostAnswer_) {
+        return *frontmostAnswer_;
+    }
+    std::optional<DesktopWindowStack::Frontmost> front = desktop_->frontmost();
+    if (answering_) {
+        frontmostAnswer_ = front;
+    }
+    return front;
+}
+
 void FloatingGuidePanel::tick() {
     if (!active_) {
         return;
     }
+    const AnswerRound round(answering_, frontmostAnswer_, companionAnswer_);
     if (desktop_ && companion_ && !userPositioned_ && !positioning_) {
-        const auto front = desktop_->frontmost();
+        const auto front = frontmost();
         if (front && ApplicationIdentity::bundleIDForWindowClass(front->windowClass) == *companion_) {
             reposition(false);
         }
@@ -263,6 +304,7 @@ void FloatingGuidePanel::activated() {
     if (!active_) {
         return;
     }
+    const AnswerRound round(answering_, frontmostAnswer_, companionAnswer_);
     if (!userPositioned_) {
         reposition(false);
     }
@@ -287,11 +329,15 @@ std::optional<QRectF> FloatingGuidePanel::companionWindowFrame() {
     if (!desktop_ || !companion_) {
         return std::nullopt;
     }
-    const std::optional<FrameRect> frame = desktop_->companionFrame(*companion_);
-    if (!frame) {
-        return std::nullopt;
+    if (answering_ && companionAnswer_) {
+        return *companionAnswer_;
     }
-    return fromPixels(*frame);
+    const std::optional<FrameRect> frame = desktop_->companionFrame(*companion_);
+    const std::optional<QRectF> result = frame ? std::optional<QRectF>(fromPixels(*frame)) : std::nullopt;
+    if (answering_) {
+        companionAnswer_ = result;
+    }
+    return result;
 }
 
 std::optional<QRectF> FloatingGuidePanel::anchor() {
@@ -444,7 +490,7 @@ void FloatingGuidePanel::updateVisibility() {
     }
     bool shows = true;
     if (desktop_ && desktop_->connected()) {
-        const auto front = desktop_->frontmost();
+        const auto front = frontmost();
         if (!front) {
             shows = false;
         } else if (front->processID == ::getpid()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/onboarding/PermissionGuidePanel.h"
+#include "Mirvak/platform/DesktopWindowStack.h"
 #include "Mirvak/shell/PermissionGuideGeometry.h"
 #include "Mirvak/ui/Theme.h"
 
@@ -22,7 +23,6 @@ class QWidget;
 namespace mirvak {
 
 class ActiveWindowWatcher;
-class DesktopWindowStack;
 class PermissionCompanionView;
 class RecorderStore;
 
@@ -88,6 +88,8 @@ private:
     void windowClosed();
     void showWindow();
     std::optional<QRectF> anchor();
+    // The frontmost application, read once per tick or activation.
+    std::optional<DesktopWindowStack::Frontmost> frontmost();
     static std::vector<PermissionGuideGeometry::Screen> screens(std::size_t* primary);
 
     std::function<RecorderStore*()> store_;
@@ -113,6 +115,11 @@ private:
     bool handoff_ = false;
     std::int64_t animationGeneration_ = 0;
     std::optional<QRect> target_;
+    // What the X server answered during the current tick or activation:
+    // one question of each kind per round, however many rules ask.
+    bool answering_ = false;
+    std::optional<std::optional<DesktopWindowStack::Frontmost>> frontmostAnswer_;
+    std::optional<std::optional<QRectF>> companionAnswer_;
 };
 
 } // namespace mirvak
