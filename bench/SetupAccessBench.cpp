@@ -15,6 +15,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "Mirvak/platform/AccessibilityBusStatus.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -116,8 +117,11 @@ Measurement refreshOnce(OnboardingCoordinator& coordinator) {
     return result;
 }
 
-std::unique_ptr<OnboardingCoordinator> makeCoordinator(QDBusConnection bus) {
-    auto permissions = std::make_shared<SystemSetupPermissions>(bus, SystemSetupPermissions::Options());
+// `address` is the bus's D-Bus address; empty for this process's session bus.
+std::unique_ptr<OnboardingCoordinator> makeCoordinator(QDBusConnection bus, const std::string& address = {}) {
+    SystemSetupPermissions::Options options;
+    options.accessibility = [address] { return AccessibilityBusStatus::enabled(address); };
+    auto permissions = std::make_shared<SystemSetupPermissions>(bus, std::move(options));
     OnboardingConfiguration configuration;
     configuration.transcription = false;
     return std::make_unique<OnboardingCoordinator>(
@@ -155,7 +159,7 @@ void HungAccessibilityBus(benchmark::State& state) {
     if (!service.registerService("org.a11y.Bus") || !service.registerObject("/org/a11y/bus", launcher, QDBusConnection::ExportAdaptors)) {
         state.SkipWithError("the private bus refused the launcher's name");
     }
-    auto coordinator = makeCoordinator(bus.connect("application"));
+    auto coordinator = makeCoordinator(bus.connect("application"), bus.address());
     std::vector<Measurement> measured;
     for (auto _ : state) {
         measured.push_back(refreshOnce(*coordinator));

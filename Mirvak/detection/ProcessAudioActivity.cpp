@@ -18,12 +18,24 @@ std::string lowered(std::string text) {
 
 std::shared_ptr<ProcessAudioActivity> ProcessAudioActivity::make(std::shared_ptr<SerialExecutor> queue,
                                                                  std::shared_ptr<AudioProcessObjects> objects) {
-    return std::shared_ptr<ProcessAudioActivity>(new ProcessAudioActivity(std::move(queue), std::move(objects)));
+    Post post = [weakQueue = std::weak_ptr<SerialExecutor>(queue)](std::function<void()> task) {
+        const std::shared_ptr<SerialExecutor> alive = weakQueue.lock();
+        if (!alive) {
+            return false;
+        }
+        alive->submit(std::move(task));
+        return true;
+    };
+    return make(std::move(post), std::move(objects));
 }
 
-ProcessAudioActivity::ProcessAudioActivity(std::shared_ptr<SerialExecutor> queue,
-                                           std::shared_ptr<AudioProcessObjects> objects)
-    : queue_(std::move(queue)), objects_(std::move(objects)) {}
+std::shared_ptr<ProcessAudioActivity> ProcessAudioActivity::make(Post post,
+                                                                 std::shared_ptr<AudioProcessObjects> objects) {
+    return std::shared_ptr<ProcessAudioActivity>(new ProcessAudioActivity(std::move(post), std::move(objects)));
+}
+
+ProcessAudioActivity::ProcessAudioActivity(Post post, std::shared_ptr<AudioProcessObjects> objects)
+    : post_(std::move(post)), objects_(std::move(objects)) {}
 
 ProcessAudioActivity::~ProcessAudioActivity() {
     if (listening_) {
@@ -83,16 +95,11 @@ std::map<std::int32_t, ProcessAudioActivity::Activity> ProcessAudioActivity::fol
     return states;
 }
 
-void ProcessAudioActivity::onQueue(const std::weak_ptr<SerialExecutor>& weakQueue,
-                                   std::weak_ptr<ProcessAudioActivity> weak, std::uint64_t generation,
-                                   std::function<void(ProcessAudioActivity&)> work) {
+void ProcessAudioActivity::onQueue(const Post& post, std::weak_ptr<ProcessAudioActivity> weak,
+                                   std::uint64_t generation, std::function<void(ProcessAudioActivity&)> work) {
     // Nothing of the object is touched here, on the server's thread: the
     // queue takes it from there.
-    const std::shared_ptr<SerialExecutor> queue = weakQueue.lock();
-    if (!queue) {
-        return;
-    }
-    queue->submit([weak = std::move(weak), generation, work = std::move(work)] {
+    post([weak = std::move(weak), generation, work = std::move(work)] {
         if (auto self = weak.lock(); self && self->listening_ && self->generation_ == generation) {
             work(*self);
         }
@@ -114,23 +121,23 @@ void ProcessAudioActivity::watch(const std::map<std::int32_t, std::string>& proc
         // notice on, holding this object weakly.
         std::weak_ptr<ProcessAudioActivity> weak = weak_from_this();
         AudioProcessObjects::Listeners listeners;
-        listeners.listChanged = [queue = queue_, weak, generation] {
-            onQueue(queue, weak, generation, [](ProcessAudioActivity& activity) {
+        listeners.listChanged = [post = post_, weak, generation] {
+            onQueue(post, weak, generation, [](ProcessAudioActivity& activity) {
                 if (activity.refresh() && activity.changed) {
                     activity.changed();
                 }
             });
         };
-        listeners.stateChanged = [queue = queue_, weak, generation](std::int32_t processID) {
-            onQueue(queue, weak, generation, [processID](ProcessAudioActivity& activity) {
+        listeners.stateChanged = [post = post_, weak, generation](std::int32_t processID) {
+            onQueue(post, weak, generation, [processID](ProcessAudioActivity& activity) {
                 activity.readActivity(processID);
                 if (activity.changed) {
                     activity.changed();
                 }
             });
         };
-        listeners.lost = [queue = queue_, weak, generation] {
-            onQueue(queue, weak, generation, [](ProcessAudioActivity& activity) {
+        listeners.lost = [post = post_, weak, generation] {
+            onQueue(post, weak, generation, [](ProcessAudioActivity& activity) {
                 activity.listening_ = false;
                 bool had = false;
                 {

@@ -36,6 +36,8 @@ namespace mirvak {
 // holds it weakly. It holds the queue weakly too: the owner keeps the
 // queue alive for as long as it follows processes (so that the last
 // reference to the queue is never dropped on the queue's own thread).
+// An owner whose queue is no `SerialExecutor` (a thread running a GLib
+// main context) hands in its own `Post`.
 class ProcessAudioActivity : public std::enable_shared_from_this<ProcessAudioActivity> {
 public:
     // Each a Boolean that may be absent: nothing counted was read.
@@ -46,8 +48,13 @@ public:
         bool operator==(const Activity&) const = default;
     };
 
+    // Runs a task later on the owner's queue; false when the queue is gone
+    // (the task is then dropped). Called from the server's thread.
+    using Post = std::function<bool(std::function<void()> task)>;
+
     static std::shared_ptr<ProcessAudioActivity> make(std::shared_ptr<SerialExecutor> queue,
                                                       std::shared_ptr<AudioProcessObjects> objects);
+    static std::shared_ptr<ProcessAudioActivity> make(Post post, std::shared_ptr<AudioProcessObjects> objects);
     ~ProcessAudioActivity();
     ProcessAudioActivity(const ProcessAudioActivity&) = delete;
     ProcessAudioActivity& operator=(const ProcessAudioActivity&) = delete;
@@ -75,18 +82,18 @@ private:
         Activity activity;
     };
 
-    ProcessAudioActivity(std::shared_ptr<SerialExecutor> queue, std::shared_ptr<AudioProcessObjects> objects);
+    ProcessAudioActivity(Post post, std::shared_ptr<AudioProcessObjects> objects);
 
     // Rebuilds the map; whether a followed process's state moved.
     bool refresh();
     void readActivity(std::int32_t processID);
     // Hands a notice of the server to the queue, unless watching ended
     // since it was sent.
-    static void onQueue(const std::weak_ptr<SerialExecutor>& queue, std::weak_ptr<ProcessAudioActivity> weak,
+    static void onQueue(const Post& post, std::weak_ptr<ProcessAudioActivity> weak,
                         std::uint64_t generation, std::function<void(ProcessAudioActivity&)> work);
     std::map<std::int32_t, Activity> followedStates() const;
 
-    std::weak_ptr<SerialExecutor> queue_;
+    Post post_;
     std::shared_ptr<AudioProcessObjects> objects_;
     std::map<std::int32_t, std::string> watched_;
     bool listening_ = false;

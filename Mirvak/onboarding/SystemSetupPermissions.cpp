@@ -1,5 +1,6 @@
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 
+#include "Mirvak/platform/AccessibilityBusStatus.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,9 @@ SystemSetupPermissions::SystemSetupPermissions(QDBusConnection sessionBus, Optio
     }
     if (!options_.openPanel) {
         options_.openPanel = &DesktopSettings::open;
+    }
+    if (!options_.accessibility) {
+        options_.accessibility = [] { return AccessibilityBusStatus::enabled(); };
     }
 }
 
@@ -163,32 +167,9 @@ void SystemSetupPermissions::refreshAccessibility(std::function<void()> done) {
         });
         return;
     }
-    // The launcher must answer first: an IsEnabled left behind by a
-    // launcher that is gone means nothing.
-    auto* address = new QDBusPendingCallWatcher(
-        bus_.asyncCall(QDBusMessage::createMethodCall(a11yService, a11yPath, a11yService, "GetAddress"), a11yTimeout),
-        this);
-    connect(address, &QDBusPendingCallWatcher::finished, this, [this, done](QDBusPendingCallWatcher* answered) {
-        answered->deleteLater();
-        if (answered->isError()) {
-            accessibilityTrusted_ = false;
-            done();
-            return;
-        }
-        QDBusMessage get = QDBusMessage::createMethodCall(a11yService, a11yPath, propertiesInterface, "Get");
-        get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-        auto* status = new QDBusPendingCallWatcher(bus_.asyncCall(get, a11yTimeout), this);
-        connect(status, &QDBusPendingCallWatcher::finished, this, [this, done](QDBusPendingCallWatcher* read) {
-            read->deleteLater();
-            const QDBusMessage reply = read->reply();
-            bool enabled = false;
-            if (!read->isError() && !reply.arguments().isEmpty()) {
-                const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
-                enabled = value.typeId() == QMetaType::Bool && value.toBool();
-            }
-            accessibilityTrusted_ = enabled;
-            done();
-        });
+    offThread<bool>(options_.accessibility, [this, done = std::move(done)](bool enabled) {
+        accessibilityTrusted_ = enabled;
+        done();
     });
 }
 

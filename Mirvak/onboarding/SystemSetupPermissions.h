@@ -23,8 +23,9 @@ namespace mirvak {
 // - screen: an X display (or XWayland) with Composite, asked of a fresh
 //   child of the application (`--check-screen-permission`, two seconds at
 //   most) and in this process when the child gives no answer;
-// - accessibility: the accessibility bus's launcher answers
-//   (`org.a11y.Bus.GetAddress`) and `org.a11y.Status.IsEnabled` is true;
+// - accessibility: AccessibilityBusStatus (the accessibility bus's
+//   launcher answers and `org.a11y.Status.IsEnabled` is true), measured on
+//   a thread of its own;
 // - microphone: authorised (3) when the sound server answers, denied (2)
 //   otherwise; the server's non-monitor sources are the microphones;
 // - the proof that windows can be listed (ScreenSourceProbe).
@@ -59,6 +60,10 @@ public:
         std::function<DesktopAccess()> soundServer;
         // Opens a settings panel; DesktopSettings::open by default.
         std::function<bool(DesktopSettings::Panel)> openPanel;
+        // Measures the accessibility switch; AccessibilityBusStatus over
+        // this process's session bus by default (a checker on another bus
+        // names it here). Runs off the GUI thread.
+        std::function<bool()> accessibility;
     };
 
     // `sessionBus` carries the accessibility bus's launcher (`org.a11y.Bus`).

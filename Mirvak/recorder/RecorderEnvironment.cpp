@@ -6,6 +6,7 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AudioPossibleCallObserver.h"
 #include "Mirvak/detection/BrowserInboxObserver.h"
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
@@ -114,6 +115,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
                 return std::make_shared<AudioPossibleCallObserver>(std::make_shared<PulseAudioProcessObjects>(),
                                                                    std::move(receive));
             };
+            services.makeNativeObserver = [](NativeMeetingObserver::Callbacks callbacks) {
+                return AccessibilityMeetingObserver::make(std::move(callbacks));
+            };
             services.makeBrowserObserver = [](DetectionInbox inbox, BrowserEvidenceObserver::Callbacks callbacks) {
                 return BrowserInboxObserver::make(
                     std::make_shared<BrowserInboxObserver::FolderInbox>(std::move(inbox)), std::move(callbacks));
@@ -176,8 +180,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeSemanticSearch) {
-        result.makeSemanticSearch = [](const std::filesystem::path&) {
-            return std::make_shared<SemanticSearchModel>();
+        // The library's own engine, over the application's settings.
+        result.makeSemanticSearch = [defaults = result.defaults](const std::filesystem::path& root) {
+            return std::make_shared<SemanticSearchModel>(root, nullptr, defaults);
         };
     }
     if (!result.makeExplore) {

@@ -8,7 +8,7 @@
 #include "Mirvak/detection/DetectionTargetChanged.h"
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/recorder/CaptureWindowList.h"
+#include "Mirvak/platform/CaptureWindowList.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/archive/library/DetectionMetadata.h"
 #include "MirvakCore/detection/DetectionInputError.h"

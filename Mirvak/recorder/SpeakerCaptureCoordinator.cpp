@@ -1,6 +1,6 @@
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 
-#include "Mirvak/recorder/CaptureWindowList.h"
+#include "Mirvak/platform/CaptureWindowList.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/DetectionWindowMatcher.h"
 #include "MirvakCore/detection/SpeakerLeaseStore.h"

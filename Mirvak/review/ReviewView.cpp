@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
+#include "Mirvak/meeting/MeetingInsightsView.h"
+
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
@@ -1556,6 +1558,9 @@ void ReviewView::setTheme(const Theme& theme) {
     }
     if (chapterStrip_) {
         chapterStrip_->setTheme(theme);
+    }
+    if (auto* insights = qobject_cast<MeetingInsightsView*>(row(ReviewColumnRow::insights))) {
+        insights->setTheme(theme);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
+#include "Mirvak/meeting/MeetingInsightsService.h"
+#include "Mirvak/meeting/MeetingInsightsView.h"
 #include "Mirvak/meeting/MeetingRenameView.h"
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
@@ -106,6 +108,26 @@ QWidget* actionItemsSection(RecorderStore& store, ReviewView& review, QWidget* p
     return view;
 }
 
+// The review's "Insights" section over the application's insights service,
+// following the meeting and the transcripts the review loaded; its
+// monologue plays through the review.
+QWidget* insightsSection(const std::shared_ptr<MeetingInsightsService>& service, ReviewView& review,
+                         QWidget* parent) {
+    QPointer<ReviewView> self(&review);
+    auto* view = new MeetingInsightsView(
+        review.theme(), review.inputs().entry.meeting, review.documents().transcripts, MeetingInsightsView::of(service),
+        [self](double offset) {
+            if (self) {
+                self->playInsight(offset);
+            }
+        },
+        parent);
+    QObject::connect(&review, &ReviewView::changed, view, [view, &review] {
+        view->setInputs(review.inputs().entry.meeting, review.documents().transcripts);
+    });
+    return view;
+}
+
 } // namespace
 
 ReviewView::Slots MainWindowSlots::reviewSections() {
@@ -171,9 +193,16 @@ MainWindowSlots MainWindowSlots::completed() const {
             return plainPage(MainWindowMode::sectionTitle(section, names), parent);
         };
     }
+    if (!screens.insights) {
+        screens.insights = std::make_shared<MeetingInsightsService>();
+    }
     if (!screens.review) {
-        screens.review = [](RecorderStore& store, const ArchiveEntry& entry, QWidget* parent) -> QWidget* {
+        screens.review = [insights = screens.insights](RecorderStore& store, const ArchiveEntry& entry,
+                                                       QWidget* parent) -> QWidget* {
             ReviewView::Slots pieces = reviewSections();
+            pieces.insights = [insights](ReviewView& review, QWidget* column) {
+                return insightsSection(insights, review, column);
+            };
             pieces.actionItems = [&store](ReviewView& review, QWidget* column) {
                 return actionItemsSection(store, review, column);
             };

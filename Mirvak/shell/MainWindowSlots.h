@@ -17,6 +17,7 @@ class RecorderStore;
 struct ArchiveEntry;
 class PossibleCallSource;
 class ArchiveWorkspaceRegistry;
+class MeetingInsightsService;
 
 // Where the neighbouring screens plug into the main window: one factory per
 // slot. A slot whose screen is not built yet shows a plain page titled with
@@ -40,6 +41,9 @@ struct MainWindowSlots {
     // The archive browser's presentation of each view mode and the previews'
     // loader they share (made here when absent, so the application owns one).
     ArchivePresentations archivePresentations;
+    // The speaking statistics every review's "Insights" section asks for,
+    // with their cache (made here when absent, so the application owns one).
+    std::shared_ptr<MeetingInsightsService> insights;
 
     // Every empty slot filled with its plain page.
     MainWindowSlots completed() const;

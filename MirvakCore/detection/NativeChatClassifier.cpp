@@ -1,5 +1,7 @@
 #include "MirvakCore/detection/NativeChatClassifier.h"
 
+#include "MirvakCore/detection/AccessibilityRoles.h"
+
 #include "MirvakCore/detection/DetectionText.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -91,22 +93,11 @@ const std::set<std::string, std::less<>>& NativeChatClassifier::containerRoles()
 }
 
 std::optional<std::string> NativeChatClassifier::containerRole(std::string_view atspiRoleName) {
-    static const std::map<std::string, std::string, std::less<>> roles{
-        {"list", "AXList"},
-        {"list box", "AXList"},
-        {"table", "AXTable"},
-        {"tree table", "AXTable"},
-        {"tree", "AXOutline"},
-        {"scroll pane", "AXScrollArea"},
-        {"panel", "AXGroup"},
-        {"grouping", "AXGroup"},
-        {"section", "AXGroup"},
-    };
-    const auto found = roles.find(atspiRoleName);
-    if (found == roles.end()) {
+    std::string role = AccessibilityRoles::axRole(atspiRoleName);
+    if (!containerRoles().contains(role)) {
         return std::nullopt;
     }
-    return found->second;
+    return role;
 }
 
 bool NativeChatClassifier::isChatContainer(std::string_view role, std::string_view identifier,

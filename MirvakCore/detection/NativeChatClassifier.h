@@ -19,10 +19,11 @@ struct NativeChatClassifier {
     // "AXOutline", "AXScrollArea", "AXGroup".
     static const std::set<std::string, std::less<>>& containerRoles();
 
-    // The container role an AT-SPI role name stands for: "list" and
+    // The container role an AT-SPI role name stands for
+    // (AccessibilityRoles) when it is one of `containerRoles`: "list" and
     // "list box" a list, "table" and "tree table" a table, "tree" an
-    // outline, "scroll pane" a scroll area, "panel", "grouping" and
-    // "section" a group; nothing for any other role.
+    // outline, "scroll pane" a scroll area, "panel", "filler", "grouping"
+    // and "section" a group; nothing for any other role.
     static std::optional<std::string> containerRole(std::string_view atspiRoleName);
 
     // A container role whose label (else its identifier, "_" and "-" read

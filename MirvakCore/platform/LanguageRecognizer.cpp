@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include <climits>
+
+#include <fingerprint.h>
 #include <textcat.h>
 
 namespace mirvak {
@@ -11,6 +14,15 @@ namespace {
 
 constexpr const char* fingerprintFolder = "/usr/share/libexttextcat/";
 constexpr const char* fingerprintList = "/usr/share/libexttextcat/fpdb.conf";
+
+// The number of n-grams textcat keeps of a fingerprint, and the smallest
+// sample it fingerprints.
+constexpr int fingerprintSize = 400;
+constexpr int minimumSampleBytes = 25;
+
+struct FingerprintDone {
+    void operator()(void* handle) const { fp_Done(handle); }
+};
 
 struct TextcatDone {
     void operator()(void* handle) const { textcat_Done(handle); }
@@ -61,6 +73,43 @@ std::optional<std::string> LanguageRecognizer::dominantLanguage(std::string_view
         return std::nullopt;
     }
     return codes.front();
+}
+
+std::optional<std::string> LanguageRecognizer::closest(std::string_view sample,
+                                                       const std::vector<std::string>& codes) {
+    if (sample.size() < static_cast<std::size_t>(minimumSampleBytes)) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<void, FingerprintDone> unknown(fp_Init(nullptr));
+    if (!unknown) {
+        return std::nullopt;
+    }
+    // Debian's fingerprints are of UTF-8 text: n-grams of characters, not
+    // of bytes.
+    fp_SetProperty(unknown.get(), TCPROP_UTF8AWARE, 1);
+    fp_SetProperty(unknown.get(), TCPROP_MINIMUM_DOCUMENT_SIZE, minimumSampleBytes);
+    if (fp_Create(unknown.get(), sample.data(), static_cast<uint4>(sample.size()), fingerprintSize) == 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    sint4 bestScore = INT_MAX;
+    for (const std::string& code : codes) {
+        const std::unique_ptr<void, FingerprintDone> known(fp_Init(code.c_str()));
+        if (!known) {
+            continue;
+        }
+        fp_SetProperty(known.get(), TCPROP_UTF8AWARE, 1);
+        const std::string file = std::string(fingerprintFolder) + code + ".lm";
+        if (fp_Read(known.get(), file.c_str(), fingerprintSize) == 0) {
+            continue;
+        }
+        const sint4 score = fp_Compare(known.get(), unknown.get(), INT_MAX);
+        if (!best || score < bestScore) {
+            best = code;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 } // namespace mirvak

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvak {
 
@@ -20,6 +21,13 @@ public:
     // and none when the fingerprints cannot be loaded (the caller then
     // works without language data, as for an unknown language).
     static std::optional<std::string> dominantLanguage(std::string_view sample);
+
+    // Of `codes` (fingerprint names such as "en" and "pt"), the one whose
+    // fingerprint lies nearest to the sample's, with ties going to the
+    // earlier code: a choice between these languages only, whatever else
+    // the text may be. None when the sample is too short to fingerprint,
+    // or when none of the codes' fingerprints can be loaded.
+    static std::optional<std::string> closest(std::string_view sample, const std::vector<std::string>& codes);
 };
 
 } // namespace mirvak

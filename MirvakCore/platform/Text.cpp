@@ -269,6 +269,32 @@ std::string collapsedWhitespace(std::string_view text) {
     return result;
 }
 
+std::string firstCharacters(std::string_view text, std::int64_t count) {
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    if (unicode.length() <= count) {
+        return std::string(text);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    characters->setText(unicode);
+    std::int32_t end = characters->first();
+    for (std::int64_t taken = 0; taken < count; ++taken) {
+        const std::int32_t next = characters->next();
+        if (next == icu::BreakIterator::DONE) {
+            break;
+        }
+        end = next;
+    }
+    std::string result;
+    unicode.tempSubString(0, end).toUTF8String(result);
+    return result;
+}
+
 std::int64_t characterCount(std::string_view text) {
     if (text.empty()) {
         return 0;

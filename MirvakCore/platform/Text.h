@@ -49,6 +49,9 @@ std::string collapsedWhitespace(std::string_view text);
 // User-perceived characters: extended grapheme clusters (ICU character
 // break iterator), so "e" + U+0301 and a family emoji each count once.
 std::int64_t characterCount(std::string_view text);
+// The first `count` user-perceived characters of `text` (all of it when it
+// is shorter).
+std::string firstCharacters(std::string_view text, std::int64_t count);
 // Length in UTF-8 bytes.
 std::int64_t byteCount(std::string_view text);
 

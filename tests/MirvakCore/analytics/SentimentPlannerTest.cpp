@@ -8,6 +8,7 @@
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "tests/support/FileContents.h"
+#include "tests/MirvakCore/analytics/CommittedSegments.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Segment segmentOf(const std::string& sourceID, double start, double duration) {
-    static int counter = 0;
-    Segment segment;
-    segment.id = "seg-" + std::to_string(++counter);
-    segment.sourceID = sourceID;
-    segment.file = segment.id + ".mov";
-    segment.start = start;
-    segment.duration = duration;
-    segment.bytes = 1000;
-    segment.sha256 = std::string(64, 'a');
-    return segment;
-}
+using test::segmentOf;
 
 // The window, the application's audio and a microphone, each with one
 // segment.

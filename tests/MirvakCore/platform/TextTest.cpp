@@ -121,7 +121,15 @@ TEST(Text, CharacterAndByteCounts) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(characterCount(item.text), item.characters);
         EXPECT_EQ(byteCount(item.text), item.bytes);
+        // Cutting at the whole length keeps everything; one less drops
+        // exactly the last character, never part of one.
+        EXPECT_EQ(firstCharacters(item.text, item.characters), item.text);
+        if (item.characters > 0) {
+            EXPECT_EQ(characterCount(firstCharacters(item.text, item.characters - 1)), item.characters - 1);
+        }
     }
+    EXPECT_EQ(firstCharacters("cafe\u0301 au lait", 4), "cafe\u0301");
+    EXPECT_EQ(firstCharacters("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 1), "\U0001F1E9\U0001F1EA");
 }
 
 TEST(Text, DecodingReplacesInvalidSequences) {

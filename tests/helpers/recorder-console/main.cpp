@@ -138,7 +138,7 @@
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/detection/DetectionJournal.h"
-#include "Mirvak/recorder/CaptureWindowList.h"
+#include "Mirvak/platform/CaptureWindowList.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/UndoRegistrar.h"
 #include "MirvakCore/platform/Error.h"

@@ -2,6 +2,7 @@
 // a fake accessibility-bus launcher on a private bus, served from a thread
 // of its own, as the desktop's launcher is another process.
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
+#include "Mirvak/platform/AccessibilityBusStatus.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -33,6 +34,7 @@ protected:
         SystemSetupPermissions::Options result;
         result.inProcessScreenCheck = [] { return true; };
         result.soundServer = [] { return DesktopAccess{}; };
+        result.accessibility = [address = bus.address()] { return AccessibilityBusStatus::enabled(address); };
         return result;
     }
     // An executable script with this body.

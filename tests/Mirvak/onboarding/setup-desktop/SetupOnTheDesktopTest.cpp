@@ -10,6 +10,7 @@
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "Mirvak/platform/AccessibilityBusStatus.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,9 @@ protected:
     }
 
     std::unique_ptr<OnboardingCoordinator> make() {
-        auto permissions =
-            std::make_shared<SystemSetupPermissions>(bus.connect("application"), SystemSetupPermissions::Options());
+        SystemSetupPermissions::Options options;
+        options.accessibility = [address = bus.address()] { return AccessibilityBusStatus::enabled(address); };
+        auto permissions = std::make_shared<SystemSetupPermissions>(bus.connect("application"), std::move(options));
         OnboardingConfiguration configuration;
         configuration.transcription = false;
         auto coordinator = std::make_unique<OnboardingCoordinator>(

@@ -14,12 +14,11 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
-#include "MirvakCore/platform/ChildProcess.h"
-#include "MirvakCore/platform/Uuid.h"
 #include "tests/support/ChapterScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/CapturedMeeting.h"
+#include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -36,47 +35,12 @@ namespace fs = std::filesystem;
 
 constexpr double meetingSeconds = 480;
 
-// Appends to every audio source one encoded segment of a tone that runs
-// from the end of the recorded media to `meetingSeconds`.
-void carryOn(const fs::path& folder) {
-    Meeting meeting = Archive::read(folder);
-    double recordedEnd = 0;
-    for (const Segment& segment : meeting.segments) {
-        recordedEnd = std::max(recordedEnd, segment.start + segment.duration);
-    }
-    const double length = meetingSeconds - recordedEnd;
-    for (const Source& source : meeting.sources) {
-        if (source.kind == "video") {
-            continue;
-        }
-        const std::string name = Uuid::random().text();
-        const fs::path media = folder / (name + ".mov");
-        ChildProcess::Options options;
-        options.executable = "ffmpeg";
-        options.arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "sine=frequency=330:sample_rate=48000:duration=" + std::to_string(length), "-c:a",
-                             "aac", "-ac", "2", media.string()};
-        const ChildProcess::Output made = ChildProcess::run(options);
-        ASSERT_TRUE(made.status.succeeded()) << made.standardError;
-        Segment segment{Uuid::random().text(),
-                        source.id,
-                        media.filename().string(),
-                        recordedEnd,
-                        length,
-                        static_cast<std::int64_t>(fs::file_size(media)),
-                        Archive::hash(media)};
-        Archive::encode(segment, folder / (name + ".segment.json"));
-        meeting.segments.push_back(segment);
-    }
-    Archive::save(meeting, folder);
-}
-
-class ChaptersWindowTest : public testing::Test {
+class ChaptersWindowTest : public RecordedMeetingWindow {
 protected:
     void SetUp() override {
         fs::create_directories(library);
         folder = recordMeeting(library);
-        carryOn(folder);
+        carryOn(folder, meetingSeconds);
         ASSERT_FALSE(HasFatalFailure());
         const Meeting meeting = Archive::read(folder);
         std::string audio;
@@ -91,25 +55,10 @@ protected:
         TranscriptArtifacts::save(transcript, folder);
         meetingID = meeting.id();
 
-        app = std::make_unique<MirvakApp>(libraryApplicationOptions(home, library, defaults));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 1; }));
-        window->resize(1500, 950);
+        launch();
     }
-    void TearDown() override { app.reset(); }
 
-    ReviewView* review() const { return window->findChild<ReviewView*>(); }
-
-    TemporaryFolder home;
-    fs::path library = home.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(home.path() / "defaults.json");
-    fs::path folder;
     std::string meetingID;
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ChaptersWindowTest, ClickingAChapterPlaysItAndRenamingWritesTheFile) {

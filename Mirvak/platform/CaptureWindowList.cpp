@@ -1,4 +1,4 @@
-#include "Mirvak/recorder/CaptureWindowList.h"
+#include "Mirvak/platform/CaptureWindowList.h"
 
 #include "MirvakCore/platform/ApplicationIdentity.h"
 

@@ -2,7 +2,7 @@
 // test display and its window manager: process, application, a title in
 // UTF-8 beyond ASCII and the frame; a minimised window is still listed (but
 // not as shown) and a closed one is gone.
-#include "Mirvak/recorder/CaptureWindowList.h"
+#include "Mirvak/platform/CaptureWindowList.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/app/TestWindow.h"
 

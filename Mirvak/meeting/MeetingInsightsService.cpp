@@ -1,0 +1,135 @@
+#include "Mirvak/meeting/MeetingInsightsService.h"
+
+#include "MirvakCore/analytics/MeetingInsightsCalculator.h"
+#include "MirvakCore/analytics/MeetingInsightsInput.h"
+#include "MirvakCore/analytics/MeetingInsightsLoader.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/Error.h"
+
+namespace mirvak {
+
+namespace {
+
+constexpr double secondsPerDay = 86'400;
+constexpr std::int64_t topFillerLimit = 5;
+
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+}
+
+bool isFinished(SessionState state) {
+    return state == SessionState::finalized || state == SessionState::incomplete;
+}
+
+} // namespace
+
+MeetingInsightsService::Reads MeetingInsightsService::Reads::ofFolders() {
+    Reads reads;
+    reads.fingerprint = [](const std::filesystem::path& folder) {
+        return MeetingInsightsLoader::revisionFingerprint(folder);
+    };
+    reads.insights = [](const std::filesystem::path& folder, const Meeting& meeting) {
+        return MeetingInsightsLoader::insights(folder, meeting);
+    };
+    return reads;
+}
+
+MeetingInsightsService::MeetingInsightsService(Reads reads) : reads_(std::move(reads)) {}
+
+MeetingInsightsService::~MeetingInsightsService() = default;
+
+std::string MeetingInsightsService::reviewKey(const std::string& meetingID, const std::string& revisionKey) {
+    return "review:" + meetingID + "|" + revisionKey;
+}
+
+std::string MeetingInsightsService::folderKey(const std::filesystem::path& folder, const std::string& fingerprint) {
+    return "folder:" + folder.string() + "|" + fingerprint;
+}
+
+std::future<std::optional<MeetingInsights>> MeetingInsightsService::insights(
+    Meeting meeting, std::vector<TranscriptDocument> transcripts, std::stop_token stop) {
+    return executor_.submit([this, meeting = std::move(meeting), transcripts = std::move(transcripts),
+                             stop]() -> std::optional<MeetingInsights> {
+        // The key alone first: a hit copies no utterance.
+        const std::string revisions = MeetingInsightsInput::revisionKey(meeting, transcripts);
+        if (revisions.empty()) {
+            return std::nullopt;
+        }
+        const std::string key = reviewKey(meeting.id(), revisions);
+        if (const auto cached = cache_.find(key); cached != cache_.end()) {
+            return cached->second;
+        }
+        throwIfStopped(stop);
+        MeetingInsights value = MeetingInsightsCalculator::calculate(MeetingInsightsInput::of(meeting, transcripts));
+        storeHere(value, key);
+        return value;
+    });
+}
+
+std::future<SpeakingHabits> MeetingInsightsService::speakingHabits(std::vector<ArchiveEntry> entries, Date now,
+                                                                   std::int64_t days, std::stop_token stop) {
+    return executor_.submit([this, entries = std::move(entries), now, days, stop] {
+        const double cutoff = now.secondsSince1970 - static_cast<double>(days) * secondsPerDay;
+        std::vector<MeetingInsights> collected;
+        for (const ArchiveEntry& entry : entries) {
+            const double started = entry.meeting.startedAt.secondsSince1970;
+            if (!isFinished(entry.meeting.state) || !(cutoff <= started && started <= now.secondsSince1970)) {
+                continue;
+            }
+            throwIfStopped(stop);
+            std::string fingerprint;
+            try {
+                fingerprint = reads_.fingerprint(entry.directory);
+            } catch (...) {
+                // A folder that cannot be listed does not count.
+                continue;
+            }
+            if (fingerprint.empty()) {
+                continue;
+            }
+            const std::string key = folderKey(entry.directory, fingerprint);
+            if (const auto cached = cache_.find(key); cached != cache_.end()) {
+                collected.push_back(cached->second);
+                continue;
+            }
+            std::optional<MeetingInsights> value;
+            try {
+                value = reads_.insights(entry.directory, entry.meeting);
+            } catch (...) {
+                // Nor does one whose manifest or transcripts cannot be read.
+                continue;
+            }
+            if (!value) {
+                continue;
+            }
+            storeHere(*value, key);
+            collected.push_back(std::move(*value));
+        }
+        return SpeakingHabits(collected, topFillerLimit);
+    });
+}
+
+std::future<void> MeetingInsightsService::store(MeetingInsights value, std::string key) {
+    return executor_.submit([this, value = std::move(value), key = std::move(key)]() mutable {
+        storeHere(std::move(value), key);
+    });
+}
+
+std::future<std::vector<std::string>> MeetingInsightsService::keys() const {
+    return executor_.submit([this] { return std::vector<std::string>(order_.begin(), order_.end()); });
+}
+
+void MeetingInsightsService::storeHere(MeetingInsights value, const std::string& key) {
+    const auto [at, inserted] = cache_.insert_or_assign(key, std::move(value));
+    if (inserted) {
+        order_.push_back(key);
+    }
+    while (order_.size() > capacity) {
+        cache_.erase(order_.front());
+        order_.pop_front();
+    }
+}
+
+} // namespace mirvak

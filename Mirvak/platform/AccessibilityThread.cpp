@@ -1,0 +1,114 @@
+#include "Mirvak/platform/AccessibilityThread.h"
+
+#include <atspi/atspi.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <future>
+#include <utility>
+
+namespace mirvak {
+namespace {
+
+struct Task {
+    std::function<void()> work;
+};
+
+gboolean runTask(gpointer data) {
+    static_cast<Task*>(data)->work();
+    return G_SOURCE_REMOVE;
+}
+
+void deleteTask(gpointer data) { delete static_cast<Task*>(data); }
+
+std::mutex sharedMutex;
+std::weak_ptr<AccessibilityThread> sharedThread;
+
+} // namespace
+
+std::shared_ptr<AccessibilityThread> AccessibilityThread::shared() {
+    std::lock_guard lock(sharedMutex);
+    std::shared_ptr<AccessibilityThread> thread = sharedThread.lock();
+    if (!thread) {
+        thread.reset(new AccessibilityThread());
+        sharedThread = thread;
+    }
+    return thread;
+}
+
+AccessibilityThread::AccessibilityThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+    std::promise<void> started;
+    std::future<void> ready = started.get_future();
+    // The thread keeps its own references: it may outlive this object
+    // when the last reference is dropped by one of its tasks.
+    thread_ = std::thread([context = g_main_context_ref(context_), loop = g_main_loop_ref(loop_), this,
+                           started = std::move(started)]() mutable {
+        g_main_context_push_thread_default(context);
+        // The bus connection is attached to the default context by
+        // atspi_init and moved to this thread's context right after.
+        const int status = atspi_init();
+        connected_ = (status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr;
+        if (connected_) {
+            atspi_set_main_context(context);
+            atspi_set_timeout(50, -1);
+        }
+        threadID_ = std::this_thread::get_id();
+        started.set_value();
+        run(context, loop, this);
+    });
+    ready.wait();
+}
+
+void AccessibilityThread::run(GMainContext* context, GMainLoop* loop, AccessibilityThread*) {
+    g_main_loop_run(loop);
+    g_main_context_pop_thread_default(context);
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+}
+
+AccessibilityThread::~AccessibilityThread() {
+    g_main_loop_quit(loop_);
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();
+    } else if (thread_.joinable()) {
+        thread_.join();
+    }
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+}
+
+void AccessibilityThread::post(std::function<void()> task) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, runTask, new Task{std::move(task)}, deleteTask);
+    g_source_attach(source, context_);
+    g_source_unref(source);
+}
+
+std::uint32_t AccessibilityThread::after(std::chrono::milliseconds delay, std::function<void()> task) {
+    GSource* source = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(0, delay.count())));
+    g_source_set_callback(source, runTask, new Task{std::move(task)}, deleteTask);
+    const guint id = g_source_attach(source, context_);
+    g_source_unref(source);
+    return id;
+}
+
+void AccessibilityThread::cancel(std::uint32_t timer) {
+    if (timer == 0) {
+        return;
+    }
+    if (GSource* source = g_main_context_find_source_by_id(context_, timer)) {
+        g_source_destroy(source);
+    }
+}
+
+bool AccessibilityThread::isCurrent() const { return std::this_thread::get_id() == threadID_; }
+
+void AccessibilityThread::flush() {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    post([&done] { done.set_value(); });
+    finished.wait();
+}
+
+} // namespace mirvak

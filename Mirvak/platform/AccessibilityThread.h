@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+namespace mirvak {
+
+// The one thread of the process that talks to the accessibility bus.
+// libatspi is not thread-safe and keeps process-wide state, so every read
+// of another application's tree, every event it delivers and every timer
+// of the readers built on it run here: a GLib main loop over a main context
+// of its own, which libatspi is told to use (`atspi_set_main_context`).
+// Its messaging timeout is 50 milliseconds per call.
+//
+// `post`, `after` and `cancel` may be called from any thread; tasks run in
+// the order posted. A task must not block on another task of this thread.
+// The thread starts with `shared()` and ends when the last reference goes
+// (also when that reference is dropped by one of its own tasks).
+class AccessibilityThread : public std::enable_shared_from_this<AccessibilityThread> {
+public:
+    // The process's thread, started on first use.
+    static std::shared_ptr<AccessibilityThread> shared();
+    ~AccessibilityThread();
+    AccessibilityThread(const AccessibilityThread&) = delete;
+    AccessibilityThread& operator=(const AccessibilityThread&) = delete;
+
+    void post(std::function<void()> task);
+    // Runs `task` once after `delay`; the answer names it for `cancel`.
+    std::uint32_t after(std::chrono::milliseconds delay, std::function<void()> task);
+    // A timer that has not run yet never runs; 0 and a timer that ran are
+    // ignored.
+    void cancel(std::uint32_t timer);
+    bool isCurrent() const;
+    // Waits until every task posted before has run. Never from this thread.
+    void flush();
+    // Whether libatspi reached the accessibility bus. On this thread only.
+    bool connected() const { return connected_; }
+    // The thread's main context, for sources of its own (file descriptors,
+    // D-Bus subscriptions). On this thread, it is also the thread-default
+    // context.
+    GMainContext* context() const { return context_; }
+
+private:
+    AccessibilityThread();
+    static void run(GMainContext* context, GMainLoop* loop, AccessibilityThread* self);
+
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::thread thread_;
+    std::thread::id threadID_;
+    bool connected_ = false;
+};
+
+} // namespace mirvak

@@ -1,0 +1,175 @@
+// The window walk over the AT-SPI backend: a meeting application's window
+// on the test display read through the accessibility bus, and the windows
+// of the X server that can be captured.
+#include "Mirvak/detection/AccessibilityWindowWalk.h"
+#include "Mirvak/detection/AtspiDesktop.h"
+#include "Mirvak/detection/AtspiElement.h"
+#include "Mirvak/platform/CaptureWindowList.h"
+#include "tests/Mirvak/detection/accessibility/AccessibilityBusFixture.h"
+#include "tests/support/app/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+
+namespace mirvak {
+namespace {
+
+class AtspiWindowWalkTest : public test::AccessibilityBusFixture {
+protected:
+    // Runs `work` on the accessibility thread and waits for its answer.
+    template <class F>
+    auto onThread(F work) {
+        using Result = decltype(work());
+        std::promise<Result> promise;
+        std::future<Result> answer = promise.get_future();
+        thread->post([&] { promise.set_value(work()); });
+        return answer.get();
+    }
+
+    // The walk of the process's first window, once it lists one.
+    struct Seen {
+        std::string title;
+        std::optional<WindowBounds> frame;
+        NativeWindowWalkResult walk;
+        std::size_t windows = 0;
+    };
+    std::optional<Seen> read(std::int32_t processID) {
+        return onThread([&]() -> std::optional<Seen> {
+            for (const auto& application : desktop.applications()) {
+                if (application.processID != processID) {
+                    continue;
+                }
+                const auto windows = application.element->attribute("AXWindows");
+                if (!windows.value || !std::holds_alternative<std::vector<AccessibilityElementRef>>(*windows.value)) {
+                    return std::nullopt;
+                }
+                const auto& list = std::get<std::vector<AccessibilityElementRef>>(*windows.value);
+                if (list.empty()) {
+                    return std::nullopt;
+                }
+                Seen seen;
+                seen.windows = list.size();
+                seen.title = AccessibilityWindowWalk::plainAXString(*list.front(), "AXTitle");
+                seen.frame = AccessibilityWindowWalk::axFrame(*list.front());
+                seen.walk = AccessibilityWindowWalk::walkAXTree(list.front(), 1000, 1200, 0.35);
+                return seen;
+            }
+            return std::nullopt;
+        });
+    }
+    static bool hasControl(const Seen& seen, const std::string& label) {
+        return std::any_of(seen.walk.controls.begin(), seen.walk.controls.end(),
+                           [&](const NativeControl& control) { return control.label == label && control.enabled; });
+    }
+
+    std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
+    AtspiDesktop desktop{thread};
+};
+
+TEST_F(AtspiWindowWalkTest, TheWalkReadsTheControlsTextsAndFrameOfARealWindow) {
+    auto window = openMeetingWindow({"--title", "Zoom Meeting", "--size", "720x540"});
+    const std::int32_t pid = window->processID();
+    std::optional<Seen> seen;
+    ASSERT_TRUE(eventually([&] {
+        seen = read(pid);
+        return seen && hasControl(*seen, "Join");
+    }));
+    EXPECT_EQ(seen->title, "Zoom Meeting");
+    EXPECT_EQ(seen->windows, 1u);
+    EXPECT_TRUE(seen->walk.complete) << ::testing::PrintToString(seen->walk.axErrorCodes);
+    EXPECT_TRUE(seen->walk.axErrorCodes.empty());
+    EXPECT_EQ(seen->walk.controls.size(), 1u);
+    EXPECT_GT(seen->walk.visitedNodes, 5);
+
+    // The frame is the X11 window's, in screen pixels.
+    ASSERT_TRUE(seen->frame.has_value());
+    std::optional<CaptureWindowDescriptor> listed;
+    for (const CaptureWindowDescriptor& candidate : CaptureWindowList::all()) {
+        if (candidate.processID == pid) {
+            listed = candidate;
+        }
+    }
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->bundleID, "us.zoom.xos");
+    EXPECT_NEAR(seen->frame->width, listed->bounds.width, 2);
+    EXPECT_NEAR(seen->frame->height, listed->bounds.height, 2);
+    EXPECT_NEAR(seen->frame->x, listed->bounds.x, 2);
+    EXPECT_NEAR(seen->frame->y, listed->bounds.y, 2);
+
+    ASSERT_TRUE(window->send("joined"));
+    ASSERT_TRUE(eventually([&] {
+        seen = read(pid);
+        return seen && hasControl(*seen, "Leave") && hasControl(*seen, "Mute");
+    }));
+    EXPECT_FALSE(hasControl(*seen, "Join"));
+
+    ASSERT_TRUE(window->send("reconnecting"));
+    ASSERT_TRUE(eventually([&] {
+        seen = read(pid);
+        return seen && std::find(seen->walk.statusTexts.begin(), seen->walk.statusTexts.end(),
+                                 "Reconnecting\u2026") != seen->walk.statusTexts.end();
+    }));
+}
+
+TEST_F(AtspiWindowWalkTest, TheElementOfAWindowThatClosedAnswersAsGone) {
+    auto window = openMeetingWindow();
+    const std::int32_t pid = window->processID();
+    ASSERT_TRUE(eventually([&] { return read(pid).has_value(); }));
+    std::shared_ptr<const AccessibilityElement> kept = onThread([&]() -> std::shared_ptr<const AccessibilityElement> {
+        for (const auto& application : desktop.applications()) {
+            if (application.processID == pid) {
+                return application.element;
+            }
+        }
+        return nullptr;
+    });
+    ASSERT_TRUE(kept);
+    window->kill();
+    // Asked again and again, each time as a task of its own: between
+    // tasks the thread hears that the application left the bus.
+    std::int32_t code = axerror::success;
+    EXPECT_TRUE(eventually([&] {
+        code = onThread([&] { return kept->attribute("AXWindows").error; });
+        return code != axerror::success;
+    }));
+    EXPECT_EQ(code, axerror::invalidElement);
+}
+
+TEST_F(AtspiWindowWalkTest, CapturableWindowsDropA100By400WindowAndKeepA102By102One) {
+    // The test player shows even sizes only (101 becomes 100); the
+    // boundary itself is a row of the window walk's table.
+    test::TestWindow::Options narrow;
+    narrow.width = 100;
+    narrow.height = 400;
+    narrow.picture = "color=c=red";
+    test::TestWindow::Options small;
+    small.width = 102;
+    small.height = 102;
+    small.picture = "color=c=blue";
+    test::TestWindow dropped(narrow);
+    test::TestWindow kept(small);
+    const auto listed = [](std::uint32_t id) {
+        const auto windows = AccessibilityWindowWalk::capturableWindows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const CaptureWindowDescriptor& window) { return window.id == id; });
+    };
+    ASSERT_TRUE(eventually([&] { return listed(kept.windowID()); })) << [] {
+        std::string shown;
+        for (const CaptureWindowDescriptor& window : CaptureWindowList::all()) {
+            shown += std::to_string(window.id) + " " + window.bundleID + " " + std::to_string(window.bounds.width) +
+                     "x" + std::to_string(window.bounds.height) + "\n";
+        }
+        return shown;
+    }();
+    EXPECT_FALSE(listed(dropped.windowID()));
+    bool seenInFullList = false;
+    for (const CaptureWindowDescriptor& window : CaptureWindowList::all()) {
+        seenInFullList = seenInFullList || window.id == dropped.windowID();
+    }
+    EXPECT_TRUE(seenInFullList) << "the narrow window exists; only the capturable list leaves it out";
+}
+
+} // namespace
+} // namespace mirvak

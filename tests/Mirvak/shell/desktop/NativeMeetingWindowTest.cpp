@@ -1,0 +1,147 @@
+// A desktop meeting application's window seen by the real application
+// through the accessibility bus: Mirvak in monitor mode and a Zoom-like
+// window (tests/helpers/fake-meeting-window) on the same session bus, with
+// the desktop's accessibility switch on. The lobby is journalled as a
+// candidate, the joined call becomes the meeting the New Recording page
+// shows, Settings › Detection shows the native status, and the scans'
+// status and facts reach the detection journal.
+#include "MirvakCore/platform/Json.h"
+#include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/app/FakeMeetingWindow.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace mirvak {
+namespace {
+
+using test::processEventsUntil;
+
+class NativeMeetingWindowTest : public test::DesktopApplicationFixture {
+protected:
+    // The accessibility launcher the private bus starts puts its bus's
+    // socket in the runtime folder it inherits: a folder of this test, so
+    // that no other test's launcher takes the socket. (Its settings go to
+    // the test's home.)
+    static void SetUpTestSuite() {
+        char folder[] = "/tmp/mirvak-a11y-run.XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        runtimeFolder = folder;
+        ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeFolder, ignored);
+    }
+
+    void SetUp() override {
+        seedDetection("monitor");
+        gdbus({"--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"});
+        ASSERT_NE(gdbus({"--method", "org.a11y.Bus.GetAddress"}).find("unix:"), std::string::npos);
+        // The application and the meeting window find the accessibility
+        // bus through the session bus: the launcher's address on the
+        // display's root window (this one's, or another test's) would make
+        // Qt 6.4 connect without ever registering its windows.
+        runTool("xprop", {"-root", "-remove", "AT_SPI_BUS"});
+    }
+
+    std::string gdbus(std::vector<std::string> method) const {
+        ChildProcess::Options options;
+        options.executable = "gdbus";
+        options.arguments = {"call", "--address", bus.address(), "--dest", "org.a11y.Bus", "--object-path",
+                             "/org/a11y/bus"};
+        options.arguments.insert(options.arguments.end(), method.begin(), method.end());
+        options.standardError = ChildProcess::Stream::null;
+        return ChildProcess::run(options).standardOutput;
+    }
+
+    std::vector<nlohmann::json> journalled(const std::string& kind) const {
+        std::vector<nlohmann::json> lines;
+        for (const nlohmann::json& line : detectionJournal()) {
+            if (line.value("kind", "") == kind) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    // The details of the journal's lines of this kind, one a line.
+    std::string lines(const std::string& kind) const {
+        std::string result;
+        for (const nlohmann::json& line : journalled(kind)) {
+            result += kind + ": " + line.value("detail", "") + "\n";
+        }
+        return result;
+    }
+    bool observed(const std::string& signal) const {
+        for (const nlohmann::json& line : journalled("observation")) {
+            if (line["evidence"].value("provider", "") == "zoom" && line["evidence"].value("signal", "") == signal) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool statusWas(const std::string& status) const {
+        for (const nlohmann::json& line : journalled("native_status")) {
+            if (line.value("detail", "") == status) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static inline std::string runtimeFolder;
+};
+
+TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheDetectedMeetingOfTheNewRecordingPage) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    auto application = startApplication();
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+
+    test::FakeMeetingWindow zoom(environment(), {"--title", "Zoom Meeting"});
+    ASSERT_TRUE(zoom.ready());
+    ASSERT_TRUE(processEventsUntil([&] { return statusWas("Observing 1 application for meeting windows"); }))
+        << lines("native_status") << lines("native_scan");
+    ASSERT_TRUE(processEventsUntil([&] { return observed("candidate"); }));
+
+    ASSERT_TRUE(zoom.send("joined"));
+    ASSERT_TRUE(processEventsUntil([&] { return observed("joined"); }));
+    // The meeting window moves aside, as a person would keep it.
+    ASSERT_TRUE(zoom.send("size 420x360"));
+    const std::vector<std::string> meeting = waitForWindow("Zoom Meeting");
+    ASSERT_EQ(meeting.size(), 1u);
+    runTool("xdotool", {"windowmove", "--sync", meeting.front(), "840", "620"});
+
+    // Where the user meets it: the detected meeting on the New Recording
+    // page, and the native status in Settings › Detection.
+    ASSERT_TRUE(click("push button", "New Recording"));
+    ASSERT_TRUE(click("check box", "Meeting detection") || click("toggle button", "Meeting detection"));
+    EXPECT_TRUE(located("label", "Zoom Meeting", 30) || located("label", "Zoom \u00B7 Zoom Meeting", 5));
+    EXPECT_TRUE(located("label", "Native in-call leave and media/participant controls", 10));
+    screenshot("native-meeting-new-recording.png");
+    const std::vector<std::string> main = windowsNamed("New Recording");
+    ASSERT_EQ(main.size(), 1u);
+    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
+    ASSERT_EQ(waitForWindow("Settings").size(), 1u);
+    ASSERT_TRUE(click("page tab", "Detection"));
+    EXPECT_TRUE(located("label", "Observing 1 application for meeting windows", 30));
+    screenshot("native-meeting-detection-tab.png");
+
+    bool scanned = false;
+    for (const nlohmann::json& line : journalled("native_scan")) {
+        scanned = scanned || line.value("detail", "").starts_with("accessibility=true; apps=1; windows=1;");
+    }
+    EXPECT_TRUE(scanned);
+
+    zoom.kill();
+    EXPECT_TRUE(processEventsUntil([&] { return observed("left"); }));
+    endWith(*application, SIGTERM);
+}
+
+} // namespace
+} // namespace mirvak
