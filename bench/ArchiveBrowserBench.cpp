@@ -17,6 +17,7 @@
 #include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/archive/ArchiveSidebarRules.h"
+#include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/ApplicationCommands.h"
@@ -204,6 +205,13 @@ double serveUntil(const std::function<bool()>& done) {
     return longest;
 }
 
+// The median and 95th percentile of the times measured, as counters.
+void reportPercentiles(benchmark::State& state, std::vector<double> milliseconds) {
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+}
+
 void BM_ColdListingWithRecovery(benchmark::State& state) {
     application();
     Library& shared = library();
@@ -285,9 +293,7 @@ void BM_BrowserPerKeystroke(benchmark::State& state) {
         store.setSearch("");
         browser.refresh();
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+    reportPercentiles(state, std::move(milliseconds));
 }
 BENCHMARK(BM_BrowserPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -310,6 +316,44 @@ void BM_BrowserFavoritesToggle(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserFavoritesToggle)->Unit(benchmark::kMillisecond);
 
+// One change of the Filters popover: what it sets on the recorder, and the
+// organisation filter it leaves.
+struct FilterChange {
+    std::function<void()> apply;
+    ArchiveWorkspaceFilter filter;
+};
+
+// The provider, a 30-day range, the duration, the media and the tag, each
+// applied and cleared again.
+std::vector<FilterChange> filterChanges(RecorderStore& store) {
+    const auto& entries = store.entries();
+    const Date newest = entries.empty() ? Date::now() : entries.front().meeting.startedAt;
+    ArchiveWorkspaceFilter none;
+    ArchiveWorkspaceFilter duration;
+    duration.duration = ArchiveDurationFilter::under15Minutes;
+    ArchiveWorkspaceFilter media;
+    media.media = ArchiveMediaFilter::video;
+    ArchiveWorkspaceFilter tag;
+    tag.tag = "Budget";
+    return {
+        {[&store] { store.setArchiveProvider(MeetingProvider::zoom); }, none},
+        {[&store] { store.setArchiveProvider(std::nullopt); }, none},
+        {[&store, newest] {
+             store.setArchiveFrom(Date{newest.secondsSince1970 - 30 * 86400.0});
+             store.setArchiveThrough(newest);
+             store.setArchiveDatesEnabled(true);
+         },
+         none},
+        {[&store] { store.setArchiveDatesEnabled(false); }, none},
+        {[] {}, duration},
+        {[] {}, none},
+        {[] {}, media},
+        {[] {}, none},
+        {[] {}, tag},
+        {[] {}, none},
+    };
+}
+
 // Each filter of the Filters popover applied and cleared again over the
 // library, with 2,000 tagged meetings: the browser's lists derived afresh
 // per change (the target is under 16 ms; p50 and p95 reported).
@@ -324,38 +368,10 @@ void BM_FilterChange(benchmark::State& state) {
         document.apply(ArchiveWorkspaceChange::tags(entries[index * 5 % entries.size()].id(),
                                                     {index % 2 ? "budget" : "hiring", "team"}));
     }
-    const Date newest = entries.empty() ? Date::now() : entries.front().meeting.startedAt;
-    ArchiveWorkspaceFilter none;
-    ArchiveWorkspaceFilter duration;
-    duration.duration = ArchiveDurationFilter::under15Minutes;
-    ArchiveWorkspaceFilter media;
-    media.media = ArchiveMediaFilter::video;
-    ArchiveWorkspaceFilter tag;
-    tag.tag = "Budget";
-    struct Change {
-        std::function<void()> apply;
-        ArchiveWorkspaceFilter filter;
-    };
-    const std::vector<Change> changes{
-        {[&] { store.setArchiveProvider(MeetingProvider::zoom); }, none},
-        {[&] { store.setArchiveProvider(std::nullopt); }, none},
-        {[&] {
-             store.setArchiveFrom(Date{newest.secondsSince1970 - 30 * 86400.0});
-             store.setArchiveThrough(newest);
-             store.setArchiveDatesEnabled(true);
-         },
-         none},
-        {[&] { store.setArchiveDatesEnabled(false); }, none},
-        {[] {}, duration},
-        {[] {}, none},
-        {[] {}, media},
-        {[] {}, none},
-        {[] {}, tag},
-        {[] {}, none},
-    };
+    const std::vector<FilterChange> changes = filterChanges(store);
     std::vector<double> milliseconds;
     for (auto _ : state) {
-        for (const Change& change : changes) {
+        for (const FilterChange& change : changes) {
             QElapsedTimer timer;
             timer.start();
             change.apply();
@@ -364,11 +380,48 @@ void BM_FilterChange(benchmark::State& state) {
             milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+    reportPercentiles(state, std::move(milliseconds));
 }
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same changes through the browser itself, in each mode (calendar,
+// timeline, grid, table): the lists and the presentation's update, until
+// the browser is ready to paint again (no tags in this library's workspace,
+// so the tag filter lists nothing; p50 and p95 reported).
+void BM_FilterChangeInTheBrowser(benchmark::State& state) {
+    application();
+    Library& shared = library();
+    RecorderStore store(Archive(shared.root()), shared.environment());
+    serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
+    const auto mode = static_cast<ArchiveViewMode>(state.range(0));
+    ArchiveWorkspaceRegistry workspaces;
+    ArchiveBrowserView browser(store, workspaces, {[mode] { return mode; }, {}});
+    browser.resize(1180, 780);
+    browser.show();
+    serveUntil([&] { return browser.workspace().isLoaded(); });
+    const std::vector<FilterChange> changes = filterChanges(store);
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        for (const FilterChange& change : changes) {
+            QElapsedTimer timer;
+            timer.start();
+            change.apply();
+            browser.workspace().setFilter(change.filter);
+            browser.refresh();
+            milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents(); // the queued refresh finds nothing new
+        }
+    }
+    state.SetLabel(std::string(archiveViewModeTitle(mode)));
+    reportPercentiles(state, std::move(milliseconds));
+}
+BENCHMARK(BM_FilterChangeInTheBrowser)
+    ->Arg(static_cast<int>(ArchiveViewMode::calendar))
+    ->Arg(static_cast<int>(ArchiveViewMode::timeline))
+    ->Arg(static_cast<int>(ArchiveViewMode::grid))
+    ->Arg(static_cast<int>(ArchiveViewMode::table))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The first painted browser once the rows are listed.
 void BM_FirstPaintedBrowser(benchmark::State& state) {
@@ -569,7 +622,7 @@ void BM_DescriptionsInFlightWhileATableScrolls(benchmark::State& state) {
     int visible = 0;
     ArchiveTableView table;
     ArchivePresentationContext context;
-    context.entries = store.entries();
+    context.entries = sharedArchiveEntries(store.sharedEntries());
     context.revision = 1;
     context.describe = [&](const ArchiveEntry& entry, std::int64_t revision, std::function<void(std::string)> done) {
         most = std::max(most, ++inFlight);
@@ -660,9 +713,7 @@ void BM_TrashSearchKeystroke(benchmark::State& state) {
         }
         view.searchField()->clear();
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+    reportPercentiles(state, std::move(milliseconds));
 }
 BENCHMARK(BM_TrashSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -699,9 +750,7 @@ void BM_MenuRefreshWhileTyping(benchmark::State& state) {
             milliseconds.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
         }
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["p50ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95ms"] = milliseconds[milliseconds.size() * 95 / 100];
+    reportPercentiles(state, std::move(milliseconds));
     state.counters["collections"] = static_cast<double>(store.organization().collections.collections.size());
     state.counters["meetings"] = static_cast<double>(store.entries().size());
 }

@@ -50,19 +50,21 @@ std::vector<ArchiveEntry> generated(Date first, double span) {
     return made;
 }
 
-const std::vector<ArchiveEntry>& spreadOverAYear() {
-    static const std::vector<ArchiveEntry> rows = generated(calendar().date(2026, 1, 1).value(), 365 * 86'400.0);
+const SharedArchiveEntries& spreadOverAYear() {
+    static const SharedArchiveEntries rows =
+        sharedArchiveEntries(generated(calendar().date(2026, 1, 1).value(), 365 * 86'400.0));
     return rows;
 }
 
-const std::vector<ArchiveEntry>& allInTheShownMonth() {
-    static const std::vector<ArchiveEntry> rows = generated(calendar().date(2026, 6, 1).value(), 30 * 86'400.0);
+const SharedArchiveEntries& allInTheShownMonth() {
+    static const SharedArchiveEntries rows =
+        sharedArchiveEntries(generated(calendar().date(2026, 6, 1).value(), 30 * 86'400.0));
     return rows;
 }
 
 // What the month's cells show: every day's texts and those of its first
 // three rows.
-std::size_t presentMonth(const std::vector<ArchiveEntry>& rows) {
+std::size_t presentMonth(const SharedArchiveEntries& rows) {
     const ZonedCalendar& zoned = calendar();
     std::size_t characters = 0;
     for (const ArchiveDayGroup& group : ArchiveCalendarLayout::monthGroups(rows, shownMonth(), zoned)) {
@@ -121,15 +123,16 @@ void BM_WeekLayoutOverAYear(benchmark::State& state) {
 BENCHMARK(BM_WeekLayoutOverAYear)->Unit(benchmark::kMillisecond);
 
 void BM_DayOf500OverlappingMeetings(benchmark::State& state) {
-    std::vector<ArchiveEntry> rows;
+    std::vector<ArchiveEntry> made;
     const Date nine = calendar().date(2026, 6, 15, 9).value();
     for (int index = 0; index < 500; ++index) {
         Meeting meeting("Overlap " + std::to_string(index), 0, {});
         meeting.startedAt = Date{nine.secondsSince1970 + index * 5.0};
         ArchiveEntry entry("/library/" + meeting.id(), meeting);
         entry.durationSeconds = 4 * 3600;
-        rows.push_back(std::move(entry));
+        made.push_back(std::move(entry));
     }
+    const SharedArchiveEntries rows = sharedArchiveEntries(std::move(made));
     for (auto _ : state) {
         const auto day = ArchiveCalendarLayout::day(nine, rows, calendar(), 76, 44);
         benchmark::DoNotOptimize(ArchiveCalendarRules::dayContentWidth(1200, 80, day));

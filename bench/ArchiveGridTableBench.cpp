@@ -65,11 +65,12 @@ const std::vector<ArchiveEntry>& library() {
 }
 
 ArchivePresentationContext contextFor(ArchivePresentationBindings& bindings) {
+    static const SharedArchiveEntries shared = sharedArchiveEntries(library());
     ArchivePresentationContext context;
-    context.entries = library();
+    context.entries = shared;
     context.revision = 1;
     context.bindings = &bindings;
-    context.openInSequence = [](const ArchiveEntry&, const std::vector<ArchiveEntry>&) {};
+    context.openInSequence = [](const ArchiveEntry&, const SharedArchiveEntries&) {};
     return context;
 }
 

@@ -66,8 +66,9 @@ const std::vector<ArchiveEntry>& rows() {
 }
 
 ArchivePresentationContext contextOf(std::int64_t revision) {
+    static const SharedArchiveEntries shared = sharedArchiveEntries(rows());
     ArchivePresentationContext context;
-    context.entries = rows();
+    context.entries = shared;
     context.revision = revision;
     return context;
 }

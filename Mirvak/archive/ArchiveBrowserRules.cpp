@@ -9,6 +9,8 @@
 #include "MirvakCore/platform/Uuid.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace mirvak {
 
@@ -16,14 +18,26 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
                                                const ArchiveWorkspaceFilter& filter, bool meaningSearchActive) {
     ArchiveBrowserLists lists;
     lists.meaningSearchActive = meaningSearchActive;
-    // One walk over the rows, copying only those listed.
+    // One walk over the rows, sharing those listed.
     const ArchiveFilter archiveFilter = store.archiveFilter();
     const std::string text = meaningSearchActive ? std::string() : text::trimmed(store.search());
     const std::string queryKey = archiveSearchKey(text);
-    const std::vector<ArchiveEntry>& entries = store.entries();
-    // Sized once for the whole library so that neither the id set rehashes
-    // nor the listed rows move while the walk grows them.
-    lists.visibleMeetingIDs.reserve(entries.size());
+    const std::shared_ptr<const std::vector<ArchiveEntry>>& listing = store.sharedEntries();
+    const std::vector<ArchiveEntry>& entries = *listing;
+    // The transcript and note matches are kept for the meetings that pass
+    // the filters (whether or not their title matches the text). Only the
+    // matched meetings are looked up, so a change without a search hashes
+    // nothing per row.
+    std::unordered_set<std::string_view> matched;
+    for (const TranscriptSearchHit& hit : store.searchHits()) {
+        matched.insert(hit.meetingID);
+    }
+    for (const SavedNoteSearchHit& hit : store.savedNoteResults().hits) {
+        matched.insert(hit.meetingID);
+    }
+    std::unordered_set<std::string_view> passing;
+    // Sized once for the whole library so that the listed rows do not move
+    // while the walk grows them.
     lists.visibleEntries.reserve(entries.size());
     // The marks are read in place: a copy of each row's tags per change
     // would cost more than the test itself.
@@ -37,19 +51,21 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
                              entry.hasSavedVideo, entry.hasSavedAudio)) {
             continue;
         }
-        lists.visibleMeetingIDs.insert(entry.id());
+        if (!matched.empty() && matched.contains(entry.id())) {
+            passing.insert(entry.id());
+        }
         if (RecorderStore::matchesSearchText(entry, queryKey, !text.empty())) {
-            lists.visibleEntries.push_back(entry);
+            lists.visibleEntries.emplace_back(listing, &entry);
         }
     }
     for (const TranscriptSearchHit& hit : store.searchHits()) {
-        if (lists.visibleMeetingIDs.contains(hit.meetingID)) {
+        if (passing.contains(hit.meetingID)) {
             lists.transcriptMatches.push_back(hit);
         }
     }
     lists.savedNoteMatches = store.savedNoteResults();
     std::erase_if(lists.savedNoteMatches.hits,
-                  [&](const SavedNoteSearchHit& hit) { return !lists.visibleMeetingIDs.contains(hit.meetingID); });
+                  [&](const SavedNoteSearchHit& hit) { return !passing.contains(hit.meetingID); });
     return lists;
 }
 

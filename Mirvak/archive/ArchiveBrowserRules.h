@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/archive/ArchiveViewMode.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 #include "Mirvak/recorder/ArchiveSection.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace mirvak {
@@ -23,11 +22,12 @@ class RecorderStore;
 // The lists the archive browser shows, derived afresh on every update.
 struct ArchiveBrowserLists {
     bool meaningSearchActive = false;
-    // The section's rows that pass the provider and day filter and the
-    // organisation filter; the search text does not narrow them.
-    std::unordered_set<std::string> visibleMeetingIDs;
     // What the presentation lists: in exact mode also narrowed by the text.
-    std::vector<ArchiveEntry> visibleEntries;
+    // The rows are the recorder's own, shared rather than copied.
+    SharedArchiveEntries visibleEntries;
+    // The matches of the section's meetings that pass the provider and day
+    // filter and the organisation filter; the search text does not narrow
+    // which meetings those are.
     std::vector<TranscriptSearchHit> transcriptMatches;
     SavedNoteSearchResults savedNoteMatches;
 };

@@ -374,7 +374,7 @@ ArchivePresentationContext ArchiveBrowserView::presentationContext() const {
     context.entries = lists_.visibleEntries;
     context.revision = store_.archiveRevision();
     auto* self = const_cast<ArchiveBrowserView*>(this);
-    context.openInSequence = [self](const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list) {
+    context.openInSequence = [self](const ArchiveEntry& entry, const SharedArchiveEntries& list) {
         self->openEntryInSequence(entry, list);
     };
     context.open = [self](const ArchiveEntry& entry) { self->openEntry(entry); };
@@ -400,7 +400,8 @@ void ArchiveBrowserView::updateContent() {
                 [this] { store_.semanticSearch().setMode(ArchiveSearchMode::exact); }, contentHost_);
             contentLayout_->addWidget(meaningResults_, 1);
         }
-        meaningResults_->setInputs(store_.search(), lists_.visibleEntries);
+        // The results view keeps its scope by value.
+        meaningResults_->setInputs(store_.search(), copiedArchiveEntries(lists_.visibleEntries));
         meaningResults_->show();
         if (presentation_) {
             presentation_->hide();
@@ -412,23 +413,23 @@ void ArchiveBrowserView::updateContent() {
         meaningResults_->hide();
     }
     if (content_ == Content::presentation) {
-        std::vector<std::string> ids;
-        ids.reserve(lists_.visibleEntries.size());
-        for (const ArchiveEntry& entry : lists_.visibleEntries) {
-            ids.push_back(entry.id());
-        }
+        // The presentation is told only when its rows or their texts
+        // changed: the same rows of the same listing are the same pointers.
+        const bool sameRows = std::equal(
+            presented_.begin(), presented_.end(), lists_.visibleEntries.begin(), lists_.visibleEntries.end(),
+            [](const SharedArchiveEntry& shown, const SharedArchiveEntry& row) { return shown.get() == row.get(); });
+        const std::int64_t revision = store_.archiveRevision() + store_.archiveTitleRevision();
         if (!presentation_ || presentationMode_ != mode) {
             delete presentation_;
             presentation_ = presentations_.make(mode, presentationContext(), contentHost_);
             presentationMode_ = mode;
             contentLayout_->addWidget(presentation_, 1);
-            presentedIDs_ = std::move(ids);
-            presentedRevision_ = store_.archiveRevision() + store_.archiveTitleRevision();
-        } else if (ids != presentedIDs_ ||
-                   presentedRevision_ != store_.archiveRevision() + store_.archiveTitleRevision()) {
+            presented_ = lists_.visibleEntries;
+            presentedRevision_ = revision;
+        } else if (!sameRows || presentedRevision_ != revision) {
             presentation_->update(presentationContext());
-            presentedIDs_ = std::move(ids);
-            presentedRevision_ = store_.archiveRevision() + store_.archiveTitleRevision();
+            presented_ = lists_.visibleEntries;
+            presentedRevision_ = revision;
         }
         presentation_->show();
         emptyState_->hide();
@@ -513,9 +514,9 @@ void ArchiveBrowserView::chooseMode(ArchiveViewMode mode) {
     refresh();
 }
 
-void ArchiveBrowserView::openEntryInSequence(const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list) {
+void ArchiveBrowserView::openEntryInSequence(const ArchiveEntry& entry, const SharedArchiveEntries& list) {
     bindings_.tableSelection = entry.id();
-    store_.openReview(entry, list);
+    store_.openReview(entry, copiedArchiveEntries(list));
 }
 
 void ArchiveBrowserView::openEntry(const ArchiveEntry& entry) {

@@ -98,7 +98,7 @@ public:
     SemanticSearchResultsView* meaningResults() const { return meaningResults_; }
 
     // Opens the row with the list it belongs to (timeline, grid, table).
-    void openEntryInSequence(const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list);
+    void openEntryInSequence(const ArchiveEntry& entry, const SharedArchiveEntries& list);
     // Opens the row with the browser's own sequence (calendar).
     void openEntry(const ArchiveEntry& entry);
     // The collection's "Add Meetings" sheet.
@@ -163,7 +163,8 @@ private:
     QVBoxLayout* contentLayout_ = nullptr;
     ArchivePresentation* presentation_ = nullptr;
     ArchiveViewMode presentationMode_ = ArchiveViewMode::timeline;
-    std::vector<std::string> presentedIDs_;
+    // The rows the presentation was last given.
+    SharedArchiveEntries presented_;
     std::int64_t presentedRevision_ = -1;
     ArchiveEmptyStateView* emptyState_ = nullptr;
     SemanticIndexStatusView* indexStatus_ = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/archive/MeetingContextMenu.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <functional>
@@ -16,7 +16,7 @@ namespace mirvak {
 // actions, the meeting menu's environment and the clock that says which
 // day is today.
 struct ArchiveCalendarInputs {
-    std::shared_ptr<const std::vector<ArchiveEntry>> entries;
+    SharedArchiveEntries entries;
     Date selectedDate;
     ZonedCalendar calendar = ZonedCalendar::current();
     // Opens a day in the day period (month and week).
@@ -27,10 +27,7 @@ struct ArchiveCalendarInputs {
     double pointsPerHour = 76; // week and day
     double timeGutter = 80;    // day
 
-    const std::vector<ArchiveEntry>& rows() const {
-        static const std::vector<ArchiveEntry> none;
-        return entries ? *entries : none;
-    }
+    const SharedArchiveEntries& rows() const { return entries; }
 };
 
 } // namespace mirvak

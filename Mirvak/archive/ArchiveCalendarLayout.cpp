@@ -64,17 +64,17 @@ double ArchiveCalendarLayout::sanitizedPointsPerHour(double pointsPerHour) {
     return pointsPerHour > 1 ? pointsPerHour : 1.0;
 }
 
-std::vector<const ArchiveEntry*> ArchiveCalendarLayout::startOrdered(const std::vector<ArchiveEntry>& entries) {
+std::vector<const ArchiveEntry*> ArchiveCalendarLayout::startOrdered(const SharedArchiveEntries& entries) {
     std::vector<const ArchiveEntry*> rows;
     rows.reserve(entries.size());
-    for (const ArchiveEntry& entry : entries) {
-        rows.push_back(&entry);
+    for (const SharedArchiveEntry& entry : entries) {
+        rows.push_back(entry.get());
     }
     sortStable(rows);
     return rows;
 }
 
-std::vector<const ArchiveEntry*> ArchiveCalendarLayout::entries(Date on, const std::vector<ArchiveEntry>& from,
+std::vector<const ArchiveEntry*> ArchiveCalendarLayout::entries(Date on, const SharedArchiveEntries& from,
                                                                 const ZonedCalendar& calendar) {
     const auto interval = calendar.dayInterval(on);
     if (!interval) {
@@ -83,9 +83,9 @@ std::vector<const ArchiveEntry*> ArchiveCalendarLayout::entries(Date on, const s
     const double start = seconds(interval->first);
     const double end = seconds(interval->second);
     std::vector<const ArchiveEntry*> rows;
-    for (const ArchiveEntry& entry : from) {
-        if (touches(entry, start, end)) {
-            rows.push_back(&entry);
+    for (const SharedArchiveEntry& entry : from) {
+        if (touches(*entry, start, end)) {
+            rows.push_back(entry.get());
         }
     }
     sortStable(rows);
@@ -126,7 +126,7 @@ void ArchiveCalendarLayout::assignColumns(std::vector<Event>& events) {
     close(events.size());
 }
 
-ArchiveCalendarLayout::Day ArchiveCalendarLayout::day(Date date, const std::vector<ArchiveEntry>& entries,
+ArchiveCalendarLayout::Day ArchiveCalendarLayout::day(Date date, const SharedArchiveEntries& entries,
                                                       const ZonedCalendar& calendar, double pointsPerHour,
                                                       double minimumEventHeight) {
     Day result;
@@ -215,7 +215,7 @@ std::vector<std::string> ArchiveCalendarLayout::weekdaySymbols(const ZonedCalend
     return ordered;
 }
 
-std::vector<ArchiveDayGroup> ArchiveCalendarLayout::monthGroups(const std::vector<ArchiveEntry>& entries, Date date,
+std::vector<ArchiveDayGroup> ArchiveCalendarLayout::monthGroups(const SharedArchiveEntries& entries, Date date,
                                                                 const ZonedCalendar& calendar) {
     std::vector<std::pair<double, double>> intervals;
     std::vector<ArchiveDayGroup> groups;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <string>
@@ -68,12 +68,12 @@ struct ArchiveCalendarLayout {
     // a block for each row that touches it, at least `minimumEventHeight`
     // tall, moved up where it would run past the day's end, in columns by
     // overlap of the drawn blocks (blocks that only touch are apart).
-    static Day day(Date date, const std::vector<ArchiveEntry>& entries, const ZonedCalendar& calendar,
+    static Day day(Date date, const SharedArchiveEntries& entries, const ZonedCalendar& calendar,
                    double pointsPerHour, double minimumEventHeight);
     // The rows that touch the day holding `date`, in start order. A meeting
     // that ends at midnight is not part of the next day; a zero-length one
     // that starts at midnight belongs to the day beginning then.
-    static std::vector<const ArchiveEntry*> entries(Date on, const std::vector<ArchiveEntry>& from,
+    static std::vector<const ArchiveEntry*> entries(Date on, const SharedArchiveEntries& from,
                                                     const ZonedCalendar& calendar);
     // Columns of events already in layout order: a cluster is a run of
     // blocks each of which begins above the lowest bottom before it.
@@ -90,10 +90,10 @@ struct ArchiveCalendarLayout {
     // One group per grid day of `date`'s month, in grid order; a meeting
     // over midnight is in each day it touches, rows outside the grid and
     // rows whose start is not finite in none.
-    static std::vector<ArchiveDayGroup> monthGroups(const std::vector<ArchiveEntry>& entries, Date date,
+    static std::vector<ArchiveDayGroup> monthGroups(const SharedArchiveEntries& entries, Date date,
                                                     const ZonedCalendar& calendar);
     // The rows in start order.
-    static std::vector<const ArchiveEntry*> startOrdered(const std::vector<ArchiveEntry>& entries);
+    static std::vector<const ArchiveEntry*> startOrdered(const SharedArchiveEntries& entries);
 };
 
 } // namespace mirvak

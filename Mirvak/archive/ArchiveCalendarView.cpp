@@ -42,8 +42,7 @@ QToolButton* stepButton(const char* symbol, const char* fallback, QWidget* paren
 
 ArchiveCalendarView::ArchiveCalendarView(QWidget* parent, std::function<ZonedCalendar()> calendar,
                                          std::function<Date()> now)
-    : ArchivePresentation(parent), calendar_(std::move(calendar)), now_(std::move(now)),
-      entries_(std::make_shared<std::vector<ArchiveEntry>>()) {
+    : ArchivePresentation(parent), calendar_(std::move(calendar)), now_(std::move(now)) {
     setObjectName("archiveCalendarView");
     context_.bindings = &ownBindings_;
     auto* column = new QVBoxLayout(this);
@@ -127,7 +126,6 @@ void ArchiveCalendarView::update(const ArchivePresentationContext& context) {
     if (!context_.bindings) {
         context_.bindings = &ownBindings_;
     }
-    entries_ = std::make_shared<const std::vector<ArchiveEntry>>(context_.entries);
     redraw();
 }
 
@@ -217,7 +215,7 @@ void ArchiveCalendarView::redraw() {
         }
     }
     ArchiveCalendarInputs inputs;
-    inputs.entries = entries_;
+    inputs.entries = context_.entries;
     inputs.selectedDate = selected;
     inputs.calendar = calendar;
     inputs.showDay = [this](Date day) { showDay(day); };

@@ -55,7 +55,7 @@ public:
 
     ArchiveCalendarPeriod period() const;
     Date selectedDate() const;
-    const std::vector<ArchiveEntry>& entries() const { return *entries_; }
+    const SharedArchiveEntries& entries() const { return context_.entries; }
 
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
@@ -81,7 +81,6 @@ private:
     std::function<Date()> now_;
     ArchivePresentationContext context_;
     ArchivePresentationBindings ownBindings_;
-    std::shared_ptr<const std::vector<ArchiveEntry>> entries_;
 
     QWidget* header_ = nullptr;
     QBoxLayout* headerLayout_ = nullptr;

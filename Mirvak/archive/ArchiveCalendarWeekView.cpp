@@ -134,7 +134,7 @@ double ArchiveCalendarWeekView::columnWidth(const ArchiveCalendarLayout::Day& da
 
 void ArchiveCalendarWeekView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
-    const std::vector<ArchiveEntry>& rows = inputs_.rows();
+    const SharedArchiveEntries& rows = inputs_.rows();
     days_.clear();
     for (Date day : ArchiveCalendarLayout::weekDays(inputs_.selectedDate, inputs_.calendar)) {
         days_.push_back(ArchiveCalendarLayout::day(day, rows, inputs_.calendar, inputs_.pointsPerHour,

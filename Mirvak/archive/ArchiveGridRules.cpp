@@ -13,7 +13,24 @@ std::int64_t ArchiveGridRules::columnCount(double width) {
     return std::max<std::int64_t>(1, static_cast<std::int64_t>(count));
 }
 
-std::optional<std::size_t> ArchiveGridRules::move(const std::vector<ArchiveEntry>& sorted,
+namespace {
+
+// The position of the row with the selected id, if it is listed.
+std::optional<std::size_t> indexOf(const SharedArchiveEntries& sorted, const std::optional<std::string>& selection) {
+    if (!selection) {
+        return std::nullopt;
+    }
+    const auto found = std::find_if(sorted.begin(), sorted.end(),
+                                    [&](const SharedArchiveEntry& entry) { return entry->id() == *selection; });
+    if (found == sorted.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - sorted.begin());
+}
+
+} // namespace
+
+std::optional<std::size_t> ArchiveGridRules::move(const SharedArchiveEntries& sorted,
                                                   const std::optional<std::string>& selection, std::int64_t columns,
                                                   Move direction, ArchiveTimelinePagination& pagination) {
     if (sorted.empty()) {
@@ -21,8 +38,8 @@ std::optional<std::size_t> ArchiveGridRules::move(const std::vector<ArchiveEntry
     }
     const auto last = static_cast<std::int64_t>(sorted.size()) - 1;
     std::int64_t target = 0;
-    if (const ArchiveEntry* selected = activation(sorted, selection)) {
-        const std::int64_t index = selected - sorted.data();
+    if (const std::optional<std::size_t> selected = indexOf(sorted, selection)) {
+        const auto index = static_cast<std::int64_t>(*selected);
         const std::int64_t step = std::max<std::int64_t>(columns, 1);
         switch (direction) {
         case Move::up:
@@ -47,14 +64,10 @@ std::optional<std::size_t> ArchiveGridRules::move(const std::vector<ArchiveEntry
     return static_cast<std::size_t>(target);
 }
 
-const ArchiveEntry* ArchiveGridRules::activation(const std::vector<ArchiveEntry>& sorted,
+const ArchiveEntry* ArchiveGridRules::activation(const SharedArchiveEntries& sorted,
                                                  const std::optional<std::string>& selection) {
-    if (!selection) {
-        return nullptr;
-    }
-    const auto found = std::find_if(sorted.begin(), sorted.end(),
-                                    [&](const ArchiveEntry& entry) { return entry.id() == *selection; });
-    return found == sorted.end() ? nullptr : &*found;
+    const std::optional<std::size_t> index = indexOf(sorted, selection);
+    return index ? sorted[*index].get() : nullptr;
 }
 
 ArchiveGridRules::CardStyle ArchiveGridRules::cardStyle(bool selected, bool hovered) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/archive/ArchiveTimelinePagination.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,12 +37,12 @@ struct ArchiveGridRules {
     // `columns`, left and right one card through the sorted order, clamped
     // to the list (no wrap-around). While the target lies past the page,
     // `pagination` grows by one step.
-    static std::optional<std::size_t> move(const std::vector<ArchiveEntry>& sorted,
+    static std::optional<std::size_t> move(const SharedArchiveEntries& sorted,
                                            const std::optional<std::string>& selection, std::int64_t columns,
                                            Move direction, ArchiveTimelinePagination& pagination);
     // The row Return or Space opens: the sorted row with the selected id;
     // none (the key passes on) without one.
-    static const ArchiveEntry* activation(const std::vector<ArchiveEntry>& sorted,
+    static const ArchiveEntry* activation(const SharedArchiveEntries& sorted,
                                           const std::optional<std::string>& selection);
 
     // A card's fill and border, by selection and hover: colours named by

@@ -98,7 +98,7 @@ protected:
             auto* help = static_cast<QHelpEvent*>(event);
             if (const std::optional<std::size_t> card = grid_.cardAt(help->pos())) {
                 QToolTip::showText(help->globalPos(),
-                                   QString::fromStdString(ArchiveEntryPresentation::openTooltip(grid_.sorted_[*card])), viewport(),
+                                   QString::fromStdString(ArchiveEntryPresentation::openTooltip(*grid_.sorted_[*card])), viewport(),
                                    grid_.cardRect(*card).toAlignedRect());
             } else {
                 QToolTip::hideText();
@@ -118,15 +118,15 @@ protected:
         if (!card) {
             return;
         }
-        const ArchiveEntry entry = grid_.sorted_[*card];
+        const ArchiveEntry entry = *grid_.sorted_[*card];
         MeetingContextMenu::Environment environment{grid_.context_.store, grid_.context_.workspace,
                                                     MeetingContextMenu::undoOfWindow(this)};
         auto* menu = new MeetingContextMenu(
             entry,
             [grid = &grid_, id = entry.id()] {
                 const auto& rows = grid->sortedEntries();
-                const auto found = std::find_if(rows.begin(), rows.end(), [&](const ArchiveEntry& row) {
-                    return row.id() == id;
+                const auto found = std::find_if(rows.begin(), rows.end(), [&](const SharedArchiveEntry& row) {
+                    return row->id() == id;
                 });
                 if (found != rows.end()) {
                     grid->openCard(static_cast<std::size_t>(found - rows.begin()));
@@ -170,7 +170,7 @@ public:
         if (!found) {
             return {};
         }
-        const ArchiveEntry& entry = grid_->sortedEntries()[*found];
+        const ArchiveEntry& entry = *grid_->sortedEntries()[*found];
         switch (kind) {
         case QAccessible::Name:
             return QString::fromStdString(
@@ -214,7 +214,7 @@ private:
         }
         const auto& rows = grid_->sortedEntries();
         for (std::size_t position = 0; position < grid_->shownCount(); ++position) {
-            if (rows[position].id() == meetingID_) {
+            if (rows[position]->id() == meetingID_) {
                 return position;
             }
         }
@@ -272,7 +272,7 @@ QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
 } // namespace
 
 QAccessibleInterface* ArchiveGridView::accessibleCard(std::size_t index) const {
-    const std::string& id = sorted_[index].id();
+    const std::string& id = sorted_[index]->id();
     auto found = accessibleCards_.find(id);
     if (found == accessibleCards_.end()) {
         auto* card = new ArchiveGridCardAccessible(const_cast<ArchiveGridView*>(this), id);
@@ -328,7 +328,7 @@ void ArchiveGridView::update(const ArchivePresentationContext& context) {
     for (std::size_t index : ArchiveTimelineRules::newestFirst(context_.entries)) {
         sorted_.push_back(context_.entries[index]);
     }
-    context_.entries.clear(); // the sorted copy is the one kept
+    context_.entries.clear(); // the sorted list is the one kept
     if (context_.workspace != workspace_) {
         // Favourite, review-later and tag marks change a card's height.
         if (workspace_) {
@@ -391,7 +391,7 @@ void ArchiveGridView::measureRows() {
     // Each card is measured once per set of rows; a new column count only
     // regroups the heights into rows.
     for (std::size_t index = cardDetails_.size(); index < measuredShown_; ++index) {
-        const ArchiveEntry& entry = sorted_[index];
+        const ArchiveEntry& entry = *sorted_[index];
         const MeetingWorkspaceMetadata marks =
             context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
         cardDetails_.push_back(ArchiveGridCard::detailsHeight(entry, marks, fonts_));
@@ -526,7 +526,7 @@ void ArchiveGridView::paintCards(QPainter& painter, const QRect& exposed) {
         }
         const auto columns = static_cast<std::size_t>(columns_);
         for (std::size_t index = row * columns; index < std::min(shownCount(), (row + 1) * columns); ++index) {
-            const ArchiveEntry& entry = sorted_[index];
+            const ArchiveEntry& entry = *sorted_[index];
             ArchiveGridCard card;
             card.entry = &entry;
             card.marks =
@@ -620,8 +620,9 @@ bool ArchiveGridView::handleKey(int key) {
             return false;
         }
         if (context_.openInSequence) {
+            // Copied: opening may give this grid new rows.
             const ArchiveEntry entry = *chosen;
-            const std::vector<ArchiveEntry> sorted = sorted_;
+            const SharedArchiveEntries sorted = sorted_;
             context_.openInSequence(entry, sorted);
         }
         return true;
@@ -634,7 +635,7 @@ bool ArchiveGridView::handleKey(int key) {
     if (!target) {
         return true;
     }
-    selection_ = sorted_[*target].id();
+    selection_ = sorted_[*target]->id();
     if (limit != pagination_.limit) {
         relayout();
     }
@@ -658,12 +659,12 @@ void ArchiveGridView::openCard(std::size_t index) {
     if (index >= sorted_.size()) {
         return;
     }
-    selection_ = sorted_[index].id();
+    selection_ = sorted_[index]->id();
     area_->viewport()->update();
     if (context_.openInSequence) {
         // Copied: opening may give this grid new rows.
-        const ArchiveEntry entry = sorted_[index];
-        const std::vector<ArchiveEntry> sorted = sorted_;
+        const ArchiveEntry entry = *sorted_[index];
+        const SharedArchiveEntries sorted = sorted_;
         context_.openInSequence(entry, sorted);
     }
 }

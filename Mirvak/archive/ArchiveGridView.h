@@ -51,7 +51,7 @@ public:
     ~ArchiveGridView() override;
     void update(const ArchivePresentationContext& context) override;
 
-    const std::vector<ArchiveEntry>& sortedEntries() const { return sorted_; }
+    const SharedArchiveEntries& sortedEntries() const { return sorted_; }
     const ArchiveTimelinePagination& pagination() const { return pagination_; }
     const std::optional<std::string>& selection() const { return selection_; }
     std::int64_t columnCount() const { return columns_; }
@@ -105,7 +105,7 @@ private:
     std::size_t rowCount() const;
 
     ArchivePresentationContext context_;
-    std::vector<ArchiveEntry> sorted_;
+    SharedArchiveEntries sorted_;
     ArchiveTimelinePagination pagination_;
     std::optional<std::string> selection_;
     std::int64_t columns_ = 1;

@@ -12,7 +12,7 @@ namespace mirvak {
 class ArchiveListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setEntries(const std::vector<ArchiveEntry>* entries) {
+    void setEntries(const SharedArchiveEntries* entries) {
         beginResetModel();
         entries_ = entries;
         endResetModel();
@@ -24,7 +24,7 @@ public:
         if (!entries_ || index.row() < 0 || index.row() >= static_cast<int>(entries_->size())) {
             return {};
         }
-        const ArchiveEntry& entry = (*entries_)[static_cast<std::size_t>(index.row())];
+        const ArchiveEntry& entry = *(*entries_)[static_cast<std::size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(entry.displayTitle() + "\n" + ArchiveListPresentation::detailLine(entry));
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    const std::vector<ArchiveEntry>* entries_ = nullptr;
+    const SharedArchiveEntries* entries_ = nullptr;
 };
 
 ArchiveListPresentation::ArchiveListPresentation(QWidget* parent) : ArchivePresentation(parent) {
@@ -75,7 +75,7 @@ void ArchiveListPresentation::update(const ArchivePresentationContext& context) 
     model_->setEntries(&context_.entries);
     if (context_.bindings && context_.bindings->tableSelection) {
         for (std::size_t row = 0; row < context_.entries.size(); ++row) {
-            if (context_.entries[row].id() == *context_.bindings->tableSelection) {
+            if (context_.entries[row]->id() == *context_.bindings->tableSelection) {
                 list_->setCurrentIndex(model_->index(static_cast<int>(row)));
                 break;
             }
@@ -87,7 +87,10 @@ void ArchiveListPresentation::activate(int row) {
     if (row < 0 || row >= static_cast<int>(context_.entries.size()) || !context_.openInSequence) {
         return;
     }
-    context_.openInSequence(context_.entries[static_cast<std::size_t>(row)], context_.entries);
+    // Held: opening may give this list new rows.
+    const SharedArchiveEntry entry = context_.entries[static_cast<std::size_t>(row)];
+    const SharedArchiveEntries rows = context_.entries;
+    context_.openInSequence(*entry, rows);
 }
 
 } // namespace mirvak

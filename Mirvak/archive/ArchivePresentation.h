@@ -3,7 +3,7 @@
 #include "Mirvak/archive/ArchiveCalendarPeriod.h"
 #include "Mirvak/archive/ArchiveTableSortOrder.h"
 #include "Mirvak/archive/ArchiveViewMode.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <QWidget>
@@ -40,13 +40,15 @@ using ArchiveDescriptionLoader =
 
 // What every presentation is given: the visible rows in the browser's
 // order, the archive's change counter, how to open a row, the browser's
-// bindings and the organisation model.
+// bindings and the organisation model. The rows are shared with the
+// recorder's listing: a presentation keeps, sorts and hands on the pointers
+// and never copies a row to show it.
 struct ArchivePresentationContext {
-    std::vector<ArchiveEntry> entries;
+    SharedArchiveEntries entries;
     std::int64_t revision = 0;
     // Opens a row in the review with the list it belongs to as its
     // sequence (timeline, grid, table).
-    std::function<void(const ArchiveEntry&, const std::vector<ArchiveEntry>&)> openInSequence;
+    std::function<void(const ArchiveEntry&, const SharedArchiveEntries&)> openInSequence;
     // Opens a row with the browser's own sequence (the calendar).
     std::function<void(const ArchiveEntry&)> open;
     ArchivePresentationBindings* bindings = nullptr;

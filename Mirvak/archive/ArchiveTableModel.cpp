@@ -22,7 +22,7 @@ ArchiveTableModel::ArchiveTableModel(QObject* parent) : QAbstractTableModel(pare
 
 ArchiveTableModel::~ArchiveTableModel() = default;
 
-void ArchiveTableModel::setRows(std::vector<ArchiveEntry> entries, std::int64_t revision,
+void ArchiveTableModel::setRows(SharedArchiveEntries entries, std::int64_t revision,
                                 const ArchiveTableSortOrder& order) {
     beginResetModel();
     entries_ = std::move(entries);
@@ -32,8 +32,8 @@ void ArchiveTableModel::setRows(std::vector<ArchiveEntry> entries, std::int64_t 
     shown_ = keys_.sorted(sortOrder_);
     // Previews of meetings no longer listed are not needed again soon.
     std::map<std::string, Description> kept;
-    for (const ArchiveEntry& entry : entries_) {
-        if (auto found = descriptions_.find(entry.id()); found != descriptions_.end()) {
+    for (const SharedArchiveEntry& entry : entries_) {
+        if (auto found = descriptions_.find(entry->id()); found != descriptions_.end()) {
             kept.insert(*found);
         }
     }
@@ -74,8 +74,8 @@ void ArchiveTableModel::setWorkspace(const ArchiveWorkspace* workspace) {
     }
 }
 
-std::vector<ArchiveEntry> ArchiveTableModel::sortedEntries() const {
-    std::vector<ArchiveEntry> result;
+SharedArchiveEntries ArchiveTableModel::sortedEntries() const {
+    SharedArchiveEntries result;
     result.reserve(shown_.size());
     for (std::size_t index : shown_) {
         result.push_back(entries_[index]);
@@ -84,20 +84,25 @@ std::vector<ArchiveEntry> ArchiveTableModel::sortedEntries() const {
 }
 
 const ArchiveEntry* ArchiveTableModel::entryWithID(const std::string& meetingID) const {
-    for (const ArchiveEntry& entry : entries_) {
-        if (entry.id() == meetingID) {
-            return &entry;
+    const std::optional<std::size_t> index = indexOf(meetingID);
+    return index ? entries_[*index].get() : nullptr;
+}
+
+std::optional<std::size_t> ArchiveTableModel::indexOf(const std::string& meetingID) const {
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (entries_[index]->id() == meetingID) {
+            return index;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::optional<int> ArchiveTableModel::rowOf(const std::string& meetingID) const {
-    const ArchiveEntry* entry = entryWithID(meetingID);
-    if (!entry) {
+    const std::optional<std::size_t> index = indexOf(meetingID);
+    if (!index) {
         return std::nullopt;
     }
-    const auto wanted = static_cast<std::size_t>(entry - entries_.data());
+    const std::size_t wanted = *index;
     for (std::size_t row = 0; row < shown_.size(); ++row) {
         if (shown_[row] == wanted) {
             return static_cast<int>(row);

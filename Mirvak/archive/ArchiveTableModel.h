@@ -2,7 +2,7 @@
 
 #include "Mirvak/archive/ArchivePresentation.h"
 #include "Mirvak/archive/ArchiveTableSortOrder.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 
 #include <QAbstractTableModel>
 
@@ -35,18 +35,18 @@ public:
     ~ArchiveTableModel() override;
 
     // New rows (in the browser's order) and revision, sorted by `order`.
-    void setRows(std::vector<ArchiveEntry> entries, std::int64_t revision, const ArchiveTableSortOrder& order);
+    void setRows(SharedArchiveEntries entries, std::int64_t revision, const ArchiveTableSortOrder& order);
     void setSortOrder(const ArchiveTableSortOrder& order);
     void setDescriptionLoader(ArchiveDescriptionLoader loader) { loader_ = std::move(loader); }
     // Favourite and review-later marks of the title cells; none shows none.
     void setWorkspace(const ArchiveWorkspace* workspace);
 
-    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    const SharedArchiveEntries& entries() const { return entries_; }
     const ArchiveTableSortOrder& sortOrder() const { return sortOrder_; }
     // The row shown at `row`.
-    const ArchiveEntry& entryAt(int row) const { return entries_[shown_[static_cast<std::size_t>(row)]]; }
+    const ArchiveEntry& entryAt(int row) const { return *entries_[shown_[static_cast<std::size_t>(row)]]; }
     // The rows in the order shown, for the review's neighbours.
-    std::vector<ArchiveEntry> sortedEntries() const;
+    SharedArchiveEntries sortedEntries() const;
     // The shown row of the first row of `entries` with this meeting id.
     std::optional<int> rowOf(const std::string& meetingID) const;
     // The entry of the first row of `entries` with this meeting id.
@@ -71,9 +71,11 @@ private:
         std::uint64_t generation = 0;
     };
     QString descriptionText(const ArchiveEntry& entry) const;
+    // The position in `entries_` of the first row with this meeting id.
+    std::optional<std::size_t> indexOf(const std::string& meetingID) const;
     void requestLoads();
 
-    std::vector<ArchiveEntry> entries_;
+    SharedArchiveEntries entries_;
     std::vector<std::size_t> shown_; // indices into entries_, in the order shown
     ArchiveTableSortKeys keys_;
     ArchiveTableSortOrder sortOrder_;

@@ -36,7 +36,7 @@ ArchiveTableSortOrder ArchiveTableSortOrder::clicked(ArchiveTableColumn column) 
     return result;
 }
 
-void ArchiveTableSortKeys::reset(const std::vector<ArchiveEntry>* entries) {
+void ArchiveTableSortKeys::reset(const SharedArchiveEntries* entries) {
     entries_ = entries;
     for (auto& column : keys_) {
         column.reset();
@@ -67,8 +67,8 @@ const std::vector<std::string>& ArchiveTableSortKeys::keys(ArchiveTableColumn co
     if (!slot) {
         std::vector<std::string> made;
         made.reserve(entries_->size());
-        for (const ArchiveEntry& entry : *entries_) {
-            made.push_back(text::localizedStandardSortKey(text(entry, column)));
+        for (const SharedArchiveEntry& entry : *entries_) {
+            made.push_back(text::localizedStandardSortKey(text(*entry, column)));
         }
         slot = std::move(made);
     }
@@ -76,8 +76,8 @@ const std::vector<std::string>& ArchiveTableSortKeys::keys(ArchiveTableColumn co
 }
 
 int ArchiveTableSortKeys::compare(ArchiveTableColumn column, std::size_t a, std::size_t b) {
-    const ArchiveEntry& first = (*entries_)[a];
-    const ArchiveEntry& second = (*entries_)[b];
+    const ArchiveEntry& first = *(*entries_)[a];
+    const ArchiveEntry& second = *(*entries_)[b];
     switch (column) {
     case ArchiveTableColumn::date:
         return threeWay(first.meeting.startedAt, second.meeting.startedAt);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 
 #include <array>
 #include <cstddef>
@@ -49,7 +49,7 @@ struct ArchiveTableSortOrder {
 // collator per comparison. GUI thread; reset it when the rows change.
 class ArchiveTableSortKeys {
 public:
-    void reset(const std::vector<ArchiveEntry>* entries);
+    void reset(const SharedArchiveEntries* entries);
     // The rows' indices in the order's sequence; rows equal under every
     // comparison keep their order (a stable sort), and an empty order
     // leaves the rows as given.
@@ -61,7 +61,7 @@ private:
     const std::vector<std::string>& keys(ArchiveTableColumn column);
     int compare(ArchiveTableColumn column, std::size_t a, std::size_t b);
 
-    const std::vector<ArchiveEntry>* entries_ = nullptr;
+    const SharedArchiveEntries* entries_ = nullptr;
     std::array<std::optional<std::vector<std::string>>, archiveTableColumnCount> keys_;
 };
 

@@ -233,7 +233,7 @@ void ArchiveTableView::update(const ArchivePresentationContext& context) {
     }
     const ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : ArchiveTableSortOrder{};
     const auto count = static_cast<qlonglong>(context_.entries.size());
-    // The model keeps the one copy of the rows.
+    // The model keeps the rows.
     model_->setRows(std::move(context_.entries), context_.revision, order);
     context_.entries.clear();
     if (context_.describe) {

@@ -7,12 +7,12 @@
 
 namespace mirvak {
 
-std::vector<std::size_t> ArchiveTimelineRules::newestFirst(const std::vector<ArchiveEntry>& entries) {
+std::vector<std::size_t> ArchiveTimelineRules::newestFirst(const SharedArchiveEntries& entries) {
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&entries](std::size_t left, std::size_t right) {
-        const Meeting& a = entries[left].meeting;
-        const Meeting& b = entries[right].meeting;
+        const Meeting& a = entries[left]->meeting;
+        const Meeting& b = entries[right]->meeting;
         if (a.startedAt.secondsSince1970 != b.startedAt.secondsSince1970) {
             return a.startedAt.secondsSince1970 > b.startedAt.secondsSince1970;
         }

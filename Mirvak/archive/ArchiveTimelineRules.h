@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/archive/ArchiveTimelinePagination.h"
-#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ class ZonedCalendar;
 struct ArchiveTimelineRules {
     // Later start first; equal starts by meeting id, the smaller first;
     // stable otherwise. Indices into `entries`.
-    static std::vector<std::size_t> newestFirst(const std::vector<ArchiveEntry>& entries);
+    static std::vector<std::size_t> newestFirst(const SharedArchiveEntries& entries);
 
     // For each row of the page (in order): whether a day heading stands
     // above it, that is the first row and every row whose start falls on

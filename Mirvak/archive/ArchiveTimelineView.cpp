@@ -237,8 +237,8 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
     scheduleVisibleCheck();
 }
 
-std::vector<ArchiveEntry> ArchiveTimelineView::ordered() const {
-    std::vector<ArchiveEntry> list;
+SharedArchiveEntries ArchiveTimelineView::ordered() const {
+    SharedArchiveEntries list;
     list.reserve(order_.size());
     for (const std::size_t index : order_) {
         list.push_back(context_.entries[index]);

@@ -60,9 +60,11 @@ public:
     std::int64_t total() const { return static_cast<std::int64_t>(order_.size()); }
     std::int64_t shownRows() const { return pagination_.shown(total()); }
     // The row at `position` of the newest-first order.
-    const ArchiveEntry& entryAt(std::int64_t position) const { return context_.entries[order_[std::size_t(position)]]; }
+    const ArchiveEntry& entryAt(std::int64_t position) const {
+        return *context_.entries[order_[std::size_t(position)]];
+    }
     // The whole newest-first list, as opening a meeting hands it on.
-    std::vector<ArchiveEntry> ordered() const;
+    SharedArchiveEntries ordered() const;
     QPushButton* loadMoreButton() const { return loadMore_; }
     QLabel* footerText() const { return footerText_; }
     // Whether row `row` of the page opens a day.

@@ -2,6 +2,7 @@
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/settings/AppBundleDragSource.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MicrophonePicker.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
@@ -45,42 +46,6 @@ QLabel* callout(const QString& value, QWidget* parent) {
     QLabel* label = settings_style::secondary(value, parent);
     return label;
 }
-
-// The application's icon, 40 × 40, that drags the running program's file
-// into another application's list (a desktop's permission or startup list
-// takes it like a launcher).
-class ProgramDragSource : public QLabel {
-public:
-    explicit ProgramDragSource(QWidget* parent) : QLabel(parent) {
-        setObjectName("programDragSource");
-        setFixedSize(40, 40);
-        QIcon icon = QGuiApplication::windowIcon();
-        if (icon.isNull()) {
-            icon = QIcon::fromTheme("application-x-executable");
-        }
-        setPixmap(icon.pixmap(40, 40));
-        setCursor(Qt::OpenHandCursor);
-        setAccessibleName("Mirvak app icon. Drag into the System Settings permission list.");
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { pressed_ = event->position().toPoint(); }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (!(event->buttons() & Qt::LeftButton) ||
-            (event->position().toPoint() - pressed_).manhattanLength() < QApplication::startDragDistance()) {
-            return;
-        }
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(QCoreApplication::applicationFilePath())});
-        auto* drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->setPixmap(pixmap());
-        drag->exec(Qt::CopyAction | Qt::LinkAction);
-    }
-
-private:
-    QPoint pressed_;
-};
 
 } // namespace
 
@@ -387,7 +352,9 @@ QWidget* PermissionSettingsView::makeRecovery() {
                                                   dragRow_));
     auto* dragLine = new QHBoxLayout;
     dragLine->setSpacing(12);
-    dragLine->addWidget(new ProgramDragSource(dragRow_));
+    auto* drag = new AppBundleDragSource(false, dragRow_);
+    drag->setFixedSize(40, 40);
+    dragLine->addWidget(drag);
     auto* reveal = new QPushButton("Show Mirvak in the File Manager", dragRow_);
     reveal->setObjectName("revealProgram");
     connect(reveal, &QPushButton::clicked, this, [] {

@@ -263,6 +263,18 @@ bool OnboardingCoordinator::isAuthorized(SetupPermission permission) const {
     return false;
 }
 
+std::string OnboardingCoordinator::actionTitle(SetupPermission permission) const {
+    switch (permission) {
+    case SetupPermission::screen:
+        return configuration_.requestedScreen ? "Open Settings" : "Continue to screen permission";
+    case SetupPermission::microphone:
+        return microphoneStatus_ != 0 ? "Open Settings" : "Continue to microphone request";
+    case SetupPermission::accessibility:
+        return configuration_.requestedAccessibility ? "Open Settings" : "Continue to Accessibility";
+    }
+    return {};
+}
+
 OnboardingStep OnboardingCoordinator::currentStep() const {
     if (configuration_.wizardStep) {
         return *configuration_.wizardStep;

@@ -151,6 +151,10 @@ public:
     std::vector<SetupPermission> requiredPermissions() const;
     bool isVerified(SetupPermission permission) const;
     bool isAuthorized(SetupPermission permission) const;
+    // The title of a permission's request button: the first step before the
+    // permission was ever asked for (for the microphone: while the sound
+    // server has not answered), "Open Settings" afterwards.
+    std::string actionTitle(SetupPermission permission) const;
     // The configured step, or review once setup was completed, else
     // welcome.
     OnboardingStep currentStep() const;

@@ -212,18 +212,21 @@ void SystemSetupPermissions::probeScreenSources(ScreenSourceProbe::Completion co
     probe_.run(std::move(completion));
 }
 
-bool SystemSetupPermissions::openSettings(SetupPermission permission) {
+std::optional<DesktopSettings::Panel> SystemSetupPermissions::settingsPanel(SetupPermission permission) {
     switch (permission) {
     case SetupPermission::screen:
-        // Window capture depends on the session type, which no settings
-        // panel changes.
-        return false;
+        return std::nullopt;
     case SetupPermission::microphone:
-        return options_.openPanel(DesktopSettings::Panel::sound);
+        return DesktopSettings::Panel::sound;
     case SetupPermission::accessibility:
-        return options_.openPanel(DesktopSettings::Panel::accessibility);
+        return DesktopSettings::Panel::accessibility;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool SystemSetupPermissions::openSettings(SetupPermission permission) {
+    const std::optional<DesktopSettings::Panel> panel = settingsPanel(permission);
+    return panel && options_.openPanel(*panel);
 }
 
 } // namespace mirvak

@@ -94,8 +94,11 @@ public:
     void request(SetupPermission permission, std::function<void()> done) override;
     void probeScreenSources(ScreenSourceProbe::Completion completion) override;
     bool sourcesPending() const { return probe_.pendingSystemRequest(); }
-    // Microphone: the sound panel; accessibility: the accessibility panel;
-    // screen: none (false).
+    // The desktop's settings panel of a permission: the sound panel for the
+    // microphone, the accessibility panel for accessibility; none for the
+    // screen, whose capture depends on the kind of session.
+    static std::optional<DesktopSettings::Panel> settingsPanel(SetupPermission permission);
+    // Opens settingsPanel(); false for the screen.
     bool openSettings(SetupPermission permission) override;
 
 private:

@@ -67,6 +67,14 @@ std::optional<DesktopSettings::Command> DesktopSettings::command(Panel panel) {
     return std::nullopt;
 }
 
+std::optional<std::string> DesktopSettings::windowClass() {
+    const std::optional<Command> found = command(Panel::sound);
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->program.filename() == "gnome-control-center" ? "Gnome-control-center" : "systemsettings";
+}
+
 bool DesktopSettings::open(Panel panel) {
     const std::optional<Command> found = command(panel);
     if (!found) {

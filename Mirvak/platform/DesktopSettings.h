@@ -30,6 +30,10 @@ public:
     };
     static std::optional<Command> command(Panel panel);
 
+    // The window class (WM_CLASS) of the settings application command()
+    // starts, so that a guide can find its window; none without one.
+    static std::optional<std::string> windowClass();
+
     // Starts the command; false when there is none or it could not start.
     static bool open(Panel panel);
 

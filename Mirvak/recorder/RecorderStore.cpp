@@ -364,7 +364,7 @@ void RecorderStore::openManualSetup() {
 
 void RecorderStore::processingSettled(const std::set<std::string>& meetingIDs) {
     std::vector<ArchiveEntry> settled;
-    for (const ArchiveEntry& entry : entries_) {
+    for (const ArchiveEntry& entry : entries()) {
         if (meetingIDs.contains(entry.id())) {
             settled.push_back(entry);
         }

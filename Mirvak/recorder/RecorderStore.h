@@ -420,7 +420,10 @@ public:
     void setLiveTranscriptDirectory(std::optional<std::filesystem::path> directory);
 
     // --- Archive list and organisation ---------------------------------------
-    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    const std::vector<ArchiveEntry>& entries() const { return *entries_; }
+    // The same rows, shared: the archive browser's lists point into them,
+    // which keeps a listing alive while a presentation still shows it.
+    const std::shared_ptr<const std::vector<ArchiveEntry>>& sharedEntries() const { return entries_; }
     std::int64_t archiveRevision() const { return archiveRevision_; }
     std::int64_t archiveTitleRevision() const { return archiveTitleRevision_; }
     const std::vector<std::string>& archiveProblems() const { return archiveProblems_; }
@@ -944,7 +947,8 @@ private:
     std::string liveTranscriptStatus_ = "Live transcription is off";
     std::optional<std::filesystem::path> liveTranscriptDirectory_;
 
-    std::vector<ArchiveEntry> entries_;
+    // Never null; replaced whole, never edited, since the browser shares it.
+    std::shared_ptr<const std::vector<ArchiveEntry>> entries_ = std::make_shared<const std::vector<ArchiveEntry>>();
     bool archiveLoaded_ = false;
     // The library is read on `listingExecutor_`, one listing at a time;
     // the manifests it decoded are kept for the next one.

@@ -152,16 +152,18 @@ void RecorderStore::applyListing(ArchiveListing listing) {
         return;
     }
     write(archiveRevision_, archiveRevision_ + 1);
-    std::vector<ArchiveEntry> previous = std::exchange(entries_, std::move(listing.rows));
+    std::shared_ptr<const std::vector<ArchiveEntry>> previous =
+        std::exchange(entries_, std::make_shared<const std::vector<ArchiveEntry>>(std::move(listing.rows)));
     emit changed();
     // Freeing ten thousand manifests takes the GUI thread tens of
-    // milliseconds; the listing thread does it instead.
+    // milliseconds; the listing thread lets go of the old rows instead
+    // (those a presentation still shows go with its next update).
     listingExecutor_->submit([rows = std::move(previous)] {});
     write(archiveLoaded_, true);
 
     std::unordered_set<std::string> listed;
-    listed.reserve(entries_.size());
-    for (const ArchiveEntry& entry : entries_) {
+    listed.reserve(entries().size());
+    for (const ArchiveEntry& entry : entries()) {
         listed.insert(entry.id());
     }
     std::vector<TranscriptSearchHit> hits;
@@ -183,7 +185,7 @@ void RecorderStore::applyListing(ArchiveListing listing) {
 }
 
 void RecorderStore::replaceEntries(std::vector<ArchiveEntry> entries) {
-    writeAlways(entries_, std::move(entries));
+    writeAlways(entries_, std::make_shared<const std::vector<ArchiveEntry>>(std::move(entries)));
 }
 
 void RecorderStore::setArchiveProblems(std::vector<std::string> problems) {
@@ -233,9 +235,9 @@ void RecorderStore::enrichWithCalendar(const std::filesystem::path& directory) {
     if (!calendars_->appleEnabled() && !calendars_->hasAccounts()) {
         return;
     }
-    const auto row = std::find_if(entries_.begin(), entries_.end(),
+    const auto row = std::find_if(entries().begin(), entries().end(),
                                   [&](const ArchiveEntry& entry) { return entry.directory == directory; });
-    if (row == entries_.end() || !isStopped(row->meeting.state)) {
+    if (row == entries().end() || !isStopped(row->meeting.state)) {
         return;
     }
     const ArchiveEntry carried = *row;
@@ -284,13 +286,13 @@ void RecorderStore::enrichWithCalendar(const std::filesystem::path& directory) {
 }
 
 void RecorderStore::calendarLinkWritten(const std::string& meetingID, ArchiveEntry row) {
-    auto current = std::find_if(entries_.begin(), entries_.end(),
+    auto current = std::find_if(entries().begin(), entries().end(),
                                 [&](const ArchiveEntry& entry) { return entry.id() == meetingID; });
-    if (current == entries_.end()) {
+    if (current == entries().end()) {
         return;
     }
-    std::vector<ArchiveEntry> rows = entries_;
-    rows[static_cast<std::size_t>(current - entries_.begin())] = std::move(row);
+    std::vector<ArchiveEntry> rows = entries();
+    rows[static_cast<std::size_t>(current - entries().begin())] = std::move(row);
     write(archiveRevision_, archiveRevision_ + 1);
     replaceEntries(std::move(rows));
     scheduleSearch(true);

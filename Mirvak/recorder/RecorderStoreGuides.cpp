@@ -5,7 +5,9 @@
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/onboarding/PermissionGuidePanel.h"
+#include "Mirvak/platform/DesktopSettings.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
+#include "MirvakCore/platform/ApplicationIdentity.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -108,11 +110,15 @@ void RecorderStore::updatePermissionGuidePanel() {
                                     "Mirvak browser connection", false);
         return;
     }
-    // The desktop's settings have no window of their own to follow here.
+    // Beside the desktop's settings program, when one is installed.
     const SetupPermission permission = *onboarding_->guidedPermission();
     const bool handoff = onboarding_->guideOpenedSettings() && permission != SetupPermission::microphone
                          && !onboarding_->isAuthorized(permission);
-    permissionGuidePanel_->show(PermissionGuidePanel::Content::permissionCompanion, std::nullopt, false,
+    std::optional<std::string> companion;
+    if (const std::optional<std::string> settings = DesktopSettings::windowClass()) {
+        companion = ApplicationIdentity::bundleIDForWindowClass(*settings);
+    }
+    permissionGuidePanel_->show(PermissionGuidePanel::Content::permissionCompanion, companion, false,
                                 "Mirvak permission guide", handoff);
 }
 

@@ -31,7 +31,7 @@ std::optional<ArchiveEntry> RecorderStore::activeEntry() const {
     if (!activeDirectory_) {
         return std::nullopt;
     }
-    for (const ArchiveEntry& entry : entries_) {
+    for (const ArchiveEntry& entry : entries()) {
         if (entry.directory == *activeDirectory_) {
             return entry;
         }

@@ -102,7 +102,7 @@ std::optional<ArchiveEntry> RecorderStore::adjacentReviewEntry(ReviewMeetingDire
     if (current == meetings.end()) {
         return std::nullopt;
     }
-    const auto index = indexByID(entries_);
+    const auto index = indexByID(entries());
     const auto listed = index.find(current->id);
     if (listed == index.end() || !current->matches(*listed->second) || !isFinishedRecording(*listed->second)) {
         return std::nullopt;
@@ -147,10 +147,10 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
     case MirvakDeepLink::Kind::meeting: {
         const ArchiveEntry* found = firstRowWithID(link.id());
         if (!found) {
-            const auto row = std::find_if(entries_.begin(), entries_.end(), [&](const ArchiveEntry& entry) {
+            const auto row = std::find_if(entries().begin(), entries().end(), [&](const ArchiveEntry& entry) {
                 return equalIgnoringCase(entry.id(), link.id());
             });
-            found = row == entries_.end() ? nullptr : &*row;
+            found = row == entries().end() ? nullptr : &*row;
         }
         if (!found) {
             return deepLinkMeetingNotListed;
@@ -207,7 +207,7 @@ int RecorderStore::handleDeepLink(const MirvakDeepLink& link) {
 }
 
 std::vector<ArchiveEntry> RecorderStore::digestReviewEntries(const MeetingDigest& digest) const {
-    const auto index = indexByID(entries_);
+    const auto index = indexByID(entries());
     std::vector<ArchiveEntry> rows;
     for (const MeetingDigest::Row& meeting : digest.meetings) {
         if (const auto row = index.find(meeting.meetingID); row != index.end()) {

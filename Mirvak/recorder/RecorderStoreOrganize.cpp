@@ -36,7 +36,7 @@ void call(const F& done, A&&... arguments) {
 } // namespace
 
 const ArchiveEntry* RecorderStore::firstRowWithID(const std::string& meetingID) const {
-    return firstRow(entries_, meetingID);
+    return firstRow(entries(), meetingID);
 }
 
 // --- Collections ---------------------------------------------------------------------
@@ -179,12 +179,12 @@ void RecorderStore::rename(const ArchiveEntry& entry, std::string title,
                 call(done, std::nullopt, std::current_exception());
                 return;
             }
-            const auto row = std::find_if(entries_.begin(), entries_.end(), [&](const ArchiveEntry& listed) {
+            const auto row = std::find_if(entries().begin(), entries().end(), [&](const ArchiveEntry& listed) {
                 return listed.id() == entry.id() && sameStandardizedFolder(listed.directory, entry.directory);
             });
-            if (row != entries_.end()) {
-                std::vector<ArchiveEntry> rows = entries_;
-                rows[static_cast<std::size_t>(row - entries_.begin())] = result.entry;
+            if (row != entries().end()) {
+                std::vector<ArchiveEntry> rows = entries();
+                rows[static_cast<std::size_t>(row - entries().begin())] = result.entry;
                 replaceEntries(std::move(rows));
             }
             // Both in one notification: a review keys its loads by their
@@ -288,7 +288,7 @@ void RecorderStore::trashSucceeded(const ArchiveEntry& entry, const std::filesys
                                    const std::function<void(std::optional<ArchiveEntry>)>& done) {
     const std::string meetingID = entry.id();
     std::vector<ArchiveEntry> rows;
-    for (const ArchiveEntry& row : entries_) {
+    for (const ArchiveEntry& row : entries()) {
         if (row.id() != meetingID) {
             rows.push_back(row);
         }

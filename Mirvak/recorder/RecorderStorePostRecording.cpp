@@ -80,12 +80,12 @@ void RecorderStore::recordPostRecordingRequest(const ArchiveEntry& entry,
         }
         // The store may have changed during the write: only the row of the
         // same meeting in the same folder takes the stored entry.
-        const auto row = std::find_if(entries_.begin(), entries_.end(), [&](const ArchiveEntry& candidate) {
+        const auto row = std::find_if(entries().begin(), entries().end(), [&](const ArchiveEntry& candidate) {
             return candidate.id() == entry.id() && sameStandardizedFolder(candidate.directory, entry.directory);
         });
-        if (row != entries_.end()) {
-            std::vector<ArchiveEntry> rows = entries_;
-            rows[static_cast<std::size_t>(row - entries_.begin())] = std::move(stored);
+        if (row != entries().end()) {
+            std::vector<ArchiveEntry> rows = entries();
+            rows[static_cast<std::size_t>(row - entries().begin())] = std::move(stored);
             replaceEntries(std::move(rows));
         }
         write(archiveRevision_, archiveRevision_ + 1);

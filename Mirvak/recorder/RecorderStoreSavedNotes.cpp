@@ -95,7 +95,7 @@ void RecorderStore::openSavedNote(const SavedNoteSearchHit& hit) {
             const bool offered = std::any_of(hits.begin(), hits.end(), [&](const SavedNoteSearchHit& shown) {
                 return shown.sameNote(hit);
             });
-            const bool listed = std::any_of(store.entries_.begin(), store.entries_.end(), [&](const ArchiveEntry& row) {
+            const bool listed = std::any_of(store.entries().begin(), store.entries().end(), [&](const ArchiveEntry& row) {
                 return row.id() == hit.meetingID && sameStandardizedFolder(row.directory, hit.directory);
             });
             if (store.isRecording() || !store.archivePresented_ || !offered || !listed) {

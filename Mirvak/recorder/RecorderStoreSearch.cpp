@@ -65,7 +65,7 @@ std::string RecorderStore::archiveSectionTitle() const {
 
 std::vector<ArchiveEntry> RecorderStore::sectionEntries() const {
     if (archiveSection_.kind != ArchiveSection::Kind::collection) {
-        return entries_;
+        return entries();
     }
     const auto& collections = organization_.collections.collections;
     const auto collection = std::find_if(collections.begin(), collections.end(), [&](const MeetingCollection& c) {
@@ -75,7 +75,7 @@ std::vector<ArchiveEntry> RecorderStore::sectionEntries() const {
     if (collection == collections.end()) {
         return rows;
     }
-    for (const ArchiveEntry& entry : entries_) {
+    for (const ArchiveEntry& entry : entries()) {
         if (collection->meetingIDs.contains(entry.id())) {
             rows.push_back(entry);
         }

@@ -4,7 +4,7 @@
 
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/BrowserGuidePanel.h"
+#include "Mirvak/shell/FloatingGuidePanel.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -24,15 +24,21 @@ RecordingLibraryStartup::RecordingLibraryStartup(std::shared_ptr<RecordingLibrar
             auto made = std::make_shared<RecorderStore*>(nullptr);
             RecorderEnvironment environment;
             environment.makePermissionGuidePanel = [made]() -> std::shared_ptr<PermissionGuidePanel> {
-                return std::make_shared<BrowserGuidePanel>([made] { return *made; }, Theme{}, [] {
+                return std::make_shared<FloatingGuidePanel>([made] { return *made; }, Theme{}, [] {
+                    // Setup while it is on screen, else the main window.
+                    QWidget* chosen = nullptr;
                     for (QWidget* widget : QApplication::topLevelWidgets()) {
-                        if (qobject_cast<MainWindow*>(widget)) {
-                            widget->show();
-                            widget->raise();
-                            widget->activateWindow();
+                        if (widget->objectName() == "mirvak.onboarding" && widget->isVisible()) {
+                            chosen = widget;
+                        } else if (!chosen && qobject_cast<MainWindow*>(widget)) {
+                            chosen = widget;
                         }
                     }
-                });
+                    if (chosen) {
+                        chosen->show();
+                        chosen->raise();
+                        chosen->activateWindow();
+                    } });
             };
             auto store = std::make_unique<RecorderStore>(Archive(root), std::move(environment));
             *made = store.get();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -257,7 +258,14 @@ void AppWallpaper::draw(QPainter& painter, const WallpaperStyle& style, const QS
             QRadialGradient gradient(QPointF(0, 0), 1.0);
             gradient.setColorAt(0, colour(layer.rgb));
             gradient.setColorAt(layer.fade, colour(layer.rgb, 0));
-            painter.fillRect(QRectF(-1, -1, 2, 2), gradient);
+            // Beyond `fade` the glow is fully transparent, so only the square
+            // around that ellipse is filled, and its edges need no
+            // antialiasing: they lie where nothing is drawn. An aliased,
+            // axis-aligned rectangle takes the painter's fast rectangle path
+            // instead of the antialiasing rasteriser.
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            const double reach = std::min(layer.fade, 1.0);
+            painter.fillRect(QRectF(-reach, -reach, 2 * reach, 2 * reach), gradient);
             painter.restore();
             break;
         }

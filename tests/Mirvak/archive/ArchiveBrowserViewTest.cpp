@@ -43,10 +43,10 @@ namespace {
 using Content = ArchiveBrowserRules::Content;
 using Kind = ArchiveSection::Kind;
 
-std::vector<std::string> titles(const std::vector<ArchiveEntry>& entries) {
+std::vector<std::string> titles(const SharedArchiveEntries& entries) {
     std::vector<std::string> result;
-    for (const ArchiveEntry& entry : entries) {
-        result.push_back(entry.displayTitle());
+    for (const SharedArchiveEntry& entry : entries) {
+        result.push_back(entry->displayTitle());
     }
     return result;
 }

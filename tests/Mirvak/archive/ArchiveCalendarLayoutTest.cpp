@@ -80,12 +80,13 @@ TEST(ArchiveCalendarLayoutTest, HourMarksAndHeightFollowTheDaysLength) {
 TEST(ArchiveCalendarLayoutTest, AScaleOfNoUsableSizeCountsAsOnePointPerHour) {
     const ZonedCalendar calendar = newYork();
     const std::vector<ArchiveEntry> rows = {calendarRow("A", wallTime(calendar, 2026, 6, 10, 10), 3600)};
+    const SharedArchiveEntries shared = sharedArchiveEntries(rows);
     // name, points per hour
     const std::pair<const char*, double> cases[] = {
         {"zero", 0}, {"negative", -5}, {"notANumber", std::numeric_limits<double>::quiet_NaN()}, {"below1", 0.25}};
     for (const auto& [name, pointsPerHour] : cases) {
         SCOPED_TRACE(name);
-        const Layout::Day day = Layout::day(rows[0].startedAt(), rows, calendar, pointsPerHour, 44);
+        const Layout::Day day = Layout::day(rows[0].startedAt(), shared, calendar, pointsPerHour, 44);
         EXPECT_DOUBLE_EQ(day.height, 24);
         EXPECT_EQ(day.hourStarts.size(), 24u);
         ASSERT_EQ(day.events.size(), 1u);
@@ -123,15 +124,16 @@ TEST(ArchiveCalendarLayoutTest, BlocksAreClippedToTheirDay) {
         SCOPED_TRACE(c.name);
         const std::vector<ArchiveEntry> rows = {
             calendarRow("M", wallTime(calendar, 2026, 6, c.startDay, c.startHour, c.startMinute), c.seconds)};
-        const Layout::Day day = Layout::day(wallTime(calendar, 2026, 6, c.layoutDay, 15), rows, calendar, 76, 44);
+        const SharedArchiveEntries shared = sharedArchiveEntries(rows);
+        const Layout::Day day = Layout::day(wallTime(calendar, 2026, 6, c.layoutDay, 15), shared, calendar, 76, 44);
         if (c.clippedDay < 0) {
             EXPECT_TRUE(day.events.empty());
-            EXPECT_TRUE(Layout::entries(wallTime(calendar, 2026, 6, c.layoutDay, 15), rows, calendar).empty());
+            EXPECT_TRUE(Layout::entries(wallTime(calendar, 2026, 6, c.layoutDay, 15), shared, calendar).empty());
             continue;
         }
         ASSERT_EQ(day.events.size(), 1u);
         const Layout::Event& event = day.events[0];
-        EXPECT_EQ(event.entry, &rows[0]);
+        EXPECT_EQ(event.entry, shared[0].get());
         EXPECT_DOUBLE_EQ(event.clippedStart.secondsSince1970,
                          wallTime(calendar, 2026, 6, c.clippedDay, c.clippedHour, c.clippedMinute).secondsSince1970);
         EXPECT_DOUBLE_EQ(event.clippedDuration, c.clippedSeconds);
@@ -153,7 +155,8 @@ TEST(ArchiveCalendarLayoutTest, BlocksOnAClockChangeDayFollowElapsedTime) {
         const int dayOfMonth = month == 3 ? 8 : 1;
         const std::vector<ArchiveEntry> rows = {
             calendarRow("M", wallTime(calendar, 2026, month, dayOfMonth, 10), 1800)};
-        const Layout::Day day = Layout::day(rows[0].startedAt(), rows, calendar, 76, 44);
+        const SharedArchiveEntries shared = sharedArchiveEntries(rows);
+        const Layout::Day day = Layout::day(rows[0].startedAt(), shared, calendar, 76, 44);
         ASSERT_EQ(day.events.size(), 1u);
         EXPECT_DOUBLE_EQ(day.events[0].y, y);
     }
@@ -196,7 +199,8 @@ TEST(ArchiveCalendarLayoutTest, ColumnsComeFromTheDrawnBlocks) {
         for (const Row& row : c.rows) {
             rows.push_back(calendarRow(row.id, at(row.hour, row.minute), row.seconds));
         }
-        const Layout::Day day = Layout::day(at(12, 0), rows, calendar, 76, 44);
+        const SharedArchiveEntries shared = sharedArchiveEntries(rows);
+        const Layout::Day day = Layout::day(at(12, 0), shared, calendar, 76, 44);
         ASSERT_EQ(day.events.size(), c.placed.size());
         for (std::size_t index = 0; index < c.placed.size(); ++index) {
             SCOPED_TRACE(c.placed[index].id);
@@ -319,7 +323,8 @@ TEST(ArchiveCalendarLayoutTest, MonthGroupsListEveryRowUnderEachDayItTouches) {
         calendarRow("noStart", Date{std::numeric_limits<double>::quiet_NaN()}, 60),
         calendarRow("aaEarly", at(6, 10, 22), 600),
     };
-    const std::vector<ArchiveDayGroup> groups = Layout::monthGroups(rows, at(6, 20, 12), calendar);
+    const SharedArchiveEntries shared = sharedArchiveEntries(rows);
+    const std::vector<ArchiveDayGroup> groups = Layout::monthGroups(shared, at(6, 20, 12), calendar);
     ASSERT_EQ(groups.size(), 35u);
     const auto namesOn = [&](int month, int day) {
         std::vector<std::string> names;
@@ -357,8 +362,9 @@ TEST(ArchiveCalendarLayoutTest, MonthGroupsAcrossAClockChangeKeepEachDayWhole) {
     const Date firstMidnight = wallTime(calendar, 2026, 11, 1, 0);
     const std::vector<ArchiveEntry> rows = {calendarRow("repeatedHour", Date{firstMidnight.secondsSince1970 + 1800}, 600),
                                             calendarRow("saturdayNight", wallTime(calendar, 2026, 10, 31, 23), 1800)};
+    const SharedArchiveEntries shared = sharedArchiveEntries(rows);
     const std::vector<ArchiveDayGroup> groups =
-        Layout::monthGroups(rows, wallTime(calendar, 2026, 11, 12, 12), calendar);
+        Layout::monthGroups(shared, wallTime(calendar, 2026, 11, 12, 12), calendar);
     ASSERT_EQ(groups.size(), 42u);
     int placed = 0;
     for (const ArchiveDayGroup& group : groups) {

@@ -102,8 +102,8 @@ TEST(ArchiveCalendarRulesTest, BlockAndRowTextsReadTheWholeRecording) {
 TEST(ArchiveCalendarRulesTest, DayBlocksKeep150PointsPerColumn) {
     const ZonedCalendar calendar = newYork();
     const Date ten = wallTime(calendar, 2026, 6, 10, 10);
-    const std::vector<ArchiveEntry> rows = {calendarRow("A", ten, 3600), calendarRow("B", ten, 3600),
-                                            calendarRow("C", ten, 3600)};
+    const SharedArchiveEntries rows =
+        sharedArchiveEntries({calendarRow("A", ten, 3600), calendarRow("B", ten, 3600), calendarRow("C", ten, 3600)});
     const Layout::Day day = Layout::day(ten, rows, calendar, 76, 44);
     // area width, expected content width, column width
     const double cases[][3] = {{800, 800, 700.0 / 3}, {400, 550, 150}};
@@ -125,9 +125,10 @@ TEST(ArchiveCalendarRulesTest, DayBlocksKeep150PointsPerColumn) {
 TEST(ArchiveCalendarRulesTest, WeekColumnsShareTheSurplusBeyondTheirMinimum) {
     const ZonedCalendar calendar = newYork();
     const Date wednesday = wallTime(calendar, 2026, 6, 10, 10);
-    const std::vector<ArchiveEntry> rows = {calendarRow("A", wednesday, 3600), calendarRow("B", wednesday, 3600),
-                                            calendarRow("C", wednesday, 3600),
-                                            calendarRow("S", wallTime(calendar, 2026, 6, 8, 10), 3600)};
+    const SharedArchiveEntries rows =
+        sharedArchiveEntries({calendarRow("A", wednesday, 3600), calendarRow("B", wednesday, 3600),
+                              calendarRow("C", wednesday, 3600),
+                              calendarRow("S", wallTime(calendar, 2026, 6, 8, 10), 3600)});
     std::vector<Layout::Day> days;
     for (Date day : Layout::weekDays(wednesday, calendar)) {
         days.push_back(Layout::day(day, rows, calendar, 76, 44));
@@ -217,9 +218,10 @@ TEST(ArchiveCalendarRulesTest, TheFirstScrollLandsAnHourAboveTheTopmostBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<ArchiveEntry> rows;
+        SharedArchiveEntries rows;
         if (c.hour >= 0) {
-            rows.push_back(calendarRow("M", wallTime(calendar, 2026, 6, 10, c.hour, c.minute), 1800));
+            rows.push_back(
+                std::make_shared<const ArchiveEntry>(calendarRow("M", wallTime(calendar, 2026, 6, 10, c.hour, c.minute), 1800)));
         }
         const Layout::Day day = Layout::day(wallTime(calendar, 2026, 6, 10, 12), rows, calendar, c.pointsPerHour, 44);
         EXPECT_EQ(Rules::dayScrollTarget(day, c.pointsPerHour), c.row);

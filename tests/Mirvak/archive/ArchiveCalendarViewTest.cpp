@@ -45,7 +45,7 @@ protected:
         const auto at = [this](int month, int day, int hour, int minute = 0) {
             return wallTime(calendar, 2026, month, day, hour, minute);
         };
-        context.entries = {
+        context.entries = sharedArchiveEntries({
             calendarRow("M-A", at(6, 10, 10), 3600, "Design review"),
             calendarRow("M-B", at(6, 10, 10), 5400, "Hiring sync"),
             calendarRow("M-C", at(6, 10, 10, 30), 2700, "Budget check-in"),
@@ -57,7 +57,7 @@ protected:
             calendarRow("M-D5", at(6, 15, 16), 1800, "One on one"),
             calendarRow("M-F1", at(11, 1, 1, 30), 1800, "Fall-back check"),
             calendarRow("M-F2", at(11, 1, 9), 4000, "Sunday planning"),
-        };
+        });
         bindings.selectedDate = at(6, 10, 15);
         bindings.calendarPeriod = ArchiveCalendarPeriod::month;
         context.bindings = &bindings;
@@ -206,7 +206,8 @@ TEST_F(ArchiveCalendarViewTest, NewRowsForTheSameDayDoNotScrollAgain) {
     auto view = makeView();
     QScrollBar* bar = view->dayView()->scrollArea()->verticalScrollBar();
     bar->setValue(0);
-    context.entries.push_back(calendarRow("M-E", wallTime(calendar, 2026, 6, 10, 6), 600, "Early"));
+    context.entries.push_back(
+        std::make_shared<const ArchiveEntry>(calendarRow("M-E", wallTime(calendar, 2026, 6, 10, 6), 600, "Early")));
     view->update(context);
     settle();
     EXPECT_EQ(bar->value(), 0);

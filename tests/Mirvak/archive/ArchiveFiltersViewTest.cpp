@@ -30,10 +30,10 @@
 namespace mirvak {
 namespace {
 
-std::vector<std::string> titles(const std::vector<ArchiveEntry>& entries) {
+std::vector<std::string> titles(const SharedArchiveEntries& entries) {
     std::vector<std::string> result;
-    for (const ArchiveEntry& entry : entries) {
-        result.push_back(entry.displayTitle());
+    for (const SharedArchiveEntry& entry : entries) {
+        result.push_back(entry->displayTitle());
     }
     return result;
 }

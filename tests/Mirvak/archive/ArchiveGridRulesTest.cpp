@@ -14,7 +14,7 @@ namespace mirvak {
 namespace {
 
 // `count` finished meetings a minute apart, the newest first.
-std::vector<ArchiveEntry> newestFirstRows(int count) {
+SharedArchiveEntries newestFirstRows(int count) {
     std::vector<ArchiveEntry> rows;
     for (int index = 0; index < count; ++index) {
         Meeting meeting("Meeting " + std::to_string(index), 0, {});
@@ -22,7 +22,7 @@ std::vector<ArchiveEntry> newestFirstRows(int count) {
         meeting.state = SessionState::finalized;
         rows.emplace_back("/library/" + std::to_string(index), meeting);
     }
-    return rows;
+    return sharedArchiveEntries(std::move(rows));
 }
 
 TEST(ArchiveGridRulesTest, ColumnCountFollowsTheWidth) {
@@ -76,10 +76,10 @@ TEST(ArchiveGridRulesTest, ArrowTargetsAndTheGrowingPage) {
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        const std::vector<ArchiveEntry> rows = newestFirstRows(item.rows);
+        const SharedArchiveEntries rows = newestFirstRows(item.rows);
         std::optional<std::string> selection;
         if (item.selected) {
-            selection = *item.selected < 0 ? std::string("GONE") : rows[static_cast<std::size_t>(*item.selected)].id();
+            selection = *item.selected < 0 ? std::string("GONE") : rows[static_cast<std::size_t>(*item.selected)]->id();
         }
         ArchiveTimelinePagination pagination;
         pagination.limit = item.limit;
@@ -94,12 +94,12 @@ TEST(ArchiveGridRulesTest, ArrowTargetsAndTheGrowingPage) {
 }
 
 TEST(ArchiveGridRulesTest, ReturnAndSpaceOpenOnlyAListedSelection) {
-    const std::vector<ArchiveEntry> rows = newestFirstRows(3);
+    const SharedArchiveEntries rows = newestFirstRows(3);
     EXPECT_EQ(ArchiveGridRules::activation(rows, std::nullopt), nullptr);
     EXPECT_EQ(ArchiveGridRules::activation(rows, std::string("GONE")), nullptr);
-    EXPECT_EQ(ArchiveGridRules::activation({}, rows[0].id()), nullptr);
-    ASSERT_NE(ArchiveGridRules::activation(rows, rows[1].id()), nullptr);
-    EXPECT_EQ(ArchiveGridRules::activation(rows, rows[1].id())->id(), rows[1].id());
+    EXPECT_EQ(ArchiveGridRules::activation({}, rows[0]->id()), nullptr);
+    ASSERT_NE(ArchiveGridRules::activation(rows, rows[1]->id()), nullptr);
+    EXPECT_EQ(ArchiveGridRules::activation(rows, rows[1]->id()), rows[1].get());
 }
 
 TEST(ArchiveGridRulesTest, PagesGrowByBatches) {

@@ -82,12 +82,12 @@ class ArchiveGridTableViewTest : public testing::Test {
 protected:
     ArchivePresentationContext context(std::vector<ArchiveEntry> entries, std::int64_t revision = 1) {
         ArchivePresentationContext result;
-        result.entries = std::move(entries);
+        result.entries = sharedArchiveEntries(std::move(entries));
         result.revision = revision;
         result.bindings = &bindings;
-        result.openInSequence = [this](const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list) {
+        result.openInSequence = [this](const ArchiveEntry& entry, const SharedArchiveEntries& list) {
             opened.push_back(entry.id());
-            openedList = list;
+            openedList = copiedArchiveEntries(list);
         };
         return result;
     }
@@ -443,12 +443,12 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     EXPECT_FALSE(grid.handleKey(Qt::Key_Return));
     EXPECT_FALSE(grid.handleKey(Qt::Key_Space));
     EXPECT_TRUE(grid.handleKey(Qt::Key_Right));
-    EXPECT_EQ(grid.selection(), grid.sortedEntries()[0].id());
-    EXPECT_EQ(grid.sortedEntries()[0].displayTitle(), "Meeting 0");
+    EXPECT_EQ(grid.selection(), grid.sortedEntries()[0]->id());
+    EXPECT_EQ(grid.sortedEntries()[0]->displayTitle(), "Meeting 0");
     EXPECT_TRUE(grid.handleKey(Qt::Key_Down));
-    EXPECT_EQ(grid.selection(), grid.sortedEntries()[3].id());
+    EXPECT_EQ(grid.selection(), grid.sortedEntries()[3]->id());
     EXPECT_TRUE(grid.handleKey(Qt::Key_Return));
-    ASSERT_EQ(opened, std::vector<std::string>{grid.sortedEntries()[3].id()});
+    ASSERT_EQ(opened, std::vector<std::string>{grid.sortedEntries()[3]->id()});
     EXPECT_EQ(openedList.size(), 31u);
 
     // Resizing within three columns measures nothing; to two, once.
@@ -484,10 +484,10 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(opened.size(), openedBefore);
-    EXPECT_EQ(grid.selection(), grid.sortedEntries()[0].id());
+    EXPECT_EQ(grid.selection(), grid.sortedEntries()[0]->id());
     menu->actions().front()->trigger(); // "Open Meeting" selects and opens
-    EXPECT_EQ(opened.back(), grid.sortedEntries()[2].id());
-    EXPECT_EQ(grid.selection(), grid.sortedEntries()[2].id());
+    EXPECT_EQ(opened.back(), grid.sortedEntries()[2]->id());
+    EXPECT_EQ(grid.selection(), grid.sortedEntries()[2]->id());
     menu->close();
     grid.handleKey(Qt::Key_Left);
     grid.handleKey(Qt::Key_Left);
@@ -553,8 +553,8 @@ TEST_F(ArchiveGridTableViewTest, CardsOnScreenShowTheirPosterFrames) {
     grid.resize(1000, 700);
     grid.show();
     grid.update(context(rows));
-    const std::string newest = grid.sortedEntries()[0].id();
-    const std::string last = grid.sortedEntries()[29].id();
+    const std::string newest = grid.sortedEntries()[0]->id();
+    const std::string last = grid.sortedEntries()[29]->id();
     ASSERT_TRUE(test::processEventsUntil(
         [&] {
             grid.scrollArea()->viewport()->repaint();

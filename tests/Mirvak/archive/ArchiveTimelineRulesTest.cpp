@@ -19,10 +19,11 @@ ArchiveEntry at(double seconds, const std::string& title = "M") {
 }
 
 TEST(ArchiveTimelineRulesTest, NewestFirstThenSmallerIdentifierFirst) {
-    std::vector<ArchiveEntry> entries = {at(100, "old"), at(300, "tieA"), at(200, "middle"), at(300, "tieB")};
+    const SharedArchiveEntries entries =
+        sharedArchiveEntries({at(100, "old"), at(300, "tieA"), at(200, "middle"), at(300, "tieB")});
     const std::vector<std::size_t> order = ArchiveTimelineRules::newestFirst(entries);
     ASSERT_EQ(order.size(), 4u);
-    const bool aFirst = entries[1].id() < entries[3].id();
+    const bool aFirst = entries[1]->id() < entries[3]->id();
     EXPECT_EQ(order[0], aFirst ? 1u : 3u);
     EXPECT_EQ(order[1], aFirst ? 3u : 1u);
     EXPECT_EQ(order[2], 2u);

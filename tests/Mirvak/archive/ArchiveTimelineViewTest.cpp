@@ -168,8 +168,8 @@ TEST_F(ArchiveTimelineViewTest, TheButtonAndThenScrollingReachSeventyFiveAndTheL
     EXPECT_EQ(timeline->footerText()->text(), "75 recordings · You’re all caught up");
     // Every day has one heading, above its newest meeting, however the page grew.
     for (int row = 1; row < 75; ++row) {
-        const bool newDay = !ZonedCalendar::current().isSameDay(timeline->ordered()[std::size_t(row)].startedAt(),
-                                                                timeline->ordered()[std::size_t(row - 1)].startedAt());
+        const bool newDay = !ZonedCalendar::current().isSameDay(timeline->ordered()[std::size_t(row)]->startedAt(),
+                                                                timeline->ordered()[std::size_t(row - 1)]->startedAt());
         EXPECT_EQ(timeline->hasHeading(row), newDay) << row;
     }
     EXPECT_TRUE(timeline->hasHeading(0));
@@ -195,10 +195,10 @@ TEST_F(ArchiveTimelineViewTest, AClickOnACardOpensItWithTheWholeOrderedList) {
     ASSERT_TRUE(card.isValid());
     // The empty space at the card's trailing end counts too.
     QTest::mouseClick(timeline->list()->viewport(), Qt::LeftButton, {}, QPoint(card.right() - 6, card.center().y()));
-    EXPECT_EQ(store->selection(), timeline->ordered()[1].id());
+    EXPECT_EQ(store->selection(), timeline->ordered()[1]->id());
     ASSERT_TRUE(store->reviewSequence());
     EXPECT_EQ(store->reviewSequence()->meetings.size(), 31u) << "rows beyond the page are neighbours too";
-    EXPECT_EQ(browser->bindings().tableSelection, timeline->ordered()[1].id());
+    EXPECT_EQ(browser->bindings().tableSelection, timeline->ordered()[1]->id());
 }
 
 TEST_F(ArchiveTimelineViewTest, VisibleCardsShowTheirPosterFrameAndSourcesUntilDescribed) {
@@ -206,8 +206,8 @@ TEST_F(ArchiveTimelineViewTest, VisibleCardsShowTheirPosterFrameAndSourcesUntilD
     auto browser = makeBrowser(*store);
     ArchiveTimelineView* timeline = timelineOf(*browser);
     ASSERT_NE(timeline, nullptr);
-    const std::string video = timeline->ordered()[0].id();
-    const std::string audio = timeline->ordered()[1].id();
+    const std::string video = timeline->ordered()[0]->id();
+    const std::string audio = timeline->ordered()[1]->id();
     ASSERT_TRUE(processEventsUntil([&] { return timeline->thumbnailLoaded(video) && timeline->thumbnailLoaded(audio); }));
     EXPECT_TRUE(timeline->holdsThumbnail(video));
     EXPECT_FALSE(timeline->holdsThumbnail(audio)) << "a microphone-only meeting has no frame";
@@ -232,7 +232,7 @@ TEST_F(ArchiveTimelineViewTest, AnAnswerForARowThatScrolledAwayIsDropped) {
     });
     ArchiveTimelineView timeline(nullptr, &loader);
     ArchivePresentationContext context;
-    context.entries = store->entries();
+    context.entries = sharedArchiveEntries(store->sharedEntries());
     context.revision = store->archiveRevision();
     context.store = store.get();
     timeline.resize(1000, 700);
@@ -240,7 +240,7 @@ TEST_F(ArchiveTimelineViewTest, AnAnswerForARowThatScrolledAwayIsDropped) {
     timeline.update(context);
     QApplication::processEvents();
     QApplication::processEvents();
-    const std::string first = timeline.ordered()[0].id();
+    const std::string first = timeline.ordered()[0]->id();
     ASSERT_TRUE(processEventsUntil([&] { return asked > 0; })) << "the first row asked for its frame";
     scrollToEnd(timeline); // the first rows leave before the loader answers
     QApplication::processEvents();
@@ -283,7 +283,7 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
         ArchivePresentationContext context;
         std::vector<ArchiveEntry> rows = store->entries();
         rows[0].meeting.state = state;
-        context.entries = rows;
+        context.entries = sharedArchiveEntries(rows);
         context.store = store.get();
         ArchiveTimelineView lone;
         lone.update(context);
@@ -291,7 +291,7 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
         EXPECT_EQ(itemsOf(*menu), expected);
     }
 
-    const ArchiveEntry trashed = timeline->ordered()[2];
+    const ArchiveEntry trashed = *timeline->ordered()[2];
     std::unique_ptr<QMenu> menu(timeline->makeContextMenu(2, nullptr));
     QAction* trash = menu->findChild<QAction*>("moveToTrash");
     ASSERT_TRUE(trash);
@@ -309,7 +309,7 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
     timeline = timelineOf(*browser);
     std::unique_ptr<QMenu> again(timeline->makeContextMenu(1, nullptr));
     again->findChild<QAction*>("openMeeting")->trigger();
-    EXPECT_EQ(store->selection(), timeline->ordered()[1].id());
+    EXPECT_EQ(store->selection(), timeline->ordered()[1]->id());
 }
 
 TEST_F(ArchiveTimelineViewTest, Pictures) {
@@ -317,8 +317,8 @@ TEST_F(ArchiveTimelineViewTest, Pictures) {
     auto browser = makeBrowser(*store);
     ArchiveTimelineView* timeline = timelineOf(*browser);
     ASSERT_NE(timeline, nullptr);
-    const std::string video = timeline->ordered()[0].id();
-    browser->workspace().apply(ArchiveWorkspaceChange::favorite(timeline->ordered()[1].id(), true));
+    const std::string video = timeline->ordered()[0]->id();
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(timeline->ordered()[1]->id(), true));
     ASSERT_TRUE(processEventsUntil([&] { return timeline->holdsThumbnail(video) && !browser->workspace().isSaving(); }));
     for (const auto& [name, theme] : std::vector<std::pair<std::string, Theme>>{
              {"light", Theme{Theme::Selection::defaultTheme, Theme::Scheme::light, false}},

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ protected:
         environment.captureAccessCheck = [] { return true; };
         environment.microphoneAuthorized = [] { return true; };
         environment.makeCalendars = [this](const std::filesystem::path&) { return calendars; };
+        if (adjustEnvironment) {
+            adjustEnvironment(environment);
+        }
         const std::filesystem::path root = folder.path() / "Library";
         std::filesystem::create_directories(root);
         store = std::make_unique<RecorderStore>(Archive(root), environment, coordinator);
@@ -111,6 +115,8 @@ protected:
     std::optional<std::string> defaultMicrophone = std::string("testmic");
     std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
     std::optional<BrowserConnection> browserConnection;
+    // Changes the recorder's surroundings before it is made.
+    std::function<void(RecorderEnvironment&)> adjustEnvironment;
     std::unique_ptr<RecorderStore> store;
 };
 

@@ -10,7 +10,11 @@
 #include "Mirvak/onboarding/PermissionGuidePanel.h"
 #include "MirvakCore/platform/Error.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <QCoreApplication>
+
+#include <fstream>
 
 #include <unistd.h>
 
@@ -108,9 +112,35 @@ TEST_F(GuidePanel, TheHandoffIsOnOnlyForAnOpenedUngrantedScreenOrAccessibilityPe
         guide(*store, row.permission, row.openedSettings);
         ASSERT_FALSE(panel->shown.empty());
         EXPECT_EQ(panel->shown.back().content, PermissionGuidePanel::Content::permissionCompanion);
-        EXPECT_EQ(panel->shown.back().companion, std::nullopt);
         EXPECT_EQ(panel->shown.back().title, "Mirvak permission guide");
         EXPECT_EQ(panel->shown.back().handoff, row.handoff);
+    }
+}
+
+TEST_F(GuidePanel, ThePermissionGuideFollowsTheInstalledSettingsProgram) {
+    // Columns: the settings program on PATH (none: no companion) and the
+    // window identity the panel follows.
+    const std::vector<std::pair<std::string, std::optional<std::string>>> rows{
+        {"", std::nullopt},
+        {"gnome-control-center", "Gnome-control-center"},
+        {"systemsettings", "systemsettings"},
+    };
+    for (const auto& [program, companion] : rows) {
+        SCOPED_TRACE(program);
+        const std::filesystem::path programs = folder.path() / ("bin-" + program);
+        std::filesystem::create_directories(programs);
+        if (!program.empty()) {
+            std::ofstream(programs / program) << "#!/bin/sh\n";
+            std::filesystem::permissions(programs / program, std::filesystem::perms::owner_all);
+        }
+        test::ScopedEnvironment environment;
+        environment.set("PATH", programs.string());
+        panel = std::make_shared<RecordingPanel>();
+        auto store = makePanelStore();
+        guide(*store, SetupPermission::accessibility, false);
+        ASSERT_FALSE(panel->shown.empty());
+        EXPECT_EQ(panel->shown.back().companion, companion);
+        EXPECT_FALSE(panel->shown.back().companionAllowsFileManager);
     }
 }
 

@@ -52,7 +52,12 @@ public:
     std::optional<bool> observedScreenGrant() const override { return desktop().screenCapture; }
     bool preflightScreenGrant() const override { return desktop().screenCapture; }
     bool accessibilityTrusted() const override { return accessibility; }
-    int microphoneStatus() const override { return desktop().soundServer ? 3 : 2; }
+    // The microphone's status when set; else authorised with a sound
+    // server and denied without one.
+    std::optional<int> microphoneAnswer;
+    int microphoneStatus() const override {
+        return microphoneAnswer.value_or(desktop().soundServer ? 3 : 2);
+    }
     std::vector<MicrophoneChoice> availableMicrophones() const override {
         std::vector<MicrophoneChoice> result;
         for (const MicrophoneDevice& device : desktop().microphones) {

@@ -496,7 +496,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     ASSERT_TRUE(key("Down"));
     const auto columns = static_cast<std::size_t>(grid->columnCount());
     EXPECT_GT(columns, 1u);
-    const std::string below = grid->sortedEntries()[columns].id();
+    const std::string below = grid->sortedEntries()[columns]->id();
     ASSERT_TRUE(serveUntil([&] { return grid->selection() == below; }));
     screenshot("real-archive-grid-selected.png");
     ASSERT_TRUE(key("Return"));
