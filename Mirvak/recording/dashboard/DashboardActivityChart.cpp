@@ -168,7 +168,7 @@ void DashboardActivityChart::setDays(const std::vector<Day>& activity, Metric me
         barElements_.push_back(element);
     }
     for (std::size_t index = 0; index < activity.size(); ++index) {
-        barElements_[index]->setAccessibleName(qt(DashboardRules::shortDay(activity[index].day)));
+        barElements_[index]->setAccessibleName(qt(DashboardRules::barLabel(activity[index].day)));
         barElements_[index]->setAccessibleDescription(qt(DashboardRules::barValueText(activity[index])));
     }
     placeOverlays();

@@ -237,6 +237,16 @@ std::string DashboardRules::barValueText(const RecordingDashboardStatistics::Day
 
 std::string DashboardRules::shortDay(Date day) { return dateBySkeleton(day, "MMMd"); }
 
+std::string DashboardRules::barLabel(Date day) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
+    if (!format) {
+        return shortDay(day);
+    }
+    icu::UnicodeString text;
+    format->format(day.secondsSince1970 * 1000.0, text);
+    return utf8(text);
+}
+
 std::vector<double> DashboardRules::yAxisMarks(double top) {
     if (!std::isfinite(top) || top <= 0) {
         top = 1;

@@ -90,8 +90,9 @@ struct DashboardRules {
     static std::string headerLabel(const std::optional<RecordingDashboardStatistics::Day>& day);
     // A bar's spoken value: "2 recordings, 1 hr 5 min".
     static std::string barValueText(const RecordingDashboardStatistics::Day& day);
-    // "Jan 5" for the x axis and a bar's spoken label.
+    // "Jan 5" for the x axis; "Jan 5, 2026", a bar's spoken label.
     static std::string shortDay(Date day);
+    static std::string barLabel(Date day);
     // The y axis's marks from 0 to `top`: multiples of a round step (1, 2,
     // 2.5 or 5 times a power of ten) that gives about three intervals.
     static std::vector<double> yAxisMarks(double top);

@@ -135,21 +135,25 @@ void RecordingDashboardView::build() {
     buildPage();
 }
 
-void RecordingDashboardView::buildPage() {
+RecordingDashboardStatistics RecordingDashboardView::statistics(const RecorderStore& store, Date now) {
     std::vector<Meeting> meetings;
-    meetings.reserve(store_.entries().size());
-    for (const ArchiveEntry& entry : store_.entries()) {
+    meetings.reserve(store.entries().size());
+    for (const ArchiveEntry& entry : store.entries()) {
         meetings.push_back(entry.meeting);
     }
     std::vector<Meeting> trashed;
-    trashed.reserve(store_.organization().trash.size());
-    for (const ArchiveEntry& entry : store_.organization().trash) {
+    trashed.reserve(store.organization().trash.size());
+    for (const ArchiveEntry& entry : store.organization().trash) {
         trashed.push_back(entry.meeting);
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+    return RecordingDashboardStatistics(meetings, trashed, now, *calendar);
+}
+
+void RecordingDashboardView::buildPage() {
     const Date now = Date::now();
-    const RecordingDashboardStatistics stats(meetings, trashed, now, *calendar);
+    const RecordingDashboardStatistics stats = statistics(store_, now);
 
     pageHolder_ = new QWidget(this);
     pageHolder_->setObjectName("dashboardPage");
@@ -286,23 +290,29 @@ QWidget* RecordingDashboardView::driveCard(QWidget* parent) {
     return card;
 }
 
+// Both actions may end this page: the window swaps its section view as
+// soon as the recorder tells of the new section or presentation. They keep
+// the recorder in a local and touch nothing of the page after the first
+// change.
 void RecordingDashboardView::newRecording() {
-    if (store_.isRecording()) {
+    RecorderStore& store = store_;
+    if (store.isRecording()) {
         return;
     }
-    store_.setSelection(std::nullopt);
-    store_.setArchivePresented(false);
-    store_.onboarding().dismiss();
+    store.setSelection(std::nullopt);
+    store.setArchivePresented(false);
+    store.onboarding().dismiss();
 }
 
 void RecordingDashboardView::showAll() {
-    if (store_.isRecording()) {
+    RecorderStore& store = store_;
+    if (store.isRecording()) {
         return;
     }
-    store_.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
-    store_.showArchive();
-    store_.scheduleSearch(true);
-    store_.loadOrganization();
+    store.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
+    store.showArchive();
+    store.scheduleSearch(true);
+    store.loadOrganization();
 }
 
 } // namespace mirvak

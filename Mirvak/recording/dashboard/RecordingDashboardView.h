@@ -57,6 +57,10 @@ public:
     DashboardStorageCard* storageCard() const { return storage_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
+    // The figures of one drawing: the listed meetings and those in the
+    // Trash, at `now` in the user's calendar.
+    static RecordingDashboardStatistics statistics(const RecorderStore& store, Date now);
+
     // The actions; both do nothing while a recording runs.
     void newRecording();
     void showAll();

@@ -259,6 +259,27 @@ TEST_F(RecordingDashboard, TheWidthClassAndWhatRedrawsThePage) {
     EXPECT_TRUE(store().archivePresented());
 }
 
+// While a recording runs, neither action moves the window.
+TEST_F(RecordingDashboard, TheActionsWaitWhileRecording) {
+    addMeeting("Earlier", 1, 600, false);
+    listLibrary(1);
+    store().setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+    store().setArchivePresented(true);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1000, 900);
+    store().setWindowID(offeredWindows.front().id);
+    store().startRecording();
+    ASSERT_TRUE(serveUntil([&] { return store().isRecording(); }))
+        << (store().problem() ? store().problem()->message : std::string());
+    store().setArchivePresented(true);
+    view.showAll();
+    EXPECT_EQ(store().archiveSection().kind, ArchiveSection::Kind::dashboard);
+    view.newRecording();
+    EXPECT_TRUE(store().archivePresented());
+    store().stop(false);
+    ASSERT_TRUE(serveUntil([&] { return !store().isRecording(); }));
+}
+
 // Pressing over a bar selects its day: the header names it and the other
 // 27 bars fade; releasing restores both.
 TEST_F(RecordingDashboard, PressingABarSelectsItsDay) {
@@ -276,6 +297,11 @@ TEST_F(RecordingDashboard, PressingABarSelectsItsDay) {
     DashboardActivityChart* chart = card->chart();
     ASSERT_EQ(card->activity().size(), 28u);
     EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "1 recordings");
+    // Each bar is an element of its own for a screen reader.
+    const auto elements = chart->findChildren<QWidget*>("dashboardActivityBar");
+    ASSERT_EQ(elements.size(), 28);
+    EXPECT_EQ(elements.back()->accessibleName().toStdString(), DashboardRules::barLabel(card->activity().back().day));
+    EXPECT_EQ(elements.back()->accessibleDescription().toStdString(), "2 recordings, 1 hr");
 
     const QColor accent = Theme::toQColor(theme.accent());
     const auto barColours = [&] {
