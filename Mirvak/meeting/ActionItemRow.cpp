@@ -2,6 +2,7 @@
 
 #include "Mirvak/meeting/ActionItemDetails.h"
 #include "Mirvak/meeting/ActionItemTextEditorModel.h"
+#include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -336,11 +337,7 @@ void ActionItemRow::buildEditor() {
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
-    saving_ = new QProgressBar(editorBox_);
-    saving_->setRange(0, 0);
-    saving_->setTextVisible(false);
-    saving_->setFixedSize(48, 6);
-    saving_->setAccessibleName(tr("Saving"));
+    saving_ = busyBar(QSize(48, 6), tr("Saving"), editorBox_);
     buttons->addWidget(saving_, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     editorColumn->addLayout(buttons);

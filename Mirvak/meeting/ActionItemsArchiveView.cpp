@@ -3,6 +3,7 @@
 #include "Mirvak/meeting/ActionItemDetails.h"
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SkeletonListRows.h"
@@ -43,13 +44,7 @@ QFont scaled(const QFont& base, double factor, bool bold = false) {
     return font;
 }
 
-QProgressBar* spinner(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(48, 6);
-    return bar;
-}
+QProgressBar* spinner(QWidget* parent) { return busyBar(QSize(48, 6), QString(), parent); }
 
 std::string rowKey(const std::string& meetingID, const std::string& itemID) {
     return meetingID + "\n" + itemID;

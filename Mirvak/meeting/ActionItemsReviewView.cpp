@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 
 #include "Mirvak/meeting/ActionItemRow.h"
+#include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -37,13 +38,7 @@ QLabel* secondaryText(const QString& text, double scale, QWidget* parent) {
     return label;
 }
 
-QProgressBar* spinner(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(40, 6);
-    return bar;
-}
+QProgressBar* spinner(QWidget* parent) { return busyBar(QSize(40, 6), QString(), parent); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Mirvak/meeting/MeetingRenameView.h"
 
+#include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -77,16 +78,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    progress_ = new QWidget(this);
-    auto* progressRow = new QHBoxLayout(progress_);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    progressRow->setSpacing(6);
-    auto* bar = new QProgressBar(progress_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(48, 8);
-    progressRow->addWidget(bar);
-    progressRow->addWidget(new QLabel("Saving title", progress_));
+    progress_ = busyRow("Saving title", this);
     buttons->addWidget(progress_);
     buttons->addStretch(1);
     cancel_ = new QPushButton("Cancel", this);

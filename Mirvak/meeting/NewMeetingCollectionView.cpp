@@ -1,5 +1,6 @@
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
 
+#include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ScaledFont.h"
 
@@ -71,16 +72,7 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    progress_ = new QWidget(this);
-    auto* progressRow = new QHBoxLayout(progress_);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    progressRow->setSpacing(6);
-    auto* bar = new QProgressBar(progress_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(48, 8);
-    progressRow->addWidget(bar);
-    progressRow->addWidget(new QLabel("Creating", progress_));
+    progress_ = busyRow("Creating", this);
     buttons->addWidget(progress_);
     buttons->addStretch(1);
     cancel_ = new QPushButton("Cancel", this);

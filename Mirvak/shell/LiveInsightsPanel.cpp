@@ -1,6 +1,7 @@
 #include "Mirvak/shell/LiveInsightsPanel.h"
 
 #include "Mirvak/shell/LiveInsightRow.h"
+#include "Mirvak/ui/BusyBar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -81,10 +82,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     auto* status = new QHBoxLayout;
     status->setSpacing(8);
-    progress_ = new QProgressBar(this);
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedSize(36, 8);
+    progress_ = busyBar(QSize(36, 8), QString(), this);
     status->addWidget(progress_);
     state_ = new QLabel(this);
     state_->setFont(scaled(font(), 0.85));

@@ -21,10 +21,21 @@ public:
     // is owned only by what the test registers (the system's session
     // services, such as the accessibility bus launcher, would otherwise
     // start on the first call to their name and write the test user's
-    // settings).
-    explicit PrivateBus(bool activation = true) {
+    // settings). With `home`, the services it starts keep their settings
+    // there (the accessibility switch, dconf), so one test's settings never
+    // reach the next test that starts the same service.
+    explicit PrivateBus(bool activation = true, const std::filesystem::path& home = {}) {
         ChildProcess::Options options;
         options.executable = "dbus-daemon";
+        if (!home.empty()) {
+            auto environment = ChildProcess::currentEnvironment();
+            environment["HOME"] = home.string();
+            environment["XDG_CONFIG_HOME"] = (home / ".config").string();
+            environment["XDG_DATA_HOME"] = (home / ".local/share").string();
+            environment["XDG_CACHE_HOME"] = (home / ".cache").string();
+            environment["XDG_STATE_HOME"] = (home / ".local/state").string();
+            options.environment = std::move(environment);
+        }
         std::string config = "--config-file=/usr/share/dbus-1/session.conf";
         if (!activation) {
             char folder[] = "/tmp/mirvak-bus.XXXXXX";

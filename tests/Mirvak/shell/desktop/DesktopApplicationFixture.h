@@ -212,8 +212,10 @@ protected:
         EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
     }
 
-    PrivateBus bus;
     TemporaryFolder home;
+    // The services the bus starts for the application (the accessibility
+    // launcher among them) share its home, as on a desktop.
+    PrivateBus bus{true, home.path()};
 };
 
 } // namespace mirvak::test
