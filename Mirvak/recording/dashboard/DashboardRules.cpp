@@ -109,14 +109,20 @@ std::vector<double> DashboardRules::widths(double width, int count, double leadi
 }
 
 std::vector<ArchiveEntry> DashboardRules::recentEntries(const std::vector<ArchiveEntry>& entries) {
-    std::vector<ArchiveEntry> sorted = entries;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
-        return a.meeting.startedAt.secondsSince1970 > b.meeting.startedAt.secondsSince1970;
-    });
-    if (sorted.size() > 5) {
-        sorted.erase(sorted.begin() + 5, sorted.end());
+    // Sorted by address: only the five kept are copied.
+    std::vector<const ArchiveEntry*> sorted;
+    sorted.reserve(entries.size());
+    for (const ArchiveEntry& entry : entries) {
+        sorted.push_back(&entry);
     }
-    return sorted;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ArchiveEntry* a, const ArchiveEntry* b) {
+        return a->meeting.startedAt.secondsSince1970 > b->meeting.startedAt.secondsSince1970;
+    });
+    std::vector<ArchiveEntry> recent;
+    for (std::size_t index = 0; index < std::min<std::size_t>(sorted.size(), 5); ++index) {
+        recent.push_back(*sorted[index]);
+    }
+    return recent;
 }
 
 std::string DashboardRules::displayTitle(const std::string& title) {

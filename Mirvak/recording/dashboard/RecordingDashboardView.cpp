@@ -136,19 +136,19 @@ void RecordingDashboardView::build() {
 }
 
 RecordingDashboardStatistics RecordingDashboardView::statistics(const RecorderStore& store, Date now) {
-    std::vector<Meeting> meetings;
+    std::vector<const Meeting*> meetings;
     meetings.reserve(store.entries().size());
     for (const ArchiveEntry& entry : store.entries()) {
-        meetings.push_back(entry.meeting);
+        meetings.push_back(&entry.meeting);
     }
-    std::vector<Meeting> trashed;
+    std::vector<const Meeting*> trashed;
     trashed.reserve(store.organization().trash.size());
     for (const ArchiveEntry& entry : store.organization().trash) {
-        trashed.push_back(entry.meeting);
+        trashed.push_back(&entry.meeting);
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-    return RecordingDashboardStatistics(meetings, trashed, now, *calendar);
+    return RecordingDashboardStatistics::over(meetings, trashed, now, *calendar);
 }
 
 void RecordingDashboardView::buildPage() {
