@@ -36,7 +36,7 @@ TEST_F(RecordingDashboardWindowTest, NineMeetingsSummedUpAndOpenedFromTheDashboa
     ASSERT_NO_FATAL_FAILURE(prepareLibrary());
     const Archive archive(library());
     const char* titles[] = {"Standup", "Planning", "Design review", "Hiring sync", "Retro",
-                            "Budget",  "Launch",   "Customer call", "Demo"};
+                            "Budget", "Launch", "Customer call", "Demo"};
     std::vector<ArchiveEntry> rows;
     for (int index = 0; index < 9; ++index) {
         std::vector<Source> sources = {{"microphone", "Microphone", "microphone"}};
