@@ -10,7 +10,7 @@
 // process's high-water mark after the benchmark.
 
 #include "Mirvak/catalog/CatalogService.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "bench/GeneratedMeetingLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ using namespace mirvak;
 namespace {
 
 constexpr int meetingCount = 2000;
-const Date firstStart{1'700'000'000};
+const Date firstStart = mirvak::bench::generatedLibraryFirstStart;
 
 double peakRSSMegabytes() {
     rusage usage{};
@@ -36,36 +35,13 @@ double peakRSSMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-const std::vector<std::string> titles = {"Weekly sync", "Budget review", "Design critique", "Customer call",
-                                         "Hiring panel"};
-
 // Made once per process: the library and its catalog.
 const fs::path& library() {
     static const fs::path root = [] {
         const fs::path folder =
             fs::temp_directory_path() / ("mirvak-bench-" + std::to_string(::getpid()) + "-query") / "Library";
         fs::remove_all(folder.parent_path());
-        const Archive archive(folder);
-        for (int index = 0; index < meetingCount; ++index) {
-            Meeting meeting(titles[index % titles.size()] + " " + std::to_string(index), 0,
-                            {Source{"mic", "Microphone", "microphone"}});
-            meeting.startedAt = Date{firstStart.secondsSince1970 + index * 3600.0};
-            meeting.state = SessionState::finalized;
-            const fs::path meetingFolder = archive.create(meeting);
-            std::vector<TranscriptUtterance> utterances;
-            for (int line = 0; line < 20; ++line) {
-                utterances.push_back({"u" + std::to_string(line), line * 3.0, line * 3.0 + 2,
-                                      "We talked about item " + std::to_string(line) + " of the roadmap",
-                                      std::nullopt, std::nullopt});
-            }
-            TranscriptArtifacts::save(
-                TranscriptDocument("R" + std::to_string(index), meeting.id(), "mic", "bench", "en", utterances),
-                meetingFolder);
-            if (index % 2 == 0) {
-                fs::create_directories(meetingFolder / "summaries" / "S1");
-                std::ofstream(meetingFolder / "summaries" / "S1" / "summary.json") << "{}";
-            }
-        }
+        mirvak::bench::generateMeetingLibrary(folder, meetingCount);
         return folder;
     }();
     return root;

@@ -9,6 +9,7 @@
 #include "Mirvak/catalog/CollectionMembershipView.h"
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/search-views/SavedNoteSearchResultsView.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -93,6 +94,7 @@ ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceReg
     contentLayout_->addWidget(emptyState_);
     column->addWidget(contentHost_, 1);
     buildMatches(column);
+    buildSavedNoteMatches(column);
 
     connect(&store_, &RecorderStore::changed, this, &ArchiveBrowserView::scheduleRefresh);
     connect(workspace_, &ArchiveWorkspaceModel::changed, this, &ArchiveBrowserView::scheduleRefresh);
@@ -284,6 +286,19 @@ void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
     column->addWidget(matches_);
 }
 
+void ArchiveBrowserView::buildSavedNoteMatches(QVBoxLayout* column) {
+    savedNotes_ = new QWidget(this);
+    savedNotes_->setObjectName("savedNoteMatchesSection");
+    auto* section = new QVBoxLayout(savedNotes_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(0);
+    section->addWidget(divider(savedNotes_));
+    savedNoteResults_ = new SavedNoteSearchResultsView(
+        [this](const SavedNoteSearchHit& hit) { store_.openSavedNote(hit); }, savedNotes_);
+    section->addWidget(savedNoteResults_);
+    column->addWidget(savedNotes_);
+}
+
 QAbstractButton* ArchiveBrowserView::modeButton(ArchiveViewMode mode) const {
     return modes_->button(static_cast<int>(mode));
 }
@@ -336,6 +351,7 @@ void ArchiveBrowserView::refresh() {
 
     updateContent();
     updateMatches();
+    updateSavedNoteMatches();
     updateHeaderDirection();
 }
 
@@ -431,6 +447,16 @@ void ArchiveBrowserView::updateMatches() {
                                              QString::fromStdString(hit.text) + "\n" + caption,
                                          matchList_);
         item->setData(Qt::AccessibleTextRole, QString::fromStdString(hit.title) + ", " + caption);
+    }
+}
+
+void ArchiveBrowserView::updateSavedNoteMatches() {
+    // Shown for any text to search, also without hits: the panel has its
+    // own busy and empty states.
+    const bool shows = !lists_.meaningSearchActive && !text::trimmed(store_.search()).empty();
+    savedNotes_->setVisible(shows);
+    if (shows) {
+        savedNoteResults_->setResults(lists_.savedNoteMatches, store_.isSearchingSavedNotes());
     }
 }
 

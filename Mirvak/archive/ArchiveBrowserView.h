@@ -31,12 +31,14 @@ class ArchiveWorkspaceRegistry;
 class CollectionsStore;
 class ProblemLabel;
 class RecorderStore;
+class SavedNoteSearchResultsView;
 
 // The library page of the main window for "Browse Meetings" and for one
 // collection: a header with the section's title, its count and the view
 // mode picker, the filters and organisation rows, the workspace and catalog
 // problems, then the presentation of the current mode (or the collection's
-// empty state, no results, no meetings) and the transcript matches below.
+// empty state, no results, no meetings) and the transcript and saved-note
+// matches below.
 //
 // It derives everything from the recorder and its organisation model each
 // time either changes (once per turn of the event loop), and changes them
@@ -83,6 +85,9 @@ public:
     QWidget* transcriptMatches() const { return matches_; }
     QListWidget* transcriptMatchList() const { return matchList_; }
     QWidget* membershipSheet() const { return membership_; }
+    // The saved-note matches below the transcript matches.
+    QWidget* savedNoteMatches() const { return savedNotes_; }
+    SavedNoteSearchResultsView* savedNoteResults() const { return savedNoteResults_; }
 
     // Opens the row with the list it belongs to (timeline, grid, table).
     void openEntryInSequence(const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list);
@@ -107,9 +112,11 @@ private:
     void buildFilterRows(QVBoxLayout* column);
     void buildProblems(QVBoxLayout* column);
     void buildMatches(QVBoxLayout* column);
+    void buildSavedNoteMatches(QVBoxLayout* column);
     void updateHeaderDirection();
     void updateContent();
     void updateMatches();
+    void updateSavedNoteMatches();
     void chooseMode(ArchiveViewMode mode);
     void showFiltersPopover();
     void showSavedSearches();
@@ -154,6 +161,8 @@ private:
     QLabel* matchesHeading_ = nullptr;
     QListWidget* matchList_ = nullptr;
     std::vector<TranscriptSearchHit> shownMatches_;
+    QWidget* savedNotes_ = nullptr;
+    SavedNoteSearchResultsView* savedNoteResults_ = nullptr;
     QWidget* membership_ = nullptr;
     ArchiveOrganizationSheets* sheets_ = nullptr;
     bool refreshScheduled_ = false;

@@ -4,13 +4,13 @@
 #include "Mirvak/archive/ArchiveThumbnailView.h"
 #include "Mirvak/archive/ArchiveWorkspaceBadges.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/ui/LineLimitedLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -18,32 +18,6 @@
 namespace mirvak {
 
 namespace {
-
-// `text` wrapped to `width`, at most `maxLines` lines, the last one cut
-// with an ellipsis when text remains.
-QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines) {
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (lines.isEmpty()) {
-        lines << QString();
-    }
-    return lines;
-}
 
 int lineHeight(const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
@@ -111,7 +85,7 @@ ArchiveTimelineCard ArchiveTimelineCard::make(const ArchiveEntry& entry, const s
     card.time_ = QString::fromStdString(
         ArchiveEntryPresentation::format(entry.startedAt(), ArchiveEntryPresentation::DateForm::time));
     card.status_ = QString::fromStdString(entry.statusText());
-    card.title_ = wrapped(QString::fromStdString(entry.displayTitle()), fonts.headline, column, 2);
+    card.title_ = wrappedLines(QString::fromStdString(entry.displayTitle()), fonts.headline, column, 2);
     if (const auto event = ArchiveEntryPresentation::calendarEventLine(entry)) {
         card.eventLine_ = QString::fromStdString(*event);
     }
@@ -123,7 +97,7 @@ ArchiveTimelineCard ArchiveTimelineCard::make(const ArchiveEntry& entry, const s
         card.tags_ = ArchiveWorkspaceBadges::tagsText(marks.tags);
     }
     card.descriptionLine_ = QString::fromStdString(description ? *description : entry.sourcesText());
-    card.description_ = wrapped(card.descriptionLine_, fonts.callout, column, 2);
+    card.description_ = wrappedLines(card.descriptionLine_, fonts.callout, column, 2);
     card.duration_ = QString::fromStdString(entry.durationText());
     card.provider_ = QString::fromStdString(entry.providerText());
 

@@ -145,7 +145,12 @@ bool CatalogService::isLiveArchiveFile(const fs::path& url, const fs::path& root
 
 fs::path CatalogService::walkToMeetingFolder(const fs::path& folder, const FolderWalkMessages& messages,
                                              const Cancellation& cancellation) const {
-    const fs::path& root = archive_.root();
+    return walkToMeetingFolder(archive_.root(), folder, messages, [&cancellation] { cancellation.check(); });
+}
+
+fs::path CatalogService::walkToMeetingFolder(const fs::path& root, const fs::path& folder,
+                                             const FolderWalkMessages& messages,
+                                             const std::function<void()>& checkCancellation) {
     if (!root.is_absolute() || !folder.is_absolute()) {
         throw CatalogError::invalid(messages.notInLiveArchive);
     }
@@ -163,11 +168,11 @@ fs::path CatalogService::walkToMeetingFolder(const fs::path& folder, const Folde
     // From the library root down to the meeting folder, no step may be a
     // link: one could lead anywhere on the disk, the Trash included.
     fs::path current = base;
-    cancellation.check();
+    checkCancellation();
     requireRealFolder(current, messages.linkedFolders);
     for (auto component = std::next(meeting.begin(), std::distance(base.begin(), base.end()));
          component != meeting.end(); ++component) {
-        cancellation.check();
+        checkCancellation();
         current /= *component;
         requireRealFolder(current, messages.linkedFolders);
     }

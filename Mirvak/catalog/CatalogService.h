@@ -522,6 +522,24 @@ public:
     // The same for an absolute local path only.
     static bool isLiveArchiveFile(const std::filesystem::path& url, const std::filesystem::path& root);
 
+    // The refusals of `walkToMeetingFolder`, in its callers' words.
+    struct FolderWalkMessages {
+        const char* notInLiveArchive; // relative path, "." or ".." component
+        const char* outsideOrTrashed; // not strictly below the root, or in .trash
+        const char* linkedFolders;    // a link or non-folder from the root down
+    };
+    // Checks `folder` against the library `root` and walks from the
+    // standardised root down to it one component at a time, calling
+    // `checkCancellation` (which throws to stop) before each step: every
+    // step must be a real folder, not a symbolic link. Returns the folder
+    // as walked (standardised). A step that cannot be read throws
+    // `PosixError`. Touches no state, so other services that trust a
+    // meeting folder only after this walk call it from their own threads.
+    static std::filesystem::path walkToMeetingFolder(const std::filesystem::path& root,
+                                                     const std::filesystem::path& folder,
+                                                     const FolderWalkMessages& messages,
+                                                     const std::function<void()>& checkCancellation);
+
     // The folder's manifest as it is now, when the folder is a meeting of
     // the live archive (also with symbolic links resolved), still holds the
     // expected meeting and has finished recording. Refusals:
@@ -627,17 +645,7 @@ protected:
                                                         const Cancellation& cancellation) const;
     std::filesystem::path workerLogsFolderNow(const ProcessingJob& job, const Cancellation& cancellation) const;
 
-    // The refusals of `walkToMeetingFolder`, in its callers' words.
-    struct FolderWalkMessages {
-        const char* notInLiveArchive; // relative path, "." or ".." component
-        const char* outsideOrTrashed; // not strictly below the root, or in .trash
-        const char* linkedFolders;    // a link or non-folder from the root down
-    };
-    // Checks `folder` against the library root and walks from the
-    // standardised root down to it one component at a time, checking for
-    // cancellation at each step: every step must be a real folder, not a
-    // symbolic link. Returns the folder as walked. A step that cannot be
-    // read throws `PosixError`.
+    // `walkToMeetingFolder` below this service's library root.
     std::filesystem::path walkToMeetingFolder(const std::filesystem::path& folder,
                                               const FolderWalkMessages& messages,
                                               const Cancellation& cancellation) const;

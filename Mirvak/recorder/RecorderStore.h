@@ -488,6 +488,13 @@ public:
     struct SearchTask {
         bool cancelled = false;
         bool finished = false;
+        // Handed to the service the task waits for, so that a superseded
+        // search stops there too instead of reading on.
+        std::stop_source stop;
+        void cancel() {
+            cancelled = true;
+            stop.request_stop();
+        }
     };
     // The newest transcript search, also once it finished or was cancelled.
     std::shared_ptr<const SearchTask> searchTask() const { return searchTask_; }
@@ -592,7 +599,7 @@ public:
     bool isSearchingSavedNotes() const { return isSearchingSavedNotes_; }
     std::shared_ptr<const SearchTask> savedNoteSearchTask() const { return savedNoteSearchTask_; }
     std::shared_ptr<const SearchTask> savedNoteOpenTask() const { return savedNoteOpenTask_; }
-    static constexpr std::size_t savedNoteSearchLimit = 200;
+    static constexpr std::int64_t savedNoteSearchLimit = 200;
     // Restarts the saved-note search from the search text, section and
     // filters.
     void refreshSearch();

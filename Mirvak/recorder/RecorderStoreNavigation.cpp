@@ -41,7 +41,7 @@ bool RecorderStore::canChangeSelection() const {
 
 void RecorderStore::clearReviewRequests() {
     if (savedNoteOpenTask_) {
-        savedNoteOpenTask_->cancelled = true;
+        savedNoteOpenTask_->cancel();
         savedNoteOpenTask_.reset();
     }
     ++savedNoteOpenGeneration_;

@@ -30,7 +30,7 @@ void RecorderStore::setIsSearchingSavedNotes(bool searching) { write(isSearching
 
 void RecorderStore::refreshSearch() {
     if (savedNoteSearchTask_) {
-        savedNoteSearchTask_->cancelled = true;
+        savedNoteSearchTask_->cancel();
     }
     const std::int64_t generation = ++savedNoteSearchGeneration_;
     const std::string text = search_;
@@ -55,7 +55,7 @@ void RecorderStore::refreshSearch() {
             return;
         }
         continueOnGuiThread(
-            this, savedNoteSearchService_->search(rows, text, savedNoteSearchLimit),
+            this, savedNoteSearchService_->search(rows, text, savedNoteSearchLimit, task->stop.get_token()),
             [this, task, generation](std::future<SavedNoteSearchResults> searched) {
                 task->finished = true;
                 if (generation != savedNoteSearchGeneration_) {
@@ -77,7 +77,7 @@ void RecorderStore::refreshSearch() {
 
 void RecorderStore::openSavedNote(const SavedNoteSearchHit& hit) {
     if (savedNoteOpenTask_) {
-        savedNoteOpenTask_->cancelled = true;
+        savedNoteOpenTask_->cancel();
     }
     auto task = std::make_shared<SearchTask>();
     savedNoteOpenTask_ = task;
@@ -107,7 +107,7 @@ void RecorderStore::openSavedNote(const SavedNoteSearchHit& hit) {
             const ArchiveSection section = store.archiveSection_;
             const std::optional<std::string> selection = store.selection_;
             continueOnGuiThread(
-                &store, store.savedNoteSearchService_->open(hit),
+                &store, store.savedNoteSearchService_->open(hit, task->stop.get_token()),
                 [self, task, openGeneration, searchGeneration, section,
                  selection](std::future<SavedNoteSearchHit> opened) {
                     task->finished = true;

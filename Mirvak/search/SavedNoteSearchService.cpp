@@ -1,22 +1,200 @@
 #include "Mirvak/search/SavedNoteSearchService.h"
 
+#include "Mirvak/catalog/CatalogService.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/artifacts/MomentArtifacts.h"
+#include "MirvakCore/artifacts/SavedNoteSearch.h"
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Text.h"
+
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include <fcntl.h>
 
 namespace mirvak {
 
-std::future<SavedNoteSearchResults> SavedNoteSearchService::search(std::vector<ArchiveEntry>, std::string,
-                                                                   std::size_t) {
-    std::promise<SavedNoteSearchResults> none;
-    none.set_value({});
-    return none.get_future();
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* notRegularFile = "A meeting manifest or notes file is not a regular file or is a symbolic link.";
+
+bool isFinished(SessionState state) {
+    return state == SessionState::finalized || state == SessionState::incomplete;
 }
 
-std::future<SavedNoteSearchHit> SavedNoteSearchService::open(SavedNoteSearchHit) {
-    // Nothing was found, so whatever is asked for is no longer there.
-    std::promise<SavedNoteSearchHit> refused;
-    refused.set_exception(std::make_exception_ptr(
-        CatalogError::invalid("This saved note was removed. Search again to see the current notes.")));
-    return refused.get_future();
+// The user's locale as ICU names it, read at each search so that a change
+// of the user's language applies to the next one. The C and POSIX locales
+// come to ICU as "en_US_POSIX", whose collation tells capitals from small
+// letters; the root locale matches as a user there expects.
+std::string currentLocale() {
+    const std::string name = icu::Locale::getDefault().getName();
+    return name == "en_US_POSIX" ? std::string() : name;
+}
+
+// Opens `file` once, refusing a link, FIFO or other non-regular file in
+// the shared words; the caller reads through this descriptor, so a file
+// swapped in after the type was checked is never read and a FIFO cannot
+// block the executor. A missing file throws `PosixError` (ENOENT, or
+// ENOTDIR when a parent is no folder).
+FileDescriptor openRegularDocument(const fs::path& file) {
+    std::optional<FileDescriptor> opened = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Cannot read");
+    if (!opened) {
+        throw CatalogError::invalid(notRegularFile);
+    }
+    return std::move(*opened);
+}
+
+nlohmann::json readDocument(const FileDescriptor& opened, const fs::path& file) {
+    return json::parse(readDocumentFromDescriptor(opened.get(), documentLimits::document, file.string(), "Cannot read"));
+}
+
+// Newest meeting first; equal starts by id, then by folder, so that the
+// order (and with it which hits the limit keeps) never depends on the
+// order the rows came in.
+bool searchedBefore(const ArchiveEntry& a, const ArchiveEntry& b) {
+    if (a.meeting.startedAt.secondsSince1970 != b.meeting.startedAt.secondsSince1970) {
+        return a.meeting.startedAt.secondsSince1970 > b.meeting.startedAt.secondsSince1970;
+    }
+    if (a.meeting.id() != b.meeting.id()) {
+        return a.meeting.id() < b.meeting.id();
+    }
+    return a.directory.string() < b.directory.string();
+}
+
+} // namespace
+
+SavedNoteSearchService::SavedNoteSearchService(fs::path archiveRoot) : archiveRoot_(std::move(archiveRoot)) {}
+
+SavedNoteSearchService::~SavedNoteSearchService() = default;
+
+std::future<SavedNoteSearchResults> SavedNoteSearchService::search(std::vector<ArchiveEntry> entries,
+                                                                   std::string query, std::int64_t limit,
+                                                                   std::stop_token stop) {
+    return executor_.submit([this, entries = std::move(entries), query = std::move(query), limit,
+                             stop = std::move(stop)](std::stop_token service) mutable {
+        return searchNow(archiveRoot_, std::move(entries), query, limit, [&] {
+            if (stop.stop_requested() || service.stop_requested()) {
+                throw CancellationError();
+            }
+        });
+    });
+}
+
+std::future<SavedNoteSearchHit> SavedNoteSearchService::open(SavedNoteSearchHit hit, std::stop_token stop) {
+    return executor_.submit([this, hit = std::move(hit), stop = std::move(stop)](std::stop_token service) {
+        return openNow(archiveRoot_, hit, [&] {
+            if (stop.stop_requested() || service.stop_requested()) {
+                throw CancellationError();
+            }
+        });
+    });
+}
+
+SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archiveRoot, std::vector<ArchiveEntry> entries,
+                                                         const std::string& query, std::int64_t limit,
+                                                         const std::function<void()>& checkCancellation) {
+    checkCancellation();
+    const std::string trimmedQuery = text::trimmed(query);
+    if (trimmedQuery.empty()) {
+        return {};
+    }
+    const auto effectiveLimit = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, maximumHits));
+    std::stable_sort(entries.begin(), entries.end(), searchedBefore);
+    const std::string locale = currentLocale();
+
+    SavedNoteSearchResults results;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const ArchiveEntry& entry : entries) {
+        checkCancellation();
+        if (!isFinished(entry.meeting.state)) {
+            continue;
+        }
+        try {
+            const auto [folder, meeting] =
+                validatedMeeting(archiveRoot, entry.directory, entry.meeting.id(), checkCancellation);
+            for (const MomentMarker& note : markers(folder, meeting.id(), checkCancellation)) {
+                checkCancellation();
+                std::optional<std::string> snippet = SavedNoteSearch::snippet(note, trimmedQuery, locale);
+                if (!snippet) {
+                    continue;
+                }
+                if (!seen.emplace(meeting.id(), note.id).second) {
+                    continue; // the same meeting listed twice
+                }
+                if (results.hits.size() == effectiveLimit) {
+                    results.isTruncated = true;
+                    return results;
+                }
+                results.hits.push_back({meeting.id(), meeting.title(), folder, note, std::move(*snippet)});
+            }
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            results.problems.push_back(entry.displayTitle() + couldNotSearch +
+                                       describe(std::current_exception(), "An unknown error occurred."));
+        }
+    }
+    checkCancellation();
+    return results;
+}
+
+SavedNoteSearchHit SavedNoteSearchService::openNow(const fs::path& archiveRoot, const SavedNoteSearchHit& hit,
+                                                   const std::function<void()>& checkCancellation) {
+    checkCancellation();
+    const auto [folder, meeting] = validatedMeeting(archiveRoot, hit.directory, hit.meetingID, checkCancellation);
+    const std::vector<MomentMarker> notes = markers(folder, meeting.id(), checkCancellation);
+    const auto note = std::find_if(notes.begin(), notes.end(),
+                                   [&](const MomentMarker& marker) { return marker.id == hit.marker.id; });
+    if (note == notes.end()) {
+        throw CatalogError::invalid("This saved note was removed. Search again to see the current notes.");
+    }
+    checkCancellation();
+    return {meeting.id(), meeting.title(), folder, *note, SavedNoteSearch::preview(*note)};
+}
+
+std::pair<fs::path, Meeting> SavedNoteSearchService::validatedMeeting(const fs::path& archiveRoot,
+                                                                      const fs::path& folder,
+                                                                      const std::string& meetingID,
+                                                                      const std::function<void()>& checkCancellation) {
+    fs::path standardized = CatalogService::walkToMeetingFolder(
+        archiveRoot, folder,
+        {"Choose a meeting folder in the live archive.", "This meeting is outside the live archive or is in Trash.",
+         "The meeting and archive folders cannot be symbolic links."},
+        checkCancellation);
+    const fs::path manifest = standardized / "manifest.json";
+    Meeting meeting = Meeting::fromJSON(readDocument(openRegularDocument(manifest), manifest));
+    if (meetingID.empty() || meeting.id() != meetingID) {
+        throw CatalogError::invalid("The meeting at this location has changed. Reload the archive.");
+    }
+    if (!isFinished(meeting.state)) {
+        throw CatalogError::invalid("Finish recording before opening its saved notes from search.");
+    }
+    return {std::move(standardized), std::move(meeting)};
+}
+
+std::vector<MomentMarker> SavedNoteSearchService::markers(const fs::path& folder, const std::string& meetingID,
+                                                          const std::function<void()>& checkCancellation) {
+    const fs::path file = folder / MomentArtifacts::fileName;
+    FileDescriptor opened;
+    try {
+        opened = openRegularDocument(file);
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT || error.code() == ENOTDIR) {
+            return {}; // a meeting without saved notes
+        }
+        throw;
+    }
+    checkCancellation();
+    return MomentArtifacts::decode(readDocument(opened, file), meetingID);
 }
 
 } // namespace mirvak

@@ -58,7 +58,10 @@ std::vector<MomentMarker> MomentArtifacts::load(const fs::path& folder, const st
     if (::lstat(file.c_str(), &status) != 0 && errno == ENOENT) {
         return {};
     }
-    const nlohmann::json document = Archive::decodeJson(file);
+    return decode(Archive::decodeJson(file), meetingID);
+}
+
+std::vector<MomentMarker> MomentArtifacts::decode(const nlohmann::json& document, const std::string& meetingID) {
     json::expectObject(document);
     const auto schemaVersion = json::required<std::int64_t>(document, "schemaVersion");
     const auto documentMeetingID = json::required<std::string>(document, "meetingID");

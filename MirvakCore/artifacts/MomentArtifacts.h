@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace mirvak {
 
 // The marked moments of one meeting: `moments.json` directly in its folder,
@@ -31,6 +33,9 @@ public:
     // The moments sorted by offset, equal offsets by id; empty, creating
     // nothing, when the meeting has no moments file yet.
     static std::vector<MomentMarker> load(const std::filesystem::path& folder, const std::string& meetingID);
+    // The moments of a moments document already read (by a caller that
+    // opened the file itself), validated and sorted as `load` does.
+    static std::vector<MomentMarker> decode(const nlohmann::json& document, const std::string& meetingID);
     // Replaces the file atomically with the moments in the given order; an
     // invalid list leaves the old file untouched.
     static void save(const std::vector<MomentMarker>& moments, const std::filesystem::path& folder,

@@ -445,32 +445,49 @@ void RecordingAutomation::windows(AutomationCancellation cancellation,
 
 void RecordingAutomation::openMeeting(std::string id, AutomationCancellation cancellation, Done done) {
     QPointer<RecordingAutomation> self(this);
-    recorderStore(std::move(cancellation), [self, id, done](RecorderStore* store, std::exception_ptr failure) {
+    recorderStore(cancellation, [self, id, cancellation, done](RecorderStore* found, std::exception_ptr failure) {
         if (failure) {
             done(failure);
             return;
         }
-        if (!self->presentMainWindow_) {
-            done(refusal("Wait for Mirvak to finish opening, then try again."));
-            return;
-        }
-        switch (store->handleDeepLink(MirvakDeepLink::meeting(id))) {
-        case RecorderStore::deepLinkApplied:
-            self->presentMainWindow_();
-            done(nullptr);
-            return;
-        case RecorderStore::deepLinkMeetingNotListed:
-            done(refusal("This link points to a meeting that isn\u2019t in your archive. It may have been moved to "
-                         "Trash, deleted, or recorded on another Mac."));
-            return;
-        case RecorderStore::deepLinkRecording:
-            done(refusal("Mirvak is recording. Open the link again after the recording ends."));
-            return;
-        default:
-            done(refusal("Finish or cancel what you\u2019re editing in Mirvak, then open the link again."));
-            return;
-        }
+        // An application started for this request has its store before it
+        // has read the library: until then every meeting looks missing.
+        QPointer<RecorderStore> store(found);
+        AutomationPoll::run(
+            self->sleeper_, cancellation, storeWaitLimit,
+            [store](std::exception_ptr&) { return !store || store->archiveLoaded(); },
+            [] { return std::make_exception_ptr(RecordingAutomationUnavailable()); },
+            [self, store, id, done](std::exception_ptr notLoaded) {
+                if (notLoaded || !self || !store) {
+                    done(notLoaded ? notLoaded : std::make_exception_ptr(RecordingAutomationUnavailable()));
+                    return;
+                }
+                self->showMeeting(*store, id, done);
+            });
     });
+}
+
+void RecordingAutomation::showMeeting(RecorderStore& store, const std::string& id, const Done& done) {
+    if (!presentMainWindow_) {
+        done(refusal("Wait for Mirvak to finish opening, then try again."));
+        return;
+    }
+    switch (store.handleDeepLink(MirvakDeepLink::meeting(id))) {
+    case RecorderStore::deepLinkApplied:
+        presentMainWindow_();
+        done(nullptr);
+        return;
+    case RecorderStore::deepLinkMeetingNotListed:
+        done(refusal("This link points to a meeting that isn\u2019t in your archive. It may have been moved to "
+                     "Trash, deleted, or recorded on another Mac."));
+        return;
+    case RecorderStore::deepLinkRecording:
+        done(refusal("Mirvak is recording. Open the link again after the recording ends."));
+        return;
+    default:
+        done(refusal("Finish or cancel what you\u2019re editing in Mirvak, then open the link again."));
+        return;
+    }
 }
 
 } // namespace mirvak

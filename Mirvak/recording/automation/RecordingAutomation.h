@@ -104,6 +104,8 @@ private:
     void waitForTransition(RecorderStore& store, AutomationCancellation cancellation, std::function<bool()> reached,
                            Done done);
     static RecorderAutomationState stateOf(const RecorderStore& store);
+    // The deep link of the meeting, once the store has read the library.
+    void showMeeting(RecorderStore& store, const std::string& id, const Done& done);
 
     QPointer<RecorderStore> recorder_;
     bool commandInFlight_ = false;

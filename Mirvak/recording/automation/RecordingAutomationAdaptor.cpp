@@ -1,5 +1,6 @@
 #include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
 
+#include "Mirvak/recording/automation/MeetingProcessingIntents.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 
 #include <QDBusServiceWatcher>
@@ -184,6 +185,66 @@ void RecordingAutomationAdaptor::OpenMeeting(const QString& meetingID, const QDB
             if (self) {
                 self->replyDone(message, failure);
             }
+        });
+    });
+}
+
+bool RecordingAutomationAdaptor::SummarySettings(bool requireEnabled, const QDBusMessage& message, QString& destination,
+                                                 QString& keyDescription, QString& settingsToken) {
+    destination.clear();
+    keyDescription.clear();
+    settingsToken.clear();
+    QPointer<RecordingAutomationAdaptor> self(this);
+    answerLater(message, [this, self, message, requireEnabled](AutomationCancellation cancellation,
+                                                               std::function<void()> answered) {
+        automation_.recorderStore(cancellation, [self, message, answered, requireEnabled](RecorderStore* store,
+                                                                                          std::exception_ptr failure) {
+            answered();
+            if (!self) {
+                return;
+            }
+            AutomationSummarySettings settings;
+            if (!failure) {
+                try {
+                    settings = MeetingProcessingIntents::describe(
+                        MeetingProcessingIntents::summarySettingsForAutomation(*store, requireEnabled));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            if (failure) {
+                self->replyDone(message, failure);
+                return;
+            }
+            QDBusMessage reply = message.createReply();
+            reply << settings.askConsent << QString::fromStdString(settings.destination)
+                  << QString::fromStdString(settings.keyDescription) << QString::fromStdString(settings.settingsToken);
+            self->connection_.send(reply);
+        });
+    });
+    return false;
+}
+
+void RecordingAutomationAdaptor::RequestProcessing(const QString& meetingID, const QString& settingsToken,
+                                                   const QDBusMessage& message) {
+    QPointer<RecordingAutomationAdaptor> self(this);
+    const std::string id = meetingID.toStdString();
+    const std::string token = settingsToken.toStdString();
+    answerLater(message, [this, self, message, id, token](AutomationCancellation cancellation,
+                                                          std::function<void()> answered) {
+        automation_.recorderStore(cancellation, [self, message, answered, id, token](RecorderStore* store,
+                                                                                     std::exception_ptr failure) {
+            const auto reply = [self, message, answered](std::exception_ptr outcome) {
+                answered();
+                if (self) {
+                    self->replyDone(message, outcome);
+                }
+            };
+            if (failure) {
+                reply(failure);
+                return;
+            }
+            MeetingProcessingIntents::requestMeetingProcessing(*store, id, token, reply);
         });
     });
 }

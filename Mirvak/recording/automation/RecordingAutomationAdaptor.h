@@ -42,6 +42,15 @@ public slots:
     QList<RecordingAutomationBus::Choice> Microphones(const QDBusMessage& message);
     QList<RecordingAutomationBus::Choice> Windows(const QDBusMessage& message);
     void OpenMeeting(const QString& meetingID, const QDBusMessage& message);
+    // The summary settings a processing request would go out under:
+    // whether the user must consent, the destination and key texts of the
+    // question, and the token RequestProcessing takes back. With
+    // `requireEnabled` (a summary is asked for) summaries must be on.
+    bool SummarySettings(bool requireEnabled, const QDBusMessage& message, QString& destination,
+                         QString& keyDescription, QString& settingsToken);
+    // Transcription (and a summary, when summaries are on) of the meeting,
+    // refused when the settings no longer match the token.
+    void RequestProcessing(const QString& meetingID, const QString& settingsToken, const QDBusMessage& message);
 
 signals:
     // What the widget shows changed: it reloads. `kind` is the widget's

@@ -32,9 +32,15 @@ std::function<RecordingAutomationActions*()> RecordingAutomationProxy::lookup() 
 
 void RecordingAutomationProxy::call(const QString& method, const QList<QVariant>& arguments,
                                     std::function<void(const QDBusMessage&, std::exception_ptr)> then) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(RecordingAutomationBus::serviceName), QString::fromLatin1(RecordingAutomationBus::objectPath),
-        QString::fromLatin1(RecordingAutomationBus::interfaceName), method);
+    callOn(QString::fromLatin1(RecordingAutomationBus::interfaceName), method, arguments, std::move(then));
+}
+
+void RecordingAutomationProxy::callOn(const QString& interface, const QString& method,
+                                      const QList<QVariant>& arguments,
+                                      std::function<void(const QDBusMessage&, std::exception_ptr)> then) {
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(RecordingAutomationBus::serviceName),
+                                                          QString::fromLatin1(RecordingAutomationBus::objectPath),
+                                                          interface, method);
     message.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(
         connection_.asyncCall(message, RecordingAutomationBus::callTimeoutMilliseconds), this);
@@ -124,6 +130,41 @@ void RecordingAutomationProxy::microphones(AutomationCancellation,
 
 void RecordingAutomationProxy::windows(AutomationCancellation, Answer<std::vector<RecordingWindowEntity>> answer) {
     choices<RecordingWindowEntity>("Windows", std::move(answer));
+}
+
+void RecordingAutomationProxy::openMeeting(const std::string& meetingID, Done done) {
+    call(QStringLiteral("OpenMeeting"), {QString::fromStdString(meetingID)},
+         [done = std::move(done)](const QDBusMessage&, std::exception_ptr failure) { done(failure); });
+}
+
+void RecordingAutomationProxy::summarySettings(bool requireEnabled, Answer<AutomationSummarySettings> answer) {
+    call(QStringLiteral("SummarySettings"), {requireEnabled},
+         [answer = std::move(answer)](const QDBusMessage& reply, std::exception_ptr failure) {
+             if (failure) {
+                 answer({}, failure);
+                 return;
+             }
+             const QList<QVariant> values = reply.arguments();
+             if (values.size() != 4) {
+                 answer({}, std::make_exception_ptr(
+                                CatalogError::invalid("Mirvak answered with summary settings it cannot read.")));
+                 return;
+             }
+             answer({values[0].toBool(), values[1].toString().toStdString(), values[2].toString().toStdString(),
+                     values[3].toString().toStdString()},
+                    nullptr);
+         });
+}
+
+void RecordingAutomationProxy::requestProcessing(const std::string& meetingID, const std::string& settingsToken,
+                                                 Done done) {
+    call(QStringLiteral("RequestProcessing"), {QString::fromStdString(meetingID), QString::fromStdString(settingsToken)},
+         [done = std::move(done)](const QDBusMessage&, std::exception_ptr failure) { done(failure); });
+}
+
+void RecordingAutomationProxy::activate(Done done) {
+    callOn(QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"), {QVariantMap()},
+           [done = std::move(done)](const QDBusMessage&, std::exception_ptr failure) { done(failure); });
 }
 
 } // namespace mirvak

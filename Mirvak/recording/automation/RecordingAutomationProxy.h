@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/recording/automation/AutomationSummarySettings.h"
 #include "Mirvak/recording/automation/RecordingAutomationActions.h"
 
 #include <QDBusConnection>
@@ -39,10 +40,20 @@ public:
                      Answer<std::vector<RecordingMicrophoneEntity>> answer) override;
     void windows(AutomationCancellation cancellation, Answer<std::vector<RecordingWindowEntity>> answer) override;
 
+    // The meeting intents that act through the application.
+    void openMeeting(const std::string& meetingID, Done done);
+    void summarySettings(bool requireEnabled, Answer<AutomationSummarySettings> answer);
+    void requestProcessing(const std::string& meetingID, const std::string& settingsToken, Done done);
+    // org.freedesktop.Application.Activate: the running copy brings its main
+    // window forward. `done` gets the bus's failure, if any.
+    void activate(Done done);
+
 private:
     // Sends the call and hands the reply (or the failure) on.
     void call(const QString& method, const QList<QVariant>& arguments,
               std::function<void(const QDBusMessage& reply, std::exception_ptr failure)> then);
+    void callOn(const QString& interface, const QString& method, const QList<QVariant>& arguments,
+                std::function<void(const QDBusMessage& reply, std::exception_ptr failure)> then);
     void command(const char* method, Done done);
     template <class Entity>
     void choices(const char* method, Answer<std::vector<Entity>> answer);

@@ -1,5 +1,6 @@
 #include "Mirvak/recording/automation/RecordingIntentCommand.h"
 
+#include "Mirvak/recording/automation/MeetingIntentCommand.h"
 #include "Mirvak/recording/automation/MirvakShortcuts.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationProxy.h"
@@ -106,7 +107,8 @@ std::string RecordingIntentCommand::usage() {
         "  mark-moment\n"
         "  recorder-status [--json]\n"
         "  windows [--id ID...]\n"
-        "  microphones [--id ID...]\n"
+        "  microphones [--id ID...]\n" +
+        MeetingIntentCommand::usage() +
         "\n"
         "Shortcuts:\n";
     for (const auto& shortcut : MirvakShortcuts::appShortcuts()) {
@@ -123,6 +125,9 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         std::cout << usage();
         return 0;
+    }
+    if (MeetingIntentCommand::handles(arguments.front())) {
+        return MeetingIntentCommand::run(arguments);
     }
     std::string problem;
     const auto line = parse(arguments, problem);
@@ -212,7 +217,14 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
         }
     });
     QCoreApplication::exec();
-    return status;
+    endProcess(status);
+}
+
+void RecordingIntentCommand::endProcess(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 } // namespace mirvak

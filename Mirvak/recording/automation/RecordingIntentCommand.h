@@ -20,6 +20,12 @@ public:
     // The verbs and the ready-made shortcuts, as `Mirvak intent` alone
     // prints them.
     static std::string usage();
+    // Ends a command that has spoken on the session bus: streams flushed,
+    // then _exit. Qt's bus thread keeps dispatching what arrives late (the
+    // bus's NameLost) while static destructors run and, once the metatype
+    // registry is gone, prints "Trying to construct an instance of an
+    // invalid type" into the command's errors; nothing is left to tidy.
+    [[noreturn]] static void endProcess(int status);
 };
 
 } // namespace mirvak

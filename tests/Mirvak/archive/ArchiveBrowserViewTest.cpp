@@ -10,7 +10,10 @@
 #include "Mirvak/archive/ArchiveTimelineView.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
+#include "Mirvak/search-views/SavedNoteSearchResultRow.h"
+#include "Mirvak/search-views/SavedNoteSearchResultsView.h"
 #include "Mirvak/search/SemanticSearchModel.h"
+#include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/archive/ArchiveFixture.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -147,6 +150,63 @@ TEST_F(ArchiveBrowserViewTest, ListsFollowTheTextTheModeAndTheOrganisationFilter
     EXPECT_EQ(store->selection(), critique.id());
     ASSERT_TRUE(store->playbackRequest());
     EXPECT_DOUBLE_EQ(store->playbackRequest()->start, 6);
+}
+
+// The saved-note matches come from the real search over the library's
+// notes files: shown for any text in exact mode, restricted to the
+// meetings the filters leave, hidden in meaning mode; a row opens its note.
+TEST_F(ArchiveBrowserViewTest, SavedNoteMatchesFollowTheTextAndTheFilters) {
+    auto store = makeLibrary();
+    const ArchiveEntry budget = store->entries()[0];
+    const ArchiveEntry critique = store->entries()[1];
+    MomentArtifacts::save({{"N1", 65, "Hotel", "Book the Lisbon hotel"}}, budget.directory, budget.id());
+    MomentArtifacts::save({{"N2", 12, "", "Lisbon flights"}}, critique.directory, critique.id());
+    auto browser = makeBrowser(*store);
+    const auto searched = [&](const std::string& text) {
+        store->setSearch(text);
+        EXPECT_TRUE(processEventsUntil([&] { return !store->isSearchingSavedNotes(); }));
+        settle(*browser);
+    };
+    EXPECT_TRUE(browser->savedNoteMatches()->isHidden());
+
+    searched("lisbon");
+    EXPECT_FALSE(browser->savedNoteMatches()->isHidden());
+    SavedNoteSearchResultsView& panel = *browser->savedNoteResults();
+    EXPECT_EQ(panel.headerLabel()->text(), "Saved notes (2)");
+    ASSERT_EQ(panel.rows().size(), 2u);
+    EXPECT_EQ(panel.rows()[0]->hit().meetingID, budget.id());
+    picture(*browser, "archive-browser-saved-notes");
+
+    // Text that finds no note still shows the section, saying so.
+    searched("zanzibar");
+    EXPECT_FALSE(browser->savedNoteMatches()->isHidden());
+    EXPECT_EQ(panel.headerLabel()->text(), "Saved notes (0)");
+    EXPECT_FALSE(panel.noMatchesLabel()->isHidden());
+
+    // Favorites keeps the favourite's note only.
+    bool applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(critique.id(), true), [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    browser->favoritesButton()->click();
+    searched("lisbon");
+    ASSERT_EQ(panel.rows().size(), 1u);
+    EXPECT_EQ(panel.rows()[0]->hit().meetingID, critique.id());
+
+    store->semanticSearch().setMode(ArchiveSearchMode::meaning);
+    settle(*browser);
+    EXPECT_TRUE(browser->savedNoteMatches()->isHidden());
+    store->semanticSearch().setMode(ArchiveSearchMode::exact);
+    settle(*browser);
+    ASSERT_FALSE(browser->savedNoteMatches()->isHidden());
+
+    // A click opens the meeting's review asking for the note.
+    browser->show();
+    settle(*browser);
+    QTest::mouseClick(panel.rows()[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return store->selection().has_value(); }));
+    EXPECT_EQ(store->selection(), critique.id());
+    ASSERT_TRUE(store->momentReviewRequest());
+    EXPECT_EQ(store->momentReviewRequest()->markerID, "N2");
 }
 
 TEST_F(ArchiveBrowserViewTest, AnEmptyCollectionDiffersFromOneFilteredOutInEveryMode) {

@@ -13,21 +13,23 @@ class ScriptedSavedNotes : public SavedNoteSearchService {
 public:
     using SavedNoteSearchService::SavedNoteSearchService;
     std::future<SavedNoteSearchResults> search(std::vector<ArchiveEntry> entries, std::string query,
-                                               std::size_t limit) override {
+                                               std::int64_t limit, std::stop_token stop) override {
         queries.push_back(query);
         searchedRows.push_back(entries.size());
         limits.push_back(limit);
+        searchStops.push_back(stop);
         searches.emplace_back();
         return searches.back().get_future();
     }
-    std::future<SavedNoteSearchHit> open(SavedNoteSearchHit hit) override {
+    std::future<SavedNoteSearchHit> open(SavedNoteSearchHit hit, std::stop_token) override {
         opened.push_back(hit);
         opens.emplace_back();
         return opens.back().get_future();
     }
     std::vector<std::string> queries;
     std::vector<std::size_t> searchedRows;
-    std::vector<std::size_t> limits;
+    std::vector<std::int64_t> limits;
+    std::vector<std::stop_token> searchStops;
     std::vector<std::promise<SavedNoteSearchResults>> searches;
     std::vector<SavedNoteSearchHit> opened;
     std::vector<std::promise<SavedNoteSearchHit>> opens;
@@ -78,7 +80,7 @@ TEST_F(RecorderSavedNotes, TypingQuicklyRunsOneSearchForTheLastText) {
     ASSERT_TRUE(processEventsUntil([&] { return !service->queries.empty(); }));
     EXPECT_EQ(service->queries, std::vector<std::string>{"ab"});
     EXPECT_EQ(service->searchedRows, std::vector<std::size_t>{2});
-    EXPECT_EQ(service->limits, std::vector<std::size_t>{200});
+    EXPECT_EQ(service->limits, std::vector<std::int64_t>{200});
 
     service->searches.at(0).set_value({{hit}, {}, false});
     ASSERT_TRUE(processEventsUntil([&] { return task->finished; }));
@@ -95,6 +97,8 @@ TEST_F(RecorderSavedNotes, AnOlderSearchsAnswerIsDropped) {
     const auto older = store->savedNoteSearchTask();
     ASSERT_TRUE(processEventsUntil([&] { return service->queries.size() == 1; }));
     store->setSearch("budget plan");
+    // The superseded search is told to stop where it runs.
+    EXPECT_TRUE(service->searchStops.at(0).stop_requested());
     service->searches.at(0).set_value({{hit}, {}, false});
     ASSERT_TRUE(processEventsUntil([&] { return older->finished; }));
     EXPECT_TRUE(store->savedNoteResults().hits.empty());

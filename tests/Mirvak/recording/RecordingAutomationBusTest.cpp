@@ -113,6 +113,17 @@ TEST_F(RecordingAutomationBusTest, ScriptsStartPauseAndStopARecordingAndReadItsS
     ASSERT_TRUE(store().activeDirectory());
     const fs::path meeting = *store().activeDirectory();
 
+    // A meeting link cannot be followed while the recorder records.
+    automation.setPresentMainWindow([] {});
+    const IntentRun open = run({"open-meeting", "--meeting", Archive::read(meeting).id()});
+    EXPECT_EQ(open.status, 1);
+    EXPECT_EQ(open.errors, "Mirvak is recording. Open the link again after the recording ends.\n");
+    // Nor can the meeting being recorded be queued for processing.
+    const IntentRun transcribe = run({"transcribe-meeting", "--meeting", Archive::read(meeting).id()});
+    EXPECT_EQ(transcribe.status, 1);
+    EXPECT_EQ(transcribe.errors, "Finish recording before exporting this meeting.\n");
+    EXPECT_FALSE(Archive::read(meeting).postRecordingProcessing);
+
     EXPECT_EQ(run({"mark-moment"}).output, "Moment marked\n");
     EXPECT_EQ(run({"pause-recording"}).output, "Recording paused\n");
     status = run({"recorder-status", "--json"});

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QFont;
+
+namespace mirvak {
+
+// `text` wrapped to `width` in `font`, at most `maxLines` lines, the last
+// one cut with "…" when text remains; one empty line for empty text. A
+// word wider than a line overflows it unless `breaksWords`, which breaks
+// it (a pasted link in a note).
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines,
+                         bool breaksWords = false);
+
+// Plain text (never rich text: it is often a user's note) wrapped to the
+// widget's width and limited to a number of lines, the last one elided.
+// Its height follows its width, so layouts give it exactly the lines it
+// shows. Mouse events pass through to the widget below, so that a row
+// built of such labels is clickable all over.
+class LineLimitedLabel : public QWidget {
+public:
+    LineLimitedLabel(int maxLines, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    int maxLines() const { return maxLines_; }
+    // The lines drawn at the current width.
+    QStringList shownLines() const;
+    // The colour role the text is drawn in (secondary text uses
+    // QPalette::PlaceholderText).
+    void setTextRole(QPalette::ColorRole role);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int maxLines_;
+    QString text_;
+    QPalette::ColorRole role_ = QPalette::WindowText;
+};
+
+} // namespace mirvak
