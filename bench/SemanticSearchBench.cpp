@@ -19,7 +19,23 @@
 // - peak RSS and the index folder's size;
 // - precision at 10 of rare one-word queries and of 5-word queries: the
 //   share of the top ten whose passage holds a stem of the query.
+//
+// The application's side (BM_SemanticSearchModelAtScale, same fixture):
+// - from a query (after its debounce) to the grouped results applied on the
+//   GUI thread, over all meetings: p50/p90 in ms;
+// - the scope of a meaning search (the provider and day filter over every
+//   entry) plus the results view's search key, per redraw: p50/p90 in ms
+//   (also at 10,000 entries without files, BM_SemanticSearchScopeAndKey);
+// - preparing the unchanged library from a ready index: whether the state
+//   stayed ready, how far the index generation rose, and the longest the
+//   GUI thread's event loop went without turning, in ms.
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/search-views/SemanticSearchViewRules.h"
+#include "Mirvak/search/SemanticSearchModel.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+#include "MirvakCore/search/ArchiveFilter.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/search/HashedSentenceEmbedder.h"
@@ -39,6 +55,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fmt/core.h>
 #include <sys/resource.h>
@@ -317,6 +338,153 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SemanticSearchAtScale)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What a redraw of the browser costs meaning search: the scope as the
+// store computes it (every entry through the provider and day filter, a
+// copy), and the results view's check of its key against the browser's
+// visible entries. p50/p90 in ms of 40 redraws each.
+struct ScopeAndKey {
+    Percentiles scope;
+    Percentiles key;
+};
+
+ScopeAndKey scopeAndKey(const std::vector<ArchiveEntry>& entries, std::int64_t generation) {
+    const ArchiveFilter filter =
+        ArchiveFilter::make(std::nullopt, std::nullopt, std::nullopt, ZonedCalendar::current().calendar());
+    std::vector<double> scopeTimes;
+    std::vector<double> keyTimes;
+    const auto key = SemanticSearchViewRules::searchKey("budget cuts", entries, generation);
+    for (int r = 0; r < 40; ++r) {
+        auto started = Clock::now();
+        std::vector<ArchiveEntry> scope = entries;
+        std::erase_if(scope,
+                      [&](const ArchiveEntry& entry) { return !filter.includes(entry.meeting.startedAt, std::nullopt); });
+        scopeTimes.push_back(seconds(Clock::now() - started) * 1000);
+        started = Clock::now();
+        const bool same = key.matches("budget cuts", scope, generation);
+        keyTimes.push_back(seconds(Clock::now() - started) * 1000);
+        benchmark::DoNotOptimize(same);
+    }
+    return {percentiles(scopeTimes), percentiles(keyTimes)};
+}
+
+// The same without files, at 10,000 entries whatever the fixture's size:
+// meetings with two sources and a calendar event, as the archive lists them.
+void BM_SemanticSearchScopeAndKey(benchmark::State& state) {
+    std::vector<ArchiveEntry> entries;
+    for (int m = 0; m < 10'000; ++m) {
+        Meeting meeting("Weekly planning " + std::to_string(m), 0,
+                        {{"microphone", "Microphone", "microphone"}, {"application", "Zoom", "applicationAudio"}});
+        meeting.startedAt = Date{1'700'000'000.0 + m * 3600.0};
+        meeting.state = SessionState::finalized;
+        CalendarEvent event;
+        event.title = "Weekly planning";
+        meeting.calendarEvent = event;
+        entries.emplace_back("/library/" + meeting.id(), std::move(meeting));
+    }
+    for (auto _ : state) {
+        const ScopeAndKey redraw = scopeAndKey(entries, 1);
+        state.counters["entries"] = static_cast<double>(entries.size());
+        state.counters["scope_ms_p50"] = redraw.scope.p50;
+        state.counters["scope_ms_p90"] = redraw.scope.p90;
+        state.counters["key_check_ms_p50"] = redraw.key.p50;
+        state.counters["key_check_ms_p90"] = redraw.key.p90;
+    }
+}
+
+BENCHMARK(BM_SemanticSearchScopeAndKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the archive browser asks of the model, at the same scale.
+void BM_SemanticSearchModelAtScale(benchmark::State& state) {
+    const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+    const fs::path root = fs::path(std::getenv("MIRVAK_BENCH_DIR") ? std::getenv("MIRVAK_BENCH_DIR")
+                                                                   : fs::temp_directory_path().string()) /
+                          ("mirvak-semantic-model-bench-" + Uuid::random().text());
+    int argc = 1;
+    char name[] = "SemanticSearchBench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    for (auto _ : state) {
+        const Library library = buildLibrary(root, meetings);
+        std::vector<ArchiveEntry> entries;
+        entries.reserve(meetings);
+        for (const SemanticIndexCandidate& candidate : library.candidates) {
+            Meeting meeting = Archive::read(candidate.directory);
+            meeting.state = SessionState::finalized;
+            entries.emplace_back(candidate.directory, std::move(meeting));
+        }
+        auto defaults = std::make_shared<UserDefaults>(root / "defaults.json");
+        SemanticSearchModel model(library.folder, nullptr, defaults);
+        model.setMode(ArchiveSearchMode::meaning);
+        auto serve = [](const bool& done) {
+            while (!done) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+        };
+        auto started = Clock::now();
+        bool done = false;
+        model.prepare(entries, {}, [&] { done = true; });
+        serve(done);
+        std::cerr << fmt::format("model: first preparation {:.1f} s\n", seconds(Clock::now() - started));
+
+        // Queries applied as groups.
+        std::mt19937 random(7);
+        std::vector<double> searchTimes;
+        for (int q = 0; q < 40; ++q) {
+            const auto& vocabulary = q % 10 == 9 ? library.portuguese : library.english;
+            const std::string query = randomQuery(vocabulary, 5, 20, 5'000, random);
+            done = false;
+            started = Clock::now();
+            model.search(query, entries, std::chrono::milliseconds(0), {}, [&] { done = true; });
+            serve(done);
+            searchTimes.push_back(seconds(Clock::now() - started) * 1000);
+            benchmark::DoNotOptimize(model.groups());
+        }
+
+        const ScopeAndKey redraw = scopeAndKey(entries, model.indexGeneration());
+
+        // A refresh of the unchanged library, watched from the GUI thread.
+        const std::int64_t generation = model.indexGeneration();
+        bool leftReady = false;
+        QObject::connect(&model, &SemanticSearchModel::changed, [&] {
+            leftReady = leftReady || model.indexState().kind != SemanticIndexState::Kind::ready;
+        });
+        QElapsedTimer turn;
+        double longestStall = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+            turn.restart();
+        });
+        done = false;
+        started = Clock::now();
+        turn.start();
+        ticker.start();
+        model.prepare(entries, {}, [&] { done = true; });
+        serve(done);
+        ticker.stop();
+        const double refreshSeconds = seconds(Clock::now() - started);
+
+        const Percentiles search = percentiles(searchTimes);
+        state.counters["meetings"] = static_cast<double>(meetings);
+        state.counters["query_to_groups_ms_p50"] = search.p50;
+        state.counters["query_to_groups_ms_p90"] = search.p90;
+        state.counters["scope_ms_p90"] = redraw.scope.p90;
+        state.counters["key_check_ms_p90"] = redraw.key.p90;
+        state.counters["refresh_s"] = refreshSeconds;
+        state.counters["refresh_stayed_ready"] = leftReady ? 0 : 1;
+        state.counters["refresh_generation_rise"] = static_cast<double>(model.indexGeneration() - generation);
+        state.counters["refresh_longest_gui_stall_ms"] = longestStall;
+        std::cerr << fmt::format("query to groups p50 {:.2f} ms p90 {:.2f} ms\n", search.p50, search.p90)
+                  << fmt::format("scope p90 {:.2f} ms, key check p90 {:.3f} ms\n", redraw.scope.p90, redraw.key.p90)
+                  << fmt::format("unchanged refresh {:.2f} s, stayed ready {}, generation +{}, longest stall {:.1f} ms\n",
+                                 refreshSeconds, !leftReady, model.indexGeneration() - generation, longestStall);
+    }
+    fs::remove_all(root);
+}
+
+BENCHMARK(BM_SemanticSearchModelAtScale)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The in-memory search alone, at the same scale, without files: a quick
 // check of the index's scoring and selection. Meetings draw their passages

@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveFiltersPopover.h"
 #include "Mirvak/archive/ArchiveOrganizationSheets.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
@@ -10,6 +10,9 @@
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/search-views/SavedNoteSearchResultsView.h"
+#include "Mirvak/search-views/SemanticIndexStatusView.h"
+#include "Mirvak/search-views/SemanticSearchModePicker.h"
+#include "Mirvak/search-views/SemanticSearchResultsView.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -98,6 +101,7 @@ ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceReg
 
     connect(&store_, &RecorderStore::changed, this, &ArchiveBrowserView::scheduleRefresh);
     connect(workspace_, &ArchiveWorkspaceModel::changed, this, &ArchiveBrowserView::scheduleRefresh);
+    connect(&store_.semanticSearch(), &SemanticSearchModel::modeChanged, this, &ArchiveBrowserView::scheduleRefresh);
     refresh();
     workspace_->load();
 }
@@ -170,6 +174,8 @@ void ArchiveBrowserView::buildFilterRows(QVBoxLayout* column) {
     auto* search = new QHBoxLayout(searchRow);
     search->setContentsMargins(20, 0, 20, 16);
     search->setSpacing(12);
+    searchMode_ = new SemanticSearchModePicker(store_.semanticSearch(), searchRow);
+    search->addWidget(searchMode_);
     filters_ = new QPushButton(SymbolIcon::icon("line.3.horizontal.decrease.circle"), "Filters", searchRow);
     filters_->setObjectName("filtersButton");
     connect(filters_, &QPushButton::clicked, this, &ArchiveBrowserView::showFiltersPopover);
@@ -244,6 +250,10 @@ void ArchiveBrowserView::buildProblems(QVBoxLayout* column) {
     row->addWidget(problem_, 1);
     row->addWidget(retry_, 0, Qt::AlignVCenter);
     column->addWidget(problemRow_);
+
+    indexStatus_ = new SemanticIndexStatusView(store_.semanticSearch(), this);
+    indexStatus_->hide();
+    column->addWidget(indexStatus_);
 
     catalogProblem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     catalogProblem_->setObjectName("catalogProblem");
@@ -320,7 +330,7 @@ void ArchiveBrowserView::scheduleRefresh() {
 }
 
 void ArchiveBrowserView::refresh() {
-    const bool meaning = store_.semanticSearch().isMeaningSearchActive(store_.search());
+    const bool meaning = store_.semanticSearch().usesMeaningSearch(store_.search());
     lists_ = ArchiveBrowserRules::lists(store_, workspace_->document(), workspace_->filter(), meaning);
     const ArchiveSection& section = store_.archiveSection();
     const bool inCollection = section.kind == ArchiveSection::Kind::collection;
@@ -348,6 +358,10 @@ void ArchiveBrowserView::refresh() {
     retry_->setEnabled(!workspace_->isSaving());
     catalogProblem_->setVisible(store_.catalogProblem().has_value());
     catalogProblem_->setText(QString::fromStdString(store_.catalogProblem().value_or("")));
+    // Every meeting of the archive, not only the section's: the index
+    // covers the library.
+    indexStatus_->setArchive(store_.entries(), store_.archiveRevision());
+    indexStatus_->setVisible(store_.semanticSearch().mode() == ArchiveSearchMode::meaning);
 
     updateContent();
     updateMatches();
@@ -379,10 +393,25 @@ void ArchiveBrowserView::updateContent() {
     content_ = ArchiveBrowserRules::content(lists_.meaningSearchActive, lists_.visibleEntries.empty(),
                                             store_.archiveSection(), sectionEmpty, mode, store_.entries().empty());
     using Content = ArchiveBrowserRules::Content;
-    const bool presenting = content_ == Content::presentation || content_ == Content::meaningResults;
-    if (presenting) {
-        // The meaning results have a view of their own (not built here); the
-        // visible rows are listed meanwhile.
+    if (content_ == Content::meaningResults) {
+        if (!meaningResults_) {
+            meaningResults_ = new SemanticSearchResultsView(
+                store_.semanticSearch(), [this](const SemanticSearchResult& result) { store_.openSemanticResult(result); },
+                [this] { store_.semanticSearch().setMode(ArchiveSearchMode::exact); }, contentHost_);
+            contentLayout_->addWidget(meaningResults_, 1);
+        }
+        meaningResults_->setInputs(store_.search(), lists_.visibleEntries);
+        meaningResults_->show();
+        if (presentation_) {
+            presentation_->hide();
+        }
+        emptyState_->hide();
+        return;
+    }
+    if (meaningResults_) {
+        meaningResults_->hide();
+    }
+    if (content_ == Content::presentation) {
         std::vector<std::string> ids;
         ids.reserve(lists_.visibleEntries.size());
         for (const ArchiveEntry& entry : lists_.visibleEntries) {

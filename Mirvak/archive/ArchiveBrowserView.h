@@ -32,13 +32,17 @@ class CollectionsStore;
 class ProblemLabel;
 class RecorderStore;
 class SavedNoteSearchResultsView;
+class SemanticIndexStatusView;
+class SemanticSearchModePicker;
+class SemanticSearchResultsView;
 
 // The library page of the main window for "Browse Meetings" and for one
 // collection: a header with the section's title, its count and the view
-// mode picker, the filters and organisation rows, the workspace and catalog
-// problems, then the presentation of the current mode (or the collection's
-// empty state, no results, no meetings) and the transcript and saved-note
-// matches below.
+// mode picker, the search-mode and filters row and the organisation row,
+// the workspace problem, the meaning index's status (in meaning mode) and
+// the catalog problem, then the presentation of the current mode (or the
+// meaning results, the collection's empty state, no results, no meetings)
+// and the transcript and saved-note matches below.
 //
 // It derives everything from the recorder and its organisation model each
 // time either changes (once per turn of the event loop), and changes them
@@ -88,6 +92,10 @@ public:
     // The saved-note matches below the transcript matches.
     QWidget* savedNoteMatches() const { return savedNotes_; }
     SavedNoteSearchResultsView* savedNoteResults() const { return savedNoteResults_; }
+    SemanticSearchModePicker* searchModePicker() const { return searchMode_; }
+    SemanticIndexStatusView* indexStatus() const { return indexStatus_; }
+    // Made the first time a meaning search is active.
+    SemanticSearchResultsView* meaningResults() const { return meaningResults_; }
 
     // Opens the row with the list it belongs to (timeline, grid, table).
     void openEntryInSequence(const ArchiveEntry& entry, const std::vector<ArchiveEntry>& list);
@@ -139,6 +147,7 @@ private:
     QLabel* count_ = nullptr;
     QPushButton* addMeetings_ = nullptr;
     QButtonGroup* modes_ = nullptr;
+    SemanticSearchModePicker* searchMode_ = nullptr;
     QPushButton* filters_ = nullptr;
     QToolButton* favorites_ = nullptr;
     QToolButton* reviewLater_ = nullptr;
@@ -157,6 +166,8 @@ private:
     std::vector<std::string> presentedIDs_;
     std::int64_t presentedRevision_ = -1;
     ArchiveEmptyStateView* emptyState_ = nullptr;
+    SemanticIndexStatusView* indexStatus_ = nullptr;
+    SemanticSearchResultsView* meaningResults_ = nullptr;
     QWidget* matches_ = nullptr;
     QLabel* matchesHeading_ = nullptr;
     QListWidget* matchList_ = nullptr;

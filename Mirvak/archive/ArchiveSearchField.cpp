@@ -114,6 +114,8 @@ ArchiveSearchField::ArchiveSearchField(RecorderStore& store, QWidget* parent) : 
     popup_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     popup_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(popup_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(popup_->row(item)); });
+    // The prompt names the search mode, which the browser's picker changes.
+    connect(&store_.semanticSearch(), &SemanticSearchModel::modeChanged, this, &ArchiveSearchField::refresh);
     refresh();
 }
 

@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchiveTrashView.h"
 
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveTrashListModel.h"
 #include "Mirvak/archive/ArchiveTrashRules.h"
 #include "Mirvak/recorder/RecorderStore.h"

@@ -176,8 +176,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeSemanticSearch) {
-        result.makeSemanticSearch = [](const std::filesystem::path&) {
-            return std::make_shared<SemanticSearchModel>();
+        // The library's own engine, over the application's settings.
+        result.makeSemanticSearch = [defaults = result.defaults](const std::filesystem::path& root) {
+            return std::make_shared<SemanticSearchModel>(root, nullptr, defaults);
         };
     }
     if (!result.makeExplore) {

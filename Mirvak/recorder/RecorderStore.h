@@ -87,6 +87,7 @@ class PostRecordingRequestPersisting;
 class ProcessingCoordinator;
 class SavedNoteSearchService;
 class SemanticSearchModel;
+struct SemanticSearchResult;
 class SpotlightCoordinator;
 class SerialExecutor;
 class TrackerNotifier;
@@ -462,8 +463,10 @@ public:
     // The provider and whole-day range of the filter controls, in the
     // user's current calendar.
     ArchiveFilter archiveFilter() const;
-    // The section's rows the provider and day filter accepts, in order.
-    std::vector<ArchiveEntry> searchScopeEntries() const;
+    // The section's rows the provider and day filter accepts, in order:
+    // the meetings a search covers before the organisation filter (the
+    // scope of meaning search).
+    std::vector<ArchiveEntry> semanticSearchScope() const;
     // The same tests row by row, for views that walk `entries` without
     // copying them: the row belongs to the section; and to the scope with
     // `filter` (archiveFilter(), built once per walk).
@@ -502,6 +505,10 @@ public:
     bool transcriptSearchPending() const;
     // Opens a transcript hit's meeting with playback 3 s before the hit.
     void openSearchHit(const TranscriptSearchHit& hit);
+    // Opens a meaning-search passage's meeting with playback 1 s before
+    // the passage (never before 0); nothing while recording or when no
+    // listed row has the meeting.
+    void openSemanticResult(const SemanticSearchResult& result);
     // Opens an action item's moment 2 s early, or the meeting's review when
     // the item has no usable offset.
     void openActionItem(const ActionItem& item, const ArchiveEntry& row);

@@ -9,6 +9,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
+#include "MirvakCore/search/SemanticSearchValues.h"
 
 #include <QTimer>
 
@@ -93,7 +94,7 @@ bool RecorderStore::filterIncludes(const ArchiveFilter& filter, const ArchiveEnt
     return filter.includes(entry.meeting.startedAt, providerOf(entry.meeting));
 }
 
-std::vector<ArchiveEntry> RecorderStore::searchScopeEntries() const {
+std::vector<ArchiveEntry> RecorderStore::semanticSearchScope() const {
     const ArchiveFilter filter = archiveFilter();
     std::vector<ArchiveEntry> rows = sectionEntries();
     std::erase_if(rows, [&](const ArchiveEntry& entry) { return !filterIncludes(filter, entry); });
@@ -224,6 +225,13 @@ void RecorderStore::openSearchHit(const TranscriptSearchHit& hit) {
         return;
     }
     requestPlayback(hit.meetingID, hit.sourceID, std::max(hit.start - 3.0, 0.0));
+}
+
+void RecorderStore::openSemanticResult(const SemanticSearchResult& result) {
+    if (isRecording() || !firstRowWithID(result.meetingID)) {
+        return;
+    }
+    requestPlayback(result.meetingID, result.sourceID, std::max(result.start - 1.0, 0.0));
 }
 
 void RecorderStore::openActionItem(const ActionItem& item, const ArchiveEntry& row) {

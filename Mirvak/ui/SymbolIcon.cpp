@@ -37,6 +37,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"slider.horizontal.3", "preferences-other"},
     {"mic", "audio-input-microphone"},
     {"sparkle.magnifyingglass", "system-search"},
+    {"exclamationmark.magnifyingglass", "edit-find"},
     {"text.bubble", "accessories-text-editor"},
     {"sparkles", "applications-science"},
     {"puzzlepiece.extension", "application-x-addon"},

@@ -1,7 +1,7 @@
 // The archive browser over a real recorder, library and organisation file:
 // its lists, states and actions, and pictures of each state.
 #include "Mirvak/archive/ArchiveBrowserView.h"
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
@@ -12,6 +12,9 @@
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/search-views/SavedNoteSearchResultRow.h"
 #include "Mirvak/search-views/SavedNoteSearchResultsView.h"
+#include "Mirvak/search-views/SemanticIndexStatusView.h"
+#include "Mirvak/search-views/SemanticSearchModePicker.h"
+#include "Mirvak/search-views/SemanticSearchResultsView.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "Mirvak/ui/Theme.h"
@@ -435,6 +438,48 @@ TEST_F(ArchiveBrowserViewTest, AddMeetingsToACollectionFromItsHeader) {
     }));
     settle(*browser);
     EXPECT_EQ(browser->countLabel()->text(), "2 meetings · Stored on this computer");
+}
+
+TEST_F(ArchiveBrowserViewTest, MeaningModeShowsTheIndexStatusAndSearchesTheFilteredMeetings) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    browser->show();
+    settle(*browser);
+    // The picker leads the search row; in exact mode no status shows.
+    ASSERT_TRUE(browser->searchModePicker());
+    EXPECT_LT(browser->searchModePicker()->geometry().x(), browser->filtersButton()->geometry().x());
+    EXPECT_TRUE(browser->indexStatus()->isHidden());
+
+    browser->searchModePicker()->meaningButton()->click();
+    settle(*browser);
+    EXPECT_EQ(store->semanticSearch().mode(), ArchiveSearchMode::meaning);
+    EXPECT_FALSE(browser->indexStatus()->isHidden()) << "shown before any text is typed";
+    EXPECT_EQ(browser->indexStatus()->preparedRevision(), store->archiveRevision());
+    EXPECT_EQ(browser->content(), Content::presentation);
+
+    // A favourite narrows the scope of the meaning search too.
+    bool applied = false;
+    browser->workspace().apply(ArchiveWorkspaceChange::favorite(store->entries()[2].id(), true),
+                               [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return applied; }));
+    browser->favoritesButton()->click();
+    store->setSearch("people we want to hire");
+    settle(*browser);
+    EXPECT_EQ(browser->content(), Content::meaningResults);
+    ASSERT_TRUE(browser->meaningResults());
+    EXPECT_FALSE(browser->meaningResults()->isHidden());
+    ASSERT_TRUE(browser->meaningResults()->runningKey());
+    EXPECT_EQ(browser->meaningResults()->runningKey()->scope, std::vector<std::string>{store->entries()[2].id()});
+    EXPECT_EQ(browser->meaningResults()->runningKey()->query, "people we want to hire");
+    EXPECT_TRUE(browser->transcriptMatches()->isHidden());
+    picture(*browser, "archive-browser-meaning");
+
+    // "Use Exact Search" and the picker both lead back to the meetings.
+    store->semanticSearch().setMode(ArchiveSearchMode::exact);
+    settle(*browser);
+    EXPECT_TRUE(browser->meaningResults()->isHidden());
+    EXPECT_TRUE(browser->indexStatus()->isHidden());
+    EXPECT_TRUE(browser->searchModePicker()->exactButton()->isChecked());
 }
 
 } // namespace

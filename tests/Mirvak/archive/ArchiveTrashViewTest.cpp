@@ -1,6 +1,6 @@
 // The Trash screen over a real recorder and library: its three states, the
 // search, the restore in progress, and the rules every trash control shares.
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveTrashListModel.h"
 #include "Mirvak/archive/ArchiveTrashRules.h"

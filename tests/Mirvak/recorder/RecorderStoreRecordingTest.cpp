@@ -8,6 +8,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/search/SemanticSearchValues.h"
 #include "tests/support/FileContents.h"
 
 #include <gmock/gmock.h>
@@ -475,6 +476,28 @@ TEST_F(RecorderRecording, TheIndicatorAnnouncesEachStateOfARecording) {
         EXPECT_EQ(store->recordingIndicator().currentNotice()->status, row.told.back());
         store->recordingIndicator().onChange = nullptr;
     }
+}
+
+TEST_F(RecorderRecording, AMeaningResultOpensNothingWhileRecordingOrPaused) {
+    behave("started");
+    const fs::path finished = addMeeting("Finished", SessionState::finalized, -3600);
+    auto store = readyStore();
+    SemanticSearchResult result;
+    result.meetingID = Archive::read(finished).id();
+    result.sourceID = "microphone";
+    result.start = 30;
+    store->startRecording(false, std::nullopt, false);
+    ASSERT_TRUE(store->isRecording());
+    const auto selection = store->selection();
+    store->openSemanticResult(result);
+    EXPECT_EQ(store->selection(), selection);
+    EXPECT_FALSE(store->playbackRequest());
+    store->stop(true);
+    ASSERT_TRUE(waitForExit(*store));
+    ASSERT_TRUE(store->isPaused());
+    store->openSemanticResult(result);
+    EXPECT_EQ(store->selection(), selection);
+    EXPECT_FALSE(store->playbackRequest());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/DetectionMetadata.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/search/SemanticSearchValues.h"
 
 #include <algorithm>
 
@@ -299,6 +300,36 @@ TEST_F(RecorderSearch, AHitOpensPlaybackShortlyBeforeItAndAnItemWithoutOffsetOpe
     store->showArchive();
     store->openSearchHit(TranscriptSearchHit{"not-listed", "", budget, "R1", "microphone", "u1", 2, 4, ""});
     EXPECT_FALSE(store->selection());
+}
+
+TEST_F(RecorderSearch, AMeaningResultOpensPlaybackOneSecondBeforeThePassage) {
+    const auto budget = addMeeting("Budget", SessionState::finalized, 0);
+    const std::string id = idOf(budget);
+    auto store = makeStore();
+    // passage start | playback start
+    for (const auto& [start, expected] : {std::pair{0.4, 0.0}, std::pair{61.5, 60.5}}) {
+        SCOPED_TRACE(start);
+        store->showArchive();
+        SemanticSearchResult result;
+        result.meetingID = id;
+        result.sourceID = "microphone";
+        result.start = start;
+        store->openSemanticResult(result);
+        ASSERT_TRUE(store->playbackRequest());
+        EXPECT_EQ(store->playbackRequest()->meetingID, id);
+        EXPECT_EQ(store->playbackRequest()->sourceID, "microphone");
+        EXPECT_DOUBLE_EQ(store->playbackRequest()->start, expected);
+        EXPECT_EQ(store->selection(), id);
+        EXPECT_FALSE(store->reviewSequence());
+        EXPECT_FALSE(store->momentReviewRequest());
+    }
+
+    store->showArchive();
+    SemanticSearchResult gone;
+    gone.meetingID = "not-listed";
+    store->openSemanticResult(gone);
+    EXPECT_FALSE(store->selection());
+    EXPECT_FALSE(store->playbackRequest());
 }
 
 } // namespace

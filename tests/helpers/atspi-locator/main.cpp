@@ -7,7 +7,9 @@
 // prints "x y width height" and exits 0 once a showing control with that
 // role and name is found under the application, or exits 1 when none
 // appeared within the time (10 seconds by default). Role names are those of
-// AT-SPI ("push button", "check box", "text", …).
+// AT-SPI ("push button", "check box", "text", …). A name ending in "*"
+// matches every name that begins with the rest (a row whose label ends in
+// text the test does not know in full).
 #include <atspi/atspi.h>
 
 #include <chrono>
@@ -40,12 +42,19 @@ bool showing(AtspiAccessible* node) {
 }
 
 // Depth-first, bounded, since a broken tree may repeat itself.
+bool named(const std::string& actual, const std::string& wanted) {
+    if (!wanted.empty() && wanted.back() == '*') {
+        return actual.compare(0, wanted.size() - 1, wanted, 0, wanted.size() - 1) == 0;
+    }
+    return actual == wanted;
+}
+
 void search(AtspiAccessible* node, const std::string& role, const std::string& name, int depth, Found& found) {
     if (found.found || depth > 64) {
         return;
     }
     if (take(atspi_accessible_get_role_name(node, nullptr)) == role &&
-        take(atspi_accessible_get_name(node, nullptr)) == name && showing(node)) {
+        named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node)) {
         if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
             if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
                 found.found = rect->width > 0 && rect->height > 0;

@@ -1,4 +1,4 @@
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -60,6 +60,8 @@ void ArchiveEmptyStateView::show(const std::string& symbol, const std::string& t
         description_->fontMetrics()
             .boundingRect(QRect(0, 0, description_->width(), 1000), Qt::TextWordWrap, description_->text())
             .height());
+    // A panel without an action shows no button.
+    action_->setVisible(!action.empty());
     action_->setText(QString::fromStdString(action));
     action_->setIcon(SymbolIcon::icon(actionSymbol));
     action_->setDefault(prominent);

@@ -11,7 +11,8 @@ class QPushButton;
 namespace mirvak {
 
 // A content-unavailable page: a large symbol, a title, a description and
-// one action, centred in the space it is given.
+// one action (none when its title is empty), centred in the space it is
+// given.
 class ArchiveEmptyStateView : public QWidget {
     Q_OBJECT
 

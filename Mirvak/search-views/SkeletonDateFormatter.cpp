@@ -1,0 +1,56 @@
+#include "Mirvak/search-views/SkeletonDateFormatter.h"
+
+#include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace mirvak {
+
+SkeletonDateFormatter::SkeletonDateFormatter(const std::string& localeID, const std::string& zoneID)
+    : locale_(std::make_unique<icu::Locale>(localeID.empty() ? icu::Locale::getDefault()
+                                                             : icu::Locale(localeID.c_str()))),
+      zone_(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID))) {
+    UErrorCode status = U_ZERO_ERROR;
+    generator_.reset(icu::DateTimePatternGenerator::createInstance(*locale_, status));
+    if (U_FAILURE(status)) {
+        generator_.reset();
+    }
+}
+
+SkeletonDateFormatter::~SkeletonDateFormatter() = default;
+
+std::string SkeletonDateFormatter::format(const char* skeleton, Date date) const {
+    if (!generator_) {
+        return {};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString pattern = generator_->getBestPattern(icu::UnicodeString(skeleton), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    icu::SimpleDateFormat formatter(pattern, *locale_, status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    formatter.setTimeZone(*zone_);
+    icu::UnicodeString text;
+    formatter.format(date.secondsSince1970 * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
+}
+
+int SkeletonDateFormatter::year(Date date) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(*zone_, *locale_, status));
+    if (U_FAILURE(status)) {
+        return 0;
+    }
+    calendar->setTime(date.secondsSince1970 * 1000.0, status);
+    const int value = calendar->get(UCAL_YEAR, status);
+    return U_FAILURE(status) ? 0 : value;
+}
+
+} // namespace mirvak

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MirvakCore/platform/Date.h"
+
+#include <memory>
+#include <string>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class DateTimePatternGenerator;
+class Locale;
+class TimeZone;
+U_NAMESPACE_END
+
+namespace mirvak {
+
+// Dates in a locale's own best pattern for an ICU skeleton ("yMMMdjmm":
+// day, abbreviated month, year, hour in the locale's cycle with its AM/PM
+// marker where it uses one, minutes), in one time zone. Made once and used
+// for many dates; not thread-safe.
+class SkeletonDateFormatter {
+public:
+    // `localeID` is an ICU locale id (empty: the user's); `zoneID` an
+    // Olson zone.
+    SkeletonDateFormatter(const std::string& localeID, const std::string& zoneID);
+    ~SkeletonDateFormatter();
+    SkeletonDateFormatter(const SkeletonDateFormatter&) = delete;
+    SkeletonDateFormatter& operator=(const SkeletonDateFormatter&) = delete;
+
+    // Empty when the locale's patterns cannot be had.
+    std::string format(const char* skeleton, Date date) const;
+    // The year of the date in the zone (0 when it cannot be computed).
+    int year(Date date) const;
+
+private:
+    std::unique_ptr<icu::Locale> locale_;
+    std::unique_ptr<icu::TimeZone> zone_;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator_;
+};
+
+} // namespace mirvak
