@@ -1,6 +1,6 @@
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
 
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingDashboardStorageOutlook.h"

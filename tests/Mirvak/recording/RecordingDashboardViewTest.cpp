@@ -3,7 +3,7 @@
 // activity chart's selection, the storage card, its actions, what redraws
 // it, and pictures wide and stacked, light and dark, for a person to look
 // at.
-#include "Mirvak/archive/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/recording/dashboard/DashboardActivityCard.h"
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"
