@@ -50,16 +50,23 @@ std::string MeetingInsightsService::folderKey(const std::filesystem::path& folde
 
 std::future<std::optional<MeetingInsights>> MeetingInsightsService::insights(
     Meeting meeting, std::vector<TranscriptDocument> transcripts, std::stop_token stop) {
+    // The key alone first: a hit copies no utterance and needs no worker.
+    const std::string revisions = MeetingInsightsInput::revisionKey(meeting, transcripts);
+    std::promise<std::optional<MeetingInsights>> answered;
+    if (revisions.empty()) {
+        answered.set_value(std::nullopt);
+        return answered.get_future();
+    }
+    std::string key = reviewKey(meeting.id(), revisions);
+    if (std::optional<MeetingInsights> value = cached(key)) {
+        answered.set_value(std::move(value));
+        return answered.get_future();
+    }
     return executor_.submit([this, meeting = std::move(meeting), transcripts = std::move(transcripts),
-                             stop]() -> std::optional<MeetingInsights> {
-        // The key alone first: a hit copies no utterance.
-        const std::string revisions = MeetingInsightsInput::revisionKey(meeting, transcripts);
-        if (revisions.empty()) {
-            return std::nullopt;
-        }
-        const std::string key = reviewKey(meeting.id(), revisions);
-        if (const auto cached = cache_.find(key); cached != cache_.end()) {
-            return cached->second;
+                             key = std::move(key), stop]() -> std::optional<MeetingInsights> {
+        // Another request may have stored it since.
+        if (std::optional<MeetingInsights> value = cached(key)) {
+            return value;
         }
         throwIfStopped(stop);
         MeetingInsights value = MeetingInsightsCalculator::calculate(MeetingInsightsInput::of(meeting, transcripts));
@@ -90,8 +97,8 @@ std::future<SpeakingHabits> MeetingInsightsService::speakingHabits(std::vector<A
                 continue;
             }
             const std::string key = folderKey(entry.directory, fingerprint);
-            if (const auto cached = cache_.find(key); cached != cache_.end()) {
-                collected.push_back(cached->second);
+            if (std::optional<MeetingInsights> value = cached(key)) {
+                collected.push_back(std::move(*value));
                 continue;
             }
             std::optional<MeetingInsights> value;
@@ -118,10 +125,22 @@ std::future<void> MeetingInsightsService::store(MeetingInsights value, std::stri
 }
 
 std::future<std::vector<std::string>> MeetingInsightsService::keys() const {
-    return executor_.submit([this] { return std::vector<std::string>(order_.begin(), order_.end()); });
+    return executor_.submit([this] {
+        const std::lock_guard lock(cacheMutex_);
+        return std::vector<std::string>(order_.begin(), order_.end());
+    });
+}
+
+std::optional<MeetingInsights> MeetingInsightsService::cached(const std::string& key) const {
+    const std::lock_guard lock(cacheMutex_);
+    if (const auto found = cache_.find(key); found != cache_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
 }
 
 void MeetingInsightsService::storeHere(MeetingInsights value, const std::string& key) {
+    const std::lock_guard lock(cacheMutex_);
     const auto [at, inserted] = cache_.insert_or_assign(key, std::move(value));
     if (inserted) {
         order_.push_back(key);

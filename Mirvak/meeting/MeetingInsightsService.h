@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -40,9 +41,11 @@ namespace mirvak {
 // Nothing is written to disk.
 //
 // Threading: a serialised executor. Every operation runs on its one worker
-// thread, one at a time and to its end (the cache needs no lock), and
-// answers through a future; the calculations and, for habits, the folder
-// reads run there too, so a long habits run holds up a panel's request.
+// thread, one at a time and to its end, and answers through a future; the
+// calculations and, for habits, the folder reads run there too. A review's
+// request whose answer is cached is answered on the caller's thread, so
+// that reopening a meeting neither waits for the worker nor behind a long
+// habits run; the cache is locked for that.
 // The caller's stop token is the only cancellation: an operation fails only
 // with `CancellationError`.
 class MeetingInsightsService {
@@ -92,6 +95,9 @@ private:
     void storeHere(MeetingInsights value, const std::string& key);
 
     Reads reads_;
+    std::optional<MeetingInsights> cached(const std::string& key) const;
+
+    mutable std::mutex cacheMutex_;
     std::map<std::string, MeetingInsights> cache_;
     std::deque<std::string> order_;
     // Last, so that it stops (and joins its thread) before the cache goes.

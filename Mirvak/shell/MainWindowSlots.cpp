@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
+#include "Mirvak/recording/dashboard/RecordingDashboardView.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -173,6 +174,11 @@ MainWindowSlots MainWindowSlots::completed() const {
             }
             if (section.kind == ArchiveSection::Kind::trash) {
                 return new ArchiveTrashView(store, parent);
+            }
+            if (section.kind == ArchiveSection::Kind::dashboard) {
+                UserDefaults* defaults = &store.defaults();
+                return new RecordingDashboardView(
+                    store, [defaults, parent] { return actionItemTheme(*defaults, parent); }, parent);
             }
             if (section.kind == ArchiveSection::Kind::actionItems) {
                 ActionItemsArchiveView::Options options;

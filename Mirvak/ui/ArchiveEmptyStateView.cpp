@@ -48,7 +48,9 @@ void ArchiveEmptyStateView::show(const std::string& symbol, const std::string& t
                                  const std::string& action, const std::string& actionSymbol, bool prominent,
                                  std::function<void()> perform) {
     const QIcon icon = SymbolIcon::icon(symbol);
-    symbol_->setPixmap(icon.pixmap(48, 48));
+    // Tinted like the description: a symbolic icon theme draws its symbols
+    // in a fixed dark grey that a dark window would swallow.
+    symbol_->setPixmap(SymbolIcon::tinted(icon, 48, devicePixelRatioF(), palette().color(QPalette::PlaceholderText)));
     symbol_->setVisible(!icon.isNull());
     title_->setText(QString::fromStdString(title));
     description_->setText(QString::fromStdString(description));

@@ -70,6 +70,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"arrow.clockwise", "view-refresh"},
     {"internaldrive", "drive-harddisk"},
     {"clock", "appointment-soon"},
+    // The recording dashboard's figures and recent rows.
+    {"timer", "alarm-symbolic"},
+    {"hourglass", "preferences-system-time-symbolic"},
+    {"chevron.forward", "go-next-symbolic"},
     {"square.stack.3d.up", "view-paged"},
     {"note.text.badge.plus", "document-new"},
     // The marked moments panel and the moment strip.

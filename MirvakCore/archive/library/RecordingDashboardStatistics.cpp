@@ -3,6 +3,7 @@
 #include <unicode/calendar.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -76,8 +77,25 @@ public:
         }
     }
 
+    // The days already met are remembered as [start, next start): a
+    // library's meetings fall on comparatively few days, and asking the
+    // calendar costs microseconds a meeting.
     std::optional<double> startOfDay(double seconds) {
-        return startOfDayAfterAdding(seconds, 0);
+        if (!std::isfinite(seconds)) {
+            return std::nullopt;
+        }
+        if (auto next = known_.upper_bound(seconds); next != known_.begin()) {
+            if (const auto day = std::prev(next); seconds < day->second) {
+                return day->first;
+            }
+        }
+        const std::optional<double> start = startOfDayAfterAdding(seconds, 0);
+        if (start && *start <= seconds) {
+            if (const std::optional<double> end = startOfDayAfterAdding(*start, 1); end && seconds < *end) {
+                known_.emplace(*start, *end);
+            }
+        }
+        return start;
     }
 
     // The start of the day `days` calendar days after the one holding
@@ -104,13 +122,37 @@ public:
 
 private:
     std::unique_ptr<icu::Calendar> calendar_;
+    std::map<double, double> known_;
 };
+
+std::vector<const Meeting*> addresses(const std::vector<Meeting>& meetings) {
+    std::vector<const Meeting*> result;
+    result.reserve(meetings.size());
+    for (const Meeting& meeting : meetings) {
+        result.push_back(&meeting);
+    }
+    return result;
+}
 
 } // namespace
 
 RecordingDashboardStatistics::RecordingDashboardStatistics(const std::vector<Meeting>& meetings,
                                                            const std::vector<Meeting>& trashedMeetings, Date now,
                                                            const icu::Calendar& calendar) {
+    compute(addresses(meetings), addresses(trashedMeetings), now, calendar);
+}
+
+RecordingDashboardStatistics RecordingDashboardStatistics::over(const std::vector<const Meeting*>& meetings,
+                                                                const std::vector<const Meeting*>& trashedMeetings,
+                                                                Date now, const icu::Calendar& calendar) {
+    RecordingDashboardStatistics stats;
+    stats.compute(meetings, trashedMeetings, now, calendar);
+    return stats;
+}
+
+void RecordingDashboardStatistics::compute(const std::vector<const Meeting*>& meetings,
+                                           const std::vector<const Meeting*>& trashedMeetings, Date now,
+                                           const icu::Calendar& calendar) {
     recordingCount = static_cast<std::int64_t>(meetings.size());
     for (MediaKind kind : allMediaKinds) {
         storage.push_back(Storage{kind, 0});
@@ -131,7 +173,8 @@ RecordingDashboardStatistics::RecordingDashboardStatistics(const std::vector<Mee
     auto storageOf = [this](MediaKind kind) -> Storage& { return storage[static_cast<std::size_t>(kind)]; };
 
     std::set<double> startDays;
-    for (const Meeting& meeting : meetings) {
+    for (const Meeting* listed : meetings) {
+        const Meeting& meeting = *listed;
         double duration = durationOf(meeting);
         totalDuration = saturatingAdd(totalDuration, duration);
         if (!longestRecording || longestDuration < duration) {
@@ -163,7 +206,8 @@ RecordingDashboardStatistics::RecordingDashboardStatistics(const std::vector<Mee
     }
     activeDays = static_cast<std::int64_t>(startDays.size());
 
-    for (const Meeting& meeting : trashedMeetings) {
+    for (const Meeting* trashed : trashedMeetings) {
+        const Meeting& meeting = *trashed;
         for (const Segment& segment : meeting.segments) {
             if (segment.bytes >= 0) {
                 trashBytes = saturatingAdd(trashBytes, segment.bytes);

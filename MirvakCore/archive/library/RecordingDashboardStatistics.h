@@ -50,6 +50,10 @@ struct RecordingDashboardStatistics {
     // `calendar` fixes the time zone and the day boundaries.
     RecordingDashboardStatistics(const std::vector<Meeting>& meetings, const std::vector<Meeting>& trashedMeetings,
                                  Date now, const icu::Calendar& calendar);
+    // The same over meetings held elsewhere (a listing's rows), uncopied.
+    static RecordingDashboardStatistics over(const std::vector<const Meeting*>& meetings,
+                                             const std::vector<const Meeting*>& trashedMeetings, Date now,
+                                             const icu::Calendar& calendar);
 
     std::int64_t recordingCount = 0;
     double totalDuration = 0;
@@ -64,6 +68,11 @@ struct RecordingDashboardStatistics {
     double averageDuration() const;
     std::int64_t recentRecordingCount() const;
     std::int64_t recentActiveDays() const;
+
+private:
+    RecordingDashboardStatistics() = default;
+    void compute(const std::vector<const Meeting*>& meetings, const std::vector<const Meeting*>& trashedMeetings,
+                 Date now, const icu::Calendar& calendar);
 };
 
 std::string_view toString(RecordingDashboardStatistics::MediaKind kind);

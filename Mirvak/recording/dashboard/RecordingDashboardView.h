@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Mirvak/recording/dashboard/DashboardRules.h"
+#include "Mirvak/ui/Theme.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QScrollArea;
+class QStackedLayout;
+
+namespace mirvak {
+
+class ArchiveEmptyStateView;
+class DashboardActivityCard;
+class DashboardStorageCard;
+class RecorderStore;
+
+// The archive's Dashboard section: what the library's recordings add up
+// to. Four metric cards (Recordings, Total Time, Average Length, Longest),
+// the 28-day activity chart beside the five latest recordings, the
+// library's media by kind beside the recording drive's outlook; "No
+// Recordings Yet" with New Recording while the library lists nothing
+// (whatever the Trash holds). At 820 px or more the metrics stand in four
+// columns and the cards in pairs side by side; below, two columns and the
+// cards stacked.
+//
+// It reads the recorder and never writes the library; its actions are New
+// Recording, Show All and opening a meeting's review. The recorder tells
+// of every change of any field (each search keystroke too), so the page
+// keeps a key of what it shows (the listing's revision, the Trash's
+// meetings, whether the Trash still loads, the theme and the width class)
+// and builds its cards again only when that key changes.
+class RecordingDashboardView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The theme to draw with, asked again whenever the page may redraw.
+    using ThemeSource = std::function<Theme()>;
+
+    RecordingDashboardView(RecorderStore& store, ThemeSource theme, QWidget* parent = nullptr);
+    ~RecordingDashboardView() override;
+
+    // Builds the page again when its key changed; answers whether it did.
+    bool refresh();
+    int builds() const { return builds_; }
+
+    bool showsEmptyState() const;
+    bool isWide() const { return built_.wide; }
+    const Theme& theme() const { return built_.theme; }
+    ArchiveEmptyStateView* emptyState() const { return empty_; }
+    DashboardActivityCard* activityCard() const { return activity_; }
+    DashboardStorageCard* storageCard() const { return storage_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    // The figures of one drawing: the listed meetings and those in the
+    // Trash, at `now` in the user's calendar.
+    static RecordingDashboardStatistics statistics(const RecorderStore& store, Date now);
+
+    // The actions; both do nothing while a recording runs.
+    void newRecording();
+    void showAll();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Key {
+        bool built = false;
+        std::int64_t revision = 0;
+        bool empty = true;
+        std::vector<std::string> trash;
+        bool trashLoading = false;
+        Theme theme;
+        bool wide = false;
+    };
+    bool keyChanged(const Theme& theme, bool wide) const;
+    void build();
+    void buildPage();
+    QWidget* metricGrid(const RecordingDashboardStatistics& stats, QWidget* parent);
+    QWidget* recentCard(Date now, QWidget* parent);
+    QWidget* driveCard(QWidget* parent);
+    QWidget* pair(QWidget* first, QWidget* second, double leadingWeight, QWidget* parent);
+
+    RecorderStore& store_;
+    ThemeSource themeSource_;
+    Key built_;
+    int builds_ = 0;
+    QStackedLayout* stack_ = nullptr;
+    ArchiveEmptyStateView* empty_ = nullptr;
+    QWidget* pageHolder_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    DashboardActivityCard* activity_ = nullptr;
+    DashboardStorageCard* storage_ = nullptr;
+    DashboardRules::Metric metric_ = DashboardRules::Metric::recordings;
+};
+
+} // namespace mirvak

@@ -1,0 +1,207 @@
+// The recording dashboard over a large library: the figures of one drawing
+// (statistics, the recent list and the chart's model), building the page
+// from nothing, a recorder change that leaves the page's key alone (what a
+// search keystroke costs it) and a resize across 820 px.
+//
+// The generator makes 10,000 finished meetings of 5 segments each over the
+// last 60 days, and 1,000 more in the Trash, under MIRVAK_BENCH_FOLDER
+// (else the temporary folder; kept there when the folder is named, so that
+// later runs reuse it).
+#include "bench/OffscreenApplication.h"
+#include "Mirvak/onboarding/SystemSetupPermissions.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/dashboard/DashboardRules.h"
+#include "Mirvak/recording/dashboard/RecordingDashboardView.h"
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+constexpr int kMeetings = 10'000;
+constexpr int kSegments = 5;
+constexpr int kTrashed = 1'000;
+
+class Library {
+public:
+    Library() {
+        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
+        keep_ = base != nullptr;
+        folder_ = keep_ ? std::filesystem::path(base) / "dashboard-bench"
+                        : std::filesystem::temp_directory_path() / ("mirvak-dashboard-bench-" + std::to_string(::getpid()));
+        if (!std::filesystem::exists(folder_ / "complete")) {
+            generate();
+        }
+    }
+    ~Library() {
+        if (!keep_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    std::filesystem::path root() const { return folder_ / "Library"; }
+
+    RecorderEnvironment environment() const {
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
+        environment.applicationSupportRoot = folder_ / "support";
+        environment.captureAccessCheck = [] { return true; };
+        // Fixed answers and no bus: the measurements stay off the desktop.
+        environment.makePermissions = [] {
+            SystemSetupPermissions::Options options;
+            options.inProcessScreenCheck = [] { return true; };
+            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+            options.lister = [] { return std::vector<CapturableWindow>(); };
+            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
+        };
+        return environment;
+    }
+
+private:
+    void generate() {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(root());
+        const Archive archive(root());
+        const double now = Date::now().secondsSince1970;
+        for (int m = 0; m < kMeetings + kTrashed; ++m) {
+            Meeting meeting("Meeting " + std::to_string(m), 100,
+                            {{"meeting_view", "Meeting window", "video"},
+                             {"application_audio", "Application audio", "audio"},
+                             {"microphone", "Microphone", "microphone"}},
+                            "microphone");
+            meeting.startedAt = Date{now - (m % 60) * 86'400.0 - m * 7.0};
+            meeting.state = SessionState::finalized;
+            for (int s = 0; s < kSegments; ++s) {
+                meeting.segments.push_back(Segment{.id = "S" + std::to_string(s),
+                                                   .sourceID = meeting.sources[s % 3].id,
+                                                   .file = "segment-" + std::to_string(s) + ".mov",
+                                                   .start = s * 60.0,
+                                                   .duration = 60,
+                                                   .bytes = 4'000'000,
+                                                   .sha256 = std::string(64, 'a')});
+            }
+            const std::filesystem::path folder = archive.create(meeting);
+            if (m >= kMeetings) {
+                archive.moveToTrash(folder, meeting.id());
+            }
+        }
+        std::ofstream(folder_ / "complete") << "done\n";
+    }
+
+    std::filesystem::path folder_;
+    bool keep_ = false;
+};
+
+void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// One recorder over the shared library, listed and with its Trash read.
+RecorderStore& store() {
+    bench::offscreenApplication();
+    static Library library;
+    static RecorderStore shared(Archive(library.root()), library.environment());
+    serveUntil([] { return shared.archiveLoaded() && shared.organizationLoaded() && !shared.organizationLoading(); });
+    return shared;
+}
+
+Theme lightTheme() { return Theme{}; }
+
+// A shown window to hold the page: a child's resizes are delivered at once.
+QWidget& host() {
+    static QWidget window;
+    if (!window.isVisible()) {
+        window.resize(1300, 1000);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    return window;
+}
+
+void BM_FiguresOfOneDrawing(benchmark::State& state) {
+    RecorderStore& recorder = store();
+    for (auto _ : state) {
+        const RecordingDashboardStatistics stats = RecordingDashboardView::statistics(recorder, Date::now());
+        const auto recent = DashboardRules::recentEntries(recorder.entries());
+        const bool hours = DashboardRules::usesHours(stats.activity);
+        double sum = 0;
+        for (const auto& day : stats.activity) {
+            sum += DashboardRules::chartValue(day, DashboardRules::Metric::time, hours);
+        }
+        const auto marks = DashboardRules::yAxisMarks(DashboardRules::scaleTop(stats.activity, DashboardRules::Metric::time));
+        benchmark::DoNotOptimize(sum + DashboardRules::dailyAverage(stats.activity, DashboardRules::Metric::time));
+        benchmark::DoNotOptimize(recent.size() + marks.size());
+    }
+    state.counters["meetings"] = static_cast<double>(recorder.entries().size());
+    state.counters["trashed"] = static_cast<double>(recorder.organization().trash.size());
+}
+BENCHMARK(BM_FiguresOfOneDrawing)->Unit(benchmark::kMillisecond);
+
+void BM_BuildFromNothing(benchmark::State& state) {
+    RecorderStore& recorder = store();
+    for (auto _ : state) {
+        auto* view = new RecordingDashboardView(recorder, lightTheme, &host());
+        view->resize(1200, 900);
+        view->show();
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(view->builds());
+        state.PauseTiming();
+        delete view;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildFromNothing)->Unit(benchmark::kMillisecond);
+
+// What the page does on each of the recorder's changes that it does not
+// show: compare its key and stop.
+void BM_ChangeThatLeavesTheKey(benchmark::State& state) {
+    RecorderStore& recorder = store();
+    RecordingDashboardView view(recorder, lightTheme, &host());
+    view.resize(1200, 900);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    const int builds = view.builds();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(view.refresh());
+    }
+    if (view.builds() != builds) {
+        state.SkipWithError("the page was built again");
+    }
+}
+BENCHMARK(BM_ChangeThatLeavesTheKey)->Unit(benchmark::kMicrosecond);
+
+void BM_ResizeAcross820(benchmark::State& state) {
+    RecorderStore& recorder = store();
+    RecordingDashboardView view(recorder, lightTheme, &host());
+    view.resize(1200, 900);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    bool wide = true;
+    for (auto _ : state) {
+        wide = !wide;
+        view.resize(wide ? 820 : 819, 900);
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(view.isWide());
+    }
+}
+BENCHMARK(BM_ResizeAcross820)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mirvak

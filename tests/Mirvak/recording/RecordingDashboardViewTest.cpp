@@ -1,0 +1,435 @@
+// The recording dashboard over a real library folder of finished meetings:
+// its figures, its layout either side of 820 px, the recent list, the
+// activity chart's selection, the storage card, its actions, what redraws
+// it, and pictures wide and stacked, light and dark, for a person to look
+// at.
+#include "Mirvak/ui/ArchiveEmptyStateView.h"
+#include "Mirvak/recording/dashboard/DashboardActivityCard.h"
+#include "Mirvak/recording/dashboard/DashboardActivityChart.h"
+#include "Mirvak/recording/dashboard/DashboardStorageCard.h"
+#include "Mirvak/recording/dashboard/DashboardValue.h"
+#include "Mirvak/recording/dashboard/RecordingDashboardView.h"
+
+#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/SessionState.h"
+#include "tests/Mirvak/recording/RecordingStoreFixture.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBarSet>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <unicode/locid.h>
+
+#include <gtest/gtest.h>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Metric = DashboardRules::Metric;
+
+class RecordingDashboard : public RecordingStoreFixture {
+protected:
+    RecordingDashboard() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+    }
+    ~RecordingDashboard() override {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(previousLocale, status);
+    }
+
+    // A finished meeting that started `daysAgo` days back (an hour before
+    // this time of day) with one segment per source: the microphone and,
+    // with video, the window's picture and the application's audio; with
+    // `extra`, a segment of a source the meeting does not list.
+    fs::path addMeeting(const std::string& title, double daysAgo, double seconds, bool video, bool extra = false) {
+        std::vector<Source> sources = {{"microphone", "Microphone", "microphone"}};
+        if (video) {
+            sources.push_back({"video", "Window", "video"});
+            sources.push_back({"audio", "Application audio", "audio"});
+        }
+        Meeting meeting(title, 10, sources, "microphone");
+        meeting.startedAt = Date{Date::now().secondsSince1970 - daysAgo * 86400 - 3600};
+        meeting.state = SessionState::finalized;
+        std::int64_t bytes = 4'000'000;
+        for (const Source& source : sources) {
+            meeting.segments.push_back(segment(source.id, seconds, bytes));
+            bytes *= 3;
+        }
+        if (extra) {
+            meeting.segments.push_back(segment("screen-notes", seconds, 2'000'000));
+        }
+        return Archive(library()).create(meeting);
+    }
+    static Segment segment(const std::string& source, double seconds, std::int64_t bytes) {
+        Segment made;
+        made.id = source + "-1";
+        made.sourceID = source;
+        made.file = source + ".mov";
+        made.duration = seconds;
+        made.bytes = bytes;
+        return made;
+    }
+    // Lists the library, with the Trash read to its end.
+    void listLibrary(std::size_t count) {
+        store().reloadArchive(false);
+        ASSERT_TRUE(serveUntil([&] { return store().entries().size() == count && !store().organizationLoading(); }));
+    }
+    RecordingDashboardView::ThemeSource themeSource() {
+        return [this] { return theme; };
+    }
+    template <class Widget = QWidget>
+    static Widget* child(QWidget& view, const char* name) {
+        return view.findChild<Widget*>(name);
+    }
+    static void save(QWidget& view, const std::string& name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(view.grab().save(QString::fromStdString(testArtifact(name).string()), "PNG"));
+    }
+    static std::string titleOf(RecorderStore& store, const std::string& id) {
+        for (const ArchiveEntry& entry : store.entries()) {
+            if (entry.id() == id) {
+                return entry.meeting.title();
+            }
+        }
+        return {};
+    }
+
+    Theme theme;
+    icu::Locale previousLocale = icu::Locale::getDefault();
+};
+
+TEST_F(RecordingDashboard, AnEmptyLibraryShowsTheEmptyStateWhateverTheTrashHolds) {
+    const fs::path folder = addMeeting("Thrown away", 1, 600, true);
+    listLibrary(1);
+    Archive(library()).moveToTrash(folder, store().entries().front().id());
+    listLibrary(0);
+    store().loadOrganization();
+    ASSERT_TRUE(serveUntil([&] { return !store().organizationLoading() && store().organization().trash.size() == 1; }));
+
+    store().setArchivePresented(true);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1000, 700);
+    ASSERT_TRUE(view.showsEmptyState());
+    EXPECT_EQ(view.emptyState()->title()->text().toStdString(), "No Recordings Yet");
+    EXPECT_EQ(view.emptyState()->description()->text().toStdString(),
+              "Your recording activity and storage appear here after your first meeting.");
+    EXPECT_FALSE(child(view, "dashboardActivity"));
+    save(view, "dashboard-empty-light.png");
+    theme.scheme = Theme::Scheme::dark;
+    view.refresh();
+    save(view, "dashboard-empty-dark.png");
+
+    QAbstractButton* start = view.emptyState()->action();
+    EXPECT_EQ(start->text().toStdString(), "New Recording");
+    store().setSelection(std::string("somewhere"));
+    start->click();
+    EXPECT_FALSE(store().archivePresented()) << "the window leaves the archive for the setup page";
+    EXPECT_FALSE(store().selection());
+}
+
+TEST_F(RecordingDashboard, NineMeetingsOverFourWeeks) {
+    const char* titles[] = {"Standup", "Planning", "   ", "Design review", "1:1", "Retro", "Launch", "Sync", "Demo"};
+    for (int index = 0; index < 9; ++index) {
+        addMeeting(titles[index], index * 3, 600 + 300 * index, index % 2 == 0);
+    }
+    listLibrary(9);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1200, 1000);
+    QApplication::processEvents();
+    ASSERT_FALSE(view.showsEmptyState());
+
+    auto metric = [&](const char* title) {
+        QWidget* card = view.findChild<QWidget*>(QString("dashboardMetric.") + title);
+        return card ? card->accessibleName().toStdString() : std::string();
+    };
+    EXPECT_EQ(metric("Recordings"), "Recordings, 9, 9 in the last 28 days");
+    // 600 + 900 + … + 3000 s = 16,200 s, 1,800 s on average, 3,000 s the longest.
+    EXPECT_EQ(metric("Total Time"), "Total Time, 4 hr 30 min, Including pauses and gaps");
+    EXPECT_EQ(metric("Average Length"), "Average Length, 30 min, Per recording");
+    EXPECT_EQ(metric("Longest"), "Longest, 50 min");
+    auto* longest = child<QAbstractButton>(view, "dashboardLongestLink");
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(longest->text().toStdString(), "Demo");
+    EXPECT_EQ(longest->toolTip().toStdString(), "Open \u201C"
+                                                "Demo\u201D");
+
+    // Five recent rows, newest first, four dividers; the blank title.
+    const auto rows = view.findChildren<QAbstractButton*>("dashboardRecentRow");
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0]->text().toStdString(), "Standup");
+    EXPECT_TRUE(rows[2]->accessibleName().startsWith("Untitled meeting, ")) << rows[2]->accessibleName().toStdString();
+    EXPECT_EQ(rows[2]->toolTip().toStdString(), "Open \u201CUntitled meeting\u201D");
+    EXPECT_EQ(view.findChildren<QWidget*>("dashboardRecentDivider").size(), 4);
+
+    // The activity: nine recordings on nine days, 9 / 28 a day.
+    DashboardActivityCard* activity = view.activityCard();
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->subtitleLabel()->text().toStdString(), "9 recordings on 9 days \u00B7 Last 28 days");
+    EXPECT_EQ(activity->headerLabel()->text().toStdString(), "Daily Average");
+    EXPECT_EQ(activity->headerValue()->spokenText().toStdString(), "0.3 recordings");
+    ASSERT_TRUE(activity->chart()->averageLine());
+
+    // Video, App audio and Microphones; nothing else was recorded.
+    EXPECT_EQ(view.findChildren<QWidget*>("dashboardStorageRow").size(), 3);
+    save(view, "dashboard-wide-light.png");
+
+    // A row opens that meeting's review.
+    rows[1]->click();
+    ASSERT_TRUE(store().selection());
+    EXPECT_EQ(titleOf(store(), *store().selection()), "Planning");
+    // So does the Longest link.
+    longest->click();
+    EXPECT_EQ(titleOf(store(), *store().selection()), "Demo");
+}
+
+TEST_F(RecordingDashboard, TheLongestLinkOfABlankTitle) {
+    addMeeting("Short", 1, 60, false);
+    addMeeting(" \n ", 2, 5400, false);
+    listLibrary(2);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1000, 900);
+    auto* longest = child<QAbstractButton>(view, "dashboardLongestLink");
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(longest->text().toStdString(), "Untitled meeting");
+    EXPECT_EQ(longest->toolTip().toStdString(), "Open \u201CUntitled meeting\u201D");
+}
+
+// Columns of the metric grid and the card pairs either side of 820 px.
+TEST_F(RecordingDashboard, TheWidthClassAndWhatRedrawsThePage) {
+    for (int index = 0; index < 3; ++index) {
+        addMeeting("Meeting " + std::to_string(index), index, 900, true);
+    }
+    listLibrary(3);
+    RecordingDashboardView view(store(), themeSource());
+    const auto metricColumns = [&] {
+        auto* grid = child(view, "dashboardMetrics");
+        return grid ? static_cast<QGridLayout*>(grid->layout())->columnCount() : 0;
+    };
+    view.resize(819, 1400);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(view.isWide());
+    EXPECT_EQ(metricColumns(), 2);
+    EXPECT_EQ(view.findChildren<QWidget*>("dashboardStack").size(), 2);
+    EXPECT_NE(view.activityCard()->height(), child(view, "dashboardRecent")->height())
+        << "stacked, each card keeps its own height";
+    save(view, "dashboard-stacked-light.png");
+
+    const int narrowBuilds = view.builds();
+    view.resize(820, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isWide());
+    EXPECT_EQ(view.builds(), narrowBuilds + 1);
+    EXPECT_EQ(metricColumns(), 4);
+    EXPECT_EQ(view.findChildren<QWidget*>("dashboardRow").size(), 2);
+    EXPECT_EQ(view.activityCard()->height(), child(view, "dashboardRecent")->height())
+        << "side by side, both as tall as the taller";
+    EXPECT_EQ(view.storageCard()->height(), child(view, "dashboardDrive")->height());
+    EXPECT_GT(view.activityCard()->width(), child(view, "dashboardRecent")->width());
+
+    // A search keystroke changes the recorder but nothing the page shows;
+    // a wider window of the same class neither.
+    store().setSearch("stand");
+    view.resize(900, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(view.builds(), narrowBuilds + 1);
+    // A new theme does.
+    theme.scheme = Theme::Scheme::dark;
+    EXPECT_TRUE(view.refresh());
+    EXPECT_EQ(view.builds(), narrowBuilds + 2);
+    save(view, "dashboard-wide-dark.png");
+    view.resize(700, 1400);
+    QApplication::processEvents();
+    save(view, "dashboard-stacked-dark.png");
+
+    // Show All: the Meetings list, presented.
+    store().setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+    store().setArchivePresented(false);
+    view.showAll();
+    EXPECT_EQ(store().archiveSection().kind, ArchiveSection::Kind::meetings);
+    EXPECT_TRUE(store().archivePresented());
+}
+
+// While a recording runs, neither action moves the window.
+TEST_F(RecordingDashboard, TheActionsWaitWhileRecording) {
+    addMeeting("Earlier", 1, 600, false);
+    listLibrary(1);
+    store().setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+    store().setArchivePresented(true);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1000, 900);
+    store().setWindowID(offeredWindows.front().id);
+    store().startRecording();
+    ASSERT_TRUE(serveUntil([&] { return store().isRecording(); }))
+        << (store().problem() ? store().problem()->message : std::string());
+    store().setArchivePresented(true);
+    view.showAll();
+    EXPECT_EQ(store().archiveSection().kind, ArchiveSection::Kind::dashboard);
+    view.newRecording();
+    EXPECT_TRUE(store().archivePresented());
+    store().stop(false);
+    ASSERT_TRUE(serveUntil([&] { return !store().isRecording(); }));
+}
+
+// Pressing over a bar selects its day: the header names it and the other
+// 27 bars fade; releasing restores both.
+TEST_F(RecordingDashboard, PressingABarSelectsItsDay) {
+    for (int index = 0; index < 28; ++index) {
+        addMeeting("Day " + std::to_string(index), index, 600 + 60 * (index % 5), index % 3 == 0);
+    }
+    addMeeting("Second of today", 0, 3000, false);
+    listLibrary(29);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1200, 1000);
+    view.show();
+    QApplication::processEvents();
+    DashboardActivityCard* card = view.activityCard();
+    ASSERT_TRUE(card);
+    DashboardActivityChart* chart = card->chart();
+    ASSERT_EQ(card->activity().size(), 28u);
+    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "1 recordings");
+    // Each bar is an element of its own for a screen reader.
+    const auto elements = chart->findChildren<QWidget*>("dashboardActivityBar");
+    ASSERT_EQ(elements.size(), 28);
+    EXPECT_EQ(elements.back()->accessibleName().toStdString(), DashboardRules::barLabel(card->activity().back().day));
+    EXPECT_EQ(elements.back()->accessibleDescription().toStdString(), "2 recordings, 1 hr");
+
+    const QColor accent = Theme::toQColor(theme.accent());
+    const auto barColours = [&] {
+        // The card's picture, whose surface lies under the chart's
+        // translucent bars.
+        const QImage picture = card->grab().toImage();
+        std::vector<QColor> colours;
+        for (std::size_t index = 0; index < 28; ++index) {
+            const QPoint centre = chart->mapTo(card, chart->barCentre(index)) * picture.devicePixelRatio();
+            colours.push_back(picture.pixelColor(centre));
+        }
+        return colours;
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+    };
+    for (const QColor& colour : barColours()) {
+        EXPECT_TRUE(near(colour, accent)) << colour.name().toStdString();
+    }
+
+    // Today's bar (two recordings) is the last.
+    QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, chart->barCentre(27));
+    EXPECT_EQ(card->selectedDay(), 27u);
+    EXPECT_NE(card->headerLabel()->text().toStdString(), "Daily Average");
+    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "2 recordings");
+    save(*card, "dashboard-activity-selected.png");
+    const auto dimmed = barColours();
+    for (std::size_t index = 0; index < 28; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(near(dimmed[index], accent), index == 27) << dimmed[index].name().toStdString();
+    }
+    // Dragging moves the selection; a day with one recording reads singular.
+    const QPointF over20(chart->barCentre(20));
+    QMouseEvent drag(QEvent::MouseMove, over20, chart->viewport()->mapToGlobal(over20), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart->viewport(), &drag);
+    EXPECT_EQ(card->selectedDay(), 20u);
+    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "1 recording");
+    // The time metric keeps the selection.
+    card->metricButton(Metric::time)->click();
+    EXPECT_EQ(card->metric(), Metric::time);
+    EXPECT_EQ(card->selectedDay(), 20u);
+    QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, chart->barCentre(20));
+    EXPECT_FALSE(card->selectedDay());
+    EXPECT_EQ(card->headerLabel()->text().toStdString(), "Daily Average");
+    for (const QColor& colour : barColours()) {
+        EXPECT_TRUE(near(colour, accent)) << colour.name().toStdString();
+    }
+    // The page keeps the chosen metric when it builds again.
+    theme.scheme = Theme::Scheme::dark;
+    view.refresh();
+    EXPECT_EQ(view.activityCard()->metric(), Metric::time);
+    save(*view.activityCard(), "dashboard-activity-time-dark.png");
+}
+
+TEST_F(RecordingDashboard, WithoutRecordingsInTheWindowTheChartIsEmpty) {
+    addMeeting("Long ago", 40, 1200, false);
+    listLibrary(1);
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1000, 900);
+    DashboardActivityCard* card = view.activityCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->subtitleLabel()->text().toStdString(), "0 recordings on 0 days \u00B7 Last 28 days");
+    EXPECT_FALSE(card->chart()->averageLine());
+    EXPECT_EQ(card->chart()->scaleTop(), 1);
+    EXPECT_EQ(card->chart()->yLabels(), (std::vector<QString>{"0", "0.5", "1"}));
+    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "0 recordings");
+    card->setMetric(Metric::time);
+    EXPECT_EQ(card->chart()->yLabels(), (std::vector<QString>{"0m", "0.5m", "1m"}));
+    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "0 sec");
+}
+
+TEST_F(RecordingDashboard, TheStorageCard) {
+    addMeeting("Audio only", 1, 600, false);
+    listLibrary(1);
+    {
+        RecordingDashboardView view(store(), themeSource());
+        view.resize(1000, 900);
+        QApplication::processEvents();
+        DashboardStorageCard* card = view.storageCard();
+        ASSERT_TRUE(card);
+        // Video and App audio keep their rows at zero, without rectangles.
+        const auto rows = card->findChildren<QWidget*>("dashboardStorageRow");
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0]->accessibleName().toStdString(), "Video, Zero KB");
+        EXPECT_EQ(rows[2]->accessibleName().toStdString(), "Microphones, 4 MB");
+        const auto segments = card->barSegments();
+        ASSERT_EQ(segments.size(), 1u);
+        EXPECT_DOUBLE_EQ(segments[0].second, card->proportionBar()->width() - 1);
+        EXPECT_EQ(card->trashLine()->text().toStdString(),
+                  "Zero KB more in Trash. Sizes exclude transcripts, notes, and caches.");
+    }
+
+    // A segment of a source the meeting does not list is another track.
+    addMeeting("With notes", 2, 600, true, true);
+    listLibrary(2);
+    store().loadOrganization();
+    RecordingDashboardView view(store(), themeSource());
+    view.resize(1000, 900);
+    ASSERT_TRUE(store().organizationLoading());
+    EXPECT_EQ(view.storageCard()->trashLine()->text().toStdString(), "Calculating media in Trash\u2026");
+    const int builds = view.builds();
+    ASSERT_TRUE(serveUntil([&] { return !store().organizationLoading(); }));
+    EXPECT_GT(view.builds(), builds) << "the Trash's end of loading redraws the card";
+    const auto rows = view.storageCard()->findChildren<QWidget*>("dashboardStorageRow");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[3]->accessibleName().toStdString(), "Other tracks, 2 MB");
+    EXPECT_EQ(view.storageCard()->barSegments().size(), 4u);
+    save(view, "dashboard-storage-other-tracks.png");
+}
+
+// The metric tints of the six themes, light and dark, for a person to look
+// at.
+TEST_F(RecordingDashboard, TheSixThemesMetricTints) {
+    addMeeting("Standup", 1, 1800, true);
+    listLibrary(1);
+    for (Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        for (Theme::Selection selection : Theme::selections) {
+            theme.selection = selection;
+            theme.scheme = scheme;
+            RecordingDashboardView view(store(), themeSource());
+            view.resize(1000, 560);
+            ASSERT_EQ(view.activityCard()->chart()->bars()->color(), Theme::toQColor(theme.accent()));
+            save(view, "dashboard-theme-" + std::string(Theme::rawValue(selection)) +
+                           (scheme == Theme::Scheme::dark ? "-dark.png" : "-light.png"));
+        }
+    }
+}
+
+} // namespace
+} // namespace mirvak::test
