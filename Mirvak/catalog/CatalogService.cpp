@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <sys/stat.h>
 
 namespace mirvak {
 
@@ -17,17 +16,6 @@ namespace {
 
 bool isFinished(SessionState state) {
     return state == SessionState::finalized || state == SessionState::incomplete;
-}
-
-// lstat of one folder on the walk down from the library root.
-void requireRealFolder(const fs::path& folder, const char* linkedFolders) {
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0) {
-        throw PosixError(errno, folder.string(), "Read the folder");
-    }
-    if (!S_ISDIR(status.st_mode)) { // a symbolic link is not S_ISDIR under lstat
-        throw CatalogError::invalid(linkedFolders);
-    }
 }
 
 } // namespace
@@ -151,32 +139,7 @@ fs::path CatalogService::walkToMeetingFolder(const fs::path& folder, const Folde
 fs::path CatalogService::walkToMeetingFolder(const fs::path& root, const fs::path& folder,
                                              const FolderWalkMessages& messages,
                                              const std::function<void()>& checkCancellation) {
-    if (!root.is_absolute() || !folder.is_absolute()) {
-        throw CatalogError::invalid(messages.notInLiveArchive);
-    }
-    for (const fs::path& component : folder) {
-        if (component == "." || component == "..") {
-            throw CatalogError::invalid(messages.notInLiveArchive);
-        }
-    }
-    const fs::path base = standardizedPath(root);
-    const fs::path meeting = standardizedPath(folder);
-    if (!isInLiveArchive(meeting, base)) {
-        throw CatalogError::invalid(messages.outsideOrTrashed);
-    }
-
-    // From the library root down to the meeting folder, no step may be a
-    // link: one could lead anywhere on the disk, the Trash included.
-    fs::path current = base;
-    checkCancellation();
-    requireRealFolder(current, messages.linkedFolders);
-    for (auto component = std::next(meeting.begin(), std::distance(base.begin(), base.end()));
-         component != meeting.end(); ++component) {
-        checkCancellation();
-        current /= *component;
-        requireRealFolder(current, messages.linkedFolders);
-    }
-    return current;
+    return MeetingFolderWalk(root, messages).walk(folder, checkCancellation).folder;
 }
 
 std::future<Meeting> CatalogService::exportableMeeting(fs::path folder, std::string meetingID) {

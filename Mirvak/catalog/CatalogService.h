@@ -8,6 +8,7 @@
 #include "Mirvak/catalog/DerivedArtifactReview.h"
 #include "Mirvak/catalog/MeetingActionItems.h"
 #include "Mirvak/catalog/MeetingChapterSnapshot.h"
+#include "Mirvak/catalog/MeetingFolderWalk.h"
 #include "Mirvak/catalog/ExportedDocument.h"
 #include "Mirvak/catalog/ExportFileReplacement.h"
 #include "Mirvak/catalog/MeetingAutomationExportFormat.h"
@@ -523,18 +524,15 @@ public:
     static bool isLiveArchiveFile(const std::filesystem::path& url, const std::filesystem::path& root);
 
     // The refusals of `walkToMeetingFolder`, in its callers' words.
-    struct FolderWalkMessages {
-        const char* notInLiveArchive; // relative path, "." or ".." component
-        const char* outsideOrTrashed; // not strictly below the root, or in .trash
-        const char* linkedFolders;    // a link or non-folder from the root down
-    };
+    using FolderWalkMessages = MeetingFolderWalk::Messages;
     // Checks `folder` against the library `root` and walks from the
     // standardised root down to it one component at a time, calling
     // `checkCancellation` (which throws to stop) before each step: every
     // step must be a real folder, not a symbolic link. Returns the folder
     // as walked (standardised). A step that cannot be read throws
     // `PosixError`. Touches no state, so other services that trust a
-    // meeting folder only after this walk call it from their own threads.
+    // meeting folder only after this walk call it from their own threads;
+    // one that walks to many folders keeps a `MeetingFolderWalk` instead.
     static std::filesystem::path walkToMeetingFolder(const std::filesystem::path& root,
                                                      const std::filesystem::path& folder,
                                                      const FolderWalkMessages& messages,

@@ -1,6 +1,6 @@
 #include "Mirvak/search/SavedNoteSearchService.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/MeetingFolderWalk.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/artifacts/SavedNoteSearch.h"
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* manifestName = "manifest.json";
 constexpr const char* notRegularFile = "A meeting manifest or notes file is not a regular file or is a symbolic link.";
 
 bool isFinished(SessionState state) {
@@ -45,8 +46,8 @@ std::string currentLocale() {
 // swapped in after the type was checked is never read and a FIFO cannot
 // block the executor. A missing file throws `PosixError` (ENOENT, or
 // ENOTDIR when a parent is no folder).
-FileDescriptor openRegularDocument(const fs::path& file) {
-    std::optional<FileDescriptor> opened = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Cannot read");
+FileDescriptor openRegularDocument(int folder, const std::string& name, const fs::path& file) {
+    std::optional<FileDescriptor> opened = openRegularFile(folder, name, O_RDONLY, file.string(), "Cannot read");
     if (!opened) {
         throw CatalogError::invalid(notRegularFile);
     }
@@ -68,6 +69,13 @@ bool searchedBefore(const ArchiveEntry& a, const ArchiveEntry& b) {
         return a.meeting.id() < b.meeting.id();
     }
     return a.directory.string() < b.directory.string();
+}
+
+MeetingFolderWalk folderWalk(const fs::path& archiveRoot) {
+    return MeetingFolderWalk(
+        archiveRoot,
+        {"Choose a meeting folder in the live archive.", "This meeting is outside the live archive or is in Trash.",
+         "The meeting and archive folders cannot be symbolic links."});
 }
 
 } // namespace
@@ -111,6 +119,9 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
     std::stable_sort(entries.begin(), entries.end(), searchedBefore);
     const std::string locale = currentLocale();
 
+    // One walk for the whole search: meetings of one day share their
+    // year, month and day folders, opened once.
+    MeetingFolderWalk walk = folderWalk(archiveRoot);
     SavedNoteSearchResults results;
     std::set<std::pair<std::string, std::string>> seen;
     for (const ArchiveEntry& entry : entries) {
@@ -119,9 +130,9 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
             continue;
         }
         try {
-            const auto [folder, meeting] =
-                validatedMeeting(archiveRoot, entry.directory, entry.meeting.id(), checkCancellation);
-            for (const MomentMarker& note : markers(folder, meeting.id(), checkCancellation)) {
+            const auto [folder, descriptor, meeting] =
+                validatedMeeting(walk, entry.directory, entry.meeting.id(), checkCancellation);
+            for (const MomentMarker& note : markers(descriptor, folder, meeting.id(), checkCancellation)) {
                 checkCancellation();
                 std::optional<std::string> snippet = SavedNoteSearch::snippet(note, trimmedQuery, locale);
                 if (!snippet) {
@@ -150,8 +161,9 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
 SavedNoteSearchHit SavedNoteSearchService::openNow(const fs::path& archiveRoot, const SavedNoteSearchHit& hit,
                                                    const std::function<void()>& checkCancellation) {
     checkCancellation();
-    const auto [folder, meeting] = validatedMeeting(archiveRoot, hit.directory, hit.meetingID, checkCancellation);
-    const std::vector<MomentMarker> notes = markers(folder, meeting.id(), checkCancellation);
+    MeetingFolderWalk walk = folderWalk(archiveRoot);
+    const auto [folder, descriptor, meeting] = validatedMeeting(walk, hit.directory, hit.meetingID, checkCancellation);
+    const std::vector<MomentMarker> notes = markers(descriptor, folder, meeting.id(), checkCancellation);
     const auto note = std::find_if(notes.begin(), notes.end(),
                                    [&](const MomentMarker& marker) { return marker.id == hit.marker.id; });
     if (note == notes.end()) {
@@ -161,32 +173,29 @@ SavedNoteSearchHit SavedNoteSearchService::openNow(const fs::path& archiveRoot, 
     return {meeting.id(), meeting.title(), folder, *note, SavedNoteSearch::preview(*note)};
 }
 
-std::pair<fs::path, Meeting> SavedNoteSearchService::validatedMeeting(const fs::path& archiveRoot,
-                                                                      const fs::path& folder,
-                                                                      const std::string& meetingID,
-                                                                      const std::function<void()>& checkCancellation) {
-    fs::path standardized = CatalogService::walkToMeetingFolder(
-        archiveRoot, folder,
-        {"Choose a meeting folder in the live archive.", "This meeting is outside the live archive or is in Trash.",
-         "The meeting and archive folders cannot be symbolic links."},
-        checkCancellation);
-    const fs::path manifest = standardized / "manifest.json";
-    Meeting meeting = Meeting::fromJSON(readDocument(openRegularDocument(manifest), manifest));
+SavedNoteSearchService::CheckedMeeting SavedNoteSearchService::validatedMeeting(
+    MeetingFolderWalk& walk, const fs::path& folder, const std::string& meetingID,
+    const std::function<void()>& checkCancellation) {
+    MeetingFolderWalk::Reached reached = walk.walk(folder, checkCancellation);
+    const fs::path manifest = reached.folder / manifestName;
+    Meeting meeting = Meeting::fromJSON(
+        readDocument(openRegularDocument(reached.descriptor, manifestName, manifest), manifest));
     if (meetingID.empty() || meeting.id() != meetingID) {
         throw CatalogError::invalid("The meeting at this location has changed. Reload the archive.");
     }
     if (!isFinished(meeting.state)) {
         throw CatalogError::invalid("Finish recording before opening its saved notes from search.");
     }
-    return {std::move(standardized), std::move(meeting)};
+    return {std::move(reached.folder), reached.descriptor, std::move(meeting)};
 }
 
-std::vector<MomentMarker> SavedNoteSearchService::markers(const fs::path& folder, const std::string& meetingID,
+std::vector<MomentMarker> SavedNoteSearchService::markers(int folderDescriptor, const fs::path& folder,
+                                                          const std::string& meetingID,
                                                           const std::function<void()>& checkCancellation) {
     const fs::path file = folder / MomentArtifacts::fileName;
     FileDescriptor opened;
     try {
-        opened = openRegularDocument(file);
+        opened = openRegularDocument(folderDescriptor, std::string(MomentArtifacts::fileName), file);
     } catch (const PosixError& error) {
         if (error.code() == ENOENT || error.code() == ENOTDIR) {
             return {}; // a meeting without saved notes

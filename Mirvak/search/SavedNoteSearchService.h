@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/MeetingFolderWalk.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/SerialExecutor.h"
@@ -69,6 +70,13 @@ public:
     // `CancellationError`.
     virtual std::future<SavedNoteSearchHit> open(SavedNoteSearchHit hit, std::stop_token stop = {});
 
+    // A meeting folder as checked: its standardised path, a descriptor of
+    // it owned by the walk that reached it, and its manifest as read now.
+    struct CheckedMeeting {
+        std::filesystem::path folder;
+        int descriptor;
+        Meeting meeting;
+    };
     // The checks of a meeting folder, in order, each a `CatalogError`:
     // an absolute root and folder with no "." or ".." component ("Choose a
     // meeting folder in the live archive."); strictly below the root and
@@ -80,18 +88,19 @@ public:
     // unchanged); holding `meetingID`, which is not empty ("The meeting at
     // this location has changed. Reload the archive."); finished
     // ("Finish recording before opening its saved notes from search.").
-    // Answers the standardised folder and the manifest as read now.
-    // `checkCancellation` throws to stop. Public for its tests.
-    static std::pair<std::filesystem::path, Meeting> validatedMeeting(const std::filesystem::path& archiveRoot,
-                                                                      const std::filesystem::path& folder,
-                                                                      const std::string& meetingID,
-                                                                      const std::function<void()>& checkCancellation);
-    // The saved notes of the meeting in `folder` (already validated): none
-    // when it has no `moments.json` (ENOENT, ENOTDIR); "A meeting manifest
-    // or notes file is not a regular file or is a symbolic link." for a
-    // link, FIFO or other non-regular file; otherwise the notes as
-    // `MomentArtifacts` decodes and orders them, with its errors.
-    static std::vector<MomentMarker> markers(const std::filesystem::path& folder, const std::string& meetingID,
+    // The folder is reached with `walk`, whose root is the library's.
+    // `checkCancellation` throws to stop.
+    static CheckedMeeting validatedMeeting(MeetingFolderWalk& walk, const std::filesystem::path& folder,
+                                           const std::string& meetingID,
+                                           const std::function<void()>& checkCancellation);
+    // The saved notes of the meeting in `folder` (already validated, open
+    // as `folderDescriptor`): none when it has no `moments.json`; "A
+    // meeting manifest or notes file is not a regular file or is a
+    // symbolic link." for a link, FIFO or other non-regular file;
+    // otherwise the notes as `MomentArtifacts` decodes and orders them,
+    // with its errors.
+    static std::vector<MomentMarker> markers(int folderDescriptor, const std::filesystem::path& folder,
+                                             const std::string& meetingID,
                                              const std::function<void()>& checkCancellation);
 
     // What `search` and `open` run on the executor, on the calling thread
