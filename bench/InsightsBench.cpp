@@ -96,13 +96,8 @@ void BM_RepeatedRequestFromTheCache(benchmark::State& state) {
     MeetingInsightsService service;
     service.insights(meeting, transcripts).get();
     for (auto _ : state) {
-        // The caller's copies are its own cost; the service's is the key,
-        // the hop to its executor and the lookup.
-        state.PauseTiming();
-        Meeting asked = meeting;
-        std::vector<TranscriptDocument> held = transcripts;
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(service.insights(std::move(asked), std::move(held)).get());
+        // The key and the lookup: a hit copies nothing of what it is given.
+        benchmark::DoNotOptimize(service.insights(meeting, transcripts).get());
     }
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }

@@ -49,8 +49,8 @@ std::string MeetingInsightsService::folderKey(const std::filesystem::path& folde
 }
 
 std::future<std::optional<MeetingInsights>> MeetingInsightsService::insights(
-    Meeting meeting, std::vector<TranscriptDocument> transcripts, std::stop_token stop) {
-    // The key alone first: a hit copies no utterance and needs no worker.
+    const Meeting& meeting, const std::vector<TranscriptDocument>& transcripts, std::stop_token stop) {
+    // The key alone first: a hit copies nothing and needs no worker.
     const std::string revisions = MeetingInsightsInput::revisionKey(meeting, transcripts);
     std::promise<std::optional<MeetingInsights>> answered;
     if (revisions.empty()) {
@@ -62,8 +62,8 @@ std::future<std::optional<MeetingInsights>> MeetingInsightsService::insights(
         answered.set_value(std::move(value));
         return answered.get_future();
     }
-    return executor_.submit([this, meeting = std::move(meeting), transcripts = std::move(transcripts),
-                             key = std::move(key), stop]() -> std::optional<MeetingInsights> {
+    // A miss copies what the worker calculates from.
+    return executor_.submit([this, meeting, transcripts, key = std::move(key), stop]() -> std::optional<MeetingInsights> {
         // Another request may have stored it since.
         if (std::optional<MeetingInsights> value = cached(key)) {
             return value;

@@ -70,8 +70,9 @@ public:
     // The insights of `meeting` from the transcripts given (in creation
     // order). None, and nothing stored, when they give the calculator no
     // track. A cached answer comes back even for a cancelled caller; a miss
-    // checks `stop` once before calculating.
-    std::future<std::optional<MeetingInsights>> insights(Meeting meeting, std::vector<TranscriptDocument> transcripts,
+    // checks `stop` once before calculating, and only a miss copies its inputs.
+    std::future<std::optional<MeetingInsights>> insights(const Meeting& meeting,
+                                                         const std::vector<TranscriptDocument>& transcripts,
                                                          std::stop_token stop = {});
 
     // The user's speaking over the finished (finalized or incomplete)

@@ -14,9 +14,9 @@
 namespace mirvak {
 
 MeetingInsightsView::Load MeetingInsightsView::of(std::shared_ptr<MeetingInsightsService> service) {
-    return [service = std::move(service)](Meeting meeting, std::vector<TranscriptDocument> transcripts,
+    return [service = std::move(service)](const Meeting& meeting, const std::vector<TranscriptDocument>& transcripts,
                                           std::stop_token stop) {
-        return service->insights(std::move(meeting), std::move(transcripts), std::move(stop));
+        return service->insights(meeting, transcripts, std::move(stop));
     };
 }
 

@@ -44,8 +44,8 @@ public:
     static constexpr const char* symbol = "chart.bar.xaxis";
     static constexpr const char* problemPrefix = "Insights could not be calculated: ";
 
-    using Load = std::function<std::future<std::optional<MeetingInsights>>(Meeting, std::vector<TranscriptDocument>,
-                                                                           std::stop_token)>;
+    using Load = std::function<std::future<std::optional<MeetingInsights>>(
+        const Meeting&, const std::vector<TranscriptDocument>&, std::stop_token)>;
     using Play = std::function<void(double offset)>;
 
     // The service's request unless a test scripts it.

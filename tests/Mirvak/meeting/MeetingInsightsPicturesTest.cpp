@@ -97,7 +97,7 @@ protected:
         const Theme theme{GetParam().selection, GetParam().scheme, false};
         const Meeting meeting("Planning", 0, {{"mic", "Headset", "microphone"}}, std::string("mic"));
         MeetingInsightsView view(
-            theme, meeting, {}, [insights](Meeting, std::vector<TranscriptDocument>, std::stop_token) {
+            theme, meeting, {}, [insights](const Meeting&, const std::vector<TranscriptDocument>&, std::stop_token) {
                 std::promise<std::optional<MeetingInsights>> answer;
                 answer.set_value(insights);
                 return answer.get_future();

@@ -274,7 +274,7 @@ struct HeldLoads {
     std::deque<Held> held;
 
     MeetingInsightsView::Load load() {
-        return [this](Meeting, std::vector<TranscriptDocument> transcripts, std::stop_token stop) {
+        return [this](const Meeting&, const std::vector<TranscriptDocument>& transcripts, std::stop_token stop) {
             Held request;
             for (const auto& transcript : transcripts) {
                 request.transcriptIDs.push_back(transcript.id);
