@@ -340,9 +340,10 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
 BENCHMARK(BM_SemanticSearchAtScale)->Iterations(1)->Unit(benchmark::kSecond);
 
 // What a redraw of the browser costs meaning search: the scope as the
-// store computes it (every entry through the provider and day filter, a
-// copy), and the results view's check of its key against the browser's
-// visible entries. p50/p90 in ms of 40 redraws each.
+// browser computes it (every row of the recorder's shared listing through
+// the provider and day filter, rows shared rather than copied), and the
+// results view's check of its key against those rows. p50/p90 in ms of 40
+// redraws each.
 struct ScopeAndKey {
     Percentiles scope;
     Percentiles key;
@@ -353,12 +354,17 @@ ScopeAndKey scopeAndKey(const std::vector<ArchiveEntry>& entries, std::int64_t g
         ArchiveFilter::make(std::nullopt, std::nullopt, std::nullopt, ZonedCalendar::current().calendar());
     std::vector<double> scopeTimes;
     std::vector<double> keyTimes;
-    const auto key = SemanticSearchViewRules::searchKey("budget cuts", entries, generation);
+    const SharedArchiveEntries listing = sharedArchiveEntries(entries);
+    const auto key = SemanticSearchViewRules::searchKey("budget cuts", listing, generation);
     for (int r = 0; r < 40; ++r) {
         auto started = Clock::now();
-        std::vector<ArchiveEntry> scope = entries;
-        std::erase_if(scope,
-                      [&](const ArchiveEntry& entry) { return !filter.includes(entry.meeting.startedAt, std::nullopt); });
+        SharedArchiveEntries scope;
+        scope.reserve(listing.size());
+        for (const SharedArchiveEntry& row : listing) {
+            if (filter.includes(row->meeting.startedAt, std::nullopt)) {
+                scope.push_back(row);
+            }
+        }
         scopeTimes.push_back(seconds(Clock::now() - started) * 1000);
         started = Clock::now();
         const bool same = key.matches("budget cuts", scope, generation);

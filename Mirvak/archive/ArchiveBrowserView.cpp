@@ -401,7 +401,7 @@ void ArchiveBrowserView::updateContent() {
             contentLayout_->addWidget(meaningResults_, 1);
         }
         // The results view keeps its scope by value.
-        meaningResults_->setInputs(store_.search(), copiedArchiveEntries(lists_.visibleEntries));
+        meaningResults_->setInputs(store_.search(), lists_.visibleEntries);
         meaningResults_->show();
         if (presentation_) {
             presentation_->hide();

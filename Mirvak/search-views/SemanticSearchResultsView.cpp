@@ -98,13 +98,17 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
 
 SemanticSearchResultsView::~SemanticSearchResultsView() { run_.request_stop(); }
 
-void SemanticSearchResultsView::setInputs(const std::string& query, const std::vector<ArchiveEntry>& scope) {
+void SemanticSearchResultsView::setInputs(const std::string& query, const SharedArchiveEntries& scope) {
     if (runningKey_ && runningKey_->matches(query, scope, model_.indexGeneration())) {
         return;
     }
     query_ = query;
     scope_ = scope;
     restartIfNeeded();
+}
+
+void SemanticSearchResultsView::setInputs(const std::string& query, std::vector<ArchiveEntry> scope) {
+    setInputs(query, sharedArchiveEntries(std::move(scope)));
 }
 
 void SemanticSearchResultsView::showEvent(QShowEvent* event) {
@@ -141,7 +145,7 @@ void SemanticSearchResultsView::restartIfNeeded() {
     run_.request_stop();
     run_ = std::stop_source();
     runningKey_ = SemanticSearchViewRules::searchKey(query_, scope_, model_.indexGeneration());
-    model_.search(query_, scope_, debounce, run_.get_token());
+    model_.search(query_, copiedArchiveEntries(scope_), debounce, run_.get_token());
 }
 
 void SemanticSearchResultsView::stop() {

@@ -46,9 +46,12 @@ public:
     ~SemanticSearchResultsView() override;
 
     // The archive's search text and the meetings to search within, in the
-    // browser's order; the scope is copied only when the search key
-    // changed, so a redraw of the browser costs no copy of the library.
-    void setInputs(const std::string& query, const std::vector<ArchiveEntry>& scope);
+    // browser's order: the browser's own rows, shared, so that a redraw of
+    // the browser costs no copy of the library; the rows are copied for the
+    // model only when the search key changed.
+    void setInputs(const std::string& query, const SharedArchiveEntries& scope);
+    // The same for rows held by value (a view shown on its own).
+    void setInputs(const std::string& query, std::vector<ArchiveEntry> scope);
 
     SemanticSearchViewRules::Body body() const { return body_; }
     QLabel* headerLabel() const { return header_; }
@@ -75,7 +78,7 @@ private:
     Open open_;
     std::function<void()> useExact_;
     std::string query_;
-    std::vector<ArchiveEntry> scope_;
+    SharedArchiveEntries scope_;
     std::optional<SemanticSearchViewRules::SearchKey> runningKey_;
     std::stop_source run_;
     SemanticSearchViewRules::Body body_ = SemanticSearchViewRules::Body::nothing;

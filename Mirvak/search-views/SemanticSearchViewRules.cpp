@@ -17,28 +17,57 @@ std::string plural(std::int64_t count, std::string_view one, std::string_view ma
 
 } // namespace
 
-SemanticSearchViewRules::SearchKey SemanticSearchViewRules::searchKey(const std::string& query,
-                                                                      const std::vector<ArchiveEntry>& scope,
-                                                                      std::int64_t generation) {
-    SearchKey key{query, {}, generation};
+namespace {
+
+const ArchiveEntry& row(const ArchiveEntry& entry) { return entry; }
+const ArchiveEntry& row(const SharedArchiveEntry& entry) { return *entry; }
+
+template <class Rows>
+SemanticSearchViewRules::SearchKey keyOf(const std::string& query, const Rows& scope, std::int64_t generation) {
+    SemanticSearchViewRules::SearchKey key{query, {}, generation};
     key.scope.reserve(scope.size());
-    for (const ArchiveEntry& entry : scope) {
-        key.scope.push_back(entry.id());
+    for (const auto& entry : scope) {
+        key.scope.push_back(row(entry).id());
     }
     return key;
 }
 
-bool SemanticSearchViewRules::SearchKey::matches(const std::string& query, const std::vector<ArchiveEntry>& scope,
-                                                 std::int64_t generation) const {
-    if (generation != this->generation || query != this->query || scope.size() != this->scope.size()) {
+template <class Rows>
+bool isKeyOf(const SemanticSearchViewRules::SearchKey& key, const std::string& query, const Rows& scope,
+             std::int64_t generation) {
+    if (generation != key.generation || query != key.query || scope.size() != key.scope.size()) {
         return false;
     }
     for (std::size_t index = 0; index < scope.size(); ++index) {
-        if (scope[index].id() != this->scope[index]) {
+        if (row(scope[index]).id() != key.scope[index]) {
             return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+SemanticSearchViewRules::SearchKey SemanticSearchViewRules::searchKey(const std::string& query,
+                                                                      const std::vector<ArchiveEntry>& scope,
+                                                                      std::int64_t generation) {
+    return keyOf(query, scope, generation);
+}
+
+SemanticSearchViewRules::SearchKey SemanticSearchViewRules::searchKey(const std::string& query,
+                                                                      const SharedArchiveEntries& scope,
+                                                                      std::int64_t generation) {
+    return keyOf(query, scope, generation);
+}
+
+bool SemanticSearchViewRules::SearchKey::matches(const std::string& query, const std::vector<ArchiveEntry>& scope,
+                                                 std::int64_t generation) const {
+    return isKeyOf(*this, query, scope, generation);
+}
+
+bool SemanticSearchViewRules::SearchKey::matches(const std::string& query, const SharedArchiveEntries& scope,
+                                                 std::int64_t generation) const {
+    return isKeyOf(*this, query, scope, generation);
 }
 
 std::vector<SemanticLanguage> SemanticSearchViewRules::missingLanguages(const std::vector<SemanticLanguage>& available) {

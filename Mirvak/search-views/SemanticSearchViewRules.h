@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/SharedArchiveEntries.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 
 #include <cstdint>
@@ -54,10 +55,12 @@ struct SemanticSearchViewRules {
         // check every redraw of the browser makes.
         bool matches(const std::string& query, const std::vector<ArchiveEntry>& scope,
                      std::int64_t generation) const;
+        bool matches(const std::string& query, const SharedArchiveEntries& scope, std::int64_t generation) const;
     };
 
     static SearchKey searchKey(const std::string& query, const std::vector<ArchiveEntry>& scope,
                                std::int64_t generation);
+    static SearchKey searchKey(const std::string& query, const SharedArchiveEntries& scope, std::int64_t generation);
 
     // The languages not among `available`, English then Portuguese.
     static std::vector<SemanticLanguage> missingLanguages(const std::vector<SemanticLanguage>& available);

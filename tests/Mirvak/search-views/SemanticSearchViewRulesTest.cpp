@@ -130,6 +130,11 @@ TEST(SemanticSearchViewRules, TheSearchKeyHoldsOnlyTheScopesIDsInOrder) {
     EXPECT_FALSE(key.matches("budget", {a}, 3));
     EXPECT_FALSE(key.matches("budget", {a, b}, 4));
     EXPECT_FALSE(key.matches("Budget", {a, b}, 3));
+    // The browser's shared rows make and match the same key.
+    EXPECT_EQ(Rules::searchKey("budget", sharedArchiveEntries(std::vector<ArchiveEntry>{a, b}), 3), key);
+    EXPECT_TRUE(key.matches("budget", sharedArchiveEntries(std::vector<ArchiveEntry>{a, b}), 3));
+    EXPECT_FALSE(key.matches("budget", sharedArchiveEntries(std::vector<ArchiveEntry>{b, a}), 3));
+    EXPECT_FALSE(key.matches("budget", sharedArchiveEntries(std::vector<ArchiveEntry>{a}), 3));
 }
 
 TEST(SemanticSearchViewRules, TheStartInTheLocalesOwnOrder) {
