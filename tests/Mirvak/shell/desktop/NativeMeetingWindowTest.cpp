@@ -115,7 +115,8 @@ TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheDetectedMeetingOfTheNewRec
     ASSERT_TRUE(zoom.send("size 420x360"));
     const std::vector<std::string> meeting = waitForWindow("Zoom Meeting");
     ASSERT_EQ(meeting.size(), 1u);
-    runTool("xdotool", {"windowmove", "--sync", meeting.front(), "840", "620"});
+    // Clear of the main window's middle, where its empty state's button is.
+    runTool("xdotool", {"windowmove", "--sync", meeting.front(), "1490", "700"});
 
     // Where the user meets it: the detected meeting on the New Recording
     // page, and the native status in Settings › Detection.
