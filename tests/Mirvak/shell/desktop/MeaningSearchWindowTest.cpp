@@ -9,6 +9,7 @@
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -133,9 +134,16 @@ TEST_F(MeaningSearchWindowTest, MeaningFindsThePassageOpensItsReviewAndStaysChos
         }
     }
     screenshot("meaning-search-window-results.png");
-    ASSERT_TRUE(click("push button", "Budget and invoices, at 0:04*"));
-    // The review of that meeting takes the window, named after it.
-    EXPECT_EQ(waitForWindow("Budget and invoices").size(), 1u);
+    // The review of that meeting takes the window, named after it. The
+    // results may lay themselves out again while the search settles; a
+    // click that lands meanwhile is made again.
+    bool reviewed = false;
+    for (int attempt = 0; attempt < 3 && !reviewed; ++attempt) {
+        ASSERT_TRUE(click("push button", "Budget and invoices, at 0:04*"));
+        reviewed = test::processEventsUntil([&] { return windowsNamed("Budget and invoices").size() == 1; },
+                                            std::chrono::seconds(10));
+    }
+    EXPECT_TRUE(reviewed);
     screenshot("meaning-search-window-review.png");
     endWith(*application, SIGTERM);
 
