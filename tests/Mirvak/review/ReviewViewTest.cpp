@@ -142,7 +142,7 @@ protected:
     ReviewView::Loaders loaders;
     HeldReads<DerivedArtifactReview> artifacts;
     HeldReads<MeetingSentiment> sentiment;
-    HeldReads<bool> chat;
+    HeldReads<std::vector<ChatMessage>> chat;
     HeldReads<ReviewSpeakers> speakers;
     ScriptedPlayback* playback = nullptr;
     std::unique_ptr<ReviewView> view;
