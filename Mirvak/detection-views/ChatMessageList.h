@@ -7,17 +7,22 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace mirvak {
 
 // The rows of the review's chat panel, one per message, 2 px apart, built
-// lazily: the list knows every row's height (computed from the message,
-// the fonts and the width, cached per width) but makes a row's button only
-// once the row comes within a screen's height of what its scroll area
-// shows. A long chat thus opens at once, and scrolling through it builds
-// what it passes. It follows the scrolling of every widget above it
-// (a scroll area moves its content widget) and its own size.
+// lazily: a row's button is made only once the row comes within a screen's
+// height of what its scroll area shows. A long chat thus opens at once,
+// and scrolling through it builds what it passes. It follows the scrolling
+// of every widget above it (a scroll area moves its content widget) and
+// its own size.
+//
+// A row not built yet takes an estimated height (its characters at the
+// font's average width, no text shaping); a built row its exact one, at
+// which the rows below move. So the list's height is known at once and
+// settles as the user scrolls, as a long list of wrapped text does.
 //
 // Threading: GUI thread only.
 class ChatMessageList : public QWidget {
@@ -52,8 +57,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The tops of the rows and the list's height at `width`.
+    // What a row's estimate needs, whatever the width.
+    struct Facts {
+        int timeWidth = 0;
+        int authorCharacters = 0;
+        int textCharacters = 0;
+        int lineBreaks = 0;
+    };
+    const ChatMessageRow::Fonts& fonts() const;
+    int estimatedHeight(std::size_t index, int width) const;
+    // The tops of the rows at `width`; the last entry is the list's height.
     const std::vector<int>& tops(int width) const;
+    void forgetTops();
     // The part of the list its ancestors show, in its own coordinates.
     QRect shownArea() const;
     void buildShown();
@@ -63,11 +78,14 @@ private:
     std::function<void(double)> play_;
     std::vector<ChatMessage> messages_;
     std::vector<ChatMessageRow*> rows_;
-    std::optional<ChatMessageRow::Fonts> fonts_;
+    mutable std::optional<ChatMessageRow::Fonts> fonts_;
     QColor tint_;
-    // Row tops for one width; the last entry is the list's height.
-    mutable int laidOutWidth_ = -1;
-    mutable std::vector<int> tops_;
+    std::vector<Facts> facts_;
+    // The exact heights of the built rows at `exactWidth_`; -1 for the rest.
+    std::vector<int> exact_;
+    int exactWidth_ = -1;
+    // Row tops for the last few widths a layout asked about.
+    mutable std::vector<std::pair<int, std::vector<int>>> tops_;
     bool buildScheduled_ = false;
 };
 
