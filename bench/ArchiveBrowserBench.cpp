@@ -37,6 +37,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "bench/support/ProcessFigures.h"
 #include "tests/support/app/ReadyLibrary.h"
 
 #include <QApplication>
@@ -49,7 +50,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,20 +76,6 @@ constexpr int kMembers = 100;
 constexpr int kTrashed = 200;
 
 QApplication& application() { return bench::offscreenApplication(); }
-
-double peakRssMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    double pages = 0;
-    double resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // 10,000 finished meetings of 20 segments, a calendar event on 30 % of
 // them and a provider on a third; the first 100 × 100 in collections, and
@@ -166,7 +152,7 @@ void BM_ColdListingWithRecovery(benchmark::State& state) {
         serveUntil([&] { return store.archiveLoaded(); });
         benchmark::DoNotOptimize(store.entries().size());
     }
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_ColdListingWithRecovery)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -185,7 +171,7 @@ void BM_WarmReloadOfAnUnchangedLibrary(benchmark::State& state) {
     // rows were read and applied.
     state.counters["guiApplyMs"] = longestTurn;
     state.counters["meetings"] = static_cast<double>(store.entries().size());
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_WarmReloadOfAnUnchangedLibrary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -501,12 +487,12 @@ void BM_FrameFromAFullHDSegment(benchmark::State& state) {
     // The cache's capacity of images held, in a second loader: the memory
     // they add.
     ArchivePreviewLoader held;
-    const double before = residentMegabytes();
+    const double before = bench::residentMegabytes();
     for (int frame = 0; frame < 64; ++frame) {
         held.thumbnail(entry, frame).get();
     }
-    state.counters["rssGrowthFor64FramesMB"] = residentMegabytes() - before;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["rssGrowthFor64FramesMB"] = bench::residentMegabytes() - before;
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_FrameFromAFullHDSegment)->Unit(benchmark::kMillisecond);
 

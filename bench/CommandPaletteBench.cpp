@@ -23,6 +23,7 @@
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,8 +31,6 @@
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <array>
 #include <random>
@@ -43,12 +42,6 @@ constexpr int kMeetings = 10'000;
 constexpr int kCollections = 20;
 
 QApplication& application() { return bench::offscreenApplication(); }
-
-double peakRssMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Titles people give meetings: a topic, a kind and sometimes a team.
 std::string titleFor(std::mt19937& random) {
@@ -134,7 +127,7 @@ void BM_Prepare(benchmark::State& state) {
         serveUntil([&] { return !model->isRanking(); });
     }
     state.counters["longestStallMs"] = stall;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -217,7 +210,7 @@ void BM_OpenPalette(benchmark::State& state) {
         delete overlay;
     }
     state.counters["withMeetingsMs"] = prepared;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_OpenPalette)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -246,7 +239,7 @@ void BM_KeystrokeRepaint(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["rows"] = static_cast<double>(overlay->model().rows().size());
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
     delete overlay;
 }
 BENCHMARK(BM_KeystrokeRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

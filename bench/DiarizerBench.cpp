@@ -10,6 +10,7 @@
 
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "bench/support/ProcessFigures.h"
 #include "speech-helper/OnDeviceDiarizationModel.h"
 
 #include <benchmark/benchmark.h>
@@ -36,12 +37,6 @@ const std::vector<std::pair<std::string, std::string>> lines = {
     {"awb", "Our travel plans changed because the airport was closed on Monday."},
     {"awb", "We will drive to the conference on Friday and return on Sunday."},
 };
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The inputs' folder, removed when the benchmark ends.
 const fs::path& folder() {
@@ -110,9 +105,9 @@ void diarizeOneHour(benchmark::State& state) {
     const fs::path output = folder() / "speakers.json";
     double cpu = 0;
     for (auto _ : state) {
-        const double before = threadSeconds();
+        const double before = mirvak::bench::threadCpuSeconds();
         mirvak::OnDeviceDiarizationModel::diarize(audio, output, {});
-        cpu += threadSeconds() - before;
+        cpu += mirvak::bench::threadCpuSeconds() - before;
     }
     const double perRun = cpu / static_cast<double>(state.iterations());
     state.counters["cpuSecondsPerAudioHour"] = perRun;

@@ -25,6 +25,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
+#include "bench/support/ProcessFigures.h"
 #include "speech-helper/AudioConverter.h"
 
 #include <benchmark/benchmark.h>
@@ -48,12 +49,6 @@ const std::vector<std::pair<std::string, std::string>> lines = {
     {"slt", "The revised sales figures look excellent, well done everyone."},
     {"awb", "I don't understand what you mean by the new timeline."},
 };
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 const fs::path& folder() {
     struct Folder {
@@ -109,12 +104,12 @@ void pitchTracker(benchmark::State& state) {
     double cpu = 0;
     std::size_t frames = 0;
     for (auto _ : state) {
-        const double before = threadSeconds();
+        const double before = bench::threadCpuSeconds();
         PitchTracker tracker(16000, 0.032, 0.02, 70, 400);
         for (std::size_t at = 0; at < samples.size(); at += 262'144) {
             frames += tracker.append(samples.data() + at, std::min<std::size_t>(262'144, samples.size() - at)).size();
         }
-        cpu += threadSeconds() - before;
+        cpu += bench::threadCpuSeconds() - before;
     }
     benchmark::DoNotOptimize(frames);
     state.counters["timesRealTime"] = 600 * static_cast<double>(state.iterations()) / cpu;

@@ -12,6 +12,7 @@
 
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "bench/support/ProcessFigures.h"
 #include "speech-helper/AudioConverter.h"
 #include "speech-helper/SpeechRecognizer.h"
 
@@ -52,12 +53,6 @@ const std::map<std::string, SpeechRecognizer::Settings> variants = {
       {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"}}},
     {"chosen", mirvak::OnDeviceSpeechModel::decoderSettings()},
 };
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void runTool(const std::string& tool, const std::vector<std::string>& arguments) {
     mirvak::ChildProcess::Options options;
@@ -190,9 +185,9 @@ void recognise(benchmark::State& state, const std::string& variant, const Sample
     double cpu = 0;
     double found = 0;
     for (auto _ : state) {
-        const double before = threadSeconds();
+        const double before = mirvak::bench::threadCpuSeconds();
         const auto words = decoder.recognize(sample.audio);
-        cpu += threadSeconds() - before;
+        cpu += mirvak::bench::threadCpuSeconds() - before;
         found = recall(sample.reference, words);
     }
     const double runs = static_cast<double>(state.iterations());
