@@ -38,6 +38,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/ScratchFolder.h"
 #include "tests/support/app/ReadyLibrary.h"
 
 #include <QApplication>
@@ -372,24 +373,6 @@ BENCHMARK(BM_FirstPaintedBrowser)->Unit(benchmark::kMillisecond);
 
 // --- Previews ------------------------------------------------------------------
 
-// A temporary folder of its own, removed afterwards.
-class Scratch {
-public:
-    explicit Scratch(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 void ffmpeg(const std::vector<std::string>& arguments) {
     ChildProcess::Options options;
     options.executable = "ffmpeg";
@@ -448,7 +431,7 @@ ArchiveEntry meetingWithLargeSummary(const std::filesystem::path& library) {
 }
 
 void BM_CachedDescription(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     ArchivePreviewLoader loader;
     const ArchiveEntry entry = meetingWithLargeSummary(scratch.path());
     loader.description(entry, 1).get();
@@ -459,7 +442,7 @@ void BM_CachedDescription(benchmark::State& state) {
 BENCHMARK(BM_CachedDescription)->Unit(benchmark::kMicrosecond);
 
 void BM_UncachedDescriptionOfOneValidSummaryOf200Claims(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     ArchivePreviewLoader loader;
     const ArchiveEntry entry = meetingWithLargeSummary(scratch.path());
     std::int64_t revision = 0;
@@ -474,7 +457,7 @@ BENCHMARK(BM_UncachedDescriptionOfOneValidSummaryOf200Claims)->Unit(benchmark::k
 
 // A new key each time, so that every request decodes.
 void BM_FrameFromAFullHDSegment(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     const ArchiveEntry entry = meetingWithFullHDSegment(scratch.path());
     ArchivePreviewLoader loader;
     std::int64_t revision = 0;
@@ -498,7 +481,7 @@ BENCHMARK(BM_FrameFromAFullHDSegment)->Unit(benchmark::kMillisecond);
 
 // How long a request takes to answer once cancelled while it decodes.
 void BM_CancelWhileDecoding(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     const ArchiveEntry entry = meetingWithFullHDSegment(scratch.path());
     std::mutex mutex;
     std::condition_variable started;
@@ -532,7 +515,7 @@ BENCHMARK(BM_CancelWhileDecoding)->UseManualTime()->Unit(benchmark::kMillisecond
 // The GUI thread's part of a delivered frame: the pixmap made from it.
 void BM_PixmapOfADeliveredFrame(benchmark::State& state) {
     application();
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     ArchivePreviewLoader loader;
     const std::optional<QImage> frame = loader.thumbnail(meetingWithFullHDSegment(scratch.path()), 1).get();
     for (auto _ : state) {
@@ -609,7 +592,7 @@ public:
     RecorderStore& store() { return *store_; }
 
 private:
-    Scratch scratch_;
+    bench::ScratchFolder scratch_;
     std::unique_ptr<RecorderStore> store_;
 };
 

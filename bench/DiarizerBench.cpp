@@ -11,6 +11,7 @@
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/ScratchFolder.h"
 #include "speech-helper/OnDeviceDiarizationModel.h"
 
 #include <benchmark/benchmark.h>
@@ -40,16 +41,8 @@ const std::vector<std::pair<std::string, std::string>> lines = {
 
 // The inputs' folder, removed when the benchmark ends.
 const fs::path& folder() {
-    struct Folder {
-        fs::path path = fs::temp_directory_path() / ("mirvak-diarizer-bench-" + std::to_string(::getpid()));
-        Folder() { fs::create_directories(path); }
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    };
-    static const Folder made;
-    return made.path;
+    static const mirvak::bench::ScratchFolder made("mirvak-diarizer-bench");
+    return made.path();
 }
 
 void run(const std::string& executable, const std::vector<std::string>& arguments) {

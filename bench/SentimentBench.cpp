@@ -26,6 +26,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/ScratchFolder.h"
 #include "speech-helper/AudioConverter.h"
 
 #include <benchmark/benchmark.h>
@@ -50,17 +51,10 @@ const std::vector<std::pair<std::string, std::string>> lines = {
     {"awb", "I don't understand what you mean by the new timeline."},
 };
 
+// The inputs' folder, removed when the benchmark ends.
 const fs::path& folder() {
-    struct Folder {
-        fs::path path = fs::temp_directory_path() / ("mirvak-sentiment-bench-" + std::to_string(::getpid()));
-        Folder() { fs::create_directories(path); }
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    };
-    static const Folder made;
-    return made.path;
+    static const bench::ScratchFolder made("mirvak-sentiment-bench");
+    return made.path();
 }
 
 void run(const std::string& executable, const std::vector<std::string>& arguments) {
