@@ -11,6 +11,7 @@
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/RunTool.h"
 #include "bench/support/ScratchFolder.h"
 #include "speech-helper/OnDeviceDiarizationModel.h"
 
@@ -45,16 +46,6 @@ const fs::path& folder() {
     return made.path();
 }
 
-void run(const std::string& executable, const std::vector<std::string>& arguments) {
-    mirvak::ChildProcess::Options options;
-    options.executable = executable;
-    options.arguments = arguments;
-    const auto output = mirvak::ChildProcess::run(std::move(options));
-    if (!output.status.succeeded()) {
-        throw std::runtime_error(executable + " failed: " + output.standardError);
-    }
-}
-
 // One round of the four sentences with their pauses, as raw samples.
 const std::string& round() {
     static const std::string samples = [] {
@@ -62,10 +53,10 @@ const std::string& round() {
         for (const auto& [voice, text] : lines) {
             const fs::path wav = folder() / "line.wav";
             const fs::path raw = folder() / "line.f32";
-            run("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
-            run("/usr/bin/ffmpeg",
-                {"-nostdin", "-loglevel", "error", "-y", "-i", wav.string(), "-ar", "16000", "-ac", "1", "-f", "f32le",
-                 raw.string()});
+            mirvak::bench::runTool("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
+            mirvak::bench::runTool("/usr/bin/ffmpeg",
+                                   {"-nostdin", "-loglevel", "error", "-y", "-i", wav.string(), "-ar", "16000", "-ac", "1", "-f", "f32le",
+                                    raw.string()});
             std::ifstream file(raw, std::ios::binary);
             std::ostringstream bytes;
             bytes << file.rdbuf();

@@ -26,6 +26,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/RunTool.h"
 #include "bench/support/ScratchFolder.h"
 #include "speech-helper/AudioConverter.h"
 
@@ -57,23 +58,13 @@ const fs::path& folder() {
     return made.path();
 }
 
-void run(const std::string& executable, const std::vector<std::string>& arguments) {
-    ChildProcess::Options options;
-    options.executable = executable;
-    options.arguments = arguments;
-    const auto output = ChildProcess::run(std::move(options));
-    if (!output.status.succeeded()) {
-        throw std::runtime_error(executable + " failed: " + output.standardError);
-    }
-}
-
 // The four sentences with pauses, decoded by the audio converter.
 const std::vector<float>& round() {
     static const std::vector<float> samples = [] {
         std::vector<float> all;
         for (const auto& [voice, text] : lines) {
             const fs::path wav = folder() / "line.wav";
-            run("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
+            bench::runTool("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
             const std::vector<float> line = AudioConverter::read(wav);
             all.insert(all.end(), line.begin(), line.end());
             all.insert(all.end(), 16000 * 7 / 10, 0.0f);
@@ -164,8 +155,8 @@ void sentimentJob(benchmark::State& state) {
         const std::vector<float> ten = speech(10);
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(ten.data()), static_cast<std::streamsize>(ten.size() * 4));
-        run("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1",
-                                "-i", raw.string(), "-c:a", "aac", "-ar", "48000", media.string()});
+        bench::runTool("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1",
+                                           "-i", raw.string(), "-c:a", "aac", "-ar", "48000", media.string()});
     }
     Archive archive(root);
     Meeting meeting("Bench meeting", 0,
