@@ -29,8 +29,11 @@ using Status = ChatCaptureCoordinator::Status;
 // A steady browser binding: the lease exists for the epoch and folder, so
 // each call renews and publishes it.
 void BM_SteadyBind(benchmark::State& state) {
-    char pattern[] = "/tmp/mirvak-chat-bench.XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+    // In $TMPDIR when set: on a memory file system the figure leaves out
+    // the storage's synchronisation of each lease write.
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/mirvak-chat-bench.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
         return;
     }

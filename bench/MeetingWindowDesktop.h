@@ -124,10 +124,8 @@ private:
         return ChildProcess::run(options).standardOutput;
     }
 
-    std::unique_ptr<test::PrivateBus> bus_;
+    std::unique_ptr<PrivateBus> bus_;
     std::unique_ptr<ChildProcess> window_;
-};
-
 };
 
 } // namespace mirvak::test

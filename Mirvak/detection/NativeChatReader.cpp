@@ -23,6 +23,9 @@ bool isListRole(const std::string& role) { return role == "AXList" || role == "A
 struct Container {
     AccessibilityElementRef element;
     std::string role;
+    // As the search read them: listing a long chat over the bus costs a
+    // call per row, so it is not done twice.
+    std::vector<AccessibilityElementRef> children;
 };
 
 // The chat containers among the first elements of the windows' trees,
@@ -45,10 +48,10 @@ std::vector<Container> chatContainers(const std::vector<AccessibilityElementRef>
             label = AccessibilityWindowWalk::plainAXString(*element, "AXDescription");
         }
         const std::string identifier = AccessibilityWindowWalk::plainAXString(*element, "AXIdentifier");
+        std::vector<AccessibilityElementRef> children = NativeChatReader::axChildren(*element);
         if (NativeChatClassifier::isChatContainer(role, identifier, label)) {
-            containers.push_back(Container{element, std::move(role)});
+            containers.push_back(Container{element, std::move(role), children});
         }
-        const std::vector<AccessibilityElementRef> children = NativeChatReader::axChildren(*element);
         const std::size_t room = NativeChatReader::elementsQueued - std::min(queue.size(), NativeChatReader::elementsQueued);
         queue.insert(queue.end(), children.begin(),
                      children.begin() + static_cast<std::ptrdiff_t>(std::min(room, children.size())));
@@ -58,8 +61,8 @@ std::vector<Container> chatContainers(const std::vector<AccessibilityElementRef>
 
 // A container's rows: its children, with up to three single wrappers
 // (one child of a container role) taken off.
-std::vector<AccessibilityElementRef> unwrappedRows(const AccessibilityElement& container) {
-    std::vector<AccessibilityElementRef> rows = NativeChatReader::axChildren(container);
+std::vector<AccessibilityElementRef> unwrappedRows(const Container& container) {
+    std::vector<AccessibilityElementRef> rows = container.children;
     for (int level = 0; level < NativeChatReader::wrappersUnwrapped; ++level) {
         if (rows.size() != 1 || !rows.front() ||
             !NativeChatClassifier::containerRoles().contains(
@@ -253,7 +256,7 @@ std::optional<std::vector<NativeChatRow>> NativeChatReader::chatRows(const std::
 
     std::vector<NativeChatRow> result;
     for (const Container& container : containers) {
-        const std::vector<AccessibilityElementRef> rows = unwrappedRows(*container.element);
+        const std::vector<AccessibilityElementRef> rows = unwrappedRows(container);
         const std::size_t first = rows.size() - std::min(rows.size(), rowsRead);
         for (std::size_t index = first; index < rows.size(); ++index) {
             if (now() >= start + readBudget) {
