@@ -6,7 +6,7 @@
 #include "Mirvak/detection/NativeChatReader.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
-#include "tests/Mirvak/detection/accessibility/AccessibilityBusFixture.h"
+#include "tests/support/app/AccessibilityBusFixture.h"
 
 #include <gtest/gtest.h>
 
