@@ -119,8 +119,8 @@ void ChatCaptureCoordinator::bindNow(const std::filesystem::path& directory, con
         const auto& providers = NativeMeetingClassifier::providers();
         const auto found = providers.find(bundleID);
         if (found != providers.end() && (!evidence || evidence->provider == found->second)) {
-            nativeTarget_ = NativeChatReader::Target{*processID,      found->second,     directory,
-                                                     manifest.id(),   manifest.hostStart, epochText};
+            nativeTarget_ = NativeChatReader::Target{*processID, found->second, directory,
+                                                     manifest.id(), manifest.hostStart, epochText};
             nativeReader_->start(*nativeTarget_);
             report(Status::accessibility);
             return;

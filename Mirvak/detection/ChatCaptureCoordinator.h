@@ -43,7 +43,11 @@ namespace mirvak {
 // stopped from here. No failure reaches the caller.
 class ChatCaptureCoordinator : public ChatCapture {
 public:
-    enum class Status { disabled, waiting, browser, accessibility, unavailable };
+    enum class Status { disabled,
+                        waiting,
+                        browser,
+                        accessibility,
+                        unavailable };
     // Host uptime seconds: the lease's and the manifest's time base.
     using Clock = std::function<double()>;
     // The capturable windows of the screen.

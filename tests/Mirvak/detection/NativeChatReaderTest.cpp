@@ -429,7 +429,8 @@ TEST(NativeChatReaderPane, TheSearchExaminesAtMost1500ElementsAndQueuesAtMost300
              std::vector<AccessibilityElementRef> inside{list};
              inside.insert(inside.end(), 2999, node("AXGroup"));
              return window(inside);
-         }(), true},
+         }(),
+         true},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
