@@ -109,7 +109,9 @@ public:
     std::optional<ChatCaptureLease> stored() const { return ChatLeaseStore(DetectionInbox(bridge())).load(clock); }
     void submit(MeetingEvidence evidence, double observedAt) {
         evidence.observedAt = Date(observedAt);
-        DetectionInbox(bridge()).submit(evidence, Date(wall), clock);
+        // The inbox orders records by their host uptime: one second apart,
+        // in the order submitted.
+        DetectionInbox(bridge()).submit(evidence, Date(wall), clock - 100 + static_cast<double>(++submitted));
     }
     void change(const std::function<void(Meeting&)>& edit) {
         Meeting meeting = Archive::read(folder);
@@ -129,6 +131,7 @@ public:
     std::string meetingID;
     double clock = 500;
     double wall = wallStart + 5;
+    int submitted = 0;
     std::vector<CaptureWindowDescriptor> windows;
     std::mutex mutex;
     std::vector<Status> statuses;
@@ -181,7 +184,6 @@ TEST_F(ChatCaptureCoordination, AFirstBindChoosesItsSourceFromTheEvidenceTheWind
              MeetingEvidence left = meetTab("browser:chrome:tab-9");
              left.signal = MeetingSignal::left;
              test.submit(meetTab("browser:chrome:tab-9"), wallStart);
-             test.wall += 1; // received later
              test.submit(left, wallStart + 1);
          },
          Status::waiting, "", std::nullopt},
