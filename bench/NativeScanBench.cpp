@@ -10,7 +10,7 @@
 #include "Mirvak/detection/AccessibilityWindowWalk.h"
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "MirvakCore/platform/ChildProcess.h"
-#include "tests/support/qt/PrivateBus.h"
+#include "bench/MeetingWindowDesktop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,118 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bus, the launcher and the window, set up once for every benchmark.
-class Desktop {
-public:
-    static Desktop& shared() {
-        static Desktop desktop;
-        return desktop;
-    }
-
-    std::shared_ptr<AccessibilityThread> thread;
-    std::shared_ptr<AtspiDesktop> atspi;
-    std::int32_t processID = 0;
-    bool ready = false;
-
-private:
-    Desktop() {
-        char folder[] = "/tmp/mirvak-native-bench.XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
-            return;
-        }
-        const fs::path home = folder;
-        fs::create_directories(home / "run");
-        fs::permissions(home / "run", fs::perms::owner_all);
-        ::setenv("HOME", folder, 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-        bus_ = std::make_unique<test::PrivateBus>(true);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
-        const std::string address = gdbus({"--method", "org.a11y.Bus.GetAddress"});
-        gdbus({"--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"});
-        const auto open = address.find('\'');
-        const auto close = address.rfind('\'');
-        if (open == std::string::npos || close <= open) {
-            return;
-        }
-        // Qt 6.4 registers its windows only when it finds the bus through
-        // the session bus; libatspi here is told the address.
-        ChildProcess::Options xprop;
-        xprop.executable = "xprop";
-        xprop.arguments = {"-root", "-remove", "AT_SPI_BUS"};
-        ChildProcess::run(xprop);
-        auto environment = ChildProcess::currentEnvironment();
-        environment.erase("QT_QPA_PLATFORM");
-        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-        ::setenv("AT_SPI_BUS_ADDRESS", address.substr(open + 1, close - open - 1).c_str(), 1);
-
-        ChildProcess::Options window;
-        window.executable = fs::path(MIRVAK_BENCH_EXECUTABLE).parent_path().parent_path() / "tests" /
-                            "fake-meeting-window" / "zoom";
-        window.environment = std::move(environment);
-        window.standardInput = ChildProcess::Stream::pipe;
-        window.standardError = ChildProcess::Stream::null;
-        window_ = std::make_unique<ChildProcess>(window);
-        if (window_->readLine() != std::optional<std::string>("ready")) {
-            return;
-        }
-        // About 300 nodes: the frame, its panes and controls, and the chat.
-        window_->writeToStandardInput("joined\nrows 290\n");
-        window_->readLine();
-        window_->readLine();
-        processID = static_cast<std::int32_t>(window_->pid());
-        thread = AccessibilityThread::shared();
-        atspi = std::make_shared<AtspiDesktop>(thread);
-        for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
-            ready = windowOfProcess() != nullptr;
-            if (!ready) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
-    }
-
-public:
-    // The helper's first window; on the calling thread through the
-    // accessibility thread.
-    AccessibilityElementRef windowOfProcess() {
-        std::promise<AccessibilityElementRef> answer;
-        thread->post([&] {
-            for (const auto& application : atspi->applications()) {
-                if (application.processID != processID) {
-                    continue;
-                }
-                const auto windows = application.element->attribute("AXWindows");
-                if (windows.value && std::holds_alternative<std::vector<AccessibilityElementRef>>(*windows.value)) {
-                    const auto& list = std::get<std::vector<AccessibilityElementRef>>(*windows.value);
-                    if (!list.empty()) {
-                        answer.set_value(list.front());
-                        return;
-                    }
-                }
-            }
-            answer.set_value(nullptr);
-        });
-        return answer.get_future().get();
-    }
-
-private:
-    std::string gdbus(std::vector<std::string> method) {
-        ChildProcess::Options options;
-        options.executable = "gdbus";
-        options.arguments = {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus"};
-        options.arguments.insert(options.arguments.end(), method.begin(), method.end());
-        options.standardError = ChildProcess::Stream::null;
-        return ChildProcess::run(options).standardOutput;
-    }
-
-    std::unique_ptr<test::PrivateBus> bus_;
-    std::unique_ptr<ChildProcess> window_;
-};
+// The bus, the launcher and the window with about 300 nodes: the frame,
+// its panes and controls, and the chat.
+test::MeetingWindowDesktop& desktopOfBench() {
+    static test::MeetingWindowDesktop desktop("mirvak-native-bench", {"joined", "rows 290"});
+    return desktop;
+}
 
 // One walk of the window with the desktop application's limits.
 void BM_WalkOfAMeetingWindow(benchmark::State& state) {
-    Desktop& desktop = Desktop::shared();
+    test::MeetingWindowDesktop& desktop = desktopOfBench();
     if (!desktop.ready) {
         state.SkipWithError("the meeting window is not on the accessibility bus");
         return;
@@ -164,7 +62,7 @@ BENCHMARK(BM_WalkOfAMeetingWindow)->Unit(benchmark::kMillisecond)->UseRealTime()
 // One whole scan of the observer: applications, window list, the walk,
 // classification and the diagnostic line.
 void BM_ObserverScan(benchmark::State& state) {
-    Desktop& desktop = Desktop::shared();
+    test::MeetingWindowDesktop& desktop = desktopOfBench();
     if (!desktop.ready) {
         state.SkipWithError("the meeting window is not on the accessibility bus");
         return;

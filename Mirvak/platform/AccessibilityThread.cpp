@@ -19,6 +19,11 @@ gboolean runTask(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+gboolean repeatTask(gpointer data) {
+    static_cast<Task*>(data)->work();
+    return G_SOURCE_CONTINUE;
+}
+
 void deleteTask(gpointer data) { delete static_cast<Task*>(data); }
 
 std::mutex sharedMutex;
@@ -88,6 +93,14 @@ void AccessibilityThread::post(std::function<void()> task) {
 std::uint32_t AccessibilityThread::after(std::chrono::milliseconds delay, std::function<void()> task) {
     GSource* source = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(0, delay.count())));
     g_source_set_callback(source, runTask, new Task{std::move(task)}, deleteTask);
+    const guint id = g_source_attach(source, context_);
+    g_source_unref(source);
+    return id;
+}
+
+std::uint32_t AccessibilityThread::every(std::chrono::milliseconds interval, std::function<void()> task) {
+    GSource* source = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(1, interval.count())));
+    g_source_set_callback(source, repeatTask, new Task{std::move(task)}, deleteTask);
     const guint id = g_source_attach(source, context_);
     g_source_unref(source);
     return id;

@@ -19,7 +19,7 @@ namespace mirvak {
 // of its own, which libatspi is told to use (`atspi_set_main_context`).
 // Its messaging timeout is 50 milliseconds per call.
 //
-// `post`, `after` and `cancel` may be called from any thread; tasks run in
+// `post`, `after`, `every` and `cancel` may be called from any thread; tasks run in
 // the order posted. A task must not block on another task of this thread.
 // The thread starts with `shared()` and ends when the last reference goes
 // (also when that reference is dropped by one of its own tasks).
@@ -34,8 +34,11 @@ public:
     void post(std::function<void()> task);
     // Runs `task` once after `delay`; the answer names it for `cancel`.
     std::uint32_t after(std::chrono::milliseconds delay, std::function<void()> task);
-    // A timer that has not run yet never runs; 0 and a timer that ran are
-    // ignored.
+    // Runs `task` every `interval` until cancelled; the first run comes one
+    // interval from now.
+    std::uint32_t every(std::chrono::milliseconds interval, std::function<void()> task);
+    // A timer that has not run yet never runs, and a repeating one runs no
+    // more; 0 and a one-shot timer that ran are ignored.
     void cancel(std::uint32_t timer);
     bool isCurrent() const;
     // Waits until every task posted before has run. Never from this thread.

@@ -9,6 +9,7 @@
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AudioPossibleCallObserver.h"
 #include "Mirvak/detection/BrowserInboxObserver.h"
+#include "Mirvak/detection/AccessibilityWindowWalk.h"
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -85,7 +86,13 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeChatCapture) {
-        result.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
+        result.makeChatCapture = [clock = result.uptime,
+                                  bridge = result.applicationSupportRoot / "Detection" / "Bridge"]()
+            -> std::shared_ptr<ChatCapture> {
+            return std::make_shared<ChatCaptureCoordinator>(
+                DetectionInbox(bridge), clock, [] { return AccessibilityWindowWalk::capturableWindows(); },
+                [](ChatCaptureCoordinator::Status) {}, NativeChatReader::make(clock));
+        };
     }
     if (!result.makeOnboarding) {
         result.makeOnboarding = [makePermissions = result.makePermissions,

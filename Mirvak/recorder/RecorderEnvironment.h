@@ -23,7 +23,7 @@ namespace mirvak {
 class CalendarCoordinator;
 class PermissionGuidePanel;
 class CatalogService;
-class ChatCaptureCoordinator;
+class ChatCapture;
 class SpeakerCaptureCoordinator;
 class CalendarMatcher;
 class CloudUploadCoordinator;
@@ -106,9 +106,10 @@ struct RecorderEnvironment {
         makeNoteComposer;
     // The browser captures of a recording: speaker tags (its lease in
     // "Detection/Bridge" below the support root, on the uptime clock) and
-    // chat capture.
+    // chat capture (the chat lease in the same folder, the native chat
+    // reader, the capturable windows).
     std::function<std::shared_ptr<SpeakerCaptureCoordinator>(const RecorderEnvironment&)> makeSpeakerCapture;
-    std::function<std::shared_ptr<ChatCaptureCoordinator>()> makeChatCapture;
+    std::function<std::shared_ptr<ChatCapture>()> makeChatCapture;
 
     // The program a relaunch starts again; this process's own executable
     // when empty.

@@ -67,7 +67,7 @@ namespace mirvak {
 class CalendarCoordinator;
 class CalendarMatcher;
 class CatalogService;
-class ChatCaptureCoordinator;
+class ChatCapture;
 class SpeakerCaptureCoordinator;
 class ChildProcess;
 class CloudUploadCoordinator;
@@ -245,7 +245,7 @@ public:
     // The evidence of detection's active occurrence when it has this id.
     std::optional<MeetingEvidence> detectionEvidence(const std::string& detectionID) const;
     SpeakerCaptureCoordinator& speakerCapture() const { return *speakerCapture_; }
-    ChatCaptureCoordinator& chatCapture() const { return *chatCapture_; }
+    ChatCapture& chatCapture() const { return *chatCapture_; }
 
     // --- Setup and onboarding ----------------------------------------------
     // Shows the recording setup (the setup's permissions step once it was
@@ -1026,7 +1026,7 @@ private:
     std::shared_ptr<ProcessingCoordinator> processing_;
     std::shared_ptr<PermissionGuidePanel> permissionGuidePanel_;
     std::shared_ptr<SpeakerCaptureCoordinator> speakerCapture_;
-    std::shared_ptr<ChatCaptureCoordinator> chatCapture_;
+    std::shared_ptr<ChatCapture> chatCapture_;
 
     std::shared_ptr<CloudUploadCoordinator> cloudUploads_;
     std::shared_ptr<SemanticSearchModel> semanticSearch_;

@@ -4,7 +4,7 @@
 // exit.
 #include "Mirvak/recorder/RecorderStore.h"
 
-#include "Mirvak/detection/ChatCaptureCoordinator.h"
+#include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -20,7 +20,7 @@ void RecorderStore::startBrowserCapture() {
         currentDetectionID_ ? detectionEvidence(*currentDetectionID_) : std::nullopt;
     // Neither is waited for: both run on their own queues.
     (void)speakerCapture_->start(speakerTags, *activeDirectory_, workerGeneration_, evidence, *windowID_);
-    chatCapture_->start(*activeDirectory_, workerGeneration_, evidence, *windowID_);
+    (void)chatCapture_->bind(*activeDirectory_, workerGeneration_, evidence, *windowID_);
 }
 
 std::optional<MeetingEvidence> RecorderStore::detectionEvidence(const std::string& detectionID) const {
@@ -36,7 +36,7 @@ std::optional<MeetingEvidence> RecorderStore::detectionEvidence(const std::strin
 
 void RecorderStore::stopBrowserCapture() {
     (void)speakerCapture_->stop();
-    chatCapture_->stop();
+    (void)chatCapture_->stop();
 }
 
 } // namespace mirvak

@@ -1,12 +1,11 @@
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 
+#include "Mirvak/detection/InboxEvidenceSearch.h"
 #include "Mirvak/platform/CaptureWindowList.h"
 #include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/detection/DetectionWindowMatcher.h"
 #include "MirvakCore/detection/SpeakerLeaseStore.h"
 
 #include <exception>
-#include <map>
 #include <utility>
 
 namespace mirvak {
@@ -114,39 +113,7 @@ void SpeakerCaptureCoordinator::releaseLease() {
 }
 
 std::optional<MeetingEvidence> SpeakerCaptureCoordinator::browserEvidence(std::uint32_t windowID) const {
-    std::vector<StoredDetection> records;
-    try {
-        records = inbox_.pending(now_(), true);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    // Records come oldest first: the last one of a channel is its newest.
-    std::map<std::string, MeetingEvidence> newest;
-    for (StoredDetection& record : records) {
-        newest.insert_or_assign(record.evidence.channelID, std::move(record.evidence));
-    }
-    const double now = now_().secondsSince1970;
-    std::optional<MeetingEvidence> found;
-    int candidates = 0;
-    std::optional<std::vector<CaptureWindowDescriptor>> windows;
-    for (auto& [channel, evidence] : newest) {
-        const double age = now - evidence.observedAt.secondsSince1970;
-        if (!(age >= 0 && age < evidenceFreshness) || !joinedMeetTab(evidence)) {
-            continue;
-        }
-        if (!windows) {
-            windows = windows_();
-        }
-        if (DetectionWindowMatcher::resolve(evidence.target, *windows) != windowID) {
-            continue;
-        }
-        ++candidates;
-        found = evidence;
-    }
-    if (candidates != 1) {
-        return std::nullopt;
-    }
-    return found;
+    return InboxEvidenceSearch::find(inbox_, now_(), windows_, windowID, &joinedMeetTab);
 }
 
 void SpeakerCaptureCoordinator::report(Status status) const {

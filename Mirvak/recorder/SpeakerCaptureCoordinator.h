@@ -42,7 +42,6 @@ public:
     using Now = std::function<Date()>;
 
     static constexpr double leaseValidity = 4.0;
-    static constexpr double evidenceFreshness = 20.0;
 
     SpeakerCaptureCoordinator(DetectionInbox inbox, Clock clock, Receive receive, Windows windows = {},
                               Now now = {});

@@ -1,7 +1,7 @@
 #include "tests/Mirvak/detection-views/DetectionViewsFixture.h"
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
-#include "Mirvak/detection/ChatCaptureCoordinator.h"
+#include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -70,7 +70,7 @@ void DetectionViewsFixture::makeStore() {
     };
     environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
     environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
-    environment.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
+    environment.makeChatCapture = [] { return std::make_shared<ChatCapture>(); };
     store_ = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     OnboardingConfiguration setup = store_->onboarding().configuration();
     setup.completed = true;

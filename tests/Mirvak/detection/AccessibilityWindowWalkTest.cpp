@@ -2,6 +2,7 @@
 // element interface the AT-SPI backend implements: what each read records,
 // the label and text limits, and the three bounds of the walk.
 #include "Mirvak/detection/AccessibilityWindowWalk.h"
+#include "tests/Mirvak/detection/InMemoryAccessibilityTree.h"
 
 #include <gtest/gtest.h>
 
@@ -14,45 +15,8 @@
 namespace mirvak {
 namespace {
 
-using Read = AccessibilityElement::Read;
+using namespace mirvak::test;
 using Errors = AccessibilityWindowWalk::Errors;
-
-// An element whose attributes are given; any other attribute is not
-// supported. Its hash is its number, so two nodes with one number are one
-// element reached twice.
-class Node : public AccessibilityElement {
-public:
-    Node(std::size_t number, std::map<std::string, Read> attributes)
-        : number_(number), attributes_(std::move(attributes)) {}
-    Read attribute(std::string_view name) const override {
-        const auto found = attributes_.find(std::string(name));
-        return found == attributes_.end() ? Read{axerror::attributeUnsupported, std::nullopt} : found->second;
-    }
-    std::size_t hash() const override { return number_; }
-
-private:
-    std::size_t number_;
-    std::map<std::string, Read> attributes_;
-};
-
-Read text(std::string value) { return Read{axerror::success, AccessibilityValue(std::move(value))}; }
-Read flag(bool value) { return Read{axerror::success, AccessibilityValue(value)}; }
-Read error(std::int32_t code) { return Read{code, std::nullopt}; }
-Read none() { return Read{axerror::success, std::nullopt}; }
-Read children(std::vector<AccessibilityElementRef> list) {
-    return Read{axerror::success, AccessibilityValue(std::move(list))};
-}
-
-std::size_t nextNumber = 1000;
-
-AccessibilityElementRef node(std::string role, std::map<std::string, Read> attributes = {}) {
-    attributes.emplace("AXRole", text(std::move(role)));
-    return std::make_shared<Node>(++nextNumber, std::move(attributes));
-}
-
-AccessibilityElementRef window(std::vector<AccessibilityElementRef> list) {
-    return node("AXWindow", {{"AXChildren", children(std::move(list))}});
-}
 
 NativeWindowWalkResult walk(const AccessibilityElementRef& root, std::int64_t maxNodes = 1000,
                             std::int64_t maxQueued = 1200) {

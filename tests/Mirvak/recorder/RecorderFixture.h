@@ -2,7 +2,7 @@
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
-#include "Mirvak/detection/ChatCaptureCoordinator.h"
+#include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -119,15 +119,16 @@ public:
 };
 
 // Chat capture that counts its starts and stops (GUI thread only).
-class RecordingChat : public ChatCaptureCoordinator {
+class RecordingChat : public ChatCapture {
 public:
-    void start(const std::filesystem::path& directory, const Uuid& generation,
-               const std::optional<MeetingEvidence>& evidence, std::uint32_t windowID) override {
+    std::future<void> bind(const std::filesystem::path& directory, const Uuid& generation,
+                           const std::optional<MeetingEvidence>& evidence, std::uint32_t windowID) override {
         starts.push_back({directory, generation, evidence, windowID});
+        return ChatCapture::bind(directory, generation, evidence, windowID);
     }
-    void stop(std::function<void()> then) override {
+    std::future<void> stop(std::function<void()> then) override {
         ++stops;
-        ChatCaptureCoordinator::stop(std::move(then));
+        return ChatCapture::stop(std::move(then));
     }
     struct Start {
         std::filesystem::path directory;

@@ -1,7 +1,7 @@
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
-#include "Mirvak/detection/ChatCaptureCoordinator.h"
+#include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -51,7 +51,7 @@ RecordingStoreFixture::RecordingStoreFixture()
     };
     environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
     environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
-    environment.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
+    environment.makeChatCapture = [] { return std::make_shared<ChatCapture>(); };
     store_ = std::make_unique<RecorderStore>(Archive(library()), environment);
 
     OnboardingConfiguration setup = store_->onboarding().configuration();

@@ -14,8 +14,18 @@
 //   windows <n>    <n> more top-level windows of the same kind (n ≥ 0)
 //   size <w>x<h>   resizes the main window
 //   title <text>   retitles the main window
-//   rows <n>       the chat list holds <n> messages
+//   rows <n>       the chat list holds <n> messages ("Sam: message <k>")
+//   chat-pane <w>  the chat list becomes a chat pane as desktop clients
+//                  build theirs: a section named "Chat" holding <w> single
+//                  panels, the innermost holding an unnamed list whose rows
+//                  ("list item") each hold an author label and a text label
+//   say <author>|<text>
+//                  one more row in the pane
+//   blank          one more row in the pane whose labels are empty or white
+//                  space
 // It starts in the lobby and prints "ready" once its window is shown.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,6 +56,22 @@ QSize parseSize(const QString& text, QSize fallback) {
     const int width = parts[0].toInt(&wide);
     const int height = parts[1].toInt(&tall);
     return wide && tall ? QSize(width, height) : fallback;
+}
+
+// Widgets given a role of their own (the "role" property) are shown with it
+// on the accessibility bus: Qt's plain widgets are fillers.
+QAccessibleInterface* roleOverride(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->property("role").isValid()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(widget->property("role").toInt()));
+}
+
+QWidget* withRole(QWidget* widget, QAccessible::Role role, const QString& name = {}) {
+    widget->setProperty("role", static_cast<int>(role));
+    widget->setAccessibleName(name);
+    return widget;
 }
 
 // One meeting window (a frame on the accessibility bus): a row of call
@@ -89,10 +115,61 @@ public:
     }
 
     void fillChat(int rows) {
-        chat_->clear();
-        for (int row = 0; row < rows; ++row) {
-            chat_->addItem(QString("Sam: message %1").arg(row + 1));
+        if (paneRows_ == nullptr) {
+            chat_->clear();
+            for (int row = 0; row < rows; ++row) {
+                chat_->addItem(QString("Sam: message %1").arg(row + 1));
+            }
+            return;
         }
+        for (QWidget* row : rowWidgets_) {
+            delete row;
+        }
+        rowWidgets_.clear();
+        for (int row = 0; row < rows; ++row) {
+            addRow("Sam", QString("message %1").arg(row + 1));
+        }
+    }
+
+    void makePane(int wrappers) {
+        if (paneRows_ != nullptr) {
+            return;
+        }
+        delete chat_;
+        chat_ = nullptr;
+        QWidget* outer = withRole(new QWidget(centralWidget()), QAccessible::Section, "Chat");
+        outer->setObjectName("pane");
+        outer->setMinimumHeight(240);
+        centralWidget()->layout()->addWidget(outer);
+        QWidget* parent = outer;
+        for (int level = 0; level < wrappers; ++level) {
+            QWidget* panel = withRole(new QWidget(parent), QAccessible::Pane);
+            panel->setObjectName(QString("wrapper-%1").arg(level + 1));
+            panel->setGeometry(0, 0, 760, 240);
+            parent = panel;
+        }
+        paneRows_ = withRole(new QWidget(parent), QAccessible::List);
+        paneRows_->setObjectName("rows");
+        paneRows_->setGeometry(0, 0, 760, 240);
+        outer->show();
+    }
+
+    // A row below the last; rows beyond the pane's height are clipped but
+    // stay in the tree, as in a scrolled list.
+    void addRow(const QString& author, const QString& text) {
+        if (paneRows_ == nullptr) {
+            chat_->addItem(author + ": " + text);
+            return;
+        }
+        QWidget* row = withRole(new QWidget(paneRows_), QAccessible::ListItem);
+        row->setObjectName(QString("row-%1").arg(rowWidgets_.size() + 1));
+        row->setGeometry(0, static_cast<int>(rowWidgets_.size()) * 22, 760, 22);
+        auto* name = new QLabel(author, row);
+        name->setGeometry(0, 0, 120, 22);
+        auto* words = new QLabel(text, row);
+        words->setGeometry(130, 0, 620, 22);
+        row->show();
+        rowWidgets_.push_back(row);
     }
 
 private:
@@ -105,6 +182,8 @@ private:
     QHBoxLayout* controlRow_ = nullptr;
     QLabel* status_ = nullptr;
     QListWidget* chat_ = nullptr;
+    QWidget* paneRows_ = nullptr;
+    std::vector<QWidget*> rowWidgets_;
     std::vector<QPushButton*> buttons_;
 };
 
@@ -113,6 +192,7 @@ private:
 int main(int argc, char** argv) {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication application(argc, argv);
+    QAccessible::installFactory(roleOverride);
     QApplication::setApplicationName("zoom");
 
     QString title = "Zoom Meeting";
@@ -157,6 +237,14 @@ int main(int argc, char** argv) {
                 main.resize(parseSize(command.mid(5), main.size()));
             } else if (command.startsWith("rows ")) {
                 main.fillChat(command.mid(5).toInt());
+            } else if (command.startsWith("chat-pane ")) {
+                main.makePane(command.mid(10).toInt());
+            } else if (command.startsWith("say ")) {
+                const QString said = command.mid(4);
+                const auto bar = said.indexOf('|');
+                main.addRow(said.left(bar), bar < 0 ? QString() : said.mid(bar + 1));
+            } else if (command == "blank") {
+                main.addRow("", "   ");
             } else if (command.startsWith("title ")) {
                 main.setWindowTitle(command.mid(6));
             } else {

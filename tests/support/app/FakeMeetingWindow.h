@@ -14,7 +14,8 @@ namespace mirvak::test {
 
 // A meeting application's window (tests/helpers/fake-meeting-window, an
 // executable named "zoom") on the test display, driven by the commands it reads: "lobby", "joined",
-// "reconnecting", "ended", "windows <n>", "size <w>x<h>", "title <text>".
+// "reconnecting", "ended", "windows <n>", "size <w>x<h>", "title <text>", and for its chat "rows <n>",
+// "chat-pane <wrappers>", "say <author>|<text>", "blank".
 // Its environment names the session bus whose accessibility bus its
 // controls appear on.
 class FakeMeetingWindow {

@@ -6,7 +6,7 @@
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "Mirvak/platform/CaptureWindowList.h"
-#include "tests/Mirvak/detection/accessibility/AccessibilityBusFixture.h"
+#include "tests/support/app/AccessibilityBusFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "Mirvak/detection/AtspiElement.h"
 #include "Mirvak/platform/CaptureWindowList.h"
-#include "tests/Mirvak/detection/accessibility/AccessibilityBusFixture.h"
+#include "tests/support/app/AccessibilityBusFixture.h"
 #include "tests/support/app/TestWindow.h"
 
 #include <gtest/gtest.h>

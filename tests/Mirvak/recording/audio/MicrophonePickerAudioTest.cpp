@@ -3,7 +3,7 @@
 // devices listed, and a change during a recording told to the capture
 // worker (tests/helpers/fake-capture-worker, which logs each line it reads).
 #include "Mirvak/calendar/CalendarCoordinator.h"
-#include "Mirvak/detection/ChatCaptureCoordinator.h"
+#include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/platform/DesktopAccess.h"
@@ -81,7 +81,7 @@ protected:
         };
         environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
         environment.makeCalendars = [](const fs::path&) { return std::make_shared<CalendarCoordinator>(); };
-        environment.makeChatCapture = [] { return std::make_shared<ChatCaptureCoordinator>(); };
+        environment.makeChatCapture = [] { return std::make_shared<ChatCapture>(); };
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
         OnboardingConfiguration setup = store->onboarding().configuration();
         setup.completed = true;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MirvakCore/archive/library/MeetingEvidence.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+
+namespace mirvak {
+
+// Chat capture of the recording under way, as the recorder drives it:
+// bound or renewed with every sign of life of the capture worker, stopped
+// with it. This base captures nothing (for recorders that keep no chat);
+// ChatCaptureCoordinator does. Calls come from the GUI thread and never
+// wait; each future is ready once the call has run.
+class ChatCapture {
+public:
+    virtual ~ChatCapture() = default;
+    // The recording in `directory`, its capture epoch, the evidence of the
+    // detected meeting being recorded (when it is detection's) and the
+    // recorded window.
+    virtual std::future<void> bind(const std::filesystem::path& directory, const Uuid& epoch,
+                                   const std::optional<MeetingEvidence>& evidence, std::uint32_t windowID);
+    // Ends chat capture, then calls `completion` when given.
+    virtual std::future<void> stop(std::function<void()> completion = {});
+};
+
+} // namespace mirvak
