@@ -1,15 +1,18 @@
 // The accessibility side of native meeting detection on the test display:
 // the walk of a meeting application's window of about 300 accessible nodes
-// (tests/helpers/fake-meeting-window with a long chat), read through the
-// real AT-SPI stack, and one scan of the native meeting observer over it.
-// Run on a display with the helper's build beside it:
+// (tests/helpers/fake-meeting-window with a long chat) and of a Google Meet
+// call of about 2,500 nodes in chromium (the tests' Meet page with a long
+// list of participants), read through the real AT-SPI stack, and one scan
+// of the native meeting observer over both. Run on a display with the
+// helper's build beside it:
 //   DISPLAY=:N build/bench/NativeScanBench
 // It starts a private session bus (whose accessibility launcher keeps its
-// settings and socket in a folder of its own) and the window itself.
+// settings and socket in a folder of its own), the window and chromium.
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AccessibilityWindowWalk.h"
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/app/MeetTabBrowser.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +45,9 @@ public:
     std::shared_ptr<AccessibilityThread> thread;
     std::shared_ptr<AtspiDesktop> atspi;
     std::int32_t processID = 0;
+    std::int32_t browserID = 0;
     bool ready = false;
+    bool browserReady = false;
 
 private:
     Desktop() {
@@ -92,24 +97,50 @@ private:
         window_->readLine();
         window_->readLine();
         processID = static_cast<std::int32_t>(window_->pid());
+
+        test::MeetTabBrowser::Options meet;
+        meet.profile = home / "chromium";
+        meet.environment = ChildProcess::currentEnvironment();
+        // With the browser's own panes, about 2,500 nodes.
+        meet.participants = 380;
+        meet.state = "joined";
+        browser_ = std::make_unique<test::MeetTabBrowser>(meet);
+        browserID = browser_->processID();
+
         thread = AccessibilityThread::shared();
         atspi = std::make_shared<AtspiDesktop>(thread);
         for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
-            ready = windowOfProcess() != nullptr;
+            ready = windowOfProcess(processID) != nullptr;
             if (!ready) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        // The page is on the bus once its document tells the address; its
+        // participants once a whole walk finds them all.
+        for (int attempt = 0; attempt < 300 && !browserReady; ++attempt) {
+            const AccessibilityElementRef window = windowOfProcess(browserID);
+            browserReady = window != nullptr && walk(window, 100.0).controls.size() > 700;
+            if (!browserReady) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
     }
 
 public:
-    // The helper's first window; on the calling thread through the
+    // The Meet limits, with a budget of its own.
+    NativeWindowWalkResult walk(const AccessibilityElementRef& window, double budget) {
+        std::promise<NativeWindowWalkResult> walked;
+        thread->post([&] { walked.set_value(AccessibilityWindowWalk::walkAXTree(window, 2500, 3000, budget)); });
+        return walked.get_future().get();
+    }
+
+    // The process's first window; on the calling thread through the
     // accessibility thread.
-    AccessibilityElementRef windowOfProcess() {
+    AccessibilityElementRef windowOfProcess(std::int32_t process) {
         std::promise<AccessibilityElementRef> answer;
         thread->post([&] {
             for (const auto& application : atspi->applications()) {
-                if (application.processID != processID) {
+                if (application.processID != process) {
                     continue;
                 }
                 const auto windows = application.element->attribute("AXWindows");
@@ -138,6 +169,7 @@ private:
 
     std::unique_ptr<test::PrivateBus> bus_;
     std::unique_ptr<ChildProcess> window_;
+    std::unique_ptr<test::MeetTabBrowser> browser_;
 };
 
 // One walk of the window with the desktop application's limits.
@@ -147,7 +179,7 @@ void BM_WalkOfAMeetingWindow(benchmark::State& state) {
         state.SkipWithError("the meeting window is not on the accessibility bus");
         return;
     }
-    const AccessibilityElementRef window = desktop.windowOfProcess();
+    const AccessibilityElementRef window = desktop.windowOfProcess(desktop.processID);
     std::int64_t nodes = 0;
     for (auto _ : state) {
         std::promise<NativeWindowWalkResult> walked;
@@ -161,12 +193,36 @@ void BM_WalkOfAMeetingWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkOfAMeetingWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// One whole scan of the observer: applications, window list, the walk,
-// classification and the diagnostic line.
+// One walk of the Meet tab's window: with the observer's limits (2,500
+// nodes, 3,000 queued, 0.6 s), and whole, with time enough to see every
+// node, which is the figure to hold against the 300 ms goal.
+void BM_WalkOfAMeetTab(benchmark::State& state) {
+    Desktop& desktop = Desktop::shared();
+    if (!desktop.browserReady) {
+        state.SkipWithError("the Meet tab is not on the accessibility bus");
+        return;
+    }
+    const double budget = state.range(0) == 0 ? 0.6 : 100.0;
+    const AccessibilityElementRef window = desktop.windowOfProcess(desktop.browserID);
+    std::int64_t nodes = 0;
+    for (auto _ : state) {
+        const NativeWindowWalkResult result = desktop.walk(window, budget);
+        nodes += result.visitedNodes;
+        state.counters["visitedNodes"] = static_cast<double>(result.visitedNodes);
+        state.counters["controls"] = static_cast<double>(result.controls.size());
+        state.counters["complete"] = result.complete ? 1 : 0;
+    }
+    state.counters["nodesPerSecond"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkOfAMeetTab)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// One whole scan of the observer over the meeting window and the Meet tab:
+// applications, window list, both walks, classification and the
+// diagnostic line.
 void BM_ObserverScan(benchmark::State& state) {
     Desktop& desktop = Desktop::shared();
-    if (!desktop.ready) {
-        state.SkipWithError("the meeting window is not on the accessibility bus");
+    if (!desktop.ready || !desktop.browserReady) {
+        state.SkipWithError("the meeting window or the Meet tab is not on the accessibility bus");
         return;
     }
     std::mutex mutex;
