@@ -137,7 +137,9 @@ private:
         return options;
     }
 
-    std::string meetingPage() const {
+    // The page comes with the current state already shown, as a page
+    // that is opened during a call shows the call.
+    std::string meetingPage() {
         std::string participants;
         for (int index = 1; index <= options_.participants; ++index) {
             const std::string name = "Participant " + std::to_string(index);
@@ -145,37 +147,50 @@ private:
                             "\">pin</button><button aria-label=\"More options for " + name +
                             "\">more</button></li>";
         }
-        return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Meet - abc-defg-hij</title>"
-               "</head><body><main id=\"call\"></main>"
-               "<template id=\"lobby\"><h1>Ready to join?</h1><p>No one else is here</p>"
-               "<button aria-label=\"Turn off microphone\">mic</button>"
-               "<button aria-label=\"Turn off camera\">cam</button>"
-               "<button>Join now</button><button>Present</button></template>"
-               "<template id=\"joined\"><div role=\"toolbar\" aria-label=\"Call controls\">"
-               "<button aria-label=\"Turn off microphone\">mic</button>"
-               "<button aria-label=\"Turn off camera\">cam</button>"
-               "<button aria-label=\"Show everyone\">people</button>"
-               "<button aria-label=\"Leave call\">leave</button></div>"
-               "<section aria-label=\"People\"><h2>In the meeting</h2><ul>" +
-               participants +
-               "</ul></section></template>"
-               "<template id=\"ended\"><h1>You left the meeting</h1>"
-               "<button>Rejoin</button><button>Return to home screen</button></template>"
-               "<script>"
-               "let shown = '';"
-               "async function follow() {"
-               "  try {"
-               "    const state = await (await fetch('/state', {cache: 'no-store'})).text();"
-               "    if (state !== shown) {"
-               "      shown = state;"
-               "      const call = document.getElementById('call');"
-               "      call.replaceChildren(document.getElementById(state).content.cloneNode(true));"
-               "    }"
-               "  } catch (error) {}"
-               "  setTimeout(follow, 100);"
-               "}"
-               "follow();"
-               "</script></body></html>";
+        const std::map<std::string, std::string> states{
+            {"lobby", "<h1>Ready to join?</h1><p>No one else is here</p>"
+                      "<button aria-label=\"Turn off microphone\">mic</button>"
+                      "<button aria-label=\"Turn off camera\">cam</button>"
+                      "<button>Join now</button><button>Present</button>"},
+            {"joined", "<div role=\"toolbar\" aria-label=\"Call controls\">"
+                       "<button aria-label=\"Turn off microphone\">mic</button>"
+                       "<button aria-label=\"Turn off camera\">cam</button>"
+                       "<button aria-label=\"Show everyone\">people</button>"
+                       "<button aria-label=\"Leave call\">leave</button></div>"
+                       "<section aria-label=\"People\"><h2>In the meeting</h2><ul>" +
+                           participants + "</ul></section>"},
+            {"ended", "<h1>You left the meeting</h1><button>Rejoin</button><button>Return to home screen</button>"},
+        };
+        std::string current;
+        {
+            std::lock_guard lock(mutex_);
+            current = state_;
+        }
+        std::string page = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+                           "<title>Meet - abc-defg-hij</title></head><body><main id=\"call\">";
+        if (const auto found = states.find(current); found != states.end()) {
+            page += found->second;
+        }
+        page += "</main>";
+        for (const auto& [name, markup] : states) {
+            page += "<template id=\"" + name + "\">" + markup + "</template>";
+        }
+        return page + "<script>"
+                      "let shown = '" +
+               current + "';"
+                         "async function follow() {"
+                         "  try {"
+                         "    const state = await (await fetch('/state', {cache: 'no-store'})).text();"
+                         "    if (state !== shown) {"
+                         "      shown = state;"
+                         "      const call = document.getElementById('call');"
+                         "      call.replaceChildren(document.getElementById(state).content.cloneNode(true));"
+                         "    }"
+                         "  } catch (error) {}"
+                         "  setTimeout(follow, 100);"
+                         "}"
+                         "follow();"
+                         "</script></body></html>";
     }
 
     Options options_;
