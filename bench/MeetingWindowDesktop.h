@@ -29,6 +29,8 @@ public:
     std::shared_ptr<AtspiDesktop> atspi;
     std::int32_t processID = 0;
     bool ready = false;
+    // The private home of the bus and of anything else the bench starts.
+    std::filesystem::path home;
 
     // Sends `commands` to the window once it is shown, each answered
     // before the next.
@@ -38,7 +40,7 @@ public:
         if (::mkdtemp(folder) == nullptr) {
             return;
         }
-        const std::filesystem::path home = folder;
+        home = folder;
         std::filesystem::create_directories(home / "run");
         std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
         ::setenv("HOME", folder, 1);
@@ -93,11 +95,14 @@ public:
 public:
     // The helper's first window; on the calling thread through the
     // accessibility thread.
-    AccessibilityElementRef windowOfProcess() {
+    AccessibilityElementRef windowOfProcess() { return windowOfProcess(processID); }
+
+    // Another process's first window on the same bus.
+    AccessibilityElementRef windowOfProcess(std::int32_t process) {
         std::promise<AccessibilityElementRef> answer;
         thread->post([&] {
             for (const auto& application : atspi->applications()) {
-                if (application.processID != processID) {
+                if (application.processID != process) {
                     continue;
                 }
                 const auto windows = application.element->attribute("AXWindows");

@@ -127,8 +127,15 @@ NativeWindowWalkResult AccessibilityWindowWalk::walkAXTree(const AccessibilityEl
     const double start = now();
     const double deadline = start + budget;
 
+    // How far the elements have been read ahead.
+    std::size_t readUpTo = 0;
     while (index < work.size() && static_cast<std::int64_t>(index) < maxNodes && now() < deadline) {
         const bool isRoot = index == 0;
+        if (index >= readUpTo && work[index]) {
+            readUpTo = std::min({work.size(), index + readAheadCount, static_cast<std::size_t>(maxNodes)});
+            work[index]->readAhead(std::vector<AccessibilityElementRef>(
+                work.begin() + static_cast<std::ptrdiff_t>(index), work.begin() + static_cast<std::ptrdiff_t>(readUpTo)));
+        }
         const AccessibilityElementRef element = work[index];
         ++index;
         if (!element || !visited.insert(element->hash()).second) {

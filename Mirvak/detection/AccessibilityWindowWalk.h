@@ -31,6 +31,8 @@ struct AccessibilityWindowWalk {
     static const std::vector<std::string>& containerRoles(); // whose children must be readable
     static constexpr std::int64_t labelLimit = 240;          // characters of a label kept
     static constexpr std::int64_t statusTextLimit = 239;     // longest status text collected
+    // Elements of the work list read ahead together.
+    static constexpr std::size_t readAheadCount = 256;
 
     // The raw value, or nothing. A failed read is recorded, except
     // `noValue` and `attributeUnsupported` of an attribute not required;

@@ -1,5 +1,7 @@
 #include "Mirvak/detection/AtspiElement.h"
 
+#include "Mirvak/detection/AtspiBusElement.h"
+
 #include "MirvakCore/detection/AccessibilityRoles.h"
 
 #include <atspi/atspi.h>
@@ -65,8 +67,9 @@ std::shared_ptr<AtspiElement> AtspiElement::wrap(AtspiAccessible* accessible) {
 AtspiElement::AtspiElement(AtspiAccessible* accessible)
     : accessible_(static_cast<AtspiAccessible*>(g_object_ref(accessible))) {
     const AtspiObject* object = ATSPI_OBJECT(accessible_);
-    const std::string bus = object->app != nullptr && object->app->bus_name != nullptr ? object->app->bus_name : "";
-    hash_ = hashOf(bus, object->path != nullptr ? object->path : "");
+    busName_ = object->app != nullptr && object->app->bus_name != nullptr ? object->app->bus_name : "";
+    path_ = object->path != nullptr ? object->path : "";
+    hash_ = hashOf(busName_, path_);
 }
 
 AtspiElement::~AtspiElement() { g_object_unref(accessible_); }
@@ -85,7 +88,10 @@ std::int32_t AtspiElement::errorCode(const GError* error) {
     if (error == nullptr) {
         return axerror::noValue;
     }
-    const std::string_view message = error->message != nullptr ? error->message : "";
+    return errorCode(error->message != nullptr ? error->message : "");
+}
+
+std::int32_t AtspiElement::errorCode(std::string_view message) {
     if (mentions(message, {"Did not receive a reply", "imed out", "imeout", "NoReply", "appears to be hung"})) {
         return axerror::cannotComplete;
     }
@@ -153,7 +159,10 @@ AccessibilityElement::Read AtspiElement::attribute(std::string_view name) const 
         }
         return text(atspi_accessible_get_name(accessible_, error.out()), error.error);
     }
-    if (name == "AXChildren" || name == "AXWindows") {
+    if (name == "AXChildren") {
+        return AtspiBusElement::children(busName_, path_);
+    }
+    if (name == "AXWindows") {
         const gint count = atspi_accessible_get_child_count(accessible_, error.out());
         if (error.error != nullptr) {
             return failed(errorCode(error.error));
@@ -171,12 +180,9 @@ AccessibilityElement::Read AtspiElement::attribute(std::string_view name) const 
             if (child == nullptr) {
                 continue;
             }
-            bool keep = true;
-            if (name == "AXWindows") {
-                GErrorHolder roleError;
-                keep = isWindowRole(atspi_accessible_get_role(child, roleError.out())) && roleError.error == nullptr;
-            }
-            if (keep) {
+            GErrorHolder roleError;
+            const bool window = isWindowRole(atspi_accessible_get_role(child, roleError.out()));
+            if (window && roleError.error == nullptr) {
                 children.push_back(wrap(child));
             }
             g_object_unref(child);

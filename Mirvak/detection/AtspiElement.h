@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _GError GError;
@@ -19,7 +20,8 @@ namespace mirvak {
 //   "AXIdentifier"  the accessible id
 //   "AXEnabled"     the enabled and sensitive states together
 //   "AXValue"       the Text interface's text, else the name
-//   "AXChildren"    the children
+//   "AXChildren"    the children, as AtspiBusElement (read in one call,
+//                   and ahead of a walk)
 //   "AXWindows"     (of an application) its children with role frame,
 //                   window or dialog
 //   "AXPosition", "AXSize"  the Component extents in screen pixels
@@ -49,6 +51,8 @@ public:
     // is gone, `invalidElement`; a missing interface or method
     // `attributeUnsupported`; anything else `failure`.
     static std::int32_t errorCode(const GError* error);
+    // The same from the error's name and message.
+    static std::int32_t errorCode(std::string_view message);
     static std::size_t hashOf(const std::string& busName, const std::string& path);
 
 private:
@@ -56,6 +60,8 @@ private:
     Read text(char* value, GError* error) const;
 
     AtspiAccessible* accessible_;
+    std::string busName_;
+    std::string path_;
     std::size_t hash_ = 0;
 };
 

@@ -66,6 +66,10 @@ public:
     virtual Read attribute(std::string_view name) const = 0;
     // Equal for two handles of the same element, and stable while it lives.
     virtual std::size_t hash() const = 0;
+    // A hint that these elements (this one among them) are about to be
+    // read, so that a backend whose reads are round trips to another
+    // process can ask for them together. What is read stays the same.
+    virtual void readAhead(const std::vector<AccessibilityElementRef>& elements) const { (void)elements; }
 };
 
 } // namespace mirvak

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,62 @@ namespace {
 using namespace mirvak::test;
 using Errors = AccessibilityWindowWalk::Errors;
 
+<<<<<<< HEAD
+=======
+// What the walk asked of the nodes, in order: a read of an attribute, or
+// a batch of nodes announced to be read next.
+struct Asked {
+    std::vector<std::size_t> announced; // empty for a read
+    std::size_t read = 0;
+};
+std::vector<Asked> asked;
+
+// An element whose attributes are given; any other attribute is not
+// supported. Its hash is its number, so two nodes with one number are one
+// element reached twice.
+class Node : public AccessibilityElement {
+public:
+    Node(std::size_t number, std::map<std::string, Read> attributes)
+        : number_(number), attributes_(std::move(attributes)) {}
+    Read attribute(std::string_view name) const override {
+        asked.push_back(Asked{{}, number_});
+        const auto found = attributes_.find(std::string(name));
+        return found == attributes_.end() ? Read{axerror::attributeUnsupported, std::nullopt} : found->second;
+    }
+    std::size_t hash() const override { return number_; }
+    void readAhead(const std::vector<AccessibilityElementRef>& elements) const override {
+        Asked batch;
+        for (const AccessibilityElementRef& element : elements) {
+            batch.announced.push_back(element->hash());
+        }
+        asked.push_back(std::move(batch));
+    }
+
+private:
+    std::size_t number_;
+    std::map<std::string, Read> attributes_;
+};
+
+Read text(std::string value) { return Read{axerror::success, AccessibilityValue(std::move(value))}; }
+Read flag(bool value) { return Read{axerror::success, AccessibilityValue(value)}; }
+Read error(std::int32_t code) { return Read{code, std::nullopt}; }
+Read none() { return Read{axerror::success, std::nullopt}; }
+Read children(std::vector<AccessibilityElementRef> list) {
+    return Read{axerror::success, AccessibilityValue(std::move(list))};
+}
+
+std::size_t nextNumber = 1000;
+
+AccessibilityElementRef node(std::string role, std::map<std::string, Read> attributes = {}) {
+    attributes.emplace("AXRole", text(std::move(role)));
+    return std::make_shared<Node>(++nextNumber, std::move(attributes));
+}
+
+AccessibilityElementRef window(std::vector<AccessibilityElementRef> list) {
+    return node("AXWindow", {{"AXChildren", children(std::move(list))}});
+}
+
+>>>>>>> meettab
 NativeWindowWalkResult walk(const AccessibilityElementRef& root, std::int64_t maxNodes = 1000,
                             std::int64_t maxQueued = 1200) {
     return AccessibilityWindowWalk::walkAXTree(root, maxNodes, maxQueued, 0.35, [] { return 0.0; });
@@ -213,6 +270,44 @@ TEST(AccessibilityWindowWalk, TheBudgetIsTestedBeforeEachElementOnTheGivenClock)
     EXPECT_FALSE(result.complete);
     EXPECT_TRUE(result.axErrorCodes.empty());
     EXPECT_NEAR(result.scanDurationMilliseconds, 500, 1e-6);
+}
+
+TEST(AccessibilityWindowWalk, EveryElementIsAnnouncedBeforeItIsReadAndNoneBeyondTheNodeLimit) {
+    // Two rows of buttons, each row more than one batch long, and a button
+    // reached twice.
+    std::vector<AccessibilityElementRef> first;
+    std::vector<AccessibilityElementRef> second;
+    for (int index = 0; index < 150; ++index) {
+        first.push_back(node("AXButton", {{"AXTitle", text("Mute")}}));
+        second.push_back(node("AXButton", {{"AXTitle", text("Leave")}}));
+    }
+    second.push_back(first.front());
+    const AccessibilityElementRef root =
+        window({node("AXGroup", {{"AXChildren", children(first)}}), node("AXGroup", {{"AXChildren", children(second)}})});
+    // limit | nodes visited
+    const struct {
+        std::int64_t maxNodes;
+        std::int64_t visited;
+    } cases[] = {{1000, 303}, {200, 200}, {3, 3}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.maxNodes);
+        asked.clear();
+        const NativeWindowWalkResult result = walk(root, row.maxNodes);
+        EXPECT_EQ(result.visitedNodes, row.visited);
+        std::set<std::size_t> announced;
+        std::size_t total = 0;
+        for (const Asked& one : asked) {
+            if (one.announced.empty()) {
+                EXPECT_TRUE(announced.contains(one.read)) << one.read << " read before it was announced";
+            } else {
+                EXPECT_LE(one.announced.size(), AccessibilityWindowWalk::readAheadCount);
+                announced.insert(one.announced.begin(), one.announced.end());
+                total += one.announced.size();
+            }
+        }
+        // Positions, as the node limit counts them: the duplicate too.
+        EXPECT_LE(total, static_cast<std::size_t>(row.maxNodes));
+    }
 }
 
 TEST(AccessibilityWindowWalk, CopyAXValueRecordsByRequirement) {

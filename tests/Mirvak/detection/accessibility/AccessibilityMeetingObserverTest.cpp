@@ -2,11 +2,15 @@
 // meeting application's window on the test display, read by AT-SPI, goes
 // from the lobby to the call and out again; its evidence keeps the X11
 // window's identity from scan to scan, and a window that vanishes is
-// reconciled. Timed scans run on shortened intervals.
+// reconciled. A Google Meet tab in a real chromium does the same, and
+// stays reported behind another tab while the browser records from the
+// microphone. Timed scans run on shortened intervals.
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "Mirvak/platform/CaptureWindowList.h"
+#include "Mirvak/platform/PulseAudioProcessObjects.h"
 #include "tests/support/app/AccessibilityBusFixture.h"
+#include "tests/support/app/MeetTabBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +67,14 @@ private:
 
 class AccessibilityMeetingObserverTest : public test::AccessibilityBusFixture {
 protected:
-    std::shared_ptr<AccessibilityMeetingObserver> makeObserver(double timerScale = 1, bool quiet = false) {
+    std::shared_ptr<AccessibilityMeetingObserver> makeObserver(double timerScale = 1, bool quiet = false,
+                                                               std::shared_ptr<AudioProcessObjects> audio = nullptr) {
         thread = AccessibilityThread::shared();
         desktop = std::make_shared<CountingDesktop>(thread, quiet);
         AccessibilityMeetingObserver::Options options;
         options.thread = thread;
         options.desktop = desktop;
-        options.audio = std::make_shared<SilentAudio>();
+        options.audio = audio ? std::move(audio) : std::make_shared<SilentAudio>();
         options.timerScale = timerScale;
         NativeMeetingObserver::Callbacks callbacks;
         callbacks.evidence = [this](MeetingEvidence evidence) {
@@ -313,6 +318,104 @@ TEST_F(AccessibilityMeetingObserverTest, DesktopApplicationsOffIgnoresTheWindowA
     observer->refresh();
     ASSERT_TRUE(reaches(pid, MeetingSignal::left));
     EXPECT_TRUE(eventually([&] { return lastStatus() == "Ready · waiting for Zoom, Teams or a Google Meet tab"; }));
+}
+
+// Chromium on the test display, its pages on this test's accessibility
+// bus, showing the Meet call that the test's HTTPS server answers for.
+class MeetTabTest : public AccessibilityMeetingObserverTest {
+protected:
+    std::unique_ptr<test::MeetTabBrowser> openMeetTab() {
+        test::MeetTabBrowser::Options options;
+        options.profile = home.path() / "chromium";
+        options.environment = ChildProcess::currentEnvironment();
+        auto browser = std::make_unique<test::MeetTabBrowser>(options);
+        EXPECT_TRUE(eventually([&] { return x11Window(browser->processID()).has_value(); }));
+        return browser;
+    }
+    // The microphone taken by a recorder that the sound server counts as
+    // chromium's, as the tab's call would take it.
+    static std::unique_ptr<ChildProcess> recordAsChromium() {
+        ChildProcess::Options options;
+        options.executable = "parec";
+        options.arguments = {"--raw", "--latency-msec=100"};
+        auto environment = ChildProcess::currentEnvironment();
+        environment["PULSE_PROP"] = "application.process.binary=chromium application.name=Chromium";
+        options.environment = std::move(environment);
+        options.standardOutput = ChildProcess::Stream::null;
+        options.standardError = ChildProcess::Stream::null;
+        return std::make_unique<ChildProcess>(options);
+    }
+};
+
+TEST_F(MeetTabTest, AMeetTabGoesFromTheLobbyIntoTheCallAndOutUnderOneChannel) {
+    auto browser = openMeetTab();
+    const std::int32_t pid = browser->processID();
+    makeObserver(0.25)->start();
+
+    ASSERT_TRUE(reaches(pid, MeetingSignal::candidate)) << lastDiagnostic();
+    const MeetingEvidence lobby = *latest(pid);
+    ASSERT_TRUE(x11Window(pid).has_value());
+    EXPECT_EQ(lobby.channelID, "native:" + std::to_string(pid) + ":" + std::to_string(*x11Window(pid)));
+    EXPECT_EQ(lobby.provider, MeetingProvider::meet);
+    EXPECT_EQ(lobby.meetingID, "abc-defg-hij");
+    EXPECT_EQ(lobby.adapter, "meet-ax/2.2.0");
+    EXPECT_EQ(lobby.target.bundleID, "org.chromium.Chromium");
+    EXPECT_EQ(lobby.title, "Meet - abc-defg-hij - Chromium");
+    EXPECT_EQ(lobby.reason, "Browser pre-join lobby; attendance is not confirmed");
+    ASSERT_TRUE(lobby.nativeDiagnostics.has_value());
+    EXPECT_TRUE(lobby.nativeDiagnostics->lobbyControl);
+    EXPECT_FALSE(lobby.nativeDiagnostics->leaveControl);
+    EXPECT_EQ(lobby.nativeDiagnostics->matchingWindowCount, 1);
+    EXPECT_EQ(lastStatus(), "Observing 1 application for meeting windows");
+
+    browser->show("joined");
+    ASSERT_TRUE(reaches(pid, MeetingSignal::joined)) << lastDiagnostic();
+    const MeetingEvidence joined = *latest(pid);
+    EXPECT_EQ(joined.channelID, lobby.channelID);
+    EXPECT_EQ(joined.reason, "Browser in-call leave and media/participant controls");
+    EXPECT_TRUE(joined.target.tabActive);
+    ASSERT_TRUE(joined.nativeDiagnostics.has_value());
+    EXPECT_TRUE(joined.nativeDiagnostics->leaveControl);
+    EXPECT_TRUE(joined.nativeDiagnostics->mediaControl);
+    EXPECT_TRUE(eventually([&] { return lastDiagnostic().ends_with("; joined=1"); }));
+
+    browser->show("ended");
+    ASSERT_TRUE(reaches(pid, MeetingSignal::left)) << lastDiagnostic();
+    EXPECT_EQ(latest(pid)->reason, "Browser meeting UI confirms leave or end");
+    for (const MeetingEvidence& evidence : evidenceOf(pid)) {
+        EXPECT_EQ(evidence.channelID, lobby.channelID) << "one tab, one channel";
+    }
+}
+
+TEST_F(MeetTabTest, ACallBehindAnotherTabStaysReportedWhileTheBrowserKeepsTheMicrophone) {
+    auto browser = openMeetTab();
+    const std::int32_t pid = browser->processID();
+    browser->show("joined");
+    makeObserver(0.25, false, std::make_shared<PulseAudioProcessObjects>())->start();
+    ASSERT_TRUE(reaches(pid, MeetingSignal::joined)) << lastDiagnostic();
+    const std::string channel = latest(pid)->channelID;
+
+    auto microphone = recordAsChromium();
+    ASSERT_TRUE(eventually([&] { return latest(pid)->microphoneActive == true; })) << lastDiagnostic();
+    browser->openTab(test::MeetTabBrowser::otherAddress);
+    ASSERT_TRUE(eventually([&] {
+        const auto evidence = latest(pid);
+        return evidence->target.tabActive == false;
+    })) << lastDiagnostic();
+    const MeetingEvidence background = *latest(pid);
+    EXPECT_EQ(background.channelID, channel);
+    EXPECT_EQ(background.signal, MeetingSignal::joined);
+    EXPECT_EQ(background.reason, "Meeting tab is in the background; the browser microphone remains active");
+    EXPECT_EQ(background.microphoneActive, true);
+
+    // The call no longer holds the microphone: nothing vouches for the tab,
+    // and its window, still listed, is reconciled.
+    microphone->kill();
+    microphone->wait();
+    ASSERT_TRUE(reaches(pid, MeetingSignal::unavailable)) << lastDiagnostic();
+    EXPECT_EQ(latest(pid)->channelID, channel);
+    EXPECT_EQ(latest(pid)->reason,
+              "Native meeting window is still enumerated; its capture-window mapping is unavailable or changed");
 }
 
 } // namespace

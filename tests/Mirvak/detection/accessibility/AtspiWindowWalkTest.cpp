@@ -113,28 +113,54 @@ TEST_F(AtspiWindowWalkTest, TheWalkReadsTheControlsTextsAndFrameOfARealWindow) {
     }));
 }
 
-TEST_F(AtspiWindowWalkTest, TheElementOfAWindowThatClosedAnswersAsGone) {
+TEST_F(AtspiWindowWalkTest, TheElementsOfAWindowThatClosedAnswerAsGone) {
     auto window = openMeetingWindow();
     const std::int32_t pid = window->processID();
     ASSERT_TRUE(eventually([&] { return read(pid).has_value(); }));
-    std::shared_ptr<const AccessibilityElement> kept = onThread([&]() -> std::shared_ptr<const AccessibilityElement> {
-        for (const auto& application : desktop.applications()) {
-            if (application.processID == pid) {
-                return application.element;
+    // The application, and an element inside its window (read over the
+    // bus directly, as a walk reads it).
+    AccessibilityElementRef application;
+    AccessibilityElementRef inside;
+    onThread([&] {
+        for (const auto& running : desktop.applications()) {
+            if (running.processID != pid) {
+                continue;
+            }
+            application = running.element;
+            const auto windows = application->attribute("AXWindows");
+            if (windows.value && std::holds_alternative<std::vector<AccessibilityElementRef>>(*windows.value) &&
+                !std::get<std::vector<AccessibilityElementRef>>(*windows.value).empty()) {
+                const auto children =
+                    std::get<std::vector<AccessibilityElementRef>>(*windows.value).front()->attribute("AXChildren");
+                if (children.value && std::holds_alternative<std::vector<AccessibilityElementRef>>(*children.value) &&
+                    !std::get<std::vector<AccessibilityElementRef>>(*children.value).empty()) {
+                    inside = std::get<std::vector<AccessibilityElementRef>>(*children.value).front();
+                }
             }
         }
-        return nullptr;
+        return 0;
     });
-    ASSERT_TRUE(kept);
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(onThread([&] { return inside->attribute("AXRole").error; }), axerror::success);
     window->kill();
-    // Asked again and again, each time as a task of its own: between
-    // tasks the thread hears that the application left the bus.
-    std::int32_t code = axerror::success;
-    EXPECT_TRUE(eventually([&] {
-        code = onThread([&] { return kept->attribute("AXWindows").error; });
-        return code != axerror::success;
-    }));
-    EXPECT_EQ(code, axerror::invalidElement);
+    // element | attribute asked
+    const struct {
+        const char* name;
+        AccessibilityElementRef element;
+        const char* attribute;
+    } cases[] = {{"application", application, "AXWindows"}, {"inside the window", inside, "AXRole"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // Asked again and again, each time as a task of its own: between
+        // tasks the thread hears that the application left the bus.
+        std::int32_t code = axerror::success;
+        EXPECT_TRUE(eventually([&] {
+            code = onThread([&] { return row.element->attribute(row.attribute).error; });
+            return code != axerror::success;
+        }));
+        EXPECT_EQ(code, axerror::invalidElement);
+    }
 }
 
 TEST_F(AtspiWindowWalkTest, CapturableWindowsDropA100By400WindowAndKeepA102By102One) {
