@@ -19,62 +19,6 @@ namespace {
 using namespace mirvak::test;
 using Errors = AccessibilityWindowWalk::Errors;
 
-<<<<<<< HEAD
-=======
-// What the walk asked of the nodes, in order: a read of an attribute, or
-// a batch of nodes announced to be read next.
-struct Asked {
-    std::vector<std::size_t> announced; // empty for a read
-    std::size_t read = 0;
-};
-std::vector<Asked> asked;
-
-// An element whose attributes are given; any other attribute is not
-// supported. Its hash is its number, so two nodes with one number are one
-// element reached twice.
-class Node : public AccessibilityElement {
-public:
-    Node(std::size_t number, std::map<std::string, Read> attributes)
-        : number_(number), attributes_(std::move(attributes)) {}
-    Read attribute(std::string_view name) const override {
-        asked.push_back(Asked{{}, number_});
-        const auto found = attributes_.find(std::string(name));
-        return found == attributes_.end() ? Read{axerror::attributeUnsupported, std::nullopt} : found->second;
-    }
-    std::size_t hash() const override { return number_; }
-    void readAhead(const std::vector<AccessibilityElementRef>& elements) const override {
-        Asked batch;
-        for (const AccessibilityElementRef& element : elements) {
-            batch.announced.push_back(element->hash());
-        }
-        asked.push_back(std::move(batch));
-    }
-
-private:
-    std::size_t number_;
-    std::map<std::string, Read> attributes_;
-};
-
-Read text(std::string value) { return Read{axerror::success, AccessibilityValue(std::move(value))}; }
-Read flag(bool value) { return Read{axerror::success, AccessibilityValue(value)}; }
-Read error(std::int32_t code) { return Read{code, std::nullopt}; }
-Read none() { return Read{axerror::success, std::nullopt}; }
-Read children(std::vector<AccessibilityElementRef> list) {
-    return Read{axerror::success, AccessibilityValue(std::move(list))};
-}
-
-std::size_t nextNumber = 1000;
-
-AccessibilityElementRef node(std::string role, std::map<std::string, Read> attributes = {}) {
-    attributes.emplace("AXRole", text(std::move(role)));
-    return std::make_shared<Node>(++nextNumber, std::move(attributes));
-}
-
-AccessibilityElementRef window(std::vector<AccessibilityElementRef> list) {
-    return node("AXWindow", {{"AXChildren", children(std::move(list))}});
-}
-
->>>>>>> meettab
 NativeWindowWalkResult walk(const AccessibilityElementRef& root, std::int64_t maxNodes = 1000,
                             std::int64_t maxQueued = 1200) {
     return AccessibilityWindowWalk::walkAXTree(root, maxNodes, maxQueued, 0.35, [] { return 0.0; });

@@ -15,6 +15,14 @@ namespace mirvak::test {
 
 using Read = AccessibilityElement::Read;
 
+// What a walk asked of the nodes, in order: a read of an attribute, or a
+// batch of nodes announced to be read next.
+struct Asked {
+    std::vector<std::size_t> announced; // empty for a read
+    std::size_t read = 0;
+};
+inline std::vector<Asked> asked;
+
 // An element whose attributes are given; any other attribute is not
 // supported. Its hash is its number, so two nodes with one number are one
 // element reached twice.
@@ -23,10 +31,18 @@ public:
     Node(std::size_t number, std::map<std::string, Read> attributes)
         : number_(number), attributes_(std::move(attributes)) {}
     Read attribute(std::string_view name) const override {
+        asked.push_back(Asked{{}, number_});
         const auto found = attributes_.find(std::string(name));
         return found == attributes_.end() ? Read{axerror::attributeUnsupported, std::nullopt} : found->second;
     }
     std::size_t hash() const override { return number_; }
+    void readAhead(const std::vector<AccessibilityElementRef>& elements) const override {
+        Asked batch;
+        for (const AccessibilityElementRef& element : elements) {
+            batch.announced.push_back(element->hash());
+        }
+        asked.push_back(std::move(batch));
+    }
 
 private:
     std::size_t number_;
