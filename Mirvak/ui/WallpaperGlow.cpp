@@ -154,7 +154,15 @@ __attribute__((target("avx2"))) int blendEights(std::uint32_t* row, int x, int e
     return x;
 }
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
+// Asked on first use: a static initialiser may run before the compiler's
+// own record of the processor is filled in.
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 // The glow in device pixels: the inverse of its gradient's transform, the
 // rectangle QPainter fills and the distance (in radii) beyond which the ramp
@@ -184,6 +192,7 @@ void blendRow(std::uint32_t* row, int y, int spanStart, int spanEnd, int from, i
         from = std::max(from, int(std::floor((-reach - place.dx) / place.m11 - 0.5)) - 1);
         to = std::min(to, int(std::ceil((reach - place.dx) / place.m11 - 0.5)) + 2);
     }
+    const bool eightWide = hasAvx2();
     for (int start = spanStart; start < spanEnd; start += runLength) {
         const int end = std::min(spanEnd, start + runLength);
         const int first = std::max(from, start);
@@ -220,7 +229,7 @@ void blendRow(std::uint32_t* row, int y, int spanStart, int spanEnd, int from, i
         }
         while (x < stop) {
             if (x >= first && x + 4 <= stop) {
-                if (hasAvx2) {
+                if (eightWide) {
                     x = blendEights(row, x, stop, run, ramp);
                 }
                 for (; x + 4 <= stop; x += 4) {

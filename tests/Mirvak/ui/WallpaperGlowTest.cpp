@@ -76,19 +76,15 @@ TEST(WallpaperGlowTest, GivesThePixelsOfQPaintersOwnFill) {
     constexpr auto premultiplied = QImage::Format_ARGB32_Premultiplied;
     const SameAsQPainterCase cases[] = {
         {"afterglow light, full HD", Choice::afterglow, Scheme::light, {1920, 1080}, premultiplied, {}, {1920, 1080}},
-        {"afterglow dark, full HD, opaque surface", Choice::afterglow, Scheme::dark, {1920, 1080},
-         QImage::Format_RGB32, {}, {1920, 1080}},
+        {"afterglow dark, full HD, opaque surface", Choice::afterglow, Scheme::dark, {1920, 1080}, QImage::Format_RGB32, {}, {1920, 1080}},
         {"graphite light, tall", Choice::graphite, Scheme::light, {801, 1203}, premultiplied, {}, {801, 1203}},
         {"graphite dark, swatch sized", Choice::graphite, Scheme::dark, {120, 68}, premultiplied, {}, {120, 68}},
         // Rows longer than the raster engine computes in one run.
-        {"afterglow light, wider than one run", Choice::afterglow, Scheme::light, {4100, 300}, premultiplied, {},
-         {4100, 300}},
+        {"afterglow light, wider than one run", Choice::afterglow, Scheme::light, {4100, 300}, premultiplied, {}, {4100, 300}},
         {"afterglow dark, one pixel", Choice::afterglow, Scheme::dark, {1, 1}, premultiplied, {}, {1, 1}},
         // The canvas inside a larger surface, as a widget lies in its window.
-        {"afterglow light, offset canvas", Choice::afterglow, Scheme::light, {700, 500}, premultiplied, {13, 7},
-         {650, 470}},
-        {"afterglow dark, canvas past the surface", Choice::afterglow, Scheme::dark, {400, 300}, premultiplied,
-         {-30, 50}, {500, 400}},
+        {"afterglow light, offset canvas", Choice::afterglow, Scheme::light, {700, 500}, premultiplied, {13, 7}, {650, 470}},
+        {"afterglow dark, canvas past the surface", Choice::afterglow, Scheme::dark, {400, 300}, premultiplied, {-30, 50}, {500, 400}},
     };
     for (const SameAsQPainterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,21 +131,15 @@ TEST(WallpaperGlowTest, AppliesOnlyWhereItGivesQPaintersPixels) {
     const CanPaintCase cases[] = {
         {"premultiplied surface", QImage::Format_ARGB32_Premultiplied, nothing, {200, 100}, true},
         {"opaque surface", QImage::Format_RGB32, nothing, {200, 100}, true},
-        {"whole-pixel offset", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.translate(3, -4); },
-         {200, 100}, true},
+        {"whole-pixel offset", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.translate(3, -4); }, {200, 100}, true},
         {"non-premultiplied image", QImage::Format_ARGB32, nothing, {200, 100}, false},
         {"16-bit image", QImage::Format_RGB16, nothing, {200, 100}, false},
-        {"half-pixel offset", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.translate(0.5, 0); },
-         {200, 100}, false},
+        {"half-pixel offset", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.translate(0.5, 0); }, {200, 100}, false},
         {"scaled", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.scale(2, 2); }, {200, 100}, false},
-        {"translucent", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setOpacity(0.5); }, {200, 100},
-         false},
-        {"another composition", QImage::Format_ARGB32_Premultiplied,
-         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }, {200, 100}, false},
-        {"the caller's clip", QImage::Format_ARGB32_Premultiplied,
-         [](QPainter& p) { p.setClipRect(QRect(0, 0, 50, 50)); }, {200, 100}, false},
-        {"a window set", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setWindow(0, 0, 100, 50); },
-         {200, 100}, false},
+        {"translucent", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setOpacity(0.5); }, {200, 100}, false},
+        {"another composition", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }, {200, 100}, false},
+        {"the caller's clip", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setClipRect(QRect(0, 0, 50, 50)); }, {200, 100}, false},
+        {"a window set", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setWindow(0, 0, 100, 50); }, {200, 100}, false},
         {"fractional canvas", QImage::Format_ARGB32_Premultiplied, nothing, {200.5, 100}, false},
     };
     for (const CanPaintCase& c : cases) {
