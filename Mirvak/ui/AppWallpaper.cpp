@@ -1,5 +1,7 @@
 #include "Mirvak/ui/AppWallpaper.h"
 
+#include "Mirvak/ui/WallpaperGlow.h"
+
 #include <QColor>
 #include <QLinearGradient>
 #include <QPainter>
@@ -225,6 +227,9 @@ void AppWallpaper::draw(QPainter& painter, const WallpaperStyle& style, const QS
     if (!(w > 0) || !(h > 0)) {
         return;
     }
+    // Asked before the canvas clip below is set: a clip of the caller's (a
+    // rounded swatch) leaves every layer to QPainter.
+    const bool direct = WallpaperGlow::canPaint(painter, size);
     const QRectF canvas(0, 0, w, h);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -248,10 +253,29 @@ void AppWallpaper::draw(QPainter& painter, const WallpaperStyle& style, const QS
             for (const Stop& stop : layer.stops) {
                 gradient.setColorAt(stop.location, colour(stop.rgb));
             }
-            painter.fillRect(canvas, gradient);
+            if (direct) {
+                // In bands too short for the raster engine to share out
+                // among its thread pool, so the painting thread never waits
+                // for pool threads a busy machine has not yet run. Each
+                // pixel's colour depends only on where it lies, so the
+                // bands join without a seam.
+                constexpr int bandRows = 64;
+                for (double top = 0; top < h; top += bandRows) {
+                    painter.save();
+                    painter.setClipRect(QRectF(0, top, w, std::min<double>(bandRows, h - top)), Qt::IntersectClip);
+                    painter.fillRect(canvas, gradient);
+                    painter.restore();
+                }
+            } else {
+                painter.fillRect(canvas, gradient);
+            }
             break;
         }
         case Layer::Kind::glow: {
+            if (direct) {
+                WallpaperGlow::paint(painter, layer, size);
+                break;
+            }
             painter.save();
             painter.translate(w * layer.center.x(), h * layer.center.y());
             painter.scale(w * layer.radius.width(), h * layer.radius.height());
