@@ -124,6 +124,18 @@ TEST_F(RecordingDashboard, AnEmptyLibraryShowsTheEmptyStateWhateverTheTrashHolds
     EXPECT_EQ(view.emptyState()->description()->text().toStdString(),
               "Your recording activity and storage appear here after your first meeting.");
     EXPECT_FALSE(child(view, "dashboardActivity"));
+    // A waveform, not the icon theme's music note: five upright bars
+    // across the symbol's middle row.
+    const QImage symbol = view.emptyState()->symbol()->pixmap().toImage();
+    ASSERT_FALSE(symbol.isNull());
+    int bars = 0;
+    bool inBar = false;
+    for (int x = 0; x < symbol.width(); ++x) {
+        const bool inked = symbol.pixelColor(x, symbol.height() / 2).alpha() > 128;
+        bars += inked && !inBar ? 1 : 0;
+        inBar = inked;
+    }
+    EXPECT_EQ(bars, 5);
     save(view, "dashboard-empty-light.png");
     theme.scheme = Theme::Scheme::dark;
     view.refresh();
