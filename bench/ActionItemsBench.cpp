@@ -32,14 +32,13 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QApplication>
 #include <QPixmap>
 #include <QStyleFactory>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,12 +55,6 @@ fs::path scratch(const std::string& name) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
-}
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 const std::vector<std::string> ordinary = {
@@ -143,7 +136,7 @@ void refresh(benchmark::State& state, bool removeFirst, bool onlyIfStale) {
     }
     state.counters["items"] = static_cast<double>(items);
     state.counters["words"] = static_cast<double>(words);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
     fs::remove_all(folder);
 }
 
@@ -187,7 +180,7 @@ void BM_OverviewLoad(benchmark::State& state) {
         groups = ActionItemOverview::load(inputs).groups.size();
     }
     state.counters["groups"] = static_cast<double>(groups);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
     fs::remove_all(root);
 }
 

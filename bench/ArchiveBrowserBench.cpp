@@ -10,6 +10,7 @@
 // 30 % of them, a provider on a third, 100 collections of 100 members and
 // 200 meetings in the Trash. Peak RSS is reported as a counter.
 #include "bench/OffscreenApplication.h"
+#include "bench/support/BenchLibrary.h"
 #include "Mirvak/archive/ArchiveBrowserRules.h"
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
@@ -26,7 +27,6 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
-#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/SessionState.h"
@@ -37,10 +37,11 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "bench/support/ProcessFigures.h"
+#include "bench/support/ScratchFolder.h"
 #include "tests/support/app/ReadyLibrary.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
@@ -50,7 +51,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,117 +78,50 @@ constexpr int kTrashed = 200;
 
 QApplication& application() { return bench::offscreenApplication(); }
 
-double peakRssMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+// 10,000 finished meetings of 20 segments, a calendar event on 30 % of
+// them and a provider on a third; the first 100 × 100 in collections, and
+// 200 more in the Trash.
+void generateLibrary(const std::filesystem::path& root) {
+    const Archive archive(root);
+    ArchiveCollections collections;
+    for (int c = 0; c < kCollections; ++c) {
+        collections.collections.push_back({"C" + std::to_string(c), "Collection " + std::to_string(c), {}});
+    }
+    for (int m = 0; m < kMeetings + kTrashed; ++m) {
+        Meeting meeting = bench::finishedThreeSourceMeeting(
+            "Meeting " + std::to_string(m) + (m % 7 == 0 ? " budget review" : " planning"),
+            Date{1'700'000'000.0 + m * 3600.0}, kSegments);
+        if (m % 10 < 3) {
+            CalendarEvent event;
+            event.id = "event-" + std::to_string(m);
+            event.title = "Event " + std::to_string(m);
+            event.start = meeting.startedAt;
+            event.end = Date{meeting.startedAt.secondsSince1970 + 1800};
+            event.attendees = {{"Ada Lovelace", "ada@example.com", false}, {std::nullopt, "bob@example.com", false}};
+            meeting.calendarEvent = event;
+        }
+        if (m % 3 == 0) {
+            MeetingEvidence evidence;
+            evidence.provider = m % 2 == 0 ? MeetingProvider::zoom : MeetingProvider::meet;
+            meeting.detection = DetectionMetadata("occurrence-" + std::to_string(m), evidence, "automatic");
+        }
+        const std::filesystem::path folder = archive.create(meeting);
+        if (m >= kMeetings) {
+            archive.moveToTrash(folder, meeting.id());
+        } else if (m < kCollections * kMembers) {
+            collections.collections[static_cast<std::size_t>(m / kMembers)].meetingIDs.insert(meeting.id());
+        }
+    }
+    collections.save(root);
 }
 
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    double pages = 0;
-    double resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-class Library {
-public:
-    Library() {
-        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        keep_ = base != nullptr;
-        folder_ = keep_ ? std::filesystem::path(base) / "archive-browser-bench"
-                        : std::filesystem::temp_directory_path() / ("mirvak-archive-bench-" + std::to_string(::getpid()));
-        if (!std::filesystem::exists(folder_ / completeMarker)) {
-            generate();
-        }
-    }
-    ~Library() {
-        if (!keep_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
-    std::filesystem::path root() const { return folder_ / "Library"; }
-
-    RecorderEnvironment environment() const {
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
-        environment.applicationSupportRoot = folder_ / "support";
-        environment.captureAccessCheck = [] { return true; };
-        // The desktop's checker with fixed answers and no bus, so that the
-        // measurements stay off the machine's own desktop.
-        environment.makePermissions = [] {
-            SystemSetupPermissions::Options options;
-            options.inProcessScreenCheck = [] { return true; };
-            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
-            options.lister = [] { return std::vector<CapturableWindow>(); };
-            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
-        };
-        return environment;
-    }
-
-private:
-    // Named after the library's shape, so that a kept library of another
-    // shape is made again.
-    static constexpr const char* completeMarker = "complete-100-collections";
-
-    void generate() {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(root());
-        const Archive archive(root());
-        ArchiveCollections collections;
-        for (int c = 0; c < kCollections; ++c) {
-            collections.collections.push_back({"C" + std::to_string(c), "Collection " + std::to_string(c), {}});
-        }
-        for (int m = 0; m < kMeetings + kTrashed; ++m) {
-            Meeting meeting("Meeting " + std::to_string(m) + (m % 7 == 0 ? " budget review" : " planning"), 100,
-                            {{"meeting_view", "Meeting window", "video"},
-                             {"application_audio", "Application audio", "audio"},
-                             {"microphone", "Microphone", "microphone"}},
-                            "microphone");
-            meeting.startedAt = Date{1'700'000'000.0 + m * 3600.0};
-            meeting.state = SessionState::finalized;
-            for (int s = 0; s < kSegments; ++s) {
-                meeting.segments.push_back(Segment{.id = "S" + std::to_string(s),
-                                                   .sourceID = meeting.sources[s % 3].id,
-                                                   .file = "segment-" + std::to_string(s) + ".mov",
-                                                   .start = s * 60.0,
-                                                   .duration = 60,
-                                                   .bytes = 4'000'000,
-                                                   .sha256 = std::string(64, 'a')});
-            }
-            if (m % 10 < 3) {
-                CalendarEvent event;
-                event.id = "event-" + std::to_string(m);
-                event.title = "Event " + std::to_string(m);
-                event.start = meeting.startedAt;
-                event.end = Date{meeting.startedAt.secondsSince1970 + 1800};
-                event.attendees = {{"Ada Lovelace", "ada@example.com", false}, {std::nullopt, "bob@example.com", false}};
-                meeting.calendarEvent = event;
-            }
-            if (m % 3 == 0) {
-                MeetingEvidence evidence;
-                evidence.provider = m % 2 == 0 ? MeetingProvider::zoom : MeetingProvider::meet;
-                meeting.detection = DetectionMetadata("occurrence-" + std::to_string(m), evidence, "automatic");
-            }
-            const std::filesystem::path folder = archive.create(meeting);
-            if (m >= kMeetings) {
-                archive.moveToTrash(folder, meeting.id());
-            } else if (m < kCollections * kMembers) {
-                collections.collections[static_cast<std::size_t>(m / kMembers)].meetingIDs.insert(meeting.id());
-            }
-        }
-        collections.save(root());
-        std::ofstream(folder_ / completeMarker) << "done\n";
-    }
-
-    std::filesystem::path folder_;
-    bool keep_ = false;
-};
-
-Library& library() {
-    static Library shared;
+bench::BenchLibrary& library() {
+    // The marker is named after the library's shape, so that a kept library
+    // of another shape is made again.
+    static bench::BenchLibrary shared({.keptName = "archive-browser-bench",
+                                       .temporaryPrefix = "mirvak-archive-bench",
+                                       .completeMarker = "complete-100-collections"},
+                                      generateLibrary);
     return shared;
 }
 
@@ -214,19 +147,19 @@ void reportPercentiles(benchmark::State& state, std::vector<double> milliseconds
 
 void BM_ColdListingWithRecovery(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     for (auto _ : state) {
         RecorderStore store(Archive(shared.root()), shared.environment());
         serveUntil([&] { return store.archiveLoaded(); });
         benchmark::DoNotOptimize(store.entries().size());
     }
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_ColdListingWithRecovery)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WarmReloadOfAnUnchangedLibrary(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded(); });
     double longestTurn = 0;
@@ -239,13 +172,13 @@ void BM_WarmReloadOfAnUnchangedLibrary(benchmark::State& state) {
     // rows were read and applied.
     state.counters["guiApplyMs"] = longestTurn;
     state.counters["meetings"] = static_cast<double>(store.entries().size());
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_WarmReloadOfAnUnchangedLibrary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SidebarRebuild(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
     for (auto _ : state) {
@@ -258,7 +191,7 @@ BENCHMARK(BM_SidebarRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaintedMainWindowAfterTheRowsLand(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
     for (auto _ : state) {
@@ -274,7 +207,7 @@ BENCHMARK(BM_FirstPaintedMainWindowAfterTheRowsLand)->Unit(benchmark::kMilliseco
 // while "budget review" is typed one key at a time (p50 and p95 reported).
 void BM_BrowserPerKeystroke(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
     ArchiveWorkspaceRegistry workspaces;
@@ -300,7 +233,7 @@ BENCHMARK(BM_BrowserPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Toggling Favorites with 2,000 favourites.
 void BM_BrowserFavoritesToggle(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded(); });
     ArchiveWorkspace document;
@@ -359,7 +292,7 @@ std::vector<FilterChange> filterChanges(RecorderStore& store) {
 // per change (the target is under 16 ms; p50 and p95 reported).
 void BM_FilterChange(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded(); });
     ArchiveWorkspace document;
@@ -390,7 +323,7 @@ BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 // so the tag filter lists nothing; p50 and p95 reported).
 void BM_FilterChangeInTheBrowser(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
     const auto mode = static_cast<ArchiveViewMode>(state.range(0));
@@ -426,7 +359,7 @@ BENCHMARK(BM_FilterChangeInTheBrowser)
 // The first painted browser once the rows are listed.
 void BM_FirstPaintedBrowser(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded() && store.organizationLoaded() && !store.organizationLoading(); });
     ArchiveWorkspaceRegistry workspaces;
@@ -439,24 +372,6 @@ void BM_FirstPaintedBrowser(benchmark::State& state) {
 BENCHMARK(BM_FirstPaintedBrowser)->Unit(benchmark::kMillisecond);
 
 // --- Previews ------------------------------------------------------------------
-
-// A temporary folder of its own, removed afterwards.
-class Scratch {
-public:
-    explicit Scratch(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 void ffmpeg(const std::vector<std::string>& arguments) {
     ChildProcess::Options options;
@@ -516,7 +431,7 @@ ArchiveEntry meetingWithLargeSummary(const std::filesystem::path& library) {
 }
 
 void BM_CachedDescription(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     ArchivePreviewLoader loader;
     const ArchiveEntry entry = meetingWithLargeSummary(scratch.path());
     loader.description(entry, 1).get();
@@ -527,7 +442,7 @@ void BM_CachedDescription(benchmark::State& state) {
 BENCHMARK(BM_CachedDescription)->Unit(benchmark::kMicrosecond);
 
 void BM_UncachedDescriptionOfOneValidSummaryOf200Claims(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     ArchivePreviewLoader loader;
     const ArchiveEntry entry = meetingWithLargeSummary(scratch.path());
     std::int64_t revision = 0;
@@ -542,7 +457,7 @@ BENCHMARK(BM_UncachedDescriptionOfOneValidSummaryOf200Claims)->Unit(benchmark::k
 
 // A new key each time, so that every request decodes.
 void BM_FrameFromAFullHDSegment(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     const ArchiveEntry entry = meetingWithFullHDSegment(scratch.path());
     ArchivePreviewLoader loader;
     std::int64_t revision = 0;
@@ -555,18 +470,18 @@ void BM_FrameFromAFullHDSegment(benchmark::State& state) {
     // The cache's capacity of images held, in a second loader: the memory
     // they add.
     ArchivePreviewLoader held;
-    const double before = residentMegabytes();
+    const double before = bench::residentMegabytes();
     for (int frame = 0; frame < 64; ++frame) {
         held.thumbnail(entry, frame).get();
     }
-    state.counters["rssGrowthFor64FramesMB"] = residentMegabytes() - before;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["rssGrowthFor64FramesMB"] = bench::residentMegabytes() - before;
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_FrameFromAFullHDSegment)->Unit(benchmark::kMillisecond);
 
 // How long a request takes to answer once cancelled while it decodes.
 void BM_CancelWhileDecoding(benchmark::State& state) {
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     const ArchiveEntry entry = meetingWithFullHDSegment(scratch.path());
     std::mutex mutex;
     std::condition_variable started;
@@ -600,7 +515,7 @@ BENCHMARK(BM_CancelWhileDecoding)->UseManualTime()->Unit(benchmark::kMillisecond
 // The GUI thread's part of a delivered frame: the pixmap made from it.
 void BM_PixmapOfADeliveredFrame(benchmark::State& state) {
     application();
-    Scratch scratch("mirvak-preview-bench");
+    bench::ScratchFolder scratch("mirvak-preview-bench");
     ArchivePreviewLoader loader;
     const std::optional<QImage> frame = loader.thumbnail(meetingWithFullHDSegment(scratch.path()), 1).get();
     for (auto _ : state) {
@@ -613,7 +528,7 @@ BENCHMARK(BM_PixmapOfADeliveredFrame)->Unit(benchmark::kMicrosecond);
 // requests in flight at once, against the rows shown.
 void BM_DescriptionsInFlightWhileATableScrolls(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecorderStore store(Archive(shared.root()), shared.environment());
     serveUntil([&] { return store.archiveLoaded(); });
     ArchivePreviewLoader loader;
@@ -677,7 +592,7 @@ public:
     RecorderStore& store() { return *store_; }
 
 private:
-    Scratch scratch_;
+    bench::ScratchFolder scratch_;
     std::unique_ptr<RecorderStore> store_;
 };
 
@@ -722,7 +637,7 @@ BENCHMARK(BM_TrashSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5)
 // shown; both follow the recorder in place, the submenus are not built.
 void BM_MenuRefreshWhileTyping(benchmark::State& state) {
     application();
-    Library& shared = library();
+    bench::BenchLibrary& shared = library();
     RecordingLibraryStartup startup(std::make_shared<test::ReadyLibrary>(shared.root()),
                                     [&](const std::filesystem::path& root) {
                                         return std::make_unique<RecorderStore>(Archive(root), shared.environment());

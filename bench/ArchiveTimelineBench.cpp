@@ -8,6 +8,7 @@
 #include "Mirvak/archive/ArchiveTimelineCard.h"
 #include "Mirvak/archive/ArchiveTimelineView.h"
 #include "MirvakCore/archive/library/SessionState.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QApplication>
 #include <QImage>
@@ -31,14 +32,6 @@ namespace {
 constexpr int kMeetings = 10'000;
 
 QApplication& application() { return bench::offscreenApplication(); }
-
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Meetings a few hours apart over three years, in shuffled order, with
 // three sources each and a calendar event on every third.
@@ -142,14 +135,14 @@ BENCHMARK(BM_GrowPage)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFrameOnThreeThousandRows(benchmark::State& state) {
     application();
-    const double before = residentMegabytes();
+    const double before = bench::residentMegabytes();
     auto view = shownTimeline();
     while (view->shownRows() < 3000) {
         view->loadMore();
     }
     view->list()->doItemsLayout();
     QApplication::processEvents();
-    state.counters["rss_mb_per_1000_rows"] = (residentMegabytes() - before) / 3.0;
+    state.counters["rss_mb_per_1000_rows"] = (bench::residentMegabytes() - before) / 3.0;
     QScrollBar* bar = view->list()->verticalScrollBar();
     int step = 120;
     for (auto _ : state) {

@@ -33,10 +33,9 @@
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/artifacts/MomentSuggestion.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,12 +45,6 @@
 using namespace mirvak;
 
 namespace {
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 const std::vector<std::vector<std::string>> topics = {
     {"budget", "invoices", "forecast", "spending"},
@@ -89,7 +82,7 @@ void Lexicon_TwoHours(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(Lexicon::build(passages, [] {}));
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(Lexicon_TwoHours)->Unit(benchmark::kMillisecond);
 
@@ -100,7 +93,7 @@ void Chapters_TwoHours(benchmark::State& state) {
         chapters = ChapterSegmenter().chapters(passages, 7200.0, [] {}).size();
     }
     state.counters["chapters"] = static_cast<double>(chapters);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(Chapters_TwoHours)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +117,7 @@ void Markdown_TwoHours(benchmark::State& state) {
         bytes = MeetingNotesExport::markdown(snapshot, {false, false, true, false}).size();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(Markdown_TwoHours)->Unit(benchmark::kMillisecond);
 
@@ -220,7 +213,7 @@ void NotesExportSnapshot_TwoHours(benchmark::State& state) {
         }
     }
     state.counters["utterances"] = static_cast<double>(utterances);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(NotesExportSnapshot_TwoHours)->Unit(benchmark::kMillisecond);
 
@@ -233,7 +226,7 @@ void NotesExport_TwoHours(benchmark::State& state) {
         service.exportNotes(snapshot, {true, true, true, true}, stored.outside()).get();
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(stored.outside()));
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(NotesExport_TwoHours)->Unit(benchmark::kMillisecond);
 
@@ -273,7 +266,7 @@ void MomentSuggestions_FiveHundred(benchmark::State& state) {
         }
     }
     state.counters["suggestions"] = static_cast<double>(found);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(MomentSuggestions_FiveHundred)->Unit(benchmark::kMillisecond);
 

@@ -13,12 +13,11 @@
 #include "Mirvak/meeting/ChapterPlaybackTracker.h"
 #include "Mirvak/meeting/MeetingChaptersView.h"
 #include "OffscreenApplication.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QPixmap>
-
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <future>
@@ -26,12 +25,6 @@
 using namespace mirvak;
 
 namespace {
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 std::vector<MeetingChapter> twelveChapters() {
     std::vector<MeetingChapter> chapters;
@@ -88,7 +81,7 @@ void ResultToPaintedRows(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.cacheKey());
     }
     state.counters["chapters"] = double(view.snapshot().chapters.size());
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(ResultToPaintedRows)->Unit(benchmark::kMillisecond);
 

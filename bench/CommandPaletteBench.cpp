@@ -13,31 +13,26 @@
 // stall meanwhile (targets 150 ms and 5 ms); milliseconds per keystroke
 // (target 16 ms); stale rankings dropped; open time (target 100 ms); peak RSS.
 #include "bench/OffscreenApplication.h"
+#include "bench/support/BenchLibrary.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/search-views/CommandPaletteModel.h"
 #include "Mirvak/search-views/CommandPaletteOverlay.h"
 #include "Mirvak/search-views/CommandPaletteView.h"
-#include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/DetectionMetadata.h"
 #include "MirvakCore/archive/library/SessionState.h"
-#include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/search/ArchiveCollections.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <array>
-#include <fstream>
 #include <random>
 
 namespace mirvak {
@@ -47,12 +42,6 @@ constexpr int kMeetings = 10'000;
 constexpr int kCollections = 20;
 
 QApplication& application() { return bench::offscreenApplication(); }
-
-double peakRssMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Titles people give meetings: a topic, a kind and sometimes a team.
 std::string titleFor(std::mt19937& random) {
@@ -66,74 +55,35 @@ std::string titleFor(std::mt19937& random) {
            teams[random() % teams.size()];
 }
 
-class Library {
-public:
-    Library() {
-        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        keep_ = base != nullptr;
-        folder_ = keep_ ? std::filesystem::path(base) / "command-palette-bench"
-                        : std::filesystem::temp_directory_path() / ("mirvak-palette-bench-" + std::to_string(::getpid()));
-        if (!std::filesystem::exists(folder_ / "complete")) {
-            generate();
-        }
+// 10,000 finished meetings over three years, every tenth detected with a
+// provider, in 20 collections.
+void generateLibrary(const std::filesystem::path& root) {
+    const Archive archive(root);
+    std::mt19937 random(11);
+    const double threeYears = 3 * 365 * 86400.0;
+    ArchiveCollections collections;
+    for (int c = 0; c < kCollections; ++c) {
+        collections.collections.push_back({"C" + std::to_string(c), "Collection " + std::to_string(c), {}});
     }
-    ~Library() {
-        if (!keep_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
+    for (int m = 0; m < kMeetings; ++m) {
+        Meeting meeting(titleFor(random), 100, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.startedAt = Date{Date::now().secondsSince1970 - std::uniform_real_distribution<>(0, threeYears)(random)};
+        meeting.state = SessionState::finalized;
+        if (m % 10 == 0) {
+            MeetingEvidence evidence;
+            evidence.provider = static_cast<MeetingProvider>(m / 10 % 3);
+            meeting.detection = DetectionMetadata("occurrence-" + std::to_string(m), evidence, "automatic");
         }
+        archive.create(meeting);
+        collections.collections[static_cast<std::size_t>(m % kCollections)].meetingIDs.insert(meeting.id());
     }
-    std::filesystem::path root() const { return folder_ / "Library"; }
-
-    RecorderEnvironment environment() const {
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
-        environment.applicationSupportRoot = folder_ / "support";
-        environment.captureAccessCheck = [] { return true; };
-        environment.makePermissions = [] {
-            SystemSetupPermissions::Options options;
-            options.inProcessScreenCheck = [] { return true; };
-            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
-            options.lister = [] { return std::vector<CapturableWindow>(); };
-            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
-        };
-        return environment;
-    }
-
-private:
-    void generate() {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(root());
-        const Archive archive(root());
-        std::mt19937 random(11);
-        const double threeYears = 3 * 365 * 86400.0;
-        ArchiveCollections collections;
-        for (int c = 0; c < kCollections; ++c) {
-            collections.collections.push_back({"C" + std::to_string(c), "Collection " + std::to_string(c), {}});
-        }
-        for (int m = 0; m < kMeetings; ++m) {
-            Meeting meeting(titleFor(random), 100, {{"microphone", "Microphone", "microphone"}}, "microphone");
-            meeting.startedAt = Date{Date::now().secondsSince1970 - std::uniform_real_distribution<>(0, threeYears)(random)};
-            meeting.state = SessionState::finalized;
-            if (m % 10 == 0) {
-                MeetingEvidence evidence;
-                evidence.provider = static_cast<MeetingProvider>(m / 10 % 3);
-                meeting.detection = DetectionMetadata("occurrence-" + std::to_string(m), evidence, "automatic");
-            }
-            archive.create(meeting);
-            collections.collections[static_cast<std::size_t>(m % kCollections)].meetingIDs.insert(meeting.id());
-        }
-        collections.save(root());
-        std::ofstream(folder_ / "complete") << "done\n";
-    }
-
-    std::filesystem::path folder_;
-    bool keep_ = false;
-};
+    collections.save(root);
+}
 
 // The store over the generated library, its listing and collections loaded.
 RecorderStore& store() {
-    static Library library;
+    static bench::BenchLibrary library(
+        {.keptName = "command-palette-bench", .temporaryPrefix = "mirvak-palette-bench"}, generateLibrary);
     static RecorderStore* shared = [] {
         application();
         auto* store = new RecorderStore(Archive(library.root()), library.environment());
@@ -177,7 +127,7 @@ void BM_Prepare(benchmark::State& state) {
         serveUntil([&] { return !model->isRanking(); });
     }
     state.counters["longestStallMs"] = stall;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -260,7 +210,7 @@ void BM_OpenPalette(benchmark::State& state) {
         delete overlay;
     }
     state.counters["withMeetingsMs"] = prepared;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_OpenPalette)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -289,7 +239,7 @@ void BM_KeystrokeRepaint(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["rows"] = static_cast<double>(overlay->model().rows().size());
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    state.counters["peakRssMB"] = bench::peakRssMegabytes();
     delete overlay;
 }
 BENCHMARK(BM_KeystrokeRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

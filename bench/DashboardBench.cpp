@@ -8,6 +8,7 @@
 // (else the temporary folder; kept there when the folder is named, so that
 // later runs reuse it).
 #include "bench/OffscreenApplication.h"
+#include "bench/support/BenchLibrary.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
@@ -37,75 +38,20 @@ constexpr int kMeetings = 10'000;
 constexpr int kSegments = 5;
 constexpr int kTrashed = 1'000;
 
-class Library {
-public:
-    Library() {
-        const char* base = std::getenv("MIRVAK_BENCH_FOLDER");
-        keep_ = base != nullptr;
-        folder_ = keep_ ? std::filesystem::path(base) / "dashboard-bench"
-                        : std::filesystem::temp_directory_path() / ("mirvak-dashboard-bench-" + std::to_string(::getpid()));
-        if (!std::filesystem::exists(folder_ / "complete")) {
-            generate();
+// 10,000 finished meetings over the last 60 days, and 1,000 more in the
+// Trash.
+void generateLibrary(const std::filesystem::path& root) {
+    const Archive archive(root);
+    const double now = Date::now().secondsSince1970;
+    for (int m = 0; m < kMeetings + kTrashed; ++m) {
+        const Meeting meeting = bench::finishedThreeSourceMeeting("Meeting " + std::to_string(m),
+                                                                  Date{now - (m % 60) * 86'400.0 - m * 7.0}, kSegments);
+        const std::filesystem::path folder = archive.create(meeting);
+        if (m >= kMeetings) {
+            archive.moveToTrash(folder, meeting.id());
         }
     }
-    ~Library() {
-        if (!keep_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
-    std::filesystem::path root() const { return folder_ / "Library"; }
-
-    RecorderEnvironment environment() const {
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder_ / "defaults.json");
-        environment.applicationSupportRoot = folder_ / "support";
-        environment.captureAccessCheck = [] { return true; };
-        // Fixed answers and no bus: the measurements stay off the desktop.
-        environment.makePermissions = [] {
-            SystemSetupPermissions::Options options;
-            options.inProcessScreenCheck = [] { return true; };
-            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
-            options.lister = [] { return std::vector<CapturableWindow>(); };
-            return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
-        };
-        return environment;
-    }
-
-private:
-    void generate() {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(root());
-        const Archive archive(root());
-        const double now = Date::now().secondsSince1970;
-        for (int m = 0; m < kMeetings + kTrashed; ++m) {
-            Meeting meeting("Meeting " + std::to_string(m), 100,
-                            {{"meeting_view", "Meeting window", "video"},
-                             {"application_audio", "Application audio", "audio"},
-                             {"microphone", "Microphone", "microphone"}},
-                            "microphone");
-            meeting.startedAt = Date{now - (m % 60) * 86'400.0 - m * 7.0};
-            meeting.state = SessionState::finalized;
-            for (int s = 0; s < kSegments; ++s) {
-                meeting.segments.push_back(Segment{.id = "S" + std::to_string(s),
-                                                   .sourceID = meeting.sources[s % 3].id,
-                                                   .file = "segment-" + std::to_string(s) + ".mov",
-                                                   .start = s * 60.0,
-                                                   .duration = 60,
-                                                   .bytes = 4'000'000,
-                                                   .sha256 = std::string(64, 'a')});
-            }
-            const std::filesystem::path folder = archive.create(meeting);
-            if (m >= kMeetings) {
-                archive.moveToTrash(folder, meeting.id());
-            }
-        }
-        std::ofstream(folder_ / "complete") << "done\n";
-    }
-
-    std::filesystem::path folder_;
-    bool keep_ = false;
-};
+}
 
 void serveUntil(const std::function<bool()>& done) {
     while (!done()) {
@@ -116,7 +62,8 @@ void serveUntil(const std::function<bool()>& done) {
 // One recorder over the shared library, listed and with its Trash read.
 RecorderStore& store() {
     bench::offscreenApplication();
-    static Library library;
+    static bench::BenchLibrary library({.keptName = "dashboard-bench", .temporaryPrefix = "mirvak-dashboard-bench"},
+                                       generateLibrary);
     static RecorderStore shared(Archive(library.root()), library.environment());
     serveUntil([] { return shared.archiveLoaded() && shared.organizationLoaded() && !shared.organizationLoading(); });
     return shared;

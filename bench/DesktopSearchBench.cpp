@@ -18,6 +18,7 @@
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
 #include "MirvakCore/surfaces/SpotlightIndexer.h"
 #include "bench/OffscreenApplication.h"
+#include "bench/support/ProcessFigures.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QDBusConnection>
@@ -28,8 +29,6 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -195,12 +194,6 @@ Library& library() {
     return *shared;
 }
 
-double peakResidentMB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // A completed run over the whole library, as an indexed library is.
 TimedIndexer& indexedLibrary() {
     static std::unique_ptr<TimedIndexer> indexer = [] {
@@ -224,7 +217,7 @@ void FullRebuild(benchmark::State& state) {
     state.counters["index_MB"] = static_cast<double>(fs::file_size(shared.indexFile())
                                                      + fs::file_size(shared.indexFile().string() + "-wal"))
                                  / 1e6;
-    state.counters["peak_RSS_MB"] = peakResidentMB();
+    state.counters["peak_RSS_MB"] = bench::peakRssMegabytes();
     state.counters["cache_write_s"] = seconds(indexer->cacheTime);
     state.counters["index_write_s"] = seconds(indexer->index().indexTime);
     state.counters["documents_read_s"] = seconds(indexer->readTime);

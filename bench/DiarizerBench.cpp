@@ -10,6 +10,9 @@
 
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "bench/support/ProcessFigures.h"
+#include "bench/support/RunTool.h"
+#include "bench/support/ScratchFolder.h"
 #include "speech-helper/OnDeviceDiarizationModel.h"
 
 #include <benchmark/benchmark.h>
@@ -37,34 +40,10 @@ const std::vector<std::pair<std::string, std::string>> lines = {
     {"awb", "We will drive to the conference on Friday and return on Sunday."},
 };
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The inputs' folder, removed when the benchmark ends.
 const fs::path& folder() {
-    struct Folder {
-        fs::path path = fs::temp_directory_path() / ("mirvak-diarizer-bench-" + std::to_string(::getpid()));
-        Folder() { fs::create_directories(path); }
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    };
-    static const Folder made;
-    return made.path;
-}
-
-void run(const std::string& executable, const std::vector<std::string>& arguments) {
-    mirvak::ChildProcess::Options options;
-    options.executable = executable;
-    options.arguments = arguments;
-    const auto output = mirvak::ChildProcess::run(std::move(options));
-    if (!output.status.succeeded()) {
-        throw std::runtime_error(executable + " failed: " + output.standardError);
-    }
+    static const mirvak::bench::ScratchFolder made("mirvak-diarizer-bench");
+    return made.path();
 }
 
 // One round of the four sentences with their pauses, as raw samples.
@@ -74,10 +53,10 @@ const std::string& round() {
         for (const auto& [voice, text] : lines) {
             const fs::path wav = folder() / "line.wav";
             const fs::path raw = folder() / "line.f32";
-            run("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
-            run("/usr/bin/ffmpeg",
-                {"-nostdin", "-loglevel", "error", "-y", "-i", wav.string(), "-ar", "16000", "-ac", "1", "-f", "f32le",
-                 raw.string()});
+            mirvak::bench::runTool("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
+            mirvak::bench::runTool("/usr/bin/ffmpeg",
+                                   {"-nostdin", "-loglevel", "error", "-y", "-i", wav.string(), "-ar", "16000", "-ac", "1", "-f", "f32le",
+                                    raw.string()});
             std::ifstream file(raw, std::ios::binary);
             std::ostringstream bytes;
             bytes << file.rdbuf();
@@ -110,9 +89,9 @@ void diarizeOneHour(benchmark::State& state) {
     const fs::path output = folder() / "speakers.json";
     double cpu = 0;
     for (auto _ : state) {
-        const double before = threadSeconds();
+        const double before = mirvak::bench::threadCpuSeconds();
         mirvak::OnDeviceDiarizationModel::diarize(audio, output, {});
-        cpu += threadSeconds() - before;
+        cpu += mirvak::bench::threadCpuSeconds() - before;
     }
     const double perRun = cpu / static_cast<double>(state.iterations());
     state.counters["cpuSecondsPerAudioHour"] = perRun;

@@ -14,12 +14,12 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "bench/OffscreenApplication.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,12 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr double day = 86'400;
 constexpr double now = 2'000'000'000;
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 Meeting twoSourceMeeting() {
     Meeting meeting("Two hours", 0,
@@ -86,7 +80,7 @@ void BM_CalculateTwoHourMeeting(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(MeetingInsightsCalculator::calculate(input));
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_CalculateTwoHourMeeting)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +93,7 @@ void BM_RepeatedRequestFromTheCache(benchmark::State& state) {
         // The key and the lookup: a hit copies nothing of what it is given.
         benchmark::DoNotOptimize(service.insights(meeting, transcripts).get());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_RepeatedRequestFromTheCache)->Unit(benchmark::kMicrosecond);
 
@@ -156,7 +150,7 @@ void BM_SpeakingHabitsCold(benchmark::State& state) {
         MeetingInsightsService service;
         benchmark::DoNotOptimize(service.speakingHabits(books.entries, Date{now}, 30).get());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_SpeakingHabitsCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -167,7 +161,7 @@ void BM_SpeakingHabitsWarm(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(service.speakingHabits(books.entries, Date{now}, 30).get());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_SpeakingHabitsWarm)->Unit(benchmark::kMillisecond);
 
@@ -183,7 +177,7 @@ void BM_SpeakingHabitsWarmWithinTheCache(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(service.speakingHabits(entries, Date{now}, 30).get());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_SpeakingHabitsWarmWithinTheCache)->Unit(benchmark::kMillisecond);
 
@@ -219,7 +213,7 @@ void BM_SectionLayoutAndPaint(benchmark::State& state) {
         content.resize(640, content.heightForWidth(640));
         benchmark::DoNotOptimize(content.grab());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_SectionLayoutAndPaint)->Unit(benchmark::kMillisecond);
 

@@ -15,10 +15,10 @@
 #include "Mirvak/recording/automation/MeetingEntityQuery.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "bench/GeneratedMeetingLibrary.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +33,6 @@ using namespace mirvak;
 namespace {
 
 constexpr int meetingCount = 10'000;
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // A home whose default library (~/Videos/Mirvak) is the generated one, so
 // that the intent process reads it; made once per process.
@@ -81,7 +75,7 @@ void BM_IntentsBlank(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.counters["meetings"] = static_cast<double>(found);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 
 void BM_IntentsText(benchmark::State& state) {
@@ -94,7 +88,7 @@ void BM_IntentsText(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.counters["meetings"] = static_cast<double>(found);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 
 void BM_IntentsThreeIds(benchmark::State& state) {
@@ -106,7 +100,7 @@ void BM_IntentsThreeIds(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.counters["meetings"] = static_cast<double>(found);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 
 void BM_IntentProcess(benchmark::State& state) {

@@ -11,10 +11,10 @@
 
 #include "Mirvak/catalog/CatalogService.h"
 #include "bench/GeneratedMeetingLibrary.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,12 +28,6 @@ namespace {
 
 constexpr int meetingCount = 2000;
 const Date firstStart = mirvak::bench::generatedLibraryFirstStart;
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Made once per process: the library and its catalog.
 const fs::path& library() {
@@ -55,7 +49,7 @@ void query(benchmark::State& state, const std::string& text, std::optional<Date>
         benchmark::DoNotOptimize(found);
     }
     state.counters["meetings"] = static_cast<double>(found);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 
 void BM_MeetingQueryBlank(benchmark::State& state) {

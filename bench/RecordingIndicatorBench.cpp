@@ -12,6 +12,7 @@
 #include "Mirvak/shell/RecordingIndicatorPanel.h"
 #include "Mirvak/shell/RecordingMenuBarIcon.h"
 #include "bench/OffscreenApplication.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,8 +20,6 @@
 #include <QSystemTrayIcon>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 namespace mirvak::bench {
 namespace {
@@ -77,12 +76,6 @@ void BM_FirstDisplayOfANotice(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstDisplayOfANotice)->Unit(benchmark::kMillisecond);
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Target: under 2 % of one core over 60 s of animation with the tray shown.
 void BM_AnimationWithTheTray(benchmark::State& state) {
     offscreenApplication();
@@ -99,7 +92,7 @@ void BM_AnimationWithTheTray(benchmark::State& state) {
     for (auto _ : state) {
         icon.follow([] { return std::optional<RecordingMenuBarFacts>(recording()); });
         changes = 0;
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::processCpuSeconds();
         QElapsedTimer elapsed;
         elapsed.start();
         // The event loop sleeps between the frames, as the application's does.
@@ -108,7 +101,7 @@ void BM_AnimationWithTheTray(benchmark::State& state) {
         loop.exec();
         const double wall = static_cast<double>(elapsed.elapsed()) / 1000;
         state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = 100 * (cpuSeconds() - cpuBefore) / wall;
+        state.counters["cpu_percent"] = 100 * (bench::processCpuSeconds() - cpuBefore) / wall;
         state.counters["icon_changes_per_s"] = changes / wall;
         state.counters["tray_shown"] = tray.isSystemTrayAvailable() ? 1 : 0;
     }

@@ -18,6 +18,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,8 +26,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,12 +45,6 @@ constexpr int segmentsPerSource = 60;
 constexpr int newestWords = 30'000;
 
 QApplication& application() { return bench::offscreenApplication(true); }
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 TranscriptDocument revision(const Meeting& meeting, const std::string& id, const std::string& sourceID, int words,
                             std::optional<std::string> parent, double createdAt) {
@@ -206,7 +199,7 @@ void BM_OpenReview(benchmark::State& state) {
     state.counters["playerBuild_ms"] = playerBuildMs;
     state.counters["firstTranscriptRows_ms"] = firstRowsMs;
     state.counters["columnUpdatesPer100Ticks"] = columnUpdatesPerTicks;
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -218,7 +211,7 @@ void BM_ArtifactReview(benchmark::State& state) {
         const DerivedArtifactReview review = service.reviewDerivedArtifacts(entry).get();
         benchmark::DoNotOptimize(review.validTranscripts.size());
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_ArtifactReview)->Unit(benchmark::kMillisecond)->Iterations(10);
 

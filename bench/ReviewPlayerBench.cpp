@@ -19,6 +19,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "MirvakCore/search/SilenceSkipTracker.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,14 +128,6 @@ void serveUntil(const std::function<bool()>& done, double& longestStall) {
     }
 }
 
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
-}
-
 double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(fraction * (values.size() - 1))];
@@ -208,7 +201,7 @@ void BM_LoadAndSeek(benchmark::State& state) {
     state.counters["far_seek_ms_p50"] = percentile(far, 0.5);
     state.counters["far_seek_ms_p95"] = percentile(far, 0.95);
     state.counters["longest_stall_ms"] = stall;
-    state.counters["rss_mb"] = residentMegabytes();
+    state.counters["rss_mb"] = bench::residentMegabytes();
 }
 BENCHMARK(BM_LoadAndSeek)->Unit(benchmark::kMillisecond)->Iterations(3);
 

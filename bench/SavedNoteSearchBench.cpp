@@ -16,6 +16,7 @@
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,33 +27,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace mirvak {
 namespace {
-
-// CPU seconds of the whole process (the search runs on the service's own
-// thread, which the benchmark's CPU column does not see).
-double processCPUSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::size_t environmentNumber(const char* name, std::size_t fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : fallback;
-}
 
 std::string noteText(std::mt19937& random) {
     static const std::vector<std::string> words = {"budget", "hotel", "flights", "roadmap", "hiring", "café",
@@ -79,7 +59,7 @@ struct Library {
         fs::create_directories(root);
         const Archive archive(root);
         std::mt19937 random(7);
-        const std::size_t count = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+        const std::size_t count = bench::environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
         for (std::size_t index = 0; index < count; ++index) {
             Meeting meeting("Meeting " + std::to_string(index), 10, {{"microphone", "Microphone", "microphone"}},
                             "microphone");
@@ -119,21 +99,21 @@ Library& library() {
 
 void BM_QueryMatchingNothing(benchmark::State& state) {
     Library& fixture = library();
-    const double cpuBefore = processCPUSeconds();
+    const double cpuBefore = bench::processCpuSeconds();
     for (auto _ : state) {
         auto results = fixture.service->search(fixture.entries, "zanzibar", 200).get();
         benchmark::DoNotOptimize(results);
     }
     state.counters["process_cpu_ms_per_run"] =
-        (processCPUSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["peak_rss_mb"] = peakRSSMegabytes();
+        (bench::processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_QueryMatchingNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QueryMatchingMostMeetings(benchmark::State& state) {
     Library& fixture = library();
     std::size_t hits = 0;
-    const double cpuBefore = processCPUSeconds();
+    const double cpuBefore = bench::processCpuSeconds();
     for (auto _ : state) {
         auto results = fixture.service->search(fixture.entries, "budget", 200).get();
         hits = results.hits.size();
@@ -141,8 +121,8 @@ void BM_QueryMatchingMostMeetings(benchmark::State& state) {
     }
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["process_cpu_ms_per_run"] =
-        (processCPUSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["peak_rss_mb"] = peakRSSMegabytes();
+        (bench::processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_QueryMatchingMostMeetings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -153,14 +133,14 @@ void BM_OpenOneHit(benchmark::State& state) {
         state.SkipWithError("no hit to open");
         return;
     }
-    const double cpuBefore = processCPUSeconds();
+    const double cpuBefore = bench::processCpuSeconds();
     for (auto _ : state) {
         auto hit = fixture.service->open(found.hits.front()).get();
         benchmark::DoNotOptimize(hit);
     }
     state.counters["process_cpu_ms_per_run"] =
-        (processCPUSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["peak_rss_mb"] = peakRSSMegabytes();
+        (bench::processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_OpenOneHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -41,6 +41,7 @@
 #include "MirvakCore/search/HashedSentenceEmbedder.h"
 #include "MirvakCore/search/SemanticIndex.h"
 #include "MirvakCore/search/SemanticSearchEngine.h"
+#include "bench/support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +63,6 @@
 #include <QTimer>
 
 #include <fmt/core.h>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -73,24 +73,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
-}
-
-double cpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peakRSSMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::size_t environmentNumber(const char* name, std::size_t fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : fallback;
 }
 
 // A vocabulary ranked by frequency: stop words first, then generated words.
@@ -216,7 +198,7 @@ std::string randomQuery(const std::vector<std::string>& words, std::size_t count
 }
 
 void BM_SemanticSearchAtScale(benchmark::State& state) {
-    const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+    const std::size_t meetings = bench::environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
     const fs::path root = fs::path(std::getenv("MIRVAK_BENCH_DIR") ? std::getenv("MIRVAK_BENCH_DIR")
                                                                    : fs::temp_directory_path().string()) /
                           ("mirvak-semantic-bench-" + Uuid::random().text());
@@ -236,11 +218,11 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
         std::int64_t passages = 0;
         {
             SemanticSearchEngine writer(store, chunker, false, [embedder] { return embedder; });
-            const double cpu = cpuSeconds();
+            const double cpu = bench::processCpuSeconds();
             started = Clock::now();
             const auto report = writer.update(library.candidates, noProgress).get();
             fullWall = seconds(Clock::now() - started);
-            fullCPU = cpuSeconds() - cpu;
+            fullCPU = bench::processCpuSeconds() - cpu;
             passages = report.passageCount;
             started = Clock::now();
             const auto again = writer.update(library.candidates, noProgress).get();
@@ -322,7 +304,7 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
         }
         state.counters["precision10_rare_1w"] = rarePrecision;
         state.counters["precision10_5w"] = fiveWordPrecision;
-        state.counters["peak_rss_MB"] = peakRSSMegabytes();
+        state.counters["peak_rss_MB"] = bench::peakRssMegabytes();
         state.counters["folder_MB"] = folderMB;
 
         std::cerr << fmt::format("passages {}  full update {:.1f} s wall, {:.1f} s CPU  unchanged update {:.2f} s\n",
@@ -332,7 +314,7 @@ void BM_SemanticSearchAtScale(benchmark::State& state) {
             std::cerr << fmt::format("{}: p50 {:.2f}  p90 {:.2f}\n", name, value.p50, value.p90);
         }
         std::cerr << fmt::format("precision@10 rare 1-word {:.2f}  5-word {:.2f}\n", rarePrecision, fiveWordPrecision)
-                  << fmt::format("peak RSS {:.0f} MB  folder {:.0f} MB\n", peakRSSMegabytes(), folderMB);
+                  << fmt::format("peak RSS {:.0f} MB  folder {:.0f} MB\n", bench::peakRssMegabytes(), folderMB);
     }
     fs::remove_all(root);
 }
@@ -402,7 +384,7 @@ BENCHMARK(BM_SemanticSearchScopeAndKey)->Iterations(1)->Unit(benchmark::kMillise
 
 // What the archive browser asks of the model, at the same scale.
 void BM_SemanticSearchModelAtScale(benchmark::State& state) {
-    const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+    const std::size_t meetings = bench::environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
     const fs::path root = fs::path(std::getenv("MIRVAK_BENCH_DIR") ? std::getenv("MIRVAK_BENCH_DIR")
                                                                    : fs::temp_directory_path().string()) /
                           ("mirvak-semantic-model-bench-" + Uuid::random().text());
@@ -498,7 +480,7 @@ BENCHMARK(BM_SemanticSearchModelAtScale)->Iterations(1)->Unit(benchmark::kSecond
 // have the density of real ones. Reports p50/p90 of `SemanticIndex::search`
 // over all meetings, query embedding included, and the candidates' count.
 void BM_SemanticIndexSearch(benchmark::State& state) {
-    const std::size_t meetings = environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
+    const std::size_t meetings = bench::environmentNumber("MIRVAK_BENCH_MEETINGS", 10'000);
     std::mt19937 random(12345);
     const std::vector<std::string> english = vocabulary(false, random);
     const std::vector<std::string> portuguese = vocabulary(true, random);
@@ -551,7 +533,7 @@ void BM_SemanticIndexSearch(benchmark::State& state) {
                 const auto& vocabulary = q % 10 == 9 ? portuguese : english;
                 const std::string text = randomQuery(vocabulary, words, 20, 5'000, random);
                 const auto started = Clock::now();
-                const double cpuStarted = cpuSeconds();
+                const double cpuStarted = bench::processCpuSeconds();
                 std::map<SemanticLanguage, SemanticQueryVector> queries;
                 for (const SemanticLanguage language : {SemanticLanguage::english, SemanticLanguage::portuguese}) {
                     if (auto vector = embedder.embed(text, language)) {
@@ -560,7 +542,7 @@ void BM_SemanticIndexSearch(benchmark::State& state) {
                 }
                 const auto results = index.search(queries, std::nullopt, options);
                 times.push_back(seconds(Clock::now() - started) * 1000);
-                cpu.push_back((cpuSeconds() - cpuStarted) * 1000);
+                cpu.push_back((bench::processCpuSeconds() - cpuStarted) * 1000);
                 benchmark::DoNotOptimize(results);
             }
             const Percentiles latency = percentiles(times);

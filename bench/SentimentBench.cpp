@@ -25,6 +25,9 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
+#include "bench/support/ProcessFigures.h"
+#include "bench/support/RunTool.h"
+#include "bench/support/ScratchFolder.h"
 #include "speech-helper/AudioConverter.h"
 
 #include <benchmark/benchmark.h>
@@ -49,33 +52,10 @@ const std::vector<std::pair<std::string, std::string>> lines = {
     {"awb", "I don't understand what you mean by the new timeline."},
 };
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
+// The inputs' folder, removed when the benchmark ends.
 const fs::path& folder() {
-    struct Folder {
-        fs::path path = fs::temp_directory_path() / ("mirvak-sentiment-bench-" + std::to_string(::getpid()));
-        Folder() { fs::create_directories(path); }
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    };
-    static const Folder made;
-    return made.path;
-}
-
-void run(const std::string& executable, const std::vector<std::string>& arguments) {
-    ChildProcess::Options options;
-    options.executable = executable;
-    options.arguments = arguments;
-    const auto output = ChildProcess::run(std::move(options));
-    if (!output.status.succeeded()) {
-        throw std::runtime_error(executable + " failed: " + output.standardError);
-    }
+    static const bench::ScratchFolder made("mirvak-sentiment-bench");
+    return made.path();
 }
 
 // The four sentences with pauses, decoded by the audio converter.
@@ -84,7 +64,7 @@ const std::vector<float>& round() {
         std::vector<float> all;
         for (const auto& [voice, text] : lines) {
             const fs::path wav = folder() / "line.wav";
-            run("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
+            bench::runTool("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", wav.string()});
             const std::vector<float> line = AudioConverter::read(wav);
             all.insert(all.end(), line.begin(), line.end());
             all.insert(all.end(), 16000 * 7 / 10, 0.0f);
@@ -109,12 +89,12 @@ void pitchTracker(benchmark::State& state) {
     double cpu = 0;
     std::size_t frames = 0;
     for (auto _ : state) {
-        const double before = threadSeconds();
+        const double before = bench::threadCpuSeconds();
         PitchTracker tracker(16000, 0.032, 0.02, 70, 400);
         for (std::size_t at = 0; at < samples.size(); at += 262'144) {
             frames += tracker.append(samples.data() + at, std::min<std::size_t>(262'144, samples.size() - at)).size();
         }
-        cpu += threadSeconds() - before;
+        cpu += bench::threadCpuSeconds() - before;
     }
     benchmark::DoNotOptimize(frames);
     state.counters["timesRealTime"] = 600 * static_cast<double>(state.iterations()) / cpu;
@@ -175,8 +155,8 @@ void sentimentJob(benchmark::State& state) {
         const std::vector<float> ten = speech(10);
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(ten.data()), static_cast<std::streamsize>(ten.size() * 4));
-        run("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1",
-                                "-i", raw.string(), "-c:a", "aac", "-ar", "48000", media.string()});
+        bench::runTool("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1",
+                                           "-i", raw.string(), "-c:a", "aac", "-ar", "48000", media.string()});
     }
     Archive archive(root);
     Meeting meeting("Bench meeting", 0,

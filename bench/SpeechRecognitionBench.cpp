@@ -12,6 +12,8 @@
 
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
+#include "bench/support/ProcessFigures.h"
+#include "bench/support/RunTool.h"
 #include "speech-helper/AudioConverter.h"
 #include "speech-helper/SpeechRecognizer.h"
 
@@ -52,22 +54,6 @@ const std::map<std::string, SpeechRecognizer::Settings> variants = {
       {"-pbeam", "1e-40"}, {"-maxhmmpf", "10000"}}},
     {"chosen", mirvak::OnDeviceSpeechModel::decoderSettings()},
 };
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-void runTool(const std::string& tool, const std::vector<std::string>& arguments) {
-    mirvak::ChildProcess::Options options;
-    options.executable = tool;
-    options.arguments = arguments;
-    const auto output = mirvak::ChildProcess::run(std::move(options));
-    if (!output.status.succeeded()) {
-        throw std::runtime_error(tool + " failed: " + output.standardError);
-    }
-}
 
 const fs::path& workFolder() {
     static const fs::path folder = [] {
@@ -124,7 +110,7 @@ const Sample& voiceSample(const std::string& voice) {
     Sample sample;
     for (std::size_t index = 0; index < sentences.size(); ++index) {
         const fs::path wav = workFolder() / (voice + std::to_string(index) + ".wav");
-        runTool("flite", {"-voice", voice, "-t", sentences[index], "-o", wav.string()});
+        mirvak::bench::runTool("flite", {"-voice", voice, "-t", sentences[index], "-o", wav.string()});
         auto audio = mirvak::AudioConverter::read(wav);
         sample.audio.insert(sample.audio.end(), audio.begin(), audio.end());
         sample.audio.resize(sample.audio.size() + 16000, 0.0f); // a second's pause
@@ -163,9 +149,9 @@ const Sample& meetingSample() {
             .write(reinterpret_cast<const char*>(audio.data()), static_cast<std::streamsize>(audio.size() * 4));
         for (int minute = 0; minute < 10; ++minute) {
             const fs::path segment = workFolder() / ("segment" + std::to_string(minute) + ".mov");
-            runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1",
-                               "-ss", std::to_string(minute * 60), "-t", "60", "-i", raw.string(), "-ar", "48000",
-                               "-ac", "2", "-c:a", "aac", "-b:a", "128k", segment.string()});
+            mirvak::bench::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1",
+                                              "-ss", std::to_string(minute * 60), "-t", "60", "-i", raw.string(), "-ar", "48000",
+                                              "-ac", "2", "-c:a", "aac", "-b:a", "128k", segment.string()});
             auto decoded = mirvak::AudioConverter::read(segment);
             result.audio.insert(result.audio.end(), decoded.begin(), decoded.end());
         }
@@ -190,9 +176,9 @@ void recognise(benchmark::State& state, const std::string& variant, const Sample
     double cpu = 0;
     double found = 0;
     for (auto _ : state) {
-        const double before = threadSeconds();
+        const double before = mirvak::bench::threadCpuSeconds();
         const auto words = decoder.recognize(sample.audio);
-        cpu += threadSeconds() - before;
+        cpu += mirvak::bench::threadCpuSeconds() - before;
         found = recall(sample.reference, words);
     }
     const double runs = static_cast<double>(state.iterations());

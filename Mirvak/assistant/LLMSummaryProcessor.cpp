@@ -241,16 +241,7 @@ SummaryDocument LLMSummaryProcessor::requestPart(const Run& run, const std::stri
                                     " summary failed transcript evidence validation. Existing notes remain "
                                     "available; retry manually.");
     }
-    const std::vector<std::string> questions = SummaryPrompt::explicitQuestions(evidence);
-    for (const SummaryClaim& claim : document.questions) {
-        const bool asked = std::find(questions.begin(), questions.end(), claim.text) != questions.end();
-        const bool quoted = std::any_of(claim.evidence.begin(), claim.evidence.end(), [&](const auto& citation) {
-            return citation.quote.find(claim.text) != std::string::npos;
-        });
-        if (!asked || !quoted) {
-            throw CatalogError::invalid("Summary questions must quote an explicit transcript question");
-        }
-    }
+    SummaryPrompt::requireAskedQuestions(document.questions, evidence);
     return document;
 }
 

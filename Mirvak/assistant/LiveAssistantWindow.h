@@ -45,9 +45,6 @@ public:
     LiveAssistantPanel& panel() const { return *panel_; }
 
 private:
-    // Asks the window manager to show the window on every workspace.
-    void stickToAllWorkspaces();
-
     LiveAssistantPanel* panel_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/ClipExporter.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
+#include "Mirvak/meeting/StartedCall.h"
 #include "MirvakCore/artifacts/ClipPlanError.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/artifacts/ClipTimecode.h"
@@ -25,17 +26,6 @@ namespace mirvak {
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class T, class Call>
-std::future<T> started(Call call) {
-    try {
-        return call();
-    } catch (...) {
-        std::promise<T> failed;
-        failed.set_exception(std::current_exception());
-        return failed.get_future();
-    }
-}
 
 // Continuations of an export run on the GUI thread whether or not the
 // model still exists, so that a run always removes its folder.
@@ -226,7 +216,7 @@ bool ClipExportModel::exportClip(ChooseDestination chooseDestination, std::stop_
 }
 
 void ClipExportModel::plan(std::shared_ptr<Run> run) {
-    std::future<ClipPlan> planned = started<ClipPlan>([&] {
+    std::future<ClipPlan> planned = startedCall<ClipPlan>([&] {
         return operations_.plan(entry_, run->destination, run->range, run->format, run->microphoneID, run->stop);
     });
     continueOnGuiThread(guiThread(), std::move(planned), [run](std::future<ClipPlan> ready) {
@@ -286,7 +276,7 @@ void ClipExportModel::render(std::shared_ptr<Run> run) {
             Qt::QueuedConnection);
     };
     std::future<void> rendered =
-        started<void>([&] { return operations_.render(*run->plan, run->file, std::move(progress), run->stop); });
+        startedCall<void>([&] { return operations_.render(*run->plan, run->file, std::move(progress), run->stop); });
     continueOnGuiThread(guiThread(), std::move(rendered), [run](std::future<void> ready) {
         try {
             ready.get();
@@ -304,7 +294,7 @@ void ClipExportModel::render(std::shared_ptr<Run> run) {
 
 void ClipExportModel::save(std::shared_ptr<Run> run) {
     std::future<void> saved =
-        started<void>([&] {
+        startedCall<void>([&] {
             return operations_.save(entry_, run->file, run->destination, run->destinationIdentity, run->stop);
         });
     continueOnGuiThread(guiThread(), std::move(saved), [run](std::future<void> ready) {

@@ -5,6 +5,7 @@
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentReviewModel.h"
 #include "Mirvak/meeting/PanelParts.h"
+#include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/ui/ScaledFont.h"

@@ -4,6 +4,7 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/CompactDurationText.h"
 #include "Mirvak/meeting/PanelParts.h"
+#include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"

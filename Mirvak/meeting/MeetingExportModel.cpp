@@ -2,6 +2,7 @@
 
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
+#include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
@@ -11,23 +12,6 @@
 namespace mirvak {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A loader that throws before it returns a future fails the same way as
-// one whose future fails.
-template <class T, class Call>
-std::future<T> started(Call call) {
-    try {
-        return call();
-    } catch (...) {
-        std::promise<T> failed;
-        failed.set_exception(std::current_exception());
-        return failed.get_future();
-    }
-}
-
-} // namespace
 
 MeetingExportModel::Loaders MeetingExportModel::Loaders::of(CatalogService& service) {
     Loaders loaders;
@@ -110,7 +94,7 @@ bool MeetingExportModel::prepare(std::stop_token stop, std::function<void()> don
             finish();
             return;
         }
-        std::future<MeetingNotesExportSnapshot> read = started<MeetingNotesExportSnapshot>(
+        std::future<MeetingNotesExportSnapshot> read = startedCall<MeetingNotesExportSnapshot>(
             [&] { return self->loaders_.snapshot(self->entry_, stop); });
         continueOnGuiThread(self.data(), std::move(read),
                             [self, stop, finish](std::future<MeetingNotesExportSnapshot> ready) {
@@ -162,7 +146,7 @@ bool MeetingExportModel::exportTo(fs::path destination, std::stop_token stop, st
             finish();
             return;
         }
-        std::future<MeetingNotesExportSnapshot> read = started<MeetingNotesExportSnapshot>(
+        std::future<MeetingNotesExportSnapshot> read = startedCall<MeetingNotesExportSnapshot>(
             [&] { return self->loaders_.snapshot(self->entry_, stop); });
         continueOnGuiThread(
             self.data(), std::move(read),
@@ -180,7 +164,7 @@ bool MeetingExportModel::exportTo(fs::path destination, std::stop_token stop, st
                     return;
                 }
                 self->setSnapshot(*fresh);
-                std::future<void> written = started<void>(
+                std::future<void> written = startedCall<void>(
                     [&] { return self->loaders_.exportNotes(*fresh, chosen, destination, stop); });
                 continueOnGuiThread(self.data(), std::move(written),
                                     [self, stop, finish, destination](std::future<void> ready) {

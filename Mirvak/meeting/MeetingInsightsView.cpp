@@ -4,6 +4,7 @@
 #include "Mirvak/meeting/MeetingInsightsContent.h"
 #include "Mirvak/meeting/MeetingInsightsService.h"
 #include "Mirvak/meeting/PanelParts.h"
+#include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/ui/ScaledFont.h"

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <future>
-
 class QLabel;
 class QToolButton;
 
@@ -15,18 +13,6 @@ namespace mirvak {
 
 // Pieces the meeting panels build their rows from, so that the moments,
 // chapters and insights sections look and behave alike.
-
-// A call that throws before it hands back its future fails like the future.
-template <class T, class Call>
-std::future<T> startedCall(Call&& call) {
-    try {
-        return call();
-    } catch (...) {
-        std::promise<T> failed;
-        failed.set_exception(std::current_exception());
-        return failed.get_future();
-    }
-}
 
 // Plain, wrapping text at `factor` times the widget font, in the secondary
 // colour when asked.

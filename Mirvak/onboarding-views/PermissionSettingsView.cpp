@@ -1,5 +1,6 @@
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
 
+#include "Mirvak/onboarding-views/PermissionWalkthroughRules.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/settings/AppBundleDragSource.h"
@@ -76,16 +77,8 @@ std::string PermissionSettingsFacts::symbol(SetupPermission permission) {
 }
 
 std::string PermissionSettingsFacts::description(SetupPermission permission) {
-    switch (permission) {
-    case SetupPermission::screen:
-        return "Capture the meeting window and the other participants’ audio.";
-    case SetupPermission::microphone:
-        return "Save your voice as a separate audio track, even when you mute the meeting app.";
-    case SetupPermission::accessibility:
-        return "Recognize when you join or leave a Zoom or Teams desktop meeting, or a Google Meet call in your "
-               "browser.";
-    }
-    return {};
+    // The same words as in the walkthrough, so that the two never drift.
+    return PermissionWalkthroughRules::description(permission);
 }
 
 std::string PermissionSettingsFacts::buttonTitle() const {

@@ -2,23 +2,14 @@
 
 #include "Mirvak/onboarding/SystemBrowserSetup.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
-#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FailureDescription.h"
 
 namespace mirvak {
 
 namespace {
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& known) {
-        return known.description();
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "The connection could not be prepared.";
-    }
-}
+// Shown when the preparation failed with something that is no exception.
+constexpr std::string_view unpreparedConnection = "The connection could not be prepared.";
 
 } // namespace
 
@@ -83,7 +74,7 @@ void BrowserSetup::connect(const std::string& browser, std::function<void()> don
         backend_->installBridge(browser);
     } catch (...) {
         if (selectedBrowser_ == browser) {
-            write(problem_, std::optional<std::string>(describe(std::current_exception())));
+            write(problem_, std::optional<std::string>(failureDescription(std::current_exception(), unpreparedConnection)));
             write(phase_, Phase::failed);
         }
         write(busy_, false);
@@ -113,7 +104,7 @@ void BrowserSetup::connect(const std::string& browser, std::function<void()> don
 void BrowserSetup::pageOpened(const std::string& browser, std::exception_ptr error) {
     if (selectedBrowser_ == browser) {
         if (error) {
-            write(problem_, std::optional<std::string>(describe(error)));
+            write(problem_, std::optional<std::string>(failureDescription(error, unpreparedConnection)));
             write(phase_, Phase::failed);
         } else {
             write(phase_, connected_ ? Phase::connected : Phase::waiting);

@@ -1,12 +1,9 @@
 #include "Mirvak/platform/DesktopSettings.h"
 
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/ExecutableOnPath.h"
 
-#include <cstdlib>
 #include <exception>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace mirvak {
 namespace {
@@ -37,31 +34,11 @@ std::string_view plasmaModule(DesktopSettings::Panel panel) {
 
 } // namespace
 
-std::optional<std::filesystem::path> DesktopSettings::onPath(std::string_view name) {
-    const char* variable = std::getenv("PATH");
-    std::string_view path = variable != nullptr ? variable : "";
-    while (!path.empty()) {
-        const auto colon = path.find(':');
-        const std::string_view entry = path.substr(0, colon);
-        path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
-        // A relative entry would depend on whatever folder we run in.
-        if (entry.empty() || entry.front() != '/') {
-            continue;
-        }
-        const std::filesystem::path candidate = std::filesystem::path(entry) / name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<DesktopSettings::Command> DesktopSettings::command(Panel panel) {
-    if (auto gnome = onPath("gnome-control-center")) {
+    if (auto gnome = executableOnPath("gnome-control-center")) {
         return Command{std::move(*gnome), std::string(gnomePanel(panel))};
     }
-    if (auto plasma = onPath("systemsettings")) {
+    if (auto plasma = executableOnPath("systemsettings")) {
         return Command{std::move(*plasma), std::string(plasmaModule(panel))};
     }
     return std::nullopt;

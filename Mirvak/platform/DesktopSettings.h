@@ -36,11 +36,6 @@ public:
 
     // Starts the command; false when there is none or it could not start.
     static bool open(Panel panel);
-
-private:
-    // The first executable regular file called `name` in an absolute entry
-    // of PATH.
-    static std::optional<std::filesystem::path> onPath(std::string_view name);
 };
 
 } // namespace mirvak

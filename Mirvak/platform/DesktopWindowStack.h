@@ -66,12 +66,6 @@ public:
     // file viewer, compared ignoring ASCII case.
     static bool isFileManagerClass(const std::string& windowClass);
 
-    // Asks the window manager to show `window` on every desktop
-    // (_NET_WM_DESKTOP 0xFFFFFFFF): as a property, read when the window is
-    // mapped, and as a request through the root window for one already
-    // mapped. Nothing when `connection` is null.
-    static void placeOnAllDesktops(xcb_connection_t* connection, std::uint32_t window);
-
 private:
     std::optional<Client> describe(std::uint32_t window);
 

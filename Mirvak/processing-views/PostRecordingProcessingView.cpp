@@ -9,6 +9,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FailureDescription.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,18 +40,6 @@ QLabel* secondaryLabel(QWidget* parent, bool caption) {
 // Button texts treat "&" as a mnemonic mark; the titles mean it literally.
 QString buttonText(const std::string& title) {
     return QString::fromStdString(title).replace("&", "&&");
-}
-
-std::string describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 } // namespace
@@ -229,7 +218,7 @@ void PostRecordingProcessingView::request() {
     try {
         message = rules::consentMessage(*offer_, summary);
     } catch (const std::exception&) {
-        problem_ = describe(std::current_exception());
+        problem_ = failureDescription(std::current_exception());
         refresh();
         return;
     }
@@ -287,7 +276,7 @@ void PostRecordingProcessingView::retry() {
 void PostRecordingProcessingView::finished(std::exception_ptr failure) {
     requesting_ = false;
     if (failure) {
-        problem_ = describe(failure);
+        problem_ = failureDescription(failure);
     }
     refresh();
 }

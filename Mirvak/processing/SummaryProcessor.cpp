@@ -285,16 +285,7 @@ SummaryDocument SummaryProcessor::inference(const Context& context, const std::s
     SummaryDocument document =
         SummaryDocument::generate(id, answer, evidence, request.meetingID, context.model.filename().string(),
                                   request.modelFingerprint, request.inputFingerprint);
-    const std::vector<std::string> questions = SummaryPrompt::explicitQuestions(evidence);
-    for (const SummaryClaim& claim : document.questions) {
-        const bool explicitQuestion = std::find(questions.begin(), questions.end(), claim.text) != questions.end();
-        const bool quoted = std::any_of(claim.evidence.begin(), claim.evidence.end(), [&](const auto& citation) {
-            return citation.quote.find(claim.text) != std::string::npos;
-        });
-        if (!explicitQuestion || !quoted) {
-            throw CatalogError::invalid("Summary questions must quote an explicit transcript question");
-        }
-    }
+    SummaryPrompt::requireAskedQuestions(document.questions, evidence);
     return document;
 }
 

@@ -3,6 +3,7 @@
 #include "Mirvak/search-views/SemanticRelevanceMeter.h"
 #include "Mirvak/search-views/SemanticSearchViewRules.h"
 #include "Mirvak/search/SemanticResultGroup.h"
+#include "Mirvak/ui/LineLimitedLabel.h"
 #include "Mirvak/ui/ScaledFont.h"
 
 #include <QAbstractButton>
@@ -24,51 +25,6 @@ QLabel* passive(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
-// A label that shows at most `lines` lines of its wrapped text.
-class ClampedLabel : public QLabel {
-public:
-    ClampedLabel(const QString& text, int lines, QWidget* parent) : QLabel(parent), full_(text), lines_(lines) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setText(full_);
-        setMaximumHeight(fontMetrics().lineSpacing() * lines_ + 2);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        // Cut at the last word that fits and end with an ellipsis, rather
-        // than showing half a line.
-        const QFontMetrics metrics = fontMetrics();
-        const QRect room(0, 0, width(), metrics.lineSpacing() * lines_);
-        QString shown = full_;
-        if (metrics.boundingRect(QRect(0, 0, width(), 100000), Qt::TextWordWrap, shown).height() > room.height()) {
-            int low = 0;
-            int high = static_cast<int>(full_.size());
-            while (low < high) {
-                const int middle = (low + high + 1) / 2;
-                const QString candidate = full_.left(middle) + QStringLiteral("…");
-                if (metrics.boundingRect(QRect(0, 0, width(), 100000), Qt::TextWordWrap, candidate).height() <=
-                    room.height()) {
-                    low = middle;
-                } else {
-                    high = middle - 1;
-                }
-            }
-            shown = full_.left(low).trimmed() + QStringLiteral("…");
-        }
-        if (text() != shown) {
-            setText(shown);
-        }
-    }
-
-private:
-    QString full_;
-    int lines_;
-};
 
 // The whole row is the button; it draws only a hover and focus wash.
 class PassageRow : public QAbstractButton {
@@ -142,8 +98,8 @@ SemanticResultGroupView::SemanticResultGroupView(const SemanticResultGroup& grou
         offset->setForegroundRole(QPalette::Highlight);
         offset->setMinimumWidth(44);
         offset->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* snippet = new ClampedLabel(qt(result.snippet), 3, row);
-        snippet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* snippet = new LineLimitedLabel(3, row);
+        snippet->setText(qt(result.snippet));
         auto* meter = new SemanticRelevanceMeter(result.score, row);
         line->addWidget(offset, 0, Qt::AlignTop);
         line->addWidget(snippet, 1, Qt::AlignTop);

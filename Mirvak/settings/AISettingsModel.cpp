@@ -128,22 +128,14 @@ void AISettingsModel::refreshKeyState() {
 }
 
 void AISettingsModel::saveKey() {
-    const LLMProvider provider = preferences_.provider;
-    if (provider == LLMProvider::openAICompatible) {
-        return;
-    }
-    LLMAPIKeyStore& store = services_.keys(provider);
-    busy_ = true;
-    message_.reset();
-    problem_.reset();
-    emit changed();
-    std::future<void> done = keyWorker_.submit([&store, typed = key_] { store.save(typed); });
-    continueOnGuiThread(this, std::move(done), [this, provider](std::future<void> ready) {
-        finishKeyAction(provider, ready, true);
-    });
+    runKeyAction([typed = key_](LLMAPIKeyStore& store) { store.save(typed); }, true);
 }
 
 void AISettingsModel::removeKey() {
+    runKeyAction([](LLMAPIKeyStore& store) { store.remove(); }, false);
+}
+
+void AISettingsModel::runKeyAction(std::function<void(LLMAPIKeyStore&)> action, bool saving) {
     const LLMProvider provider = preferences_.provider;
     if (provider == LLMProvider::openAICompatible) {
         return;
@@ -153,9 +145,9 @@ void AISettingsModel::removeKey() {
     message_.reset();
     problem_.reset();
     emit changed();
-    std::future<void> done = keyWorker_.submit([&store] { store.remove(); });
-    continueOnGuiThread(this, std::move(done), [this, provider](std::future<void> ready) {
-        finishKeyAction(provider, ready, false);
+    std::future<void> done = keyWorker_.submit([&store, action = std::move(action)] { action(store); });
+    continueOnGuiThread(this, std::move(done), [this, provider, saving](std::future<void> ready) {
+        finishKeyAction(provider, ready, saving);
     });
 }
 

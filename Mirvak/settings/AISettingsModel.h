@@ -100,6 +100,9 @@ signals:
 
 private:
     void savePreferences();
+    // Saves or removes the chosen provider's key on the key worker (none
+    // for the local server), busy meanwhile.
+    void runKeyAction(std::function<void(LLMAPIKeyStore&)> action, bool saving);
     void finishKeyAction(LLMProvider provider, std::future<void>& done, bool saved);
 
     Services services_;

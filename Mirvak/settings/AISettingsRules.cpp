@@ -4,18 +4,6 @@
 
 namespace mirvak::ai_settings {
 
-std::string providerTitle(LLMProvider provider) {
-    switch (provider) {
-    case LLMProvider::openAI:
-        return "OpenAI";
-    case LLMProvider::anthropic:
-        return "Anthropic Claude";
-    case LLMProvider::openAICompatible:
-        return "Local model (OpenAI-compatible)";
-    }
-    return {};
-}
-
 std::string providerName(LLMProvider provider) {
     switch (provider) {
     case LLMProvider::openAI:

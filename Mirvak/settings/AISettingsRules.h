@@ -20,8 +20,6 @@ inline constexpr std::string_view localModelPlaceholder = "qwen3:8b";
 inline constexpr std::string_view openAIModelDescription = "GPT-5.6 Luna · Maximum reasoning for summaries";
 inline constexpr std::string_view dataRetentionAddress = "https://platform.openai.com/api/docs/guides/your-data";
 
-// The provider picker's row title.
-std::string providerTitle(LLMProvider provider);
 // "OpenAI" or "Anthropic": the name in the API-key texts. The local server
 // has no key and no name here (empty).
 std::string providerName(LLMProvider provider);

@@ -85,7 +85,7 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
     provider_->setObjectName("provider");
     provider_->setAccessibleName("Provider");
     for (LLMProvider provider : allLLMProviders) {
-        provider_->addItem(qt(ai_settings::providerTitle(provider)), static_cast<int>(provider));
+        provider_->addItem(qt(mirvak::title(provider)), static_cast<int>(provider));
     }
     connect(provider_, &QComboBox::activated, this, [this](int index) {
         const auto chosen = static_cast<LLMProvider>(provider_->itemData(index).toInt());

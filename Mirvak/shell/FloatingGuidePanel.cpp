@@ -6,6 +6,7 @@
 #include "Mirvak/platform/DesktopWindowStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/MotionPreference.h"
+#include "Mirvak/ui/PlaceOnAllDesktops.h"
 #include "MirvakCore/platform/ApplicationIdentity.h"
 
 #include <QApplication>
@@ -23,8 +24,6 @@
 
 #include <cmath>
 #include <functional>
-
-#include <xcb/xcb.h>
 
 #include <unistd.h>
 
@@ -473,11 +472,9 @@ void FloatingGuidePanel::showWindow() {
     if (!window_) {
         return;
     }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    DesktopWindowStack::placeOnAllDesktops(connection, static_cast<std::uint32_t>(window_->winId()));
+    placeOnAllDesktops(*window_);
     window_->show();
-    DesktopWindowStack::placeOnAllDesktops(connection, static_cast<std::uint32_t>(window_->winId()));
+    placeOnAllDesktops(*window_);
 }
 
 void FloatingGuidePanel::updateVisibility() {

@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/JsonRawValue.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <cmath>
@@ -47,16 +48,6 @@ bool withinLimits(const ActionItem& item) {
         return false;
     }
     return isFinite(item.createdAt);
-}
-
-template <class T>
-T decodeRaw(const nlohmann::json& object, std::string_view key, std::optional<T> (*parse)(std::string_view)) {
-    const auto raw = json::required<std::string>(object, key);
-    const auto value = parse(raw);
-    if (!value) {
-        throw json::DecodingError("Cannot initialize from invalid value " + raw, {std::string(key)});
-    }
-    return *value;
 }
 
 } // namespace
@@ -136,7 +127,7 @@ ActionItem ActionItem::fromJSON(const nlohmann::json& value) {
     json::expectObject(value);
     ActionItem item;
     item.id = json::required<std::string>(value, "id");
-    item.origin = decodeRaw<Origin>(value, "origin", parseActionItemOrigin);
+    item.origin = json::requiredRawValue<Origin>(value, "origin", parseActionItemOrigin);
     item.text = json::required<std::string>(value, "text");
     item.owner = json::required<std::string>(value, "owner");
     item.sourceID = json::optional<std::string>(value, "sourceID");
@@ -150,7 +141,7 @@ ActionItem ActionItem::fromJSON(const nlohmann::json& value) {
     item.assignedOwner = json::optional<std::string>(value, "assignedOwner");
     if (const nlohmann::json* raw = value.contains("priority") ? &value.at("priority") : nullptr;
         raw != nullptr && !raw->is_null()) {
-        item.priority = decodeRaw<ActionItemPriority>(value, "priority", parseActionItemPriority);
+        item.priority = json::requiredRawValue<ActionItemPriority>(value, "priority", parseActionItemPriority);
     }
     item.notes = json::optional<std::string>(value, "notes");
     return item;

@@ -2,24 +2,11 @@
 
 #include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/JsonRawValue.h"
 
 #include <nlohmann/json.hpp>
 
 namespace mirvak {
-
-namespace {
-
-template <class T>
-T decodeRaw(const nlohmann::json& object, std::string_view key, std::optional<T> (*parse)(std::string_view)) {
-    const auto raw = json::required<std::string>(object, key);
-    const auto value = parse(raw);
-    if (!value) {
-        throw json::DecodingError("Cannot initialize from invalid value " + raw, {std::string(key)});
-    }
-    return *value;
-}
-
-} // namespace
 
 std::string_view toString(LiveInsightKind kind) {
     switch (kind) {
@@ -126,13 +113,13 @@ LiveInsight LiveInsight::fromJSON(const nlohmann::json& value) {
     json::expectObject(value);
     LiveInsight insight;
     insight.id = json::required<std::string>(value, "id");
-    insight.kind = decodeRaw<LiveInsightKind>(value, "kind", parseLiveInsightKind);
+    insight.kind = json::requiredRawValue<LiveInsightKind>(value, "kind", parseLiveInsightKind);
     insight.text = json::required<std::string>(value, "text");
     insight.detail = json::optional<std::string>(value, "detail");
     insight.owner = json::optional<std::string>(value, "owner");
     insight.timestamps = json::required<std::vector<double>>(value, "timestamps");
-    insight.status = decodeRaw<Status>(value, "status", parseLiveInsightStatus);
-    insight.origin = decodeRaw<Origin>(value, "origin", parseLiveInsightOrigin);
+    insight.status = json::requiredRawValue<Status>(value, "status", parseLiveInsightStatus);
+    insight.origin = json::requiredRawValue<Origin>(value, "origin", parseLiveInsightOrigin);
     insight.createdAt = json::requiredDate(value, "createdAt");
     insight.updatedAt = json::requiredDate(value, "updatedAt");
     insight.matchKey = json::required<std::string>(value, "matchKey");

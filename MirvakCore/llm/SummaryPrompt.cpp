@@ -1,5 +1,6 @@
 #include "MirvakCore/llm/SummaryPrompt.h"
 
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/RegexCache.h"
@@ -9,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -192,6 +194,20 @@ std::vector<std::string> SummaryPrompt::explicitQuestions(const std::vector<Summ
         appendQuestions(item.text, questions, seen);
     }
     return questions;
+}
+
+void SummaryPrompt::requireAskedQuestions(const std::vector<SummaryClaim>& questions,
+                                          const std::vector<SummaryEvidence>& evidence) {
+    const std::vector<std::string> asked = explicitQuestions(evidence);
+    for (const SummaryClaim& claim : questions) {
+        const bool explicitQuestion = std::find(asked.begin(), asked.end(), claim.text) != asked.end();
+        const bool quoted = std::any_of(claim.evidence.begin(), claim.evidence.end(), [&](const auto& citation) {
+            return citation.quote.find(claim.text) != std::string::npos;
+        });
+        if (!explicitQuestion || !quoted) {
+            throw CatalogError::invalid("Summary questions must quote an explicit transcript question");
+        }
+    }
 }
 
 } // namespace mirvak

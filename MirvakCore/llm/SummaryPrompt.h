@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/llm/SummaryClaim.h"
 #include "MirvakCore/llm/SummaryEvidence.h"
 
 #include <optional>
@@ -52,6 +53,13 @@ public:
     // title such as "Dr." or after an initial is joined with the next one;
     // nothing is joined across two evidence items. Never fails.
     static std::vector<std::string> explicitQuestions(const std::vector<SummaryEvidence>& evidence);
+
+    // Refuses an answer's open questions unless each is word for word one
+    // of `explicitQuestions(evidence)` and one of its own citations quotes
+    // it: CatalogError::invalid("Summary questions must quote an explicit
+    // transcript question").
+    static void requireAskedQuestions(const std::vector<SummaryClaim>& questions,
+                                      const std::vector<SummaryEvidence>& evidence);
 };
 
 } // namespace mirvak

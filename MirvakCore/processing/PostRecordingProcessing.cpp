@@ -3,22 +3,16 @@
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/MeetingManifestFile.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/AtomicFile.h"
-#include "MirvakCore/platform/DescriptorIO.h"
-#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -27,17 +21,6 @@ namespace mirvak {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr auto ownManifest = "The meeting must have its own regular manifest file.";
-
-std::string readManifest(const fs::path& path) {
-    std::optional<FileDescriptor> file =
-        openRegularFile(AT_FDCWD, path, O_RDONLY, path.string(), "Read the meeting manifest");
-    if (!file) {
-        throw CatalogError::invalid(ownManifest);
-    }
-    return readDocumentFromDescriptor(file->get(), documentLimits::document, path.string(), "Read the meeting manifest");
-}
 
 bool hasDotComponent(const fs::path& path) {
     return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
@@ -182,14 +165,8 @@ Meeting PostRecordingProcessing::requestProcessing(const Archive& archive, const
     archive.validateMeetingFolder(folder);
 
     const fs::path manifest = folder / "manifest.json";
-    struct stat status {};
-    if (::lstat(manifest.c_str(), &status) != 0) {
-        throw PosixError(errno, manifest.string(), "Check the meeting manifest");
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw CatalogError::invalid(ownManifest);
-    }
-    const std::string original = readManifest(manifest);
+    MeetingManifestFile::requireOwn(manifest);
+    const std::string original = MeetingManifestFile::read(manifest);
     const Meeting meeting = Meeting::fromJSON(json::parse(original));
     if (meetingID.empty() || meetingID != meeting.id()) {
         throw CatalogError::invalid("The meeting at this location has changed. Reload it before requesting processing.");
@@ -226,7 +203,7 @@ Meeting PostRecordingProcessing::requestProcessing(const Archive& archive, const
     if (checkCancellation) {
         checkCancellation();
     }
-    if (readManifest(manifest) != original) {
+    if (MeetingManifestFile::read(manifest) != original) {
         throw CatalogError::invalid("The meeting changed while processing was being requested. Reload it and try again.");
     }
     writeFileAtomically(manifest, updated);

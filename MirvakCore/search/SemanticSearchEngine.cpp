@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/FailureDescription.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Text.h"
@@ -52,18 +53,6 @@ public:
     std::vector<SemanticLanguage> availableLanguages() const override { return {}; }
     std::optional<std::vector<float>> embed(std::string_view, SemanticLanguage) const override { return std::nullopt; }
 };
-
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 } // namespace
 
@@ -427,7 +416,7 @@ void failMeeting(const std::shared_ptr<UpdateRun>& run, std::exception_ptr error
     } catch (...) {
         // The file stays; the next update tries again.
     }
-    run->problems.push_back("A transcript could not be indexed for meaning search: " + describe(error));
+    run->problems.push_back("A transcript could not be indexed for meaning search: " + failureDescription(error));
     run->chunks.clear();
     run->passages.clear();
     ++run->position;
@@ -454,7 +443,7 @@ void finishMeeting(const std::shared_ptr<UpdateRun>& run, const std::stop_token&
             // Memory keeps the new index, so searches use it until the
             // engine ends; the next engine rebuilds the meeting.
             run->problems.push_back("The meaning index could not be saved and will be rebuilt next time: " +
-                                    describe(std::current_exception()));
+                                    failureDescription(std::current_exception()));
         }
     }
     state.index.replace(std::move(meeting));

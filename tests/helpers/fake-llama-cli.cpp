@@ -7,6 +7,7 @@
 // appends the prompt's size in bytes as one line to <model>.calls.
 
 #include "tests/helpers/FakeSummaryAnswer.h"
+#include "tests/helpers/HelperCommandLine.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,27 +20,11 @@
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-} // namespace
+using fake::readFile;
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto value = [&](const std::string& flag) -> std::string {
-        for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
-            if (arguments[index] == flag) {
-                return arguments[index + 1];
-            }
-        }
-        return {};
-    };
+    auto value = [&](const std::string& flag) { return fake::flagValue(arguments, flag); };
     const fs::path model = value("-m");
     const fs::path promptFile = value("-f");
     if (model.empty() || promptFile.empty() || value("-jf").empty()) {

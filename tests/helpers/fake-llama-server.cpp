@@ -14,6 +14,7 @@
 //   hang         never answers a completion
 
 #include "tests/helpers/FakeSummaryAnswer.h"
+#include "tests/helpers/HelperCommandLine.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -34,12 +35,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+using fake::readFile;
 
 std::string trimmedLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -123,14 +119,7 @@ bool readRequest(int fd, Request& request) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto value = [&](const std::string& flag) -> std::string {
-        for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
-            if (arguments[index] == flag) {
-                return arguments[index + 1];
-            }
-        }
-        return {};
-    };
+    auto value = [&](const std::string& flag) { return fake::flagValue(arguments, flag); };
     const fs::path model = value("-m");
     const fs::path socketPath = value("--host");
     const fs::path keyFile = value("--api-key-file");

@@ -15,6 +15,7 @@
 
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Json.h"
+#include "tests/helpers/HelperCommandLine.h"
 
 #include <unistd.h>
 
@@ -31,12 +32,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+using fake::readFile;
 
 std::uint32_t little(const std::string& bytes, std::size_t at, int count) {
     std::uint32_t value = 0;
@@ -50,14 +46,7 @@ std::uint32_t little(const std::string& bytes, std::size_t at, int count) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto value = [&](const std::string& flag) -> std::string {
-        for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
-            if (arguments[index] == flag) {
-                return arguments[index + 1];
-            }
-        }
-        return {};
-    };
+    auto value = [&](const std::string& flag) { return fake::flagValue(arguments, flag); };
     const fs::path model = value("-m");
     const fs::path input = value("-f");
     const std::string base = value("-of");

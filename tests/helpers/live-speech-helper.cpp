@@ -30,6 +30,7 @@
 
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Json.h"
+#include "tests/helpers/HelperCommandLine.h"
 
 #include <unistd.h>
 
@@ -49,12 +50,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+using fake::readFile;
 
 // Audio frames in a CAF file: data chunk bytes divided by the bytes per
 // packet of its description.

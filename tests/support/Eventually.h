@@ -4,9 +4,26 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace mirvak::test {
+
+// Polls until `holds` is true; false once a generous bound has passed (a
+// window manager, a child process or the kernel acts on its own time), so
+// that a broken step fails the test instead of hanging it. Never a claim
+// about speed.
+inline bool eventually(const std::function<bool()>& holds,
+                       std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Collects values that callbacks deliver on other threads and lets a test
 // wait until enough of them arrived. Waits are bounded so that a broken

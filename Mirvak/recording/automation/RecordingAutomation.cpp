@@ -392,55 +392,53 @@ void RecordingAutomation::refreshSources(RecorderStore& store, AutomationCancell
     });
 }
 
-void RecordingAutomation::microphones(AutomationCancellation cancellation,
-                                      Answer<std::vector<RecordingMicrophoneEntity>> answer) {
+template <class Entity>
+void RecordingAutomation::refreshedSources(AutomationCancellation cancellation, Answer<std::vector<Entity>> answer,
+                                           std::vector<Entity> (*list)(const RecorderStore* store)) {
     QPointer<RecordingAutomation> self(this);
-    recorderStore(cancellation, [self, cancellation, answer](RecorderStore* store, std::exception_ptr failure) {
+    recorderStore(cancellation, [self, cancellation, answer, list](RecorderStore* store, std::exception_ptr failure) {
         if (failure) {
             answer({}, failure);
             return;
         }
         QPointer<RecorderStore> guarded(store);
-        self->refreshSources(*store, cancellation, [guarded, answer](std::exception_ptr refreshFailed) {
+        self->refreshSources(*store, cancellation, [guarded, answer, list](std::exception_ptr refreshFailed) {
             if (refreshFailed) {
                 answer({}, refreshFailed);
                 return;
             }
-            std::vector<RecordingMicrophoneEntity> entities{RecordingMicrophoneEntity::systemDefault(),
-                                                            RecordingMicrophoneEntity::off()};
-            if (guarded) {
-                for (const MicrophoneChoice& choice : guarded->microphones()) {
-                    entities.push_back(RecordingMicrophoneEntity::make(choice));
-                }
-            }
-            answer(std::move(entities), nullptr);
+            answer(list(guarded.data()), nullptr);
         });
     });
 }
 
-void RecordingAutomation::windows(AutomationCancellation cancellation,
-                                  Answer<std::vector<RecordingWindowEntity>> answer) {
-    QPointer<RecordingAutomation> self(this);
-    recorderStore(cancellation, [self, cancellation, answer](RecorderStore* store, std::exception_ptr failure) {
-        if (failure) {
-            answer({}, failure);
-            return;
-        }
-        QPointer<RecorderStore> guarded(store);
-        self->refreshSources(*store, cancellation, [guarded, answer](std::exception_ptr refreshFailed) {
-            if (refreshFailed) {
-                answer({}, refreshFailed);
-                return;
-            }
-            std::vector<RecordingWindowEntity> entities;
-            if (guarded) {
-                for (const WindowChoice& choice : guarded->windows()) {
-                    entities.push_back(RecordingWindowEntity::make(choice));
+void RecordingAutomation::microphones(AutomationCancellation cancellation,
+                                      Answer<std::vector<RecordingMicrophoneEntity>> answer) {
+    refreshedSources<RecordingMicrophoneEntity>(
+        std::move(cancellation), std::move(answer), [](const RecorderStore* store) {
+            std::vector<RecordingMicrophoneEntity> entities{RecordingMicrophoneEntity::systemDefault(),
+                                                            RecordingMicrophoneEntity::off()};
+            if (store) {
+                for (const MicrophoneChoice& choice : store->microphones()) {
+                    entities.push_back(RecordingMicrophoneEntity::make(choice));
                 }
             }
-            answer(std::move(entities), nullptr);
+            return entities;
         });
-    });
+}
+
+void RecordingAutomation::windows(AutomationCancellation cancellation,
+                                  Answer<std::vector<RecordingWindowEntity>> answer) {
+    refreshedSources<RecordingWindowEntity>(std::move(cancellation), std::move(answer),
+                                            [](const RecorderStore* store) {
+                                                std::vector<RecordingWindowEntity> entities;
+                                                if (store) {
+                                                    for (const WindowChoice& choice : store->windows()) {
+                                                        entities.push_back(RecordingWindowEntity::make(choice));
+                                                    }
+                                                }
+                                                return entities;
+                                            });
 }
 
 void RecordingAutomation::openMeeting(std::string id, AutomationCancellation cancellation, Done done) {

@@ -101,6 +101,12 @@ private:
     bool admit(Done& done);
     void perform(Command command, AutomationCancellation cancellation, Done done);
     void refreshSources(RecorderStore& store, AutomationCancellation cancellation, Done done);
+    // The recorder's sources refreshed, then listed by `list` (given null
+    // when the store went meanwhile): what the microphone and window
+    // queries answer.
+    template <class Entity>
+    void refreshedSources(AutomationCancellation cancellation, Answer<std::vector<Entity>> answer,
+                          std::vector<Entity> (*list)(const RecorderStore* store));
     void waitForTransition(RecorderStore& store, AutomationCancellation cancellation, std::function<bool()> reached,
                            Done done);
     static RecorderAutomationState stateOf(const RecorderStore& store);

@@ -3,12 +3,10 @@
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/MeetingManifestFile.h"
 #include "MirvakCore/archive/library/MeetingTitle.h"
 #include "MirvakCore/platform/AtomicFile.h"
-#include "MirvakCore/platform/DescriptorIO.h"
-#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <unicode/normalizer2.h>
@@ -17,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +26,6 @@ namespace {
 
 constexpr auto outsideArchive = "Choose a meeting inside the archive and outside Trash before renaming.";
 constexpr auto linkedFolder = "The meeting folder and its archive parents cannot be symbolic links.";
-constexpr auto ownManifest = "The meeting must have its own regular manifest file.";
 
 // An absolute path with "." and ".." resolved lexically and no trailing
 // separator; empty for an empty path, which names no folder at all.
@@ -61,17 +57,6 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     const auto left = nfc->normalize(icu::UnicodeString::fromUTF8(a), status);
     const auto right = nfc->normalize(icu::UnicodeString::fromUTF8(b), status);
     return U_SUCCESS(status) && left == right;
-}
-
-// The manifest's bytes, read without following a link that replaced it
-// after it was checked.
-std::string readManifest(const fs::path& path) {
-    std::optional<FileDescriptor> file =
-        openRegularFile(AT_FDCWD, path, O_RDONLY, path.string(), "Read the meeting manifest");
-    if (!file) {
-        throw CatalogError::invalid(ownManifest);
-    }
-    return readDocumentFromDescriptor(file->get(), documentLimits::document, path.string(), "Read the meeting manifest");
 }
 
 } // namespace
@@ -116,14 +101,8 @@ Meeting Archive::renameMeeting(const fs::path& folder, std::string_view meetingI
     validateMeetingFolder(meetingFolder);
 
     const fs::path manifest = meetingFolder / "manifest.json";
-    struct stat status {};
-    if (::lstat(manifest.c_str(), &status) != 0) {
-        throw PosixError(errno, manifest.string(), "Check the meeting manifest");
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw CatalogError::invalid(ownManifest);
-    }
-    const std::string original = readManifest(manifest);
+    MeetingManifestFile::requireOwn(manifest);
+    const std::string original = MeetingManifestFile::read(manifest);
     const Meeting meeting = Meeting::fromJSON(json::parse(original));
 
     if (meetingID.empty() || !canonicallyEqual(meetingID, meeting.id())) {
@@ -155,7 +134,7 @@ Meeting Archive::renameMeeting(const fs::path& folder, std::string_view meetingI
     if (checkCancellation) {
         checkCancellation();
     }
-    if (readManifest(manifest) != original) {
+    if (MeetingManifestFile::read(manifest) != original) {
         throw CatalogError::invalid("The meeting changed while its title was being saved. Reload it and try again.");
     }
     writeFileAtomically(manifest, updated);

@@ -11,6 +11,7 @@
 
 #include "MirvakCore/archive/library/ArchiveTrashError.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/FailureDescription.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -80,18 +81,6 @@ struct stat existingStatusOf(const fs::path& path) {
         throw PosixError(ENOENT, path.string(), "Cannot read");
     }
     return *status;
-}
-
-std::string descriptionOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& known) {
-        return known.description();
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 bool isUnfinished(SessionState state) { return state == SessionState::recording || state == SessionState::paused; }
@@ -210,7 +199,7 @@ fs::path Archive::moveToTrash(const fs::path& folder, std::string_view meetingID
             publishExclusively(entry, standardFolder, "Cannot move the meeting back from Trash");
         } catch (...) {
             refuse("The recording is preserved in Trash, but saving its restoration path failed: " +
-                   descriptionOf(writeError));
+                   failureDescription(writeError));
         }
         std::rethrow_exception(writeError);
     }

@@ -4,35 +4,19 @@
 // not as shown) and a closed one is gone.
 #include "Mirvak/platform/CaptureWindowList.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/Mirvak/platform/ListedWindow.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/app/TestWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace mirvak::test {
 namespace {
 
 std::optional<CaptureWindowDescriptor> listed(const std::vector<CaptureWindowDescriptor>& windows, std::uint32_t id) {
-    const auto found = std::find_if(windows.begin(), windows.end(),
-                                    [&](const CaptureWindowDescriptor& window) { return window.id == id; });
-    return found == windows.end() ? std::nullopt : std::optional(*found);
-}
-
-// Waits until `holds` is true of the current list, within a generous bound
-// (the window manager updates its client list on its own time).
-bool eventually(const std::function<bool()>& holds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return listedWindow(windows, &CaptureWindowDescriptor::id, id);
 }
 
 TEST(CaptureWindowList, ListsShownMinimisedAndNoLongerClosedWindows) {

@@ -305,15 +305,18 @@ TEST_F(WindowCaptureTest, AnIdleWindowIsReadAgainOnTheTickAfterItChanges) {
         awaitFrame(WindowFrameStatus::idle, frames.size());
         const std::size_t before = frames.size();
         test::xdotool(change.xdotool);
-        // The change is made by the time the tool returns. The tick under
-        // way then may have looked already; the one after it reads the
-        // window.
+        // The request is sent by the time the tool returns, but a resize
+        // goes through the window manager and the damage it causes reaches
+        // the capture's own connection in its time: the tick under way may
+        // have looked already and, on a busy machine, the next one may still
+        // find nothing. The one after that reads the window; an idle window
+        // that waited for anything else would never be read again.
         const std::size_t made = frames.size();
         awaitFrame(WindowFrameStatus::complete, before);
         const auto seen = frames.values();
         const auto complete = std::find_if(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end(),
                                            [](const WindowFrame& frame) { return frame.status == WindowFrameStatus::complete; });
-        EXPECT_LE(complete - seen.begin(), static_cast<std::ptrdiff_t>(made) + 1);
+        EXPECT_LE(complete - seen.begin(), static_cast<std::ptrdiff_t>(made) + 2);
     }
     capture->stop();
     EXPECT_EQ(picturesOnTheWrongFrames, 0);

@@ -5,6 +5,8 @@
 #include "Mirvak/platform/WindowCapture.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Text.h"
+#include "tests/Mirvak/platform/ListedWindow.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace mirvak {
 namespace {
@@ -85,24 +84,10 @@ private:
 };
 
 std::optional<CapturableWindow> listed(std::uint32_t id) {
-    const auto windows = WindowCapture::clientWindows();
-    const auto found = std::find_if(windows.begin(), windows.end(),
-                                    [&](const CapturableWindow& window) { return window.windowID == id; });
-    return found == windows.end() ? std::nullopt : std::optional(*found);
+    return test::listedWindow(WindowCapture::clientWindows(), &CapturableWindow::windowID, id);
 }
 
-// Waits until `holds`, within a generous bound: the window manager takes
-// a new window into its client list on its own time.
-bool eventually(const std::function<bool()>& holds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using test::eventually;
 
 TEST(WindowList, ATitleThatIsNotValidUtf8IsRepaired) {
     Display display;

@@ -2,7 +2,9 @@
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -17,26 +19,9 @@ namespace mirvak {
 namespace {
 
 namespace fs = std::filesystem;
+using test::eventually;
+using test::processState;
 using test::readFile;
-
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
-template <class Condition>
-bool eventually(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // Pause, resume and stop of the children of a run. A supervised helper is
 // stood in for by cat, which echoes every command line it is sent into the

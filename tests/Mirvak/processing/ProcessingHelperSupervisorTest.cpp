@@ -1,5 +1,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -15,35 +17,15 @@ namespace mirvak {
 namespace {
 
 namespace fs = std::filesystem;
+using test::eventually;
+using test::processState;
 using testing::StartsWith;
-
-// The state letter of /proc/<pid>/stat ("S" sleeping, "T" stopped ...).
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
 
 std::string command(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(file, name);
     return name;
-}
-
-// Polls until `done` holds; false after a generous bound (never a claim
-// about speed).
-template <class Condition>
-bool eventually(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // `Mirvak --processing-helper-supervisor <helper> ...` with a pipe to its

@@ -1,5 +1,6 @@
 #include "MirvakCore/llm/SummaryPrompt.h"
 
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/llm/SummaryFixtures.h"
 #include "tests/support/FileContents.h"
@@ -109,6 +110,43 @@ TEST(SummaryPrompt, ExplicitQuestions) {
                                                        "a" + std::to_string(index), 0, 1, item.texts[index]});
         }
         EXPECT_EQ(SummaryPrompt::explicitQuestions(evidence), item.questions);
+    }
+}
+
+// An answer's open question stands only when somebody asked it word for
+// word and one of its own quotes holds it.
+TEST(SummaryPrompt, OpenQuestionsMustBeAskedAndQuoted) {
+    const std::vector<SummaryEvidence> evidence = {item("Can we ship on Friday? I think so.")};
+    const auto quoting = [](std::string quote) {
+        return SummaryCitation{"rev-a", "mic", "a1", 0, 1, std::move(quote)};
+    };
+    // name, questions of the answer, accepted
+    const struct {
+        const char* name;
+        std::vector<SummaryClaim> questions;
+        bool accepted;
+    } cases[] = {
+        {"no questions", {}, true},
+        {"asked and quoted", {{"Can we ship on Friday?", {quoting("Can we ship on Friday? I think so.")}, {}, {}}}, true},
+        {"quoted by the second citation", {{"Can we ship on Friday?", {quoting("I think so."), quoting("Can we ship on Friday?")}, {}, {}}}, true},
+        {"asked but its quotes do not hold it", {{"Can we ship on Friday?", {quoting("I think so.")}, {}, {}}}, false},
+        {"asked without citations", {{"Can we ship on Friday?", {}, {}, {}}}, false},
+        {"quoted but never asked as a question", {{"I think so.", {quoting("I think so.")}, {}, {}}}, false},
+        {"a rephrased question", {{"Can we ship Friday?", {quoting("Can we ship Friday?")}, {}, {}}}, false},
+        {"one good and one made up", {{"Can we ship on Friday?", {quoting("Can we ship on Friday?")}, {}, {}}, {"Who pays?", {quoting("Who pays?")}, {}, {}}}, false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        if (item.accepted) {
+            EXPECT_NO_THROW(SummaryPrompt::requireAskedQuestions(item.questions, evidence));
+            continue;
+        }
+        try {
+            SummaryPrompt::requireAskedQuestions(item.questions, evidence);
+            ADD_FAILURE() << "accepted";
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.description(), "Summary questions must quote an explicit transcript question");
+        }
     }
 }
 

@@ -2,8 +2,9 @@
 
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/capture/engine/EngineFixture.h"
-#include "tests/support/SpokenText.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -22,20 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr double hostStart = 500.0;
 constexpr int framesPerBuffer = 6000; // 0.125 s at 48 kHz
-
-// Polls until `done` holds; false after `bound` (generous; never a claim
-// about speed).
-template <class Condition>
-bool eventually(Condition done, std::chrono::seconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // Counts the spool's files by kind.
 struct SpoolCount {
