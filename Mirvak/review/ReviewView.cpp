@@ -113,6 +113,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
         return service.addNote(std::move(marker), std::move(entry));
     };
+    loaders.chat = ChatReviewModel::readOf(service);
     loaders.moments = MarkedMomentsView::Loaders::of(service);
     loaders.chapters = MeetingChaptersView::Service::of(service);
     return loaders;
@@ -127,6 +128,9 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
     theme_.scheme = palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
     chapterPlayer_ = std::make_unique<ReviewChapterPlayer>(*playback_);
     note_ = new ReviewNoteModel(this);
+    chat_ = new ChatReviewModel(this);
+    connect(chat_, &ChatReviewModel::changed, this,
+            [this] { setChatState(!chat_->messages().empty(), chat_->problem().has_value()); });
     subtitleExport_ = new TranscriptSubtitleExportModel(this);
     subtitleSavePanel_ = new MeetingExportSavePanel(this);
     connect(subtitleExport_, &TranscriptSubtitleExportModel::changed, this, &ReviewView::subtitleExportChanged);
@@ -787,10 +791,11 @@ void ReviewView::loadChat() {
         return;
     }
     const ArchiveEntry entry = inputs_.entry;
-    auto load = loaders_.chat;
+    auto read = loaders_.chat;
+    ChatReviewModel* chat = chat_;
     chatTask_.run(
         ReviewViewRules::chatKey(inputs_.entry.id(), inputs_.artifactRevision),
-        [load, entry](std::stop_token stop) { return load(entry, stop); },
+        [chat, read, entry](std::stop_token stop) { return chat->load(entry, read, stop); },
         [this](std::future<bool>&) { refresh(); });
 }
 
@@ -1529,6 +1534,9 @@ std::optional<SpeakerPlaybackPlan> ReviewView::speakerPlaybackPlan() const {
 }
 
 void ReviewView::setChatState(bool hasMessages, bool hasProblem) {
+    if (hasMessages == chatHasMessages_ && hasProblem == chatHasProblem_) {
+        return;
+    }
     chatHasMessages_ = hasMessages;
     chatHasProblem_ = hasProblem;
     refresh();

@@ -9,6 +9,7 @@
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
+#include "Mirvak/detection/ChatReviewModel.h"
 #include "Mirvak/meeting/ChapterPlaybackTracker.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/meeting/MeetingChaptersView.h"
@@ -132,8 +133,8 @@ public:
         std::function<std::future<MeetingSentiment>(const ArchiveEntry&, std::vector<TranscriptDocument>,
                                                     std::stop_token)>
             sentiment;
-        // The chat model's load.
-        std::function<std::future<bool>(const ArchiveEntry&, std::stop_token)> chat;
+        // The chat model's read.
+        ChatReviewModel::Read chat;
         // The speaker model's load: entry, transcripts, summaries, selected
         // profile.
         std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, std::vector<TranscriptDocument>,
@@ -244,8 +245,11 @@ public:
     void setShowsMomentEditor(bool shows);
     void setShowsNoteRecovery(bool shows);
     void setCitationNotice(std::optional<std::string> notice);
-    // The chat section's model: whether it holds messages or a problem
-    // (either one places the section).
+    // The meeting's chat, loaded with the other documents; the chat
+    // section draws it.
+    ChatReviewModel& chat() const { return *chat_; }
+    // Whether the chat holds messages or a problem (either one places the
+    // section); the model reports it on every change.
     void setChatState(bool hasMessages, bool hasProblem);
     // The chapters the chapters section last loaded, for the player's strip.
     void setTimelineChapters(std::vector<MeetingChapter> chapters);
@@ -459,6 +463,7 @@ private:
     bool linkTimeReady_ = false;
 
     KeyedTask<DerivedArtifactReview> artifactsTask_;
+    ChatReviewModel* chat_ = nullptr;
     KeyedTask<bool> chatTask_;
     KeyedTask<MeetingSentiment> sentimentTask_;
     KeyedTask<ReviewSpeakers> speakersTask_;

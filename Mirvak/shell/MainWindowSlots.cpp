@@ -1,6 +1,7 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/detection-views/ChatMessagesView.h"
 #include "Mirvak/shell/DetectionPossibleCalls.h"
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
@@ -129,6 +130,20 @@ QWidget* insightsSection(const std::shared_ptr<MeetingInsightsService>& service,
     return view;
 }
 
+// The review's "Chat" section over the review's own chat model; a message
+// plays through the review.
+QWidget* chatSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
+    QPointer<ReviewView> self(&review);
+    return new ChatMessagesView(
+        actionItemTheme(store.defaults(), parent), review.chat(),
+        [self](double offset) {
+            if (self) {
+                self->playChatMessage(offset);
+            }
+        },
+        parent);
+}
+
 } // namespace
 
 ReviewView::Slots MainWindowSlots::reviewSections() {
@@ -211,6 +226,9 @@ MainWindowSlots MainWindowSlots::completed() const {
             };
             pieces.actionItems = [&store](ReviewView& review, QWidget* column) {
                 return actionItemsSection(store, review, column);
+            };
+            pieces.chat = [&store](ReviewView& review, QWidget* column) {
+                return chatSection(store, review, column);
             };
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);

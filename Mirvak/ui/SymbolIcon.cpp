@@ -119,6 +119,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"character.bubble", "preferences-desktop-locale"},
     {"lightbulb", "dialog-information"},
     {"list.bullet.rectangle", "view-list-text"},
+    // The review's chat section.
+    {"bubble.left.and.bubble.right.fill", "chat-message-new-symbolic"},
     // The review's chapters section.
     {"list.bullet.rectangle.portrait", "view-list-text"},
     {"stop.circle", "process-stop"},

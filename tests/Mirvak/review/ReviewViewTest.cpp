@@ -17,6 +17,7 @@
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
@@ -142,7 +143,7 @@ protected:
     ReviewView::Loaders loaders;
     HeldReads<DerivedArtifactReview> artifacts;
     HeldReads<MeetingSentiment> sentiment;
-    HeldReads<bool> chat;
+    HeldReads<std::vector<ChatMessage>> chat;
     HeldReads<ReviewSpeakers> speakers;
     ScriptedPlayback* playback = nullptr;
     std::unique_ptr<ReviewView> view;
@@ -199,6 +200,38 @@ TEST_F(ReviewViewTest, NewSegmentsRestartAnAssemblyThatIsRunningOrFailed) {
     review.setInputs(withSegments(4));
     EXPECT_EQ(playback->calls, (std::vector<std::string>{"activate", "deactivate", "activate", "deactivate",
                                                          "activate"}));
+}
+
+// The screen's chat model is filled by the chat load; a message or a
+// problem places the chat row, a new artifact revision reads the chat
+// again without emptying it meanwhile, and leaving stops a read.
+TEST_F(ReviewViewTest, TheChatLoadFillsTheChatModelThatPlacesItsRow) {
+    ReviewView::Inputs inputs(entry);
+    ReviewView& review = arrived(inputs);
+    EXPECT_FALSE(review.columnInputs().chatHasMessages);
+    const ChatMessage hello = *ChatMessage::make(entry.id(), 75, std::string("Ana"), "hello", "k", MeetingProvider::zoom,
+                                                 ChatMessageSource::accessibility, false);
+    chat.take()->answer.set_value({hello});
+    ASSERT_TRUE(serveUntil([&] { return review.columnInputs().chatHasMessages; }));
+    EXPECT_EQ(review.chat().messages(), std::vector<ChatMessage>{hello});
+
+    inputs.artifactRevision = 1;
+    review.setInputs(inputs);
+    EXPECT_EQ(review.loadRuns().chat, 2);
+    EXPECT_EQ(review.chat().messages(), std::vector<ChatMessage>{hello}) << "shown while read again";
+    chat.take()->answer.set_exception(std::make_exception_ptr(CatalogError::invalid("Chat sidecar is damaged")));
+    ASSERT_TRUE(serveUntil([&] { return review.columnInputs().chatHasProblem; }));
+    EXPECT_FALSE(review.columnInputs().chatHasMessages);
+    EXPECT_EQ(review.chat().problem(), "Chat could not be read: Chat sidecar is damaged");
+
+    inputs.artifactRevision = 2;
+    review.setInputs(inputs);
+    const auto pending = chat.take();
+    review.leave();
+    EXPECT_TRUE(pending->stop.stop_requested());
+    pending->answer.set_value({});
+    serve();
+    EXPECT_EQ(review.chat().problem(), "Chat could not be read: Chat sidecar is damaged") << "a stopped read changes nothing";
 }
 
 TEST_F(ReviewViewTest, AMeetingWithoutRevisionsEndsLoadedWithNothingSelectedAndNoError) {
