@@ -100,17 +100,7 @@ QPainterPath shackle() {
     return path;
 }
 
-QPainterPath waveform(qreal scale = 1.0, QPointF centre = {12, 12}) {
-    const qreal heights[] = {5, 11, 17, 9, 4};
-    QPainterPath path;
-    for (int index = 0; index < 5; ++index) {
-        const qreal x = centre.x() + (index - 2) * 4.0 * scale;
-        const qreal half = heights[index] / 2 * scale;
-        path.moveTo(x, centre.y() - half);
-        path.lineTo(x, centre.y() + half);
-    }
-    return path;
-}
+QPainterPath waveform(qreal scale = 1.0, QPointF centre = {12, 12}) { return SymbolIcon::waveform(scale, centre); }
 
 QPainterPath camera() {
     QPainterPath path = roundedRect(QRectF(2.5, 6.5, 12.5, 11), 2.2);

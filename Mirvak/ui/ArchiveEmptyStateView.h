@@ -22,6 +22,7 @@ public:
     void show(const std::string& symbol, const std::string& title, const std::string& description,
               const std::string& action, const std::string& actionSymbol, bool prominent,
               std::function<void()> perform);
+    QLabel* symbol() const { return symbol_; }
     QLabel* title() const { return title_; }
     QLabel* description() const { return description_; }
     QPushButton* action() const { return action_; }

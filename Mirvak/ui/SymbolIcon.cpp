@@ -1,9 +1,13 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace mirvak {
@@ -103,7 +107,6 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"exclamationmark.circle", "dialog-warning"},
     // The archive's cards and meeting menu.
     {"video", "camera-video-symbolic"},
-    {"waveform", "audio-x-generic-symbolic"},
     {"play.rectangle", "media-playback-start-symbolic"},
     {"ellipsis", "view-more-horizontal-symbolic"},
     {"star", "non-starred-symbolic"},
@@ -151,7 +154,52 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"xmark.octagon.fill", "dialog-error"},
 };
 
+// A line figure on the 24-unit grid, stroked in the text colour of the
+// application's palette (a tint recolours it like a theme's symbol).
+class DrawnSymbol : public QIconEngine {
+public:
+    DrawnSymbol(QPainterPath path, qreal width) : path_(std::move(path)), width_(width) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal side = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 24.0, side / 24.0);
+        const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        painter->setPen(QPen(QGuiApplication::palette().color(group, QPalette::WindowText), width_, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(path_);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+    QIconEngine* clone() const override { return new DrawnSymbol(path_, width_); }
+    QString key() const override { return QStringLiteral("mirvak.drawn"); }
+
+private:
+    QPainterPath path_;
+    qreal width_;
+};
+
 } // namespace
+
+QPainterPath SymbolIcon::waveform(qreal scale, QPointF centre) {
+    const qreal heights[] = {5, 11, 17, 9, 4};
+    QPainterPath path;
+    for (int index = 0; index < 5; ++index) {
+        const qreal x = centre.x() + (index - 2) * 4.0 * scale;
+        const qreal half = heights[index] / 2 * scale;
+        path.moveTo(x, centre.y() - half);
+        path.lineTo(x, centre.y() + half);
+    }
+    return path;
+}
 
 std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
     for (const auto& [name, freedesktop] : symbols) {
@@ -163,6 +211,9 @@ std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
 }
 
 QIcon SymbolIcon::icon(std::string_view symbol) {
+    if (symbol == "waveform") {
+        return QIcon(new DrawnSymbol(waveform(), 2.0));
+    }
     const std::string_view name = freedesktopName(symbol);
     if (name.empty()) {
         return {};

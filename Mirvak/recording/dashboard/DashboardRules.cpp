@@ -7,11 +7,14 @@
 #include <unicode/datefmt.h>
 #include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace mirvak {
@@ -24,30 +27,68 @@ std::string utf8(const icu::UnicodeString& text) {
     return result;
 }
 
+// The formatters of the user's locale and zone, made once: making an ICU
+// formatter loads its locale data, which costs far more than formatting,
+// and a page writes dozens of figures and days. One set per thread, as
+// the formatters are not safe to share; a new default locale or zone
+// gets formatters of its own.
+template <class Format>
+const Format* formatter(const std::string& kind, const std::function<Format*(UErrorCode&)>& make) {
+    thread_local std::map<std::string, std::unique_ptr<Format>> made;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneID;
+    if (zone) {
+        zone->getID(zoneID);
+    }
+    const std::string key = kind + '\n' + icu::Locale::getDefault().getName() + '\n' + utf8(zoneID);
+    auto found = made.find(key);
+    if (found == made.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<Format> format(make(status));
+        if (U_FAILURE(status)) {
+            format.reset();
+        }
+        found = made.emplace(key, std::move(format)).first;
+    }
+    return found->second.get();
+}
+
 std::string number(double value, int maximumFractionDigits) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !format) {
+    const icu::NumberFormat* format =
+        formatter<icu::NumberFormat>("number " + std::to_string(maximumFractionDigits), [&](UErrorCode& status) {
+            icu::NumberFormat* made = icu::NumberFormat::createInstance(icu::Locale::getDefault(), status);
+            if (made) {
+                made->setMinimumFractionDigits(0);
+                made->setMaximumFractionDigits(maximumFractionDigits);
+            }
+            return made;
+        });
+    if (!format) {
         return std::to_string(static_cast<std::int64_t>(value));
     }
-    format->setMinimumFractionDigits(0);
-    format->setMaximumFractionDigits(maximumFractionDigits);
     icu::UnicodeString text;
     format->format(value, text);
     return utf8(text);
 }
 
-// A date in the user's zone by an ICU skeleton ("MMMd", "EEEEMMMMd").
-std::string dateBySkeleton(Date date, const char* skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString(skeleton), icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !format) {
+std::string formatDate(const icu::DateFormat* format, Date date) {
+    if (!format) {
         return {};
     }
     icu::UnicodeString text;
     format->format(date.secondsSince1970 * 1000.0, text);
     return utf8(text);
+}
+
+// A date in the user's zone by an ICU skeleton ("MMMd", "EEEEMMMMd").
+std::string dateBySkeleton(Date date, const char* skeleton) {
+    return formatDate(formatter<icu::DateFormat>(std::string("skeleton ") + skeleton,
+                                                 [&](UErrorCode& status) {
+                                                     return icu::DateFormat::createInstanceForSkeleton(
+                                                         icu::UnicodeString(skeleton), icu::Locale::getDefault(),
+                                                         status);
+                                                 }),
+                      date);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -244,13 +285,10 @@ std::string DashboardRules::barValueText(const RecordingDashboardStatistics::Day
 std::string DashboardRules::shortDay(Date day) { return dateBySkeleton(day, "MMMd"); }
 
 std::string DashboardRules::barLabel(Date day) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
-    if (!format) {
-        return shortDay(day);
-    }
-    icu::UnicodeString text;
-    format->format(day.secondsSince1970 * 1000.0, text);
-    return utf8(text);
+    const icu::DateFormat* format = formatter<icu::DateFormat>("medium date", [](UErrorCode&) {
+        return icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault());
+    });
+    return format ? formatDate(format, day) : shortDay(day);
 }
 
 std::vector<double> DashboardRules::yAxisMarks(double top) {

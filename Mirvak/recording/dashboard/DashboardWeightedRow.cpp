@@ -28,7 +28,10 @@ std::vector<int> DashboardWeightedRow::columnWidths(int width) const {
     return result;
 }
 
-void DashboardWeightedRow::addItem(QLayoutItem* item) { items_.push_back(item); }
+void DashboardWeightedRow::addItem(QLayoutItem* item) {
+    items_.push_back(item);
+    invalidate();
+}
 
 QLayoutItem* DashboardWeightedRow::itemAt(int index) const {
     return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
@@ -40,6 +43,7 @@ QLayoutItem* DashboardWeightedRow::takeAt(int index) {
     }
     QLayoutItem* item = items_[static_cast<std::size_t>(index)];
     items_.erase(items_.begin() + index);
+    invalidate();
     return item;
 }
 
@@ -49,12 +53,22 @@ int DashboardWeightedRow::itemHeight(QLayoutItem* item, int width) const {
 }
 
 int DashboardWeightedRow::heightForWidth(int width) const {
+    if (width == cachedWidth_) {
+        return cachedHeight_;
+    }
     const std::vector<int> widths = columnWidths(width);
     int tallest = 0;
     for (std::size_t index = 0; index < items_.size(); ++index) {
         tallest = std::max(tallest, itemHeight(items_[index], widths[index]));
     }
+    cachedWidth_ = width;
+    cachedHeight_ = tallest;
     return tallest;
+}
+
+void DashboardWeightedRow::invalidate() {
+    cachedWidth_ = -1;
+    QLayout::invalidate();
 }
 
 QSize DashboardWeightedRow::sizeHint() const {

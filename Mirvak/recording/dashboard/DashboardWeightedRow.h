@@ -28,6 +28,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
 private:
@@ -35,6 +36,10 @@ private:
 
     double leadingWeight_;
     double gap_;
+    // The last height asked for: the layouts above ask it several times a
+    // pass, and each answer lays out every label of both cards.
+    mutable int cachedWidth_ = -1;
+    mutable int cachedHeight_ = 0;
     std::vector<QLayoutItem*> items_;
 };
 

@@ -13,6 +13,7 @@
 #include "Mirvak/recording/dashboard/DashboardWeightedRow.h"
 #include "Mirvak/ui/WallpaperBackground.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,8 +58,9 @@ RecordingDashboardView::RecordingDashboardView(RecorderStore& store, ThemeSource
 
 RecordingDashboardView::~RecordingDashboardView() = default;
 
-bool RecordingDashboardView::keyChanged(const Theme& theme, bool wide) const {
-    if (!built_.built || built_.revision != store_.archiveRevision() || built_.empty != store_.entries().empty() || built_.trashLoading != store_.organizationLoading() || !(built_.theme == theme) || built_.wide != wide) {
+bool RecordingDashboardView::keyChanged(const Theme& theme) const {
+    if (!built_.built || built_.revision != store_.archiveRevision() || built_.empty != store_.entries().empty() ||
+        built_.trashLoading != store_.organizationLoading() || !(built_.theme == theme)) {
         return true;
     }
     // Compared in place: a search keystroke must not copy the Trash's ids.
@@ -70,19 +72,24 @@ bool RecordingDashboardView::keyChanged(const Theme& theme, bool wide) const {
 bool RecordingDashboardView::refresh() {
     const Theme theme = themeSource_ ? themeSource_() : Theme{};
     const bool wide = DashboardRules::isWide(width());
-    if (!keyChanged(theme, wide)) {
-        return false;
+    if (!keyChanged(theme)) {
+        if (wide == wide_) {
+            return false;
+        }
+        wide_ = wide;
+        arrange();
+        return true;
     }
     built_.built = true;
     built_.revision = store_.archiveRevision();
     built_.empty = store_.entries().empty();
     built_.trashLoading = store_.organizationLoading();
     built_.theme = theme;
-    built_.wide = wide;
     built_.trash.clear();
     for (const ArchiveEntry& entry : store_.organization().trash) {
         built_.trash.push_back(entry.id());
     }
+    wide_ = wide;
     build();
     return true;
 }
@@ -118,6 +125,9 @@ void RecordingDashboardView::build() {
     scroll_ = nullptr;
     activity_ = nullptr;
     storage_ = nullptr;
+    metrics_ = nullptr;
+    metricCards_.clear();
+    pairs_.clear();
     setPalette(built_.theme.windowPalette());
     if (store_.entries().empty()) {
         // The empty state lies on the window background, never on the
@@ -186,42 +196,92 @@ void RecordingDashboardView::buildPage() {
     auto* activity = new DashboardActivityCard(stats, metric_, built_.theme,
                                                [this](DashboardRules::Metric metric) { metric_ = metric; });
     activity_ = activity;
-    column->addWidget(pair(activity, recentCard(now, nullptr), 2, columnHolder));
+    pairs_.push_back(pair(activity, recentCard(now, nullptr), 2, columnHolder));
     storage_ = new DashboardStorageCard(stats, store_.organizationLoading(), built_.theme);
-    column->addWidget(pair(storage_, driveCard(nullptr), 1, columnHolder));
+    pairs_.push_back(pair(storage_, driveCard(nullptr), 1, columnHolder));
+    for (const Pair& each : pairs_) {
+        column->addWidget(each.holder);
+    }
     column->addStretch(1);
+    arrange();
     scroll_->setWidget(page);
     WallpaperBackground::applyToScrollArea(scroll_);
     stack_->addWidget(pageHolder_);
     stack_->setCurrentWidget(pageHolder_);
 }
 
-QWidget* RecordingDashboardView::pair(QWidget* first, QWidget* second, double leadingWeight, QWidget* parent) {
+RecordingDashboardView::Pair RecordingDashboardView::pair(QWidget* first, QWidget* second, double leadingWeight,
+                                                          QWidget* parent) {
     auto* holder = new QWidget(parent);
-    holder->setObjectName(built_.wide ? "dashboardRow" : "dashboardStack");
-    if (built_.wide) {
+    first->setParent(holder);
+    second->setParent(holder);
+    return {holder, first, second, leadingWeight};
+}
+
+void RecordingDashboardView::arrange() {
+    ++arrangements_;
+    if (!metrics_) {
+        return;
+    }
+    arrangeMetrics();
+    for (const Pair& each : pairs_) {
+        arrangePair(each);
+    }
+    // The page's new height reaches the scroll area now rather than with
+    // the next turn of the event loop: a picture taken of the page right
+    // after a resize would show the scroll bar of the old arrangement.
+    metrics_->updateGeometry();
+    for (const Pair& each : pairs_) {
+        each.holder->updateGeometry();
+    }
+    if (QWidget* page = scroll_->widget()) {
+        metrics_->parentWidget()->updateGeometry();
+        page->updateGeometry();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(scroll_, &request);
+    }
+}
+
+// A new layout over the same widgets: deleting a layout leaves the widgets
+// it placed where they are, and the new one takes them over.
+void RecordingDashboardView::arrangePair(const Pair& pair) {
+    delete pair.holder->layout();
+    pair.holder->setObjectName(wide_ ? "dashboardRow" : "dashboardStack");
+    if (wide_) {
         // Side by side, both as tall as the taller.
-        auto* row = new DashboardWeightedRow(leadingWeight, 16, holder);
-        row->addWidget(first);
-        row->addWidget(second);
+        auto* row = new DashboardWeightedRow(pair.leadingWeight, 16, pair.holder);
+        row->addWidget(pair.first);
+        row->addWidget(pair.second);
     } else {
-        auto* stacked = new QVBoxLayout(holder);
+        auto* stacked = new QVBoxLayout(pair.holder);
         stacked->setContentsMargins(0, 0, 0, 0);
         stacked->setSpacing(16);
-        stacked->addWidget(first);
-        stacked->addWidget(second);
+        stacked->addWidget(pair.first);
+        stacked->addWidget(pair.second);
     }
-    return holder;
+}
+
+void RecordingDashboardView::arrangeMetrics() {
+    delete metrics_->layout();
+    auto* layout = new QGridLayout(metrics_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(12);
+    const int columns = wide_ ? 4 : 2;
+    for (std::size_t index = 0; index < metricCards_.size(); ++index) {
+        const int at = static_cast<int>(index);
+        layout->addWidget(metricCards_[index], at / columns, at % columns);
+    }
+    for (int column = 0; column < columns; ++column) {
+        layout->setColumnStretch(column, 1);
+        layout->setColumnMinimumWidth(column, 10);
+    }
 }
 
 QWidget* RecordingDashboardView::metricGrid(const RecordingDashboardStatistics& stats, QWidget* parent) {
     const Theme& theme = built_.theme;
     auto* grid = new QWidget(parent);
     grid->setObjectName("dashboardMetrics");
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(12);
-    layout->setVerticalSpacing(12);
     QWidget* longestLink = nullptr;
     if (const auto longest = DashboardRules::longestEntry(stats, store_.entries())) {
         auto* link = linkButton(DashboardRules::displayTitle(longest->meeting.title()), theme,
@@ -231,7 +291,7 @@ QWidget* RecordingDashboardView::metricGrid(const RecordingDashboardStatistics& 
         connect(link, &QPushButton::clicked, this, [this, entry = *longest] { store_.openReview(entry); });
         longestLink = link;
     }
-    QWidget* cards[] = {
+    metricCards_ = {
         new DashboardMetric("Recordings", "rectangle.stack", theme.accent(),
                             {{DashboardRules::integer(stats.recordingCount), ""}},
                             DashboardRules::recordingsDetail(stats.recentRecordingCount()), nullptr, theme, grid),
@@ -243,14 +303,7 @@ QWidget* RecordingDashboardView::metricGrid(const RecordingDashboardStatistics& 
         new DashboardMetric("Longest", "hourglass", theme.paletteColor(1),
                             DashboardRules::durationParts(stats.longestDuration), std::nullopt, longestLink, theme, grid),
     };
-    const int columns = built_.wide ? 4 : 2;
-    for (int index = 0; index < 4; ++index) {
-        layout->addWidget(cards[index], index / columns, index % columns);
-    }
-    for (int column = 0; column < columns; ++column) {
-        layout->setColumnStretch(column, 1);
-        layout->setColumnMinimumWidth(column, 10);
-    }
+    metrics_ = grid;
     return grid;
 }
 

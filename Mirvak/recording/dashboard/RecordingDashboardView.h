@@ -33,8 +33,10 @@ class RecorderStore;
 // Recording, Show All and opening a meeting's review. The recorder tells
 // of every change of any field (each search keystroke too), so the page
 // keeps a key of what it shows (the listing's revision, the Trash's
-// meetings, whether the Trash still loads, the theme and the width class)
-// and builds its cards again only when that key changes.
+// meetings, whether the Trash still loads and the theme) and builds its
+// cards again only when that key changes. A change of width class only
+// re-arranges the cards it has: a resize must keep up with the pointer,
+// and the cards keep what the user chose in them.
 class RecordingDashboardView : public QWidget {
     Q_OBJECT
 
@@ -45,12 +47,14 @@ public:
     RecordingDashboardView(RecorderStore& store, ThemeSource theme, QWidget* parent = nullptr);
     ~RecordingDashboardView() override;
 
-    // Builds the page again when its key changed; answers whether it did.
+    // Builds the page again when its key changed, or re-arranges it when
+    // only its width class did; answers whether it did either.
     bool refresh();
     int builds() const { return builds_; }
+    int arrangements() const { return arrangements_; }
 
     bool showsEmptyState() const;
-    bool isWide() const { return built_.wide; }
+    bool isWide() const { return wide_; }
     const Theme& theme() const { return built_.theme; }
     ArchiveEmptyStateView* emptyState() const { return empty_; }
     DashboardActivityCard* activityCard() const { return activity_; }
@@ -77,26 +81,43 @@ private:
         std::vector<std::string> trash;
         bool trashLoading = false;
         Theme theme;
-        bool wide = false;
     };
-    bool keyChanged(const Theme& theme, bool wide) const;
+    // Two cards that stand side by side on a wide page, stacked on a
+    // narrow one.
+    struct Pair {
+        QWidget* holder = nullptr;
+        QWidget* first = nullptr;
+        QWidget* second = nullptr;
+        double leadingWeight = 1;
+    };
+    bool keyChanged(const Theme& theme) const;
     void build();
     void buildPage();
     QWidget* metricGrid(const RecordingDashboardStatistics& stats, QWidget* parent);
     QWidget* recentCard(Date now, QWidget* parent);
     QWidget* driveCard(QWidget* parent);
-    QWidget* pair(QWidget* first, QWidget* second, double leadingWeight, QWidget* parent);
+    Pair pair(QWidget* first, QWidget* second, double leadingWeight, QWidget* parent);
+    // Lays the cards that are there out for the width class: the metrics
+    // in 4 or 2 columns, each pair side by side or stacked.
+    void arrange();
+    void arrangeMetrics();
+    void arrangePair(const Pair& pair);
 
     RecorderStore& store_;
     ThemeSource themeSource_;
     Key built_;
+    bool wide_ = false;
     int builds_ = 0;
+    int arrangements_ = 0;
     QStackedLayout* stack_ = nullptr;
     ArchiveEmptyStateView* empty_ = nullptr;
     QWidget* pageHolder_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     DashboardActivityCard* activity_ = nullptr;
     DashboardStorageCard* storage_ = nullptr;
+    QWidget* metrics_ = nullptr;
+    std::vector<QWidget*> metricCards_;
+    std::vector<Pair> pairs_;
     DashboardRules::Metric metric_ = DashboardRules::Metric::recordings;
 };
 

@@ -23,6 +23,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <unicode/locid.h>
@@ -123,6 +124,18 @@ TEST_F(RecordingDashboard, AnEmptyLibraryShowsTheEmptyStateWhateverTheTrashHolds
     EXPECT_EQ(view.emptyState()->description()->text().toStdString(),
               "Your recording activity and storage appear here after your first meeting.");
     EXPECT_FALSE(child(view, "dashboardActivity"));
+    // A waveform, not the icon theme's music note: five upright bars
+    // across the symbol's middle row.
+    const QImage symbol = view.emptyState()->symbol()->pixmap().toImage();
+    ASSERT_FALSE(symbol.isNull());
+    int bars = 0;
+    bool inBar = false;
+    for (int x = 0; x < symbol.width(); ++x) {
+        const bool inked = symbol.pixelColor(x, symbol.height() / 2).alpha() > 128;
+        bars += inked && !inBar ? 1 : 0;
+        inBar = inked;
+    }
+    EXPECT_EQ(bars, 5);
     save(view, "dashboard-empty-light.png");
     theme.scheme = Theme::Scheme::dark;
     view.refresh();
@@ -225,10 +238,12 @@ TEST_F(RecordingDashboard, TheWidthClassAndWhatRedrawsThePage) {
     save(view, "dashboard-stacked-light.png");
 
     const int narrowBuilds = view.builds();
+    const int narrowArrangements = view.arrangements();
     view.resize(820, 1000);
     QApplication::processEvents();
     EXPECT_TRUE(view.isWide());
-    EXPECT_EQ(view.builds(), narrowBuilds + 1);
+    EXPECT_EQ(view.builds(), narrowBuilds) << "a new width class re-arranges the cards it has";
+    EXPECT_EQ(view.arrangements(), narrowArrangements + 1);
     EXPECT_EQ(metricColumns(), 4);
     EXPECT_EQ(view.findChildren<QWidget*>("dashboardRow").size(), 2);
     EXPECT_EQ(view.activityCard()->height(), child(view, "dashboardRecent")->height())
@@ -241,11 +256,12 @@ TEST_F(RecordingDashboard, TheWidthClassAndWhatRedrawsThePage) {
     store().setSearch("stand");
     view.resize(900, 1000);
     QApplication::processEvents();
-    EXPECT_EQ(view.builds(), narrowBuilds + 1);
+    EXPECT_EQ(view.builds(), narrowBuilds);
+    EXPECT_EQ(view.arrangements(), narrowArrangements + 1);
     // A new theme does.
     theme.scheme = Theme::Scheme::dark;
     EXPECT_TRUE(view.refresh());
-    EXPECT_EQ(view.builds(), narrowBuilds + 2);
+    EXPECT_EQ(view.builds(), narrowBuilds + 1);
     save(view, "dashboard-wide-dark.png");
     view.resize(700, 1400);
     QApplication::processEvents();
@@ -257,6 +273,98 @@ TEST_F(RecordingDashboard, TheWidthClassAndWhatRedrawsThePage) {
     view.showAll();
     EXPECT_EQ(store().archiveSection().kind, ArchiveSection::Kind::meetings);
     EXPECT_TRUE(store().archivePresented());
+}
+
+// Crossing 820 px moves the cards the page has: each lands where a page
+// built at the new width puts it, in the same order, and keeps what the
+// user chose in it.
+TEST_F(RecordingDashboard, ACrossingReArrangesTheCardsItHas) {
+    for (int index = 0; index < 6; ++index) {
+        addMeeting("Meeting " + std::to_string(index), index * 2, 900 + 120 * index, index % 2 == 0);
+    }
+    listLibrary(6);
+    const char* cards[] = {"dashboardMetric.Recordings", "dashboardMetric.Total Time", "dashboardMetric.Average Length",
+                           "dashboardMetric.Longest", "dashboardActivity", "dashboardRecent", "dashboardStorage",
+                           "dashboardDrive", "dashboardActivityChart", "dashboardStorageBar"};
+    const auto places = [&](QWidget& view) {
+        std::vector<QRect> result;
+        for (const char* name : cards) {
+            QWidget* card = child(view, name);
+            result.push_back(card ? QRect(card->mapTo(&view, QPoint()), card->size()) : QRect());
+        }
+        return result;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> widths; // the first builds the page, each next one resizes it
+    };
+    const Case cases[] = {
+        {"wide to narrow", {1200, 819}},
+        {"narrow to wide", {700, 820}},
+        {"narrow, wide, narrow", {819, 1100, 760}},
+        {"wide, narrow, wide", {1000, 800, 820}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        RecordingDashboardView view(store(), themeSource());
+        // Tall enough for the wide page, not for the stacked one.
+        view.resize(each.widths.front(), 1000);
+        view.show();
+        QApplication::processEvents();
+        std::vector<QWidget*> before;
+        for (const char* name : cards) {
+            before.push_back(child(view, name));
+        }
+        view.activityCard()->metricButton(Metric::time)->click();
+        const int builds = view.builds();
+        for (std::size_t step = 1; step < each.widths.size(); ++step) {
+            view.resize(each.widths[step], 1000);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(view.builds(), builds);
+        for (std::size_t index = 0; index < std::size(cards); ++index) {
+            EXPECT_EQ(child(view, cards[index]), before[index]) << cards[index] << " is the same card";
+        }
+        EXPECT_EQ(view.activityCard()->metric(), Metric::time) << "the chosen metric stays";
+        EXPECT_TRUE(view.activityCard()->metricButton(Metric::time)->isChecked());
+        const bool wide = DashboardRules::isWide(each.widths.back());
+        EXPECT_EQ(view.isWide(), wide);
+        EXPECT_EQ(view.findChildren<QWidget*>(wide ? "dashboardRow" : "dashboardStack").size(), 2);
+        EXPECT_TRUE(view.findChildren<QWidget*>(wide ? "dashboardStack" : "dashboardRow").empty());
+        auto* grid = static_cast<QGridLayout*>(child(view, "dashboardMetrics")->layout());
+        EXPECT_EQ(grid->columnCount(), wide ? 4 : 2);
+
+        // A page built at the last width from nothing, for comparison.
+        RecordingDashboardView fresh(store(), themeSource());
+        fresh.resize(each.widths.back(), 1000);
+        fresh.show();
+        QApplication::processEvents();
+        const auto scrolls = [](RecordingDashboardView& page) {
+            return page.scrollArea()->verticalScrollBar()->isVisibleTo(page.scrollArea());
+        };
+        EXPECT_EQ(scrolls(view), !wide) << "the scroll bar follows the page's new height";
+        EXPECT_EQ(scrolls(fresh), !wide);
+        const auto moved = places(view);
+        const auto built = places(fresh);
+        for (std::size_t index = 0; index < std::size(cards); ++index) {
+            EXPECT_EQ(moved[index], built[index]) << cards[index];
+        }
+        // In reading order: the metrics along the rows, each pair's
+        // weightier card first (leading, or above when stacked).
+        const QRect& recordings = moved[0];
+        const QRect& average = moved[2];
+        if (wide) {
+            EXPECT_EQ(average.top(), recordings.top());
+            EXPECT_GT(average.left(), moved[1].left());
+            EXPECT_LT(moved[4].left(), moved[5].left());
+            EXPECT_EQ(moved[4].top(), moved[5].top());
+        } else {
+            EXPECT_EQ(average.left(), recordings.left());
+            EXPECT_GT(average.top(), recordings.top());
+            EXPECT_EQ(moved[4].left(), moved[5].left());
+            EXPECT_LT(moved[4].bottom(), moved[5].top());
+        }
+    }
 }
 
 // While a recording runs, neither action moves the window.
