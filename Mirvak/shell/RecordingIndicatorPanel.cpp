@@ -3,6 +3,7 @@
 #include "Mirvak/platform/WindowCapture.h"
 #include "Mirvak/shell/ClampedPanelFrame.h"
 #include "Mirvak/shell/RecordingIndicatorView.h"
+#include "Mirvak/ui/X11Atom.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,34 +16,17 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace mirvak {
 
 namespace {
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply) {
-        return XCB_ATOM_NONE;
-    }
-    const xcb_atom_t result = reply->atom;
-    std::free(reply);
-    return result;
-}
-
 // A compositing manager owns the _NET_WM_CM_S<n> selection of its screen.
 bool composited(xcb_connection_t* connection) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(0);
-    const xcb_atom_t selection = atom(connection, name.c_str());
+    const xcb_atom_t selection = internX11Atom(connection, name.c_str());
     if (selection == XCB_ATOM_NONE) {
         return false;
     }
@@ -307,7 +291,7 @@ void RecordingIndicatorPanel::showEvent(QShowEvent* event) {
 }
 
 void RecordingIndicatorPanel::updateMask() {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = qtX11Connection();
     if (connection && composited(connection)) {
         clearMask();
         return;
@@ -320,14 +304,14 @@ void RecordingIndicatorPanel::updateMask() {
 }
 
 void RecordingIndicatorPanel::declareFloatingState() {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = qtX11Connection();
     if (!connection) {
         return;
     }
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t wanted[] = {atom(connection, "_NET_WM_STATE_STICKY"), atom(connection, "_NET_WM_STATE_ABOVE"),
-                                 atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t state = internX11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {internX11Atom(connection, "_NET_WM_STATE_STICKY"), internX11Atom(connection, "_NET_WM_STATE_ABOVE"),
+                                 internX11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 internX11Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     const auto window = static_cast<xcb_window_t>(winId());
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     // The window is mapped by now: the window manager is asked through the

@@ -1,39 +1,21 @@
 #include "Mirvak/ui/PlaceOnAllDesktops.h"
 
-#include <QGuiApplication>
+#include "Mirvak/ui/X11Atom.h"
+
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 namespace mirvak {
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply) {
-        return XCB_ATOM_NONE;
-    }
-    const xcb_atom_t result = reply->atom;
-    std::free(reply);
-    return result;
-}
-
-} // namespace
-
 void placeOnAllDesktops(QWidget& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtX11Connection();
     if (connection == nullptr) {
         return;
     }
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t desktop = internX11Atom(connection, "_NET_WM_DESKTOP");
     if (desktop == XCB_ATOM_NONE) {
         return;
     }
