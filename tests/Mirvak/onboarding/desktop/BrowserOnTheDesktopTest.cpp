@@ -95,11 +95,17 @@ TEST_F(BrowserOnTheDesktopTest, TwoConnectsLeaveOneBrowserWithASecondWindow) {
         setup.openExtensionPage("chromium", [&](std::exception_ptr error) { failed = error != nullptr; });
         return !failed;
     };
+    // True once `done` has been seen true: the browser maps and unmaps
+    // windows of its own while it starts and hands a request over, so a
+    // count asked again a moment later may already read one less.
     const auto waitFor = [](const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 300 && !done(); ++attempt) {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (done()) {
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return done();
+        return false;
     };
     const std::size_t before = browserWindows();
     ASSERT_TRUE(open());
