@@ -233,12 +233,19 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
             return encodeJSON(response, false);
         }
         if (encodable) {
-            // Keys are sorted, so the id goes right before the last one.
+            // Keys are sorted, so the id goes right before "jsonrpc": first
+            // in a result, after the error object in an error.
             response.erase("id");
             std::string bytes = encodeJSON(response, false);
+            const std::string member = R"("id":)" + *numberText + ",";
+            constexpr std::string_view first = R"({"jsonrpc":"2.0",)";
             constexpr std::string_view last = R"("jsonrpc":"2.0"})";
+            if (bytes.starts_with(first)) {
+                bytes.insert(1, member);
+                return bytes;
+            }
             if (bytes.ends_with(last)) {
-                bytes.insert(bytes.size() - last.size(), R"("id":)" + *numberText + ",");
+                bytes.insert(bytes.size() - last.size(), member);
                 return bytes;
             }
         }

@@ -239,7 +239,6 @@ TEST_F(SemanticIndexStoreTest, ALinkedFolderIsNeitherReadNorPrunedNorWritten) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove_all(support);
-        fs::create_directories(support);
         const fs::path foreignIndex = row.level == store.directory() ? row.target : row.target / "v1";
         fs::create_directories(foreignIndex);
         const SemanticIndexStore direct(foreignIndex);
@@ -247,6 +246,7 @@ TEST_F(SemanticIndexStoreTest, ALinkedFolderIsNeitherReadNorPrunedNorWritten) {
         test::writeFile(foreignIndex / "settings.json", "{\"theme\":\"dark\"}");
         test::writeFile(foreignIndex / (std::string(64, 'b') + ".json"), "not an index");
         const auto before = test::folderContents(row.target);
+        fs::create_directories(row.level.parent_path());
         fs::create_directory_symlink(row.target, row.level);
 
         const auto loaded = store.loadAll(true);
