@@ -465,7 +465,11 @@ std::string TranscriptArtifacts::webVTTCue(std::size_t index, const TranscriptUt
     std::string body = cueBody(utterance.text);
     if (utterance.speaker) {
         if (auto label = webVTTSpeakerLabel(*utterance.speaker); !label.empty()) {
-            body = "<v " + label + ">" + body + "</v>";
+            // A label ending in "--" would make "-->" with the tag's end, which
+            // a reader takes for a timing line, dropping the cue. A space
+            // before the ">" keeps them apart; readers trim it off the name.
+            const char* const end = label.ends_with('-') ? " >" : ">";
+            body = "<v " + label + end + body + "</v>";
         }
     }
     return fmt::format("{}\n{} --> {}\n{}\n", index + 1, webVTTTimestamp(start), webVTTTimestamp(end), body);

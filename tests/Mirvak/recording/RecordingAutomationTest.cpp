@@ -163,6 +163,35 @@ TEST(RecordingAutomationWindowNumber, DigitsWithAnOptionalPlusWithin32Bits) {
     }
 }
 
+// A title given to the start becomes the meeting's: what a rename refuses is
+// refused before anything starts, and the recorder keeps its own title.
+TEST_F(RecordingAutomationTest, StartRefusesATitleTheRenameRuleRefuses) {
+    const std::string rule =
+        "Use a meeting title of 1–300 characters (at most 1,000 bytes), without line breaks or control characters.";
+    store().setTitle("Planning");
+    const std::pair<const char*, std::string> rows[] = {
+        {"100,000 characters", std::string(100'000, 'x')},
+        {"301 characters", std::string(301, 'x')},
+        {"over 1,000 bytes in 251 characters", [] {
+             std::string text;
+             for (int i = 0; i < 251; ++i) {
+                 text += "\U0001F600";
+             }
+             return text;
+         }()},
+        {"a line break", "Weekly\nsync"},
+        {"a tab at the end", "Weekly sync\t"},
+        {"a control character", "Weekly\x01sync"},
+        {"not UTF-8", "Weekly \xff sync"},
+    };
+    for (const auto& [name, title] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(start(title, std::nullopt, std::nullopt), rule);
+        EXPECT_FALSE(store().isRecording());
+        EXPECT_EQ(store().title(), "Planning");
+    }
+}
+
 TEST_F(RecordingAutomationTest, StartPauseResumeMarkAndStopReachTheirStates) {
     useRealTime();
     store().setWindowID(std::nullopt);
