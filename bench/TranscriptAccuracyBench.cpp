@@ -87,6 +87,7 @@ const std::map<std::string, Settings> variants = {
      with(with(keepSilence, onePass), {{"-topn", "2"}, {"-maxwpf", "10"}, {"-maxhmmpf", "5000"}})},
     {"bestpathTopn4Hmm5000",
      with(with(keepSilence, {{"-fwdflat", "no"}}), {{"-topn", "4"}, {"-maxwpf", "10"}, {"-maxhmmpf", "5000"}})},
+    {"fewModels", with(keepSilence, fewModels)},
     {"chosen", mirvak::OnDeviceSpeechModel::decoderSettings()},
 };
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -114,6 +115,31 @@ std::optional<std::string> readWatchRequest(const fs::path& file) {
     }
 }
 
+// The middle of the quietest 0.2 s of `samples` that starts in [from, to),
+// or `from` when there is no room for one.
+std::size_t quietestPoint(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    constexpr std::size_t window = 3200;
+    const std::size_t last = std::min(samples.size(), to + window);
+    if (to <= from || last < from + window) {
+        return from;
+    }
+    std::vector<double> energy(last - from + 1, 0.0);
+    for (std::size_t index = from; index < last; ++index) {
+        energy[index - from + 1] = energy[index - from] + static_cast<double>(samples[index]) * samples[index];
+    }
+    std::size_t best = from;
+    double quietest = std::numeric_limits<double>::infinity();
+    // Steps of one decoder frame (10 ms).
+    for (std::size_t start = from; start < to && start + window <= last; start += 160) {
+        const double sum = energy[start + window - from] - energy[start - from];
+        if (sum < quietest) {
+            quietest = sum;
+            best = start;
+        }
+    }
+    return best + window / 2;
+}
+
 std::vector<std::string> requestBases(const fs::path& spool) {
     std::vector<std::string> bases;
     std::error_code error;
@@ -157,9 +183,20 @@ std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<floa
     if (!audible) {
         return {};
     }
+    // The context starts and ends in the quietest moment near its far end,
+    // so that the decoder begins and finishes its utterance in a pause, as
+    // it would inside longer audio.
     constexpr auto context = static_cast<std::size_t>(contextLength * 16000);
-    const std::size_t lead = std::min(context, before.size());
-    const std::size_t trail = std::min(context, after.size());
+    constexpr auto nearest = static_cast<std::size_t>(shortestContext * 16000);
+    std::size_t lead = before.size();
+    if (before.size() > nearest) {
+        const std::size_t from = before.size() - std::min(context, before.size());
+        lead = before.size() - quietestPoint(before, from, before.size() - nearest);
+    }
+    std::size_t trail = after.size();
+    if (after.size() > nearest) {
+        trail = quietestPoint(after, nearest, std::min(context, after.size()));
+    }
     std::vector<float> joined;
     joined.reserve(lead + samples.size() + trail);
     joined.insert(joined.end(), before.end() - static_cast<std::ptrdiff_t>(lead), before.end());

@@ -73,10 +73,11 @@ public:
     //
     // `before` and `after` are the audio that adjoins `samples` without a
     // gap (the neighbouring segments of one source). Their nearest
-    // `contextLength` seconds are decoded together with `samples`, so that
-    // a word or sentence across a cut is recognised whole, and only the
-    // words that start inside `samples` are kept: each word belongs to the
-    // one piece of audio it starts in.
+    // `shortestContext` to `contextLength` seconds, up to their quietest
+    // moment in that range, are decoded together with `samples`, so that a
+    // word or sentence across a cut is recognised whole, and only the words
+    // that start inside `samples` are kept: each word belongs to the one
+    // piece of audio it starts in.
     std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples,
                                                          const std::vector<float>& before = {},
                                                          const std::vector<float>& after = {});
@@ -87,7 +88,8 @@ public:
 
     static constexpr std::size_t shortestAudio = 4800;
     static constexpr float silenceLevel = 1e-5f;
-    static constexpr double contextLength = 3.0;
+    static constexpr double contextLength = 6.0;
+    static constexpr double shortestContext = 2.0;
 
 private:
     Words words_;

@@ -128,12 +128,14 @@ TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript
 
 TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnce) {
     // One spoken recording cut into two adjoining segments inside its first
-    // sentence, as the recorder cuts a segment while someone speaks.
+    // sentence, as the recorder cuts a segment while someone speaks: at
+    // 1.5 s, across "budget meeting", which segments decoded alone lose
+    // ("the cartel eventually starts tomorrow").
     const fs::path spoken = folder.path() / "spoken.wav";
     speakInto(budgetSentence + " " + travelSentence, "slt", spoken);
     std::vector<fs::path> halves;
     for (const auto& [name, range] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"first.wav", {"-t", "2.6"}}, {"second.wav", {"-ss", "2.6"}}}) {
+             {"first.wav", {"-t", "1.5"}}, {"second.wav", {"-ss", "1.5"}}}) {
         halves.push_back(folder.path() / name);
         ChildProcess::Options cut;
         cut.executable = "ffmpeg";
@@ -163,6 +165,8 @@ TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnc
     for (const auto& word : words) {
         EXPECT_LE(counts[word], 1) << word << " in " << text;
     }
+    EXPECT_EQ(counts["budget"], 1) << text;
+    EXPECT_EQ(counts["meeting"], 1) << text;
     // Passages of both segments, each inside its own, on meeting time (a
     // passage's id starts with its segment's).
     ASSERT_GE(revision->utterances.size(), 2u) << text;
