@@ -87,18 +87,31 @@ const std::map<std::string, Settings> variants = {
      with(with(keepSilence, onePass), {{"-topn", "2"}, {"-maxwpf", "10"}, {"-maxhmmpf", "5000"}})},
     {"bestpathTopn4Hmm5000",
      with(with(keepSilence, {{"-fwdflat", "no"}}), {{"-topn", "4"}, {"-maxwpf", "10"}, {"-maxhmmpf", "5000"}})},
+    {"bestpathTopn4Hmm10000",
+     with(with(keepSilence, {{"-fwdflat", "no"}}), {{"-topn", "4"}, {"-maxwpf", "10"}, {"-maxhmmpf", "10000"}})},
+    {"bestpathTopn4Hmm20000",
+     with(with(keepSilence, {{"-fwdflat", "no"}}), {{"-topn", "4"}, {"-maxwpf", "10"}, {"-maxhmmpf", "20000"}})},
+    {"bestpath", with(keepSilence, {{"-fwdflat", "no"}})},
+    {"bestpathTopn4Hmm5000Wpf20",
+     with(with(keepSilence, {{"-fwdflat", "no"}}), {{"-topn", "4"}, {"-maxwpf", "20"}, {"-maxhmmpf", "5000"}})},
     {"fewModels", with(keepSilence, fewModels)},
     {"chosen", mirvak::OnDeviceSpeechModel::decoderSettings()},
 };
 
+// One folder per process, so that variants can run side by side; removed
+// when the process ends.
+struct WorkFolder {
+    fs::path path = fs::temp_directory_path() / ("mirvak-transcript-accuracy-bench-" + std::to_string(::getpid()));
+    WorkFolder() { fs::create_directories(path); }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& workFolder() {
-    static const fs::path folder = [] {
-        // One folder per process, so that variants can run side by side.
-        fs::path path = fs::temp_directory_path() / ("mirvak-transcript-accuracy-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const WorkFolder folder;
+    return folder.path;
 }
 
 std::vector<std::string> wordsOf(const std::string& text) {

@@ -110,10 +110,14 @@ TEST_F(BatchHelperTest, AnswersRequestsBySequenceAndStopsOnStopFile) {
 TEST_F(BatchHelperTest, MalformedRequestsEndTheHelper) {
     // Columns: name, request.json content.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"negative", R"({"sequence":-1})"},  {"empty", "{}"},
-        {"extraKey", R"({"sequence":3,"x":1})"}, {"textSequence", R"({"sequence":"3"})"},
-        {"notJson", "sequence three"},       {"fraction", R"({"sequence":1.5})"},
-        {"textBefore", R"({"sequence":1,"before":"yes"})"}, {"extraKeyBesideFlags", R"({"sequence":1,"after":true,"x":1})"},
+        {"negative", R"({"sequence":-1})"},
+        {"empty", "{}"},
+        {"extraKey", R"({"sequence":3,"x":1})"},
+        {"textSequence", R"({"sequence":"3"})"},
+        {"notJson", "sequence three"},
+        {"fraction", R"({"sequence":1.5})"},
+        {"textBefore", R"({"sequence":1,"before":"yes"})"},
+        {"extraKeyBesideFlags", R"({"sequence":1,"after":true,"x":1})"},
     };
     speak(budgetMeeting, "slt", spool() / "input.wav");
     for (const auto& [name, content] : cases) {
