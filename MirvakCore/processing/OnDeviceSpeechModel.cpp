@@ -40,10 +40,11 @@ const std::vector<std::pair<std::string, std::string>>& OnDeviceSpeechModel::dec
     // through the word lattice, at most 10000 active models and 10 words
     // per frame: on a five-minute three-voice meeting through the capture
     // chain about 14.9 % of words wrong, as with the library's defaults
-    // (15.0 %), at about 6.8 times real time per core against 4.3, each
-    // segment's context included (bench/TranscriptAccuracyBench). Batch jobs and the live transcript
-    // use the same settings; the live windows need about 2.5 times real
-    // time per source.
+    // (15.0 %), at 5.5 to 6.8 times real time per core on a busy machine
+    // against 4.3, each segment's context included; more active models
+    // gave no fewer errors (bench/TranscriptAccuracyBench). Batch jobs and
+    // the live transcript use the same settings; the live windows need
+    // about 2.5 times real time per source.
     static const std::vector<std::pair<std::string, std::string>> settings = {
         {"-remove_silence", "no"},
         {"-fwdflat", "no"},
