@@ -60,13 +60,6 @@ void emit(const std::string& kind, const std::string& detail) {
     }
 }
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 [[noreturn]] void failToStart(const std::string& detail) {
     emit("error", detail);
     std::_Exit(1);

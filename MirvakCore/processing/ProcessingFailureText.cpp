@@ -30,10 +30,7 @@ std::string processingFailureText(const std::exception& error, const std::functi
             }
         }
     }
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
+    return describe(error);
 }
 
 } // namespace mirvak
