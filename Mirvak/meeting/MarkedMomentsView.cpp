@@ -163,7 +163,7 @@ void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> fini
         } catch (...) {
             if (!stop.stop_requested() && loadGeneration_ == generation) {
                 review_->resolve(std::nullopt, entry.id(), {}, std::nullopt);
-                problem_ = readProblemPrefix + describe(std::current_exception(), "Unknown error");
+                problem_ = readProblemPrefix + describe(std::current_exception());
             }
             if (loadGeneration_ == generation) {
                 loading_ = false;
@@ -263,7 +263,7 @@ void MarkedMomentsView::saveEdit(const MomentMarker& base, MomentMarker edited,
         try {
             saved.get();
         } catch (...) {
-            done(describe(std::current_exception(), "Unknown error"));
+            done(describe(std::current_exception()));
             return;
         }
         if (callbacks_.momentsChanged) {
@@ -320,7 +320,7 @@ void MarkedMomentsView::removeConfirmed() {
         try {
             removed.get();
         } catch (...) {
-            problem_ = removeProblemPrefix + describe(std::current_exception(), "Unknown error");
+            problem_ = removeProblemPrefix + describe(std::current_exception());
             deleting_ = false;
             refresh();
             return;

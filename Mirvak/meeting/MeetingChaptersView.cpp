@@ -96,7 +96,7 @@ QLabel* timeLabel(const MeetingChapter& chapter, const QColor& tint, QWidget* pa
 }
 
 std::string failureText(const char* prefix) {
-    return prefix + describe(std::current_exception(), "Unknown error");
+    return prefix + describe(std::current_exception());
 }
 
 } // namespace

@@ -111,7 +111,7 @@ void MeetingInsightsView::startLoad() {
                                 return;
                             } catch (...) {
                                 insights_.reset();
-                                problem_ = problemPrefix + describe(std::current_exception(), "Unknown error");
+                                problem_ = problemPrefix + describe(std::current_exception());
                             }
                             refresh();
                         });

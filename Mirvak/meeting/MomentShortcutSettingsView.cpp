@@ -130,7 +130,7 @@ void MomentShortcutSettingsView::saveDraft() {
         }
         draft_.save(store_.defaults());
     } catch (...) {
-        problem_ = describe(std::current_exception(), "The shortcut could not be saved.");
+        problem_ = describe(std::current_exception());
         refresh();
         return;
     }

@@ -9,7 +9,6 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/FailureDescription.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -218,7 +217,7 @@ void PostRecordingProcessingView::request() {
     try {
         message = rules::consentMessage(*offer_, summary);
     } catch (const std::exception&) {
-        problem_ = failureDescription(std::current_exception());
+        problem_ = describe(std::current_exception());
         refresh();
         return;
     }
@@ -276,7 +275,7 @@ void PostRecordingProcessingView::retry() {
 void PostRecordingProcessingView::finished(std::exception_ptr failure) {
     requesting_ = false;
     if (failure) {
-        problem_ = failureDescription(failure);
+        problem_ = describe(failure);
     }
     refresh();
 }

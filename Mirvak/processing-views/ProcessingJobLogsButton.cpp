@@ -118,7 +118,7 @@ void ProcessingJobLogsButton::answered(const Uuid& requestID, LookupOutcome outc
     if (model_->isCurrent(requestID)) {
         if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
             if (!isCancellation(*error)) {
-                model_->setProblem(failurePrefix + describe(*error, "The processing logs could not be read."));
+                model_->setProblem(failurePrefix + describe(*error));
             }
         } else if (const Files& files = std::get<Files>(outcome); files.empty()) {
             model_->setProblem(std::string(noLogsMessage));

@@ -54,10 +54,6 @@ ProcessingCoordinator::~ProcessingCoordinator() {
     thermalTimer_.reset();
 }
 
-std::string ProcessingCoordinator::describe(const std::exception_ptr& error) {
-    return mirvak::describe(error, "Processing failed for an unknown reason.");
-}
-
 template <class Value>
 std::function<void(ProcessingOutcome<Value>)>
 ProcessingCoordinator::onGuiThread(std::function<void(ProcessingOutcome<Value>)> then) {

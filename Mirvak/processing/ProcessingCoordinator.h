@@ -157,7 +157,6 @@ private:
     void handleWorkerExit(const ProcessingJob& job, int status);
     void retryNext(std::vector<std::string> jobIDs, std::size_t index, std::function<void()> done);
     bool claimConditionsHold(const Snapshot& snapshot) const;
-    static std::string describe(const std::exception_ptr& error);
 
     ProcessingPreferences preferences_;
     std::vector<ProcessingJob> jobs_;

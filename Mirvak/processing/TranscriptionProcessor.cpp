@@ -49,13 +49,6 @@ std::string readWhole(const fs::path& file) {
     return contents.str();
 }
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 // A helper that ended with a failure status before answering: its exit
 // status and log tell more than "stopped before producing its result".
 struct HelperFailed {};

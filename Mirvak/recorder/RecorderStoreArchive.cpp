@@ -20,14 +20,6 @@
 namespace mirvak {
 namespace {
 
-// What users see of an error: the description of ours, else what().
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 // The archive reports an unreadable manifest by the manifest's own path;
 // users are told about the meeting folder.
 std::filesystem::path reportedFolder(const std::filesystem::path& location) {

@@ -38,13 +38,6 @@ constexpr std::string_view logFileName = "worker.log";
 constexpr std::string_view unexpectedStopMessage =
     "Recording stopped unexpectedly. Everything recorded so far is saved; choose Retry to start again.";
 
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 std::string flag(bool value) { return value ? "true" : "false"; }
 
 // Seconds as the journal writes them: the shortest decimal text.

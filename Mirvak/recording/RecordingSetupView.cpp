@@ -36,17 +36,8 @@ namespace {
 constexpr int columnWidth = 720;
 
 std::string descriptionOf(const std::exception_ptr& failure, bool& cancelled) {
-    cancelled = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        cancelled = true;
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
+    cancelled = isCancellation(failure);
+    return cancelled ? std::string() : describe(failure);
 }
 
 // A widget that keeps a column of at most `width` points centred in the

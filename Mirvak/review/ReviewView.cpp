@@ -768,7 +768,7 @@ void ReviewView::loadArtifacts() {
             } catch (const CancellationError&) {
                 return;
             } catch (...) {
-                documents_.fail(describe(std::current_exception(), "Unknown error"));
+                documents_.fail(describe(std::current_exception()));
             }
             documentsReplaced(selection);
         });
@@ -815,7 +815,7 @@ void ReviewView::loadSentiment() {
             } catch (const CancellationError&) {
                 return;
             } catch (...) {
-                sentiment_ = MeetingSentiment{{}, std::nullopt, {describe(std::current_exception(), "Unknown error")}};
+                sentiment_ = MeetingSentiment{{}, std::nullopt, {describe(std::current_exception())}};
             }
             refresh();
         });
@@ -1126,7 +1126,7 @@ void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<
     try {
         saving = loaders_.saveMoment(std::move(marker), inputs_.entry);
     } catch (...) {
-        done(describe(std::current_exception(), "Unknown error"));
+        done(describe(std::current_exception()));
         return;
     }
     const std::string meetingID = inputs_.entry.id();
@@ -1135,7 +1135,7 @@ void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<
         try {
             stored = saved.get();
         } catch (...) {
-            done(describe(std::current_exception(), "Unknown error"));
+            done(describe(std::current_exception()));
             return;
         }
         if (inputs_.notesChanged) {

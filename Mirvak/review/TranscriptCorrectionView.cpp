@@ -192,7 +192,7 @@ void TranscriptCorrectionView::startSave() {
         saving = service_.saveTranscriptCorrection(directory_, draft_.document.id, draft_.utterance.id, typedText(),
                                                    typedSpeaker(), true);
     } catch (...) {
-        problem_ = describe(std::current_exception(), "Unknown error");
+        problem_ = describe(std::current_exception());
         saving_ = false;
         refresh();
         return;
@@ -202,7 +202,7 @@ void TranscriptCorrectionView::startSave() {
         try {
             result = done.get();
         } catch (...) {
-            problem_ = describe(std::current_exception(), "Unknown error");
+            problem_ = describe(std::current_exception());
             saving_ = false;
             refresh();
             return;

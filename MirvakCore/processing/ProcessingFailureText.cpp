@@ -36,10 +36,7 @@ std::string processingFailureText(const std::exception& error, const std::functi
             // Free space unknown: the error is told as it stands.
         }
     }
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
+    return describe(error);
 }
 
 } // namespace mirvak

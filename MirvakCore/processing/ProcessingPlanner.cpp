@@ -37,13 +37,6 @@ constexpr auto unsoundSegments = "Invalid or overlapping committed source segmen
 constexpr auto foreignRequest = "Processing request belongs to another archive";
 constexpr auto foreignIdentity = "Processing relocation identity does not match this recording";
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 // Runs one item's work; with an issue callback a failure becomes one line
 // "<prefix><description>" and the caller goes on, without one it is thrown.
 template <class Work>

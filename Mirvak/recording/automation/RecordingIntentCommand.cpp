@@ -175,7 +175,7 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
                 [&finish, json](RecorderStatusEntity entity, std::string dialog, std::exception_ptr failure) {
                     if (failure) {
                         if (!isCancellation(failure)) {
-                            std::cerr << describe(failure, "The request failed.") << std::endl;
+                            std::cerr << describe(failure) << std::endl;
                         }
                         finish(isCancellation(failure) ? exitCancelled : exitRefused);
                         return;
@@ -197,7 +197,7 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
             const auto listed = [&finish](auto entities, std::exception_ptr failure) {
                 if (failure) {
                     if (!isCancellation(failure)) {
-                        std::cerr << describe(failure, "The request failed.") << std::endl;
+                        std::cerr << describe(failure) << std::endl;
                     }
                     finish(isCancellation(failure) ? exitCancelled : exitRefused);
                     return;

@@ -26,15 +26,7 @@ std::string describe(const std::exception_ptr& failure) {
     if (!failure) {
         return "";
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return "(cancelled)";
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
+    return isCancellation(failure) ? "(cancelled)" : mirvak::describe(failure);
 }
 
 class RecordingAutomationTest : public test::RecordingStoreFixture {
