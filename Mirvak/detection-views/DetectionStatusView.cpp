@@ -1,5 +1,7 @@
 #include "Mirvak/detection-views/DetectionStatusView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/DetectionViewRules.h"
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
@@ -14,7 +16,7 @@
 
 namespace mirvak {
 
-using Role = DetectionViewStyle::Role;
+using Role = TextStyle;
 
 namespace {
 
@@ -36,7 +38,7 @@ QWidget* centredRow(std::initializer_list<QWidget*> widgets, QWidget* parent) {
 ProblemLabel* problemLabel(Role role, QWidget* parent) {
     auto* label = new ProblemLabel({}, warningSymbol, parent);
     label->setWrapping(true);
-    label->setTextFont(DetectionViewStyle::font(role, label->font()));
+    label->setTextFont(textFont(label->font(), role));
     return label;
 }
 
@@ -164,7 +166,7 @@ void DetectionStatusView::build() {
     evidenceToggle_->setAutoRaise(true);
     evidenceToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     evidenceToggle_->setArrowType(Qt::RightArrow);
-    evidenceToggle_->setFont(DetectionViewStyle::font(Role::caption, evidenceToggle_->font()));
+    evidenceToggle_->setFont(textFont(evidenceToggle_->font(), Role::caption));
     evidenceLayout->addWidget(evidenceToggle_, 0, Qt::AlignLeft);
     evidenceContent_ = new QWidget(evidence_);
     auto* contentLayout = new QVBoxLayout(evidenceContent_);

@@ -1,5 +1,7 @@
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
@@ -32,7 +34,7 @@ ProcessingJobLogsButton::ProcessingJobLogsButton(ProcessingJob job, CatalogServi
     layout->addWidget(button_, 0, Qt::AlignLeft);
     problem_->setSelectable(true);
     problem_->setWrapping(true);
-    problem_->setTextFont(settings_style::captionFont(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
     layout->addWidget(problem_);
     connect(button_, &QPushButton::clicked, this, &ProcessingJobLogsButton::showLogs);
     connect(model_, &ProcessingJobLogsModel::changed, this, &ProcessingJobLogsButton::render);

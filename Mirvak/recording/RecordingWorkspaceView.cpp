@@ -9,6 +9,7 @@
 #include "Mirvak/recording/RecordingSessionDetails.h"
 #include "Mirvak/recording/RecordingSessionHeader.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/RecordingTranscriptStatusView.h"
 
 #include <QFrame>
@@ -73,7 +74,7 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     diagnosticsToggle_->setArrowType(Qt::RightArrow);
     diagnosticsToggle_->setCheckable(true);
     diagnosticsToggle_->setAutoRaise(true);
-    diagnosticsToggle_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::callout));
+    diagnosticsToggle_->setFont(textFont(font(), TextStyle::callout));
     column->addWidget(diagnosticsToggle_, 0, Qt::AlignLeft);
     diagnostics_ = new QWidget(mainColumn_);
     diagnostics_->setObjectName("recording-diagnostics");

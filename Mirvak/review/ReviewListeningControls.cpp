@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewListeningControls.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
@@ -253,8 +255,7 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     notice_->setTextFormat(Qt::PlainText);
     notice_->setWordWrap(true);
     notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont caption = notice_->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QFont caption = textFont(notice_->font(), TextStyle::caption);
     notice_->setFont(caption);
     rows->addWidget(notice_);
 

@@ -3,7 +3,7 @@
 #include "Mirvak/meeting/MeetingInsightsView.h"
 
 #include "Mirvak/catalog/CatalogService.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -79,7 +79,7 @@ void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
 }
 
 QFont callout(const QFont& font) {
-    return scaledFont(font, 0.92);
+    return textFont(font, TextStyle::subheadline);
 }
 
 // The review's playback as the chapters section's tracker reads it: ready
@@ -440,7 +440,7 @@ QWidget* ReviewView::buildHeader(QWidget* parent) {
     dateRow->setSpacing(12);
     date_ = new QLabel(header);
     date_->setObjectName("reviewDateLine");
-    date_->setFont(scaledFont(date_->font(), 0.92, QFont::Medium));
+    date_->setFont(textFont(date_->font(), TextStyle::subheadline, QFont::Medium));
     date_->setForegroundRole(QPalette::PlaceholderText);
     dateRow->addWidget(date_);
     dateRow->addStretch(1);
