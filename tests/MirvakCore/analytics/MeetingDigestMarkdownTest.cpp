@@ -88,6 +88,8 @@ TEST(MeetingDigestMarkdownTest, Escaping) {
         {"the joiners stay", "Budget " + family + " \u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
          "Budget " + family + " \u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645"},
         {"other format and control characters go", "Bud\uFEFFget\u202E plan\u0007", "Budget plan"},
+        {"a title keeps its emoji sequence and loses the other format characters",
+         "Budget " + family + "\uFEFF\u202E", "Budget " + family},
         {"blank", " \t\n ", ""},
     };
     for (const auto& [name, text, escaped] : cases) {
