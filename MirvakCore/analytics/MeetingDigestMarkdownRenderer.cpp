@@ -8,6 +8,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -19,20 +20,31 @@ using Format = MeetingDigestFormat;
 
 constexpr std::string_view markdownSpecials = "\\`*_[]<>|";
 
-std::string formatted(Date date, const icu::UnicodeString& pattern, const icu::Locale& locale,
-                      const ZonedCalendar& calendar) {
+// A formatter of `pattern` in the calendar's zone and calendar system, or
+// none when ICU cannot make one.
+std::unique_ptr<icu::SimpleDateFormat> formatter(const icu::UnicodeString& pattern, const icu::Locale& locale,
+                                                 const ZonedCalendar& calendar) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(pattern, locale, status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
     if (U_FAILURE(status)) {
-        return {};
+        return nullptr;
     }
-    // The calendar brings its zone and calendar system.
-    format.setCalendar(calendar.calendar());
+    format->setCalendar(calendar.calendar());
+    return format;
+}
+
+std::string formatted(Date date, const icu::SimpleDateFormat& format) {
     icu::UnicodeString text;
     format.format(date.secondsSince1970 * 1000.0, text);
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+std::string formatted(Date date, const icu::UnicodeString& pattern, const icu::Locale& locale,
+                      const ZonedCalendar& calendar) {
+    const auto format = formatter(pattern, locale, calendar);
+    return format ? formatted(date, *format) : std::string();
 }
 
 std::string fixedDate(Date date, const ZonedCalendar& calendar) {
@@ -61,24 +73,42 @@ std::string backToBackLine(const MeetingDigest& digest) {
 MeetingDigestMarkdownRenderer::MeetingDigestMarkdownRenderer(ZonedCalendar calendar, icu::Locale locale)
     : calendar(std::move(calendar)), locale(std::move(locale)) {}
 
-std::string MeetingDigestMarkdownRenderer::dateText(Date date, std::string_view skeleton) const {
-    // A formatter per call: the renderer's fields may change between calls.
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString pattern =
-            generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-        if (U_SUCCESS(status)) {
-            std::string text = formatted(date, pattern, locale, calendar);
-            if (!text.empty()) {
-                return text;
+class MeetingDigestMarkdownRenderer::DateTexts {
+public:
+    DateTexts(const icu::Locale& locale, const ZonedCalendar& calendar) : locale_(locale), calendar_(calendar) {}
+
+    // The date in the locale's form of `skeleton` ("yMMMd", "EEEMMMd" ...).
+    std::string text(Date date, const std::string& skeleton) {
+        auto found = formats_.find(skeleton);
+        if (found == formats_.end()) {
+            found = formats_.emplace(skeleton, make(skeleton)).first;
+        }
+        std::string text = found->second ? formatted(date, *found->second) : std::string();
+        // A locale without pattern data still gets a readable date.
+        return text.empty() ? fixedDate(date, calendar_) : text;
+    }
+
+private:
+    std::unique_ptr<icu::SimpleDateFormat> make(const std::string& skeleton) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (!generator_) {
+            generator_.reset(icu::DateTimePatternGenerator::createInstance(locale_, status));
+            if (U_FAILURE(status)) {
+                generator_.reset();
             }
         }
+        if (!generator_) {
+            return nullptr;
+        }
+        const icu::UnicodeString pattern = generator_->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+        return U_SUCCESS(status) ? formatter(pattern, locale_, calendar_) : nullptr;
     }
-    // A locale without pattern data still gets a readable date.
-    return fixedDate(date, calendar);
-}
+
+    const icu::Locale& locale_;
+    const ZonedCalendar& calendar_;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator_;
+    std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats_;
+};
 
 std::string MeetingDigestMarkdownRenderer::timeText(Date date) const {
     const auto fields = calendar.fields(date);
@@ -86,16 +116,26 @@ std::string MeetingDigestMarkdownRenderer::timeText(Date date) const {
 }
 
 std::string MeetingDigestMarkdownRenderer::rangeText(const MeetingDigestPeriod& period) const {
+    DateTexts dates(locale, calendar);
+    return rangeText(period, dates);
+}
+
+std::string MeetingDigestMarkdownRenderer::rangeText(const MeetingDigestPeriod& period, DateTexts& dates) const {
     const Date last = period.lastIncludedDate();
     const auto startFields = calendar.fields(period.start);
     const auto lastFields = calendar.fields(last);
     const bool sameYear = startFields && lastFields && startFields->year == lastFields->year;
-    return dateText(period.start, sameYear ? "MMMd" : "yMMMd") + " \u2013 " + dateText(last, "yMMMd");
+    return dates.text(period.start, sameYear ? "MMMd" : "yMMMd") + " \u2013 " + dates.text(last, "yMMMd");
 }
 
 std::string MeetingDigestMarkdownRenderer::title(const MeetingDigest& digest) const {
+    DateTexts dates(locale, calendar);
+    return title(digest, dates);
+}
+
+std::string MeetingDigestMarkdownRenderer::title(const MeetingDigest& digest, DateTexts& dates) const {
     const char* kind = digest.period.kind == MeetingDigestPeriod::Kind::week ? "Weekly digest" : "Meeting digest";
-    return std::string(kind) + " \u00b7 " + rangeText(digest.period);
+    return std::string(kind) + " \u00b7 " + rangeText(digest.period, dates);
 }
 
 std::string MeetingDigestMarkdownRenderer::suggestedFilename(const MeetingDigest& digest) const {
@@ -123,13 +163,14 @@ std::string MeetingDigestMarkdownRenderer::escaped(std::string_view value) {
 }
 
 std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest) const {
+    DateTexts dates(locale, calendar);
     std::string out;
     const auto line = [&out](std::string_view text) {
         out.append(text);
         out.push_back('\n');
     };
     const std::string period = unit(digest.period);
-    line("# " + escaped(title(digest)));
+    line("# " + escaped(title(digest, dates)));
     line("");
     if (digest.isEmpty()) {
         line("No finished meetings were recorded this " + period + ".");
@@ -142,20 +183,20 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
     line("**" + Format::meetings(digest.current.count) + "** \u00b7 **" + Format::duration(digest.current.duration) +
          "** recorded \u00b7 **" + Format::duration(digest.averageDuration()) + "** on average");
     line("");
-    line("Compared with the previous " + period + " (" + escaped(rangeText(digest.previousPeriod)) +
+    line("Compared with the previous " + period + " (" + escaped(rangeText(digest.previousPeriod, dates)) +
          "): " + Format::countDelta(digest.countDelta()) + ", " + Format::durationDelta(digest.durationDelta()));
     line("");
 
     line("## At a glance");
     line("");
     if (digest.busiestDay) {
-        line("- Busiest day: " + escaped(dateText(digest.busiestDay->day, "EEEEMMMMd")) + " \u2014 " +
+        line("- Busiest day: " + escaped(dates.text(digest.busiestDay->day, "EEEEMMMMd")) + " \u2014 " +
              Format::meetings(digest.busiestDay->count) + ", " + Format::duration(digest.busiestDay->duration));
     }
     if (digest.longestMeeting) {
         line("- Longest meeting: " + escaped(digest.longestMeeting->title) + " \u2014 " +
              Format::duration(digest.longestMeeting->duration) + ", " +
-             escaped(dateText(digest.longestMeeting->startedAt, "EEEMMMd")));
+             escaped(dates.text(digest.longestMeeting->startedAt, "EEEMMMd")));
     }
     line(backToBackLine(digest));
 
@@ -185,7 +226,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
     line("| When | Meeting | App | Length | Notes |");
     line("| --- | --- | --- | ---: | --- |");
     for (const MeetingDigest::Row& row : digest.meetings) {
-        const std::string when = dateText(row.startedAt, "EEEMMMd") + " " + timeText(row.startedAt);
+        const std::string when = dates.text(row.startedAt, "EEEMMMd") + " " + timeText(row.startedAt);
         std::string notes;
         if (row.excerptSource == MeetingDigest::ExcerptSource::summary) {
             notes = escaped(row.excerpt.value_or(""));
@@ -202,7 +243,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         line("");
         for (const MeetingDigest::Highlight& highlight : digest.highlights) {
             std::string text = "- **" + escaped(highlight.title) + "** \u2014 " + escaped(highlight.meetingTitle) +
-                               ", " + escaped(dateText(highlight.meetingStartedAt, "EEEMMMd")) + " at " +
+                               ", " + escaped(dates.text(highlight.meetingStartedAt, "EEEMMMd")) + " at " +
                                highlight.timestamp();
             if (!highlight.note.empty() && highlight.note != highlight.title) {
                 text += ": " + escaped(highlight.note);
@@ -220,7 +261,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         line("## Missing transcripts or summaries");
         line("");
         for (const MeetingDigest::Missing& missing : digest.missing) {
-            line("- " + escaped(missing.title) + " (" + escaped(dateText(missing.startedAt, "EEEMMMd")) +
+            line("- " + escaped(missing.title) + " (" + escaped(dates.text(missing.startedAt, "EEEMMMd")) +
                  ") \u2014 " + (missing.missingTranscript ? "no transcript yet" : "no summary yet"));
         }
     }

@@ -15,7 +15,10 @@ namespace mirvak {
 // "Export…" give), with its title, its file name and the range text of a
 // period. Every text is English; only dates follow `locale` (through its
 // localized templates), in the zone and calendar system of `calendar`.
-// Reads the digest and never changes it.
+// Reads the digest and never changes it. Formatters are made afresh by
+// every call, so changed fields take effect at once; one document reuses
+// the formatter of each template it writes (making one per date would cost
+// far more than the document).
 //
 // ICU mutates the calendar while formatting: one renderer must not be used
 // by two threads at once; copies may.
@@ -44,7 +47,11 @@ struct MeetingDigestMarkdownRenderer {
     static std::string escaped(std::string_view text);
 
 private:
-    std::string dateText(Date date, std::string_view skeleton) const;
+    // The date formatters of one call, each made on its first use: a
+    // document asks for a few templates many times over.
+    class DateTexts;
+    std::string title(const MeetingDigest& digest, DateTexts& dates) const;
+    std::string rangeText(const MeetingDigestPeriod& period, DateTexts& dates) const;
     std::string timeText(Date date) const;
 };
 
