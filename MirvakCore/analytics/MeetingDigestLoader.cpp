@@ -27,7 +27,7 @@ bool entryStandsAt(const fs::path& path) {
 }
 
 std::string failure(std::string_view prefix) {
-    return std::string(prefix) + describe(std::current_exception(), "An unknown error occurred.");
+    return std::string(prefix) + describe(std::current_exception());
 }
 
 void readMoments(MeetingDigestRecord& record, const fs::path& directory) {
