@@ -591,9 +591,10 @@ QWidget* MeetingChaptersView::makeRow(const MeetingChapter& chapter, Row& row) {
     connect(row.widget, &QWidget::customContextMenuRequested, this, [this, chapter, widget = row.widget](const QPoint& at) {
         QMenu menu(widget);
         syncMenu(menu, rowMenu(chapter));
-        const std::vector<QAction*> actions(menu.actions().begin(), menu.actions().end());
+        // One copy of the list: iterators of two temporaries never meet.
+        const QList<QAction*> actions = menu.actions();
         const char* symbols[] = {"play", "pencil", "arrow.uturn.backward"};
-        for (std::size_t i = 0; i < actions.size() && i < 3; ++i) {
+        for (qsizetype i = 0; i < actions.size() && i < 3; ++i) {
             actions[i]->setIcon(SymbolIcon::icon(symbols[i]));
         }
         menu.exec(widget->mapToGlobal(at));

@@ -39,6 +39,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -1058,6 +1059,14 @@ void ReviewView::setPanelActions() {
         if (self) {
             self->repeatPassage(document, passage);
         }
+    };
+    actions.passageLinkItems = [self](QMenu& menu, double offset) {
+        if (!self || !self->deepLinks_) {
+            return;
+        }
+        const QList<QAction*> above = menu.actions();
+        syncMenu(menu, DeepLinkCopyItems::passageLinkItems(self->deepLinks_->action(), offset),
+                 above.isEmpty() ? nullptr : above.last());
     };
     panel->setActions(std::move(actions));
 }

@@ -350,6 +350,7 @@ void TranscriptPanel::setActions(Actions actions) {
     commands.addNoteAllowed = inputs_.addNoteAllowed;
     commands.exportClip = actions_.exportClip;
     commands.repeatPassage = actions_.repeatPassage;
+    commands.addPassageLinkItems = actions_.passageLinkItems;
     list_->setCommands(std::move(commands));
     refreshHeader();
 }
