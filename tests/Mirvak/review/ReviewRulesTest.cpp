@@ -283,10 +283,8 @@ TEST(ReviewDocumentsTest, TheSelectionFollowsTheNewestRevisionOfItsTrack) {
     } rows[] = {
         {"opening picks the newest", "", {}, {micFirst, appFirst}, "app-1"},
         {"the newest of its track moves on", "mic-1", {micFirst, appFirst}, {micFirst, appFirst, micSpeakers}, "mic-2"},
-        {"another track's new revision leaves it", "mic-1", {micFirst, appFirst}, {micFirst, appFirst, appSpeakers},
-         "mic-1"},
-        {"an earlier revision picked by hand stays", "mic-1", {micFirst, appFirst, micSpeakers},
-         {micFirst, appFirst, micSpeakers, appSpeakers}, "mic-1"},
+        {"another track's new revision leaves it", "mic-1", {micFirst, appFirst}, {micFirst, appFirst, appSpeakers}, "mic-1"},
+        {"an earlier revision picked by hand stays", "mic-1", {micFirst, appFirst, micSpeakers}, {micFirst, appFirst, micSpeakers, appSpeakers}, "mic-1"},
         {"a vanished selection falls back to the newest", "mic-2", {micFirst, micSpeakers}, {appFirst}, "app-1"},
     };
     for (const auto& row : rows) {
