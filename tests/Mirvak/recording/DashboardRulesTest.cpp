@@ -215,8 +215,9 @@ TEST_F(DashboardRulesTest, TheRecentList) {
     EXPECT_TRUE(DashboardRules::recentEntries({}).empty());
 }
 
-TEST_F(DashboardRulesTest, TextsWithoutPluralForms) {
-    EXPECT_EQ(DashboardRules::activitySubtitle(1, 1), "1 recordings on 1 days \u00B7 Last 28 days");
+TEST_F(DashboardRulesTest, TextsWithTheirPluralForms) {
+    EXPECT_EQ(DashboardRules::activitySubtitle(1, 1), "1 recording on 1 day \u00B7 Last 28 days");
+    EXPECT_EQ(DashboardRules::activitySubtitle(2, 1), "2 recordings on 1 day \u00B7 Last 28 days");
     EXPECT_EQ(DashboardRules::recordingsDetail(3), "3 in the last 28 days");
     EXPECT_EQ(DashboardRules::displayTitle("  \n "), "Untitled meeting");
     EXPECT_EQ(DashboardRules::displayTitle(" Standup\n"), "Standup");
