@@ -10,8 +10,7 @@ TEST(CountTextTest, TheNounTakesTheFormOfItsCount) {
     const struct {
         std::int64_t count;
         const char* text;
-    } rows[] = {{0, "0 meetings"}, {1, "1 meeting"}, {2, "2 meetings"}, {11, "11 meetings"}, {21, "21 meetings"},
-                {1'000'001, "1000001 meetings"}};
+    } rows[] = {{0, "0 meetings"}, {1, "1 meeting"}, {2, "2 meetings"}, {11, "11 meetings"}, {21, "21 meetings"}, {1'000'001, "1000001 meetings"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.count);
         EXPECT_EQ(countText(row.count, "meeting", "meetings"), row.text);
