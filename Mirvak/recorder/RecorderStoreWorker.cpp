@@ -501,6 +501,8 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
                     setIsPaused(false);
                     setActiveDirectory(std::nullopt);
                     setPhase("Ready");
+                    // The title typed for this recording is not the next one's.
+                    setTitle({});
                 }
                 try {
                     finalState = std::string(toString(Archive::read(*folder).state));
