@@ -242,6 +242,7 @@ void ProcessingCoordinator::updatePreferences(ProcessingPreferences updated) {
     const bool summaryChanged = preferences_.summarySettings() != updated.summarySettings();
     const bool sentimentMustStop = !updated.sentimentEnabled() && isKind(activeJob_, ProcessingKind::sentiment);
     const bool differs = !(preferences_ == updated);
+    const bool switched = preferences_.enabled != updated.enabled;
     preferences_ = std::move(updated);
     if (services_.save) {
         services_.save(preferences_);
@@ -249,6 +250,9 @@ void ProcessingCoordinator::updatePreferences(ProcessingPreferences updated) {
     ++revision_;
     if (differs) {
         notify();
+    }
+    if (switched && automaticProcessingSwitched) {
+        automaticProcessingSwitched(preferences_.enabled);
     }
 
     const bool requestedActive = activeJob_ && requestedMeetingIDs_.count(activeJob_->request.meetingID) != 0;

@@ -118,6 +118,9 @@ public:
     // --- Hooks the owner sets -----------------------------------------------------------------
     // A worker exited with status 0.
     std::function<void()> completed;
+    // Told when the user switches automatic processing on or off, with the
+    // new state.
+    std::function<void(bool enabled)> automaticProcessingSwitched;
     // A clean scan found these meetings with all their jobs succeeded.
     std::function<void(const std::set<std::string>& meetingIDs)> processingSettled;
     // Any observed value may have changed.
