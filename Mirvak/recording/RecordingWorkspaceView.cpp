@@ -69,7 +69,7 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     column->addWidget(new LiveAssistantPanel(store_.liveAssistant(), true, mainColumn_));
     diagnosticsToggle_ = new QToolButton(mainColumn_);
     diagnosticsToggle_->setObjectName("recording-diagnostics-toggle");
-    diagnosticsToggle_->setText("Recording details & diagnostics");
+    diagnosticsToggle_->setText("Recording details && diagnostics"); // "&&" is a literal ampersand on a button
     diagnosticsToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     diagnosticsToggle_->setArrowType(Qt::RightArrow);
     diagnosticsToggle_->setCheckable(true);

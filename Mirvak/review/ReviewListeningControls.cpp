@@ -222,10 +222,10 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     // Context row.
     auto* contextRow = new QHBoxLayout;
     contextRow->setSpacing(8);
-    auto* contextTitle = new QLabel("Mirvak on resume", content_);
+    auto* contextTitle = new QLabel("Replay on resume", content_);
     context_ = new QComboBox(content_);
     context_->setObjectName("listeningContext");
-    context_->setAccessibleName("Mirvak on resume");
+    context_->setAccessibleName("Replay on resume");
     context_->setToolTip("After a pause of at least two seconds, replay a little context. Explicit jumps and repeats "
                          "keep their chosen start.");
     for (double seconds : contextChoices) {

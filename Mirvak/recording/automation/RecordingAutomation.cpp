@@ -244,7 +244,7 @@ void RecordingAutomation::start(std::optional<std::string> title, std::optional<
                 const auto& listed = store->windows();
                 if (!number || std::none_of(listed.begin(), listed.end(),
                                             [&](const WindowChoice& choice) { return choice.id == *number; })) {
-                    done(refusal("The selected window is no longer available. Choose a current window in Shortcuts."));
+                    done(refusal("The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them)."));
                     return;
                 }
                 if (store->windowID() != number) {

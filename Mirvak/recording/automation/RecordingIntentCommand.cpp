@@ -112,7 +112,7 @@ std::string RecordingIntentCommand::usage() {
         "\n"
         "Shortcuts:\n";
     for (const auto& shortcut : MirvakShortcuts::appShortcuts()) {
-        text += "  " + shortcut.shortTitle + " (" + shortcut.image + "): Mirvak intent " + shortcut.verb + "\n   ";
+        text += "  " + shortcut.shortTitle + ": Mirvak intent " + shortcut.verb + "\n   ";
         for (std::size_t i = 0; i < shortcut.phrases.size(); ++i) {
             text += (i == 0 ? " \"" : ", \"") + shortcut.phrases[i] + "\"";
         }

@@ -96,10 +96,10 @@ TEST_F(RecordingAutomationTest, RefusalsSayWhyAndLeaveNoCommandInFlight) {
          [](auto& a, auto c, auto d) { a.start(std::nullopt, "mic-gone", std::nullopt, c, d); },
          "The selected microphone is unavailable. Choose it again in Shortcuts."},
         {"a window with a space", [] {}, [](auto& a, auto c, auto d) { a.start(std::nullopt, std::nullopt, "42 ", c, d); },
-         "The selected window is no longer available. Choose a current window in Shortcuts."},
+         "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them)."},
         {"a window that is gone", [] {},
          [](auto& a, auto c, auto d) { a.start(std::nullopt, std::nullopt, "99", c, d); },
-         "The selected window is no longer available. Choose a current window in Shortcuts."},
+         "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them)."},
         {"no window chosen", [this] { store().setWindowID(std::nullopt); },
          [](auto& a, auto c, auto d) { a.start(std::nullopt, std::nullopt, std::nullopt, c, d); },
          "Choose a window in Mirvak or in the Start Recording action."},
@@ -124,13 +124,13 @@ TEST_F(RecordingAutomationTest, RefusalsSayWhyAndLeaveNoCommandInFlight) {
 
 TEST_F(RecordingAutomationTest, ARefusedWindowKeepsTheMicrophoneChosenBeforeIt) {
     EXPECT_EQ(start(std::nullopt, "default", "-42"),
-              "The selected window is no longer available. Choose a current window in Shortcuts.");
+              "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them).");
     EXPECT_EQ(store().currentMicrophoneID(), MicrophoneSelection::systemDefault());
     EXPECT_EQ(start(std::nullopt, "off", "4.2"),
-              "The selected window is no longer available. Choose a current window in Shortcuts.");
+              "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them).");
     EXPECT_EQ(store().currentMicrophoneID(), MicrophoneSelection::off());
     EXPECT_EQ(start(std::nullopt, "mic-a", "4.2"),
-              "The selected window is no longer available. Choose a current window in Shortcuts.");
+              "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them).");
     EXPECT_EQ(store().currentMicrophoneID(), MicrophoneSelection::device("mic-a"));
 }
 
