@@ -5,11 +5,13 @@
 #include "Mirvak/detection-views/DetectionViewRules.h"
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +52,27 @@ void setShownText(QLabel* label, const std::string& text) {
 }
 
 } // namespace
+
+DetectionStatusView* DetectionStatusView::forRecorder(RecorderStore& store, QWidget* parent) {
+    DetectionCoordinator* detection = store.detection();
+    if (detection == nullptr) {
+        return nullptr;
+    }
+    QPointer<RecorderStore> recorder(&store);
+    return new DetectionStatusView(
+        *detection,
+        [recorder] {
+            if (recorder) {
+                recorder->presentRecordingSetup();
+            }
+        },
+        [recorder] {
+            if (recorder && recorder->openSettings) {
+                recorder->openSettings("Detection");
+            }
+        },
+        parent);
+}
 
 DetectionStatusView::DetectionStatusView(DetectionCoordinator& detection, std::function<void()> openSetup,
                                          std::function<void()> openSettings, QWidget* parent)

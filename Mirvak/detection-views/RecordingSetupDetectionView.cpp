@@ -50,20 +50,7 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     header->addWidget(disclosure_);
     header->addStretch();
     layout->addLayout(header);
-    QPointer<RecorderStore> recorder(&store);
-    status_ = new DetectionStatusView(
-        *detection,
-        [recorder] {
-            if (recorder) {
-                recorder->presentRecordingSetup();
-            }
-        },
-        [recorder] {
-            if (recorder && recorder->openSettings) {
-                recorder->openSettings("Detection");
-            }
-        },
-        this);
+    status_ = DetectionStatusView::forRecorder(store, this);
     layout->addSpacing(12);
     layout->addWidget(status_);
     status_->setVisible(false);

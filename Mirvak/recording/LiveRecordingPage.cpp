@@ -3,6 +3,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -63,6 +64,12 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     heading->addWidget(saved);
     column->addLayout(heading);
 
+    // What detection sees while it records: a degraded capture's retry,
+    // the meeting it acts on.
+    if (auto* detection = DetectionStatusView::forRecorder(store_, content)) {
+        detection->setObjectName("live-recording-detection");
+        column->addWidget(detection);
+    }
     health_ = new HealthView(store_, content);
     column->addWidget(health_);
 

@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveAssistantPanel.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingControlPanel.h"
 #include "Mirvak/recording/RecordingNotesPanel.h"
@@ -83,6 +84,10 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     diagnosticsColumn->setSpacing(16);
     diagnosticsColumn->addWidget(new RecordingSessionDetails(store_, entry_, diagnostics_));
     diagnosticsColumn->addWidget(new HealthView(store_, diagnostics_));
+    if (auto* detection = DetectionStatusView::forRecorder(store_, diagnostics_)) {
+        detection->setObjectName("recording-workspace-detection");
+        diagnosticsColumn->addWidget(detection);
+    }
     diagnostics_->setVisible(false);
     column->addWidget(diagnostics_);
     column->addStretch(1);
