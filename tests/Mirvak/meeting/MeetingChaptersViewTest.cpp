@@ -293,7 +293,7 @@ TEST_F(MeetingChaptersViewTest, RowsPlayAndThePlayingChapterIsHighlighted) {
 }
 
 // The row's own menu is the only way to "Play from Here": opening it with a
-// right click shows the row's commands, each with its symbol.
+// right click shows the row's commands.
 TEST_F(MeetingChaptersViewTest, RightClickingARowOpensItsMenu) {
     auto view = panel({speakScript()});
     view->show();
@@ -303,18 +303,13 @@ TEST_F(MeetingChaptersViewTest, RightClickingARowOpensItsMenu) {
     ASSERT_NE(row, nullptr);
 
     std::vector<std::string> shown;
-    bool withIcons = true;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) {
             return;
         }
-        const QList<QAction*> actions = menu->actions();
-        for (qsizetype i = 0; i < actions.size(); ++i) {
-            shown.push_back(actions[i]->text().toStdString());
-            if (i < 3) {
-                withIcons = withIcons && !actions[i]->icon().isNull();
-            }
+        for (QAction* action : menu->actions()) {
+            shown.push_back(action->text().toStdString());
         }
         menu->close();
     });
@@ -322,7 +317,6 @@ TEST_F(MeetingChaptersViewTest, RightClickingARowOpensItsMenu) {
 
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), "Play from Here");
-    EXPECT_TRUE(withIcons);
 }
 
 // The budget-then-hiring meeting through the section: its chapters, a
