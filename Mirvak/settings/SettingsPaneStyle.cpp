@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,9 +67,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 QVBoxLayout* scrollingColumn(QWidget* pane) {
     auto* outer = new QVBoxLayout(pane);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(pane);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = ScrollPane().horizontalBar(Qt::ScrollBarAsNeeded).make(pane);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
