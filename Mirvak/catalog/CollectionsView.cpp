@@ -4,8 +4,8 @@
 #include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/catalog/CollectionsStore.h"
 #include "Mirvak/ui/ListBodyPages.h"
-#include "MirvakCore/platform/Text.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

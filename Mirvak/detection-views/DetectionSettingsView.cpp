@@ -7,8 +7,8 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

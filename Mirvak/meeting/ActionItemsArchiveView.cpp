@@ -6,10 +6,10 @@
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/UserDefaults.h"
-#include "Mirvak/ui/ScrollPane.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

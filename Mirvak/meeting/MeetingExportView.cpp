@@ -4,8 +4,8 @@
 #include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "MirvakCore/artifacts/MeetingNotesExport.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -5,8 +5,8 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/recording/RecordingNoteComposerView.h"
-#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QFrame>

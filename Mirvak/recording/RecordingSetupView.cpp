@@ -10,8 +10,8 @@
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
-#include "MirvakCore/platform/Error.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "MirvakCore/platform/Error.h"
 
 #include <QAbstractButton>
 #include <QFrame>

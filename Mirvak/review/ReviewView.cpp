@@ -31,8 +31,8 @@
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "MirvakCore/platform/Error.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "MirvakCore/platform/Error.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ScaledFont.h"
-#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "Mirvak/settings/AISettingsRules.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "Mirvak/settings/SettingsPaneStyle.h"
 
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "Mirvak/ui/ScrollPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/ui/PlaceOnAllDesktops.h"
-#include "MirvakCore/platform/ApplicationIdentity.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "MirvakCore/platform/ApplicationIdentity.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,8 +3,8 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
-#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/SymbolIcon.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -16,8 +16,12 @@ TEST(DurationTextTest, SplitsWholeSecondsIntoHoursMinutesAndSeconds) {
         std::int64_t seconds;
         DurationUnits units;
     } rows[] = {
-        {-5, {0, 0, 0}},    {0, {0, 0, 0}},        {59, {0, 0, 59}},
-        {3600, {1, 0, 0}},  {3725, {1, 2, 5}},     {90061, {25, 1, 1}},
+        {-5, {0, 0, 0}},
+        {0, {0, 0, 0}},
+        {59, {0, 0, 59}},
+        {3600, {1, 0, 0}},
+        {3725, {1, 2, 5}},
+        {90061, {25, 1, 1}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seconds);
