@@ -4,6 +4,7 @@
 #include "Mirvak/archive/ArchiveCalendarHourRule.h"
 #include "Mirvak/archive/ArchiveCalendarLook.h"
 #include "Mirvak/archive/ArchiveCalendarRules.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -74,13 +75,8 @@ ArchiveCalendarDayView::ArchiveCalendarDayView(QWidget* parent) : QWidget(parent
     row->addWidget(zone_);
     column->addWidget(header);
     column->addWidget(ArchiveCalendarLook::divider(this));
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName("archiveCalendarDayScroll");
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = ScrollPane().named("archiveCalendarDayScroll").contentKeepsItsSize().horizontalBar(Qt::ScrollBarAsNeeded).make(this);
     scroll_->viewport()->setBackgroundRole(QPalette::Base);
-    scroll_->setWidgetResizable(false);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid_ = new Grid(*this, scroll_);
     scroll_->setWidget(grid_);
     scroll_->viewport()->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveCalendarDayCell.h"
 #include "Mirvak/archive/ArchiveCalendarLook.h"
 #include "Mirvak/archive/ArchiveCalendarRules.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -41,12 +42,7 @@ ArchiveCalendarMonthView::ArchiveCalendarMonthView(QWidget* parent) : QWidget(pa
     row->setSpacing(0);
     column->addWidget(weekdayRow_);
     column->addWidget(ArchiveCalendarLook::divider(this));
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName("archiveCalendarMonthScroll");
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(false);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_ = ScrollPane().named("archiveCalendarMonthScroll").contentKeepsItsSize().make(this);
     grid_ = new Grid(scroll_);
     scroll_->setWidget(grid_);
     scroll_->viewport()->installEventFilter(this);

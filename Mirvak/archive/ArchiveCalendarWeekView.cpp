@@ -5,6 +5,7 @@
 #include "Mirvak/archive/ArchiveCalendarRules.h"
 #include "Mirvak/archive/ArchiveCalendarWeekColumn.h"
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -102,24 +103,14 @@ ArchiveCalendarWeekView::ArchiveCalendarWeekView(QWidget* parent) : QWidget(pare
     column->addWidget(summary);
     column->addWidget(ArchiveCalendarLook::divider(this));
 
-    outer_ = new QScrollArea(this);
-    outer_->setObjectName("archiveCalendarWeekHorizontalScroll");
-    outer_->setFrameShape(QFrame::NoFrame);
+    outer_ = ScrollPane().named("archiveCalendarWeekHorizontalScroll").contentKeepsItsSize().horizontalBar(Qt::ScrollBarAsNeeded).verticalBar(Qt::ScrollBarAlwaysOff).make(this);
     outer_->viewport()->setBackgroundRole(QPalette::Base);
-    outer_->setWidgetResizable(false);
-    outer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_ = new QWidget(outer_);
     outer_->setWidget(content_);
     headerRow_ = new QWidget(content_);
     headerDivider_ = ArchiveCalendarLook::divider(content_);
-    inner_ = new QScrollArea(content_);
-    inner_->setObjectName("archiveCalendarWeekVerticalScroll");
-    inner_->setFrameShape(QFrame::NoFrame);
+    inner_ = ScrollPane().named("archiveCalendarWeekVerticalScroll").contentKeepsItsSize().make(content_);
     inner_->viewport()->setBackgroundRole(QPalette::Base);
-    inner_->setWidgetResizable(false);
-    inner_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    inner_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid_ = new QWidget(inner_);
     inner_->setWidget(grid_);
     outer_->viewport()->installEventFilter(this);

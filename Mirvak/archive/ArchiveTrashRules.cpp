@@ -5,10 +5,7 @@
 namespace mirvak {
 
 ArchiveTrashRules::Content ArchiveTrashRules::content(bool trashIsEmpty, bool organizationLoaded) {
-    if (!trashIsEmpty) {
-        return Content::list;
-    }
-    return organizationLoaded ? Content::empty : Content::loading;
+    return listBody(trashIsEmpty, organizationLoaded);
 }
 
 std::vector<ArchiveEntry> ArchiveTrashRules::filter(const std::vector<ArchiveEntry>& trash, const std::string& search,

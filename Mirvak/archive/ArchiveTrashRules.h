@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/ui/ListBody.h"
 
 #include <optional>
 #include <string>
@@ -11,11 +12,9 @@ namespace mirvak {
 // The Trash screen's decisions, as plain functions of the recorder's state,
 // so that they are tested without a display.
 struct ArchiveTrashRules {
-    enum class Content {
-        loading, // nothing trashed yet known: the skeleton rows
-        empty,   // loaded, nothing in the Trash
-        list,    // the search field and the rows
-    };
+    // Loading: nothing trashed yet known, the skeleton rows; empty: loaded,
+    // nothing in the Trash; list: the search field and the rows.
+    using Content = ListBody;
     static Content content(bool trashIsEmpty, bool organizationLoaded);
 
     // The trashed meetings, in the store's order, whose display title

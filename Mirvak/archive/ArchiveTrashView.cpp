@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchiveTrashListModel.h"
 #include "Mirvak/archive/ArchiveTrashRules.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ListBodyPages.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -181,14 +181,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     header->addWidget(refresh_, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    content_ = new QStackedWidget(this);
-    loading_ = new SkeletonListRows(4, "Loading Trash", content_);
-    auto* loadingPage = new QWidget(content_);
-    auto* loadingColumn = new QVBoxLayout(loadingPage);
-    loadingColumn->setContentsMargins(0, 0, 0, 0);
-    loadingColumn->addWidget(loading_);
-    loadingColumn->addStretch(1);
-    content_->addWidget(loadingPage);
+    content_ = new ListBodyPages(4, "Loading Trash", this);
 
     empty_ = new ArchiveEmptyStateView(content_);
     empty_->show("trash", "Trash is empty",
@@ -196,7 +189,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
                  "collections.",
                  {}, {}, false, {});
     empty_->action()->hide(); // the empty Trash offers no action
-    content_->addWidget(empty_);
+    content_->setEmptyPage(empty_);
 
     listPage_ = new QWidget(content_);
     auto* listColumn = new QVBoxLayout(listPage_);
@@ -220,7 +213,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     list_->setItemDelegate(new TrashRowDelegate(this, &spinnerPhase_));
     list_->installEventFilter(this);
     listColumn->addWidget(list_, 1);
-    content_->addWidget(listPage_);
+    content_->setListPage(listPage_);
     column->addWidget(content_, 1);
 
     spinner_ = new QTimer(this);
@@ -236,9 +229,12 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     follow();
 }
 
+SkeletonListRows* ArchiveTrashView::loadingRows() const {
+    return content_->loadingRows();
+}
+
 QWidget* ArchiveTrashView::shownContent() const {
-    QWidget* page = content_->currentWidget();
-    return page == loading_->parentWidget() ? loading_ : page;
+    return content_->shownPage();
 }
 
 void ArchiveTrashView::restore(int row) {
@@ -265,17 +261,7 @@ bool ArchiveTrashView::eventFilter(QObject* watched, QEvent* event) {
 void ArchiveTrashView::follow() {
     refresh_->setEnabled(!store_.organizationLoading());
     const std::vector<ArchiveEntry>& trash = store_.organization().trash;
-    switch (ArchiveTrashRules::content(trash.empty(), store_.organizationLoaded())) {
-    case ArchiveTrashRules::Content::loading:
-        content_->setCurrentWidget(loading_->parentWidget());
-        break;
-    case ArchiveTrashRules::Content::empty:
-        content_->setCurrentWidget(empty_);
-        break;
-    case ArchiveTrashRules::Content::list:
-        content_->setCurrentWidget(listPage_);
-        break;
-    }
+    content_->showBody(ArchiveTrashRules::content(trash.empty(), store_.organizationLoaded()));
     model_->setRows(trash, search_->text().toStdString());
     model_->setRestoreState(store_.restoringMeetingID(),
                             ArchiveTrashRules::canRestore(store_.restoringMeetingID(), store_.isTrashingMeeting(),

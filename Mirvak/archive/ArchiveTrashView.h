@@ -5,13 +5,13 @@
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 
 namespace mirvak {
 
 class ArchiveEmptyStateView;
 class ArchiveTrashListModel;
+class ListBodyPages;
 class RecorderStore;
 class SkeletonListRows;
 
@@ -32,7 +32,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     QListView* list() const { return list_; }
     ArchiveTrashListModel* model() const { return model_; }
-    SkeletonListRows* loadingRows() const { return loading_; }
+    SkeletonListRows* loadingRows() const;
     ArchiveEmptyStateView* emptyState() const { return empty_; }
     // The content page shown: the loading rows, the empty state or the list.
     QWidget* shownContent() const;
@@ -50,8 +50,7 @@ private:
 
     RecorderStore& store_;
     QPushButton* refresh_ = nullptr;
-    QStackedWidget* content_ = nullptr;
-    SkeletonListRows* loading_ = nullptr;
+    ListBodyPages* content_ = nullptr;
     ArchiveEmptyStateView* empty_ = nullptr;
     QWidget* listPage_ = nullptr;
     QLineEdit* search_ = nullptr;

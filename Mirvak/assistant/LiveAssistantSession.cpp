@@ -17,7 +17,6 @@
 #include <chrono>
 #include <future>
 #include <set>
-#include <thread>
 
 namespace mirvak {
 
@@ -31,20 +30,31 @@ constexpr double handOverSeconds = 0.06;
 constexpr double translationTickSeconds = 3;
 constexpr double translationPauseSeconds = 30;
 
-// Runs `work` on a thread of its own and hands its outcome over as a
-// future.
+// Runs `work` on a thread of its own, which ends with it; its outcome
+// comes back through `continueOnGuiThread`. A provider's answer may stream
+// for minutes, so the work does not take a thread of a shared pool.
 template <class F>
 auto offGuiThread(F work) -> std::future<decltype(work())> {
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto future = task.get_future();
-    std::thread(std::move(task)).detach();
-    return future;
+    return std::async(std::launch::async, std::move(work));
 }
 
 // Posts `call` to the GUI thread; `relay` is an object of that thread.
 void onGuiThread(QObject* relay, std::function<void()> call) {
     QMetaObject::invokeMethod(relay, std::move(call), Qt::QueuedConnection);
 }
+
+// How an answer's stream ended: the text not yet handed over, and why.
+struct AnswerEnd {
+    std::string pending;
+    LiveAssistantExchange::Status status = LiveAssistantExchange::Status::answered;
+    std::optional<std::string> failure;
+};
+
+// A translation request's reply: the translated text by line id.
+struct TranslationReply {
+    std::map<std::string, std::string> parsed;
+    std::string provider;
+};
 
 std::vector<std::string> desktopLanguages() {
     std::vector<std::string> codes;
@@ -423,11 +433,11 @@ void LiveAssistantSession::startAnswer(const LiveAssistantQuery& query,
     QPointer<LiveAssistantSession> self(this);
     QObject* relay = detail::guiThreadRelay();
     const LiveAssistantPrompt prompt = LiveAssistantPromptBuilder::prompt(query, window);
-    std::thread([self, relay, model, prompt, id, number, token = stop.get_token(), monotonic = options_.monotonic] {
-        std::string pending;
+    auto streamed = offGuiThread([self, relay, model, prompt, id, token = stop.get_token(),
+                                  monotonic = options_.monotonic] {
+        AnswerEnd end;
+        std::string& pending = end.pending;
         double lastHandOver = monotonic();
-        LiveAssistantExchange::Status status = LiveAssistantExchange::Status::answered;
-        std::optional<std::string> failure;
         try {
             Receiver<std::string> pieces = model->stream(prompt);
             while (true) {
@@ -455,18 +465,18 @@ void LiveAssistantSession::startAnswer(const LiveAssistantQuery& query,
                 throw CancellationError();
             }
         } catch (const CancellationError&) {
-            status = LiveAssistantExchange::Status::cancelled;
+            end.status = LiveAssistantExchange::Status::cancelled;
         } catch (...) {
-            status = LiveAssistantExchange::Status::failed;
-            failure = liveAssistantProblemText(std::current_exception());
+            end.status = LiveAssistantExchange::Status::failed;
+            end.failure = liveAssistantProblemText(std::current_exception());
         }
-        onGuiThread(relay, [self, id, number, pending, status, failure] {
-            if (self) {
-                self->finishAnswer(id, pending, status, failure);
-                self->streamEnded(number);
-            }
-        });
-    }).detach();
+        return end;
+    });
+    continueOnGuiThread(this, std::move(streamed), [this, id, number](std::future<AnswerEnd> ended) {
+        AnswerEnd end = ended.get();
+        finishAnswer(id, end.pending, end.status, std::move(end.failure));
+        streamEnded(number);
+    });
 }
 
 void LiveAssistantSession::streamEnded(std::uint64_t number) {
@@ -602,45 +612,40 @@ void LiveAssistantSession::translationTick() {
     std::stop_source stop;
     translationRequest_ = stop;
     const std::uint64_t number = ++translationRequestNumber_;
-    QPointer<LiveAssistantSession> self(this);
-    QObject* relay = detail::guiThreadRelay();
-    std::thread([self, relay, model = translationModel_, batch, language, number, token = stop.get_token()] {
-        try {
-            const LiveAssistantPrompt prompt = LiveAssistantPromptBuilder::translationPrompt(batch, language);
-            std::string reply;
-            Receiver<std::string> pieces = model->stream(prompt);
-            while (std::optional<std::string> piece = pieces.next(token)) {
-                if (token.stop_requested()) {
-                    throw CancellationError();
-                }
-                reply += *piece;
-            }
+    auto translated = offGuiThread([model = translationModel_, batch, language, token = stop.get_token()] {
+        const LiveAssistantPrompt prompt = LiveAssistantPromptBuilder::translationPrompt(batch, language);
+        std::string reply;
+        Receiver<std::string> pieces = model->stream(prompt);
+        while (std::optional<std::string> piece = pieces.next(token)) {
             if (token.stop_requested()) {
                 throw CancellationError();
             }
-            auto parsed = LiveAssistantPromptBuilder::parseTranslations(reply, batch);
-            const std::string provider = model->providerName();
-            onGuiThread(relay, [self, parsed, batch, code = language.code, provider, number] {
-                if (self && number == self->translationRequestNumber_ && self->translationRequest_) {
-                    self->applyTranslations(parsed, batch, code, provider);
-                }
-            });
-        } catch (const CancellationError&) {
-            onGuiThread(relay, [self, number] {
-                if (self && number == self->translationRequestNumber_ && self->translationRequest_) {
-                    self->translationRequest_.reset();
-                    self->translationProblem_.reset();
-                    self->notify();
-                }
-            });
-        } catch (...) {
-            onGuiThread(relay, [self, number, problem = liveAssistantProblemText(std::current_exception())] {
-                if (self && number == self->translationRequestNumber_ && self->translationRequest_) {
-                    self->translationFinished(problem);
-                }
-            });
+            reply += *piece;
         }
-    }).detach();
+        if (token.stop_requested()) {
+            throw CancellationError();
+        }
+        return TranslationReply{LiveAssistantPromptBuilder::parseTranslations(reply, batch), model->providerName()};
+    });
+    continueOnGuiThread(this, std::move(translated),
+                        [this, batch, code = language.code, number](std::future<TranslationReply> replied) {
+                            if (number != translationRequestNumber_ || !translationRequest_) {
+                                return; // stopped, or replaced by a later request
+                            }
+                            TranslationReply reply;
+                            try {
+                                reply = replied.get();
+                            } catch (const CancellationError&) {
+                                translationRequest_.reset();
+                                translationProblem_.reset();
+                                notify();
+                                return;
+                            } catch (...) {
+                                translationFinished(liveAssistantProblemText(std::current_exception()));
+                                return;
+                            }
+                            applyTranslations(reply.parsed, batch, code, reply.provider);
+                        });
 }
 
 void LiveAssistantSession::applyTranslations(const std::map<std::string, std::string>& parsed,

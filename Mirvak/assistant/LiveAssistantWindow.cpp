@@ -2,6 +2,7 @@
 
 #include "Mirvak/assistant/LiveAssistantPanel.h"
 #include "Mirvak/ui/PlaceOnAllDesktops.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,12 +17,7 @@ LiveAssistantWindow::LiveAssistantWindow(LiveAssistantPanelModel& model, QWidget
     setWindowTitle("Ask About This Call");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("live-assistant-scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* scroll = ScrollPane().named("live-assistant-scroll").verticalBar(Qt::ScrollBarAlwaysOn).make(this);
     scroll->setMinimumSize(minimumContentSize);
     panel_ = new LiveAssistantPanel(model, false, scroll);
     scroll->setWidget(panel_);

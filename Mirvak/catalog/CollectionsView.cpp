@@ -3,7 +3,8 @@
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/CollectionsStore.h"
-#include "Mirvak/ui/SkeletonListRows.h"
+#include "Mirvak/ui/ListBodyPages.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,14 +83,7 @@ CollectionsView::CollectionsView(CollectionsStore& store, QWidget* parent) : QWi
     header->addWidget(headerNew_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    stack_ = new QStackedWidget(this);
-    skeleton_ = new SkeletonListRows(4, "Loading collections", stack_);
-    auto* loading = new QWidget(stack_);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(0, 0, 0, 0);
-    loadingColumn->addWidget(skeleton_);
-    loadingColumn->addStretch(1);
-    stack_->addWidget(loading);
+    stack_ = new ListBodyPages(4, "Loading collections", this);
 
     placard_ = new QWidget(stack_);
     placard_->setObjectName("collectionsPlacard");
@@ -115,14 +108,11 @@ CollectionsView::CollectionsView(CollectionsStore& store, QWidget* parent) : QWi
     placardNew->setObjectName("placardNewCollection");
     placardColumn->addWidget(placardNew, 0, Qt::AlignHCenter);
     placardColumn->addStretch(1);
-    stack_->addWidget(placard_);
+    stack_->setEmptyPage(placard_);
 
     // The wallpaper choice defaults to none, so the list's background is
     // left as the window draws it.
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setObjectName("collectionsList");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = ScrollPane().named("collectionsList").horizontalBar(Qt::ScrollBarAsNeeded).make(stack_);
     auto* inset = new QWidget(scroll);
     auto* insetColumn = new QVBoxLayout(inset);
     insetColumn->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +125,7 @@ CollectionsView::CollectionsView(CollectionsStore& store, QWidget* parent) : QWi
     insetColumn->addWidget(list_);
     insetColumn->addStretch(1);
     scroll->setWidget(inset);
-    stack_->addWidget(scroll);
+    stack_->setListPage(scroll);
     column->addWidget(stack_, 1);
 
     connect(&store_, &CollectionsStore::changed, this, &CollectionsView::refresh);
@@ -155,17 +145,7 @@ void CollectionsView::refresh() {
     const ArchiveCollections& collections = store_.collections();
     body_ = CollectionsViewRules::body(collections, store_.organizationLoaded());
     headerNew_->setVisible(!collections.collections.empty());
-    switch (body_) {
-    case CollectionsViewRules::Body::loading:
-        stack_->setCurrentIndex(0);
-        break;
-    case CollectionsViewRules::Body::empty:
-        stack_->setCurrentIndex(1);
-        break;
-    case CollectionsViewRules::Body::list:
-        stack_->setCurrentIndex(2);
-        break;
-    }
+    stack_->showBody(body_);
     rebuildRows();
 }
 

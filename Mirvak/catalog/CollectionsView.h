@@ -14,13 +14,12 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace mirvak {
 
 class CollectionsStore;
-class SkeletonListRows;
+class ListBodyPages;
 
 // The archive screen of the user's collections: a header, then the loading
 // placeholder, the empty placard or one row per collection (symbol, name
@@ -68,8 +67,7 @@ private:
     std::optional<MeetingCollection> editing_;
     std::optional<MeetingCollection> deleting_;
     QPushButton* headerNew_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    SkeletonListRows* skeleton_ = nullptr;
+    ListBodyPages* stack_ = nullptr;
     QWidget* placard_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;

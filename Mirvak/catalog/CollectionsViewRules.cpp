@@ -13,10 +13,7 @@ namespace mirvak {
 
 CollectionsViewRules::Body CollectionsViewRules::body(const ArchiveCollections& collections,
                                                       bool organizationLoaded) {
-    if (!collections.collections.empty()) {
-        return Body::list;
-    }
-    return organizationLoaded ? Body::empty : Body::loading;
+    return listBody(collections.collections.empty(), organizationLoaded);
 }
 
 std::map<std::string, std::int64_t> CollectionsViewRules::meetingCounts(const ArchiveCollections& collections,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/ui/ListBody.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 
@@ -14,12 +15,10 @@ namespace mirvak {
 // The rules of the collection views, as plain functions on the store's
 // values, so that they can be checked without a display.
 struct CollectionsViewRules {
-    // What the collections screen shows below its header.
-    enum class Body {
-        loading, // no collections yet and the first load not finished
-        empty,   // no collections after loading: the placard
-        list,    // one row per collection
-    };
+    // What the collections screen shows below its header. Loading: no
+    // collections yet and the first load not finished; empty: no
+    // collections after loading, the placard; list: one row per collection.
+    using Body = ListBody;
     static Body body(const ArchiveCollections& collections, bool organizationLoaded);
 
     // Per collection id, how many of `entries` it holds: meetings in the

@@ -9,6 +9,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QCheckBox>
@@ -81,11 +82,7 @@ QPushButton* actionButton(const QString& title, std::string_view symbol, QWidget
 
 DetectionSettingsView::DetectionSettingsView(RecorderStore& store, Blocks blocks, QWidget* parent)
     : QScrollArea(parent), store_(store), detection_(store.detection()), blocks_(std::move(blocks)) {
-    setObjectName("detectionSettings");
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollPane().named("detectionSettings").verticalBar(Qt::ScrollBarAlwaysOn).setUp(this);
     if (!detection_) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -245,9 +246,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     emptyColumn->addWidget(emptyDescription_);
     emptyColumn->addStretch(2);
     main_->addWidget(empty_);
-    scroll_ = new QScrollArea(main_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = ScrollPane().horizontalBar(Qt::ScrollBarAsNeeded).make(main_);
     scroll_->setAccessibleName(tr("Action items by meeting"));
     listPage_ = new QWidget(scroll_);
     listLayout_ = new QVBoxLayout(listPage_);

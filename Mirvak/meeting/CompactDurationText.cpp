@@ -1,16 +1,15 @@
 #include "Mirvak/meeting/CompactDurationText.h"
 
+#include "Mirvak/ui/DurationText.h"
+
 #include <unicode/locid.h>
 #include <unicode/measfmt.h>
-#include <unicode/measunit.h>
-#include <unicode/measure.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
+#include <optional>
 
 namespace mirvak {
 
@@ -37,13 +36,7 @@ icu::MeasureFormat* narrowFormat(const std::string& locale) {
     return found->second.get();
 }
 
-struct Units {
-    std::int64_t hours = 0;
-    std::int64_t minutes = 0;
-    std::int64_t seconds = 0;
-};
-
-Units unitsOf(double value) {
+DurationUnits unitsOf(double value) {
     const double rounded = std::isnan(value) ? 0 : std::round(value); // halves away from zero
     if (!(rounded > 0)) {
         return {};
@@ -52,7 +45,7 @@ Units unitsOf(double value) {
         return {static_cast<std::int64_t>(largestHours), 0, 0};
     }
     const auto whole = static_cast<std::int64_t>(rounded);
-    Units units{whole / 3600, whole % 3600 / 60, whole % 60};
+    DurationUnits units = DurationUnits::of(whole);
     // Two adjacent units at most, from the largest present.
     if (units.hours > 0) {
         units.seconds = 0;
@@ -60,7 +53,7 @@ Units unitsOf(double value) {
     return units;
 }
 
-std::string fallback(const Units& units) {
+std::string fallback(const DurationUnits& units) {
     std::string text;
     auto add = [&](std::int64_t value, const char* unit) {
         if (value > 0) {
@@ -76,35 +69,10 @@ std::string fallback(const Units& units) {
 } // namespace
 
 std::string compactDurationText(double seconds, const std::string& locale) {
-    const Units units = unitsOf(seconds);
-    icu::MeasureFormat* format = narrowFormat(locale);
-    if (!format) {
-        return fallback(units);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::vector<icu::Measure> measures;
-    auto add = [&](std::int64_t value, icu::MeasureUnit* unit) {
-        if (value > 0 && U_SUCCESS(status)) {
-            measures.emplace_back(icu::Formattable(value), unit, status);
-        } else {
-            delete unit;
-        }
-    };
-    add(units.hours, icu::MeasureUnit::createHour(status));
-    add(units.minutes, icu::MeasureUnit::createMinute(status));
-    add(units.seconds, icu::MeasureUnit::createSecond(status));
-    if (measures.empty() && U_SUCCESS(status)) {
-        measures.emplace_back(icu::Formattable(std::int64_t{0}), icu::MeasureUnit::createSecond(status), status);
-    }
-    icu::UnicodeString text;
-    icu::FieldPosition position;
-    format->formatMeasures(measures.data(), static_cast<std::int32_t>(measures.size()), text, position, status);
-    if (U_FAILURE(status)) {
-        return fallback(units);
-    }
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    const DurationUnits units = unitsOf(seconds);
+    const icu::MeasureFormat* format = narrowFormat(locale);
+    std::optional<std::string> text = format ? durationText(*format, units) : std::nullopt;
+    return text ? *text : fallback(units);
 }
 
 } // namespace mirvak

@@ -4,6 +4,7 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 
 #include <QBoxLayout>
@@ -112,11 +113,7 @@ void MeetingExportView::build() {
     header->addWidget(secondary("Save the sections you choose in a Markdown file.", TextStyle::body, this));
     column->addLayout(header);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName("meetingExportScroll");
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = ScrollPane().named("meetingExportScroll").make(this);
     auto* content = new QWidget(scroll_);
     content->setBackgroundRole(QPalette::Window);
     auto* items = new QVBoxLayout(content);

@@ -47,6 +47,10 @@ std::optional<std::string> MeetingRenameModel::message() const {
     return validationFailure(title_);
 }
 
+std::optional<std::string> MeetingRenameModel::validationMessage() const {
+    return validationFailure(title_);
+}
+
 void MeetingRenameModel::save() {
     if (!canSave() || !saveTitle_) {
         return;

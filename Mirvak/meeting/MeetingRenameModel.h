@@ -44,6 +44,8 @@ public:
     // The message row: the last failure, else the title's validation
     // message, else none.
     std::optional<std::string> message() const;
+    // Why the title is not a valid meeting title; none when it is.
+    std::optional<std::string> validationMessage() const;
 
     void save();
     // The running save no longer speaks for the sheet.

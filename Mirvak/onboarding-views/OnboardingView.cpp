@@ -12,6 +12,7 @@
 #include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -62,10 +63,7 @@ OnboardingView::OnboardingView(RecorderStore& store, const Theme& theme, bool re
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = ScrollPane().make(this);
     layout->addWidget(scroll_, 1);
 
     auto* divider = new QFrame(this);

@@ -5,6 +5,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/MotionPreference.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
@@ -86,11 +87,7 @@ void PermissionCompanionView::rebuild(bool animated) {
         card_ = card;
         page_ = card;
     } else {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName("companionScroll");
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* scroll = ScrollPane().named("companionScroll").make(this);
         auto* walkthrough = new PermissionWalkthroughView(store_, activate_, scroll);
         scroll->setWidget(walkthrough);
         walkthrough_ = walkthrough;

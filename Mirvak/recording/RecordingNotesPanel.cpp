@@ -7,6 +7,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/recording/RecordingNoteComposerView.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -58,11 +59,7 @@ RecordingNotesPanel::RecordingNotesPanel(RecorderStore& store, ArchiveEntry entr
 
     // The moments marked so far, without play or clip: the recording is
     // still being written. The note open in the composer is left out.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("recordingMomentsScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = ScrollPane().named("recordingMomentsScroll").make(this);
     auto* holder = new QWidget(scroll);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(16, 16, 16, 16);

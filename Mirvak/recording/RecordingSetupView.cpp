@@ -11,6 +11,7 @@
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QAbstractButton>
@@ -229,11 +230,7 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName("recording-setup-scroll");
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = ScrollPane().named("recording-setup-scroll").make(this);
     auto* column = new QWidget();
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(28, 28, 28, 28);

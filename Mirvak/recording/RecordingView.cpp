@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
 #include "Mirvak/recording/RecordingSetupView.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -51,11 +52,7 @@ void RecordingView::refresh() {
     if (entry) {
         page_ = new RecordingWorkspaceView(store_, std::move(*entry), slots_, this);
     } else if (wanted == "live") {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName("recording-live-scroll");
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* scroll = ScrollPane().named("recording-live-scroll").horizontalBar(Qt::ScrollBarAsNeeded).make(this);
         scroll->setWidget(new LiveRecordingPage(store_, scroll));
         page_ = scroll;
     } else {

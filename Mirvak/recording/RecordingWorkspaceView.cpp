@@ -12,6 +12,7 @@
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/RecordingTranscriptStatusView.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QFrame>
 #include <QResizeEvent>
@@ -21,19 +22,6 @@
 #include <QVBoxLayout>
 
 namespace mirvak {
-
-namespace {
-
-QScrollArea* scrollArea(QWidget* parent, const char* name) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
-}
-
-} // namespace
 
 RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntry entry, RecordingWorkspaceSlots panels,
                                                QWidget* parent)
@@ -105,12 +93,12 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setObjectName("recording-workspace-split");
     split_->setChildrenCollapsible(false);
-    wideScroll_ = scrollArea(split_, "recording-main-scroll");
+    wideScroll_ = ScrollPane().named("recording-main-scroll").make(split_);
     wideScroll_->setMinimumWidth(340);
     split_->addWidget(wideScroll_);
     split_->setStretchFactor(0, 1);
     // Narrow: one scrolling column.
-    compactScroll_ = scrollArea(this, "recording-compact-scroll");
+    compactScroll_ = ScrollPane().named("recording-compact-scroll").make(this);
     compactColumn_ = new QWidget();
     auto* compactLayout = new QVBoxLayout(compactColumn_);
     compactLayout->setContentsMargins(0, 0, 0, 24);

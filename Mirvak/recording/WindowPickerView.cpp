@@ -4,6 +4,7 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -259,12 +260,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     unavailable_ = new Unavailable(content_);
     connect(unavailable_->action(), &QPushButton::clicked, this, &WindowPickerView::refresh);
     content_->addWidget(unavailable_);
-    scroll_ = new QScrollArea(content_);
-    scroll_->setObjectName("window-picker-grid");
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(false);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_ = ScrollPane().named("window-picker-grid").contentKeepsItsSize().verticalBar(Qt::ScrollBarAlwaysOn).make(content_);
     grid_ = new Grid(*this, scroll_);
     scroll_->setWidget(grid_);
     scroll_->viewport()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "Mirvak/review/RecordingPlayerView.h"
 
 #include "Mirvak/catalog/PlaybackTimeline.h"
+#include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "MirvakCore/search/PlaybackSpeed.h"
 
 #include <mpv/client.h>
@@ -21,8 +22,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-
-#include <fmt/format.h>
 
 #include <cmath>
 
@@ -74,14 +73,6 @@ QIcon glyph(Glyph kind) {
     }
     }
     return QIcon(pixmap);
-}
-
-std::string clock(double seconds) {
-    const auto whole = static_cast<long long>(std::isfinite(seconds) && seconds > 0 ? std::floor(seconds) : 0);
-    if (whole < 3600) {
-        return fmt::format("{}:{:02}", whole / 60, whole % 60);
-    }
-    return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
 void* procAddress(void*, const char* name) {
@@ -229,7 +220,7 @@ bool openGLAvailable() {
 } // namespace
 
 std::string RecordingPlayerView::timeText(double position, double duration) {
-    return clock(position) + " / " + clock(duration);
+    return playbackTimestamp(position, false) + " / " + playbackTimestamp(duration, false);
 }
 
 RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QWidget* parent)

@@ -1,11 +1,11 @@
 #include "Mirvak/review/ReviewHeaderFormat.h"
 
+#include "Mirvak/ui/DurationText.h"
+
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/measfmt.h>
-#include <unicode/measunit.h>
-#include <unicode/measure.h>
 #include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace mirvak {
 
@@ -105,34 +104,8 @@ std::string ReviewHeaderFormat::duration(double seconds) const {
     const auto& duration_ = formatters_->duration;
     const std::int64_t whole =
         std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds)) : 0;
-    const std::int64_t hours = whole / 3600;
-    const std::int64_t minutes = whole % 3600 / 60;
-    const std::int64_t rest = whole % 60;
-    if (!duration_) {
-        return std::to_string(whole) + " s";
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::vector<icu::Measure> measures;
-    auto add = [&](std::int64_t value, icu::MeasureUnit* unit) {
-        if (value > 0 && U_SUCCESS(status)) {
-            measures.emplace_back(icu::Formattable(value), unit, status);
-        } else {
-            delete unit;
-        }
-    };
-    add(hours, icu::MeasureUnit::createHour(status));
-    add(minutes, icu::MeasureUnit::createMinute(status));
-    add(rest, icu::MeasureUnit::createSecond(status));
-    if (measures.empty() && U_SUCCESS(status)) {
-        measures.emplace_back(icu::Formattable(std::int64_t{0}), icu::MeasureUnit::createSecond(status), status);
-    }
-    icu::UnicodeString text;
-    icu::FieldPosition position;
-    duration_->formatMeasures(measures.data(), static_cast<std::int32_t>(measures.size()), text, position, status);
-    if (U_FAILURE(status)) {
-        return std::to_string(whole) + " s";
-    }
-    return utf8(text);
+    std::optional<std::string> text = duration_ ? durationText(*duration_, DurationUnits::of(whole)) : std::nullopt;
+    return text ? *text : std::to_string(whole) + " s";
 }
 
 std::string ReviewHeaderFormat::segments(std::int64_t count) const {

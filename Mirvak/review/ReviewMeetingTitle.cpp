@@ -4,8 +4,6 @@
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "MirvakCore/archive/library/MeetingTitle.h"
-#include "MirvakCore/platform/Error.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,15 +69,6 @@ protected:
 private:
     static int flags() { return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap; }
 };
-
-std::optional<std::string> validationProblem(const std::string& title) {
-    try {
-        MeetingTitle::validated(title);
-        return std::nullopt;
-    } catch (const std::exception&) {
-        return describe(std::current_exception());
-    }
-}
 
 } // namespace
 
@@ -152,56 +141,70 @@ void ReviewMeetingTitle::releasePendingRename() {
 void ReviewMeetingTitle::pendingRenameChanged(const std::optional<std::string>& meetingID) {
     pendingShown_ = meetingID;
     if (meetingID && *meetingID == entry_.id()) {
-        if (!editing_ && store_) {
-            Editing editing;
-            editing.title = entry_.meeting.title();
-            editing.originalTitle = entry_.meeting.title();
-            editing_ = std::move(editing);
+        if (!rename_ && store_) {
+            openRename();
             buildEditor();
         }
-    } else if (editing_) {
-        editing_.reset();
-        ++saveRequest_;
+    } else if (rename_) {
+        closeRename();
         destroyEditor();
     }
     refresh();
 }
 
+void ReviewMeetingTitle::openRename() {
+    rename_ = new MeetingRenameModel(
+        entry_.meeting.title(),
+        [this](const std::string& title, MeetingRenameModel::Done done) {
+            if (store_) {
+                store_->rename(entry_, title, std::move(done));
+            }
+        },
+        this);
+    connect(rename_, &MeetingRenameModel::changed, this, [this] {
+        if (rename_ && rename_->didSave()) {
+            endEditing();
+        } else {
+            refresh();
+        }
+    });
+}
+
+void ReviewMeetingTitle::closeRename() {
+    // A save still running no longer speaks for the title. Later: the
+    // model may be closing from inside its own signal.
+    disconnect(rename_, nullptr, this, nullptr);
+    rename_->cancel();
+    rename_->deleteLater();
+    rename_ = nullptr;
+}
+
 bool ReviewMeetingTitle::canSave() const {
-    if (!editing_ || editing_->isSaving || editing_->didSave) {
-        return false;
-    }
-    try {
-        return MeetingTitle::validated(editing_->title) != editing_->originalTitle;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return rename_ && rename_->canSave();
 }
 
 std::optional<std::string> ReviewMeetingTitle::problem() const {
-    if (!editing_) {
+    if (!rename_) {
         return std::nullopt;
     }
-    if (std::optional<std::string> invalid = validationProblem(editing_->title)) {
+    if (std::optional<std::string> invalid = rename_->validationMessage()) {
         return invalid;
     }
-    return editing_->problem;
+    return rename_->problem();
 }
 
 void ReviewMeetingTitle::commit() {
-    if (!editing_ || editing_->isSaving) {
+    if (!rename_ || rename_->isSaving()) {
         return;
     }
     if (canSave()) {
         save();
         return;
     }
-    try {
-        if (MeetingTitle::validated(editing_->title) == entry_.meeting.title()) {
-            endEditing();
-        }
-    } catch (const std::exception&) {
-        // The problem line already says why.
+    // Not saved: an invalid title, which the problem line explains, or one
+    // unchanged once trimmed, which closes the editor.
+    if (!rename_->validationMessage()) {
+        endEditing();
     }
 }
 
@@ -209,52 +212,18 @@ void ReviewMeetingTitle::save() {
     if (!canSave() || !store_) {
         return;
     }
-    editing_->isSaving = true;
-    editing_->problem.reset();
-    const std::uint64_t request = ++saveRequest_;
-    std::string title;
-    try {
-        title = MeetingTitle::validated(editing_->title);
-    } catch (const std::exception&) {
-        editing_->isSaving = false;
-        refresh();
-        return;
-    }
-    refresh();
-    QPointer<ReviewMeetingTitle> self(this);
-    store_->rename(entry_, title, [self, request, title](std::optional<std::string> warning, std::exception_ptr failure) {
-        if (!self || !self->editing_ || self->saveRequest_ != request) {
-            return;
-        }
-        self->editing_->isSaving = false;
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const CancellationError&) {
-                // A cancelled save leaves no problem.
-            } catch (...) {
-                self->editing_->problem = saveFailurePrefix + describe(failure);
-            }
-            self->refresh();
-            return;
-        }
-        self->editing_->indexWarning = std::move(warning);
-        self->editing_->title = title;
-        self->editing_->didSave = true;
-        self->endEditing();
-    });
+    rename_->save();
 }
 
 void ReviewMeetingTitle::endEditing() {
-    if (editing_ && editing_->isSaving) {
+    if (rename_ && rename_->isSaving()) {
         return;
     }
     if (store_) {
         store_->setPendingRenameEntry(std::nullopt);
     }
-    if (editing_) {
-        editing_.reset();
-        ++saveRequest_;
+    if (rename_) {
+        closeRename();
         destroyEditor();
     }
     refresh();
@@ -267,12 +236,11 @@ void ReviewMeetingTitle::buildEditor() {
     auto* column = new QVBoxLayout(editorBox_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    field_ = new InlineMeetingTitleField(QString::fromStdString(editing_->title), editorBox_);
+    field_ = new InlineMeetingTitleField(QString::fromStdString(rename_->title()), editorBox_);
     column->addWidget(field_);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
-        if (editing_) {
-            editing_->title = field_->text().toStdString();
-            refresh();
+        if (rename_) {
+            rename_->setTitle(field_->text().toStdString()); // refreshes on the model's change
         }
     });
     connect(field_, &InlineMeetingTitleField::submitted, this, &ReviewMeetingTitle::commit);
@@ -344,28 +312,28 @@ void ReviewMeetingTitle::refresh() {
         button_->setText(title);
         button_->setAccessibleName("Rename meeting: " + title);
         button_->setEnabled(store_ && store_->canRename(entry_));
-        button_->setVisible(!editing_);
+        button_->setVisible(!rename_);
         button_->updateGeometry();
     }
     if (text_) {
         text_->setText(title);
     }
-    if (!editing_ || !editorBox_) {
+    if (!rename_ || !editorBox_) {
         return;
     }
-    if (editing_->isSaving && field_->hasFocus()) {
+    if (rename_->isSaving() && field_->hasFocus()) {
         // A disabled field hands the keyboard on to the window's next
         // control; it waits in the editor instead.
         editorBox_->setFocus(Qt::OtherFocusReason);
     }
     const bool wasEnabled = field_->isEnabled();
-    field_->setEnabled(!editing_->isSaving);
+    field_->setEnabled(!rename_->isSaving());
     if (!wasEnabled && field_->isEnabled() && editorBox_->hasFocus()) {
         field_->setFocus(Qt::OtherFocusReason);
     }
     save_->setEnabled(canSave());
-    cancel_->setEnabled(!editing_->isSaving);
-    busy_->setVisible(editing_->isSaving);
+    cancel_->setEnabled(!rename_->isSaving());
+    busy_->setVisible(rename_->isSaving());
     const std::optional<std::string> text = problem();
     problemLine_->setVisible(text.has_value());
     if (text) {

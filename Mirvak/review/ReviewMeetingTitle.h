@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/meeting/MeetingRenameModel.h"
 
 #include <QPointer>
 
@@ -35,14 +36,15 @@ class RecorderStore;
 // problem line: the validation message of the typed title, else the last
 // failed save's. Return saves a changed valid title and closes the editor
 // on an unchanged one; Escape and Cancel close it, except while saving.
-// Leaving the review clears a pending rename of this meeting.
+// Leaving the review clears a pending rename of this meeting. While the
+// editor is open a `MeetingRenameModel` holds the rename's state and rules.
 //
 // Threading: GUI thread only.
 class ReviewMeetingTitle : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* saveFailurePrefix = "Could not rename meeting: ";
+    static constexpr const char* saveFailurePrefix = MeetingRenameModel::failurePrefix;
 
     ReviewMeetingTitle(ArchiveEntry entry, RecorderStore* store, QWidget* parent = nullptr);
     ~ReviewMeetingTitle() override;
@@ -56,8 +58,8 @@ public:
     // Cancel, Escape, and after a successful save.
     void endEditing();
 
-    bool isEditing() const { return editing_.has_value(); }
-    bool isSaving() const { return editing_ && editing_->isSaving; }
+    bool isEditing() const { return rename_ != nullptr; }
+    bool isSaving() const { return rename_ && rename_->isSaving(); }
     // Save is possible: not saving, not saved, a valid title that differs
     // from the original once trimmed.
     bool canSave() const;
@@ -71,15 +73,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
 
 private:
-    struct Editing {
-        std::string title;
-        std::string originalTitle;
-        bool isSaving = false;
-        bool didSave = false;
-        std::optional<std::string> problem;
-        std::optional<std::string> indexWarning;
-    };
-
+    void openRename();
+    void closeRename();
     void buildEditor();
     void destroyEditor();
     void save();
@@ -88,9 +83,8 @@ private:
 
     ArchiveEntry entry_;
     QPointer<RecorderStore> store_;
-    std::optional<Editing> editing_;
-    // The save in flight; a result for another one is dropped.
-    std::uint64_t saveRequest_ = 0;
+    // The open editor's rename, a child of this title; none while showing.
+    MeetingRenameModel* rename_ = nullptr;
     std::optional<std::string> pendingShown_;
 
     QVBoxLayout* column_ = nullptr;

@@ -1,9 +1,8 @@
 #include "Mirvak/review/ReviewPlaybackSpeedRules.h"
 
+#include "Mirvak/ui/DurationText.h"
+
 #include <unicode/measfmt.h>
-#include <unicode/measunit.h>
-#include <unicode/measure.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 #include <memory>
@@ -16,36 +15,11 @@ std::string durationText(double seconds) {
         whole = 0;
     }
     const auto total = static_cast<long long>(whole);
-    const long long hours = total / 3600;
-    const long long minutes = total / 60 % 60;
-    const long long rest = total % 60;
-
     UErrorCode status = U_ZERO_ERROR;
-    icu::MeasureFormat format(icu::Locale::getDefault(), UMEASFMT_WIDTH_NARROW, status);
-    std::vector<icu::Measure> measures;
-    auto add = [&](long long value, icu::MeasureUnit* unit) {
-        if (value != 0) {
-            measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)), unit, status);
-        } else {
-            delete unit;
-        }
-    };
-    add(hours, icu::MeasureUnit::createHour(status));
-    add(minutes, icu::MeasureUnit::createMinute(status));
-    add(rest, icu::MeasureUnit::createSecond(status));
-    if (measures.empty()) {
-        measures.emplace_back(icu::Formattable(static_cast<int64_t>(0)), icu::MeasureUnit::createSecond(status),
-                              status);
-    }
-    icu::UnicodeString text;
-    icu::FieldPosition position;
-    format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
-    if (U_FAILURE(status)) {
-        return std::to_string(total) + "s";
-    }
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
+    const icu::MeasureFormat format(icu::Locale::getDefault(), UMEASFMT_WIDTH_NARROW, status);
+    std::optional<std::string> text =
+        U_SUCCESS(status) ? mirvak::durationText(format, DurationUnits::of(total)) : std::nullopt;
+    return text ? *text : std::to_string(total) + "s";
 }
 
 std::string skipSilenceHelp(const SilenceSkipPlan& plan) {

@@ -31,6 +31,7 @@
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QBoxLayout>
@@ -316,11 +317,7 @@ ReviewView::Inputs ReviewView::inputsOf(RecorderStore& store, const ArchiveEntry
 void ReviewView::build() {
     split_ = new ReviewSplitLayout(this);
 
-    column_ = new QScrollArea(this);
-    column_->setObjectName("reviewColumn");
-    column_->setFrameShape(QFrame::NoFrame);
-    column_->setWidgetResizable(true);
-    column_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column_ = ScrollPane().named("reviewColumn").make(this);
     column_->setMinimumWidth(0);
     columnHost_ = new QWidget(column_);
     columnHost_->setObjectName("reviewColumnContent");

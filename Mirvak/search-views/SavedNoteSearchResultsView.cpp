@@ -4,6 +4,7 @@
 #include "Mirvak/search-views/SavedNoteSearchResultsRules.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -68,13 +69,8 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
     noMatches_->setForegroundRole(QPalette::PlaceholderText);
     panel->addWidget(noMatches_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName("savedNoteMatches");
+    scroll_ = ScrollPane().named("savedNoteMatches").make(this);
     scroll_->setAccessibleName(qt(Rules::listName));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     column_ = new QWidget(scroll_);
     column_->setAutoFillBackground(false);

@@ -5,6 +5,7 @@
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -61,13 +62,8 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
     nothing_ = new QWidget(bodies_);
     emptyState_ = new ArchiveEmptyStateView(bodies_);
     emptyState_->setObjectName("semanticEmptyState");
-    scroll_ = new QScrollArea(bodies_);
-    scroll_->setObjectName("semanticPassages");
+    scroll_ = ScrollPane().named("semanticPassages").verticalBar(Qt::ScrollBarAlwaysOn).make(bodies_);
     scroll_->setAccessibleName("Passages by meaning");
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_ = new QWidget(scroll_);
     list_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(list_);

@@ -6,6 +6,7 @@
 #include "Mirvak/settings/AISettingsRules.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QComboBox>
@@ -44,11 +45,7 @@ AISettingsView::AISettingsView(AISettingsModel* model, QWidget* parent) : QWidge
     model_->setParent(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = ScrollPane().verticalBar(Qt::ScrollBarAlwaysOn).make(this);
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);

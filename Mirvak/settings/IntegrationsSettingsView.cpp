@@ -5,6 +5,7 @@
 #include "Mirvak/settings/IntegrationsSettingsModel.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -47,10 +48,7 @@ IntegrationsSettingsView::IntegrationsSettingsView(IntegrationsSettingsModel* mo
     model_->setParent(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = ScrollPane().make(this);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);

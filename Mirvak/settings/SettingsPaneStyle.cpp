@@ -1,7 +1,7 @@
 #include "Mirvak/settings/SettingsPaneStyle.h"
 
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/TextStyle.h"
-
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -60,9 +60,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 QVBoxLayout* scrollingColumn(QWidget* pane) {
     auto* outer = new QVBoxLayout(pane);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(pane);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = ScrollPane().horizontalBar(Qt::ScrollBarAsNeeded).make(pane);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);

@@ -1,4 +1,5 @@
 #include "Mirvak/shell/ArchiveProblemsView.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include "Mirvak/ui/TextStyle.h"
 
@@ -38,11 +39,8 @@ ArchiveProblemsView::ArchiveProblemsView(QWidget* parent) : QWidget(parent) {
     header_->setFont(captionFont(this));
     layout->addWidget(header_, 0, Qt::AlignLeft);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
+    scroll_ = ScrollPane().horizontalBar(Qt::ScrollBarAsNeeded).verticalBar(Qt::ScrollBarAlwaysOn).make(this);
     scroll_->setMaximumHeight(120);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setFrameShape(QFrame::NoFrame);
     rows_ = new QWidget(scroll_);
     rowsLayout_ = new QVBoxLayout(rows_);
     rowsLayout_->setContentsMargins(0, 8, 0, 8);

@@ -9,6 +9,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/ui/PlaceOnAllDesktops.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/platform/ApplicationIdentity.h"
 
 #include <QApplication>
@@ -149,10 +150,7 @@ void FloatingGuidePanel::installContent(Content content) {
         companionView_ = new PermissionCompanionView(*store, handoff_, theme, activate_, window_);
         content_ = companionView_;
     } else {
-        auto* scroll = new QScrollArea(window_);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* scroll = ScrollPane().make(window_);
         scroll->setWidget(new BrowserConnectionGuideView(*store, theme, activate_));
         content_ = scroll;
         companionView_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Mirvak/shell/LiveInsightsPanel.h"
 #include "Mirvak/ui/PlaceOnAllDesktops.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,9 +27,7 @@ void LiveInsightsWindow::show(LiveInsightsSource& source) {
         window->setMinimumSize(minimumWidth, minimumHeight);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* scroll = new QScrollArea(window);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        auto* scroll = ScrollPane().horizontalBar(Qt::ScrollBarAsNeeded).make(window);
         panel_ = new LiveInsightsPanel(source, false);
         scroll->setWidget(panel_);
         layout->addWidget(scroll);

@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -50,9 +51,7 @@ SettingsWindow::SettingsWindow(RecordingLibraryStartup& startup, SettingsPanes p
     connect(close, &QShortcut::activated, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(false);
+    scroll_ = ScrollPane().contentKeepsItsSize().horizontalBar(Qt::ScrollBarAsNeeded).make(this);
     scroll_->setAlignment(Qt::AlignCenter);
     layout->addWidget(scroll_);
     content_ = new QWidget;

@@ -14,6 +14,7 @@
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"
 #include "Mirvak/recording/dashboard/DashboardWeightedRow.h"
 #include "Mirvak/ui/WallpaperBackground.h"
+#include "Mirvak/ui/ScrollPane.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -172,12 +173,7 @@ void RecordingDashboardView::buildPage() {
     WallpaperBackground::apply(pageHolder_);
     auto* holderLayout = new QVBoxLayout(pageHolder_);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(pageHolder_);
-    scroll_->setObjectName("dashboardScroll");
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_ = ScrollPane().named("dashboardScroll").make(pageHolder_);
     holderLayout->addWidget(scroll_);
     auto* page = new QWidget();
     page->setObjectName("dashboardContent");
