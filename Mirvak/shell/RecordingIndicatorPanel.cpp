@@ -3,6 +3,7 @@
 #include "Mirvak/platform/WindowCapture.h"
 #include "Mirvak/shell/ClampedPanelFrame.h"
 #include "Mirvak/shell/RecordingIndicatorView.h"
+#include "Mirvak/ui/PlaceOnAllDesktops.h"
 #include "Mirvak/ui/X11Atom.h"
 
 #include <QCursor>
@@ -331,6 +332,9 @@ void RecordingIndicatorPanel::declareFloatingState() {
                        reinterpret_cast<const char*>(&message));
     }
     xcb_flush(connection);
+    // Window managers without the sticky state (openbox) keep a window on
+    // every workspace through its desktop number instead.
+    placeOnAllDesktops(*this);
 }
 
 } // namespace mirvak

@@ -142,6 +142,12 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     EXPECT_EQ(placed, QRect(available.right() + 1 - 16 - 320, available.top() + 16, 320, 76));
     EXPECT_EQ(panel->view()->accessibleName().toStdString(), "Mirvak. Recording. " + store.activeEntry()->meeting.title());
     EXPECT_EQ(settledActiveWindow(), active) << "the panel never takes the focus";
+    EXPECT_TRUE(serveUntil([&] {
+        ChildProcess::Options options;
+        options.executable = "xprop";
+        options.arguments = {"-id", panels[0], "_NET_WM_DESKTOP"};
+        return ChildProcess::run(options).standardOutput.find("4294967295") != std::string::npos;
+    })) << "the panel is on every workspace";
     screenshot("recording-indicator-on-screen.png");
 
     // The tray: its tool tip, and the pulse while recording.
