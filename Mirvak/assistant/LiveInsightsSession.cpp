@@ -107,6 +107,9 @@ void LiveInsightsSession::notify() {
 }
 
 void LiveInsightsSession::recorderChanged() {
+    // Without live transcription no loop ticks: the meeting a recording
+    // attaches is followed here.
+    sync();
     notify();
 }
 
@@ -142,7 +145,21 @@ void LiveInsightsSession::sync() {
         return;
     }
     const auto active = recorder_.activeMeeting();
-    if (!active || meetingID_ == active->id) {
+    if (!active) {
+        // A new recording whose meeting is not listed yet: what the panel
+        // showed belongs to the previous meeting.
+        if (meetingID_ && recorder_.isRecording()) {
+            const bool loopWasRunning = loopRunning_;
+            const bool presentationPending = pendingPresentation_;
+            reset();
+            if (loopWasRunning) {
+                startLoop();
+            }
+            pendingPresentation_ = presentationPending;
+        }
+        return;
+    }
+    if (meetingID_ == active->id) {
         return;
     }
     // A recording is started before its meeting is listed, so the loop and

@@ -410,6 +410,26 @@ TEST_F(LiveInsightsSessionTest, AMeetingListedAfterTheStartKeepsTheLoopAndThePre
     EXPECT_FALSE(LiveInsightsArtifacts::load(folderB, "B").board.items.empty());
 }
 
+// A recording without live transcription runs no loop: the previous
+// meeting's insights go as soon as the new recording starts, and the new
+// meeting is attached once the recorder lists it.
+TEST_F(LiveInsightsSessionTest, ANewRecordingWithoutTranscriptionDropsThePreviousMeetingsInsights) {
+    auto session = attached();
+    ASSERT_EQ(session->meetingID(), "A");
+    recorder.meeting.reset(); // the next recording, not listed yet
+    session->start(false);
+    EXPECT_FALSE(session->loopRunning());
+    EXPECT_FALSE(session->document());
+    EXPECT_EQ(session->meetingID(), std::nullopt);
+
+    recorder.meeting = LiveInsightsRecorder::Meeting{"B", folderB};
+    session->recorderChanged();
+    settle();
+    EXPECT_EQ(session->meetingID(), "B");
+    ASSERT_TRUE(session->document());
+    EXPECT_EQ(session->document()->meetingID, "B");
+}
+
 TEST_F(LiveInsightsSessionTest, AutomaticPresentation) {
     UserDefaults defaults(folder.path() / "defaults.json");
     // Columns: name, stored value (none when absent), setup test, live
