@@ -108,8 +108,11 @@ void LiveInsightsSession::notify() {
 
 void LiveInsightsSession::recorderChanged() {
     // Without live transcription no loop ticks: the meeting a recording
-    // attaches is followed here.
-    sync();
+    // attaches is followed here (only while recording: outside one there is
+    // nothing to attach, and the lookup is not free).
+    if (hasRecorder_ && recorder_.isRecording()) {
+        sync();
+    }
     notify();
 }
 
