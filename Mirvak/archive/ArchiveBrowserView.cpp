@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace mirvak {
 
@@ -467,12 +468,33 @@ void ArchiveBrowserView::updateMatches() {
     shownMatches_ = lists_.transcriptMatches;
     matchesHeading_->setText(QString("Transcript matches (%1)").arg(shownMatches_.size()));
     matchList_->clear();
+    // The captions name each track as the rest of the application does (its
+    // source's name), not by its id.
+    std::unordered_map<std::string, const std::vector<Source>*> sources;
     for (const TranscriptSearchHit& hit : shownMatches_) {
-        const QString caption = QString::fromStdString(playbackTimestamp(hit.start, false) + " · " + hit.sourceID);
+        sources.emplace(hit.meetingID, nullptr);
+    }
+    for (const ArchiveEntry& entry : store_.entries()) {
+        if (const auto wanted = sources.find(entry.id()); wanted != sources.end()) {
+            wanted->second = &entry.meeting.sources;
+        }
+    }
+    for (const TranscriptSearchHit& hit : shownMatches_) {
+        std::string track = hit.sourceID;
+        if (const std::vector<Source>* listed = sources[hit.meetingID]) {
+            for (const Source& source : *listed) {
+                if (source.id == hit.sourceID && !text::trimmed(source.name).empty()) {
+                    track = source.name;
+                }
+            }
+        }
+        const QString caption = QString::fromStdString(playbackTimestamp(hit.start, false) + " · " + track);
         auto* item = new QListWidgetItem(QString::fromStdString(hit.title) + "\n" +
                                              QString::fromStdString(hit.text) + "\n" + caption,
                                          matchList_);
-        item->setData(Qt::AccessibleTextRole, QString::fromStdString(hit.title) + ", " + caption);
+        // A screen reader hears the matched words too, not only where they are.
+        item->setData(Qt::AccessibleTextRole,
+                      QString::fromStdString(hit.title) + ", " + caption + ": " + QString::fromStdString(hit.text));
     }
 }
 

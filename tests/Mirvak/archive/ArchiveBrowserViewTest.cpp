@@ -134,7 +134,7 @@ TEST_F(ArchiveBrowserViewTest, ListsFollowTheTextTheModeAndTheOrganisationFilter
     EXPECT_FALSE(browser->transcriptMatches()->isHidden());
     ASSERT_EQ(browser->transcriptMatchList()->count(), 1);
     EXPECT_EQ(browser->transcriptMatchList()->item(0)->data(Qt::AccessibleTextRole).toString(),
-              "Quarterly budget review, 1:05 · microphone");
+              "Quarterly budget review, 1:05 · Microphone: the roadmap slips a quarter");
 
     // Favorites hides another meeting's matches but keeps the favourite's.
     bool applied = false;
