@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
 
+#include "Mirvak/onboarding/SystemBrowserSetup.h"
+
 #include <algorithm>
 
 namespace mirvak {
@@ -212,13 +214,7 @@ std::string OnboardingStepRules::reopenedText(SetupPermission permission) {
 // --- Review --------------------------------------------------------------------------
 
 std::string OnboardingStepRules::browserName(const std::string& key) {
-    if (key == "edge") {
-        return "Microsoft Edge";
-    }
-    if (key == "brave") {
-        return "Brave";
-    }
-    return "Google Chrome";
+    return SystemBrowserSetup::displayName(key);
 }
 
 std::string OnboardingStepRules::sourcesText(const SetupRequirements& requirements, const std::string& browser) {
@@ -323,9 +319,17 @@ OnboardingStepRules::BrowserState OnboardingStepRules::browserState(bool connect
     return phase == BrowserPhase::waiting ? BrowserState::waiting : BrowserState::notConnected;
 }
 
-const std::vector<std::pair<std::string, std::string>>& OnboardingStepRules::browserOptions() {
-    static const std::vector<std::pair<std::string, std::string>> options = {
-        {"chrome", "Google Chrome"}, {"edge", "Microsoft Edge"}, {"brave", "Brave"}};
+std::vector<std::pair<std::string, std::string>> OnboardingStepRules::browserOptions() {
+    // The browsers this computer has; all of them when none is found, so
+    // that one installed later can still be chosen.
+    std::vector<std::string> keys = SystemBrowserSetup::installedBrowsers();
+    if (keys.empty()) {
+        keys = {"chrome", "edge", "brave", "chromium"};
+    }
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const std::string& key : keys) {
+        options.emplace_back(key, browserName(key));
+    }
     return options;
 }
 

@@ -128,7 +128,7 @@ struct OnboardingStepRules {
                               connected,
                               failed };
     static BrowserState browserState(bool connected, bool busy, BrowserPhase phase);
-    static const std::vector<std::pair<std::string, std::string>>& browserOptions(); // key, name
+    static std::vector<std::pair<std::string, std::string>> browserOptions(); // key, name
     static std::string connectTitle(const std::string& browser);
     static std::string preparingTitle(const std::string& browser);
     static std::string connectedDetail(const std::string& browser);

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 
+#include "Mirvak/onboarding/SystemBrowserSetup.h"
+
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -121,6 +123,10 @@ OnboardingConfiguration OnboardingConfiguration::load(const UserDefaults& defaul
 
 OnboardingConfiguration OnboardingConfiguration::load(const UserDefaults& defaults, const SystemLog& log) {
     OnboardingConfiguration fresh;
+    // A new setup offers a browser this computer has.
+    if (const std::vector<std::string> installed = SystemBrowserSetup::installedBrowsers(); !installed.empty()) {
+        fresh.browser = installed.front();
+    }
     const DetectionPreferences preferences = DetectionPreferences::load(defaults);
     fresh.requirements.nativeMeetings = preferences.nativeDetection;
     fresh.requirements.browserMeetings = preferences.browserDetection;

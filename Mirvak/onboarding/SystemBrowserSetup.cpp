@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding/SystemBrowserSetup.h"
 
+#include "MirvakCore/platform/ExecutableOnPath.h"
+
 #include "MirvakCore/detection/BrowserIdentity.h"
 #include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/detection/NativeHostInstaller.h"
@@ -110,7 +112,23 @@ std::string SystemBrowserSetup::displayName(std::string_view browser) {
     if (browser == "brave") {
         return "Brave";
     }
+    if (browser == "chromium") {
+        return "Chromium";
+    }
     return "Google Chrome";
+}
+
+std::vector<std::string> SystemBrowserSetup::installedBrowsers() {
+    std::vector<std::string> installed;
+    for (const char* browser : {"chrome", "edge", "brave", "chromium"}) {
+        for (const std::string& name : executables(browser)) {
+            if (executableOnPath(name)) {
+                installed.emplace_back(browser);
+                break;
+            }
+        }
+    }
+    return installed;
 }
 
 std::string SystemBrowserSetup::extensionsPage(std::string_view browser) {

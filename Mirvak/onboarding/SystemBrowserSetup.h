@@ -65,6 +65,9 @@ public:
     // The address a user types to reach the browser's extensions page.
     static std::string extensionsPage(std::string_view browser);
     static const std::vector<std::string>& executables(std::string_view browser);
+    // The browsers of `executables` found on PATH, in the order Chrome,
+    // Edge, Brave, Chromium.
+    static std::vector<std::string> installedBrowsers();
 
     bool usesUnpackedExtension() const override;
     void installBridge(const std::string& browser) override;

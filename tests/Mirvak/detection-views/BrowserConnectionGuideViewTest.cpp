@@ -105,7 +105,7 @@ TEST_F(BrowserConnectionGuideViewTest, TheFirstStepTellsWhichAddressToType) {
     EXPECT_TRUE(shows(*guide, "Connect Microsoft Edge"));
     EXPECT_TRUE(shows(*guide, "Type edge://extensions in the address bar and press Return."));
     savePicture(*guide, 420, "browser-guide-edge.png");
-    EXPECT_EQ(BrowserConnectionGuideView::title("chromium"), "Connect Google Chrome");
+    EXPECT_EQ(BrowserConnectionGuideView::title("chromium"), "Connect Chromium");
 }
 
 TEST_F(BrowserConnectionGuideViewTest, ACopiedPathIsOnTheClipboardUntilTheStepChanges) {

@@ -1,6 +1,8 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "MirvakCore/archive/library/SetupReadiness.h"
 
+#include "tests/support/FakeBrowsers.h"
+
 #include <gtest/gtest.h>
 
 namespace mirvak {
@@ -53,6 +55,28 @@ TEST(OnboardingStepRulesTest, HostTitlesButtonsAndWhatEachStepShows) {
     }
     EXPECT_EQ(Rules::previous(OnboardingStep::welcome), std::nullopt);
     EXPECT_EQ(Rules::previous(OnboardingStep::review), OnboardingStep::permissions);
+}
+
+// The browser step offers the browsers this computer has, in a fixed
+// order; with none installed it offers every one.
+TEST(OnboardingStepRulesTest, TheBrowserChoicesAreTheInstalledBrowsers) {
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    // programs on PATH → choices
+    const struct {
+        const char* name;
+        std::vector<std::string> programs;
+        Options options;
+    } rows[] = {
+        {"Chromium alone", {"chromium"}, {{"chromium", "Chromium"}}},
+        {"stable names", {"brave-browser-stable", "google-chrome-stable"}, {{"chrome", "Google Chrome"}, {"brave", "Brave"}}},
+        {"none", {},
+         {{"chrome", "Google Chrome"}, {"edge", "Microsoft Edge"}, {"brave", "Brave"}, {"chromium", "Chromium"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::FakeBrowsers installed(row.programs, true);
+        EXPECT_EQ(OnboardingStepRules::browserOptions(), row.options);
+    }
 }
 
 TEST(OnboardingStepRulesTest, FooterWaitsForRecordingAndBusyStates) {
@@ -168,6 +192,7 @@ TEST(OnboardingStepRulesTest, SummaryLines) {
         {false, false, "chrome", "Windows you choose yourself"},
         {false, true, "Edge", "Meetings in Google Chrome"},
         {true, true, "firefox", "Desktop meetings + Google Chrome"},
+        {true, true, "chromium", "Desktop meetings + Chromium"},
     };
     for (const auto& [native, browser, key, line] : rows) {
         EXPECT_EQ(Rules::sourcesText(requirements(native, browser, true), key), line);

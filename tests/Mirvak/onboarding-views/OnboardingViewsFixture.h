@@ -7,6 +7,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/FakeBrowsers.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -37,6 +38,8 @@ public:
 
 class OnboardingViewsFixture : public testing::Test {
 protected:
+    // Every supported browser is installed, whatever this machine has.
+    FakeBrowsers browsers{FakeBrowsers::all()};
     // A desktop that offers the screen, a test microphone as its default
     // input and one meeting window; accessibility is off until the user's
     // request turns it on.

@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/FakeBrowsers.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,19 @@ namespace {
 
 class OnboardingConfigurationLoad : public testing::Test {
 protected:
+    test::FakeBrowsers browsers{test::FakeBrowsers::all()};
     test::TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.json"};
 };
+
+// A new setup names a browser the computer has: Chromium where it is the
+// only one, Chrome (the first supported) where every one is.
+TEST_F(OnboardingConfigurationLoad, AFreshConfigurationNamesAnInstalledBrowser) {
+    const test::FakeBrowsers onlyChromium({"chromium"}, true);
+    EXPECT_EQ(OnboardingConfiguration::load(defaults).browser, "chromium");
+    const test::FakeBrowsers none({}, true);
+    EXPECT_EQ(OnboardingConfiguration::load(defaults).browser, "chrome");
+}
 
 TEST_F(OnboardingConfigurationLoad, AFreshConfigurationFollowsTheOtherSettings) {
     OnboardingConfiguration fresh = OnboardingConfiguration::load(defaults);

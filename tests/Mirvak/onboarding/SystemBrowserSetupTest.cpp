@@ -159,7 +159,7 @@ TEST_F(SystemBrowserSetupTest, OnlyAnHttpsStorePageForTheExtensionCounts) {
 TEST_F(SystemBrowserSetupTest, NamesAndPagesOfTheBrowsers) {
     EXPECT_EQ(SystemBrowserSetup::displayName("edge"), "Microsoft Edge");
     EXPECT_EQ(SystemBrowserSetup::displayName("brave"), "Brave");
-    EXPECT_EQ(SystemBrowserSetup::displayName("chromium"), "Google Chrome");
+    EXPECT_EQ(SystemBrowserSetup::displayName("chromium"), "Chromium");
     EXPECT_EQ(SystemBrowserSetup::extensionsPage("edge"), "edge://extensions");
     EXPECT_EQ(SystemBrowserSetup::extensionsPage("brave"), "brave://extensions");
     EXPECT_EQ(SystemBrowserSetup::extensionsPage("chromium"), "chrome://extensions");
