@@ -8,6 +8,7 @@
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/search/ArchiveFilter.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,7 +64,7 @@ ArchiveFiltersView::ArchiveFiltersView(RecorderStore& store, QWidget* parent) : 
     dates_ = new QCheckBox("Filter dates", this);
     dates_->setObjectName("archiveDatesToggle");
     column->addWidget(dates_);
-    connect(dates_, &QCheckBox::clicked, this, [this](bool on) { store_.setArchiveDatesEnabled(on); });
+    onUserToggled(dates_, this, [this](bool on) { store_.setArchiveDatesEnabled(on); });
 
     range_ = new QWidget(this);
     auto* range = new QFormLayout(range_);
@@ -138,7 +139,7 @@ void ArchiveFiltersView::refresh() {
         }
     }
     provider_->setCurrentIndex(index);
-    dates_->setChecked(store_.archiveDatesEnabled());
+    setCheckedQuietly(dates_, store_.archiveDatesEnabled());
     range_->setVisible(store_.archiveDatesEnabled());
     const ZonedCalendar calendar = ZonedCalendar::gregorian({});
     from_->setDate(dayOf(store_.archiveFrom(), calendar));

@@ -5,6 +5,7 @@
 #include "Mirvak/assistant/LiveAssistantPanelRules.h"
 #include "Mirvak/assistant/LiveAssistantStyle.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -369,10 +370,10 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     translationLayout->addWidget(translationSwitch_, 0, Qt::AlignVCenter);
     translationLayout->addWidget(translationLanguage_, 0, Qt::AlignVCenter);
     translationLayout->addStretch(1);
-    connect(translationSwitch_, &QCheckBox::clicked, this, [this](bool checked) {
+    onUserToggled(translationSwitch_, this, [this](bool checked) {
         if (model_) {
             // The switch shows the session's value; the session decides.
-            translationSwitch_->setChecked(model_->liveTranslationEnabled());
+            setCheckedQuietly(translationSwitch_, model_->liveTranslationEnabled());
             model_->setLiveTranslation(checked);
         }
     });
@@ -503,7 +504,7 @@ void LiveAssistantPanel::refresh() {
     problemText_->setText(qt(problem.value_or("")));
 
     translationRow_->setEnabled(rules::liveTranslationRowEnabled(document != nullptr, availability));
-    translationSwitch_->setChecked(model.liveTranslationEnabled());
+    setCheckedQuietly(translationSwitch_, model.liveTranslationEnabled());
     select(*translationLanguage_, qt(model.liveTranslationLanguage().code));
     const auto note = rules::translationNote(model.translationProblem(), model.liveTranslationEnabled());
     translationNote_->setVisible(note.has_value());

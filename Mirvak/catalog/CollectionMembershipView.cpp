@@ -4,6 +4,7 @@
 
 #include "Mirvak/catalog/CollectionsStore.h"
 #include "Mirvak/catalog/CollectionsViewRules.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -84,7 +85,7 @@ void CollectionMembershipView::refresh() {
     // focus stays where it is.
     if (rows == rows_ && boxes_.size() == rows.size()) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            boxes_[i]->setChecked(CollectionsViewRules::isMember(collections, collectionID_, rows[i].meetingID));
+            setCheckedQuietly(boxes_[i], CollectionsViewRules::isMember(collections, collectionID_, rows[i].meetingID));
             boxes_[i]->setEnabled(!pending);
         }
         return;
@@ -109,7 +110,7 @@ void CollectionMembershipView::refresh() {
         layout->setSpacing(8);
         auto* box = new QCheckBox(row);
         box->setObjectName(QString::fromStdString("member:" + meetingID));
-        box->setChecked(CollectionsViewRules::isMember(collections, collectionID_, meetingID));
+        setCheckedQuietly(box, CollectionsViewRules::isMember(collections, collectionID_, meetingID));
         box->setEnabled(!pending);
         box->setAccessibleName(QString::fromStdString(shown.title));
         layout->addWidget(box, 0, Qt::AlignTop);
@@ -124,9 +125,9 @@ void CollectionMembershipView::refresh() {
         layout->addLayout(texts, 1);
         // The box shows the store's state: it is put back at once and
         // changes only when the store publishes the new collections.
-        connect(box, &QCheckBox::clicked, this, [this, box, meetingID](bool) {
+        onUserToggled(box, this, [this, box, meetingID](bool) {
             const bool member = CollectionsViewRules::isMember(store_.collections(), collectionID_, meetingID);
-            box->setChecked(member);
+            setCheckedQuietly(box, member);
             store_.updateCollections(CollectionChange::membership(meetingID, collectionID_, !member), [](bool) {});
         });
         layout_->addWidget(row);

@@ -6,6 +6,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -148,7 +149,7 @@ void MeetingExportView::build() {
             section->addWidget(summaryNote_);
         }
         items->addLayout(section);
-        connect(widgets.box, &QCheckBox::clicked, this, [this, kind](bool checked) {
+        onUserToggled(widgets.box, this, [this, kind](bool checked) {
             model_->setSelection(MeetingExportSection::choosing(model_->selection(), kind, checked));
         });
     }
@@ -258,7 +259,7 @@ void MeetingExportView::refresh() {
             MeetingExportSection::of(kind, *snapshot, model.noteSaveProblem(), locale);
         const bool chosen = MeetingExportSection::chosen(model.selection(), kind);
         widgets.box->setText(section.label);
-        widgets.box->setChecked(chosen);
+        setCheckedQuietly(widgets.box, chosen);
         widgets.box->setEnabled(MeetingExportSection::toggleEnabled(section.available, chosen, busy));
         widgets.line->setText(section.line);
         if (kind == MeetingExportSection::Kind::summary) {

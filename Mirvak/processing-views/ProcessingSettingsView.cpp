@@ -10,6 +10,7 @@
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/llm/SummaryProviderHandOver.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,7 +147,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
         tr("Transcribe finished recordings on this computer. Originals remain available if processing fails."),
         content));
     enabled_ = new QCheckBox(tr("Transcribe finished recordings automatically"), content);
-    connect(enabled_, &QCheckBox::clicked, this,
+    onUserToggled(enabled_, this,
             [this](bool on) { change([on](ProcessingPreferences& p) { p.enabled = on; }); });
     column->addWidget(enabled_);
     column->addWidget(new SpeakerSettingsView(defaults_, content));
@@ -157,12 +158,12 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
         QVBoxLayout* blockColumn = nullptr;
         QWidget* widget = block(parent, blockColumn, 4);
         auto* toggle = new QCheckBox(tr("Open Live Insights when a recording starts"), widget);
-        toggle->setChecked(opens);
+        setCheckedQuietly(toggle, opens);
         opensLiveInsights_.push_back(toggle);
-        connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
+        onUserToggled(toggle, this, [this](bool on) {
             defaults_.setBoolean(LiveInsightsSession::opensAutomaticallyKey, on);
             for (QCheckBox* other : opensLiveInsights_) {
-                other->setChecked(on);
+                setCheckedQuietly(other, on);
             }
         });
         blockColumn->addWidget(toggle);
@@ -191,7 +192,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     QVBoxLayout* onDevice = nullptr;
     onDeviceBlock_ = block(runtimeBox, onDevice, 14);
     onDeviceLive_ = new QCheckBox(tr("Show live transcript while recording"), onDeviceBlock_);
-    connect(onDeviceLive_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(onDeviceLive_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
             OnDeviceSpeechPreferences group = p.onDeviceSpeech.value_or(OnDeviceSpeechPreferences());
             group.liveEnabled = on;
@@ -207,7 +208,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     QVBoxLayout* parakeet = nullptr;
     parakeetBlock_ = block(runtimeBox, parakeet, 14);
     parakeetLive_ = new QCheckBox(tr("Show live transcript while recording"), parakeetBlock_);
-    connect(parakeetLive_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(parakeetLive_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
             ParakeetPreferences group = p.parakeetSettings();
             group.liveEnabled = on;
@@ -260,7 +261,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     column->addWidget(group(QString::fromUtf8("Speaker diarization \u00b7 Experimental"), content, speakers));
     QWidget* speakersBox = speakers->parentWidget();
     diarization_ = new QCheckBox(tr("Identify speakers with Nemotron 3"), speakersBox);
-    connect(diarization_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(diarization_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
             DiarizationPreferences group = p.diarizationSettings();
             group.enabled = on;
@@ -314,7 +315,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     QVBoxLayout* sentiment = nullptr;
     column->addWidget(group(QString::fromUtf8("Sentiment signals \u00b7 Experimental"), content, sentiment));
     sentiment_ = new QCheckBox(tr("Estimate sentiment signals after transcription"), sentiment->parentWidget());
-    connect(sentiment_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(sentiment_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
             SentimentPreferences group = p.sentiment.value_or(SentimentPreferences());
             group.enabled = on;
@@ -329,7 +330,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     column->addWidget(group(tr("Meeting summaries"), content, summaries));
     QWidget* summariesBox = summaries->parentWidget();
     summary_ = new QCheckBox(tr("Summarize after transcription"), summariesBox);
-    connect(summary_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(summary_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
             SummaryPreferences group = p.summarySettings();
             group.enabled = on;
@@ -520,25 +521,25 @@ void ProcessingSettingsView::scheduleRefresh() {
 
 void ProcessingSettingsView::refresh() {
     const ProcessingPreferences& p = processing_.preferences();
-    enabled_->setChecked(p.enabled);
+    setCheckedQuietly(enabled_, p.enabled);
     const TranscriptionEngine engine = p.effectiveTranscriptionEngine();
     engine_->setCurrentIndex(engine_->findData(static_cast<int>(engine)));
     onDeviceBlock_->setVisible(engine == TranscriptionEngine::onDeviceSpeech);
     parakeetBlock_->setVisible(engine == TranscriptionEngine::parakeet);
     whisperBlock_->setVisible(engine == TranscriptionEngine::whisper);
-    onDeviceLive_->setChecked(p.onDeviceSpeechLiveEnabled());
-    parakeetLive_->setChecked(p.parakeetSettings().liveEnabled);
+    setCheckedQuietly(onDeviceLive_, p.onDeviceSpeechLiveEnabled());
+    setCheckedQuietly(parakeetLive_, p.parakeetSettings().liveEnabled);
 
     const DiarizationPreferences diarization = p.diarizationSettings();
-    diarization_->setChecked(diarization.enabled);
+    setCheckedQuietly(diarization_, diarization.enabled);
     diarizationDetails_->setVisible(diarization.enabled);
     speakerModel_->setCurrentIndex(speakerModel_->findData(static_cast<int>(diarization.effectiveEngine())));
     speakerBuiltIn_->setVisible(diarization.effectiveEngine() == DiarizationEngine::coreML);
     speakerPython_->setVisible(diarization.effectiveEngine() == DiarizationEngine::python);
-    sentiment_->setChecked(p.sentimentEnabled());
+    setCheckedQuietly(sentiment_, p.sentimentEnabled());
 
     const SummaryPreferences summary = p.summarySettings();
-    summary_->setChecked(summary.enabled);
+    setCheckedQuietly(summary_, summary.enabled);
     const SummaryProvider provider = summary.effectiveProvider();
     summaryProvider_->setCurrentIndex(summaryProvider_->findData(static_cast<int>(provider)));
     summaryAI_->setVisible(provider == SummaryProvider::aiProvider);

@@ -3,6 +3,7 @@
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,16 +26,16 @@ RecordingOptionsView::RecordingOptionsView(QWidget* parent) : QWidget(parent) {
     microphone_ = box("Microphone", "recording-option-microphone");
     applicationAudio_ = box("Meeting audio", "recording-option-meeting-audio");
     transcription_ = box("Transcription", "recording-option-transcription");
-    connect(video_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(video_, this, [this](bool on) {
         RecordingOptions options = options_;
         options.video = on;
         edit(options);
     });
-    connect(microphone_, &QCheckBox::clicked, this,
+    onUserToggled(microphone_, this,
             [this](bool on) { edit(withInput(options_, Input::microphone, on)); });
-    connect(applicationAudio_, &QCheckBox::clicked, this,
+    onUserToggled(applicationAudio_, this,
             [this](bool on) { edit(withInput(options_, Input::applicationAudio, on)); });
-    connect(transcription_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(transcription_, this, [this](bool on) {
         RecordingOptions options = options_;
         options.transcription = on;
         edit(options);
@@ -109,10 +110,10 @@ void RecordingOptionsView::edit(const RecordingOptions& options) {
 }
 
 void RecordingOptionsView::redraw() {
-    video_->setChecked(options_.video);
-    microphone_->setChecked(options_.microphone);
-    applicationAudio_->setChecked(options_.applicationAudio);
-    transcription_->setChecked(options_.transcription);
+    setCheckedQuietly(video_, options_.video);
+    setCheckedQuietly(microphone_, options_.microphone);
+    setCheckedQuietly(applicationAudio_, options_.applicationAudio);
+    setCheckedQuietly(transcription_, options_.transcription);
     transcription_->setEnabled(options_.hasAudio());
     const auto shown = message(options_, processingEnabled_);
     warning_->setVisible(shown && shown->warning);

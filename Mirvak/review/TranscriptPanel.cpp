@@ -10,6 +10,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/platform/Error.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -283,13 +284,13 @@ void TranscriptPanel::build() {
     followToggle_->setObjectName("transcript-follow-playback");
     followToggle_->setToolTip(followHelp);
     followToggle_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(followToggle_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(followToggle_, this, [this](bool on) {
         if (on && findField_->hasFocus()) {
             findField_->clearFocus();
         }
         follow_->setFollowing(on);
         // The model may refuse; the box shows what it holds.
-        followToggle_->setChecked(follow_->isFollowing());
+        setCheckedQuietly(followToggle_, follow_->isFollowing());
     });
     followRow->addWidget(followToggle_);
     followRow->addSpacing(2);
@@ -610,7 +611,7 @@ void TranscriptPanel::refreshFindArea() {
     }
     previous_->setEnabled(find_->canMove());
     next_->setEnabled(find_->canMove());
-    followToggle_->setChecked(follow_->isFollowing());
+    setCheckedQuietly(followToggle_, follow_->isFollowing());
     followToggle_->setEnabled(follow_->isAvailable() && inputs_.commandsEnabled);
     showText(followProblem_, shown ? follow_->problem() : std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -69,7 +70,7 @@ QWidget* IntegrationsSettingsView::makeAccessSection(QWidget* parent) {
     auto* column = static_cast<QVBoxLayout*>(group->layout());
     access_ = new QCheckBox("Allow AI tools to read meetings", group);
     access_->setObjectName("allowAITools");
-    connect(access_, &QCheckBox::clicked, model_, &IntegrationsSettingsModel::setEnabled);
+    onUserToggled(access_, model_, [model = model_](bool on) { model->setEnabled(on); });
     column->addWidget(access_);
     column->addWidget(settings_style::caption(qt(integrations_settings::accessDescription), group));
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", group);
@@ -190,7 +191,7 @@ void IntegrationsSettingsView::rebuildCollections() {
         auto* toggle = new QCheckBox(qt(collection.name), collectionsBox_);
         toggle->setObjectName(qt("hide " + collection.id));
         const std::string id = collection.id;
-        connect(toggle, &QCheckBox::clicked, this, [this, id](bool hidden) { model_->setHidden(id, hidden); });
+        onUserToggled(toggle, this, [this, id](bool hidden) { model_->setHidden(id, hidden); });
         collectionsLayout_->addWidget(toggle);
         collectionToggles_.push_back(toggle);
     }
@@ -199,7 +200,7 @@ void IntegrationsSettingsView::rebuildCollections() {
 
 void IntegrationsSettingsView::refresh() {
     const IntegrationsSettingsModel& model = *model_;
-    access_->setChecked(model.settings().enabled);
+    setCheckedQuietly(access_, model.settings().enabled);
     access_->setEnabled(model.editable());
     problem_->setVisible(model.problem().has_value());
     problem_->setText(qt(model.problem().value_or(std::string())));
@@ -215,7 +216,7 @@ void IntegrationsSettingsView::refresh() {
     rebuildCollections();
     noCollections_->setVisible(collectionToggles_.empty());
     for (std::size_t index = 0; index < collectionToggles_.size(); ++index) {
-        collectionToggles_[index]->setChecked(model.isHidden(shownCollectionIDs_[index]));
+        setCheckedQuietly(collectionToggles_[index], model.isHidden(shownCollectionIDs_[index]));
         collectionToggles_[index]->setEnabled(model.editable());
     }
 }

@@ -15,6 +15,7 @@
 #include "Mirvak/recording/RecordingOptionsView.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -253,7 +254,7 @@ StartAtLoginToggle::StartAtLoginToggle(LoginItemController& model, QWidget* pare
     problem_->setStyleSheet("color: #d70015;");
     column->addWidget(problem_);
 
-    connect(toggle_, &QCheckBox::clicked, this, [this](bool on) {
+    onUserToggled(toggle_, this, [this](bool on) {
         model_.setEnabled(on);
         refresh();
     });
@@ -277,7 +278,7 @@ void StartAtLoginToggle::showEvent(QShowEvent* event) {
 
 void StartAtLoginToggle::refresh() {
     const LoginItemStatus status = model_.status();
-    toggle_->setChecked(status == LoginItemStatus::enabled);
+    setCheckedQuietly(toggle_, status == LoginItemStatus::enabled);
     toggle_->setEnabled(!model_.isUpdating() && status != LoginItemStatus::requiresApproval);
     approval_->setVisible(status == LoginItemStatus::requiresApproval);
     openLoginItems_->setEnabled(!model_.isUpdating());

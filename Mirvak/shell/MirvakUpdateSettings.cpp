@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/FeedUpdateEngine.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
+#include "Mirvak/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,11 +20,11 @@ MirvakUpdateSettings::MirvakUpdateSettings(MirvakUpdater& updater, QWidget* pare
     column->setSpacing(8);
     checks_ = new QCheckBox("Automatically check for updates", this);
     checks_->setObjectName("automaticChecks");
-    connect(checks_, &QCheckBox::clicked, this, [this](bool on) { updater_.setAutomaticChecks(on); });
+    onUserToggled(checks_, this, [this](bool on) { updater_.setAutomaticChecks(on); });
     column->addWidget(checks_);
     install_ = new QCheckBox("Automatically download and install updates", this);
     install_->setObjectName("automaticInstall");
-    connect(install_, &QCheckBox::clicked, this, [this](bool on) { updater_.setAutomaticInstall(on); });
+    onUserToggled(install_, this, [this](bool on) { updater_.setAutomaticInstall(on); });
     column->addWidget(install_);
     column->addWidget(
         settings_style::caption("Installation waits for recordings to finish and asks before restarting.", this));
@@ -50,8 +51,8 @@ QString MirvakUpdateSettings::statusText(const MirvakUpdater& updater) {
 }
 
 void MirvakUpdateSettings::redraw() {
-    checks_->setChecked(updater_.automaticChecks());
-    install_->setChecked(updater_.automaticInstall());
+    setCheckedQuietly(checks_, updater_.automaticChecks());
+    setCheckedQuietly(install_, updater_.automaticInstall());
     check_->setEnabled(updater_.canCheckForUpdates());
     restart_->setVisible(updater_.restartPending());
     const QString status = statusText(updater_);

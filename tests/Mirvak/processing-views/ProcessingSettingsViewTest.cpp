@@ -15,6 +15,7 @@
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -213,6 +214,24 @@ TEST_F(ProcessingSettingsViewTest, StoredSettingsShowTheirEffectiveValues) {
         return label->text().startsWith("When enabled, Mirvak sends finished transcript text to OpenAI (");
     }));
     EXPECT_TRUE(view->findChild<SpeakerSettingsView*>()->toggle()->isChecked()) << "speaker tags are on when unset";
+}
+
+// A screen reader switches a check box with its toggle action, which emits
+// no clicked(): the switch is saved all the same, and showing the stored
+// state again saves nothing.
+TEST_F(ProcessingSettingsViewTest, AScreenReadersToggleIsSaved) {
+    make();
+    QCheckBox* automatic = toggle("Transcribe finished recordings automatically");
+    ASSERT_FALSE(automatic->isChecked());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(automatic);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(automatic->isChecked());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved.back().enabled);
+    view->refresh();
+    EXPECT_EQ(saved.size(), 1u) << "showing the stored state writes nothing";
 }
 
 TEST_F(ProcessingSettingsViewTest, ATextFieldHandsItsValueOverOnceWhenTheEditEnds) {
