@@ -40,7 +40,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
 
     field_ = new QLineEdit(QString::fromStdString(model_->title()), this);
     field_->setObjectName("meeting-rename-title");
-    field_->setAccessibleName("meeting-rename-title");
+    field_->setAccessibleName("Meeting title");
     field_->setPlaceholderText("Meeting title");
     // The sheet's width: the field fills it between the margins, and the
     // sheet takes its content's height.

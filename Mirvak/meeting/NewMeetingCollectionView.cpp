@@ -51,7 +51,7 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
 
     field_ = new QLineEdit(this);
     field_->setObjectName("new-meeting-collection-name");
-    field_->setAccessibleName("new-meeting-collection-name");
+    field_->setAccessibleName("Collection name");
     field_->setPlaceholderText("Collection name");
     field_->setFixedWidth(sheetWidth - 48 - 2 * frameWidth());
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setName(text.toStdString()); });
