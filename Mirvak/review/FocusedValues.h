@@ -1,36 +1,47 @@
 #pragma once
 
-#include "Mirvak/review/ReviewDeepLinkAction.h"
-#include "Mirvak/review/ReviewPlaybackCommand.h"
-#include "Mirvak/review/ReviewMeetingCommand.h"
-#include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
-#include "Mirvak/ui/ArchiveViewModeBinding.h"
-#include "Mirvak/ui/ReviewTranscriptCommand.h"
-#include "Mirvak/review/TranscriptFindModel.h"
-
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
+#include <any>
+#include <concepts>
+#include <map>
 #include <optional>
+#include <type_traits>
 
 class QWidget;
 
 namespace mirvak {
 
-// The toolbar search field's keyboard focus as the Find command moves it:
-// whether the field has the focus, and giving it (true) or taking it away.
-struct ArchiveSearchFocus {
-    std::function<bool()> get;
-    std::function<void(bool)> set;
+// A key of the focused values: the type of the value published under it,
+// and a name to tell it by in a debugger. The area that publishes a value
+// declares its key once, as a static constexpr member of a struct of keys
+// in one of its headers (`ReviewKeys::meeting`); the key's address is its
+// identity, so two keys of the same type never clash.
+template <typename Value>
+struct FocusedValueKey {
+    const char* name;
+};
+
+// A key for a model the focused view tree lends the commands: a QObject
+// with a `changed()` signal, which the registry passes on as its own while
+// the model is published; it reads as none once the model is destroyed.
+template <typename Model>
+struct FocusedModelKey {
+    const char* name;
 };
 
 // What the focused view tree of one main window publishes for the menu
-// commands: the review's meeting command, its "add a note at the playhead"
-// action, its transcript panel's command and its link action, and the
-// archive's search focus, organisation sheets and view mode. Each window has its own registry, so the menu bar of a window
-// acts on that window's review only. A publisher names itself, and only
-// the current publisher's withdrawal clears a value.
+// commands, under typed keys the publishing areas declare (the review's
+// commands, the archive's search focus and view mode …). Each window has
+// its own registry, so the menu bar of a window acts on that window's views
+// only. A publisher names itself as the owner of what it publishes:
+// publishing nothing under a key clears it, and a withdrawal clears only
+// what that owner published last.
+//
+// Every change emits `changed()` once; a value that compares equal to the
+// one published, under the same owner, is no change.
 //
 // Threading: GUI thread only.
 class FocusedValues : public QObject {
@@ -43,63 +54,96 @@ public:
     // window.
     static FocusedValues* of(const QWidget* widget);
 
-    // The meeting under review, for the commands that export it.
-    const std::optional<ReviewMeetingCommand>& reviewMeeting() const { return reviewMeeting_; }
-    void publishReviewMeeting(const void* owner, std::optional<ReviewMeetingCommand> command);
-    const std::function<void()>& reviewNoteAtPlayhead() const { return reviewNote_; }
-    void publishReviewNote(const void* owner, std::function<void()> action);
-    const std::optional<ReviewTranscriptCommand>& reviewTranscript() const { return reviewTranscript_; }
-    void publishReviewTranscript(const void* owner, std::optional<ReviewTranscriptCommand> command);
-    const std::optional<ReviewDeepLinkAction>& reviewDeepLink() const { return reviewDeepLink_; }
-    void publishReviewDeepLink(const void* owner, std::optional<ReviewDeepLinkAction> action);
-    // The review's playback (play, pause, skip) and speed commands for the
-    // Playback menu.
-    const std::optional<ReviewPlaybackCommand>& reviewPlayback() const { return reviewPlayback_; }
-    const std::optional<ReviewPlaybackSpeedCommand>& reviewPlaybackSpeed() const { return reviewPlaybackSpeed_; }
-    void publishReviewPlayback(const void* owner, std::optional<ReviewPlaybackCommand> playback,
-                               std::optional<ReviewPlaybackSpeedCommand> speed);
-    // The transcript panel's find model while the panel takes the find
-    // commands.
-    TranscriptFindModel* transcriptFind() const { return transcriptFind_; }
-    void publishTranscriptFind(const void* owner, TranscriptFindModel* find);
+    // The value published under `key`, none when nothing is.
+    template <typename Value>
+    const std::optional<Value>& value(const FocusedValueKey<Value>& key) const {
+        if (const Slot* slot = find(&key); slot && slot->value.has_value()) {
+            return *std::any_cast<std::optional<Value>>(&slot->value);
+        }
+        static const std::optional<Value> none;
+        return none;
+    }
 
-    // The archive's values: the toolbar search field's focus, whether an
-    // organisation sheet of the browser is open, the browser's view mode
-    // while the archive is shown, and the review's meeting for the
-    // "Meeting" menu.
-    const std::optional<ArchiveSearchFocus>& archiveSearchFocus() const { return archiveSearchFocus_; }
-    void publishArchiveSearchFocus(const void* owner, std::optional<ArchiveSearchFocus> focus);
-    std::optional<bool> archiveOrganizationEditorPresented() const { return organizationEditorPresented_; }
-    void publishArchiveOrganizationEditorPresented(const void* owner, std::optional<bool> presented);
-    const std::optional<ArchiveViewModeBinding>& archiveViewMode() const { return archiveViewMode_; }
-    void publishArchiveViewMode(const void* owner, std::optional<ArchiveViewModeBinding> mode);
+    // Publishes `value` under `key` for `owner` (nothing: clears the key,
+    // whoever published it). The value is replaced in place, so a reader's
+    // reference to it stays valid.
+    template <typename Value>
+    void publish(const FocusedValueKey<Value>& key, const void* owner, std::optional<std::type_identity_t<Value>> value) {
+        Slot& slot = slots_[&key];
+        if (!slot.value.has_value()) {
+            slot.value = std::optional<Value>();
+            slot.reset = [](std::any& stored) { std::any_cast<std::optional<Value>&>(stored).reset(); };
+        }
+        auto& stored = std::any_cast<std::optional<Value>&>(slot.value);
+        const void* newOwner = value ? owner : nullptr;
+        if constexpr (std::equality_comparable<Value>) {
+            if (stored == value && slot.owner == newOwner) {
+                return;
+            }
+        }
+        slot.owner = newOwner;
+        stored = std::move(value);
+        noteChange();
+    }
 
-    // Clears what `owner` published (a review going away).
+    // The model published under `key`, none when nothing is or it has gone.
+    template <typename Model>
+    Model* model(const FocusedModelKey<Model>& key) const {
+        const Slot* slot = find(&key);
+        return slot ? static_cast<Model*>(slot->model.data()) : nullptr;
+    }
+
+    // Publishes `model` under `key` for `owner` (null: clears the key); its
+    // `changed()` is the registry's until it is replaced or withdrawn.
+    template <typename Model>
+    void publishModel(const FocusedModelKey<Model>& key, const void* owner, std::type_identity_t<Model>* model) {
+        Slot& slot = slots_[&key];
+        QObject::disconnect(slot.follow);
+        slot.owner = model ? owner : nullptr;
+        slot.model = model;
+        if (model) {
+            slot.follow = connect(model, &Model::changed, this, &FocusedValues::changed);
+        }
+        noteChange();
+    }
+
+    // Clears what `owner` published (a view going away); nothing for null.
     void withdraw(const void* owner);
+
+    // Makes the publishes and withdrawals made while it lives one change:
+    // `changed()` is emitted once, when the outermost group ends.
+    class ChangeGroup {
+    public:
+        explicit ChangeGroup(FocusedValues& values);
+        ~ChangeGroup();
+        ChangeGroup(const ChangeGroup&) = delete;
+        ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+    private:
+        QPointer<FocusedValues> values_;
+    };
 
 signals:
     void changed();
 
 private:
-    std::optional<ReviewMeetingCommand> reviewMeeting_;
-    const void* reviewMeetingOwner_ = nullptr;
-    std::function<void()> reviewNote_;
-    const void* reviewNoteOwner_ = nullptr;
-    std::optional<ReviewTranscriptCommand> reviewTranscript_;
-    const void* reviewTranscriptOwner_ = nullptr;
-    std::optional<ReviewDeepLinkAction> reviewDeepLink_;
-    const void* reviewDeepLinkOwner_ = nullptr;
-    std::optional<ReviewPlaybackCommand> reviewPlayback_;
-    std::optional<ReviewPlaybackSpeedCommand> reviewPlaybackSpeed_;
-    const void* reviewPlaybackOwner_ = nullptr;
-    std::optional<ArchiveSearchFocus> archiveSearchFocus_;
-    const void* archiveSearchFocusOwner_ = nullptr;
-    std::optional<bool> organizationEditorPresented_;
-    const void* organizationEditorOwner_ = nullptr;
-    std::optional<ArchiveViewModeBinding> archiveViewMode_;
-    const void* archiveViewModeOwner_ = nullptr;
-    QPointer<TranscriptFindModel> transcriptFind_;
-    const void* transcriptFindOwner_ = nullptr;
+    // One key's value (a std::optional of the key's type) or model, with its
+    // owner (null when nothing is published, or when the publisher named
+    // none).
+    struct Slot {
+        std::any value;
+        void (*reset)(std::any&) = nullptr;
+        QPointer<QObject> model;
+        QMetaObject::Connection follow;
+        const void* owner = nullptr;
+    };
+
+    const Slot* find(const void* key) const;
+    void noteChange();
+
+    std::map<const void*, Slot> slots_;
+    int groupDepth_ = 0;
+    bool changePending_ = false;
 };
 
 } // namespace mirvak

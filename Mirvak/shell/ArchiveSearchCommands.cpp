@@ -1,6 +1,7 @@
 #include "Mirvak/shell/ArchiveSearchCommands.h"
 
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 
 #include <QPointer>
@@ -9,12 +10,12 @@ namespace mirvak {
 
 ArchiveSearchCommands::Facts ArchiveSearchCommands::facts(const FocusedValues& focused) {
     Facts facts;
-    facts.searchFocus = focused.archiveSearchFocus().has_value();
-    if (TranscriptFindModel* find = focused.transcriptFind()) {
+    facts.searchFocus = focused.value(ArchiveKeys::searchFocus).has_value();
+    if (TranscriptFindModel* find = focused.model(ReviewKeys::transcriptFind)) {
         facts.transcriptFind = true;
         facts.findCanMove = find->canMove();
     }
-    if (const auto& transcript = focused.reviewTranscript()) {
+    if (const auto& transcript = focused.value(ReviewKeys::transcript)) {
         facts.reviewTranscriptShown = transcript->isShown;
     }
     return facts;
@@ -72,32 +73,32 @@ std::vector<MenuEntry> ArchiveSearchCommands::editEntries(const Facts& facts, Fo
 }
 
 void ArchiveSearchCommands::toggleReviewTranscript(FocusedValues& focused) {
-    if (const auto& transcript = focused.reviewTranscript(); transcript && transcript->setShown) {
+    if (const auto& transcript = focused.value(ReviewKeys::transcript); transcript && transcript->setShown) {
         const auto setShown = transcript->setShown;
         setShown(!transcript->isShown);
     }
 }
 
 void ArchiveSearchCommands::findCommand(FocusedValues& focused) {
-    if (TranscriptFindModel* find = focused.transcriptFind()) {
+    if (TranscriptFindModel* find = focused.model(ReviewKeys::transcriptFind)) {
         find->requestFocus();
         return;
     }
     const Facts current = facts(focused);
     if (!transcriptNeedsReveal(current)) {
-        if (const auto& field = focused.archiveSearchFocus(); field && field->set) {
+        if (const auto& field = focused.value(ArchiveKeys::searchFocus); field && field->set) {
             const auto set = field->set;
             set(true);
         }
         return;
     }
-    if (const auto reveal = focused.reviewTranscript()->revealFind) {
+    if (const auto reveal = focused.value(ReviewKeys::transcript)->revealFind) {
         reveal();
     }
 }
 
 void ArchiveSearchCommands::moveMatch(FocusedValues& focused, bool backwards) {
-    if (TranscriptFindModel* find = focused.transcriptFind()) {
+    if (TranscriptFindModel* find = focused.model(ReviewKeys::transcriptFind)) {
         find->move(backwards);
     }
 }

@@ -1,7 +1,7 @@
 #include "Mirvak/shell/ArchiveViewModeCommands.h"
 
 #include "Mirvak/archive/ArchiveViewMode.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
 
 #include <QPointer>
 
@@ -33,7 +33,7 @@ std::vector<MenuEntry> ArchiveViewModeCommands::entries(std::optional<ArchiveVie
 
 void ArchiveViewModeCommands::choose(FocusedValues& focused, ArchiveViewMode chosen) {
     // Choosing the mode in place keeps it: a toggle never switches off.
-    if (const auto& binding = focused.archiveViewMode(); binding && binding->set) {
+    if (const auto& binding = focused.value(ArchiveKeys::viewMode); binding && binding->set) {
         const auto set = binding->set;
         set(chosen);
     }

@@ -6,7 +6,7 @@
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
@@ -81,10 +81,8 @@ MainWindow::~MainWindow() = default;
 
 PaletteReviewContext MainWindow::paletteReviewContext() const {
     PaletteReviewContext review;
-    review.transcript = focusedValues_->reviewTranscript();
-    if (const std::function<void()>& note = focusedValues_->reviewNoteAtPlayhead()) {
-        review.note = ReviewNoteCommand{note};
-    }
+    review.transcript = focusedValues_->value(ReviewKeys::transcript);
+    review.note = focusedValues_->value(ReviewKeys::note);
     return review;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Mirvak/archive/UndoStackRegistrar.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 
 #include <QDesktopServices>
@@ -15,7 +15,7 @@ namespace mirvak {
 
 MeetingCommands::Facts MeetingCommands::facts(const RecorderStore* store, const FocusedValues& focused) {
     Facts facts;
-    const auto& review = focused.reviewMeeting();
+    const auto& review = focused.value(ReviewKeys::meeting);
     facts.hasReview = review.has_value();
     facts.canExportClip = review && review->canExportClip;
     if (store) {
@@ -47,11 +47,11 @@ namespace {
 std::function<void()> onReview(MeetingCommands::StoreAccess store, FocusedValues* focused,
                                std::function<void(RecorderStore*, const ReviewMeetingCommand&)> run) {
     return [store = std::move(store), values = QPointer<FocusedValues>(focused), run = std::move(run)] {
-        if (!values || !values->reviewMeeting()) {
+        if (!values || !values->value(ReviewKeys::meeting)) {
             return;
         }
         // A copy: the action may withdraw the value it came from.
-        const ReviewMeetingCommand review = *values->reviewMeeting();
+        const ReviewMeetingCommand review = *values->value(ReviewKeys::meeting);
         run(store ? store() : nullptr, review);
     };
 }
@@ -80,10 +80,10 @@ std::vector<MenuEntry> MeetingCommands::entries(const Facts& facts, StoreAccess 
                                          storeAndReview && !facts.collectionMutationPending,
                                          [store, values = QPointer<FocusedValues>(focused)] {
                                              RecorderStore* recorder = store ? store() : nullptr;
-                                             if (!recorder || !values || !values->reviewMeeting()) {
+                                             if (!recorder || !values || !values->value(ReviewKeys::meeting)) {
                                                  return std::vector<MenuEntry>{};
                                              }
-                                             return collectionEntries(*recorder, values->reviewMeeting()->entry);
+                                             return collectionEntries(*recorder, values->value(ReviewKeys::meeting)->entry);
                                          }));
     entries.push_back(MenuEntry::item("showInFileManager", "Show in File Manager", facts.hasReview,
                                       onReview(store, focused, [](RecorderStore*, const auto& review) {
@@ -151,10 +151,10 @@ void MeetingCommands::back(RecorderStore& store) {
 }
 
 void MeetingCommands::moveToTrash(RecorderStore& store, FocusedValues& focused) {
-    if (!focused.reviewMeeting()) {
+    if (!focused.value(ReviewKeys::meeting)) {
         return;
     }
-    const ReviewMeetingCommand review = *focused.reviewMeeting();
+    const ReviewMeetingCommand review = *focused.value(ReviewKeys::meeting);
     const Facts current = facts(&store, focused);
     if (!trashEnabled(current)) {
         return;

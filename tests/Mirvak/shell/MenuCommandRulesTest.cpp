@@ -1,7 +1,8 @@
 // The rules of the find, View, Go and Meeting menus, as plain functions
 // over what they read, and the precedence of the Find command over the
 // focused values of one window.
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/shell/ArchiveSearchCommands.h"
 #include "Mirvak/shell/ArchiveViewModeCommands.h"
 #include "Mirvak/shell/GoCommands.h"
@@ -104,7 +105,7 @@ TEST(FindCommandPrecedenceTest, RevealBeforeTheArchiveField) {
     int focusRequests = 0;
     int reveals = 0;
     ArchiveSearchCommands::findCommand(focused);
-    focused.publishArchiveSearchFocus(&field, ArchiveSearchFocus{[] { return false; }, [&](bool on) {
+    focused.publish(ArchiveKeys::searchFocus, &field, ArchiveSearchFocus{[] { return false; }, [&](bool on) {
                                                                      EXPECT_TRUE(on);
                                                                      ++focusRequests; }});
     ArchiveSearchCommands::findCommand(focused);
@@ -112,12 +113,12 @@ TEST(FindCommandPrecedenceTest, RevealBeforeTheArchiveField) {
     ReviewTranscriptCommand transcript;
     transcript.isShown = false;
     transcript.revealFind = [&] { ++reveals; };
-    focused.publishReviewTranscript(&review, transcript);
+    focused.publish(ReviewKeys::transcript, &review, transcript);
     ArchiveSearchCommands::findCommand(focused);
     EXPECT_EQ(reveals, 1);
     EXPECT_EQ(focusRequests, 1);
     transcript.isShown = true;
-    focused.publishReviewTranscript(&review, transcript);
+    focused.publish(ReviewKeys::transcript, &review, transcript);
     ArchiveSearchCommands::findCommand(focused);
     EXPECT_EQ(focusRequests, 2) << "a shown transcript without a panel leaves Find to the field";
     EXPECT_EQ(reveals, 1);
@@ -125,7 +126,7 @@ TEST(FindCommandPrecedenceTest, RevealBeforeTheArchiveField) {
     focused.withdraw(&review);
     int stranger = 0;
     focused.withdraw(&stranger);
-    EXPECT_TRUE(focused.archiveSearchFocus().has_value());
+    EXPECT_TRUE(focused.value(ArchiveKeys::searchFocus).has_value());
 }
 
 // Columns: name, then the facts (store, review, canRename, canTrash,
@@ -237,7 +238,7 @@ TEST(ArchiveViewModeCommandsTest, TogglesFollowTheBindingAndKeepTheTickedMode) {
     ArchiveViewMode mode = ArchiveViewMode::timeline;
     std::vector<ArchiveViewMode> writes;
     int browser = 0;
-    focused.publishArchiveViewMode(&browser, ArchiveViewModeBinding{[&] { return mode; }, [&](ArchiveViewMode m) {
+    focused.publish(ArchiveKeys::viewMode, &browser, ArchiveViewModeBinding{[&] { return mode; }, [&](ArchiveViewMode m) {
                                                                         writes.push_back(m);
                                                                         mode = m; }});
     auto entries = ArchiveViewModeCommands::entries(mode, &focused);
