@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/PossibleCallSidebarView.h"
+#include "Mirvak/shell/PossibleCallSource.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "Mirvak/shell/NativeMessagingHost.h"
 
 #include "Mirvak/detection/NativeHostSetup.h"
-#include "Mirvak/shell/SingleInstance.h"
+#include "Mirvak/platform/ApplicationBusName.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
 #include "MirvakCore/detection/DetectionInbox.h"
 #include "MirvakCore/detection/NativeBridgeSession.h"
@@ -67,7 +67,7 @@ bool isRecorderApplicationRunning() {
     if (!bus.isConnected() || bus.interface() == nullptr) {
         return false;
     }
-    const auto reply = bus.interface()->isServiceRegistered(QString::fromLatin1(SingleInstance::serviceName));
+    const auto reply = bus.interface()->isServiceRegistered(QString::fromLatin1(applicationBusName));
     return reply.isValid() && reply.value();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "MirvakCore/detection/DetectionPreferences.h"
-#include "MirvakCore/detection/PossibleCallExplanation.h"
-#include "MirvakCore/detection/PossibleCall.h"
+#include "Mirvak/shell/PossibleCallSource.h"
 
 #include <QWidget>
 
@@ -15,20 +13,6 @@ class QLabel;
 class QPushButton;
 
 namespace mirvak {
-
-// What the card reads of detection: the suggested calls, the explanation
-// for one, the dismissal and the hook that opens the manual recording
-// setup. Detection coordination provides it; the card observes `changed`.
-class PossibleCallSource {
-public:
-    virtual ~PossibleCallSource() = default;
-    virtual std::vector<PossibleCall> possibleCalls() const = 0;
-    virtual std::string possibleCallStatus(const std::string& bundleID,
-                                           const std::optional<MeetingProvider>& provider) const = 0;
-    virtual void dismissPossibleCall(const PossibleCall& call) = 0;
-    // Opens the manual recording setup; empty when nothing installed it.
-    virtual std::function<void()> openManualSetup() const = 0;
-};
 
 // The sidebar card "Possible call in …" for the first suggested call, with
 // "Record Manually…" and "Dismiss". Without a source or a call it is hidden

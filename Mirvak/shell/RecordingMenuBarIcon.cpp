@@ -2,7 +2,7 @@
 
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/PossibleCallSidebarView.h"
+#include "Mirvak/shell/PossibleCallSource.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QImage>
