@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mirvak/review/FocusedValues.h"
-#include "Mirvak/ui/ArchiveViewModeBinding.h"
+#include "Mirvak/ui/FocusedValues.h"
+#include "Mirvak/ui/commands/ArchiveViewModeBinding.h"
 
 #include <functional>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/ui/FocusedValues.h"
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewMeetingCommand.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
 #include "Mirvak/review/TranscriptFindModel.h"
-#include "Mirvak/ui/ReviewNoteCommand.h"
-#include "Mirvak/ui/ReviewTranscriptCommand.h"
+#include "Mirvak/ui/commands/ReviewNoteCommand.h"
+#include "Mirvak/ui/commands/ReviewTranscriptCommand.h"
 
 namespace mirvak {
 

@@ -8,10 +8,10 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
-#include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>

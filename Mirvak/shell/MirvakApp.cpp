@@ -9,7 +9,7 @@
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/ui/FocusedValues.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/settings/AISettingsModel.h"
 #include "Mirvak/settings/AISettingsView.h"

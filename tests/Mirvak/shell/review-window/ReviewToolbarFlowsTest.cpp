@@ -17,7 +17,7 @@
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
-#include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/library/Archive.h"

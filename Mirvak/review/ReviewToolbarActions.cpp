@@ -1,6 +1,6 @@
-#include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 
-#include "Mirvak/archive/MeetingRenameButton.h"
+#include "Mirvak/meeting/MeetingRenameButton.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
 #include "Mirvak/ui/SymbolIcon.h"

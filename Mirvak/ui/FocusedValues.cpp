@@ -1,4 +1,4 @@
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/ui/FocusedValues.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/meeting/UndoStackRegistrar.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>

@@ -1,4 +1,4 @@
-#include "Mirvak/shell/ArchiveViewModeCommands.h"
+#include "Mirvak/archive/ArchiveViewModeCommands.h"
 
 #include "Mirvak/archive/ArchiveViewMode.h"
 #include "Mirvak/archive/ArchiveCommandKeys.h"

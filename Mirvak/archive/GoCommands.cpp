@@ -1,4 +1,4 @@
-#include "Mirvak/shell/GoCommands.h"
+#include "Mirvak/archive/GoCommands.h"
 
 #include "Mirvak/explore/ExploreFeature.h"
 #include "Mirvak/recorder/RecorderStore.h"

@@ -1,4 +1,4 @@
-#include "Mirvak/archive/MeetingRenameButton.h"
+#include "Mirvak/meeting/MeetingRenameButton.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"

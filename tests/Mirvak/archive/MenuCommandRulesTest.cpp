@@ -3,10 +3,10 @@
 // focused values of one window.
 #include "Mirvak/archive/ArchiveCommandKeys.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
-#include "Mirvak/shell/ArchiveSearchCommands.h"
-#include "Mirvak/shell/ArchiveViewModeCommands.h"
-#include "Mirvak/shell/GoCommands.h"
-#include "Mirvak/shell/MeetingCommands.h"
+#include "Mirvak/archive/ArchiveSearchCommands.h"
+#include "Mirvak/archive/ArchiveViewModeCommands.h"
+#include "Mirvak/archive/GoCommands.h"
+#include "Mirvak/archive/MeetingCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Mirvak/shell/ArchiveSearchCommands.h"
+#include "Mirvak/archive/ArchiveSearchCommands.h"
 
 #include "Mirvak/archive/ArchiveCommandKeys.h"
 #include "Mirvak/review/ReviewCommandKeys.h"

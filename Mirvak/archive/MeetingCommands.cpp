@@ -1,6 +1,6 @@
-#include "Mirvak/shell/MeetingCommands.h"
+#include "Mirvak/archive/MeetingCommands.h"
 
-#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/ui/CommandShortcuts.h"
