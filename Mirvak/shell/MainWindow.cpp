@@ -1,6 +1,6 @@
 #include "Mirvak/shell/MainWindow.h"
 
-#include "Mirvak/shell/AboutPanel.h"
+#include "Mirvak/settings-views/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/OnboardingCommands.h"
 #include "Mirvak/shell/ContentView.h"
