@@ -1,6 +1,6 @@
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"

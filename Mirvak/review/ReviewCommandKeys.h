@@ -5,7 +5,7 @@
 #include "Mirvak/review/ReviewMeetingCommand.h"
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
-#include "Mirvak/review/TranscriptFindModel.h"
+#include "Mirvak/review/transcript/TranscriptFindModel.h"
 #include "Mirvak/ui/commands/ReviewNoteCommand.h"
 #include "Mirvak/ui/commands/ReviewTranscriptCommand.h"
 

@@ -2,7 +2,7 @@
 
 #include "Mirvak/meeting/MeetingInsightsView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/ScaledFont.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
@@ -26,8 +26,8 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
 #include "Mirvak/review/ReviewStateBadge.h"
-#include "Mirvak/review/TranscriptCorrectionView.h"
-#include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
+#include "Mirvak/review/transcript/TranscriptPaneDivider.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"

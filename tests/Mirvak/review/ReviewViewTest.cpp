@@ -2,7 +2,7 @@
 // document reads whose answers the test releases: the loads' keys and
 // restarts, what each load writes, the speaker filter, requests, player
 // readiness and the commands it publishes.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/ChapterTimelineStrip.h"
@@ -13,8 +13,8 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
-#include "Mirvak/review/TranscriptCorrectionView.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"

@@ -7,7 +7,7 @@
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 #include "Mirvak/ui/RetainedSizeLayout.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
