@@ -22,7 +22,7 @@
 // service to the applied state.
 
 #include "bench/OffscreenApplication.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/recorder/RecorderStore.h"

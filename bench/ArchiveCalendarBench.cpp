@@ -6,10 +6,10 @@
 // mutually overlapping meetings; and stepping the month view to the next
 // month with its repaint.
 #include "bench/OffscreenApplication.h"
-#include "Mirvak/archive/ArchiveCalendarLayout.h"
-#include "Mirvak/archive/ArchiveCalendarMonthView.h"
-#include "Mirvak/archive/ArchiveCalendarRules.h"
-#include "Mirvak/archive/ArchiveCalendarView.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarLayout.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarMonthView.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "MirvakCore/archive/library/SessionState.h"
 #include "MirvakCore/platform/ZonedCalendar.h"

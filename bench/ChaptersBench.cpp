@@ -18,7 +18,7 @@
 // of all four sections to a file outside the library. Peak RSS is the
 // process's high-water mark after the benchmark.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/TimelineMarkerLayout.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/Archive.h"

@@ -12,7 +12,7 @@
 // stored as a finished meeting of a real library: the GUI thread's time per
 // progress update applied (goal: under 1 ms) and the time from the render's
 // end to "Saved" (a rename on one file system; goal: under 50 ms).
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ClipExporter.h"
 #include "Mirvak/meeting/ClipExportModel.h"
 #include "Mirvak/meeting/ClipExportView.h"

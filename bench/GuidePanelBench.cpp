@@ -4,7 +4,7 @@
 // runs every second on the GUI thread; the goal is under 3 ms.
 //
 //   scripts: Xvfb + openbox, then build/bench/GuidePanelBench
-#include "Mirvak/shell/FloatingGuidePanel.h"
+#include "Mirvak/onboarding-views/FloatingGuidePanel.h"
 #include "MirvakCore/platform/ChildProcess.h"
 
 #include <QApplication>

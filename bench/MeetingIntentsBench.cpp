@@ -11,7 +11,7 @@
 // "IntentProcessStart" is that overhead alone (a refused command line). Peak RSS
 // is this process's high-water mark (the child's is not included).
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recording/automation/MeetingEntityQuery.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "bench/GeneratedMeetingLibrary.h"

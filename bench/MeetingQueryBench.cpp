@@ -9,7 +9,7 @@
 // first iteration); "Range" keeps one day of the library. Peak RSS is the
 // process's high-water mark after the benchmark.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "bench/GeneratedMeetingLibrary.h"
 #include "bench/support/ProcessFigures.h"
 

@@ -7,7 +7,7 @@
 //
 //   build/bench/ProcessingViewsBench
 #include "bench/OffscreenApplication.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"

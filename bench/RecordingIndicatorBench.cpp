@@ -9,8 +9,8 @@
 // with one (QT_QPA_PLATFORM=xcb under an X server, DBUS_SESSION_BUS_ADDRESS
 // of a bus where a host serves org.kde.StatusNotifierWatcher); without a
 // host the counters stay 0.
-#include "Mirvak/shell/RecordingIndicatorPanel.h"
-#include "Mirvak/shell/RecordingMenuBarIcon.h"
+#include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
+#include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ProcessFigures.h"
 

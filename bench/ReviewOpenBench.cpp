@@ -10,11 +10,11 @@
 // they were (a playing review). Targets: loads applied < 300 ms, first
 // transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
 #include "bench/OffscreenApplication.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
-#include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"

@@ -12,10 +12,10 @@
 // layout and the index are built off the GUI thread.
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
-#include "Mirvak/review/TranscriptFindModel.h"
-#include "Mirvak/review/TranscriptFollowModel.h"
-#include "Mirvak/review/TranscriptPanel.h"
-#include "Mirvak/review/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptFindModel.h"
+#include "Mirvak/review/transcript/TranscriptFollowModel.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "MirvakCore/archive/transcripts/TranscriptReadingLayout.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchivePresentation.h"
 
-#include "Mirvak/archive/ArchiveCalendarView.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
 #include "Mirvak/archive/ArchiveTableView.h"

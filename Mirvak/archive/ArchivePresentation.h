@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/archive/ArchiveCalendarPeriod.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarPeriod.h"
 #include "Mirvak/archive/ArchiveTableSortOrder.h"
 #include "Mirvak/archive/ArchiveViewMode.h"
 #include "Mirvak/catalog/SharedArchiveEntries.h"

@@ -7,7 +7,7 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
-#include "Mirvak/archive/MeetingRenameButton.h"
+#include "Mirvak/meeting/MeetingRenameButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"

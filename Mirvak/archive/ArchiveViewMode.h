@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/ui/ArchiveViewModeBinding.h"
+#include "Mirvak/ui/commands/ArchiveViewModeBinding.h"
 
 #include <array>
 #include <optional>

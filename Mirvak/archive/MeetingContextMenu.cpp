@@ -3,7 +3,7 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveWorkspaceActions.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
-#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"

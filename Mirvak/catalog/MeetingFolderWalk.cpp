@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/MeetingFolderWalk.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"

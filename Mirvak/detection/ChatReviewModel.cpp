@@ -1,6 +1,6 @@
 #include "Mirvak/detection/ChatReviewModel.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
 

@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/ActionItemsOverviewModel.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
 

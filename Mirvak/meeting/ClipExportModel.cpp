@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/ClipExportModel.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ClipExporter.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/StartedCall.h"

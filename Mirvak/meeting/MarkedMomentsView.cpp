@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/MarkedMomentsView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentReviewModel.h"

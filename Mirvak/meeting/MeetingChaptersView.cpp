@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/MeetingChaptersView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/CompactDurationText.h"
 #include "Mirvak/meeting/PanelParts.h"

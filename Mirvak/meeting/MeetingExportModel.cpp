@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/MeetingExportModel.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"

@@ -1,8 +1,7 @@
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/TextStyle.h"
-
-#include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"

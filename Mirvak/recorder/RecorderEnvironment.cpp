@@ -4,7 +4,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AudioPossibleCallObserver.h"

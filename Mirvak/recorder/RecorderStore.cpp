@@ -7,7 +7,7 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/PlaybackPositionService.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/catalog/PostRecordingRequestPersisting.h"

@@ -4,7 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"

@@ -3,7 +3,7 @@
 // they start; quitting waits for them, but not for ever.
 #include "Mirvak/recorder/RecorderStore.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"

@@ -3,7 +3,7 @@
 // while it awaits the catalog service, and the others test those flags.
 #include "Mirvak/recorder/RecorderStore.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MeetingIdentity.h"

@@ -4,7 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
 #include "Mirvak/catalog/ArchiveSearchKey.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -97,7 +97,7 @@ void ReviewDeepLinkModifier::publish() {
     publishedTo_ = focused;
     if (focused) {
         if (enabled_) {
-            focused->publishReviewDeepLink(this, action());
+            focused->publish(ReviewKeys::deepLink, this, action());
         } else {
             focused->withdraw(this);
         }

@@ -2,7 +2,7 @@
 
 #include "Mirvak/meeting/MeetingInsightsView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
@@ -14,7 +14,7 @@
 #include "Mirvak/meeting/ChapterTimelineStrip.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 #include "Mirvak/review/DeepLinkCopyItems.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewFactLabel.h"
@@ -26,8 +26,8 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
 #include "Mirvak/review/ReviewStateBadge.h"
-#include "Mirvak/review/TranscriptCorrectionView.h"
-#include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
+#include "Mirvak/review/transcript/TranscriptPaneDivider.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -1345,7 +1345,7 @@ void ReviewView::publishMeetingCommand(FocusedValues& focused) {
         }
     };
     command.undoManager = window()->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly);
-    focused.publishReviewMeeting(owner, std::move(command));
+    focused.publish(ReviewKeys::meeting, owner, std::move(command));
 }
 
 void ReviewView::publishToolbarContext() {
@@ -1379,11 +1379,11 @@ void ReviewView::publishCommands() {
     const bool offered = !left_ && canAddNoteAtPlayhead();
     if (offered && !notePublished_) {
         QPointer<ReviewView> self(this);
-        focused->publishReviewNote(this, [self] {
-            if (self && self->canAddNoteAtPlayhead()) {
-                self->addNoteAtPlayhead();
-            }
-        });
+        focused->publish(ReviewKeys::note, this, ReviewNoteCommand{[self] {
+                             if (self && self->canAddNoteAtPlayhead()) {
+                                 self->addNoteAtPlayhead();
+                             }
+                         }});
         notePublished_ = true;
     } else if (!offered && notePublished_) {
         focused->withdraw(this);
@@ -1395,9 +1395,9 @@ void ReviewView::publishCommands() {
     // the note's withdrawal above leaves them alone.
     TranscriptPanel* panel = transcriptPanel();
     const bool finds = !left_ && panel && panel->publishesFind();
-    if (finds && focused->transcriptFind() != &panel->find()) {
-        focused->publishTranscriptFind(panel, &panel->find());
-    } else if (!finds && panel && focused->transcriptFind() == &panel->find()) {
+    if (finds && focused->model(ReviewKeys::transcriptFind) != &panel->find()) {
+        focused->publishModel(ReviewKeys::transcriptFind, panel, &panel->find());
+    } else if (!finds && panel && focused->model(ReviewKeys::transcriptFind) == &panel->find()) {
         focused->withdraw(panel);
     }
     // The transcript panel's command, published under an owner of its own
@@ -1423,7 +1423,7 @@ void ReviewView::publishCommands() {
                     self->revealFind();
                 }
             };
-            focused->publishReviewTranscript(transcriptOwner, std::move(command));
+            focused->publish(ReviewKeys::transcript, transcriptOwner, std::move(command));
         } else {
             focused->withdraw(transcriptOwner);
         }

@@ -24,8 +24,8 @@
 #include "Mirvak/review/ReviewSpeakers.h"
 #include "Mirvak/review/ReviewToolbarContext.h"
 #include "Mirvak/review/ReviewViewRules.h"
-#include "Mirvak/review/TranscriptPanel.h"
-#include "Mirvak/review/TranscriptSubtitleExportModel.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptSubtitleExportModel.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <QPointer>

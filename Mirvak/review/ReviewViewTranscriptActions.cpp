@@ -3,10 +3,10 @@
 // subtitle export model with its destination chooser and writer.
 #include "Mirvak/review/ReviewView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
-#include "Mirvak/review/TranscriptCorrectionView.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 
 namespace mirvak {

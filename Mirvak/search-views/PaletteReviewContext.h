@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mirvak/ui/ReviewNoteCommand.h"
-#include "Mirvak/ui/ReviewTranscriptCommand.h"
+#include "Mirvak/ui/commands/ReviewNoteCommand.h"
+#include "Mirvak/ui/commands/ReviewTranscriptCommand.h"
 
 #include <optional>
 

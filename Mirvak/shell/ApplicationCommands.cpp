@@ -3,12 +3,13 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/FocusedValues.h"
-#include "Mirvak/shell/ArchiveSearchCommands.h"
-#include "Mirvak/shell/ArchiveViewModeCommands.h"
-#include "Mirvak/shell/GoCommands.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
+#include "Mirvak/archive/ArchiveSearchCommands.h"
+#include "Mirvak/archive/ArchiveViewModeCommands.h"
+#include "Mirvak/archive/GoCommands.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
-#include "Mirvak/shell/MeetingCommands.h"
+#include "Mirvak/archive/MeetingCommands.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/search-views/QuickOpenCommands.h"
 #include "Mirvak/ui/CommandShortcuts.h"
@@ -27,13 +28,13 @@ namespace mirvak {
 
 ApplicationCommands::Facts ApplicationCommands::facts(const RecorderStore* store, const FocusedValues& focused) {
     Facts facts;
-    facts.reviewNote = static_cast<bool>(focused.reviewNoteAtPlayhead());
-    facts.reviewDeepLink = focused.reviewDeepLink().has_value();
-    if (const auto& playback = focused.reviewPlayback()) {
+    facts.reviewNote = static_cast<bool>(focused.value(ReviewKeys::note));
+    facts.reviewDeepLink = focused.value(ReviewKeys::deepLink).has_value();
+    if (const auto& playback = focused.value(ReviewKeys::playback)) {
         facts.hasPlayback = true;
         facts.playing = playback->isPlaying;
     }
-    if (const auto& speed = focused.reviewPlaybackSpeed()) {
+    if (const auto& speed = focused.value(ReviewKeys::playbackSpeed)) {
         facts.hasSpeed = true;
         facts.speed = speed->speed;
         facts.skipsSilence = speed->skipsSilence;
@@ -210,41 +211,45 @@ ApplicationCommands::Actions ApplicationCommands::actions() {
     };
     actions.markMoment = [store, focused] {
         if (RecorderStore* recorder = store()) {
-            MarkMomentMenuButton::run(*recorder, focused ? focused->reviewNoteAtPlayhead() : std::function<void()>{});
+            std::function<void()> note;
+            if (focused && focused->value(ReviewKeys::note)) {
+                note = focused->value(ReviewKeys::note)->begin;
+            }
+            MarkMomentMenuButton::run(*recorder, note);
         }
     };
     // The commands read the focused review again when chosen.
     actions.copyLink = [focused] {
-        if (focused && focused->reviewDeepLink()) {
-            const ReviewDeepLinkAction action = *focused->reviewDeepLink();
+        if (focused && focused->value(ReviewKeys::deepLink)) {
+            const ReviewDeepLinkAction action = *focused->value(ReviewKeys::deepLink);
             action.copyLink(action.now());
         }
     };
     actions.copyMarkdownLink = [focused] {
-        if (focused && focused->reviewDeepLink()) {
-            const ReviewDeepLinkAction action = *focused->reviewDeepLink();
+        if (focused && focused->value(ReviewKeys::deepLink)) {
+            const ReviewDeepLinkAction action = *focused->value(ReviewKeys::deepLink);
             action.copyMarkdownLink(action.now());
         }
     };
     // The Playback menu acts on the focused review as it is when chosen.
     actions.togglePlayback = [focused] {
-        if (focused && focused->reviewPlayback()) {
-            focused->reviewPlayback()->toggle();
+        if (focused && focused->value(ReviewKeys::playback)) {
+            focused->value(ReviewKeys::playback)->toggle();
         }
     };
     actions.skip = [focused](double seconds) {
-        if (focused && focused->reviewPlayback()) {
-            focused->reviewPlayback()->skip(seconds);
+        if (focused && focused->value(ReviewKeys::playback)) {
+            focused->value(ReviewKeys::playback)->skip(seconds);
         }
     };
     actions.setSpeed = [focused](float speed) {
-        if (focused && focused->reviewPlaybackSpeed()) {
-            focused->reviewPlaybackSpeed()->setSpeed(speed);
+        if (focused && focused->value(ReviewKeys::playbackSpeed)) {
+            focused->value(ReviewKeys::playbackSpeed)->setSpeed(speed);
         }
     };
     actions.setSkipsSilence = [focused](bool skips) {
-        if (focused && focused->reviewPlaybackSpeed()) {
-            focused->reviewPlaybackSpeed()->setSkipsSilence(skips);
+        if (focused && focused->value(ReviewKeys::playbackSpeed)) {
+            focused->value(ReviewKeys::playbackSpeed)->setSkipsSilence(skips);
         }
     };
     return actions;
@@ -301,7 +306,7 @@ void ApplicationCommands::refresh() {
     }
     std::vector<MenuEntry> viewEntries = ArchiveSearchCommands::viewEntries(search, focused_);
     viewEntries.push_back(MenuEntry::separator("viewTranscriptSeparator"));
-    const auto& mode = focused_->archiveViewMode();
+    const auto& mode = focused_->value(ArchiveKeys::viewMode);
     for (MenuEntry& entry :
          ArchiveViewModeCommands::entries(mode && mode->get ? std::optional(mode->get()) : std::nullopt, focused_)) {
         viewEntries.push_back(std::move(entry));

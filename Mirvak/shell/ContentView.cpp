@@ -12,13 +12,14 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
-#include "Mirvak/shell/ArchiveProblemsView.h"
-#include "Mirvak/review/FocusedValues.h"
-#include "Mirvak/shell/PossibleCallSidebarView.h"
+#include "Mirvak/archive/ArchiveProblemsView.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
+#include "Mirvak/detection-views/PossibleCallSidebarView.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
-#include "Mirvak/shell/RetainedSizeLayout.h"
+#include "Mirvak/ui/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
@@ -57,6 +58,13 @@ namespace {
 // The Playback menu of the window acts on the review's speed row: its
 // commands go into the window's focused values whenever they change, and
 // leave with the row.
+// The row's playback and speed commands, as one change of the values.
+void publishPlaybackCommands(FocusedValues& values, const void* owner, const ReviewPlaybackSpeedControls& row) {
+    const FocusedValues::ChangeGroup group(values);
+    values.publish(ReviewKeys::playback, owner, row.playbackCommand());
+    values.publish(ReviewKeys::playbackSpeed, owner, row.speedCommand());
+}
+
 void publishReviewPlayback(ReviewPlaybackSpeedControls& row) {
     QPointer<FocusedValues> values = FocusedValues::of(&row);
     if (!values) {
@@ -64,10 +72,10 @@ void publishReviewPlayback(ReviewPlaybackSpeedControls& row) {
     }
     const void* owner = &row;
     QObject::connect(&row, &ReviewPlaybackSpeedControls::commandsChanged, values, [values, row = &row] {
-        values->publishReviewPlayback(row, row->playbackCommand(), row->speedCommand());
+        publishPlaybackCommands(*values, row, *row);
     });
     QObject::connect(&row, &QObject::destroyed, values, [values, owner] { values->withdraw(owner); });
-    values->publishReviewPlayback(owner, row.playbackCommand(), row.speedCommand());
+    publishPlaybackCommands(*values, owner, row);
 }
 
 // The window's toolbar follows the review's record: what it holds now, every
@@ -226,19 +234,16 @@ void ContentView::publishArchiveValues(bool force) {
     // through here, so the browser and the sidebar follow.
     if (!mode_.archiveVisible) {
         focused->withdraw(&viewMode_);
-    } else if (force || !focused->archiveViewMode()) {
+    } else if (force || !focused->value(ArchiveKeys::viewMode)) {
         QPointer<ContentView> self(this);
-        focused->publishArchiveViewMode(&viewMode_, ArchiveViewModeBinding{
-                                                        [self] { return self ? self->viewMode_ : ArchiveViewMode::timeline; },
-                                                        [self](ArchiveViewMode mode) {
+        focused->publish(ArchiveKeys::viewMode, &viewMode_, ArchiveViewModeBinding{[self] { return self ? self->viewMode_ : ArchiveViewMode::timeline; }, [self](ArchiveViewMode mode) {
                                                             if (self) {
                                                                 self->setViewMode(mode);
-                                                            }
-                                                        }});
+                                                            } }});
     }
     auto* browser = mode_.archiveVisible ? qobject_cast<ArchiveBrowserView*>(sectionView_) : nullptr;
-    focused->publishArchiveOrganizationEditorPresented(
-        &sectionShown_, browser ? std::optional(browser->organizationEditorPresented()) : std::nullopt);
+    focused->publish(ArchiveKeys::organizationEditorPresented,
+                     &sectionShown_, browser ? std::optional(browser->organizationEditorPresented()) : std::nullopt);
 }
 
 void ContentView::buildArchivePane() {

@@ -7,7 +7,7 @@
 #include "Mirvak/processing/ProcessingWorker.h"
 #include "Mirvak/search/DesktopSearchProvider.h"
 #include "Mirvak/shell/MirvakApp.h"
-#include "Mirvak/shell/NativeMessagingHost.h"
+#include "Mirvak/detection/NativeMessagingHost.h"
 #include "Mirvak/shell/ScreenPermissionProbe.h"
 #include "speech-helper/OnDeviceSpeechHelper.h"
 

@@ -2,16 +2,16 @@
 
 #include "Mirvak/archive/ArchiveSearchField.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
-#include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
@@ -174,8 +174,8 @@ void MainToolbar::publishSearchFocus() {
     const bool offered = searchField_ && ArchiveSearchField::canPublishSearchFocus(
                                              store_.pendingRenameEntry().has_value(),
                                              store_.pendingNewCollectionEntry().has_value(),
-                                             focused->archiveOrganizationEditorPresented());
-    const bool published = focused->archiveSearchFocus().has_value();
+                                             focused->value(ArchiveKeys::organizationEditorPresented));
+    const bool published = focused->value(ArchiveKeys::searchFocus).has_value();
     if (offered == published) {
         return;
     }
@@ -184,9 +184,8 @@ void MainToolbar::publishSearchFocus() {
         return;
     }
     QPointer<MainToolbar> self(this);
-    focused->publishArchiveSearchFocus(
-        this, ArchiveSearchFocus{[self] { return self && self->searchField_ && self->searchField_->hasFocus(); },
-                                 [self](bool focus) {
+    focused->publish(ArchiveKeys::searchFocus,
+                     this, ArchiveSearchFocus{[self] { return self && self->searchField_ && self->searchField_->hasFocus(); }, [self](bool focus) {
                                      if (!self || !self->searchField_) {
                                          return;
                                      }
@@ -195,8 +194,7 @@ void MainToolbar::publishSearchFocus() {
                                          self->searchField_->selectAll();
                                      } else {
                                          self->searchField_->clearFocus();
-                                     }
-                                 }});
+                                     } }});
 }
 
 void MainToolbar::toggleTranscript() {

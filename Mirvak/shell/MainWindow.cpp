@@ -1,12 +1,12 @@
 #include "Mirvak/shell/MainWindow.h"
 
-#include "Mirvak/shell/AboutPanel.h"
+#include "Mirvak/settings-views/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/OnboardingCommands.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
@@ -81,10 +81,8 @@ MainWindow::~MainWindow() = default;
 
 PaletteReviewContext MainWindow::paletteReviewContext() const {
     PaletteReviewContext review;
-    review.transcript = focusedValues_->reviewTranscript();
-    if (const std::function<void()>& note = focusedValues_->reviewNoteAtPlayhead()) {
-        review.note = ReviewNoteCommand{note};
-    }
+    review.transcript = focusedValues_->value(ReviewKeys::transcript);
+    review.note = focusedValues_->value(ReviewKeys::note);
     return review;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/detection-views/ChatMessagesView.h"
-#include "Mirvak/shell/DetectionPossibleCalls.h"
+#include "Mirvak/detection/DetectionPossibleCalls.h"
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
@@ -25,12 +25,12 @@
 #include "MirvakCore/platform/Error.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingNoteComposerView.h"
-#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/settings/ApplicationSettings.h"
 #include "Mirvak/recording/RecordingView.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "MirvakCore/platform/UserDefaults.h"
-#include "Mirvak/shell/LiveInsightsPanel.h"
+#include "Mirvak/assistant/LiveInsightsPanel.h"
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
 

@@ -5,7 +5,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
-#include "Mirvak/shell/PossibleCallSidebarView.h"
+#include "Mirvak/detection/PossibleCallSource.h"
 
 #include <QKeySequence>
 #include <QPointer>

@@ -4,7 +4,7 @@
 
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/FloatingGuidePanel.h"
+#include "Mirvak/onboarding-views/FloatingGuidePanel.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "MirvakCore/archive/library/Archive.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mirvak/platform/ApplicationBusName.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
@@ -26,7 +28,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* serviceName = "local.mirvak.Recorder";
+    static constexpr const char* serviceName = applicationBusName;
     static constexpr const char* objectPath = "/local/mirvak/Recorder";
     static constexpr const char* interfaceName = "org.freedesktop.Application";
     static constexpr const char* searchActivityAction = "search-activity";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/MeetingEntity.h"
 
 #include <cstddef>

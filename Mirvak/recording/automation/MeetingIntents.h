@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ExportedDocument.h"
 #include "Mirvak/catalog/MeetingAutomationExportFormat.h"
 #include "Mirvak/catalog/MeetingEntity.h"

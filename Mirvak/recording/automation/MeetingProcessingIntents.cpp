@@ -1,6 +1,6 @@
 #include "Mirvak/recording/automation/MeetingProcessingIntents.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/archive/library/CatalogError.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
-#include "Mirvak/archive/ArchiveCalendarView.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveListPresentation.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/LibraryFolders.h"

@@ -1,7 +1,7 @@
 // The review's chat panel: its texts and play offsets, its model's loads
 // over a real library (switching meetings, reloading, cancelled and failed
 // reads), and the view drawn offscreen as pictures kept as test artifacts.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/detection-views/ChatMessageList.h"
 #include "Mirvak/detection-views/ChatMessageRow.h"
 #include "Mirvak/detection-views/ChatMessagesView.h"

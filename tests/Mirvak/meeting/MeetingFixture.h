@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/library/Archive.h"

@@ -3,7 +3,7 @@
 // service's lookup over a library on disk.
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"

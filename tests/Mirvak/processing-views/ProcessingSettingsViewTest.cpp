@@ -4,7 +4,7 @@
 // its stops and whose saves are counted, as the stored settings would be.
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing-views/ProcessingJobList.h"
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 #include "Mirvak/processing-views/SpeakerSettingsView.h"

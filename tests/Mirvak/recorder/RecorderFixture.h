@@ -4,7 +4,7 @@
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"

@@ -3,7 +3,7 @@
 // of each state in both schemes.
 #include "Mirvak/recording/RecordingNoteComposerView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/recording/RecordingNoteComposerRules.h"
 #include "Mirvak/ui/ProblemLabel.h"

@@ -7,7 +7,7 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
 #include "Mirvak/review/ReviewViewRules.h"
-#include "Mirvak/review/TranscriptPaneDivider.h"
+#include "Mirvak/review/transcript/TranscriptPaneDivider.h"
 
 #include <gtest/gtest.h>
 

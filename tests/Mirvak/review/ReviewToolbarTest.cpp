@@ -2,7 +2,7 @@
 // commands: the toolbar record's equality and combination, when the screen
 // republishes it, the clip around the playhead it asks for, and the
 // meeting, transcript and note commands with the note shortcut.
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewToolbarContext.h"
@@ -229,10 +229,10 @@ TEST_F(ReviewToolbarTest, AClipCanBeCutOnlyFromAFinishedMeetingWithSegments) {
         ReviewView& review = inWindow(reviewEntry("Planning", 300, row.segments, true, row.state));
         ready(30);
         EXPECT_EQ(review.toolbarContext()->canExportClip, row.clip);
-        ASSERT_TRUE(focused->reviewMeeting());
-        EXPECT_EQ(focused->reviewMeeting()->canExportClip, row.clip);
+        ASSERT_TRUE(focused->value(ReviewKeys::meeting));
+        EXPECT_EQ(focused->value(ReviewKeys::meeting)->canExportClip, row.clip);
         const bool finished = row.state == SessionState::finalized || row.state == SessionState::incomplete;
-        EXPECT_EQ(static_cast<bool>(focused->reviewNoteAtPlayhead()), finished)
+        EXPECT_EQ(focused->value(ReviewKeys::note).has_value(), finished)
             << "no note while the meeting records";
         view.reset();
         window.reset();
@@ -295,32 +295,32 @@ TEST_F(ReviewToolbarTest, TheRecordsBindingsWriteIntoItsReviewAndAStaleRecordAct
 TEST_F(ReviewToolbarTest, WithCommandsDisabledNothingIsPublished) {
     ReviewView& review = inWindow(reviewEntry("Planning"), false);
     ready(30);
-    EXPECT_FALSE(focused->reviewMeeting());
-    EXPECT_FALSE(focused->reviewTranscript());
-    EXPECT_FALSE(focused->reviewNoteAtPlayhead());
-    EXPECT_FALSE(focused->reviewDeepLink());
+    EXPECT_FALSE(focused->value(ReviewKeys::meeting));
+    EXPECT_FALSE(focused->value(ReviewKeys::transcript));
+    EXPECT_FALSE(focused->value(ReviewKeys::note));
+    EXPECT_FALSE(focused->value(ReviewKeys::deepLink));
 
     ReviewView::Inputs enabled = review.inputs();
     enabled.commandsEnabled = true;
     review.setInputs(enabled);
-    ASSERT_TRUE(focused->reviewMeeting());
-    EXPECT_EQ(focused->reviewMeeting()->entry.id(), review.inputs().entry.id());
-    EXPECT_EQ(focused->reviewMeeting()->undoManager.data(), undo) << "the window's undo stack";
-    EXPECT_TRUE(focused->reviewTranscript());
-    EXPECT_TRUE(focused->reviewNoteAtPlayhead());
-    EXPECT_TRUE(focused->reviewDeepLink());
+    ASSERT_TRUE(focused->value(ReviewKeys::meeting));
+    EXPECT_EQ(focused->value(ReviewKeys::meeting)->entry.id(), review.inputs().entry.id());
+    EXPECT_EQ(focused->value(ReviewKeys::meeting)->undoManager.data(), undo) << "the window's undo stack";
+    EXPECT_TRUE(focused->value(ReviewKeys::transcript));
+    EXPECT_TRUE(focused->value(ReviewKeys::note));
+    EXPECT_TRUE(focused->value(ReviewKeys::deepLink));
 
     enabled.commandsEnabled = false;
     review.setInputs(enabled);
-    EXPECT_FALSE(focused->reviewMeeting()) << "withdrawn again";
-    EXPECT_FALSE(focused->reviewTranscript());
+    EXPECT_FALSE(focused->value(ReviewKeys::meeting)) << "withdrawn again";
+    EXPECT_FALSE(focused->value(ReviewKeys::transcript));
 }
 
 TEST_F(ReviewToolbarTest, TheMeetingCommandOpensTheExportSheetAndTheClipAroundThePlayhead) {
     ReviewView& review = inWindow(reviewEntry("Planning", 1800, 3));
     ready(10);
-    ASSERT_TRUE(focused->reviewMeeting());
-    const ReviewMeetingCommand command = *focused->reviewMeeting();
+    ASSERT_TRUE(focused->value(ReviewKeys::meeting));
+    const ReviewMeetingCommand command = *focused->value(ReviewKeys::meeting);
     command.exportMeeting();
     EXPECT_TRUE(review.showsExport());
     command.exportClip();
@@ -335,15 +335,15 @@ TEST_F(ReviewToolbarTest, TheMeetingCommandOpensTheExportSheetAndTheClipAroundTh
 TEST_F(ReviewToolbarTest, RevealFindShowsTheHiddenPaneWithItsFieldFocusedAndHidingDropsThat) {
     ReviewView& review = inWindow(reviewEntry("Planning"));
     settings.setShowsTranscript(false);
-    ASSERT_TRUE(focused->reviewTranscript());
-    EXPECT_FALSE(focused->reviewTranscript()->isShown);
+    ASSERT_TRUE(focused->value(ReviewKeys::transcript));
+    EXPECT_FALSE(focused->value(ReviewKeys::transcript)->isShown);
     // Copied, as the menus do: running it republishes the command.
-    const ReviewTranscriptCommand hidden = *focused->reviewTranscript();
+    const ReviewTranscriptCommand hidden = *focused->value(ReviewKeys::transcript);
     hidden.revealFind();
     EXPECT_TRUE(review.showsTranscript());
     EXPECT_TRUE(review.focusesFindOnReveal());
-    EXPECT_TRUE(focused->reviewTranscript()->isShown) << "republished as shown";
-    const ReviewTranscriptCommand shown = *focused->reviewTranscript();
+    EXPECT_TRUE(focused->value(ReviewKeys::transcript)->isShown) << "republished as shown";
+    const ReviewTranscriptCommand shown = *focused->value(ReviewKeys::transcript);
     shown.setShown(false);
     EXPECT_FALSE(review.showsTranscript());
     EXPECT_FALSE(review.focusesFindOnReveal());
@@ -354,9 +354,9 @@ TEST_F(ReviewToolbarTest, APendingNoteWithdrawsTheNoteCommandAndTheShortcutDoesN
     ready(42);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ASSERT_TRUE(focused->reviewNoteAtPlayhead());
+    ASSERT_TRUE(focused->value(ReviewKeys::note));
     review.noteModel().begin(SessionState::finalized, 5);
-    EXPECT_FALSE(focused->reviewNoteAtPlayhead());
+    EXPECT_FALSE(focused->value(ReviewKeys::note));
     review.noteAtPlayheadRequested();
     ASSERT_TRUE(review.noteModel().draft());
     EXPECT_EQ(review.noteModel().draft()->offset, 5) << "the pending note stays as it was";
@@ -382,11 +382,11 @@ TEST_F(ReviewToolbarTest, TheLinkCarriesNoTimeWhileTheItemLoads) {
     ReviewView& review = inWindow(reviewEntry("Planning"));
     playback->time = 30;
     playback->take(1, false);
-    ASSERT_TRUE(focused->reviewDeepLink());
-    EXPECT_EQ(focused->reviewDeepLink()->now(), std::nullopt);
+    ASSERT_TRUE(focused->value(ReviewKeys::deepLink));
+    EXPECT_EQ(focused->value(ReviewKeys::deepLink)->now(), std::nullopt);
     EXPECT_EQ(review.toolbarContext()->link->now(), std::nullopt);
     playback->setReady(1, true);
-    EXPECT_EQ(focused->reviewDeepLink()->now(), 30);
+    EXPECT_EQ(focused->value(ReviewKeys::deepLink)->now(), 30);
     EXPECT_EQ(review.toolbarContext()->link->now(), 30);
 }
 

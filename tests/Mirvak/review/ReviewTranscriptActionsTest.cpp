@@ -1,11 +1,11 @@
 // The review screen's correction sheet and subtitle export over a real
 // library and catalog service: what a saved correction does to the screen,
 // what closing the sheet clears, and the subtitle run with a host chooser.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
-#include "Mirvak/review/TranscriptCorrectionView.h"
-#include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"

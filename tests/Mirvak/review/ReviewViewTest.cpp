@@ -2,21 +2,21 @@
 // document reads whose answers the test releases: the loads' keys and
 // restarts, what each load writes, the speaker filter, requests, player
 // readiness and the commands it publishes.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/meeting/ChapterTimelineStrip.h"
 #include "Mirvak/meeting/MeetingChaptersView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
-#include "Mirvak/review/TranscriptCorrectionView.h"
-#include "Mirvak/review/TranscriptPanel.h"
-#include "Mirvak/review/TranscriptPassageList.h"
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
@@ -633,28 +633,28 @@ TEST_F(ReviewViewTest, CommandsAreOfferedOnlyWhileEnabledAndTheNoteCommandOnlyWh
     review.setParent(&window);
     window.show();
     playback->take(1, true);
-    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "commands off: nothing published";
-    EXPECT_FALSE(focused->reviewDeepLink());
+    EXPECT_FALSE(focused->value(ReviewKeys::note)) << "commands off: nothing published";
+    EXPECT_FALSE(focused->value(ReviewKeys::deepLink));
     EXPECT_FALSE(review.deepLinks()->enabled());
 
     inputs.commandsEnabled = true;
     review.setInputs(inputs);
-    EXPECT_TRUE(focused->reviewNoteAtPlayhead());
-    ASSERT_TRUE(focused->reviewDeepLink());
+    EXPECT_TRUE(focused->value(ReviewKeys::note));
+    ASSERT_TRUE(focused->value(ReviewKeys::deepLink));
     playback->time = 42.5;
-    EXPECT_EQ(focused->reviewDeepLink()->now(), 42.5) << "links carry the player's time while it is ready";
+    EXPECT_EQ(focused->value(ReviewKeys::deepLink)->now(), 42.5) << "links carry the player's time while it is ready";
     playback->setLoading(true);
-    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "withdrawn while playback loads";
-    EXPECT_EQ(focused->reviewDeepLink()->now(), std::nullopt) << "and links carry no time then";
+    EXPECT_FALSE(focused->value(ReviewKeys::note)) << "withdrawn while playback loads";
+    EXPECT_EQ(focused->value(ReviewKeys::deepLink)->now(), std::nullopt) << "and links carry no time then";
     playback->setLoading(false);
     playback->time = 12.5;
-    focused->reviewNoteAtPlayhead()();
+    focused->value(ReviewKeys::note)->begin();
     ASSERT_TRUE(review.noteModel().draft());
     EXPECT_EQ(review.noteModel().draft()->offset, 12.5);
-    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "an open draft withdraws it";
+    EXPECT_FALSE(focused->value(ReviewKeys::note)) << "an open draft withdraws it";
     review.noteModel().setDraft(std::nullopt);
     view.reset();
-    EXPECT_FALSE(focused->reviewNoteAtPlayhead()) << "a review that went withdraws what it published";
+    EXPECT_FALSE(focused->value(ReviewKeys::note)) << "a review that went withdraws what it published";
 }
 
 TEST_F(ReviewViewTest, HidingThePaneDropsAPendingFindFocusAndLeavingDeactivatesOnce) {

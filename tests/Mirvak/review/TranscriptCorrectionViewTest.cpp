@@ -2,9 +2,9 @@
 // temporary library holding a machine revision: when Save is offered, what
 // the new revision holds, the service's refusals shown in the sheet, and
 // the sheet's keys and dismissal while a save runs.
-#include "Mirvak/review/TranscriptCorrectionView.h"
+#include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"

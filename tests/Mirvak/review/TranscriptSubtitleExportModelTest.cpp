@@ -1,6 +1,6 @@
 // The subtitle export model: the proposed file name, and its states from
 // the request to the outcome, with a chooser and a writer the test answers.
-#include "Mirvak/review/TranscriptSubtitleExportModel.h"
+#include "Mirvak/review/transcript/TranscriptSubtitleExportModel.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"

@@ -3,7 +3,8 @@
 #include "Mirvak/recorder/FeedUpdateEngine.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/shell/ApplicationCommands.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/archive/ArchiveCommandKeys.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveOrganizationSheets.h"
@@ -204,7 +205,7 @@ TEST_F(MainWindowMenusTest, TheMenuBarFollowsTheRecorderAndTheFocusedReview) {
 
     // A review note makes the item "Add Note at Playhead".
     int notes = 0;
-    window.focusedValues()->publishReviewNote(this, [&] { ++notes; });
+    window.focusedValues()->publish(ReviewKeys::note, this, ReviewNoteCommand{[&] { ++notes; }});
     EXPECT_EQ(findAction(window, "markMoment")->text().toStdString(), "Add Note at Playhead");
     findAction(window, "markMoment")->trigger();
     EXPECT_EQ(notes, 1);
@@ -261,7 +262,7 @@ TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTransc
     ReviewTranscriptCommand hidden;
     hidden.isShown = false;
     hidden.revealFind = [&] { ++reveals; };
-    focused.publishReviewTranscript(&review, hidden);
+    focused.publish(ReviewKeys::transcript, &review, hidden);
     ASSERT_TRUE(find->isEnabled()) << "a hidden transcript can be revealed";
     EXPECT_FALSE(next->isEnabled());
     find->trigger();
@@ -277,7 +278,7 @@ TEST_F(MainWindowMenusTest, FindInTranscriptGoesToThePanelOrRevealsAHiddenTransc
         },
         "");
     int panel = 0;
-    focused.publishTranscriptFind(&panel, &model);
+    focused.publishModel(ReviewKeys::transcriptFind, &panel, &model);
     TranscriptUtterance first;
     first.id = "p1";
     first.text = "The budget is settled.";
@@ -371,28 +372,28 @@ TEST_F(MainWindowMenusTest, SearchFocusLeavesWhileAnOrganisationSheetIsOpen) {
     ArchiveBrowserView* browser = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         browser = window.findChild<ArchiveBrowserView*>();
-        return browser && focused.archiveSearchFocus() && focused.archiveViewMode();
+        return browser && focused.value(ArchiveKeys::searchFocus) && focused.value(ArchiveKeys::viewMode);
     }));
     QAction* find = findAction(window, "find");
     EXPECT_EQ(find->text(), "Find in Meetings");
     EXPECT_TRUE(find->isEnabled());
 
     browser->workspace().setShowsSaveSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveSearchFocus(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.value(ArchiveKeys::searchFocus); }));
     EXPECT_FALSE(find->isEnabled());
     ASSERT_TRUE(browser->organizationSheets().saveSearchSheet());
     browser->organizationSheets().saveSearchSheet()->reject();
-    ASSERT_TRUE(processEventsUntil([&] { return focused.archiveSearchFocus().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return focused.value(ArchiveKeys::searchFocus).has_value(); }));
     EXPECT_TRUE(find->isEnabled());
 
     store.beginRename(store.entries().front());
-    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveSearchFocus(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.value(ArchiveKeys::searchFocus); }));
     store.setPendingRenameEntry(std::nullopt);
-    ASSERT_TRUE(processEventsUntil([&] { return focused.archiveSearchFocus().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return focused.value(ArchiveKeys::searchFocus).has_value(); }));
 
     // Over a review the archive's mode leaves the menu; the meeting comes.
     store.setSelection(store.entries().front().id());
-    ASSERT_TRUE(processEventsUntil([&] { return !focused.archiveViewMode() && focused.reviewMeeting(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !focused.value(ArchiveKeys::viewMode) && focused.value(ReviewKeys::meeting); }));
     EXPECT_FALSE(findAction(window, "viewAs:grid")->isEnabled());
     EXPECT_TRUE(findAction(window, "backToArchive")->isEnabled());
 }

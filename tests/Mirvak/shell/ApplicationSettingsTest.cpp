@@ -1,4 +1,4 @@
-#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/settings/ApplicationSettings.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 
 

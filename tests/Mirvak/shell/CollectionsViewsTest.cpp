@@ -1,7 +1,7 @@
 // The collection views over the real recorder: the collections screen, its
 // editor sheet and delete alert, a meeting's Collections menu and the
 // membership sheet, rendered offscreen and driven by their controls.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/catalog/CollectionMembershipView.h"
 #include "Mirvak/catalog/CollectionsView.h"

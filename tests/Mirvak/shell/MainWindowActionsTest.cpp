@@ -6,7 +6,7 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
-#include "Mirvak/archive/UndoStackRegistrar.h"
+#include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

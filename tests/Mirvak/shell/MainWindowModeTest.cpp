@@ -1,5 +1,5 @@
 #include "Mirvak/shell/MainWindowMode.h"
-#include "Mirvak/shell/RetainedSizeLayout.h"
+#include "Mirvak/ui/RetainedSizeLayout.h"
 
 #include <gtest/gtest.h>
 

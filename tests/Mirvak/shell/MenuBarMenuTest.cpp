@@ -2,7 +2,7 @@
 // optional items, and what "Open Mirvak" does.
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/shell/MenuBarMenu.h"
-#include "Mirvak/shell/PossibleCallSidebarView.h"
+#include "Mirvak/detection/PossibleCallSource.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

@@ -1,7 +1,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/settings/ApplicationSettings.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "tests/Mirvak/shell/ShellFixture.h"

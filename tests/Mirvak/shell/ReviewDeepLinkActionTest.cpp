@@ -3,7 +3,7 @@
 #include "Mirvak/review/DeepLinkCopyItems.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewDeepLinkAction.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
@@ -188,13 +188,13 @@ TEST_F(ReviewDeepLinkViewsTest, TheModifierPublishesWhileEnabledAndItsToastLasts
         delete data;
         return true;
     });
-    ASSERT_TRUE(focused->reviewDeepLink());
-    EXPECT_EQ(focused->reviewDeepLink()->meetingID, "M-1");
+    ASSERT_TRUE(focused->value(ReviewKeys::deepLink));
+    EXPECT_EQ(focused->value(ReviewKeys::deepLink)->meetingID, "M-1");
 
     // The review's own views find the action also while it serves no menu.
     auto* linkMenu = new ReviewLinkMenu(review);
     modifier->setEnabled(false);
-    EXPECT_FALSE(focused->reviewDeepLink());
+    EXPECT_FALSE(focused->value(ReviewKeys::deepLink));
     linkMenu->refresh();
     EXPECT_FALSE(linkMenu->isHidden());
     ASSERT_EQ(linkMenu->linkMenu()->actions().size(), 4);
@@ -213,9 +213,9 @@ TEST_F(ReviewDeepLinkViewsTest, TheModifierPublishesWhileEnabledAndItsToastLasts
     EXPECT_FALSE(modifier->confirmation());
 
     modifier->setEnabled(true);
-    ASSERT_TRUE(focused->reviewDeepLink());
+    ASSERT_TRUE(focused->value(ReviewKeys::deepLink));
     delete review;
-    EXPECT_FALSE(focused->reviewDeepLink()) << "a review that goes takes its action with it";
+    EXPECT_FALSE(focused->value(ReviewKeys::deepLink)) << "a review that goes takes its action with it";
 
     // Outside any review the link menu shows nothing.
     ReviewLinkMenu alone;

@@ -2,7 +2,7 @@
 // review screen in the window (over a still playback model): when the group
 // exists, what each control does, and that a playing review never rebuilds
 // it.
-#include "Mirvak/archive/MeetingRenameButton.h"
+#include "Mirvak/meeting/MeetingRenameButton.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/review/ReviewView.h"
@@ -10,7 +10,7 @@
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
-#include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/StillReviewPlayback.h"

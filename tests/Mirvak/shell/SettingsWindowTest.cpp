@@ -1,8 +1,8 @@
 // The settings window's tabs and fixed content size, the General pane with
 // its theme swatches and start-at-login switch.
 #include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/ApplicationSettings.h"
-#include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/settings/ApplicationSettings.h"
+#include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/SettingsWindow.h"
 #include "tests/Mirvak/shell/ShellFixture.h"

@@ -56,7 +56,7 @@
 // prints its Markdown). A failure prints its user-facing description on
 // standard error and exits 1; a usage error exits 64.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"

@@ -5,7 +5,7 @@
 // temporary folder and placed outside the library the way the clip export
 // does; then the same through the artifacts console.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/catalog/ClipExporter.h"
 #include "Mirvak/catalog/ExportFileReplacement.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"

@@ -3,7 +3,7 @@
 // it records, a note past the end clamped to what was committed, the
 // meeting in a new collection and found again by its title.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/library/MessageDecoder.h"

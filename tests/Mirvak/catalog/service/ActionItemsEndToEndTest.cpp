@@ -1,7 +1,7 @@
 // From transcripts to an exported checklist, through the catalog service
 // and through the artifacts console, on fixture transcript documents.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"

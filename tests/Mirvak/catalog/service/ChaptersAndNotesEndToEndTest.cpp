@@ -4,7 +4,7 @@
 // corrected revision, lose it on a rebuild, and end up in a notes file with
 // every section, the summary among them.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"

@@ -2,7 +2,7 @@
 // notes at the playhead: the meeting must be reached from the library root
 // without any symbolic link, and a refusal writes nothing.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"

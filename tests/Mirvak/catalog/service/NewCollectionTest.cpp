@@ -1,4 +1,4 @@
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,4 +1,4 @@
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 
 #include "tests/support/SentimentReadings.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"

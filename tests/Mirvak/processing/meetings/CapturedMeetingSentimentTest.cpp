@@ -3,7 +3,7 @@
 // then planned for sentiment and read by another real worker, whose sidecar
 // the catalog service turns into the meeting's summary.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing/ProcessingRepository.h"
 #include "Mirvak/processing/ProcessingRunner.h"
 #include "MirvakCore/analytics/SentimentAnalyzer.h"

@@ -2,7 +2,7 @@
 // test display and sound server): what is written, when marking is refused,
 // and how a failed write is reported during and after the recording.
 
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"

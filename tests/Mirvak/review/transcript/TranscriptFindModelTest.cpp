@@ -1,4 +1,4 @@
-#include "Mirvak/review/TranscriptFindModel.h"
+#include "Mirvak/review/transcript/TranscriptFindModel.h"
 
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "MirvakCore/platform/Error.h"

@@ -1,4 +1,4 @@
-#include "Mirvak/review/TranscriptFollowModel.h"
+#include "Mirvak/review/transcript/TranscriptFollowModel.h"
 
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "MirvakCore/archive/library/CatalogError.h"

@@ -1,9 +1,9 @@
-#include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
 
 #include "Mirvak/catalog/PlaybackTimeline.h"
-#include "Mirvak/review/TranscriptFindModel.h"
-#include "Mirvak/review/TranscriptFollowModel.h"
-#include "Mirvak/review/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptFindModel.h"
+#include "Mirvak/review/transcript/TranscriptFollowModel.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"

@@ -1,9 +1,9 @@
-#include "Mirvak/review/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
-#include "Mirvak/review/TranscriptFindModel.h"
-#include "Mirvak/review/TranscriptFollowModel.h"
+#include "Mirvak/review/transcript/TranscriptFindModel.h"
+#include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"

@@ -1,9 +1,9 @@
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/review/SpeakerAvatar.h"
-#include "Mirvak/review/TranscriptLyricEmphasis.h"
-#include "Mirvak/review/TranscriptPassageListRules.h"
-#include "Mirvak/review/TranscriptPassageRow.h"
-#include "Mirvak/review/TranscriptSpokenText.h"
+#include "Mirvak/review/transcript/TranscriptLyricEmphasis.h"
+#include "Mirvak/review/transcript/TranscriptPassageListRules.h"
+#include "Mirvak/review/transcript/TranscriptPassageRow.h"
+#include "Mirvak/review/transcript/TranscriptSpokenText.h"
 #include "MirvakCore/archive/transcripts/SpeakerMonogram.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "Mirvak/review/TranscriptPlaybackIndexer.h"
+#include "Mirvak/review/transcript/TranscriptPlaybackIndexer.h"
 
 #include "MirvakCore/platform/Error.h"
 

@@ -6,7 +6,7 @@
 #include "Mirvak/search-views/SpotlightSettingsSection.h"
 #include "Mirvak/search/DesktopSearchProvider.h"
 #include "Mirvak/search/SpotlightCoordinator.h"
-#include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/SingleInstance.h"

@@ -3,7 +3,7 @@
 // a day header opening the day with its three 10:00 blocks side by side
 // (their extents read from the accessibility bus), stepping through days
 // and opening a meeting from its block.
-#include "Mirvak/archive/ArchiveCalendarRules.h"
+#include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/SessionState.h"

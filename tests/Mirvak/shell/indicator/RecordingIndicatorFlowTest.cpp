@@ -3,9 +3,9 @@
 // xdotool, never taking the focus, dragged with the mouse, fading after
 // its notice), and the tray icon over D-Bus (its tool tip and its pulse).
 #include "Mirvak/shell/AppDelegate.h"
-#include "Mirvak/shell/RecordingIndicatorPanel.h"
-#include "Mirvak/shell/RecordingIndicatorView.h"
-#include "Mirvak/shell/RecordingMenuBarIcon.h"
+#include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
+#include "Mirvak/recording/indicator/RecordingIndicatorView.h"
+#include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/Mirvak/shell/indicator/IconSignals.h"

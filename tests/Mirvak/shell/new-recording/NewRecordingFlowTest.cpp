@@ -8,7 +8,7 @@
 #include "Mirvak/assistant/LiveAssistantPanel.h"
 #include "Mirvak/recording/RecordingSessionHeader.h"
 #include "Mirvak/recording/RecordingWorkspaceView.h"
-#include "Mirvak/shell/LiveInsightsPanel.h"
+#include "Mirvak/assistant/LiveInsightsPanel.h"
 #include "Mirvak/recording/RecordingSetupView.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"

@@ -8,7 +8,7 @@
 // with xdotool where the X server has them; each state is kept as a
 // screenshot.
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
@@ -17,7 +17,7 @@
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
-#include "Mirvak/shell/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -299,7 +299,7 @@ TEST_F(ReviewToolbarFlowsTest, LinksToTheMeetingAndTheMomentReachTheClipboard) {
 
     // Edit → Copy Link to Current Time by its shortcut.
     ASSERT_TRUE(serveUntil([&] {
-        return window->focusedValues()->reviewDeepLink() && window->focusedValues()->reviewDeepLink()->now().has_value();
+        return window->focusedValues()->value(ReviewKeys::deepLink) && window->focusedValues()->value(ReviewKeys::deepLink)->now().has_value();
     })) << "the link reads the playhead once playback is ready";
     ASSERT_TRUE(pressKeys("ctrl+shift+c"));
     ASSERT_TRUE(serveUntil([&] { return clipboardText().starts_with("mirvak://meeting/"); }, 30s));

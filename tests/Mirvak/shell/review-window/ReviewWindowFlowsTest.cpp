@@ -5,7 +5,7 @@
 // by dragging its divider, and a link that opens a meeting at a moment.
 // Controls are clicked by xdotool at their rectangles; the files on disk
 // are checked after each step and each state is kept as a screenshot.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
@@ -13,10 +13,10 @@
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
-#include "Mirvak/review/TranscriptFindModel.h"
-#include "Mirvak/review/TranscriptFollowModel.h"
-#include "Mirvak/review/TranscriptPanel.h"
-#include "Mirvak/review/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptFindModel.h"
+#include "Mirvak/review/transcript/TranscriptFollowModel.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"

@@ -3,7 +3,7 @@
 // Items" scans it; a ticked box, an inline edit and an owner set through
 // the More menu reach `action-items.json`; "Save Markdown…" writes the
 // checklist through the save dialog. A screenshot of each state is kept.
-#include "Mirvak/catalog/CatalogService.h"
+#include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/ActionItemEditorPopover.h"
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/meeting/ActionItemTextEditorModel.h"

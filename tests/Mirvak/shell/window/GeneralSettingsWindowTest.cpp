@@ -7,7 +7,7 @@
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/OnboardingCommands.h"

@@ -6,7 +6,7 @@
 #include "Mirvak/archive/ArchiveSearchField.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/ContentView.h"
-#include "Mirvak/review/FocusedValues.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
@@ -16,9 +16,9 @@
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/ApplicationSettings.h"
+#include "Mirvak/settings/ApplicationSettings.h"
 #include "Mirvak/shell/DockMenu.h"
-#include "Mirvak/shell/GeneralSettingsView.h"
+#include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
@@ -368,13 +368,13 @@ TEST_F(RealWindowFlowsTest, SearchFieldAndMenusThroughTheKeyboard) {
     // A meeting opened through its link.
     const std::string meetingID = idOf(first);
     store->setSelection(meetingID); // as the archive or a link opens it
-    ASSERT_TRUE(serveUntil([&] { return store->selection() == meetingID && window->focusedValues()->reviewMeeting(); }));
+    ASSERT_TRUE(serveUntil([&] { return store->selection() == meetingID && window->focusedValues()->value(ReviewKeys::meeting); }));
     EXPECT_FALSE(window->toolbar()->searchField()) << "no search field over a review";
     ASSERT_TRUE(pressKeys("ctrl+bracketleft"));
     ASSERT_TRUE(serveUntil([&] { return window->windowTitle() == "Meetings" && !store->selection(); }));
 
     store->setSelection(meetingID); // as the archive or a link opens it
-    ASSERT_TRUE(serveUntil([&] { return window->focusedValues()->reviewMeeting().has_value(); }));
+    ASSERT_TRUE(serveUntil([&] { return window->focusedValues()->value(ReviewKeys::meeting).has_value(); }));
     QMenu* meetingMenu = window->commands()->meetingMenuWidget();
     meetingMenu->popup(window->mapToGlobal(QPoint(200, 40)));
     ASSERT_TRUE(serveUntil([&] { return meetingMenu->isVisible(); }));

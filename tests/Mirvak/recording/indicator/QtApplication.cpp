@@ -1,0 +1,14 @@
+// The recording indicator's panel, view and tray icon are Qt objects; their
+// tests run inside a QApplication on the offscreen platform (no window
+// system involved).
+#include "tests/support/qt/QtWidgetsApplication.h"
+
+namespace {
+
+using mirvak::test::QtWidgetsApplicationEnvironment;
+
+[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(
+    new QtWidgetsApplicationEnvironment("recording_indicator_tests",
+                                        QtWidgetsApplicationEnvironment::Platform::offscreen));
+
+} // namespace
