@@ -11,7 +11,7 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarView.h"
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveTimelineCard.h"
 #include "Mirvak/archive/ArchiveTimelineView.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "bench/support/ProcessFigures.h"
 
 #include <QApplication>

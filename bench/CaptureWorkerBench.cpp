@@ -31,9 +31,9 @@
 // To see where the time goes, `perf record -g -p <worker pid>` during a run
 // (Debian's linux-perf, listed in scripts/debian-packages.txt).
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"

@@ -14,9 +14,9 @@
 // lease operation commits with a sync of the log, so on a busy disk their
 // wall time is mostly that wait, while in a memory folder
 // (MIRVAK_BENCH_FOLDER=/dev/shm) it is the catalog's own work.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Sha256.h"

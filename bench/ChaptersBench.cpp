@@ -21,7 +21,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/TimelineMarkerLayout.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"

@@ -19,7 +19,7 @@
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 #include "Mirvak/detection/ChatReviewModel.h"
 #include "Mirvak/detection/NativeChatReader.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "OffscreenApplication.h"
 #include "bench/MeetingWindowDesktop.h"
 

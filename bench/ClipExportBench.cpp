@@ -16,8 +16,8 @@
 #include "Mirvak/catalog/ClipExporter.h"
 #include "Mirvak/meeting/ClipExportModel.h"
 #include "Mirvak/meeting/ClipExportView.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"
 

@@ -13,8 +13,8 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // every other one with a summary folder; titles cycle through five names
 // with the meeting's number after them.
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 
 #include <filesystem>

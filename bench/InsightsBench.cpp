@@ -11,7 +11,7 @@
 #include "Mirvak/meeting/MeetingInsightsService.h"
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
 #include "MirvakCore/analytics/MeetingInsightsInput.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ProcessFigures.h"

@@ -10,8 +10,8 @@
 // a rare word, one page of a two-hour transcript, action items of a month
 // extracted on the fly, a round trip to the real mirvak-mcp over pipes, and
 // the peak resident memory of this process and of the tool.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/ChildProcess.h"

@@ -6,8 +6,8 @@
 //   being taken. Target: under 20 ms.
 // - The host's round trip for a stored packet over a socket pair, as the
 //   browser sees it: counters give the median and the 99th percentile.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/detection/BrowserPacket.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "MirvakCore/detection/DetectionInbox.h"

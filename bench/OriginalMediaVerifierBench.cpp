@@ -11,8 +11,8 @@
 // "cold" cases ask the kernel to drop the files' cached pages before each
 // run, so they read from the disk and should run at about its speed; the
 // "warm" cases read from the page cache and show the cost of hashing.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OriginalMediaVerifier.h"
 

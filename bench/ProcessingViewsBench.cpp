@@ -11,11 +11,11 @@
 #include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
-#include "MirvakCore/archive/library/Meeting.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 // whose first load also passes every folder through recovery.
 #include "bench/support/BenchLibrary.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 
 #include <QCoreApplication>
 

@@ -9,7 +9,7 @@
 // which waits quietly) so that messages are accepted; the library is a
 // temporary folder removed at the end.
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/UserDefaults.h"
 

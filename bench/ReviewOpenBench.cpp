@@ -15,7 +15,7 @@
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "bench/support/ProcessFigures.h"

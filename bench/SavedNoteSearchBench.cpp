@@ -13,8 +13,8 @@
 // Peak RSS is reported as a counter.
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "bench/support/ProcessFigures.h"
 

@@ -32,7 +32,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/search-views/SemanticSearchViewRules.h"
 #include "Mirvak/search/SemanticSearchModel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/search/ArchiveFilter.h"

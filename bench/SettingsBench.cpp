@@ -9,9 +9,9 @@
 #include "Mirvak/settings/AppearanceSettingsView.h"
 #include "Mirvak/settings/ApplicationSettings.h"
 #include "Mirvak/settings-views/GeneralSettingsView.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "Mirvak/ui/WallpaperSetting.h"
 #include "MirvakCore/platform/UserDefaults.h"
 

@@ -16,8 +16,8 @@
 
 #include "Mirvak/processing/ProcessingRunner.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"

@@ -8,7 +8,7 @@
 #include "MirvakCore/analytics/MeetingDigestBuilder.h"
 #include "MirvakCore/analytics/MeetingDigestLoader.h"
 #include "MirvakCore/analytics/MeetingDigestMarkdownRenderer.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"

@@ -12,7 +12,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/automation/WidgetSnapshotPublisher.h"
 #include "Mirvak/recording/automation/WidgetSnapshotWriter.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QCoreApplication>

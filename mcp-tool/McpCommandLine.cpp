@@ -1,6 +1,6 @@
 #include "mcp-tool/McpCommandLine.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/AppBuildInfo.h"
 #include "MirvakCore/platform/XdgPaths.h"
 

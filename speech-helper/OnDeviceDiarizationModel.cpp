@@ -1,6 +1,6 @@
 #include "speech-helper/OnDeviceDiarizationModel.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/DiarizationEvidence.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"

@@ -1,6 +1,6 @@
 #include "speech-helper/OnDeviceSpeechModelSetup.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/FileLock.h"
 #include "speech-helper/SpeechRecognizer.h"
 

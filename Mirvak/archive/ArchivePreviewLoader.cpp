@@ -2,7 +2,7 @@
 
 #include "Mirvak/archive/ArchivePosterFrame.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/llm/SummaryDocument.h"
 #include "MirvakCore/llm/SummaryPlanner.h"

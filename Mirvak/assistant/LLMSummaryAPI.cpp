@@ -1,7 +1,7 @@
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 
 #include "Mirvak/processing-control/ProcessingControl.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/LLMUnusableResponse.h"
 #include "MirvakCore/llm/SummaryEvidence.h"
 #include "MirvakCore/llm/SummaryPrompt.h"

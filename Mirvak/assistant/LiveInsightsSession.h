@@ -2,7 +2,7 @@
 
 #include "Mirvak/assistant/LiveInsightsEngine.h"
 #include "Mirvak/assistant/LiveInsightsSource.h"
-#include "MirvakCore/archive/library/LiveTranscriptUpdate.h"
+#include "MirvakCore/archive/library/capture/LiveTranscriptUpdate.h"
 #include "MirvakCore/llm/LiveInsightsCues.h"
 #include "MirvakCore/llm/LiveInsightsDocument.h"
 #include "MirvakCore/platform/SerialExecutor.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/assistant/LocalSummaryServer.h"
 
 #include "Mirvak/processing-control/ProcessingControl.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/SummaryOutput.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/calendar/CalendarCoordinator.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 namespace mirvak {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CalendarEvent.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 
 #include <filesystem>
 #include <future>

@@ -3,7 +3,7 @@
 #include "Mirvak/capture/WindowCaptureStream.h"
 #include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 #include "Mirvak/platform/PulseMicrophoneCapture.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 namespace mirvak {

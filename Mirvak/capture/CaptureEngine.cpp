@@ -3,7 +3,7 @@
 #include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
 #include "Mirvak/capture/LiveTranscriptionCapture.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/ExecutorRelease.h"
 #include "MirvakCore/platform/RepeatingTimer.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/capture/CaptureEngineSupport.h"
 #include "Mirvak/processing-control/ProcessingControl.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"

@@ -2,8 +2,8 @@
 
 #include "Mirvak/capture/CafAudioFile.h"
 #include "Mirvak/media/MediaSample.h"
-#include "MirvakCore/archive/library/WorkerMessage.h"
-#include "MirvakCore/archive/library/LiveTranscriptionConfiguration.h"
+#include "MirvakCore/archive/library/capture/WorkerMessage.h"
+#include "MirvakCore/archive/library/capture/LiveTranscriptionConfiguration.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 

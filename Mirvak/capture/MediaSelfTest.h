@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Segment.h"
+#include "MirvakCore/archive/library/manifest/Segment.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <filesystem>

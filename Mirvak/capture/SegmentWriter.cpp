@@ -1,7 +1,7 @@
 #include "Mirvak/capture/SegmentWriter.h"
 
 #include "Mirvak/capture/SegmentAudioLevel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/UptimeClock.h"

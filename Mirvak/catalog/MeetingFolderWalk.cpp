@@ -1,7 +1,7 @@
 #include "Mirvak/catalog/MeetingFolderWalk.h"
 
 #include "Mirvak/catalog/service/CatalogService.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
 

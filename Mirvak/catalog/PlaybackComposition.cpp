@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/PlaybackComposition.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/DomainError.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/DetectionOccurrence.h"
-#include "MirvakCore/archive/library/MeetingEvidence.h"
+#include "MirvakCore/archive/library/detection/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
 #include "MirvakCore/detection/DetectionEvent.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "Mirvak/detection/NativeWindowWalkResult.h"
 #include "Mirvak/platform/AccessibilityElement.h"
-#include "MirvakCore/archive/library/WindowBounds.h"
+#include "MirvakCore/archive/library/manifest/WindowBounds.h"
 #include "MirvakCore/detection/CaptureWindowDescriptor.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 
 #include "Mirvak/detection/InboxEvidenceSearch.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatLeaseStore.h"
 #include "MirvakCore/detection/NativeMeetingClassifier.h"
 

@@ -5,7 +5,7 @@
 #include "Mirvak/detection/DetectionRecording.h"
 #include "Mirvak/detection/NativeMeetingObserver.h"
 #include "Mirvak/detection/PossibleCallObserver.h"
-#include "MirvakCore/archive/library/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/detection/DetectionOccurrence.h"
 #include "MirvakCore/detection/AudioProcessSample.h"
 #include "MirvakCore/detection/DetectionAction.h"
 #include "MirvakCore/detection/DetectionEvent.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/detection/AccessibilityWindowWalk.h"
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "Mirvak/platform/AccessibilityBusStatus.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "MirvakCore/detection/ChatMessage.h"
 #include "MirvakCore/detection/NativeChatClassifier.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/detection/AccessibilityDesktop.h"
 #include "Mirvak/platform/AccessibilityElement.h"
 #include "Mirvak/platform/AccessibilityThread.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/detection/NativeChatRow.h"
 
 #include <atomic>

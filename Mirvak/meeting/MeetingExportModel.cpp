@@ -4,7 +4,7 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <utility>

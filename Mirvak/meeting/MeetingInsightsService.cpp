@@ -3,7 +3,7 @@
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
 #include "MirvakCore/analytics/MeetingInsightsInput.h"
 #include "MirvakCore/analytics/MeetingInsightsLoader.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Error.h"
 
 namespace mirvak {

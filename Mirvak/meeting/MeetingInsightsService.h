@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "MirvakCore/analytics/MeetingInsights.h"
 #include "MirvakCore/analytics/SpeakingHabits.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SerialExecutor.h"

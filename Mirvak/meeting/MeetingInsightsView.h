@@ -4,7 +4,7 @@
 
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/analytics/MeetingInsights.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <cstdint>

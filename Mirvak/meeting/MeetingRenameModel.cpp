@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/MeetingRenameModel.h"
 
-#include "MirvakCore/archive/library/MeetingTitle.h"
+#include "MirvakCore/archive/library/manifest/MeetingTitle.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
-#include "MirvakCore/archive/library/SetupAccess.h"
-#include "MirvakCore/archive/library/TrackHealth.h"
+#include "MirvakCore/archive/library/setup/SetupAccess.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
 #include <cstdint>

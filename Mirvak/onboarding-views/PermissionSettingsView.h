@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
-#include "MirvakCore/archive/library/SetupAccess.h"
-#include "MirvakCore/archive/library/SetupRequirements.h"
+#include "MirvakCore/archive/library/setup/SetupAccess.h"
+#include "MirvakCore/archive/library/setup/SetupRequirements.h"
 
 #include <QProgressBar>
 #include <QWidget>

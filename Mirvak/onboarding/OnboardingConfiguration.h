@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/SetupRequirements.h"
+#include "MirvakCore/archive/library/setup/SetupRequirements.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
 #include <optional>

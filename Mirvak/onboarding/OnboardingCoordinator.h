@@ -6,9 +6,9 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/onboarding/SetupPermissionAccess.h"
 #include "Mirvak/onboarding/WindowChoice.h"
-#include "MirvakCore/archive/library/RecordingOptions.h"
-#include "MirvakCore/archive/library/SetupAccess.h"
-#include "MirvakCore/archive/library/SetupReadiness.h"
+#include "MirvakCore/archive/library/manifest/RecordingOptions.h"
+#include "MirvakCore/archive/library/setup/SetupAccess.h"
+#include "MirvakCore/archive/library/setup/SetupReadiness.h"
 #include "MirvakCore/detection/BrowserConnection.h"
 
 #include <QObject>

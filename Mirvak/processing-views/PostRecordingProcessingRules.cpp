@@ -1,7 +1,7 @@
 #include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/llm/SummaryProviderHandOver.h"
 

@@ -9,7 +9,7 @@
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QHBoxLayout>

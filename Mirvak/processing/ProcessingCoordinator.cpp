@@ -1,7 +1,7 @@
 #include "Mirvak/processing/ProcessingCoordinator.h"
 
 #include "Mirvak/assistant/AIPreferences.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/llm/SummaryProviderHandOver.h"
 

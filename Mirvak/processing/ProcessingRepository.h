@@ -3,7 +3,7 @@
 #include "Mirvak/processing/ProcessingScheduling.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/catalog/ProcessingKind.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/llm/LLMProvider.h"
 

@@ -2,8 +2,8 @@
 
 #include "MirvakCore/processing/ProcessingFolders.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"

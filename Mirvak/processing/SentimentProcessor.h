@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MirvakCore/analytics/SentimentAnalyzer.h"
-#include "MirvakCore/archive/library/Segment.h"
+#include "MirvakCore/archive/library/manifest/Segment.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <filesystem>

@@ -2,10 +2,10 @@
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/artifacts/MomentPlayback.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 #include "MirvakCore/platform/ChildProcess.h"
 

@@ -10,7 +10,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/platform/CaptureWindowList.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
-#include "MirvakCore/archive/library/DetectionMetadata.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
 #include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/detection/DetectionWindowMatcher.h"
 #include "MirvakCore/platform/Error.h"

@@ -4,7 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "MirvakCore/archive/library/MicrophoneCommand.h"
+#include "MirvakCore/archive/library/capture/MicrophoneCommand.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QPointer>

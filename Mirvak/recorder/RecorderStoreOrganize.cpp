@@ -8,7 +8,7 @@
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MeetingIdentity.h"
 #include "Mirvak/recorder/UndoRegistrar.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
 

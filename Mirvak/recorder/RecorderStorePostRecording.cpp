@@ -7,7 +7,7 @@
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/MeetingIdentity.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <QPointer>
 

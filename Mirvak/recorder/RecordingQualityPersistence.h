@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/RecordingQuality.h"
+#include "MirvakCore/archive/library/manifest/RecordingQuality.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "Mirvak/detection/InboxEvidenceSearch.h"
 #include "Mirvak/platform/CaptureWindowList.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/SpeakerLeaseStore.h"
 
 #include <exception>

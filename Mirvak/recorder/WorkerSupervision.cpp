@@ -1,6 +1,6 @@
 #include "Mirvak/recorder/WorkerSupervision.h"
 
-#include "MirvakCore/archive/library/MessageDecoder.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
 #include "MirvakCore/platform/SystemLog.h"
 
 #include <fcntl.h>

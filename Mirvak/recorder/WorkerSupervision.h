@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/WorkerMessage.h"
+#include "MirvakCore/archive/library/capture/WorkerMessage.h"
 #include "MirvakCore/platform/ChildProcess.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Source.h"
-#include "MirvakCore/archive/library/TrackHealth.h"
+#include "MirvakCore/archive/library/manifest/Source.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
 
 #include <QFrame>
 

@@ -9,7 +9,7 @@
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <QFrame>

@@ -5,8 +5,8 @@
 #include "Mirvak/onboarding/MicrophoneSelection.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recording/RecordingSourceStatus.h"
-#include "MirvakCore/archive/library/RecordingOptions.h"
-#include "MirvakCore/archive/library/TrackHealth.h"
+#include "MirvakCore/archive/library/manifest/RecordingOptions.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
 
 #include <QFrame>
 

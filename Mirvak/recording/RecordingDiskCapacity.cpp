@@ -1,6 +1,6 @@
 #include "Mirvak/recording/RecordingDiskCapacity.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 
 namespace mirvak {
 

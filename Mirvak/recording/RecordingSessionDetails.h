@@ -2,7 +2,7 @@
 
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/onboarding/WindowChoice.h"
-#include "MirvakCore/archive/library/TrackHealth.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recording/RecordingSetupRules.h"
-#include "MirvakCore/archive/library/RecordingOptions.h"
+#include "MirvakCore/archive/library/manifest/RecordingOptions.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/recording/RecordingDiskCapacity.h"
-#include "MirvakCore/archive/library/RecordingQuality.h"
+#include "MirvakCore/archive/library/manifest/RecordingQuality.h"
 
 #include <QWidget>
 

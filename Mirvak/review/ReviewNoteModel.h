@@ -4,7 +4,7 @@
 // pull in only once Qt's have set up the library's configuration.
 #include <QObject>
 
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <functional>

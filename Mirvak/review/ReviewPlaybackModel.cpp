@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "Mirvak/catalog/PlaybackTimestamp.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UptimeClock.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/review/ReviewPlaybackCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedCommand.h"
 #include "Mirvak/review/ReviewPlaybackSpeedRules.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <QPointer>

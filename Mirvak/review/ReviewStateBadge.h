@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 
 #include <QColor>
 #include <QWidget>

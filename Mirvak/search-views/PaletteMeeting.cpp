@@ -1,8 +1,8 @@
 #include "Mirvak/search-views/PaletteMeeting.h"
 
 #include "Mirvak/catalog/ArchiveEntry.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Text.h"
 
 namespace mirvak {

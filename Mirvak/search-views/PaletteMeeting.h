@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingProvider.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Mirvak/search/DesktopSearchProvider.h"
 
 #include "Mirvak/search/SpotlightActivityRoute.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/search/SavedNoteSearchService.h"
 
 #include "Mirvak/catalog/MeetingFolderWalk.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/artifacts/SavedNoteSearch.h"
 #include "MirvakCore/platform/DescriptorIO.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/MeetingFolderWalk.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Mirvak/search/SpotlightCoordinator.h"
 
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/explore/ExploreMeeting.h"
 #include "MirvakCore/explore/ExploreTrackerAlert.h"
 

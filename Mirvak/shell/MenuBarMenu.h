@@ -3,7 +3,7 @@
 #include "Mirvak/recording/MicrophonePicker.h"
 #include "Mirvak/recorder/MomentShortcut.h"
 #include "Mirvak/ui/MenuEntry.h"
-#include "MirvakCore/archive/library/CalendarEvent.h"
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/detection/PossibleCall.h"
 #include "MirvakCore/platform/Date.h"
 

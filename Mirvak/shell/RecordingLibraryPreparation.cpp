@@ -2,8 +2,8 @@
 
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "MirvakCore/platform/Text.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/ArchiveMigration.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/ArchiveMigration.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"

@@ -7,7 +7,7 @@
 #include "Mirvak/onboarding-views/FloatingGuidePanel.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SystemLog.h"
 

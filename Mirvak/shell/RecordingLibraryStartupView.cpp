@@ -3,7 +3,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/shell/RecordingLibraryStartup.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

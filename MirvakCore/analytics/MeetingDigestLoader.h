@@ -2,7 +2,7 @@
 
 #include "MirvakCore/analytics/MeetingDigestPeriod.h"
 #include "MirvakCore/analytics/MeetingDigestRecord.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "MirvakCore/analytics/MeetingDigestProvider.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 
 #include <cstddef>
 #include <optional>

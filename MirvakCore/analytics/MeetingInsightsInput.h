@@ -2,7 +2,7 @@
 
 #include "MirvakCore/analytics/MeetingInsights.h"
 #include "MirvakCore/analytics/SpeechLanguage.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <optional>

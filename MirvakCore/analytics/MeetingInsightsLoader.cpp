@@ -2,7 +2,7 @@
 
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
 #include "MirvakCore/analytics/MeetingInsightsInput.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 
 #include <algorithm>

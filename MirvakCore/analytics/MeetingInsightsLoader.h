@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MirvakCore/analytics/MeetingInsights.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <filesystem>

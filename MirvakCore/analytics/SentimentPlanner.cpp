@@ -2,7 +2,7 @@
 
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/ActionItem.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/JsonRawValue.h"

@@ -1,7 +1,7 @@
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemExtractor.h"
 #include "MirvakCore/artifacts/ActionItemMerge.h"

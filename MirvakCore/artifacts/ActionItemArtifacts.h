@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/ActionItemChange.h"
 #include "MirvakCore/artifacts/ActionItemsDocument.h"
 #include "MirvakCore/platform/Date.h"

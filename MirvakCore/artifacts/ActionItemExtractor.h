@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/ActionItemsDocument.h"

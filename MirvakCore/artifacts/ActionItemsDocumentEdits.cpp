@@ -2,7 +2,7 @@
 
 #include "MirvakCore/artifacts/ActionItemsDocument.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/ActionItemMerge.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"

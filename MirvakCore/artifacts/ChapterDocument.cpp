@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/ChapterDocument.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <set>

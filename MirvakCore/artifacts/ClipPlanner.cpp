@@ -1,7 +1,7 @@
 #include "MirvakCore/artifacts/ClipPlanner.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/artifacts/ClipPlanError.h"
 #include "MirvakCore/platform/Text.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/PathComponents.h"
 
 #include <optional>

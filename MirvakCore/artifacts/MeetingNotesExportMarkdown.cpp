@@ -2,7 +2,7 @@
 
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/artifacts/ActionItemChecklistExport.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/MomentPlayback.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <algorithm>

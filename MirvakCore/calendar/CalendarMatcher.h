@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/CalendarEvent.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 
 #include <optional>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingEvidence.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
-#include "MirvakCore/archive/library/MeetingSignal.h"
-#include "MirvakCore/archive/library/WindowBounds.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingSignal.h"
+#include "MirvakCore/archive/library/manifest/WindowBounds.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <cstdint>

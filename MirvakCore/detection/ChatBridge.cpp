@@ -1,6 +1,6 @@
 #include "MirvakCore/detection/ChatBridge.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/BrowserPacket.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "MirvakCore/detection/ChatLeaseStore.h"

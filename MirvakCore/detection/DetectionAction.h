@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/DetectionOccurrence.h"
-#include "MirvakCore/archive/library/DetectionPause.h"
+#include "MirvakCore/archive/library/detection/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/detection/DetectionPause.h"
 
 #include <string>
 #include <variant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingSignal.h"
+#include "MirvakCore/archive/library/manifest/MeetingSignal.h"
 #include "MirvakCore/detection/NativeContinuityDecision.h"
 
 #include <optional>

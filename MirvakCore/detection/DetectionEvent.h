@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingEvidence.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
 #include "MirvakCore/detection/DetectionDecisionContext.h"
 #include "MirvakCore/platform/Date.h"
 

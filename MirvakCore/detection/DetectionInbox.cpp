@@ -1,6 +1,6 @@
 #include "MirvakCore/detection/DetectionInbox.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/BridgeFileReader.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
 #include "MirvakCore/detection/BrowserPacket.h"

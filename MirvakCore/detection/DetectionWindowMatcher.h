@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/DetectionTarget.h"
+#include "MirvakCore/archive/library/detection/DetectionTarget.h"
 #include "MirvakCore/detection/CaptureWindowDescriptor.h"
 
 #include <array>

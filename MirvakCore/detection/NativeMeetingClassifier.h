@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingEvidence.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/detection/NativeMeetingSnapshot.h"
 #include "MirvakCore/platform/Date.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/WindowBounds.h"
+#include "MirvakCore/archive/library/manifest/WindowBounds.h"
 #include "MirvakCore/detection/CaptureWindowDescriptor.h"
 
 #include <cstdint>

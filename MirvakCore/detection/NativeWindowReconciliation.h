@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MeetingEvidence.h"
-#include "MirvakCore/archive/library/NativeDetectionDiagnostics.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
+#include "MirvakCore/archive/library/detection/NativeDetectionDiagnostics.h"
 #include "MirvakCore/detection/CaptureWindowDescriptor.h"
 #include "MirvakCore/detection/NativeAXWindowIdentity.h"
 #include "MirvakCore/platform/Date.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/detection/SpeakerBridge.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/archive/transcripts/SpeakerSample.h"
 #include "MirvakCore/detection/BrowserPacket.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"

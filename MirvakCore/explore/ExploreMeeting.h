@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/CalendarAttendee.h"
+#include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/explore/ExploreUtterance.h"

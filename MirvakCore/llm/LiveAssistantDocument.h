@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/LiveTranscriptUpdate.h"
+#include "MirvakCore/archive/library/capture/LiveTranscriptUpdate.h"
 #include "MirvakCore/llm/LiveAssistantAction.h"
 #include "MirvakCore/llm/LiveAssistantQuery.h"
 #include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"

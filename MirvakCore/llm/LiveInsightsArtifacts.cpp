@@ -1,7 +1,7 @@
 #include "MirvakCore/llm/LiveInsightsArtifacts.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/LiveTranscriptUpdate.h"
+#include "MirvakCore/archive/library/capture/LiveTranscriptUpdate.h"
 #include "MirvakCore/llm/LiveInsight.h"
 #include "MirvakCore/llm/LiveInsightsDraft.h"
 #include "MirvakCore/platform/Date.h"

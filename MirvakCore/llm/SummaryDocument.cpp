@@ -1,7 +1,7 @@
 #include "MirvakCore/llm/SummaryDocument.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/TextValidators.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/TextValidators.h"
 #include "MirvakCore/llm/SummaryMatchingForm.h"
 #include "MirvakCore/llm/SummaryPrompt.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/llm/SummaryHierarchy.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/SummaryBatcher.h"
 #include "MirvakCore/llm/SummaryMatchingForm.h"
 

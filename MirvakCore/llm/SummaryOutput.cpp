@@ -1,6 +1,6 @@
 #include "MirvakCore/llm/SummaryOutput.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 
 #include <optional>

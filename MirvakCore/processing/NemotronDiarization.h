@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Segment.h"
+#include "MirvakCore/archive/library/manifest/Segment.h"
 #include "MirvakCore/archive/transcripts/DiarizationEvidence.h"
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/OriginalMediaReadIO.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/PathComponents.h"
 

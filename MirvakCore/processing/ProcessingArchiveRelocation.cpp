@@ -1,9 +1,9 @@
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"

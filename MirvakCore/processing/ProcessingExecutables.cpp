@@ -2,7 +2,7 @@
 
 #include "MirvakCore/platform/FileUrl.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
 #include "MirvakCore/processing/ProcessingToolDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/FileUrl.h"
 #include "MirvakCore/platform/Json.h"
 

@@ -1,7 +1,7 @@
 #include "MirvakCore/processing/SpeakerAttribution.h"
 
 #include "MirvakCore/processing/ProcessingFolders.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/processing/SpeakerAttributor.h"

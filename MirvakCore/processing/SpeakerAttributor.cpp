@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/SpeakerAttributor.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 
 #include <unordered_set>

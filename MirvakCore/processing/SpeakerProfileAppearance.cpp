@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/SpeakerProfileAppearance.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/SpeakerParticipant.h"
 #include "MirvakCore/platform/Json.h"
 

@@ -1,7 +1,7 @@
 #include "MirvakCore/processing/SpeakerReview.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Sha256.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "MirvakCore/search/ArchiveCollections.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"

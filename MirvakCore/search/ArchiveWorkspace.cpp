@@ -1,6 +1,6 @@
 #include "MirvakCore/search/ArchiveWorkspace.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/search/ArchiveWorkspaceRepository.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FileLock.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/search/SemanticIndexStore.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/DocumentLimits.h"

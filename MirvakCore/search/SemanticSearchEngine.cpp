@@ -1,6 +1,6 @@
 #include "MirvakCore/search/SemanticSearchEngine.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/search/SilenceSkipPlanner.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "MirvakCore/surfaces/MCPLibraryView.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/surfaces/MCPSettings.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/surfaces/MCPText.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/surfaces/SpotlightIndexer.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/platform/Error.h"

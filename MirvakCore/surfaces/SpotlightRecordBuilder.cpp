@@ -1,7 +1,7 @@
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
-#include "MirvakCore/archive/library/MeetingProvider.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Text.h"

@@ -5,8 +5,8 @@
 
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QDBusConnection>

@@ -21,9 +21,9 @@
 // and "command <line>" for every line it reads.
 // On "pause" or "stop" it writes the manifest state, a "stopped" message and
 // exits; at the end of input it leaves the manifest incomplete.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
-#include "MirvakCore/archive/library/WorkerMessage.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
+#include "MirvakCore/archive/library/capture/WorkerMessage.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <signal.h>

@@ -8,7 +8,7 @@
 // <hook log> and lingers a little, so that a racer has to wait for the
 // lock. Prints "prepared <path>" and exits 0, or prints the error's
 // description and exits 1.
-#include "MirvakCore/archive/library/ArchiveMigration.h"
+#include "MirvakCore/archive/library/store/ArchiveMigration.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <fcntl.h>

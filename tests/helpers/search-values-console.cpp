@@ -11,7 +11,7 @@
 // CANDIDATES.Json is an array of {"id", "title", "keywords"?, "date"?} with
 // ISO 8601 dates. Exit status 0 on success, 2 on a usage error, 1 when an
 // input cannot be read.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/ZonedCalendar.h"

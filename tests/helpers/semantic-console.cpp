@@ -18,7 +18,7 @@
 //
 // The index lives where the application keeps it for LIBRARY. Exit status 0
 // on success, 2 on a usage error, 1 on a failure.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Uuid.h"

@@ -1,5 +1,5 @@
 // The MCP consent file and the texts that register the tool with clients.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/surfaces/MCPClientConfiguration.h"
 #include "MirvakCore/surfaces/MCPSettings.h"
 #include "tests/support/FileContents.h"

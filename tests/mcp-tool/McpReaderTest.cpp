@@ -1,7 +1,7 @@
 // The MCP server's read-only view of a library: which meetings a client
 // sees, their analysed form and its cache, action items, search tokens,
 // and how the in-memory view follows the disk between two calls.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "MirvakCore/surfaces/MCPArchiveReader.h"

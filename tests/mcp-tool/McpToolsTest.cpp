@@ -1,6 +1,6 @@
 // The six tools and the meeting resources, called through the server's
 // tool gate with a library written as the application writes one.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/search/HashedSentenceEmbedder.h"
 #include "MirvakCore/search/SemanticIndexStore.h"
 #include "MirvakCore/search/SemanticPassageChunker.h"

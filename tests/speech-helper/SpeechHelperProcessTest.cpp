@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"

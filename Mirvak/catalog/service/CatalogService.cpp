@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "MirvakCore/platform/PathComponents.h"
 

@@ -5,7 +5,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 
 #include "Mirvak/catalog/ExportFileReplacement.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemChecklistExport.h"
 #include "MirvakCore/platform/ZonedCalendar.h"

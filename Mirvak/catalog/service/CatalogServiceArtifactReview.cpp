@@ -7,7 +7,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/SummaryPlanner.h"
 

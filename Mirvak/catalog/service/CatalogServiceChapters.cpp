@@ -4,7 +4,7 @@
 
 #include "Mirvak/catalog/service/CatalogService.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
 
 #include <set>

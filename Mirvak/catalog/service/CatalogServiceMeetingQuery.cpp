@@ -7,7 +7,7 @@
 
 #include "Mirvak/catalog/ArtifactItems.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"

@@ -9,7 +9,7 @@
 #include "Mirvak/catalog/ArtifactItems.h"
 #include "Mirvak/catalog/ExportFileReplacement.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"

@@ -6,7 +6,7 @@
 #include "Mirvak/catalog/ArtifactItems.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/SpeakerReview.h"

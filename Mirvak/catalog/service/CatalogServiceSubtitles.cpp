@@ -6,7 +6,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 
 #include "Mirvak/catalog/ExportFileReplacement.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 
 #include <algorithm>

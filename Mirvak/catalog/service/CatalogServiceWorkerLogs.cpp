@@ -6,7 +6,7 @@
 
 #include "Mirvak/catalog/service/CatalogService.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Uuid.h"

@@ -9,7 +9,7 @@
 #include "Mirvak/recording/automation/RecordingAutomationProxy.h"
 #include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
 #include "Mirvak/recording/automation/RecordingIntentCommand.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
 

@@ -1,7 +1,7 @@
 #include "Mirvak/recording/automation/MeetingIntents.h"
 
 #include "Mirvak/recording/automation/MeetingAutomationCatalog.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 namespace mirvak {
 

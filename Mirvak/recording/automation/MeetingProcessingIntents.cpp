@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/SummaryProviderHandOver.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Mirvak/recording/automation/RecordingAutomationBus.h"
 
 #include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <QDBusError>
 #include <QDBusMetaType>

@@ -2,7 +2,7 @@
 
 #include "Mirvak/recording/automation/RecordingAutomationBus.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -2,7 +2,7 @@
 
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/archive/library/RecordingDashboardStatistics.h"
+#include "MirvakCore/archive/library/capture/RecordingDashboardStatistics.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <cstdint>

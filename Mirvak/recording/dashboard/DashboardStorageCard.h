@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/recording/dashboard/DashboardCard.h"
-#include "MirvakCore/archive/library/RecordingDashboardStatistics.h"
+#include "MirvakCore/archive/library/capture/RecordingDashboardStatistics.h"
 
 #include <utility>
 #include <vector>

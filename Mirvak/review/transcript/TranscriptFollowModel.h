@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/MediaPlayer.h"
 #include "Mirvak/review/transcript/TranscriptFindSelection.h"
 #include "Mirvak/review/transcript/TranscriptFollowScrollRequest.h"
-#include "MirvakCore/archive/library/Source.h"
+#include "MirvakCore/archive/library/manifest/Source.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptPlaybackIndex.h"
 #include "MirvakCore/platform/Uuid.h"

@@ -8,7 +8,7 @@
 #include "Mirvak/review/KeyedTask.h"
 #include "Mirvak/review/transcript/TranscriptCorrectionDraft.h"
 #include "MirvakCore/analytics/SentimentDocument.h"
-#include "MirvakCore/archive/library/Source.h"
+#include "MirvakCore/archive/library/manifest/Source.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptReadingLayout.h"
 

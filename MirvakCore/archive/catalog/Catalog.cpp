@@ -2,7 +2,7 @@
 
 #include "MirvakCore/archive/catalog/UtteranceRanking.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/SQLiteTransaction.h"

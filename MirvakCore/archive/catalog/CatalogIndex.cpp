@@ -1,8 +1,8 @@
 // Meeting rows and transcript revisions of `Catalog`.
 #include "MirvakCore/archive/catalog/Catalog.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SQLiteError.h"

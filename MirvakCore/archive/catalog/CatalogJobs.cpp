@@ -1,7 +1,7 @@
 // The processing job queue of `Catalog`: enqueue, leases and outcomes.
 #include "MirvakCore/archive/catalog/Catalog.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/Sha256.h"

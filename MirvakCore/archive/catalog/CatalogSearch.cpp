@@ -1,7 +1,7 @@
 // Full-text search of `Catalog`.
 #include "MirvakCore/archive/catalog/Catalog.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
 #include "MirvakCore/archive/catalog/UtteranceRanking.h"
 #include "MirvakCore/platform/Error.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/transcripts/SpeakerSample.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
 

@@ -1,9 +1,9 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/RevisionFolderPublisher.h"
-#include "MirvakCore/archive/library/TextValidators.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/store/RevisionFolderPublisher.h"
+#include "MirvakCore/archive/library/manifest/TextValidators.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"

@@ -1,7 +1,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/TextValidators.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/TextValidators.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/archive/transcripts/SpeakerParticipant.h"

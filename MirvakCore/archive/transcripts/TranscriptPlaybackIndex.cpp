@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/transcripts/TranscriptPlaybackIndex.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tests/Mirvak/archive/ArchiveFixture.h"
 
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"

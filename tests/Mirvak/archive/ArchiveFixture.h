@@ -2,8 +2,8 @@
 
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/LibraryFolders.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/LibraryFolders.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -7,7 +7,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/archive/ArchiveFixture.h"
 #include "tests/support/app/TestArtifacts.h"

@@ -2,7 +2,7 @@
 // that another process rewrites.
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/search/ArchiveWorkspaceRepository.h"
 #include "tests/support/TemporaryFolder.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/assistant/LLMAPIKeyStore.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/CurlLLMTransport.h"
 #include "MirvakCore/llm/LLMError.h"
 #include "MirvakCore/platform/MemorySecretStore.h"

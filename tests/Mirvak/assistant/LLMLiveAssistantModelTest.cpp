@@ -1,7 +1,7 @@
 #include "Mirvak/assistant/LLMLiveAssistantModel.h"
 #include "Mirvak/assistant/LiveAssistantProvider.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/CurlLLMTransport.h"
 #include "MirvakCore/llm/LLMClientFactory.h"
 #include "MirvakCore/llm/LLMError.h"

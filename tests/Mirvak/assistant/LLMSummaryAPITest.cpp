@@ -1,7 +1,7 @@
 #include "Mirvak/assistant/LLMSummaryAPI.h"
 
 #include "Mirvak/processing-control/ProcessingControl.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/LLMClientFactory.h"
 #include "MirvakCore/llm/LLMTransport.h"
 #include "MirvakCore/llm/LLMTransportError.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/assistant/LocalSummaryServer.h"
 
 #include "Mirvak/processing-control/ProcessingControl.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/assistant/UnixHttpServer.h"
 #include "tests/support/FakeServer.h"

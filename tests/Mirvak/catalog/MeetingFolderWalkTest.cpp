@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/MeetingFolderWalk.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <gtest/gtest.h>

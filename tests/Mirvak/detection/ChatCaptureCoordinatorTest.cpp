@@ -4,7 +4,7 @@
 // the throttle of fresh bindings, and failures of the lease file.
 #include "Mirvak/detection/ChatCaptureCoordinator.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatLeaseStore.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"

@@ -5,7 +5,7 @@
 // scripted clock (unwrapping, the list preference and the bounds).
 #include "Mirvak/detection/NativeChatReader.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "tests/Mirvak/detection/InMemoryAccessibilityTree.h"
 #include "tests/support/ScopedEnvironment.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/ClipExportModel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"

@@ -3,7 +3,7 @@
 #include "Mirvak/meeting/MomentEditorView.h"
 #include "Mirvak/meeting/MomentReviewModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "tests/Mirvak/meeting/MeetingFixture.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "Mirvak/meeting/MeetingChaptersView.h"
 
 #include "Mirvak/ui/ProblemLabel.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
 #include "tests/Mirvak/meeting/ChaptersFixture.h"
 

@@ -4,7 +4,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "tests/support/TemporaryFolder.h"

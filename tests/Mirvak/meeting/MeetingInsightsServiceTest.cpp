@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/MeetingInsightsService.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/TemporaryFolder.h"

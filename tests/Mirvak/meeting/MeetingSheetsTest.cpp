@@ -6,7 +6,7 @@
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "tests/Mirvak/meeting/RecorderFixture.h"

@@ -1,5 +1,5 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
-#include "MirvakCore/archive/library/SetupReadiness.h"
+#include "MirvakCore/archive/library/setup/SetupReadiness.h"
 
 #include "tests/support/FakeBrowsers.h"
 

@@ -1,6 +1,6 @@
 #include "Mirvak/processing-control/ProcessingControl.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/processing-control/ProcessingControl.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/NamedPipe.h"

@@ -5,9 +5,9 @@
 
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"

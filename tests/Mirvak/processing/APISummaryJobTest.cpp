@@ -2,7 +2,7 @@
 // against a scripted OpenAI-compatible server on 127.0.0.1.
 
 #include "Mirvak/assistant/LLMSummaryAPI.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"

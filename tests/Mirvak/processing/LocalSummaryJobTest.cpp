@@ -1,7 +1,7 @@
 // Local summary jobs run by the real processing worker with a scripted
 // command-line engine that answers from the evidence of each prompt.
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/llm/SummaryDocument.h"

@@ -2,7 +2,7 @@
 // test gives them, a runner that records its commands, a timer factory the
 // test fires by hand and a GUI-thread stand-in the test drains.
 #include "Mirvak/processing/ProcessingCoordinator.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/Mirvak/processing/ProcessingFixture.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,9 +1,9 @@
 #include "Mirvak/processing/ProcessingRepository.h"
 
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/processing/SpeakerReview.h"
 #include "Mirvak/catalog/ArchiveEntry.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/processing/ProcessingRunner.h"
 
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
 #include "tests/support/FileContents.h"

@@ -1,6 +1,6 @@
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
 #include "tests/support/qt/ProcessEvents.h"
 

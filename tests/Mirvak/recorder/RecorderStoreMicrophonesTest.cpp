@@ -4,7 +4,7 @@
 #include "tests/Mirvak/recorder/WorkerFixture.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "MirvakCore/archive/library/MicrophoneCommand.h"
+#include "MirvakCore/archive/library/capture/MicrophoneCommand.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/FileContents.h"

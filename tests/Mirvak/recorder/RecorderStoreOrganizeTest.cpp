@@ -4,7 +4,7 @@
 #include "tests/Mirvak/recorder/ScriptedCatalog.h"
 
 #include "Mirvak/recorder/UndoRegistrar.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <cmath>
 #include <limits>

@@ -2,9 +2,9 @@
 // the recorder, over a real library and catalog service and a coordinator
 // that records what it is asked.
 #include "Mirvak/catalog/PostRecordingRequestPersisting.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/RecordingOptions.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/RecordingOptions.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/recorder/RecorderFixture.h"

@@ -6,7 +6,7 @@
 #include "tests/support/app/SavedSetup.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/search/SemanticSearchValues.h"
 #include "tests/support/FileContents.h"

@@ -2,7 +2,7 @@
 // whose answers the test gives.
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 namespace mirvak::test {
 namespace {

@@ -3,8 +3,8 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 #include "tests/Mirvak/recorder/ScriptedCatalog.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/DetectionMetadata.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/search/SemanticSearchValues.h"
 

@@ -4,7 +4,7 @@
 
 #include "tests/Mirvak/recorder/WorkerFixture.h"
 
-#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/FileContents.h"
 

@@ -4,8 +4,8 @@
 // that need a save in flight hold its answer.
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/recorder/RecorderFixture.h"

@@ -1,6 +1,6 @@
 #include "tests/Mirvak/recorder/ScriptedCatalog.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 namespace mirvak::test {
 

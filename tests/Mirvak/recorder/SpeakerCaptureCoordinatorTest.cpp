@@ -5,7 +5,7 @@
 // Bridge folder that cannot be written.
 #include "Mirvak/recorder/SpeakerCaptureCoordinator.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/SpeakerLeaseStore.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/LibraryFolders.h"
+#include "MirvakCore/archive/library/store/LibraryFolders.h"
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 

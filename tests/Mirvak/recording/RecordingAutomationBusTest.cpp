@@ -6,7 +6,7 @@
 #include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
 #include "Mirvak/recording/automation/RecordingAutomationBus.h"
 #include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/qt/PrivateBus.h"

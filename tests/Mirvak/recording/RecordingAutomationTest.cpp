@@ -5,8 +5,8 @@
 #include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
 #include "Mirvak/recording/automation/RecordingEntityQueries.h"
 #include "Mirvak/recording/automation/RecordingIntents.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 

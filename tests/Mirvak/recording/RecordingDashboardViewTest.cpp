@@ -10,8 +10,8 @@
 #include "Mirvak/recording/dashboard/DashboardValue.h"
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

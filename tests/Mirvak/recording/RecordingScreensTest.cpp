@@ -10,7 +10,7 @@
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"

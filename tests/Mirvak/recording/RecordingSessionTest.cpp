@@ -4,7 +4,7 @@
 #include "Mirvak/recording/RecordingSessionHeader.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

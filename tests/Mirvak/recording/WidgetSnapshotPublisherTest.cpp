@@ -3,7 +3,7 @@
 // injected, so that passes, writes and reloads can be counted without
 // waiting.
 #include "Mirvak/recording/automation/WidgetSnapshotPublisher.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 

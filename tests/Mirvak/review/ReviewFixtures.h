@@ -2,7 +2,7 @@
 
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/review/ReviewView.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "Mirvak/ui/Theme.h"
 #include "tests/support/app/TestArtifacts.h"

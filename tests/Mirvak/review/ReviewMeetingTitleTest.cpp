@@ -7,7 +7,7 @@
 #include "Mirvak/review/InlineMeetingTitleField.h"
 #include "Mirvak/review/ReviewMeetingTitle.h"
 #include "Mirvak/review/ReviewView.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/support/TemporaryFolder.h"

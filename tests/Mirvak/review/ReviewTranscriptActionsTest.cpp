@@ -7,7 +7,7 @@
 #include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"

@@ -6,7 +6,7 @@
 
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/support/TemporaryFolder.h"

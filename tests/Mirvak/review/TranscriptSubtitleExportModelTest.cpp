@@ -2,7 +2,7 @@
 // the request to the outcome, with a chooser and a writer the test answers.
 #include "Mirvak/review/transcript/TranscriptSubtitleExportModel.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/qt/ProcessEvents.h"
 

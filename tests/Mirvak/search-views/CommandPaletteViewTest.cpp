@@ -4,7 +4,7 @@
 #include "Mirvak/search-views/PaletteListModel.h"
 #include "Mirvak/search-views/PaletteSearchField.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/archive/library/DetectionMetadata.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
 #include "tests/Mirvak/search-views/PaletteStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 

@@ -1,8 +1,8 @@
 #include "Mirvak/search-views/PaletteCommandTable.h"
 #include "Mirvak/search-views/PaletteMeeting.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
-#include "MirvakCore/archive/library/DetectionMetadata.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 
 #include <gtest/gtest.h>
 

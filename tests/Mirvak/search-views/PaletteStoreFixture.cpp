@@ -1,7 +1,7 @@
 #include "tests/Mirvak/search-views/PaletteStoreFixture.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"
 

@@ -2,7 +2,7 @@
 
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -1,7 +1,7 @@
 // The search-values console's silence plan of a meeting that the real
 // capture worker recorded from a window of the test display, before and
 // after the meeting has a transcript.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Uuid.h"

@@ -6,7 +6,7 @@
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 

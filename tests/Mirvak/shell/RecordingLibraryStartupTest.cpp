@@ -1,7 +1,7 @@
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/FileContents.h"
 

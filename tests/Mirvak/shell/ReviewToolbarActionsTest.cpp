@@ -11,7 +11,7 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/review/ReviewToolbarActions.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/StillReviewPlayback.h"
 #include "tests/support/app/TestArtifacts.h"

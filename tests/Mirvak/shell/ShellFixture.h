@@ -2,8 +2,8 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"

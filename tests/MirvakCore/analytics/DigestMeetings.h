@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MirvakCore/archive/library/DetectionMetadata.h"
-#include "MirvakCore/archive/library/Meeting.h"
-#include "MirvakCore/archive/library/MeetingEvidence.h"
-#include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "tests/MirvakCore/analytics/CommittedSegments.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 #include "MirvakCore/analytics/MeetingInsightsInput.h"
 #include "MirvakCore/analytics/MeetingInsightsLoader.h"
 #include "MirvakCore/analytics/SpeakingHabits.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/MirvakCore/analytics/CommittedSegments.h"
 #include "tests/support/TemporaryFolder.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/analytics/SentimentAnalyzer.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "MirvakCore/analytics/SentimentArtifacts.h"
 #include "MirvakCore/analytics/SentimentMeetingSummary.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "tests/support/SentimentReadings.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"

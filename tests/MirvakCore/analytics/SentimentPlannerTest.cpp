@@ -2,8 +2,8 @@
 
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"

@@ -1,5 +1,5 @@
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/ZonedCalendar.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/ActionItemMerge.h"
 #include "MirvakCore/artifacts/ActionItemsDocument.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <gtest/gtest.h>
 

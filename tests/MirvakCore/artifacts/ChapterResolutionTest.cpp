@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/FileContents.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/ClipPlanner.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/ClipPlanError.h"
 #include "MirvakCore/artifacts/ClipTimecode.h"
 #include "tests/support/TemporaryFolder.h"

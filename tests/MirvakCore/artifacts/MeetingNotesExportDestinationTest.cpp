@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "MirvakCore/platform/Text.h"
 #include "tests/support/FileContents.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #include "MirvakCore/artifacts/MomentSuggestion.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/artifacts/MomentPlayback.h"

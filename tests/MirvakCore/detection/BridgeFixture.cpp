@@ -1,6 +1,6 @@
 #include "tests/MirvakCore/detection/BridgeFixture.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatLeaseStore.h"
 #include "MirvakCore/detection/SpeakerLeaseStore.h"
 

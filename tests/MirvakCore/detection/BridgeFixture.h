@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/detection/BrowserPacket.h"
 #include "MirvakCore/detection/ChatCaptureLease.h"
 #include "MirvakCore/detection/DetectionInbox.h"

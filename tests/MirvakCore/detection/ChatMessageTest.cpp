@@ -1,6 +1,6 @@
 #include "MirvakCore/detection/ChatMessage.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "MirvakCore/llm/SummaryBatcher.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/SummaryPrompt.h"
 #include "MirvakCore/platform/Text.h"
 #include "tests/MirvakCore/llm/SummaryFixtures.h"

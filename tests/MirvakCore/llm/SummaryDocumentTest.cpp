@@ -1,6 +1,6 @@
 #include "MirvakCore/llm/SummaryDocument.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/SummaryPrompt.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/SpeakerReview.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/llm/SummaryPrompt.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/llm/SummaryFixtures.h"
 #include "tests/support/FileContents.h"

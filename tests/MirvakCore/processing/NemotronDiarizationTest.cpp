@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/NemotronDiarization.h"

@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/processing/WhisperOutput.h"

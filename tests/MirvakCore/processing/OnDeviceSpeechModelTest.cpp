@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"

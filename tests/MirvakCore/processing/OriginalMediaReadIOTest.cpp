@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/OriginalMediaReadIO.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/processing/ProcessingTestMeetings.h"
 #include "tests/support/TemporaryFolder.h"

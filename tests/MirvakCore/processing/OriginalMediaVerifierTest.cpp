@@ -1,6 +1,6 @@
 #include "MirvakCore/processing/OriginalMediaVerifier.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "tests/MirvakCore/processing/ProcessingTestMeetings.h"

@@ -1,7 +1,7 @@
 #include "MirvakCore/processing/PostRecordingProcessing.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/processing/ProcessingTestMeetings.h"
 #include "tests/support/FileContents.h"

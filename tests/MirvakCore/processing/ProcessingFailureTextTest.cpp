@@ -1,8 +1,8 @@
 #include "MirvakCore/processing/ProcessingFailureText.h"
 
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "tests/support/TemporaryFolder.h"

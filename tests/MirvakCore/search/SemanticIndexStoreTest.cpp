@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/search/SemanticIndexStore.h"

@@ -1,6 +1,6 @@
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
-#include "MirvakCore/archive/library/DetectionMetadata.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 

@@ -57,8 +57,8 @@
 // standard error and exits 1; a usage error exits 64.
 
 #include "Mirvak/catalog/service/CatalogService.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "Mirvak/catalog/ClipExporter.h"
 #include "Mirvak/catalog/ExportFileReplacement.h"

@@ -13,7 +13,7 @@
 // Exit status 0 after an answer (also "none"), 64 for a usage error or a
 // target that does not decode, 1 when the window list is unavailable.
 #include "Mirvak/platform/CaptureWindowList.h"
-#include "MirvakCore/archive/library/DetectionTarget.h"
+#include "MirvakCore/archive/library/detection/DetectionTarget.h"
 #include "MirvakCore/detection/DetectionWindowMatcher.h"
 #include "MirvakCore/platform/Json.h"
 

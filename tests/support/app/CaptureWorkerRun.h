@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/MessageDecoder.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/Eventually.h"
 

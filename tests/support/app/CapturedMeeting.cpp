@@ -1,8 +1,8 @@
 #include "tests/support/app/CapturedMeeting.h"
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
-#include "MirvakCore/archive/library/MessageDecoder.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"

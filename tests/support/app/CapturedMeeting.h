@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/library/RecordingOptions.h"
+#include "MirvakCore/archive/library/manifest/RecordingOptions.h"
 
 #include <filesystem>
 #include <functional>

@@ -4,9 +4,9 @@
 // through its standard input and read through its standard output.
 
 #include "Mirvak/capture/CaptureWorker.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
-#include "MirvakCore/archive/library/MessageDecoder.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mirvak/capture/CaptureEngine.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -6,7 +6,7 @@
 
 #include "Mirvak/catalog/ClipExporter.h"
 
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/ClipExportError.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"

@@ -4,9 +4,9 @@
 // meeting in a new collection and found again by its title.
 
 #include "Mirvak/catalog/service/CatalogService.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/MessageDecoder.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,5 +1,5 @@
 #include "Mirvak/catalog/service/CatalogService.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 

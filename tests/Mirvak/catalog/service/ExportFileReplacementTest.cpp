@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/ExportFileReplacement.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"

@@ -1,6 +1,6 @@
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 
 #include "Mirvak/catalog/ExportFileReplacement.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Mirvak/catalog/service/CatalogService.h"
 
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/catalog/service/LibraryFixture.h"

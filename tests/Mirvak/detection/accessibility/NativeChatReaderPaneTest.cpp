@@ -4,7 +4,7 @@
 // into the chat during a recording stored in the meeting's sidecar.
 #include "Mirvak/detection/AtspiDesktop.h"
 #include "Mirvak/detection/NativeChatReader.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "tests/support/app/AccessibilityBusFixture.h"
 

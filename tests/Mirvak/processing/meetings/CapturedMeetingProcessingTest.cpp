@@ -4,7 +4,7 @@
 
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/catalog/ProcessingRequest.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/OriginalMediaVerifier.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"

@@ -9,7 +9,7 @@
 #include "MirvakCore/analytics/SentimentAnalyzer.h"
 #include "MirvakCore/analytics/SentimentArtifacts.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"

@@ -7,7 +7,7 @@
 #include "Mirvak/processing/ProcessingRepository.h"
 #include "Mirvak/processing/ProcessingRunner.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/SpokenText.h"

@@ -3,7 +3,7 @@
 // tone: start, pause, resume as a new capture epoch, stop, a paused
 // recording stopped by the recorder alone, and a worker killed mid-recording.
 
-#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/FileContents.h"

@@ -5,7 +5,7 @@
 // the setup's window check; a microphone switched mid-recording; and the
 // setup's ten-second test recording.
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/recorder/capture/RecorderCaptureFixture.h"
 #include "tests/support/FileContents.h"

@@ -2,8 +2,8 @@
 // read through the window-resolve console: zoom-like player windows for the
 // native matching and reconciliation, and real chromium for resolving the
 // target the browser extension would send.
-#include "MirvakCore/archive/library/DetectionTarget.h"
-#include "MirvakCore/archive/library/MeetingEvidence.h"
+#include "MirvakCore/archive/library/detection/DetectionTarget.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
 #include "MirvakCore/detection/CaptureWindowDescriptor.h"
 #include "MirvakCore/detection/NativeWindowMatching.h"
 #include "MirvakCore/detection/NativeWindowReconciliation.h"

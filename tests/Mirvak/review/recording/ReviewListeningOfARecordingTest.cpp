@@ -7,7 +7,7 @@
 #include "Mirvak/catalog/PlaybackFillers.h"
 #include "Mirvak/catalog/PlayerItemAssembly.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/CapturedMeeting.h"

@@ -15,7 +15,7 @@
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "Mirvak/review/SilenceSkipController.h"
 #include "MirvakCore/search/SilenceSkipPlanner.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/FileContents.h"

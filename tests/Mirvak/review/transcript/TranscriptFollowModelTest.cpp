@@ -1,7 +1,7 @@
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 
 #include "Mirvak/catalog/PlaybackTimeline.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/qt/ProcessEvents.h"

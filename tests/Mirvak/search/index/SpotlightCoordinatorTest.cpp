@@ -1,6 +1,6 @@
 #include "Mirvak/search/SpotlightCoordinator.h"
 
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/surfaces/SpotlightIndexer.h"

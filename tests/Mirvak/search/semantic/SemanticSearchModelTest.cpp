@@ -5,7 +5,7 @@
 // so that a test can count its calls, make it fail or take its languages
 // away.
 #include "Mirvak/search/SemanticSearchModel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"

@@ -3,8 +3,8 @@
 // that the real `Mirvak --install-browser-bridge chromium` installed and
 // relays the commands of this test's HTTP server to it. Each test has its
 // own home, XDG folders, session bus and browser.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "MirvakCore/detection/ChatLeaseStore.h"

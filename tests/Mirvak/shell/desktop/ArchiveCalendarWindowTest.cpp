@@ -5,8 +5,8 @@
 // and opening a meeting from its block.
 #include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 

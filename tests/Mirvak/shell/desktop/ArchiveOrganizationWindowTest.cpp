@@ -1,8 +1,8 @@
 // The archive's filters and saved searches in the real window: controls
 // found on the accessibility bus and clicked or typed into as a person
 // would, the organisation file read back after each step.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 

@@ -1,8 +1,8 @@
 // Poster frames and descriptions in the real window: a library of meetings
 // whose video segments ffmpeg made, shown as a timeline and as a grid,
 // with the frames filling in off the GUI thread and pictures of each.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 

@@ -1,8 +1,8 @@
 // The archive sidebar in the real window: a library of three meetings and
 // two collections, its rows found on the accessibility bus and clicked as a
 // person would, the window title followed after each click.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 

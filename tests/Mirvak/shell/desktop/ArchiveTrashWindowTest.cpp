@@ -1,8 +1,8 @@
 // The Trash in the real window: a meeting moved there from the review's
 // toolbar, found in the Trash screen through the accessibility bus and
 // restored with its row's "Restore", clicked as a person would.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // an empty home, its steps clicked through the accessibility bus, a real
 // ten-second test recording of a window playing a tone, and the hand-over
 // to the main window.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UserDefaults.h"

@@ -2,8 +2,8 @@
 // through the MCP client SDK: the settings pane writes the consent file,
 // the tool the SDK starts (mirvak-mcp beside the application) follows each
 // change, and "Copy" puts the registration command on the X clipboard.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/FileContents.h"

@@ -2,9 +2,9 @@
 // desktop entry registered in the test's own XDG folders, xdg-open with
 // mirvak: links, the tray menu clicked through dbusmenu, the copy command
 // pressed on the keyboard, and a launcher action from a second copy.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/qt/ProcessEvents.h"

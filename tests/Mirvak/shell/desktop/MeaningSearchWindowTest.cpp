@@ -5,8 +5,8 @@
 // its count, a query finds the budget passage, and clicking it opens the
 // meeting's review. The choice survives a restart. Each state is kept as a
 // screenshot.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/qt/ProcessEvents.h"

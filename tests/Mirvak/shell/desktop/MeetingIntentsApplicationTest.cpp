@@ -3,8 +3,8 @@
 // settings in the temporary home's defaults.json, driven by `Mirvak intent`
 // as a script runs it. What each run leaves is read from the meeting's
 // manifest and the catalog's job table.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/llm/LLMProviderConfiguration.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"

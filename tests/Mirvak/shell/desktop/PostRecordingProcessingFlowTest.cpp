@@ -5,7 +5,7 @@
 // processing worker transcribes it, and the panel moves on to say that
 // summaries are off, whose "Processing settings…" opens the Processing
 // tab. Each state is kept as a screenshot.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"

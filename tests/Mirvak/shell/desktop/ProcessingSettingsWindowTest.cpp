@@ -4,8 +4,8 @@
 // hands the log to the desktop's file manager on the session bus; turning
 // automatic transcription off is stored in the user's settings.
 #include "MirvakCore/archive/catalog/Catalog.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"

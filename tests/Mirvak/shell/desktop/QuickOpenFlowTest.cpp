@@ -6,8 +6,8 @@
 // names its day in the footer; Ctrl+K in the settings window, with the main
 // window closed, opens one with the palette. Each step leaves a screenshot.
 #include "Mirvak/search-views/PaletteDateLabel.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/search/PaletteQueryInterpreter.h"

@@ -4,8 +4,8 @@
 // person would; and on an empty library, the empty state's New Recording.
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // search field with xdotool brings up the saved-note matches under the
 // meetings, and a click on one opens that meeting's review with the note
 // revealed. Each state leaves a screenshot.
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 

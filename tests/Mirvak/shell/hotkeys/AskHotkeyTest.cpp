@@ -8,7 +8,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/app/ApplicationOnScreen.h"

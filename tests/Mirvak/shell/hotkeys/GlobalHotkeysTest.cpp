@@ -7,7 +7,7 @@
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/platform/GlobalKeyGrabber.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"

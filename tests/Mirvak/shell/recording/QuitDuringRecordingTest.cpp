@@ -10,7 +10,7 @@
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
 #include "Mirvak/shell/TerminationSignals.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"

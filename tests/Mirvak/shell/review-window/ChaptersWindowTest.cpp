@@ -11,7 +11,7 @@
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/ChapterArtifacts.h"
 #include "tests/support/ChapterScripts.h"

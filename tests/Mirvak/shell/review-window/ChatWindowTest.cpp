@@ -10,7 +10,7 @@
 #include "Mirvak/detection-views/ChatMessagesView.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewView.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"

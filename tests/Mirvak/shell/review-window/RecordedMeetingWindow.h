@@ -3,7 +3,7 @@
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/TemporaryFolder.h"

@@ -20,7 +20,7 @@
 #include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/meeting/ClipExportView.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/artifacts/ClipTimecode.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/ScopedEnvironment.h"

@@ -1,7 +1,7 @@
 // Refresh beside other writers: a caller already inside the catalog's
 // lock, and other connections that change the catalog while the library
 // is being read.
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"

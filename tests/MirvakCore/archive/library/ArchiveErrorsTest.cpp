@@ -1,6 +1,6 @@
-#include "MirvakCore/archive/library/ArchiveMigrationError.h"
-#include "MirvakCore/archive/library/ArchiveTrashError.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/ArchiveMigrationError.h"
+#include "MirvakCore/archive/library/store/ArchiveTrashError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/LibraryFolders.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/store/LibraryFolders.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CaptureRequest.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/capture/CaptureRequest.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"

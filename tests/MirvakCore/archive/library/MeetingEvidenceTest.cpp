@@ -1,8 +1,8 @@
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/DetectionMetadata.h"
-#include "MirvakCore/archive/library/DetectionOccurrence.h"
-#include "MirvakCore/archive/library/Meeting.h"
-#include "MirvakCore/archive/library/MeetingEvidence.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
+#include "MirvakCore/archive/library/detection/DetectionOccurrence.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/library/manifest/MeetingEvidence.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/TemporaryFolder.h"
 

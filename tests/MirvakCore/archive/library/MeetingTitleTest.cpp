@@ -1,6 +1,6 @@
-#include "MirvakCore/archive/library/CatalogError.h"
-#include "MirvakCore/archive/library/MeetingTitle.h"
-#include "MirvakCore/archive/library/TextValidators.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/library/manifest/MeetingTitle.h"
+#include "MirvakCore/archive/library/manifest/TextValidators.h"
 
 #include <gtest/gtest.h>
 

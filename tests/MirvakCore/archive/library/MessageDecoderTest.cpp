@@ -1,5 +1,5 @@
-#include "MirvakCore/archive/library/MessageDecoder.h"
-#include "MirvakCore/archive/library/WorkerMessage.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
+#include "MirvakCore/archive/library/capture/WorkerMessage.h"
 
 #include <gtest/gtest.h>
 

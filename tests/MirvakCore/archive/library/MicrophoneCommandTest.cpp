@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/MicrophoneCommand.h"
+#include "MirvakCore/archive/library/capture/MicrophoneCommand.h"
 
 #include "MirvakCore/platform/Json.h"
 

@@ -1,6 +1,6 @@
-#include "MirvakCore/archive/library/RecordingOptions.h"
-#include "MirvakCore/archive/library/RecordingQuality.h"
-#include "MirvakCore/archive/library/RecordingStorageEstimate.h"
+#include "MirvakCore/archive/library/manifest/RecordingOptions.h"
+#include "MirvakCore/archive/library/manifest/RecordingQuality.h"
+#include "MirvakCore/archive/library/capture/RecordingStorageEstimate.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Revision folders written once, whole or not at all.
-#include "MirvakCore/archive/library/RevisionFolderPublisher.h"
+#include "MirvakCore/archive/library/store/RevisionFolderPublisher.h"
 
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"

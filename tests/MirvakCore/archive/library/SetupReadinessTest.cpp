@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/SetupReadiness.h"
+#include "MirvakCore/archive/library/setup/SetupReadiness.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>

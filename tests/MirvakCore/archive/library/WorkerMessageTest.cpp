@@ -1,6 +1,6 @@
-#include "MirvakCore/archive/library/MessageDecoder.h"
-#include "MirvakCore/archive/library/TrackHealth.h"
-#include "MirvakCore/archive/library/WorkerMessage.h"
+#include "MirvakCore/archive/library/capture/MessageDecoder.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
+#include "MirvakCore/archive/library/capture/WorkerMessage.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>

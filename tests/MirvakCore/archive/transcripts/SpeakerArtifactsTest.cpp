@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"

@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"

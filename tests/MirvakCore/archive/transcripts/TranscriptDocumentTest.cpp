@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/archive/transcripts/NemotronRuntime.h"

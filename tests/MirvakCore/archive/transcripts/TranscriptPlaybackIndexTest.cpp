@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptPlaybackIndex.h"
 #include "MirvakCore/platform/Error.h"
 

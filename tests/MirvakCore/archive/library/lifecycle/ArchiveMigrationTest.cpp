@@ -1,6 +1,6 @@
-#include "MirvakCore/archive/library/ArchiveMigration.h"
+#include "MirvakCore/archive/library/store/ArchiveMigration.h"
 
-#include "MirvakCore/archive/library/ArchiveMigrationError.h"
+#include "MirvakCore/archive/library/store/ArchiveMigrationError.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Sha256.h"

@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 
 #include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Uuid.h"

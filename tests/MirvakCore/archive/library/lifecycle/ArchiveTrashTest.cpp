@@ -1,7 +1,7 @@
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 
-#include "MirvakCore/archive/library/ArchiveTrashError.h"
-#include "MirvakCore/archive/library/RecordingDashboardStatistics.h"
+#include "MirvakCore/archive/library/store/ArchiveTrashError.h"
+#include "MirvakCore/archive/library/capture/RecordingDashboardStatistics.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/MirvakCore/archive/library/lifecycle/LibraryFixtures.h"
 #include "tests/support/ScopedTimeZone.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
-#include "MirvakCore/archive/library/Segment.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/library/manifest/Segment.h"
 #include "MirvakCore/platform/Date.h"
 #include "tests/support/FileContents.h"
 

@@ -1,4 +1,4 @@
-#include "MirvakCore/archive/library/RecordingDashboardStatistics.h"
+#include "MirvakCore/archive/library/capture/RecordingDashboardStatistics.h"
 
 #include <gtest/gtest.h>
 #include <unicode/calendar.h>

@@ -1,0 +1,45 @@
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
+
+#include "MirvakCore/platform/Json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace mirvak {
+
+void to_json(nlohmann::json& json, const CalendarEvent& event) {
+    json = nlohmann::json::object();
+    json["id"] = event.id;
+    json["provider"] = event.provider;
+    json["calendarID"] = event.calendarID;
+    json["title"] = event.title;
+    json["start"] = json::iso8601(event.start);
+    json["end"] = json::iso8601(event.end);
+    json["attendees"] = event.attendees;
+    json::setOptional(json, "organizer", event.organizer);
+    json::setOptional(json, "joinURL", event.joinURL);
+    json::setOptional(json, "eventURL", event.eventURL);
+    json["accepted"] = event.accepted;
+    json["declined"] = event.declined;
+    json["allDay"] = event.allDay;
+}
+
+CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json) {
+    json::expectObject(json);
+    CalendarEvent event;
+    event.id = json::required<std::string>(json, "id");
+    event.provider = json::required<CalendarProvider>(json, "provider");
+    event.calendarID = json::required<std::string>(json, "calendarID");
+    event.title = json::required<std::string>(json, "title");
+    event.start = json::requiredDate(json, "start");
+    event.end = json::requiredDate(json, "end");
+    event.attendees = json::required<std::vector<CalendarAttendee>>(json, "attendees");
+    event.organizer = json::optional<CalendarAttendee>(json, "organizer");
+    event.joinURL = json::optional<std::string>(json, "joinURL");
+    event.eventURL = json::optional<std::string>(json, "eventURL");
+    event.accepted = json::required<bool>(json, "accepted");
+    event.declined = json::required<bool>(json, "declined");
+    event.allDay = json::required<bool>(json, "allDay");
+    return event;
+}
+
+} // namespace mirvak
