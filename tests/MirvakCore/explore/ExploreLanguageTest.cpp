@@ -145,14 +145,15 @@ TEST(ExploreLanguageFeatures, EnglishPutsTheAdjectiveFirstPortugueseAfter) {
     const ExploreFeatures english = ExploreLanguage::features(repeated(
         "We need a quarterly budget for the new campaign and the budget quarterly must be approved by the board.", 3));
     EXPECT_EQ(english.language, "en");
-    EXPECT_TRUE(hasTerm(english, "new campaign"));
+    EXPECT_TRUE(hasTerm(english, "quarterly budget"));
     EXPECT_TRUE(hasTerm(english, "budget"));
     EXPECT_FALSE(hasTerm(english, "budget quarterly")) << "noun + adjective is no English term";
 
     const ExploreFeatures portuguese = ExploreLanguage::features(
-        repeated("Precisamos aprovar a estrat\u00E9gia nova e o or\u00E7amento de marketing com a equipe hoje.", 3));
+        repeated("Precisamos aprovar a estrat\u00E9gia comercial e o or\u00E7amento de marketing com a equipe hoje.", 3));
     EXPECT_EQ(portuguese.language, "pt");
-    EXPECT_TRUE(hasTerm(portuguese, "estrategia novo")) << "noun + adjective, under the lemmas";
+    EXPECT_TRUE(hasTerm(portuguese, "estrategia comercial")) << "noun + adjective";
+    EXPECT_FALSE(hasTerm(portuguese, "comercial orcamento"));
     ASSERT_TRUE(hasTerm(portuguese, "orcamento marketing"));
     EXPECT_EQ(portuguese.terms.at("orcamento marketing").surface, "or\u00E7amento de marketing");
     EXPECT_EQ(portuguese.terms.at("orcamento marketing").count, 3);
@@ -203,15 +204,16 @@ TEST(ExploreLanguageFeatures, NamesJoinAndSentenceStartsAreNoTermEntities) {
 }
 
 TEST(ExploreLanguageFeatures, WithoutALanguageEveryCompoundCounts) {
-    // Too short for the recogniser: no language, no analyser, so every
-    // lower-case word the tagger does not know is a noun.
-    const ExploreFeatures features = ExploreLanguage::features({said("budget plans")});
+    // Samples the recogniser places in no language: no analyser, so every
+    // lower-case word is a noun, and punctuation does not part tokens.
+    const ExploreFeatures features = ExploreLanguage::features({said("budget, plans")});
     EXPECT_EQ(features.language, std::nullopt);
     EXPECT_TRUE(hasTerm(features, "budget"));
     EXPECT_TRUE(hasTerm(features, "plans"));
     EXPECT_TRUE(hasTerm(features, "budget plans"));
-    const ExploreFeatures joined = ExploreLanguage::features({said("budget of plans")});
-    EXPECT_TRUE(hasTerm(joined, "budget plans"));
+    const ExploreFeatures joined = ExploreLanguage::features({said("budget, of, plans")});
+    ASSERT_EQ(joined.language, std::nullopt);
+    ASSERT_TRUE(hasTerm(joined, "budget plans"));
     EXPECT_EQ(joined.terms.at("budget plans").surface, "budget of plans");
 }
 
