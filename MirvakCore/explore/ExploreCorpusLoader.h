@@ -60,8 +60,8 @@ ExploreCorpus corpus(const std::vector<Session>& sessions);
 
 // The 15 folded labels that name nobody in particular.
 inline constexpr std::array<std::string_view, 15> placeholderLabels{
-    "speaker", "speakers", "falante",     "locutor",  "participant", "participante", "unknown",    "desconhecido",
-    "guest",   "convidado", "overlapping", "multiple", "varios",      "multiplos",    "sobrepostos"};
+    "speaker", "speakers", "falante", "locutor", "participant", "participante", "unknown", "desconhecido",
+    "guest", "convidado", "overlapping", "multiple", "varios", "multiplos", "sobrepostos"};
 
 // Whether a speaker label names nobody in particular: empty, "You" or
 // "Others", or (folded) a label whose first word, or whose text without

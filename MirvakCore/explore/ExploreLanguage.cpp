@@ -475,9 +475,9 @@ const WordSet& calendarWords() {
 }
 
 const WordSet& acronymStopList() {
-    static const WordSet list{"OK", "I",   "A",   "TV",   "AM",  "PM",  "US", "UK", "OKAY", "LOL",
-                              "OMG", "TBH", "BTW", "FYI",  "ETA", "ASAP", "AI", "IT", "OI",   "OH",
-                              "UM",  "UH",  "EH",  "AH",   "NO",  "SO",  "TO", "E",  "O"};
+    static const WordSet list{"OK", "I", "A", "TV", "AM", "PM", "US", "UK", "OKAY", "LOL",
+                              "OMG", "TBH", "BTW", "FYI", "ETA", "ASAP", "AI", "IT", "OI", "OH",
+                              "UM", "UH", "EH", "AH", "NO", "SO", "TO", "E", "O"};
     return list;
 }
 

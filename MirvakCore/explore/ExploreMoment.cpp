@@ -14,8 +14,8 @@ ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, std::string sou
     if (end && *end < offset) {
         end = offset;
     }
-    return ExploreMoment{meeting.id,        meeting.displayTitle(), meeting.startedAt, std::move(sourceID),
-                         offset,            std::move(text),        std::move(speaker), end};
+    return ExploreMoment{meeting.id, meeting.displayTitle(), meeting.startedAt, std::move(sourceID),
+                         offset, std::move(text), std::move(speaker), end};
 }
 
 ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance) {
@@ -40,8 +40,8 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtte
         offset = start + (finish - start) * before / characters;
         end = start + (finish - start) * through / characters;
     }
-    return ExploreMoment{meeting.id,         meeting.displayTitle(), meeting.startedAt, utterance.sourceID,
-                         offset,             std::string(sentence),  utterance.speaker, std::max(end, offset)};
+    return ExploreMoment{meeting.id, meeting.displayTitle(), meeting.startedAt, utterance.sourceID,
+                         offset, std::string(sentence), utterance.speaker, std::max(end, offset)};
 }
 
 std::int64_t ExploreMoment::tenths(double offset) {

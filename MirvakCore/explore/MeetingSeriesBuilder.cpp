@@ -17,24 +17,24 @@ constexpr std::array<std::string_view, 10> browserNames{
 
 constexpr std::array<std::string_view, 13> applicationNames{
     "microphone recording", "camera recording", "camera and microphone recording",
-    "screen sharing",       "microsoft teams",  "teams",
-    "zoom",                 "zoom meeting",     "zoom workplace",
-    "google meet",          "meet",             "slack",
+    "screen sharing", "microsoft teams", "teams",
+    "zoom", "zoom meeting", "zoom workplace",
+    "google meet", "meet", "slack",
     "huddle"};
 
 // Tried in this order on the unfolded title.
 constexpr std::array<std::string_view, 3> platformPrefixes{"Meet: ", "Zoom: ", "Teams: "};
 
 constexpr std::array<std::string_view, 42> monthNames{
-    "jan",      "feb",       "mar",     "apr",      "may",      "jun",      "jul",     "aug",      "sep",
-    "sept",     "oct",       "nov",     "dec",      "january",  "february", "march",   "april",    "june",
-    "july",     "august",    "september", "october", "november", "december", "fev",     "abr",      "mai",
-    "ago",      "set",       "out",     "dez",      "janeiro",  "fevereiro", "marco",  "maio",     "junho",
-    "julho",    "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+    "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep",
+    "sept", "oct", "nov", "dec", "january", "february", "march", "april", "june",
+    "july", "august", "september", "october", "november", "december", "fev", "abr", "mai",
+    "ago", "set", "out", "dez", "janeiro", "fevereiro", "marco", "maio", "junho",
+    "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
 
-constexpr std::array<std::string_view, 11> genericWords{"meeting", "meet",      "zoom",   "teams",
-                                                        "call",    "recording", "untitled", "reuniao",
-                                                        "chamada", "google",    "microsoft"};
+constexpr std::array<std::string_view, 11> genericWords{"meeting", "meet", "zoom", "teams",
+                                                        "call", "recording", "untitled", "reuniao",
+                                                        "chamada", "google", "microsoft"};
 
 constexpr std::string_view meetCallTitle = "Google Meet call";
 

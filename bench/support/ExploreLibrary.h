@@ -65,8 +65,7 @@ inline Meeting exploreMeeting(int index) {
                     "microphone");
     meeting.state = SessionState::finalized;
     meeting.startedAt = Date{1'700'000'000.0 + static_cast<double>(index) * 7 * 86'400 / 50};
-    meeting.segments.push_back(Segment{.id = "S0", .sourceID = "microphone", .file = "segment-0.mov", .start = 0,
-                                       .duration = 1800, .bytes = 1, .sha256 = std::string(64, 'a')});
+    meeting.segments.push_back(Segment{.id = "S0", .sourceID = "microphone", .file = "segment-0.mov", .start = 0, .duration = 1800, .bytes = 1, .sha256 = std::string(64, 'a')});
     if (index % 10 < 6) {
         CalendarEvent event;
         event.id = "event-" + std::to_string(index);
