@@ -1,5 +1,7 @@
 #include "MirvakCore/explore/ExploreEntityKind.h"
 
+#include "MirvakCore/platform/Json.h"
+
 namespace mirvak {
 
 std::string_view toString(ExploreEntityKind kind) {
@@ -41,6 +43,19 @@ std::string_view title(ExploreEntityKind kind) {
         return "Term";
     }
     return "Term";
+}
+
+void to_json(nlohmann::json& json, ExploreEntityKind kind) {
+    json = std::string(toString(kind));
+}
+
+ExploreEntityKind json::Decoder<ExploreEntityKind>::decode(const nlohmann::json& value) {
+    const std::string raw = json::decode<std::string>(value);
+    const auto parsed = parseExploreEntityKind(raw);
+    if (!parsed) {
+        throw json::DecodingError("Unknown entity kind \"" + raw + "\".");
+    }
+    return *parsed;
 }
 
 } // namespace mirvak

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/platform/JsonDecoder.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -26,5 +28,13 @@ std::string_view toString(ExploreEntityKind kind);
 std::optional<ExploreEntityKind> parseExploreEntityKind(std::string_view raw);
 // "Person", "Organization", "Place", "Acronym", "Term".
 std::string_view title(ExploreEntityKind kind);
+
+void to_json(nlohmann::json& json, ExploreEntityKind kind);
+
+// Reading: the raw value; any other value fails the decoding.
+template <>
+struct json::Decoder<ExploreEntityKind> {
+    static ExploreEntityKind decode(const nlohmann::json& value);
+};
 
 } // namespace mirvak

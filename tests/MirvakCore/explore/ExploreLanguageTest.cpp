@@ -1,7 +1,9 @@
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -135,6 +137,23 @@ std::vector<ExploreFeatures::Entity> entitiesOf(const ExploreFeatures& features,
         }
     }
     return result;
+}
+
+TEST(ExploreEntityKind, RawValuesTitlesAndJson) {
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"person", "Person"}, {"organization", "Organization"}, {"place", "Place"},
+        {"acronym", "Acronym"}, {"term", "Term"}};
+    ASSERT_EQ(allExploreEntityKinds.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExploreEntityKind kind = allExploreEntityKinds[i];
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(toString(kind), expected[i].first);
+        EXPECT_EQ(title(kind), expected[i].second);
+        EXPECT_EQ(parseExploreEntityKind(expected[i].first), kind);
+        EXPECT_EQ(json::decode<ExploreEntityKind>(nlohmann::json(kind)), kind);
+    }
+    EXPECT_EQ(parseExploreEntityKind("Person"), std::nullopt);
+    EXPECT_THROW(json::decode<ExploreEntityKind>(nlohmann::json("people")), json::DecodingError);
 }
 
 TEST(ExploreLanguageFeatures, NothingWithoutUtterances) {
