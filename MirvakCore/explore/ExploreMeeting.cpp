@@ -1,5 +1,6 @@
 #include "MirvakCore/explore/ExploreMeeting.h"
 
+#include "MirvakCore/explore/DecisionLedger.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/MeetingSeriesBuilder.h"
@@ -19,7 +20,27 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
         meeting.prepared.folded.push_back(KeywordTrackers::fold(utterance.text));
         meeting.prepared.sentences.push_back(ExploreLanguage::sentenceSpans(utterance.text));
     }
+    meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
     return meeting;
+}
+
+std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
+    const std::string& whole = utterances.at(index).text;
+    // The ranges of a text that is not valid UTF-8 refer to its sanitized
+    // form; such a rare text is split again.
+    if (prepared.sentences.size() != utterances.size() || !text::isValidUtf8(whole)) {
+        return ExploreLanguage::sentences(whole);
+    }
+    const std::vector<text::ByteRange>& spans = prepared.sentences[index];
+    if (spans.empty()) {
+        return {whole};
+    }
+    std::vector<std::string> result;
+    result.reserve(spans.size());
+    for (const text::ByteRange& span : spans) {
+        result.push_back(whole.substr(span.begin, span.end - span.begin));
+    }
+    return result;
 }
 
 std::string ExploreMeeting::displayTitle() const {

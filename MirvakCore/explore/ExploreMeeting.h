@@ -3,7 +3,9 @@
 #include "MirvakCore/archive/library/CalendarAttendee.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/explore/ExploreDecisionConfidence.h"
 #include "MirvakCore/explore/ExploreFeatures.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
 #include "MirvakCore/platform/Date.h"
@@ -30,6 +32,17 @@ struct ExploreMeeting {
         std::vector<std::string> folded;
         // ExploreLanguage::sentenceSpans of each text.
         std::vector<std::vector<text::ByteRange>> sentences;
+        // The sentences that announce a decision (DecisionLedger::classify),
+        // in utterance and sentence order, each with its content words:
+        // what the decision ledger needs of a meeting, worked out once.
+        struct DecisionSentence {
+            std::size_t utterance = 0;
+            std::string sentence;
+            ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
+            ExploreLanguage::WordSet words;
+            bool operator==(const DecisionSentence&) const = default;
+        };
+        std::vector<DecisionSentence> decisions;
         bool operator==(const PreparedText&) const = default;
     };
 
@@ -63,6 +76,13 @@ struct ExploreMeeting {
     // event when it has a title that is more than white space, else of the
     // meeting's own title.
     std::string displayTitle() const;
+
+    // Whether `prepared` belongs to these utterances (a meeting put together
+    // field by field has no prepared texts).
+    bool isPrepared() const { return prepared.folded.size() == utterances.size(); }
+    // ExploreLanguage::sentences of utterance `index`'s text, cut from the
+    // prepared sentence ranges when the meeting has them.
+    std::vector<std::string> sentences(std::size_t index) const;
 
     bool isTranscribed() const { return !utterances.empty(); }
 
