@@ -6,21 +6,32 @@
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
-#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/analytics/MeetingInsightsInput.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/WorkerPool.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 
 namespace mirvak::ExploreCorpusLoader {
 namespace {
 
-void appendTrack(const TranscriptDocument& document, bool mine, std::vector<ExploreUtterance>& result) {
-    for (const TranscriptUtterance& utterance : document.utterances) {
+void appendTrack(const MeetingInsightsInput::Track& track, std::vector<ExploreUtterance>& result) {
+    const bool mine = track.role == MeetingInsights::Role::you;
+    for (const TranscriptUtterance& utterance : track.utterances) {
         std::string text = text::trimmed(utterance.text);
         if (text.empty() || !std::isfinite(utterance.start)) {
             continue;
@@ -34,7 +45,7 @@ void appendTrack(const TranscriptDocument& document, bool mine, std::vector<Expl
                 speaker = std::move(named);
             }
         }
-        result.push_back(ExploreUtterance{utterance.id, document.sourceID, utterance.start, end, std::move(text),
+        result.push_back(ExploreUtterance{utterance.id, track.sourceID, utterance.start, end, std::move(text),
                                           std::move(speaker), mine});
     }
 }
@@ -42,46 +53,9 @@ void appendTrack(const TranscriptDocument& document, bool mine, std::vector<Expl
 } // namespace
 
 std::vector<ExploreUtterance> utterances(const Meeting& meeting, const std::vector<TranscriptDocument>& transcripts) {
-    std::map<std::string, const TranscriptDocument*> newest;
-    for (const TranscriptDocument& document : transcripts) {
-        if (document.meetingID == meeting.id()) {
-            newest[document.sourceID] = &document;
-        }
-    }
-    auto transcriptOf = [&](const std::string& sourceID) -> const TranscriptDocument* {
-        const auto found = newest.find(sourceID);
-        return found == newest.end() ? nullptr : found->second;
-    };
-    auto isMicrophone = [&](const std::string& sourceID) {
-        for (const Source& source : meeting.sources) {
-            if (source.id == sourceID) {
-                return source.kind == "microphone";
-            }
-        }
-        return false;
-    };
-
-    const TranscriptDocument* mine = nullptr;
-    if (meeting.primaryMic && isMicrophone(*meeting.primaryMic)) {
-        mine = transcriptOf(*meeting.primaryMic);
-    }
-    for (const Source& source : meeting.sources) {
-        if (mine == nullptr && source.kind == "microphone") {
-            mine = transcriptOf(source.id);
-        }
-    }
-
     std::vector<ExploreUtterance> result;
-    if (mine != nullptr) {
-        appendTrack(*mine, true, result);
-    }
-    for (const Source& source : meeting.sources) {
-        if (source.kind == "microphone" || source.kind == "video") {
-            continue;
-        }
-        if (const TranscriptDocument* document = transcriptOf(source.id)) {
-            appendTrack(*document, false, result);
-        }
+    for (const MeetingInsightsInput::Track& track : MeetingInsightsInput::of(meeting, transcripts).tracks) {
+        appendTrack(track, result);
     }
     return result;
 }
@@ -106,7 +80,6 @@ std::optional<SummaryDocument> wholeMeetingSummary(const Meeting& meeting, const
 } // namespace
 
 ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directory, bool analyzesLanguage) {
-    (void)analyzesLanguage;
     ExploreMeeting result;
     result.id = meeting.id();
     result.title = meeting.title();
@@ -146,8 +119,8 @@ ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directo
             }
         }
     }
-    ExploreMeeting::sortUtterances(result.utterances);
-    return result;
+    return ExploreMeeting::make(std::move(result),
+                                analyzesLanguage ? std::nullopt : std::optional<ExploreFeatures>(ExploreFeatures{}));
 }
 
 std::string stampNumber(double value) {
@@ -195,20 +168,198 @@ std::string fileStamp(const std::string& name, const std::filesystem::path& dire
 }
 
 std::string fingerprint(const Meeting& meeting, const std::filesystem::path& directory) {
-    std::string event;
-    if (meeting.calendarEvent) {
-        nlohmann::json encoded;
-        to_json(encoded, *meeting.calendarEvent);
-        try {
-            event = json::compact(encoded);
-        } catch (const std::exception&) {
-            event = meeting.calendarEvent->id;
-        }
-    }
+    const std::string event = meeting.calendarEvent ? meeting.calendarEvent->identity() : std::string();
     return meeting.title() + "|" + event + "|" + stampNumber(meeting.duration()) + "|" +
            std::to_string(meeting.segments.size()) + "|" + folderStamp("transcripts", directory) + "|" +
            folderStamp("summaries", directory) + "|" + fileStamp(std::string(MomentArtifacts::fileName), directory) +
            "|" + fileStamp(std::string(ActionItemArtifacts::fileName), directory);
+}
+
+namespace {
+
+// Fewer reads than this run on the calling thread: starting threads (each
+// loading its own analysers) would cost more than it saves when one new
+// meeting joins a warm corpus.
+constexpr std::size_t smallestParallelRead = 16;
+
+// One finished session of a build.
+struct Work {
+    const Session* session = nullptr;
+    std::string fingerprint;
+    // The cache's meeting when the fingerprint matched, else the one read.
+    ExploreCorpus::MeetingPointer meeting;
+    bool fromCache = false;
+    bool cancelled = false;
+};
+
+unsigned threadCount(unsigned asked, std::size_t jobs) {
+    unsigned threads = asked > 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(jobs, 1)));
+}
+
+// Runs `job(i)` for every i below `count` on `threads` threads of a pool
+// (on the calling thread when one is enough) and rethrows the first
+// failure once all have finished.
+void runEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job) {
+    if (threads <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            job(i);
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    {
+        WorkerPool pool(static_cast<int>(threads));
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.submit([&](std::stop_token) {
+                for (std::size_t i = next++; i < count; i = next++) {
+                    try {
+                        job(i);
+                    } catch (...) {
+                        const std::lock_guard lock(failureMutex);
+                        if (!failure) {
+                            failure = std::current_exception();
+                        }
+                    }
+                }
+            });
+        }
+        pool.shutDown();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+ExploreCorpus::MeetingPointer read(const Session& session, bool analyzesLanguage) {
+    return std::make_shared<const ExploreMeeting>(load(session.meeting, session.directory, analyzesLanguage));
+}
+
+} // namespace
+
+ExploreCorpus corpus(const std::vector<Session>& sessions, Cache& cache, bool analyzesLanguage, std::stop_token stop,
+                     unsigned threads) {
+    std::vector<Work> work;
+    for (const Session& session : sessions) {
+        if (isStopped(session.meeting.state)) {
+            work.push_back(Work{&session, {}, nullptr, false, false});
+        }
+    }
+
+    // Fingerprints, and the meetings the cache already holds.
+    const Cache& before = cache;
+    runEach(work.size(), threadCount(threads, work.size()), [&](std::size_t i) {
+        Work& item = work[i];
+        if (stop.stop_requested()) {
+            item.cancelled = true;
+            return;
+        }
+        item.fingerprint = fingerprint(item.session->meeting, item.session->directory);
+        const auto found = before.find(item.session->meeting.id());
+        if (found != before.end() && found->second.fingerprint == item.fingerprint) {
+            item.meeting = found->second.meeting;
+            item.fromCache = true;
+        }
+    });
+    if (std::any_of(work.begin(), work.end(), [](const Work& item) { return item.cancelled; })) {
+        throw CancellationError();
+    }
+
+    // The meetings to read again.
+    std::vector<Work*> reads;
+    for (Work& item : work) {
+        if (!item.fromCache) {
+            reads.push_back(&item);
+        }
+    }
+    const unsigned readThreads = reads.size() < smallestParallelRead ? 1 : threadCount(threads, reads.size());
+    runEach(reads.size(), readThreads, [&](std::size_t i) {
+        Work& item = *reads[i];
+        if (stop.stop_requested()) {
+            item.cancelled = true;
+            return;
+        }
+        item.meeting = read(*item.session, analyzesLanguage);
+    });
+    if (std::any_of(reads.begin(), reads.end(), [](const Work* item) { return item->cancelled; })) {
+        for (const Work* item : reads) {
+            if (item->meeting) {
+                cache[item->session->meeting.id()] = CacheEntry{item->fingerprint, item->meeting};
+            }
+        }
+        throw CancellationError();
+    }
+
+    // In session order, as one thread would: a later session of an id met
+    // before compares with what the earlier one stored.
+    std::vector<ExploreCorpus::MeetingPointer> meetings;
+    std::vector<std::string> problems;
+    std::set<std::string> seen;
+    meetings.reserve(work.size());
+    for (Work& item : work) {
+        const Meeting& manifest = item.session->meeting;
+        CacheEntry& entry = cache[manifest.id()];
+        if (!entry.meeting || entry.fingerprint != item.fingerprint) {
+            if (seen.contains(manifest.id()) && item.fromCache) {
+                // The pointer came from the entry an earlier session of
+                // this id has replaced since.
+                item.meeting = read(*item.session, analyzesLanguage);
+            }
+            entry = CacheEntry{item.fingerprint, item.meeting};
+        }
+        seen.insert(manifest.id());
+        for (const std::string& problem : entry.meeting->problems) {
+            problems.push_back(manifest.title() + ": " + problem);
+        }
+        meetings.push_back(entry.meeting);
+    }
+    std::erase_if(cache, [&](const auto& entry) { return !seen.contains(entry.first); });
+    return ExploreCorpus(std::move(meetings), std::move(problems));
+}
+
+ExploreCorpus corpus(const std::vector<Session>& sessions) {
+    Cache cache;
+    return corpus(sessions, cache, true);
+}
+
+bool isPlaceholderSpeaker(std::string_view label) {
+    const std::string folded = KeywordTrackers::fold(label);
+    if (folded.empty() || folded == KeywordTrackers::fold(othersName) || folded == KeywordTrackers::fold(yourName)) {
+        return true;
+    }
+    const auto isLabel = [](std::string_view word) {
+        return std::find(placeholderLabels.begin(), placeholderLabels.end(), word) != placeholderLabels.end();
+    };
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at <= folded.size();) {
+        const std::size_t space = std::min(folded.find(' ', at), folded.size());
+        if (space > at) {
+            pieces.push_back(std::string_view(folded).substr(at, space - at));
+        }
+        at = space + 1;
+    }
+    if (isLabel(pieces.empty() ? std::string_view(folded) : pieces.front())) {
+        return true;
+    }
+    const std::u32string points = text::codePoints(folded);
+    const auto trimmedAway = [](char32_t c) {
+        const auto point = static_cast<UChar32>(c);
+        return u_isdigit(point) || u_isUWhiteSpace(point) || u_ispunct(point);
+    };
+    std::size_t begin = 0;
+    std::size_t end = points.size();
+    while (begin < end && trimmedAway(points[begin])) {
+        ++begin;
+    }
+    while (end > begin && trimmedAway(points[end - 1])) {
+        --end;
+    }
+    if (isLabel(text::utf8(std::u32string_view(points).substr(begin, end - begin)))) {
+        return true;
+    }
+    return std::find(pieces.begin(), pieces.end(), "speakers") != pieces.end();
 }
 
 } // namespace mirvak::ExploreCorpusLoader

@@ -1,11 +1,55 @@
 #include "MirvakCore/explore/ExploreMeeting.h"
 
+#include "MirvakCore/explore/DecisionLedger.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/MeetingSeriesBuilder.h"
+
 #include <algorithm>
 
 namespace mirvak {
 
+ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<ExploreFeatures> features) {
+    ExploreMeeting meeting = std::move(fields);
+    sortUtterances(meeting.utterances);
+    meeting.features = features ? std::move(*features) : ExploreLanguage::features(meeting.utterances);
+    meeting.prepared = {};
+    meeting.prepared.folded.reserve(meeting.utterances.size());
+    meeting.prepared.sentences.reserve(meeting.utterances.size());
+    for (const ExploreUtterance& utterance : meeting.utterances) {
+        meeting.prepared.folded.push_back(KeywordTrackers::fold(utterance.text));
+        meeting.prepared.sentences.push_back(ExploreLanguage::sentenceSpans(utterance.text));
+    }
+    meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
+    return meeting;
+}
+
+std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
+    const std::string& whole = utterances.at(index).text;
+    // The ranges of a text that is not valid UTF-8 refer to its sanitized
+    // form; such a rare text is split again.
+    if (prepared.sentences.size() != utterances.size() || !text::isValidUtf8(whole)) {
+        return ExploreLanguage::sentences(whole);
+    }
+    const std::vector<text::ByteRange>& spans = prepared.sentences[index];
+    if (spans.empty()) {
+        return {whole};
+    }
+    std::vector<std::string> result;
+    result.reserve(spans.size());
+    for (const text::ByteRange& span : spans) {
+        result.push_back(whole.substr(span.begin, span.end - span.begin));
+    }
+    return result;
+}
+
 std::string ExploreMeeting::displayTitle() const {
-    return calendarTitle && !calendarTitle->empty() ? *calendarTitle : title;
+    // An event titled with white space only would leave the meeting
+    // nameless on every board: it counts as no title.
+    if (calendarTitle && !text::trimmed(*calendarTitle).empty()) {
+        return MeetingSeriesBuilder::cleanTitle(*calendarTitle);
+    }
+    return MeetingSeriesBuilder::cleanTitle(title);
 }
 
 std::map<std::string, double> ExploreMeeting::talkTime() const {
@@ -14,6 +58,24 @@ std::map<std::string, double> ExploreMeeting::talkTime() const {
         result[utterance.speaker] += std::max(utterance.end - utterance.start, 0.0);
     }
     return result;
+}
+
+std::vector<ExploreUtterance> ExploreMeeting::context(double offset, std::int64_t radius) const {
+    if (utterances.empty()) {
+        return {};
+    }
+    const auto count = static_cast<std::int64_t>(utterances.size());
+    std::int64_t anchor = 0;
+    for (std::int64_t i = count - 1; i >= 0; --i) {
+        if (utterances[static_cast<std::size_t>(i)].start <= offset + 0.5) {
+            anchor = i;
+            break;
+        }
+    }
+    const std::int64_t reach = std::max<std::int64_t>(radius, 0);
+    const std::int64_t first = anchor - std::min(reach, anchor);
+    const std::int64_t last = anchor + std::min(reach, count - 1 - anchor);
+    return {utterances.begin() + first, utterances.begin() + last + 1};
 }
 
 void ExploreMeeting::sortUtterances(std::vector<ExploreUtterance>& utterances) {

@@ -3,10 +3,15 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/explore/ExploreDecisionConfidence.h"
+#include "MirvakCore/explore/ExploreFeatures.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/Text.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,9 +19,33 @@
 
 namespace mirvak {
 
-// One finished meeting as Explore sees it: what the keyword trackers, their
-// alerts and the MCP server read of one meeting folder.
+// One finished meeting as Explore sees it: what the boards, the keyword
+// trackers, their alerts and the MCP server read of one meeting folder.
+// Once built (`make`, or the loader) a meeting is not changed: corpora and
+// caches share it through `std::shared_ptr<const ExploreMeeting>`.
 struct ExploreMeeting {
+    // The utterances' texts as the boards compare them, made once at load
+    // so that no board folds or splits them again. Entry i belongs to
+    // utterance i.
+    struct PreparedText {
+        // KeywordTrackers::fold of each text.
+        std::vector<std::string> folded;
+        // ExploreLanguage::sentenceSpans of each text.
+        std::vector<std::vector<text::ByteRange>> sentences;
+        // The sentences that announce a decision (DecisionLedger::classify),
+        // in utterance and sentence order, each with its content words:
+        // what the decision ledger needs of a meeting, worked out once.
+        struct DecisionSentence {
+            std::size_t utterance = 0;
+            std::string sentence;
+            ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
+            ExploreLanguage::WordSet words;
+            bool operator==(const DecisionSentence&) const = default;
+        };
+        std::vector<DecisionSentence> decisions;
+        bool operator==(const PreparedText&) const = default;
+    };
+
     std::string id;
     std::string title;
     Date startedAt;
@@ -33,13 +62,38 @@ struct ExploreMeeting {
     std::vector<std::string> problems;
     // The saved action items that are not dismissed, in stored order.
     std::vector<ActionItem> actionItems;
+    // Empty (no language, terms or entities) when language was not analysed.
+    ExploreFeatures features;
+    // Empty for a meeting put together field by field; `make` fills it.
+    PreparedText prepared;
 
-    // The linked event's title when there is one, else the meeting's own.
+    // The meeting of these fields: the utterances sorted into utterance
+    // order, `features` when given, else ExploreLanguage::features of the
+    // sorted utterances, and the prepared texts.
+    static ExploreMeeting make(ExploreMeeting fields, std::optional<ExploreFeatures> features = std::nullopt);
+
+    // The cleaned title (MeetingSeriesBuilder::cleanTitle) of the linked
+    // event when it has a title that is more than white space, else of the
+    // meeting's own title.
     std::string displayTitle() const;
+
+    // Whether `prepared` belongs to these utterances (a meeting put together
+    // field by field has no prepared texts).
+    bool isPrepared() const { return prepared.folded.size() == utterances.size(); }
+    // ExploreLanguage::sentences of utterance `index`'s text, cut from the
+    // prepared sentence ranges when the meeting has them.
+    std::vector<std::string> sentences(std::size_t index) const;
+
+    bool isTranscribed() const { return !utterances.empty(); }
 
     // Seconds spoken per speaker label: every utterance adds its end minus
     // its start, never less than 0, to its label.
     std::map<std::string, double> talkTime() const;
+
+    // The utterances around `offset`: the last one starting at most half a
+    // second after it (the first when none does) and `radius` utterances
+    // on either side, as far as there are any. Empty without utterances.
+    std::vector<ExploreUtterance> context(double offset, std::int64_t radius) const;
 
     // Sorts into utterance order.
     static void sortUtterances(std::vector<ExploreUtterance>& utterances);

@@ -1,13 +1,88 @@
 #include "MirvakCore/explore/ExploreMoment.h"
 
+#include "MirvakCore/artifacts/TimelineClockText.h"
+#include "MirvakCore/platform/Text.h"
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace mirvak {
+
+ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, std::string sourceID, double offset,
+                                  std::string text, std::optional<std::string> speaker, std::optional<double> end) {
+    if (end && *end < offset) {
+        end = offset;
+    }
+    return ExploreMoment{meeting.id, meeting.displayTitle(), meeting.startedAt, std::move(sourceID),
+                         offset, std::move(text), std::move(speaker), end};
+}
 
 ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance) {
     return ExploreMoment{meeting.id,          meeting.displayTitle(), meeting.startedAt,
                          utterance.sourceID,  utterance.start,        utterance.text,
                          utterance.speaker,   std::max(utterance.end, utterance.start)};
+}
+
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance,
+                                std::string_view sentence) {
+    const double start = utterance.start;
+    const double finish = utterance.end;
+    double offset = start;
+    double end = finish;
+    const std::string& whole = utterance.text;
+    const std::size_t found = whole.find(sentence);
+    if (found != std::string::npos && start < finish && !whole.empty()) {
+        const auto characters = static_cast<double>(text::characterCount(whole));
+        const auto before = static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found)));
+        const auto through =
+            static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found + sentence.size())));
+        offset = start + (finish - start) * before / characters;
+        end = start + (finish - start) * through / characters;
+    }
+    return ExploreMoment{meeting.id, meeting.displayTitle(), meeting.startedAt, utterance.sourceID,
+                         offset, std::string(sentence), utterance.speaker, std::max(end, offset)};
+}
+
+std::int64_t ExploreMoment::tenths(double offset) {
+    const double scaled = std::round(offset * 10);
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    // 2^63 is the first double beyond the range; converting it or anything
+    // larger would be undefined.
+    constexpr double limit = 9223372036854775808.0;
+    if (scaled >= limit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (scaled < -limit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(scaled);
+}
+
+std::string ExploreMoment::textHash(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : text) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    constexpr const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string result;
+    do {
+        result.push_back(digits[hash % 36]);
+        hash /= 36;
+    } while (hash != 0);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+std::string ExploreMoment::id() const {
+    return meetingID + "@" + std::to_string(tenths(offset)) + "#" + textHash(text);
+}
+
+std::string ExploreMoment::timestamp() const {
+    return timelineClockText(offset);
 }
 
 } // namespace mirvak

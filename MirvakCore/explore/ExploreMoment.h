@@ -3,13 +3,17 @@
 #include "MirvakCore/explore/ExploreMeeting.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mirvak {
 
 // A quotable point of a meeting: where to play it (source and offset in
-// seconds from that source's start) and what was said.
+// seconds from that source's start) and what was said. Its `id` is stored
+// by other parts as the key of starred and hidden quotes and review cards,
+// so the recipe must never change.
 struct ExploreMoment {
     std::string meetingID;
     std::string meetingTitle;
@@ -22,8 +26,33 @@ struct ExploreMoment {
     // Never less than `offset`.
     std::optional<double> end;
 
-    // The moment of a whole utterance.
+    // The moment of a meeting at `offset`: the meeting's id, display title
+    // and start, the rest as given, except that an end below the offset is
+    // raised to it.
+    static ExploreMoment make(const ExploreMeeting& meeting, std::string sourceID, double offset, std::string text,
+                              std::optional<std::string> speaker, std::optional<double> end);
+    // The moment of a whole utterance: its source, text and speaker, from
+    // its start to the larger of its end and start.
     static ExploreMoment of(const ExploreMeeting& meeting, const ExploreUtterance& utterance);
+    // The moment of one sentence of an utterance: the utterance's time
+    // shared out by characters. Where the sentence first occurs (exactly) in
+    // the text, the moment spans that share of the utterance; when it does
+    // not occur, or the utterance has no length, the whole utterance.
+    static ExploreMoment of(const ExploreMeeting& meeting, const ExploreUtterance& utterance,
+                            std::string_view sentence);
+
+    // meetingID "@" the offset in tenths of a second (halves away from
+    // zero) "#" textHash(text): "M@123#3ij4032qvzk23". A NaN offset counts
+    // as 0; offsets beyond the 64-bit range take its bounds.
+    std::string id() const;
+    // The offset as a marked moment shows it: "m:ss", from an hour on
+    // "h:mm:ss".
+    std::string timestamp() const;
+
+    // FNV-1a 64 of the UTF-8 bytes in base 36, lower case, no leading zeros.
+    static std::string textHash(std::string_view text);
+    // The offset part of `id`.
+    static std::int64_t tenths(double offset);
 
     bool operator==(const ExploreMoment&) const = default;
 };

@@ -35,8 +35,13 @@ std::vector<ExploreTrackerAlert> pending(const std::vector<ExploreTracker>& trac
             }
             std::int64_t mentions = 0;
             const ExploreUtterance* first = nullptr;
-            for (const ExploreUtterance& utterance : meeting.utterances) {
-                const std::string text = KeywordTrackers::fold(utterance.text);
+            // A loaded meeting carries its folded texts; one put together
+            // field by field is folded here.
+            const bool prepared = meeting.prepared.folded.size() == meeting.utterances.size();
+            for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
+                const ExploreUtterance& utterance = meeting.utterances[u];
+                const std::string text =
+                    prepared ? meeting.prepared.folded[u] : KeywordTrackers::fold(utterance.text);
                 const bool named = std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {
                     return KeywordTrackers::containsWholeWord(text, term);
                 });

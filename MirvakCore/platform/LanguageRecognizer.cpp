@@ -1,5 +1,6 @@
 #include "MirvakCore/platform/LanguageRecognizer.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,15 +48,54 @@ std::vector<std::string> candidates(std::string_view result) {
     return codes;
 }
 
+// What one thread has loaded. A set or file that failed to load is not
+// tried again by that thread: the files are the installed package's and do
+// not appear while the program runs.
+struct LoadedFingerprints {
+    bool triedSet = false;
+    std::unique_ptr<void, TextcatDone> set;
+    std::map<std::string, std::unique_ptr<void, FingerprintDone>> languages;
+
+    void* wholeSet() {
+        if (!triedSet) {
+            triedSet = true;
+            set.reset(special_textcat_Init(fingerprintList, fingerprintFolder));
+        }
+        return set.get();
+    }
+
+    // Null when the code's file cannot be read.
+    void* language(const std::string& code) {
+        const auto found = languages.find(code);
+        if (found != languages.end()) {
+            return found->second.get();
+        }
+        std::unique_ptr<void, FingerprintDone> known(fp_Init(code.c_str()));
+        if (known) {
+            fp_SetProperty(known.get(), TCPROP_UTF8AWARE, 1);
+            const std::string file = std::string(fingerprintFolder) + code + ".lm";
+            if (fp_Read(known.get(), file.c_str(), fingerprintSize) == 0) {
+                known.reset();
+            }
+        }
+        return languages.emplace(code, std::move(known)).first->second.get();
+    }
+};
+
+LoadedFingerprints& loadedOnThisThread() {
+    thread_local LoadedFingerprints loaded;
+    return loaded;
+}
+
 } // namespace
 
 std::optional<std::string> LanguageRecognizer::dominantLanguage(std::string_view sample) {
-    const std::unique_ptr<void, TextcatDone> handle(special_textcat_Init(fingerprintList, fingerprintFolder));
-    if (!handle || sample.empty()) {
+    void* handle = loadedOnThisThread().wholeSet();
+    if (handle == nullptr || sample.empty()) {
         return std::nullopt;
     }
     const std::string text(sample);
-    const char* result = textcat_Classify(handle.get(), text.data(), text.size());
+    const char* result = textcat_Classify(handle, text.data(), text.size());
     if (result == nullptr) {
         return std::nullopt;
     }
@@ -94,16 +134,11 @@ std::optional<std::string> LanguageRecognizer::closest(std::string_view sample,
     std::optional<std::string> best;
     sint4 bestScore = INT_MAX;
     for (const std::string& code : codes) {
-        const std::unique_ptr<void, FingerprintDone> known(fp_Init(code.c_str()));
-        if (!known) {
+        void* known = loadedOnThisThread().language(code);
+        if (known == nullptr) {
             continue;
         }
-        fp_SetProperty(known.get(), TCPROP_UTF8AWARE, 1);
-        const std::string file = std::string(fingerprintFolder) + code + ".lm";
-        if (fp_Read(known.get(), file.c_str(), fingerprintSize) == 0) {
-            continue;
-        }
-        const sint4 score = fp_Compare(known.get(), unknown.get(), INT_MAX);
+        const sint4 score = fp_Compare(known, unknown.get(), INT_MAX);
         if (!best || score < bestScore) {
             best = code;
             bestScore = score;

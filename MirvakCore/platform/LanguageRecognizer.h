@@ -8,8 +8,11 @@
 namespace mirvak {
 
 // The dominant language of a text, by character n-gram fingerprints
-// (libexttextcat with the fingerprints Debian ships). Each call loads the
-// fingerprints afresh, so calls share nothing and may run on any thread.
+// (libexttextcat with the fingerprints Debian ships). Loading the
+// fingerprints costs far more than classifying a sample, and a corpus asks
+// once per meeting, so each thread loads them on its first call and keeps
+// them until it ends: the whole set for `dominantLanguage`, and each ".lm"
+// file `closest` has read. Threads share nothing, so any thread may call.
 class LanguageRecognizer {
 public:
     LanguageRecognizer() = delete;

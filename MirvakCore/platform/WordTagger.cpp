@@ -10,6 +10,7 @@
 #include <lttoolbox/fst_processor.h>
 #include <lttoolbox/input_file.h>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/ustdio.h>
 
@@ -149,6 +150,72 @@ WordTagger::NameTag nameTag(std::string_view reading) {
     return WordTagger::NameTag::none;
 }
 
+bool holdsLetter(std::string_view word) {
+    for (char32_t c : text::codePoints(word)) {
+        if (u_isalpha(static_cast<UChar32>(c))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool startsUppercase(std::string_view word) {
+    const std::u32string points = text::codePoints(word);
+    return !points.empty() && u_isUUppercase(static_cast<UChar32>(points.front()));
+}
+
+// The class of a word the analyser does not know.
+std::optional<WordTagger::LexicalClass> unknownClass(std::string_view word) {
+    if (!holdsLetter(word)) {
+        return std::nullopt;
+    }
+    return startsUppercase(word) ? WordTagger::LexicalClass::otherWord : WordTagger::LexicalClass::noun;
+}
+
+std::optional<WordTagger::LexicalClass> readingClass(std::string_view word, std::string_view reading) {
+    const std::size_t open = reading.find('<');
+    const std::string_view tags = open == std::string_view::npos ? std::string_view() : reading.substr(open);
+    if (!holdsLetter(word) || tags.starts_with("<num>")) {
+        return std::nullopt;
+    }
+    if (tags.starts_with("<n>")) {
+        return WordTagger::LexicalClass::noun;
+    }
+    if (tags.starts_with("<adj>")) {
+        return WordTagger::LexicalClass::adjective;
+    }
+    if (tags.starts_with("<np>")) {
+        if (hasTag(tags, "<ant>") || hasTag(tags, "<cog>")) {
+            return WordTagger::LexicalClass::personalName;
+        }
+        if (hasTag(tags, "<loc>") || hasTag(tags, "<top>")) {
+            return WordTagger::LexicalClass::placeName;
+        }
+        if (hasTag(tags, "<org>") || hasTag(tags, "<al>")) {
+            return WordTagger::LexicalClass::organizationName;
+        }
+    }
+    return WordTagger::LexicalClass::otherWord;
+}
+
+bool isName(const std::optional<WordTagger::LexicalClass>& lexicalClass) {
+    return lexicalClass == WordTagger::LexicalClass::personalName ||
+           lexicalClass == WordTagger::LexicalClass::placeName ||
+           lexicalClass == WordTagger::LexicalClass::organizationName;
+}
+
+bool onlyWhitespace(std::string_view gap) {
+    if (gap.empty()) {
+        return false;
+    }
+    for (char32_t c : text::codePoints(gap)) {
+        if (!text::isWhitespace(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct StemmerDelete {
     void operator()(sb_stemmer* stemmer) const { sb_stemmer_delete(stemmer); }
 };
@@ -183,7 +250,7 @@ struct WordTagger::Impl {
     Analysis fromReadings(const std::string& word, const std::vector<std::string>& parts) {
         // parts[0] is the surface form; the rest are readings.
         if (parts.size() < 2 || parts[1].empty() || parts[1].front() == '*') {
-            return Analysis{stem(word), NameTag::none};
+            return unknown(word);
         }
         const std::string* chosen = &parts[1];
         for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -202,6 +269,15 @@ struct WordTagger::Impl {
             result.lemma = std::move(lemma);
         }
         result.nameTag = nameTag(*chosen);
+        result.lexicalClass = readingClass(word, *chosen);
+        result.known = true;
+        return result;
+    }
+
+    Analysis unknown(const std::string& word) {
+        Analysis result;
+        result.lemma = stem(word);
+        result.lexicalClass = unknownClass(word);
         return result;
     }
 
@@ -316,7 +392,7 @@ void WordTagger::prepare(const std::vector<std::string>& words) {
     }
     if (!impl_->analyser) {
         for (const std::string& word : missing) {
-            impl_->analyses.emplace(word, Analysis{impl_->stem(word), NameTag::none});
+            impl_->analyses.emplace(word, impl_->unknown(word));
         }
         return;
     }
@@ -329,6 +405,40 @@ WordTagger::Analysis WordTagger::analysis(const std::string& word) {
     }
     prepare({word});
     return impl_->analyses.at(word);
+}
+
+std::vector<WordTagger::TaggedWord> WordTagger::taggedWords(std::string_view input) {
+    const std::string text = text::sanitizedUtf8(input);
+    const std::vector<Token> tokens = words(text);
+    std::vector<std::string> surfaces;
+    surfaces.reserve(tokens.size());
+    for (const Token& token : tokens) {
+        surfaces.push_back(text.substr(token.begin, token.end - token.begin));
+    }
+    prepare(surfaces);
+
+    std::vector<TaggedWord> result;
+    result.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        Analysis analysis = this->analysis(surfaces[i]);
+        if (!result.empty()) {
+            TaggedWord& previous = result.back();
+            const auto& kind = previous.analysis.lexicalClass;
+            const bool sameName = isName(kind) && analysis.lexicalClass == kind;
+            const bool unknownAfterPerson = kind == LexicalClass::personalName && !analysis.known &&
+                                            startsUppercase(surfaces[i]) && holdsLetter(surfaces[i]);
+            const std::string_view gap =
+                std::string_view(text).substr(previous.range.end, tokens[i].begin - previous.range.end);
+            if ((sameName || unknownAfterPerson) && onlyWhitespace(gap)) {
+                previous.range.end = tokens[i].end;
+                previous.surface = text.substr(previous.range.begin, previous.range.end - previous.range.begin);
+                previous.analysis.lemma.reset();
+                continue;
+            }
+        }
+        result.push_back(TaggedWord{tokens[i], surfaces[i], std::move(analysis)});
+    }
+    return result;
 }
 
 } // namespace mirvak

@@ -9,10 +9,11 @@
 
 namespace mirvak {
 
-// Word tokens, lemmas and name tags of running text in one language: ICU
-// word boundaries for the tokens, the Apertium morphological analysers of
-// English and Portuguese (through liblttoolbox, in process) for lemmas and
-// name tags, and Snowball stems for words the analyser does not know.
+// Word tokens, lemmas, lexical classes and name tags of running text in one
+// language: ICU word boundaries for the tokens, the Apertium morphological
+// analysers of English and Portuguese (through liblttoolbox, in process)
+// for lemmas, classes and name tags, and Snowball stems for words the
+// analyser does not know.
 //
 // One tagger serves one computation on one thread: its analyser and
 // stemmer keep state between calls and must not be shared. Analyses are
@@ -24,6 +25,21 @@ public:
         personalName,
         placeName,
         organizationName,
+    };
+
+    // What sort of word a token is, from the analyser's reading: "<n>" a
+    // noun, "<adj>" an adjective, "<np>" with "<ant>" or "<cog>" a
+    // personal name, with "<loc>" or "<top>" a place, with "<org>" or
+    // "<al>" an organisation; any other reading another word. A word the
+    // analyser does not know is a noun when it begins in lower case and
+    // another word when capitalised.
+    enum class LexicalClass {
+        noun,
+        adjective,
+        personalName,
+        placeName,
+        organizationName,
+        otherWord,
     };
 
     // One word token: a byte range of the text given to `words`.
@@ -39,7 +55,21 @@ public:
         // language; none when neither applies.
         std::optional<std::string> lemma;
         NameTag nameTag = NameTag::none;
+        // None for numbers and symbols (words without a letter, readings
+        // tagged "<num>").
+        std::optional<LexicalClass> lexicalClass;
+        // Whether the analyser knows the word; false without an analyser.
+        bool known = false;
         bool operator==(const Analysis&) const = default;
+    };
+
+    // A word of a text with its analysis, names joined: `range` is a byte
+    // range of the text as `words` sanitised it, `surface` its text.
+    struct TaggedWord {
+        Token range;
+        std::string surface;
+        Analysis analysis;
+        bool operator==(const TaggedWord&) const = default;
     };
 
     // `language` as `LanguageRecognizer` names it ("en", "pt", …); none or
@@ -64,6 +94,15 @@ public:
     void prepare(const std::vector<std::string>& words);
     // The analysis of one word (a token as `words` found it).
     Analysis analysis(const std::string& word);
+
+    // The words of `text` in order with their analyses, names joined into
+    // one word: personal names next to each other, or a personal name
+    // followed by a capitalised word the analyser does not know ("Maria
+    // Silva"), and places or organisations next to places or organisations
+    // of the same kind. Words are next to each other when only white space
+    // lies between them. A joined word has the class of its names, the
+    // name tag of its first word and no lemma.
+    std::vector<TaggedWord> taggedWords(std::string_view text);
 
 private:
     struct Impl;

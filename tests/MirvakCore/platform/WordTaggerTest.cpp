@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -87,6 +88,82 @@ TEST(WordTagger, EveryPassOfOneTaggerIsAnalysed) {
     EXPECT_EQ(tagger.analysis("Anna").nameTag, WordTagger::NameTag::personalName);
     EXPECT_EQ(tagger.analysis("Microsoft").nameTag, WordTagger::NameTag::organizationName);
     EXPECT_EQ(tagger.analysis("interviews").lemma, "interview");
+}
+
+struct ClassCase {
+    const char* name;
+    const char* language;
+    const char* word;
+    std::optional<WordTagger::LexicalClass> lexicalClass;
+    bool known;
+};
+
+TEST(WordTagger, LexicalClasses) {
+    using Class = WordTagger::LexicalClass;
+    const std::vector<ClassCase> cases = {
+        // name                        language word          class                  known
+        {"noun", "en", "budget", Class::noun, true},
+        {"adjective", "en", "quarterly", Class::adjective, true},
+        {"personal name", "en", "Anna", Class::personalName, true},
+        {"family name", "en", "Silva", Class::personalName, true},
+        {"place", "en", "Lisbon", Class::placeName, true},
+        {"organisation", "en", "Microsoft", Class::organizationName, true},
+        {"verb", "en", "talked", Class::otherWord, true},
+        {"number", "en", "123", std::nullopt, true},
+        {"unknown, lower case", "en", "kubernetesy", Class::noun, false},
+        {"unknown, capitalised", "en", "Kubernetesy", Class::otherWord, false},
+        {"portuguese noun", "pt", "or\u00E7amento", Class::noun, true},
+        {"portuguese adjective", "pt", "comercial", Class::adjective, true},
+        {"no analyser, lower case", nullptr, "budget", Class::noun, false},
+        {"no analyser, capitalised", nullptr, "Budget", Class::otherWord, false},
+        {"no analyser, number", nullptr, "42", std::nullopt, false},
+    };
+    for (const ClassCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        WordTagger tagger(item.language ? std::optional<std::string>(item.language) : std::nullopt);
+        const WordTagger::Analysis analysis = tagger.analysis(item.word);
+        EXPECT_EQ(analysis.lexicalClass, item.lexicalClass);
+        EXPECT_EQ(analysis.known, item.known);
+    }
+}
+
+TEST(WordTagger, NamesNextToEachOtherJoin) {
+    WordTagger tagger("en");
+    std::vector<std::string> surfaces;
+    std::vector<std::optional<WordTagger::LexicalClass>> classes;
+    for (const WordTagger::TaggedWord& word :
+         tagger.taggedWords("Maria Silva met Anna Zyxwvu in Lisbon, Paris and Microsoft.")) {
+        surfaces.push_back(word.surface);
+        classes.push_back(word.analysis.lexicalClass);
+    }
+    EXPECT_EQ(surfaces, (std::vector<std::string>{"Maria Silva", "met", "Anna Zyxwvu", "in", "Lisbon", "Paris", "and",
+                                                  "Microsoft"}))
+        << "a comma parts two places";
+    EXPECT_EQ(classes[0], WordTagger::LexicalClass::personalName);
+    EXPECT_EQ(classes[2], WordTagger::LexicalClass::personalName);
+    EXPECT_EQ(tagger.taggedWords("Anna Lisbon").size(), 2u) << "names of different kinds stay apart";
+}
+
+TEST(LanguageRecognizer, ThreadsKeepTheirOwnFingerprints) {
+    const std::string english = "We reviewed the budget for the next quarter and agreed to send the invoices.";
+    const std::string portuguese = "Revimos o or\u00E7amento do pr\u00F3ximo trimestre e combinamos enviar as faturas.";
+    std::vector<std::thread> threads;
+    std::vector<std::string> answers(8);
+    for (std::size_t t = 0; t < answers.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                const auto found = LanguageRecognizer::dominantLanguage(t % 2 ? portuguese : english);
+                const auto chosen = LanguageRecognizer::closest(t % 2 ? portuguese : english, {"en", "pt"});
+                answers[t] += found.value_or("-") + "/" + chosen.value_or("-") + " ";
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < answers.size(); ++t) {
+        EXPECT_EQ(answers[t], t % 2 ? "pt/pt pt/pt pt/pt pt/pt pt/pt " : "en/en en/en en/en en/en en/en ");
+    }
 }
 
 } // namespace

@@ -23,6 +23,10 @@ void to_json(nlohmann::json& json, const CalendarEvent& event) {
     json["allDay"] = event.allDay;
 }
 
+std::string CalendarEvent::identity() const {
+    return std::string(toString(provider)) + ":" + calendarID + ":" + id;
+}
+
 CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json) {
     json::expectObject(json);
     CalendarEvent event;

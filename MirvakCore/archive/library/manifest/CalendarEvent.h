@@ -31,6 +31,9 @@ struct CalendarEvent {
 
     static CalendarEvent fromJSON(const nlohmann::json& json);
 
+    // Which event this is across calendars: provider, ":", calendar id,
+    // ":", event id.
+    std::string identity() const;
 
     bool operator==(const CalendarEvent&) const = default;
 };

@@ -1,0 +1,496 @@
+#include "MirvakCore/explore/DecisionLedger.h"
+
+#include "MirvakCore/explore/KeywordTrackers.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace mirvak::DecisionLedger {
+namespace {
+
+using WordSet = ExploreLanguage::WordSet;
+
+template <std::size_t N>
+std::vector<std::string> foldedList(const std::array<std::string_view, N>& literal) {
+    std::vector<std::string> result;
+    result.reserve(N);
+    for (std::string_view phrase : literal) {
+        result.push_back(KeywordTrackers::fold(phrase));
+    }
+    return result;
+}
+
+template <std::size_t N>
+WordSet foldedSet(const std::array<std::string_view, N>& literal) {
+    WordSet result;
+    for (std::string_view word : literal) {
+        result.insert(KeywordTrackers::fold(word));
+    }
+    return result;
+}
+
+// One user-perceived character, as far as these rules need it: a code point
+// with the combining marks that follow it. Its first code point decides
+// whether it is a letter or white space.
+struct Character {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    UChar32 first = 0;
+};
+
+std::vector<Character> charactersOf(std::string_view text) {
+    std::vector<Character> result;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t index = 0;
+    while (index < length) {
+        const std::int32_t begin = index;
+        UChar32 c;
+        U8_NEXT(bytes, index, length, c);
+        if (c >= 0 && text::isNonBase(static_cast<char32_t>(c)) && !result.empty()) {
+            result.back().end = static_cast<std::size_t>(index);
+            continue;
+        }
+        result.push_back({static_cast<std::size_t>(begin), static_cast<std::size_t>(index), c});
+    }
+    return result;
+}
+
+bool isLetter(UChar32 c) { return c >= 0 && u_isUAlphabetic(c); }
+bool isWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+
+// The code point that starts the character ending at byte `position`.
+UChar32 characterBefore(std::string_view text, std::size_t position) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto index = static_cast<std::int32_t>(position);
+    while (index > 0) {
+        UChar32 c;
+        U8_PREV(bytes, 0, index, c);
+        if (c < 0 || !text::isNonBase(static_cast<char32_t>(c))) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+UChar32 characterAt(std::string_view text, std::size_t position) {
+    if (position >= text.size()) {
+        return -1;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto index = static_cast<std::int32_t>(position);
+    UChar32 c;
+    U8_NEXT(bytes, index, static_cast<std::int32_t>(text.size()), c);
+    return c;
+}
+
+// The runs of letters and apostrophes of `text`, in order.
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> result;
+    std::optional<std::size_t> start;
+    std::size_t last = 0;
+    for (const Character& character : charactersOf(text)) {
+        const bool inWord = isLetter(character.first) || character.first == U'\'';
+        if (inWord) {
+            if (!start) {
+                start = character.begin;
+            }
+            last = character.end;
+        } else if (start) {
+            result.push_back(text.substr(*start, last - *start));
+            start.reset();
+        }
+    }
+    if (start) {
+        result.push_back(text.substr(*start, last - *start));
+    }
+    return result;
+}
+
+bool hasSubjectBefore(std::size_t cueStart, std::string_view t) {
+    std::vector<std::string_view> words;
+    for (std::string_view word : wordsOf(t.substr(0, cueStart))) {
+        if (!fillers().contains(word)) {
+            words.push_back(word);
+        }
+    }
+    if (words.empty()) {
+        return false;
+    }
+    if (subjects().contains(words.back())) {
+        return true;
+    }
+    if (words.size() >= 2) {
+        const std::string pair = std::string(words[words.size() - 2]) + " " + std::string(words.back());
+        return subjects().contains(pair);
+    }
+    return false;
+}
+
+// A decision with the words its thread is linked by.
+struct Found {
+    ExploreDecision decision;
+    WordSet words;
+};
+
+void addSummaryDecisions(const ExploreMeeting& meeting, std::vector<Found>& found) {
+    for (const SummaryClaim& claim : meeting.summary->decisions) {
+        std::string sourceID;
+        double offset = 0;
+        std::optional<double> end;
+        if (!claim.evidence.empty()) {
+            const SummaryCitation& first = claim.evidence.front();
+            sourceID = first.sourceID;
+            offset = first.start;
+            end = first.end;
+        }
+        ExploreDecision decision{ExploreMoment::make(meeting, std::move(sourceID), offset, claim.text, claim.owner, end),
+                                 ExploreDecision::Origin::summary, claim.owner, ExploreDecision::Confidence::summary,
+                                 std::string()};
+        decision.threadID = decision.moment.id();
+        found.push_back({std::move(decision), ExploreLanguage::contentWords(claim.text)});
+    }
+}
+
+std::set<std::string, std::less<>> citedUtterances(const ExploreMeeting& meeting) {
+    std::set<std::string, std::less<>> result;
+    if (meeting.summary) {
+        for (const SummaryClaim& claim : meeting.summary->decisions) {
+            for (const SummaryCitation& citation : claim.evidence) {
+                result.insert(citation.utteranceID);
+            }
+        }
+    }
+    return result;
+}
+
+void addTranscriptDecisions(const ExploreMeeting& meeting, std::vector<Found>& found) {
+    const auto cited = citedUtterances(meeting);
+    const auto add = [&](const ExploreMeeting::PreparedText::DecisionSentence& sentence) {
+        const ExploreUtterance& utterance = meeting.utterances[sentence.utterance];
+        if (cited.contains(utterance.id)) {
+            return;
+        }
+        ExploreDecision decision{ExploreMoment::of(meeting, utterance, sentence.sentence),
+                                 ExploreDecision::Origin::transcript, std::nullopt, sentence.confidence,
+                                 std::string()};
+        decision.threadID = decision.moment.id();
+        found.push_back({std::move(decision), sentence.words});
+    };
+    if (meeting.isPrepared() && meeting.prepared.sentences.size() == meeting.utterances.size()) {
+        for (const auto& sentence : meeting.prepared.decisions) {
+            if (sentence.utterance < meeting.utterances.size()) {
+                add(sentence);
+            }
+        }
+        return;
+    }
+    for (const auto& sentence : decisionSentences(meeting)) {
+        add(sentence);
+    }
+}
+
+// Word ids for the indexed linking: each decision's words as ascending ids
+// (for counting shared words) and as a probe prefix ordered rarest first.
+struct IndexedWords {
+    std::vector<std::vector<std::uint32_t>> ids;
+    std::vector<std::vector<std::uint32_t>> prefixes;
+    // Word id to the ascending positions of the decisions that hold it.
+    std::vector<std::vector<std::size_t>> postings;
+};
+
+IndexedWords indexWords(const std::vector<WordSet>& words) {
+    IndexedWords result;
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    result.ids.resize(words.size());
+    for (std::size_t position = 0; position < words.size(); ++position) {
+        for (const std::string& word : words[position]) {
+            const auto [slot, added] = ids.try_emplace(word, static_cast<std::uint32_t>(result.postings.size()));
+            if (added) {
+                result.postings.emplace_back();
+            }
+            result.postings[slot->second].push_back(position);
+            result.ids[position].push_back(slot->second);
+        }
+        std::sort(result.ids[position].begin(), result.ids[position].end());
+    }
+    result.prefixes.resize(words.size());
+    for (std::size_t position = 0; position < words.size(); ++position) {
+        std::vector<std::uint32_t> order = result.ids[position];
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return result.postings[a].size() < result.postings[b].size();
+        });
+        // A Jaccard index of at least one half needs at least ceil(n / 2)
+        // of the n words shared, so one of the n - ceil(n / 2) + 1 rarest
+        // words is shared by every decision that qualifies.
+        const std::size_t n = order.size();
+        order.resize(n - (n + 1) / 2 + 1);
+        result.prefixes[position] = std::move(order);
+    }
+    return result;
+}
+
+std::size_t sharedCount(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t shared = 0;
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared;
+}
+
+constexpr std::size_t minimumLinkedWords = 3;
+constexpr double linkedOverlap = 0.5;
+
+} // namespace
+
+const std::vector<std::string>& strongCues() {
+    static const std::vector<std::string> list = foldedList(std::array<std::string_view, 34>{
+        "we decided", "we've decided", "we have decided", "we agreed", "we've agreed", "we have agreed",
+        "let's go with", "lets go with", "we're going with", "we are going with", "we'll go with", "we will go with",
+        "the decision is", "the decision was", "final decision", "it's settled", "that's settled",
+        "we'll move forward with", "we will move forward with", "the plan is", "decidimos", "a gente decidiu",
+        "ficou decidido", "fica decidido", "ficou combinado", "fica combinado", "combinamos", "vamos seguir com",
+        "concordamos", "foi aprovado", "esta aprovado", "batemos o martelo", "o plano e", "abbiamo deciso"});
+    return list;
+}
+
+const std::vector<std::string>& weakCues() {
+    static const std::vector<std::string> list = foldedList(std::array<std::string_view, 7>{
+        "decided to", "decided on", "agreed to", "agreed on", "decidi", "resolvemos", "vamos fazer"});
+    return list;
+}
+
+const WordSet& subjects() {
+    static const WordSet set =
+        foldedSet(std::array<std::string_view, 8>{"we", "i", "eu", "nos", "a gente", "gente", "team", "they"});
+    return set;
+}
+
+const WordSet& negations() {
+    static const WordSet set = foldedSet(std::array<std::string_view, 22>{
+        "not", "never", "haven't", "hasn't", "didn't", "don't", "if", "maybe", "might", "whether", "should", "nao",
+        "talvez", "se", "ainda", "nunca", "sera", "unless", "before", "until", "non", "forse"});
+    return set;
+}
+
+const WordSet& fillers() {
+    static const WordSet set = foldedSet(
+        std::array<std::string_view, 8>{"just", "finally", "already", "ja", "entao", "so", "also", "tambem"});
+    return set;
+}
+
+std::optional<text::ByteRange> firstCue(std::string_view t, const std::vector<std::string>& phrases) {
+    for (const std::string& phrase : phrases) {
+        const std::size_t found = t.find(phrase);
+        if (found == std::string_view::npos || phrase.empty()) {
+            continue;
+        }
+        const std::size_t end = found + phrase.size();
+        if (!isLetter(characterBefore(t, found)) && (end == t.size() || !isLetter(characterAt(t, end)))) {
+            return text::ByteRange{found, end};
+        }
+    }
+    return std::nullopt;
+}
+
+bool isNegated(std::size_t cueStart, std::string_view t) {
+    const std::vector<std::string_view> words = wordsOf(t.substr(0, std::min(cueStart, t.size())));
+    const std::size_t from = words.size() > 4 ? words.size() - 4 : 0;
+    return std::any_of(words.begin() + static_cast<std::ptrdiff_t>(from), words.end(), [](std::string_view word) {
+        return negations().contains(word) || word.ends_with("n't");
+    });
+}
+
+std::optional<ExploreDecision::Confidence> classify(std::string_view sentence) {
+    const std::vector<Character> characters = charactersOf(sentence);
+    std::size_t pieces = 0;
+    bool inPiece = false;
+    for (const Character& character : characters) {
+        const bool white = isWhiteSpace(character.first);
+        pieces += !white && !inPiece ? 1 : 0;
+        inPiece = !white;
+    }
+    if (pieces < 4) {
+        return std::nullopt;
+    }
+    // Questions are never decisions; a line break after the mark is not
+    // trimmed, so such a line is read as no question.
+    auto last = characters.rbegin();
+    while (last != characters.rend() && isWhiteSpace(last->first) && !text::isLineBreak(static_cast<char32_t>(last->first))) {
+        ++last;
+    }
+    if (last != characters.rend() && sentence.substr(last->begin, last->end - last->begin) == "?") {
+        return std::nullopt;
+    }
+
+    std::string folded = KeywordTrackers::fold(sentence);
+    std::string t;
+    t.reserve(folded.size() + 2);
+    t.push_back(' ');
+    for (std::size_t at = 0; at < folded.size();) {
+        if (folded.compare(at, 3, "\xE2\x80\x99") == 0) {
+            t.push_back('\'');
+            at += 3;
+        } else {
+            t.push_back(folded[at++]);
+        }
+    }
+    t.push_back(' ');
+
+    if (const auto strong = firstCue(t, strongCues())) {
+        if (isNegated(strong->begin, t)) {
+            return std::nullopt;
+        }
+        return ExploreDecision::Confidence::strong;
+    }
+    const auto weak = firstCue(t, weakCues());
+    if (!weak || isNegated(weak->begin, t)) {
+        return std::nullopt;
+    }
+    if (hasSubjectBefore(weak->begin, t)) {
+        return ExploreDecision::Confidence::possible;
+    }
+    if (t.starts_with(" decidi") || t.starts_with(" resolvemos")) {
+        return ExploreDecision::Confidence::possible;
+    }
+    return std::nullopt;
+}
+
+std::vector<ExploreMeeting::PreparedText::DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
+    std::vector<ExploreMeeting::PreparedText::DecisionSentence> result;
+    for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
+        for (std::string& sentence : meeting.sentences(u)) {
+            if (const auto confidence = classify(sentence)) {
+                WordSet words = ExploreLanguage::contentWords(sentence);
+                result.push_back({u, std::move(sentence), *confidence, std::move(words)});
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<ExploreDecision> build(const ExploreCorpus& corpus) {
+    std::vector<Found> found;
+    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+        if (meeting->summary) {
+            addSummaryDecisions(*meeting, found);
+        }
+        addTranscriptDecisions(*meeting, found);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.decision.moment.meetingStartedAt != b.decision.moment.meetingStartedAt) {
+            return b.decision.moment.meetingStartedAt < a.decision.moment.meetingStartedAt;
+        }
+        return a.decision.moment.offset < b.decision.moment.offset;
+    });
+    std::vector<ExploreDecision> decisions;
+    std::vector<WordSet> words;
+    decisions.reserve(found.size());
+    words.reserve(found.size());
+    for (Found& item : found) {
+        decisions.push_back(std::move(item.decision));
+        words.push_back(std::move(item.words));
+    }
+    linkThreads(decisions, words);
+    return decisions;
+}
+
+void linkThreads(std::vector<ExploreDecision>& decisions) {
+    std::vector<WordSet> words;
+    words.reserve(decisions.size());
+    for (const ExploreDecision& decision : decisions) {
+        words.push_back(ExploreLanguage::contentWords(decision.moment.text));
+    }
+    linkThreads(decisions, words);
+}
+
+void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<WordSet>& words) {
+    if (decisions.size() != words.size()) {
+        linkThreads(decisions);
+        return;
+    }
+    const IndexedWords indexed = indexWords(words);
+    // Per prefix word, how far down its posting list the walk has come.
+    std::vector<std::size_t> heads;
+    for (std::size_t i = decisions.size(); i-- > 0;) {
+        const std::vector<std::uint32_t>& own = indexed.ids[i];
+        if (own.size() < minimumLinkedWords) {
+            continue;
+        }
+        const std::vector<std::uint32_t>& prefix = indexed.prefixes[i];
+        heads.assign(prefix.size(), 0);
+        for (std::size_t w = 0; w < prefix.size(); ++w) {
+            heads[w] = indexed.postings[prefix[w]].size();
+        }
+        // Walk the decisions that share a prefix word from the oldest
+        // (highest position) down to i + 1; the first that qualifies is the
+        // one a scan from the end would take.
+        while (true) {
+            std::optional<std::size_t> next;
+            for (std::size_t w = 0; w < prefix.size(); ++w) {
+                const std::vector<std::size_t>& posting = indexed.postings[prefix[w]];
+                if (heads[w] > 0 && posting[heads[w] - 1] > i) {
+                    next = std::max(next.value_or(0), posting[heads[w] - 1]);
+                }
+            }
+            if (!next) {
+                break;
+            }
+            for (std::size_t w = 0; w < prefix.size(); ++w) {
+                const std::vector<std::size_t>& posting = indexed.postings[prefix[w]];
+                if (heads[w] > 0 && posting[heads[w] - 1] == *next) {
+                    --heads[w];
+                }
+            }
+            const std::size_t j = *next;
+            if (decisions[j].moment.meetingID == decisions[i].moment.meetingID) {
+                continue;
+            }
+            const std::size_t shared = sharedCount(own, indexed.ids[j]);
+            const std::size_t all = own.size() + indexed.ids[j].size() - shared;
+            // The Jaccard index reaches one half exactly when twice the
+            // shared words make up the union.
+            if (2 * shared >= all) {
+                decisions[i].threadID = decisions[j].threadID;
+                break;
+            }
+        }
+    }
+}
+
+void linkThreadsByScan(std::vector<ExploreDecision>& decisions) {
+    std::vector<WordSet> words;
+    words.reserve(decisions.size());
+    for (const ExploreDecision& decision : decisions) {
+        words.push_back(ExploreLanguage::contentWords(decision.moment.text));
+    }
+    for (std::size_t i = decisions.size(); i-- > 0;) {
+        if (words[i].size() < minimumLinkedWords) {
+            continue;
+        }
+        for (std::size_t j = decisions.size(); j-- > i + 1;) {
+            if (decisions[j].moment.meetingID != decisions[i].moment.meetingID &&
+                ExploreLanguage::overlap(words[i], words[j]) >= linkedOverlap) {
+                decisions[i].threadID = decisions[j].threadID;
+                break;
+            }
+        }
+    }
+}
+
+} // namespace mirvak::DecisionLedger

@@ -1,0 +1,590 @@
+#include "MirvakCore/explore/ExploreLanguage.h"
+
+#include "MirvakCore/artifacts/StopWords.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/LanguageRecognizer.h"
+#include "MirvakCore/platform/WordTagger.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+namespace mirvak::ExploreLanguage {
+namespace {
+
+constexpr std::size_t languageSampleUtterances = 200;
+constexpr std::int64_t languageSampleCharacters = 6000;
+constexpr std::size_t termPositionLimit = 12;
+
+constexpr const char* genericNounText =
+    "thing things time times stuff something anything everything nothing everyone everybody anyone anybody someone "
+    "somebody person people guy guys kind sort lot lots way ways today tomorrow yesterday week weeks day days morning "
+    "afternoon evening night year years month months point points sense idea ideas part parts case cases couple place "
+    "places question questions thanks thank minute minutes second seconds hour hours moment moments bit side sides end "
+    "start number numbers fact reason example word words yeah okay meeting meetings call calls work job piece pieces "
+    "level line lines issue issues answer problem problems step steps option options name names mind head hand hands "
+    "friend friends folks team teams group coisa coisas gente cara tempo dia dias vez vezes semana semanas mes meses "
+    "ano anos pessoa pessoas parte partes caso casos ideia ideias ponto pontos jeito tipo hora horas minuto minutos "
+    "momento momentos lado lados fim exemplo pergunta perguntas obrigado obrigada reuniao reunioes negocio negocios "
+    "trem lance nada tudo algo alguem ninguem mundo forma maneira questao problema problemas coisinha galera pessoal "
+    "amigo amigos nome nomes cabeca mao maos cosa cose giorno giorni volta volte settimana settimane anno anni persona "
+    "persone modo grazie domanda domande momenti punto mondo";
+
+constexpr const char* fillerText =
+    "um uh ah eh oh ok okay yeah yes no sim nao tipo mano cara isso isto aquilo pra pro po ne ta tá entao então bom "
+    "bem beleza valeu vale oi ola olá tchau hey hi hello thanks obrigado gente pessoal galera ciao grazie prego allora "
+    "bene certo claro nossa caramba porra sei sabe olha ahn hmm hum huh wow cool nice great sure right well so like "
+    "sorry please guys dude bro alright awesome perfect exactly totally yep nope shield amen gracias obrigadão exato "
+    "perfeito";
+
+constexpr const char* calendarWordText =
+    "monday tuesday wednesday thursday friday saturday sunday january february march april may june july august "
+    "september october november december segunda terca quarta quinta sexta sabado domingo janeiro fevereiro marco "
+    "abril maio junho julho agosto setembro outubro novembro dezembro";
+
+WordSet split(std::string_view literal, bool fold) {
+    WordSet result;
+    std::size_t at = 0;
+    while (at < literal.size()) {
+        const std::size_t space = std::min(literal.find(' ', at), literal.size());
+        if (space > at) {
+            const std::string_view word = literal.substr(at, space - at);
+            result.insert(fold ? KeywordTrackers::fold(word) : std::string(word));
+        }
+        at = space + 1;
+    }
+    return result;
+}
+
+UChar32 firstCodePoint(std::string_view character) {
+    if (character.empty()) {
+        return -1;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
+    std::int32_t index = 0;
+    UChar32 c;
+    U8_NEXT(bytes, index, static_cast<std::int32_t>(character.size()), c);
+    return c;
+}
+
+struct BreakIteratorCache {
+    std::unique_ptr<icu::BreakIterator> characters;
+    std::unique_ptr<icu::BreakIterator> sentences;
+};
+
+BreakIteratorCache& breakIterators() {
+    thread_local BreakIteratorCache cache;
+    return cache;
+}
+
+// The boundaries of `text` (valid UTF-8) as byte offsets, first and last
+// included.
+std::vector<std::size_t> boundaries(std::unique_ptr<icu::BreakIterator>& iterator, bool sentences,
+                                    std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) {
+        iterator.reset(sentences ? icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status)
+                                 : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !iterator) {
+            iterator.reset();
+            throw std::runtime_error(std::string("BreakIterator: ") + u_errorName(status));
+        }
+    }
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("UText: ") + u_errorName(status));
+    }
+    iterator->setText(utext, status);
+    std::vector<std::size_t> result;
+    if (U_SUCCESS(status)) {
+        for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+            result.push_back(static_cast<std::size_t>(at));
+        }
+    }
+    utext_close(utext);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("BreakIterator: ") + u_errorName(status));
+    }
+    return result;
+}
+
+bool isAsciiOnly(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isWordCharacter(std::string_view character) {
+    return isLetter(character) || isNumber(character) || character == "'" || character == "-";
+}
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+bool isStopWord(std::string_view folded) {
+    return StopWords::contains(folded);
+}
+
+bool holdsApostrophe(std::string_view text) {
+    return text.find('\'') != std::string_view::npos || text.find("\u2019") != std::string_view::npos;
+}
+
+bool holdsNumber(std::string_view text) {
+    for (std::string_view character : characters(text)) {
+        if (isNumber(character)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string_view> splitAtSpaces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        if (space > at) {
+            pieces.push_back(text.substr(at, space - at));
+        }
+        at = space + 1;
+    }
+    return pieces;
+}
+
+// --- Features ----------------------------------------------------------------
+
+using Tag = WordTagger::LexicalClass;
+
+struct Token {
+    std::string surface;
+    std::string key;
+    std::optional<Tag> tag;
+    bool initial = false;
+};
+
+WordTagger& taggerFor(const std::optional<std::string>& language) {
+    // Loading an analyser costs far more than a meeting's words, so each
+    // thread keeps one tagger per language it has met.
+    thread_local std::map<std::optional<std::string>, std::unique_ptr<WordTagger>> taggers;
+    std::unique_ptr<WordTagger>& tagger = taggers[language];
+    if (!tagger) {
+        tagger = std::make_unique<WordTagger>(language);
+    }
+    return *tagger;
+}
+
+std::vector<Token> tokensOf(WordTagger& tagger, const std::string& text) {
+    std::vector<Token> tokens;
+    for (WordTagger::TaggedWord& word : tagger.taggedWords(text)) {
+        Token token;
+        token.key = KeywordTrackers::fold(word.analysis.lemma ? *word.analysis.lemma : word.surface);
+        if (token.key.empty()) {
+            token.key = KeywordTrackers::fold(word.surface);
+        }
+        token.surface = std::move(word.surface);
+        token.tag = word.analysis.lexicalClass;
+        token.initial = isSentenceInitial(text, word.range.begin);
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+bool isNounPartner(const Token& token) {
+    return token.tag == Tag::noun && isContentKey(token.key);
+}
+
+void countTerm(const std::string& key, const std::string& surface, std::int64_t utterance,
+               std::map<std::string, ExploreFeatures::Term>& terms) {
+    for (std::string_view character : characters(surface)) {
+        if (!isLetter(character) && character != " " && character != "-") {
+            return;
+        }
+    }
+    auto [entry, added] = terms.try_emplace(key);
+    if (added) {
+        entry->second.surface = surface;
+    }
+    ExploreFeatures::Term& term = entry->second;
+    ++term.count;
+    if ((term.utterances.empty() || term.utterances.back() != utterance) &&
+        term.utterances.size() < termPositionLimit) {
+        term.utterances.push_back(utterance);
+    }
+}
+
+std::optional<ExploreEntityKind> nameKind(const std::optional<Tag>& tag) {
+    if (tag == Tag::personalName) {
+        return ExploreEntityKind::person;
+    }
+    if (tag == Tag::organizationName) {
+        return ExploreEntityKind::organization;
+    }
+    if (tag == Tag::placeName) {
+        return ExploreEntityKind::place;
+    }
+    return std::nullopt;
+}
+
+// Whether a noun starts terms: steps 1 to 3 decide on entities, then this
+// counts the noun and a compound starting at it.
+void countNounTerms(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
+                    ExploreFeatures& features) {
+    const Token& token = tokens[t];
+    if (token.tag != Tag::noun || !isContentKey(token.key)) {
+        return;
+    }
+    countTerm(token.key, lowercased(token.surface), p, features.terms);
+    if (t + 1 >= tokens.size()) {
+        return;
+    }
+    const Token& next = tokens[t + 1];
+    if (isNounPartner(next)) {
+        countTerm(token.key + " " + next.key, lowercased(token.surface + " " + next.surface), p, features.terms);
+    } else if (next.tag == Tag::adjective && isContentKey(next.key) && !english) {
+        countTerm(token.key + " " + next.key, lowercased(token.surface + " " + next.surface), p, features.terms);
+    } else if (!english && connectors().contains(next.key) && t + 2 < tokens.size() && isNounPartner(tokens[t + 2])) {
+        const Token& after = tokens[t + 2];
+        countTerm(token.key + " " + after.key, lowercased(token.surface + " " + next.surface + " " + after.surface), p,
+                  features.terms);
+    }
+}
+
+void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
+              ExploreFeatures& features) {
+    const Token& token = tokens[t];
+    if (const auto kind = nameKind(token.tag); kind && isPlausibleName(token.surface)) {
+        features.entities.push_back({token.surface, *kind, p});
+        return;
+    }
+    if (isAcronym(token.surface)) {
+        features.entities.push_back({acronymStem(token.surface), ExploreEntityKind::acronym, p});
+    } else if (!token.initial && token.tag) {
+        if ((token.tag == Tag::noun || token.tag == Tag::otherWord) && isCapitalizedTerm(token.surface)) {
+            features.entities.push_back({token.surface, ExploreEntityKind::term, p});
+        }
+    }
+    if (token.tag) {
+        countNounTerms(tokens, t, english, p, features);
+    }
+}
+
+void adjectivePass(const std::vector<Token>& tokens, std::int64_t p, ExploreFeatures& features) {
+    for (std::size_t a = 0; a + 1 < tokens.size(); ++a) {
+        const Token& adjective = tokens[a];
+        const Token& noun = tokens[a + 1];
+        if (adjective.tag == Tag::adjective && isContentKey(adjective.key) && noun.tag == Tag::noun &&
+            isContentKey(noun.key)) {
+            countTerm(adjective.key + " " + noun.key, lowercased(adjective.surface + " " + noun.surface), p,
+                      features.terms);
+        }
+    }
+}
+
+std::optional<std::string> languageOf(const std::vector<ExploreUtterance>& utterances) {
+    std::string sample;
+    const std::size_t taken = std::min(utterances.size(), languageSampleUtterances);
+    for (std::size_t i = 0; i < taken; ++i) {
+        if (i > 0) {
+            sample += ' ';
+        }
+        sample += utterances[i].text;
+        // Enough bytes for 6,000 characters are enough for the sample.
+        if (sample.size() > static_cast<std::size_t>(languageSampleCharacters) * 4) {
+            break;
+        }
+    }
+    return LanguageRecognizer::dominantLanguage(text::firstCharacters(sample, languageSampleCharacters));
+}
+
+} // namespace
+
+// --- Text normalisation --------------------------------------------------
+
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> result;
+    if (isAsciiOnly(text)) {
+        // Every ASCII character but CR LF is a cluster of its own.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+            result.push_back(text.substr(i, length));
+            i += length - 1;
+        }
+        return result;
+    }
+    const std::vector<std::size_t> marks = boundaries(breakIterators().characters, false, text);
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+        result.push_back(text.substr(marks[i - 1], marks[i] - marks[i - 1]));
+    }
+    return result;
+}
+
+bool isLetter(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && u_isUAlphabetic(c);
+}
+
+bool isNumber(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isUppercase(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    if (c < 0) {
+        return false;
+    }
+    if (static_cast<std::size_t>(U8_LENGTH(c)) == character.size()) {
+        return u_isUUppercase(c);
+    }
+    return u_hasBinaryProperty(c, UCHAR_CASED) && uppercased(character) == character;
+}
+
+bool isLowercase(std::string_view character) {
+    const UChar32 c = firstCodePoint(character);
+    if (c < 0) {
+        return false;
+    }
+    if (static_cast<std::size_t>(U8_LENGTH(c)) == character.size()) {
+        return u_isULowercase(c);
+    }
+    return u_hasBinaryProperty(c, UCHAR_CASED) && lowercased(character) == character;
+}
+
+std::vector<std::string> words(std::string_view input) {
+    const std::string text = text::sanitizedUtf8(input);
+    std::vector<std::string> result;
+    std::size_t start = std::string::npos;
+    std::size_t end = 0;
+    auto finish = [&]() {
+        if (start == std::string::npos) {
+            return;
+        }
+        std::string folded = KeywordTrackers::fold(std::string_view(text).substr(start, end - start));
+        const std::size_t first = folded.find_first_not_of("'-");
+        if (first != std::string::npos) {
+            folded = folded.substr(first, folded.find_last_not_of("'-") - first + 1);
+            if (text::characterCount(folded) > 1) {
+                result.push_back(std::move(folded));
+            }
+        }
+        start = std::string::npos;
+    };
+    for (std::string_view character : characters(text)) {
+        const std::size_t at = static_cast<std::size_t>(character.data() - text.data());
+        if (isWordCharacter(character)) {
+            if (start == std::string::npos) {
+                start = at;
+            }
+            end = at + character.size();
+        } else {
+            finish();
+        }
+    }
+    finish();
+    return result;
+}
+
+WordSet contentWords(std::string_view text) {
+    WordSet result;
+    for (std::string& word : words(text)) {
+        if (text::characterCount(word) >= 3 && !isStopWord(word)) {
+            result.insert(std::move(word));
+        }
+    }
+    return result;
+}
+
+std::vector<text::ByteRange> sentenceSpans(std::string_view input) {
+    const std::string sanitized = text::isValidUtf8(input) ? std::string() : text::sanitizedUtf8(input);
+    const std::string_view text = sanitized.empty() ? input : std::string_view(sanitized);
+    std::vector<text::ByteRange> result;
+    const std::vector<std::size_t> marks = boundaries(breakIterators().sentences, true, text);
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+        const std::string_view sentence = text.substr(marks[i - 1], marks[i] - marks[i - 1]);
+        const std::string trimmed = text::trimmed(sentence);
+        if (trimmed.empty()) {
+            continue;
+        }
+        const std::size_t offset = marks[i - 1] + sentence.find(trimmed);
+        result.push_back({offset, offset + trimmed.size()});
+    }
+    return result;
+}
+
+std::vector<std::string> sentences(std::string_view input) {
+    const std::string sanitized = text::isValidUtf8(input) ? std::string(input) : text::sanitizedUtf8(input);
+    std::vector<std::string> result;
+    for (const text::ByteRange& span : sentenceSpans(sanitized)) {
+        result.push_back(sanitized.substr(span.begin, span.end - span.begin));
+    }
+    if (result.empty()) {
+        result.emplace_back(input);
+    }
+    return result;
+}
+
+double overlap(const WordSet& a, const WordSet& b) {
+    if (a.empty() && b.empty()) {
+        return 0;
+    }
+    std::size_t shared = 0;
+    for (const std::string& word : a) {
+        shared += b.contains(word) ? 1 : 0;
+    }
+    return static_cast<double>(shared) / static_cast<double>(a.size() + b.size() - shared);
+}
+
+// --- Word lists ----------------------------------------------------------
+
+const WordSet& genericNouns() {
+    static const WordSet list = split(genericNounText, false);
+    return list;
+}
+
+const WordSet& fillers() {
+    static const WordSet list = split(fillerText, true);
+    return list;
+}
+
+const WordSet& connectors() {
+    static const WordSet list{"de", "do", "da", "dos", "das", "di", "del", "della", "of"};
+    return list;
+}
+
+const WordSet& calendarWords() {
+    static const WordSet list = split(calendarWordText, false);
+    return list;
+}
+
+const WordSet& acronymStopList() {
+    static const WordSet list{"OK", "I", "A", "TV", "AM", "PM", "US", "UK", "OKAY", "LOL",
+                              "OMG", "TBH", "BTW", "FYI", "ETA", "ASAP", "AI", "IT", "OI", "OH",
+                              "UM", "UH", "EH", "AH", "NO", "SO", "TO", "E", "O"};
+    return list;
+}
+
+// --- Checks ------------------------------------------------------------------
+
+bool isSentenceInitial(std::string_view text, std::size_t position) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto index = static_cast<std::int32_t>(std::min(position, text.size()));
+    while (index > 0) {
+        UChar32 c;
+        U8_PREV(bytes, 0, index, c);
+        if (c < 0) {
+            return false;
+        }
+        if (u_isUWhiteSpace(c) || c == U'"' || c == U'\u201C' || c == U'\u201D' || c == U'\'' || c == U'\u2018' ||
+            c == U'(') {
+            continue;
+        }
+        return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026';
+    }
+    return true;
+}
+
+bool isPlausibleName(std::string_view surface) {
+    const std::vector<std::string_view> all = characters(surface);
+    if (all.size() < 2 || !isUppercase(all.front())) {
+        return false;
+    }
+    for (std::string_view piece : splitAtSpaces(surface)) {
+        const std::string folded = KeywordTrackers::fold(piece);
+        if (!fillers().contains(folded) && !isStopWord(folded)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string acronymStem(std::string_view surface) {
+    const std::vector<std::string_view> all = characters(surface);
+    if (!all.empty() && all.back() == "s" &&
+        std::all_of(all.begin(), all.end() - 1, [](std::string_view c) { return isUppercase(c); })) {
+        return std::string(surface.substr(0, surface.size() - 1));
+    }
+    return std::string(surface);
+}
+
+bool isAcronym(std::string_view surface) {
+    const std::string candidate = acronymStem(surface);
+    const std::vector<std::string_view> all = characters(candidate);
+    if (all.size() < 2 || all.size() > 6) {
+        return false;
+    }
+    bool letter = false;
+    for (std::string_view character : all) {
+        if (!isUppercase(character) && !isNumber(character)) {
+            return false;
+        }
+        letter = letter || isLetter(character);
+    }
+    return letter && !acronymStopList().contains(candidate);
+}
+
+bool isCapitalizedTerm(std::string_view surface) {
+    const std::vector<std::string_view> all = characters(surface);
+    if (all.size() < 3 || !isUppercase(all.front())) {
+        return false;
+    }
+    if (std::none_of(all.begin() + 1, all.end(), [](std::string_view c) { return isLowercase(c); })) {
+        return false;
+    }
+    if (!std::all_of(all.begin(), all.end(), [](std::string_view c) { return isLetter(c) || c == "-"; })) {
+        return false;
+    }
+    const std::string folded = KeywordTrackers::fold(surface);
+    return !isStopWord(folded) && !fillers().contains(folded) && !genericNouns().contains(folded) &&
+           !calendarWords().contains(folded);
+}
+
+bool isContentKey(std::string_view key) {
+    return text::characterCount(key) >= 3 && !holdsApostrophe(key) && !isStopWord(key) &&
+           !genericNouns().contains(key) && !holdsNumber(key) && !fillers().contains(key) &&
+           !calendarWords().contains(key);
+}
+
+// --- Features -------------------------------------------------------------
+
+ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
+    ExploreFeatures result;
+    if (utterances.empty()) {
+        return result;
+    }
+    result.language = languageOf(utterances);
+    const bool english = result.language == "en";
+    const bool adjectiveFirst = !result.language || english;
+    WordTagger& tagger = taggerFor(result.language);
+    for (std::size_t p = 0; p < utterances.size(); ++p) {
+        const std::string text = text::sanitizedUtf8(utterances[p].text);
+        const std::vector<Token> tokens = tokensOf(tagger, text);
+        const auto position = static_cast<std::int64_t>(p);
+        for (std::size_t t = 0; t < tokens.size(); ++t) {
+            classify(tokens, t, english, position, result);
+        }
+        if (adjectiveFirst) {
+            adjectivePass(tokens, position, result);
+        }
+    }
+    return result;
+}
+
+} // namespace mirvak::ExploreLanguage

@@ -1,0 +1,162 @@
+#include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreMoment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+ExploreUtterance line(std::string id, double start, double end, std::string text, std::string speaker = "Others") {
+    return ExploreUtterance{std::move(id), "app", start, end, std::move(text), std::move(speaker), false};
+}
+
+ExploreMeeting meetingOf(std::string id, double startedAt, std::vector<ExploreUtterance> utterances = {}) {
+    ExploreMeeting fields;
+    fields.id = std::move(id);
+    fields.title = "Weekly sync - Google Chrome";
+    fields.startedAt = Date{startedAt};
+    fields.utterances = std::move(utterances);
+    return ExploreMeeting::make(std::move(fields), ExploreFeatures{});
+}
+
+TEST(ExploreMoment, IdsJoinMeetingTenthsAndTextHash) {
+    struct Case {
+        const char* name;
+        double offset;
+        const char* text;
+        const char* id;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases = {
+        // name                     offset     text     id
+        {"tenths", 12.34, "abc", "M@123#3ij4032qvzk23"},
+        {"half up", 0.25, "abc", "M@3#3ij4032qvzk23"},
+        {"half away from zero", -0.25, "abc", "M@-3#3ij4032qvzk23"},
+        {"empty text", 0, "", "M@0#33niihzj4ux45"},
+        {"not a number", nan, "abc", "M@0#3ij4032qvzk23"},
+        {"infinity", infinity, "abc", "M@9223372036854775807#3ij4032qvzk23"},
+        {"minus infinity", -infinity, "abc", "M@-9223372036854775808#3ij4032qvzk23"},
+        {"huge", 1e300, "abc", "M@9223372036854775807#3ij4032qvzk23"},
+    };
+    const ExploreMeeting meeting = meetingOf("M", 0);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(ExploreMoment::make(meeting, "app", item.offset, item.text, std::nullopt, std::nullopt).id(),
+                  item.id);
+    }
+    EXPECT_NE(ExploreMoment::make(meeting, "app", 1, "abc", std::nullopt, std::nullopt).id(),
+              ExploreMoment::make(meeting, "app", 1, "abc ", std::nullopt, std::nullopt).id());
+}
+
+TEST(ExploreMoment, MadeFromAMeetingUtteranceOrSentence) {
+    const ExploreMeeting meeting = meetingOf("M", 100);
+    const ExploreMoment made = ExploreMoment::make(meeting, "mic", 5, "x", "You", 3);
+    EXPECT_EQ(made.meetingTitle, "Weekly sync") << "the cleaned title";
+    EXPECT_EQ(made.meetingStartedAt, Date{100});
+    EXPECT_EQ(made.end, 5) << "an end before the offset is raised to it";
+
+    const ExploreUtterance utterance = line("u", 10, 20, "This is it", "Bo");
+    const ExploreMoment sentence = ExploreMoment::of(meeting, utterance, "is");
+    EXPECT_EQ(sentence.offset, 12) << "the first \"is\" lies inside \"This\"";
+    EXPECT_EQ(sentence.end, 14);
+    EXPECT_EQ(sentence.text, "is");
+    EXPECT_EQ(sentence.speaker, "Bo");
+    const ExploreMoment missing = ExploreMoment::of(meeting, utterance, "nowhere");
+    EXPECT_EQ(missing.offset, 10);
+    EXPECT_EQ(missing.end, 20);
+    const ExploreMoment whole = ExploreMoment::of(meeting, line("v", 8, 7, "late", "Bo"));
+    EXPECT_EQ(whole.offset, 8);
+    EXPECT_EQ(whole.end, 8);
+
+    EXPECT_EQ(ExploreMoment::make(meeting, "app", 75.9, "", std::nullopt, std::nullopt).timestamp(), "1:15");
+    EXPECT_EQ(ExploreMoment::make(meeting, "app", 3725, "", std::nullopt, std::nullopt).timestamp(), "1:02:05");
+}
+
+TEST(ExploreMeeting, ContextWindowsAndTalkTime) {
+    const ExploreMeeting meeting = meetingOf(
+        "M", 0, {line("c", 20, 25, "third", "Bo"), line("a", 0, 4, "first", "You"), line("b", 10, 12, "second", "Bo")});
+    const auto ids = [](const std::vector<ExploreUtterance>& lines) {
+        std::vector<std::string> result;
+        for (const ExploreUtterance& utterance : lines) {
+            result.push_back(utterance.id);
+        }
+        return result;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids(meeting.utterances), (Ids{"a", "b", "c"})) << "sorted into utterance order";
+    EXPECT_EQ(ids(meeting.context(19.6, 0)), Ids{"c"}) << "0.4 s before the third utterance";
+    EXPECT_EQ(ids(meeting.context(-10, 1)), (Ids{"a", "b"}));
+    EXPECT_EQ(ids(meeting.context(11, 5)), (Ids{"a", "b", "c"}));
+    EXPECT_EQ(ids(meeting.context(11, 0)), Ids{"b"});
+    EXPECT_EQ(meeting.talkTime(), (std::map<std::string, double>{{"Bo", 7}, {"You", 4}}));
+    EXPECT_TRUE(meeting.isTranscribed());
+    ASSERT_EQ(meeting.prepared.folded.size(), 3u);
+    EXPECT_EQ(meeting.prepared.folded[0], "first");
+
+    const ExploreMeeting silent = meetingOf("N", 0);
+    EXPECT_TRUE(silent.talkTime().empty());
+    EXPECT_TRUE(silent.context(0, 3).empty());
+    EXPECT_FALSE(silent.isTranscribed());
+}
+
+TEST(ExploreMeeting, DisplayTitleCleansTheEventTitleOrTheMeetingsOwn) {
+    ExploreMeeting meeting = meetingOf("M", 0);
+    EXPECT_EQ(meeting.displayTitle(), "Weekly sync");
+    meeting.calendarTitle = "Budget review | Google Chrome";
+    EXPECT_EQ(meeting.displayTitle(), "Budget review");
+    meeting.calendarTitle = " \t ";
+    EXPECT_EQ(meeting.displayTitle(), "Weekly sync") << "a blank event title counts as none";
+}
+
+TEST(ExploreCorpus, NewestFirstIndexedAndLookedUp) {
+    ExploreMeeting a = meetingOf("a", 50, {line("x", 0, 1, "hello")});
+    ExploreMeeting b = meetingOf("b", 50);
+    ExploreMeeting older = meetingOf("older", 10, {line("y", 30, 31, "late")});
+    a.features.terms["budget"] = {"budget", 5, {0}};
+    older.features.terms["budget"] = {"budget", 1, {0}};
+    older.features.terms["plan"] = {"plan", 1, {0}};
+    const ExploreCorpus corpus = ExploreCorpus::of({older, a, b}, {"older: problem"});
+    std::vector<std::string> order;
+    for (const auto& meeting : corpus.meetings()) {
+        order.push_back(meeting->id);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "a", "older"})) << "equal starts: the greater id first";
+    EXPECT_EQ(corpus.index(), (std::map<std::string, std::int64_t>{{"b", 0}, {"a", 1}, {"older", 2}}));
+    EXPECT_EQ(corpus.problems(), std::vector<std::string>{"older: problem"});
+    EXPECT_EQ(corpus.transcribedCount(), 2);
+    ASSERT_NE(corpus.meeting("older"), nullptr);
+    EXPECT_EQ(corpus.meeting("older")->startedAt, Date{10});
+    EXPECT_EQ(corpus.meeting("missing"), nullptr);
+    EXPECT_EQ(corpus.termDocumentFrequency(), (std::map<std::string, std::int64_t>{{"budget", 2}, {"plan", 1}}));
+    const ExploreMoment moment = ExploreMoment::make(*corpus.meeting("older"), "app", 30, "late", {}, {});
+    ASSERT_EQ(corpus.context(moment, 2).size(), 1u);
+    EXPECT_EQ(corpus.context(moment, 2)[0].id, "y");
+}
+
+TEST(ExploreCorpus, TwoMeetingsOfOneIdBothStayAndTheFirstIsFound) {
+    const ExploreCorpus corpus = ExploreCorpus::of({meetingOf("same", 10), meetingOf("same", 20)}, {});
+    ASSERT_EQ(corpus.meetings().size(), 2u);
+    EXPECT_EQ(corpus.index(), (std::map<std::string, std::int64_t>{{"same", 0}}));
+    ASSERT_NE(corpus.meeting("same"), nullptr);
+    EXPECT_EQ(corpus.meeting("same")->startedAt, Date{20}) << "the first in corpus order";
+}
+
+TEST(ExploreCorpus, TheEmptyCorpus) {
+    const ExploreCorpus& empty = ExploreCorpus::empty();
+    EXPECT_TRUE(empty.meetings().empty());
+    EXPECT_TRUE(empty.problems().empty());
+    EXPECT_TRUE(empty.index().empty());
+    EXPECT_EQ(empty.transcribedCount(), 0);
+    EXPECT_EQ(empty.meeting("any"), nullptr);
+    EXPECT_TRUE(empty.termDocumentFrequency().empty());
+    EXPECT_TRUE(empty.context(ExploreMoment{}, 3).empty());
+}
+
+} // namespace
+} // namespace mirvak

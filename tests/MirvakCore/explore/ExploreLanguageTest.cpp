@@ -1,0 +1,240 @@
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/platform/Json.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using Words = std::vector<std::string>;
+using ExploreLanguage::WordSet;
+
+TEST(ExploreLanguage, WordsAreFoldedRunsOfLettersNumbersApostrophesAndHyphens) {
+    struct Case {
+        const char* text;
+        Words words;
+    };
+    const std::vector<Case> cases = {
+        // text                          words
+        {"Don't stop-the-music!", {"don't", "stop-the-music"}},
+        {"--Hello--", {"hello"}},
+        {"'a'", {}},
+        {"A I x9", {"x9"}},
+        {"Caf\u00E9 A\u00C7\u00C3O", {"cafe", "acao"}},
+        {"don\u2019t", {"don"}},
+        {"one, one; \u00BD\u00BD", {"one", "one", "\u00BD\u00BD"}},
+        {"", {}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.text);
+        EXPECT_EQ(ExploreLanguage::words(item.text), item.words);
+    }
+    EXPECT_EQ(ExploreLanguage::contentWords("the cat and the hat"), (WordSet{"cat", "hat"}));
+}
+
+TEST(ExploreLanguage, SentencesAreTrimmedAndNeverNone) {
+    EXPECT_EQ(ExploreLanguage::sentences("We agreed. Ship it!  Really?"),
+              (Words{"We agreed.", "Ship it!", "Really?"}));
+    EXPECT_EQ(ExploreLanguage::sentences("no break here"), (Words{"no break here"}));
+    EXPECT_EQ(ExploreLanguage::sentences(" \n\t "), (Words{" \n\t "}));
+    EXPECT_EQ(ExploreLanguage::sentences(""), (Words{""}));
+    const std::string text = "  First one.  Second\u2026 ";
+    std::vector<std::string> spans;
+    for (const text::ByteRange& span : ExploreLanguage::sentenceSpans(text)) {
+        spans.push_back(text.substr(span.begin, span.end - span.begin));
+    }
+    EXPECT_EQ(spans, (Words{"First one.", "Second\u2026"}));
+}
+
+TEST(ExploreLanguage, OverlapIsTheJaccardIndex) {
+    EXPECT_DOUBLE_EQ(ExploreLanguage::overlap({"a", "b"}, {"b", "c"}), 1.0 / 3.0);
+    EXPECT_EQ(ExploreLanguage::overlap({}, {}), 0);
+    EXPECT_EQ(ExploreLanguage::overlap({"a"}, {}), 0);
+    EXPECT_EQ(ExploreLanguage::overlap({"a"}, {"a"}), 1);
+}
+
+TEST(ExploreLanguage, PlaceholderSpeakers) {
+    for (const char* label : {"Speaker 2", "SPEAKER_00", "Falante 1", "Participante", "Guest speaker", "Guest-3",
+                              "Convidado", "2 speakers", "You", "others", "", "V\u00E1rios", "(Unknown)"}) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(ExploreCorpusLoader::isPlaceholderSpeaker(label));
+    }
+    for (const char* label : {"Lucas", "Speakerphone Room", "   ", "Ana Speaker"}) {
+        SCOPED_TRACE(label);
+        EXPECT_FALSE(ExploreCorpusLoader::isPlaceholderSpeaker(label));
+    }
+}
+
+TEST(ExploreLanguage, AcronymsNamesAndCapitalisedTerms) {
+    for (const char* surface : {"APIs", "Q3", "2FA", "CRM", "ABCDEF"}) {
+        SCOPED_TRACE(surface);
+        EXPECT_TRUE(ExploreLanguage::isAcronym(surface));
+    }
+    for (const char* surface : {"IT", "AI", "US", "OK", "ASAP", "ABCDEFG", "123", "Api", "s", "A"}) {
+        SCOPED_TRACE(surface);
+        EXPECT_FALSE(ExploreLanguage::isAcronym(surface));
+    }
+    EXPECT_EQ(ExploreLanguage::acronymStem("APIs"), "API");
+    EXPECT_EQ(ExploreLanguage::acronymStem("Q3"), "Q3");
+
+    EXPECT_TRUE(ExploreLanguage::isPlausibleName("Maria Silva"));
+    EXPECT_FALSE(ExploreLanguage::isPlausibleName("Hello"));
+    EXPECT_FALSE(ExploreLanguage::isPlausibleName("Ok Hello"));
+    EXPECT_FALSE(ExploreLanguage::isPlausibleName("maria"));
+    EXPECT_FALSE(ExploreLanguage::isPlausibleName("M"));
+
+    EXPECT_TRUE(ExploreLanguage::isCapitalizedTerm("Kubernetes"));
+    EXPECT_TRUE(ExploreLanguage::isCapitalizedTerm("Or\u00E7amento-Base"));
+    EXPECT_FALSE(ExploreLanguage::isCapitalizedTerm("KPI"));
+    EXPECT_FALSE(ExploreLanguage::isCapitalizedTerm("Monday"));
+    EXPECT_FALSE(ExploreLanguage::isCapitalizedTerm("Meeting"));
+    EXPECT_FALSE(ExploreLanguage::isCapitalizedTerm("Web3"));
+
+    EXPECT_TRUE(ExploreLanguage::isContentKey("budget"));
+    for (const char* key : {"meeting", "reuniao", "okay", "friday", "x2y", "don't", "ab", "the"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(ExploreLanguage::isContentKey(key));
+    }
+}
+
+TEST(ExploreLanguage, SentenceStarts) {
+    const std::string text = "Ship it. \u201CBudget\u201D, \"Plan\" (next) and, later";
+    EXPECT_TRUE(ExploreLanguage::isSentenceInitial(text, 0));
+    EXPECT_TRUE(ExploreLanguage::isSentenceInitial(text, text.find("\u201CBudget") + 3)) << "after '. \u201C'";
+    EXPECT_FALSE(ExploreLanguage::isSentenceInitial(text, text.find("Plan"))) << "after a comma";
+    EXPECT_FALSE(ExploreLanguage::isSentenceInitial(text, text.find("later")));
+    const std::string quoted = "Done.\" Next";
+    EXPECT_TRUE(ExploreLanguage::isSentenceInitial(quoted, quoted.find("Next")));
+}
+
+ExploreUtterance said(std::string text, int index = 0) {
+    return ExploreUtterance{"u" + std::to_string(index), "app", static_cast<double>(index),
+                            static_cast<double>(index) + 1, std::move(text), "Others", false};
+}
+
+std::vector<ExploreUtterance> repeated(const std::string& text, int count) {
+    std::vector<ExploreUtterance> result;
+    for (int i = 0; i < count; ++i) {
+        result.push_back(said(text, i));
+    }
+    return result;
+}
+
+bool hasTerm(const ExploreFeatures& features, const std::string& key) {
+    return features.terms.contains(key);
+}
+
+std::vector<ExploreFeatures::Entity> entitiesOf(const ExploreFeatures& features, ExploreEntityKind kind) {
+    std::vector<ExploreFeatures::Entity> result;
+    for (const ExploreFeatures::Entity& entity : features.entities) {
+        if (entity.kind == kind) {
+            result.push_back(entity);
+        }
+    }
+    return result;
+}
+
+TEST(ExploreEntityKind, RawValuesTitlesAndJson) {
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"person", "Person"}, {"organization", "Organization"}, {"place", "Place"},
+        {"acronym", "Acronym"}, {"term", "Term"}};
+    ASSERT_EQ(allExploreEntityKinds.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExploreEntityKind kind = allExploreEntityKinds[i];
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(toString(kind), expected[i].first);
+        EXPECT_EQ(title(kind), expected[i].second);
+        EXPECT_EQ(parseExploreEntityKind(expected[i].first), kind);
+        EXPECT_EQ(json::decode<ExploreEntityKind>(nlohmann::json(kind)), kind);
+    }
+    EXPECT_EQ(parseExploreEntityKind("Person"), std::nullopt);
+    EXPECT_THROW(json::decode<ExploreEntityKind>(nlohmann::json("people")), json::DecodingError);
+}
+
+TEST(ExploreLanguageFeatures, NothingWithoutUtterances) {
+    EXPECT_EQ(ExploreLanguage::features({}), ExploreFeatures{});
+}
+
+TEST(ExploreLanguageFeatures, EnglishPutsTheAdjectiveFirstPortugueseAfter) {
+    const ExploreFeatures english = ExploreLanguage::features(repeated(
+        "We need a quarterly budget for the new campaign and the budget quarterly must be approved by the board.", 3));
+    EXPECT_EQ(english.language, "en");
+    EXPECT_TRUE(hasTerm(english, "quarterly budget"));
+    EXPECT_TRUE(hasTerm(english, "budget"));
+    EXPECT_FALSE(hasTerm(english, "budget quarterly")) << "noun + adjective is no English term";
+
+    const ExploreFeatures portuguese = ExploreLanguage::features(
+        repeated("Precisamos aprovar a estrat\u00E9gia comercial e o or\u00E7amento de marketing com a equipe hoje.", 3));
+    EXPECT_EQ(portuguese.language, "pt");
+    EXPECT_TRUE(hasTerm(portuguese, "estrategia comercial")) << "noun + adjective";
+    EXPECT_FALSE(hasTerm(portuguese, "comercial orcamento"));
+    ASSERT_TRUE(hasTerm(portuguese, "orcamento marketing"));
+    EXPECT_EQ(portuguese.terms.at("orcamento marketing").surface, "or\u00E7amento de marketing");
+    EXPECT_EQ(portuguese.terms.at("orcamento marketing").count, 3);
+    EXPECT_EQ(portuguese.terms.at("orcamento marketing").utterances, (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST(ExploreLanguageFeatures, OfNounIsNoEnglishCompound) {
+    const ExploreFeatures english = ExploreLanguage::features(
+        repeated("The department agreed on the budget of marketing for the next quarter of the year.", 2));
+    ASSERT_EQ(english.language, "en");
+    EXPECT_FALSE(hasTerm(english, "budget marketing"));
+}
+
+TEST(ExploreLanguageFeatures, AcronymEntities) {
+    const ExploreFeatures features = ExploreLanguage::features(
+        {said("The APIs need Q3 numbers and 2FA for IT and AI, not ABCDEFG or 123 or Api.")});
+    std::vector<std::string> acronyms;
+    for (const ExploreFeatures::Entity& entity : entitiesOf(features, ExploreEntityKind::acronym)) {
+        acronyms.push_back(entity.text);
+    }
+    EXPECT_EQ(acronyms, (Words{"API", "Q3", "2FA"}));
+}
+
+TEST(ExploreLanguageFeatures, ATermKeepsTwelvePositionsAndEveryCount) {
+    std::vector<ExploreUtterance> utterances =
+        repeated("The invoice went out to the client again this afternoon, invoice attached.", 15);
+    const ExploreFeatures features = ExploreLanguage::features(utterances);
+    ASSERT_TRUE(hasTerm(features, "invoice"));
+    const ExploreFeatures::Term& term = features.terms.at("invoice");
+    EXPECT_EQ(term.count, 30) << "twice in each of 15 utterances";
+    EXPECT_EQ(term.utterances, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(ExploreLanguageFeatures, NamesJoinAndSentenceStartsAreNoTermEntities) {
+    const ExploreFeatures features = ExploreLanguage::features(
+        repeated("Maria Silva reviewed the roadmap. Budget matters, and we moved Budget to the cloud.", 2));
+    ASSERT_EQ(features.language, "en");
+    const auto people = entitiesOf(features, ExploreEntityKind::person);
+    ASSERT_FALSE(people.empty());
+    EXPECT_EQ(people.front().text, "Maria Silva");
+    const auto terms = entitiesOf(features, ExploreEntityKind::term);
+    ASSERT_EQ(terms.size(), 2u) << "only the mid-sentence Budget, once per utterance";
+    EXPECT_EQ(terms[0].text, "Budget");
+    EXPECT_EQ(terms[0].utterance, 0);
+    EXPECT_EQ(terms[1].utterance, 1);
+    ASSERT_TRUE(hasTerm(features, "budget")) << "at a sentence start it still counts as a noun";
+    EXPECT_EQ(features.terms.at("budget").count, 4);
+}
+
+TEST(ExploreLanguageFeatures, WithoutALanguageEveryCompoundCounts) {
+    // Samples the recogniser places in no language: no analyser, so every
+    // lower-case word is a noun, and punctuation does not part tokens.
+    const ExploreFeatures features = ExploreLanguage::features({said("budget, plans")});
+    EXPECT_EQ(features.language, std::nullopt);
+    EXPECT_TRUE(hasTerm(features, "budget"));
+    EXPECT_TRUE(hasTerm(features, "plans"));
+    EXPECT_TRUE(hasTerm(features, "budget plans"));
+    const ExploreFeatures joined = ExploreLanguage::features({said("budget, of, plans")});
+    ASSERT_EQ(joined.language, std::nullopt);
+    ASSERT_TRUE(hasTerm(joined, "budget plans"));
+    EXPECT_EQ(joined.terms.at("budget plans").surface, "budget of plans");
+}
+
+} // namespace
+} // namespace mirvak
