@@ -45,8 +45,9 @@ constexpr const char* browserStaleStatus =
 // that no status suggests meetings are being watched.
 constexpr const char* nativeUnavailableStatus = "Native meeting detection is unavailable in this build";
 constexpr const char* browserUnavailableStatus = "Browser evidence is unavailable in this build";
-// The browsers the setup offers a bridge for.
-const std::set<std::string, std::less<>> setupBrowserKeys{"brave", "chrome", "edge"};
+// The browsers the setup offers a bridge for (Chromium too: on a desktop
+// that has no other, it is the browser the user meets in).
+const std::set<std::string, std::less<>> setupBrowserKeys{"brave", "chrome", "chromium", "edge"};
 
 // The shortest decimal text that reads back exactly, with at least one
 // digit after the point ("90.0", "70.5").

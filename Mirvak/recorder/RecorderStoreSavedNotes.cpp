@@ -29,22 +29,24 @@ void RecorderStore::refreshSearch() {
     if (text::trimmed(text).empty()) {
         return;
     }
+    // One copy of the rows the search reads, handed on by moving: each key
+    // typed in the search field runs this.
     std::vector<ArchiveEntry> rows;
-    for (ArchiveEntry& entry : sectionEntries()) {
-        if (filterIncludes(filter, entry)) {
-            rows.push_back(std::move(entry));
+    for (const ArchiveEntry& entry : entries()) {
+        if (inSearchScope(entry, filter)) {
+            rows.push_back(entry);
         }
     }
     setIsSearchingSavedNotes(true);
     auto task = std::make_shared<SearchTask>();
     savedNoteSearchTask_ = task;
-    QTimer::singleShot(searchPause, Qt::PreciseTimer, this, [this, task, generation, rows, text] {
+    QTimer::singleShot(searchPause, Qt::PreciseTimer, this, [this, task, generation, rows = std::move(rows), text]() mutable {
         if (task->cancelled) {
             task->finished = true;
             return;
         }
         continueOnGuiThread(
-            this, savedNoteSearchService_->search(rows, text, savedNoteSearchLimit, task->stop.get_token()),
+            this, savedNoteSearchService_->search(std::move(rows), text, savedNoteSearchLimit, task->stop.get_token()),
             [this, task, generation](std::future<SavedNoteSearchResults> searched) {
                 task->finished = true;
                 if (generation != savedNoteSearchGeneration_) {

@@ -89,8 +89,13 @@ bool RecorderStore::filterIncludes(const ArchiveFilter& filter, const ArchiveEnt
 
 std::vector<ArchiveEntry> RecorderStore::semanticSearchScope() const {
     const ArchiveFilter filter = archiveFilter();
-    std::vector<ArchiveEntry> rows = sectionEntries();
-    std::erase_if(rows, [&](const ArchiveEntry& entry) { return !filterIncludes(filter, entry); });
+    // Only the rows kept are copied, not the whole section first.
+    std::vector<ArchiveEntry> rows;
+    for (const ArchiveEntry& entry : entries()) {
+        if (inSearchScope(entry, filter)) {
+            rows.push_back(entry);
+        }
+    }
     return rows;
 }
 
@@ -119,9 +124,9 @@ std::vector<ArchiveEntry> RecorderStore::visibleEntries() const {
     const std::string queryKey = archiveSearchKey(text);
     const ArchiveFilter filter = archiveFilter();
     std::vector<ArchiveEntry> rows;
-    for (ArchiveEntry& entry : sectionEntries()) {
-        if (filterIncludes(filter, entry) && matchesSearchText(entry, queryKey, !text.empty())) {
-            rows.push_back(std::move(entry));
+    for (const ArchiveEntry& entry : entries()) {
+        if (inSearchScope(entry, filter) && matchesSearchText(entry, queryKey, !text.empty())) {
+            rows.push_back(entry);
         }
     }
     return rows;
@@ -190,8 +195,10 @@ void RecorderStore::scheduleSearch(bool refreshingSavedNotes) {
                     return;
                 }
                 std::unordered_set<std::string> shown;
-                for (const ArchiveEntry& entry : sectionEntries()) {
-                    shown.insert(entry.id());
+                for (const ArchiveEntry& entry : entries()) {
+                    if (inSection(entry)) {
+                        shown.insert(entry.id());
+                    }
                 }
                 std::vector<TranscriptSearchHit> kept;
                 for (TranscriptSearchHit& hit : found) {

@@ -80,16 +80,16 @@ QToolButton* iconButton(const char* symbol, const char* fallback, const char* na
 
 // --- Rules ------------------------------------------------------------------------
 
-std::optional<TranscriptDocument> TranscriptPanel::displayedDocument(const Inputs& inputs) {
+const TranscriptDocument* TranscriptPanel::displayedDocument(const Inputs& inputs) {
     if (inputs.speakerFilterID) {
-        return inputs.speakerDocument;
+        return inputs.speakerDocument ? &*inputs.speakerDocument : nullptr;
     }
     for (const TranscriptDocument& revision : inputs.transcripts) {
         if (revision.id == inputs.selectedTranscriptID) {
-            return revision;
+            return &revision;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
@@ -122,7 +122,7 @@ TranscriptPanel::PlaybackContext TranscriptPanel::playbackContext(const Inputs& 
 }
 
 TranscriptPanel::ReadingRequest TranscriptPanel::readingRequest(const Inputs& inputs) {
-    return {inputs.selectedTranscriptID, inputs.speakerFilterID, displayedDocument(inputs).has_value()};
+    return {inputs.selectedTranscriptID, inputs.speakerFilterID, displayedDocument(inputs) != nullptr};
 }
 
 TranscriptPanel::SearchRequest TranscriptPanel::searchRequest(const Inputs& inputs, const std::string& query) {
@@ -379,11 +379,11 @@ void TranscriptPanel::setInputs(Inputs inputs) {
 }
 
 bool TranscriptPanel::publishesFind() const {
-    return onScreen_ && inputs_.commandsEnabled && displayedDocument(inputs_).has_value();
+    return onScreen_ && inputs_.commandsEnabled && displayedDocument(inputs_) != nullptr;
 }
 
 void TranscriptPanel::exportSelectedRevision() {
-    const std::optional<TranscriptDocument> shown = displayedDocument(inputs_);
+    const TranscriptDocument* shown = displayedDocument(inputs_);
     if (!shown || !actions_.exportSubtitles) {
         return;
     }
@@ -465,13 +465,13 @@ void TranscriptPanel::syncPlayback() {
 }
 
 void TranscriptPanel::runTasks() {
-    const std::optional<TranscriptDocument> shown = displayedDocument(inputs_);
+    const TranscriptDocument* shown = displayedDocument(inputs_);
 
     const FollowKey follow = followKey(inputs_);
     if (followKey_ != follow) {
         followKey_ = follow;
         ++followLoads_;
-        follow_->load(shown ? &*shown : nullptr);
+        follow_->load(shown);
     }
 
     const ReadingRequest reading = readingRequest(inputs_);
@@ -515,7 +515,7 @@ void TranscriptPanel::runTasks() {
     const SearchRequest search = searchRequest(inputs_, find_->query());
     if (searchKey_ != search) {
         searchKey_ = search;
-        find_->search(shown ? &*shown : nullptr);
+        find_->search(shown);
     }
 
     const bool publishes = publishesFind();
@@ -566,8 +566,8 @@ void TranscriptPanel::followChanged() {
 // --- Drawing --------------------------------------------------------------------
 
 void TranscriptPanel::refreshHeader() {
-    const std::optional<TranscriptDocument> shown = displayedDocument(inputs_);
-    exportButton_->setVisible(actions_.exportSubtitles && shown.has_value());
+    const bool shown = displayedDocument(inputs_) != nullptr;
+    exportButton_->setVisible(actions_.exportSubtitles && shown);
     exportButton_->setEnabled(!inputs_.isExporting && inputs_.commandsEnabled);
 
     picker_->setVisible(!inputs_.transcripts.empty());
@@ -598,11 +598,11 @@ void TranscriptPanel::refreshHeader() {
         exportProblem_->setText(QString::fromStdString(*inputs_.exportProblem));
     }
     showText(exportNotice_, inputs_.exportNotice);
-    findArea_->setVisible(shown.has_value());
+    findArea_->setVisible(shown);
 }
 
 void TranscriptPanel::refreshFindArea() {
-    const bool shown = displayedDocument(inputs_).has_value();
+    const bool shown = displayedDocument(inputs_) != nullptr;
     clear_->setVisible(!find_->query().empty());
     const QString status = QString::fromStdString(find_->statusText());
     if (status_->accessibleName() != status) {
@@ -626,7 +626,9 @@ void TranscriptPanel::showStatus() {
 void TranscriptPanel::refreshList() {
     TranscriptPassageListInputs list;
     list.transcripts = inputs_.transcripts;
-    list.displayedDocument = displayedDocument(inputs_);
+    if (const TranscriptDocument* shown = displayedDocument(inputs_)) {
+        list.displayedDocument = *shown;
+    }
     list.selectedTranscriptID = inputs_.selectedTranscriptID;
     list.speakerFilterID = inputs_.speakerFilterID;
     list.isLoading = inputs_.isLoading;

@@ -144,7 +144,9 @@ public:
 
     // The revision shown: the selected one of `transcripts`, or the speaker's
     // document while a speaker filter is set; none when neither is there.
-    static std::optional<TranscriptDocument> displayedDocument(const Inputs& inputs);
+    // It points into `inputs`: read, not copied, since a long revision is a
+    // few megabytes.
+    static const TranscriptDocument* displayedDocument(const Inputs& inputs);
     // "<source name> · Speaker tags · <date>"; the source id when the
     // source is unknown. `locale` empty: the user's.
     static std::string revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,

@@ -97,13 +97,15 @@ TEST_F(DetectionHealthTest, SetupIssuesFollowTheModeThePermissionsAndTheBridges)
     }
 }
 
-TEST_F(DetectionHealthTest, AChromiumBridgeIsNoSetupBridge) {
-    // The setup offers Chrome, Edge and Brave; chromium's manifest folder
-    // is the installer's too, but it does not answer the bridge issue.
-    installBridgeFiles("chromium");
+TEST_F(DetectionHealthTest, AChromiumBridgeIsASetupBridge) {
+    // The setup offers Chromium beside Chrome, Edge and Brave: its bridge
+    // answers the bridge issue.
     make(preferences(DetectionMode::automatic));
     coordinator->refreshHealth();
     EXPECT_EQ(coordinator->setupIssues(), std::vector<std::string>{bridgeIssue});
+    installBridgeFiles("chromium");
+    coordinator->refreshHealth();
+    EXPECT_TRUE(coordinator->setupIssues().empty());
 }
 
 struct StatusCase {
