@@ -15,7 +15,12 @@ namespace mirvak {
 // the connection dropped.
 class CloudUploadError : public Error {
 public:
-    enum class Kind { invalid, transient, reconnect, network };
+    enum class Kind {
+        invalid,   // a finished sentence of the throwing component
+        transient, // Google Drive is temporarily unavailable (an HTTP status)
+        reconnect, // the Google Drive authorisation is gone
+        network,   // the connection dropped
+    };
 
     static CloudUploadError invalid(std::string text);
     static CloudUploadError transient(std::int64_t status);

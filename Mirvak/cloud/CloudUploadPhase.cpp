@@ -5,9 +5,9 @@
 namespace mirvak {
 
 namespace {
-constexpr std::array allPhases = {CloudUploadPhase::pending,  CloudUploadPhase::preparing,
+constexpr std::array allPhases = {CloudUploadPhase::pending, CloudUploadPhase::preparing,
                                   CloudUploadPhase::uploading, CloudUploadPhase::uploaded,
-                                  CloudUploadPhase::failed,   CloudUploadPhase::cancelled};
+                                  CloudUploadPhase::failed, CloudUploadPhase::cancelled};
 } // namespace
 
 std::string toString(CloudUploadPhase phase) {

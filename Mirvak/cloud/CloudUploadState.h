@@ -22,10 +22,10 @@ struct CloudUploadState {
     static constexpr std::int64_t currentVersion = 1;
 
     std::int64_t version = currentVersion;
-    std::vector<CloudUploadJob> jobs; // in the order they were added
-    std::optional<std::string> folderBookmark; // the synced folder the user chose
-    std::optional<std::string> folderName;     // its name, for display
-    bool folderConsent = false;                // the user approved the first copy into it
+    std::vector<CloudUploadJob> jobs;                  // in the order they were added
+    std::optional<std::string> folderBookmark;         // the synced folder the user chose
+    std::optional<std::string> folderName;             // its name, for display
+    bool folderConsent = false;                        // the user approved the first copy into it
     std::optional<std::string> googleConsentAccountID; // approval holds for this connection only
     std::set<CloudStorageDestination> automaticDestinations;
     // "<destination raw value>:<meeting id>" of every meeting automatic
