@@ -1,0 +1,98 @@
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "tests/Mirvak/cloud/CloudLibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
+
+const fs::path console = fs::path(MIRVAK_BINARY_DIR) / "tests" / "cloud-console";
+
+ChildProcess start(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = console;
+    options.arguments = std::move(arguments);
+    options.standardError = ChildProcess::Stream::pipe;
+    return ChildProcess(std::move(options));
+}
+
+TEST(CloudConsoleProcessesTest, PreparesAPackageOrSaysWhyNot) {
+    test::CloudLibrary library;
+    auto [folder, meeting] = library.addMeeting();
+    const std::string job = Uuid::random().text();
+
+    ChildProcess prepare = start({"prepare", library.root().string(), folder.string(), job});
+    const auto path = prepare.readLine();
+    const auto size = prepare.readLine();
+    const auto digest = prepare.readLine();
+    EXPECT_TRUE(prepare.wait().succeeded()) << prepare.readAllStandardError();
+    ASSERT_TRUE(path && size && digest);
+    EXPECT_EQ(fs::path(*path), library.cache() / job / ("Mirvak-" + meeting.id() + ".zip"));
+    EXPECT_EQ(std::stoll(*size), static_cast<long long>(fs::file_size(*path)));
+    EXPECT_EQ(*digest, sha256Hex(readFile(*path)));
+
+    ChildProcess refused = start({"prepare", library.root().string(), library.root().string(), job});
+    EXPECT_EQ(refused.readAll(), "");
+    EXPECT_EQ(refused.readAllStandardError(), "Choose a finalized meeting in the live archive.\n");
+    EXPECT_EQ(refused.wait().code, 1);
+}
+
+TEST(CloudConsoleProcessesTest, ACopyKilledPartWayResumesFromItsPartialFile) {
+    test::TemporaryFolder folder;
+    const fs::path synced = folder.path() / "Synced";
+    fs::create_directories(synced);
+    const std::string meeting = Uuid::random().text();
+    const std::string job = Uuid::random().text();
+    const fs::path package = folder.path() / "cache" / ("Mirvak-" + meeting + ".zip");
+    std::string bytes(64 << 20, '\0');
+    std::mt19937_64 random(11);
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        const std::uint64_t word = random();
+        bytes.replace(at, 8, reinterpret_cast<const char*>(&word), 8);
+    }
+    writeFile(package, bytes);
+    const fs::path partial = synced / (".mirvak-" + job + ".partial");
+    const fs::path finalFile = synced / ("Mirvak-" + meeting + "-" + job + ".zip");
+
+    std::int64_t lastReported = 0;
+    {
+        ChildProcess first = start({"copy", package.string(), synced.string(), job});
+        for (int report = 0; report < 3; ++report) {
+            const auto line = first.readLine();
+            ASSERT_TRUE(line) << first.readAllStandardError();
+            lastReported = std::stoll(*line);
+        }
+        first.kill();
+        EXPECT_EQ(first.wait().signal, SIGKILL);
+    }
+    ASSERT_FALSE(fs::exists(finalFile)) << "the kill came before the end";
+    const auto lengthAtKill = static_cast<std::int64_t>(fs::file_size(partial));
+    EXPECT_GE(lengthAtKill, lastReported) << "a report never runs ahead of the disk";
+
+    ChildProcess second = start({"copy", package.string(), synced.string(), job});
+    std::vector<std::string> lines;
+    while (auto line = second.readLine()) {
+        lines.push_back(*line);
+    }
+    EXPECT_TRUE(second.wait().succeeded()) << second.readAllStandardError();
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_GE(std::stoll(lines.front()), lengthAtKill) << "the copy went on from the partial file";
+    EXPECT_EQ(lines[lines.size() - 2], std::to_string(bytes.size()));
+    EXPECT_EQ(lines.back(), "done " + finalFile.string());
+    EXPECT_EQ(sha256Hex(readFile(finalFile)), sha256Hex(bytes));
+    EXPECT_FALSE(fs::exists(partial));
+}
+
+} // namespace
+} // namespace mirvak
