@@ -2,8 +2,8 @@
 
 #include "Mirvak/catalog/MeetingFolderWalk.h"
 #include "Mirvak/cloud/CloudUploadError.h"
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Sha256.h"

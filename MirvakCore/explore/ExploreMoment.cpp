@@ -86,3 +86,27 @@ std::string ExploreMoment::timestamp() const {
 }
 
 } // namespace mirvak
+
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Equal doubles hash alike: 0 and -0 compare equal.
+std::size_t hashNumber(double value) { return std::hash<double>{}(value == 0 ? 0.0 : value); }
+
+} // namespace
+
+std::size_t std::hash<mirvak::ExploreMoment>::operator()(const mirvak::ExploreMoment& moment) const noexcept {
+    std::size_t seed = 0;
+    combine(seed, std::hash<std::string>{}(moment.meetingID));
+    combine(seed, std::hash<std::string>{}(moment.meetingTitle));
+    combine(seed, hashNumber(moment.meetingStartedAt.secondsSince1970));
+    combine(seed, std::hash<std::string>{}(moment.sourceID));
+    combine(seed, hashNumber(moment.offset));
+    combine(seed, std::hash<std::string>{}(moment.text));
+    combine(seed, moment.speaker ? std::hash<std::string>{}(*moment.speaker) : 0x51ed27u);
+    combine(seed, moment.end ? hashNumber(*moment.end) : 0x3e11du);
+    return seed;
+}

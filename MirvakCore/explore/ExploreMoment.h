@@ -3,7 +3,9 @@
 #include "MirvakCore/explore/ExploreMeeting.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,3 +60,10 @@ struct ExploreMoment {
 };
 
 } // namespace mirvak
+
+// Moments are kept in hashed sets (starred quotes, review cards): the hash
+// covers all eight fields, as equality does.
+template <>
+struct std::hash<mirvak::ExploreMoment> {
+    std::size_t operator()(const mirvak::ExploreMoment& moment) const noexcept;
+};

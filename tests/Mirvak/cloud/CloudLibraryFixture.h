@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MirvakCore/archive/library/Archive.h"
-#include "MirvakCore/archive/library/Meeting.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Date.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,6 +54,33 @@ TEST(ExploreMoment, IdsJoinMeetingTenthsAndTextHash) {
     }
     EXPECT_NE(ExploreMoment::make(meeting, "app", 1, "abc", std::nullopt, std::nullopt).id(),
               ExploreMoment::make(meeting, "app", 1, "abc ", std::nullopt, std::nullopt).id());
+}
+
+// A set of moments keeps one of two equal moments and both of two that
+// differ in any one field; a moment at 0 and one at -0 are equal and so
+// hash alike.
+TEST(ExploreMoment, HashedSetsFollowEquality) {
+    const ExploreMeeting meeting = meetingOf("M", 0);
+    const ExploreMoment base = ExploreMoment::make(meeting, "app", 0.0, "abc", std::string("Ada"), 2.0);
+    std::vector<ExploreMoment> variants(7, base);
+    variants[0].meetingID = "N";
+    variants[1].meetingTitle = "Other";
+    variants[2].meetingStartedAt = Date{1};
+    variants[3].sourceID = "mic";
+    variants[4].text = "abd";
+    variants[5].speaker.reset();
+    variants[6].end = 3.0;
+    std::unordered_set<ExploreMoment> set{base};
+    ExploreMoment negativeZero = base;
+    negativeZero.offset = -0.0;
+    ASSERT_EQ(negativeZero, base);
+    EXPECT_EQ(std::hash<ExploreMoment>{}(negativeZero), std::hash<ExploreMoment>{}(base));
+    set.insert(negativeZero);
+    EXPECT_EQ(set.size(), 1u);
+    for (const ExploreMoment& variant : variants) {
+        set.insert(variant);
+    }
+    EXPECT_EQ(set.size(), 1u + variants.size());
 }
 
 TEST(ExploreMoment, MadeFromAMeetingUtteranceOrSentence) {

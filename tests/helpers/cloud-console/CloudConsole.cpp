@@ -10,7 +10,7 @@
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
 #include "Mirvak/cloud/ICloudFolderUploader.h"
-#include "MirvakCore/archive/library/Archive.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <sys/stat.h>
