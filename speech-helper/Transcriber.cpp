@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,8 +51,15 @@ bool fileExists(const fs::path& file) {
     return fs::exists(file, error);
 }
 
-// {"sequence": n}: exactly one key, a non-negative whole number.
-std::int64_t batchSequence(const fs::path& file) {
+struct BatchRequest {
+    std::int64_t sequence = 0;
+    bool before = false;
+    bool after = false;
+};
+
+// {"sequence": n, "before": bool, "after": bool}: a non-negative whole
+// number, the flags optional, no other key.
+BatchRequest batchRequest(const fs::path& file) {
     const auto invalid = [] { return CatalogError::invalid("Invalid batch request"); };
     const auto text = readFile(file);
     if (!text) {
@@ -60,14 +68,15 @@ std::int64_t batchSequence(const fs::path& file) {
     try {
         const nlohmann::json document = json::parse(*text);
         json::expectObject(document);
-        if (document.size() != 1) {
+        BatchRequest request;
+        request.sequence = json::required<std::int64_t>(document, "sequence");
+        request.before = json::optional<bool>(document, "before").value_or(false);
+        request.after = json::optional<bool>(document, "after").value_or(false);
+        const std::size_t keys = 1 + document.count("before") + document.count("after");
+        if (request.sequence < 0 || document.size() != keys) {
             throw invalid();
         }
-        const auto sequence = json::required<std::int64_t>(document, "sequence");
-        if (sequence < 0) {
-            throw invalid();
-        }
-        return sequence;
+        return request;
     } catch (const json::DecodingError&) {
         throw invalid();
     }
@@ -106,6 +115,31 @@ std::optional<std::string> readWatchRequest(const fs::path& file) {
     }
 }
 
+// The middle of the quietest 0.2 s of `samples` that starts in [from, to),
+// or `from` when there is no room for one.
+std::size_t quietestPoint(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    constexpr std::size_t window = 3200;
+    const std::size_t last = std::min(samples.size(), to + window);
+    if (to <= from || last < from + window) {
+        return from;
+    }
+    std::vector<double> energy(last - from + 1, 0.0);
+    for (std::size_t index = from; index < last; ++index) {
+        energy[index - from + 1] = energy[index - from] + static_cast<double>(samples[index]) * samples[index];
+    }
+    std::size_t best = from;
+    double quietest = std::numeric_limits<double>::infinity();
+    // Steps of one decoder frame (10 ms).
+    for (std::size_t start = from; start < to && start + window <= last; start += 160) {
+        const double sum = energy[start + window - from] - energy[start - from];
+        if (sum < quietest) {
+            quietest = sum;
+            best = start;
+        }
+    }
+    return best + window / 2;
+}
+
 std::vector<std::string> requestBases(const fs::path& spool) {
     std::vector<std::string> bases;
     std::error_code error;
@@ -131,7 +165,16 @@ Transcriber::Transcriber(std::shared_ptr<SpeechRecognizer> recognizer)
 
 Transcriber::Transcriber(Words words) : words_(std::move(words)) {}
 
-std::vector<TranscriptSentences::Passage> Transcriber::transcribe(const std::vector<float>& samples) {
+std::vector<TranscriptSentences::Passage> Transcriber::transcribe(const std::vector<float>& samples,
+                                                                  const std::vector<float>& before,
+                                                                  const std::vector<float>& after) {
+    return TranscriptSentences::group(words(samples, before, after), static_cast<double>(samples.size()) / 16000,
+                                      TranscriptSentences::sentencePause, TranscriptSentences::longestPassage);
+}
+
+std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<float>& samples,
+                                                          const std::vector<float>& before,
+                                                          const std::vector<float>& after) {
     if (samples.size() < shortestAudio) {
         return {};
     }
@@ -140,8 +183,37 @@ std::vector<TranscriptSentences::Passage> Transcriber::transcribe(const std::vec
     if (!audible) {
         return {};
     }
-    return TranscriptSentences::group(words_(samples), static_cast<double>(samples.size()) / 16000, passagePause,
-                                      longestPassage);
+    // The context starts and ends in the quietest moment near its far end,
+    // so that the decoder begins and finishes its utterance in a pause, as
+    // it would inside longer audio.
+    constexpr auto context = static_cast<std::size_t>(contextLength * 16000);
+    constexpr auto nearest = static_cast<std::size_t>(shortestContext * 16000);
+    std::size_t lead = before.size();
+    if (before.size() > nearest) {
+        const std::size_t from = before.size() - std::min(context, before.size());
+        lead = before.size() - quietestPoint(before, from, before.size() - nearest);
+    }
+    std::size_t trail = after.size();
+    if (after.size() > nearest) {
+        trail = quietestPoint(after, nearest, std::min(context, after.size()));
+    }
+    std::vector<float> joined;
+    joined.reserve(lead + samples.size() + trail);
+    joined.insert(joined.end(), before.end() - static_cast<std::ptrdiff_t>(lead), before.end());
+    joined.insert(joined.end(), samples.begin(), samples.end());
+    joined.insert(joined.end(), after.begin(), after.begin() + static_cast<std::ptrdiff_t>(trail));
+
+    const double offset = static_cast<double>(lead) / 16000;
+    const double duration = static_cast<double>(samples.size()) / 16000;
+    std::vector<TranscriptSentences::Word> kept;
+    for (auto& word : words_(joined)) {
+        word.start -= offset;
+        word.end -= offset;
+        if (word.start >= 0 && word.start < duration) {
+            kept.push_back(std::move(word));
+        }
+    }
+    return kept;
 }
 
 void Transcriber::batch(const fs::path& spool) {
@@ -154,10 +226,14 @@ void Transcriber::batch(const fs::path& spool) {
             std::this_thread::sleep_for(batchPoll);
             continue;
         }
-        const std::int64_t sequence = batchSequence(spool / "request.json");
+        const BatchRequest request = batchRequest(spool / "request.json");
         const std::vector<float> samples = AudioConverter::read(spool / "input.wav");
-        nlohmann::json body = TranscriptSentences::payload(transcribe(samples), "und");
-        body["sequence"] = sequence;
+        const std::vector<float> before = request.before ? AudioConverter::read(spool / "before.wav")
+                                                         : std::vector<float>();
+        const std::vector<float> after = request.after ? AudioConverter::read(spool / "after.wav")
+                                                       : std::vector<float>();
+        nlohmann::json body = TranscriptSentences::payload(transcribe(samples, before, after), "und");
+        body["sequence"] = request.sequence;
         fs::remove(spool / "request.json");
         writeFileAtomically(spool / "output.json", json::compact(body));
         std::this_thread::sleep_for(batchPoll);

@@ -21,8 +21,13 @@ class SpeechRecognizer;
 //   ready.json     helper, once at start: {"ready": true}
 //   input.wav      writer: the audio of the next request, any format
 //                  `AudioConverter` reads
-//   request.json   writer: {"sequence": <non-negative integer>}, exactly
-//                  that key; the helper removes it once transcribed
+//   before.wav     writer, optional: the audio just before input.wav
+//                  without a gap (the previous segment of the source)
+//   after.wav      writer, optional: the audio just after input.wav
+//   request.json   writer: {"sequence": <non-negative integer>} and,
+//                  optionally, "before": true and "after": true when those
+//                  files belong to this request; no other keys. The helper
+//                  removes it once transcribed
 //   output.json    helper: the whisper-style result plus "sequence"
 //   stop.json      writer: ends the loop (checked before each request)
 // Every 10 ms the helper looks for stop.json, then request.json.
@@ -61,15 +66,30 @@ public:
     // Throws for audio that does not read and failed writes.
     void watch(const std::filesystem::path& spool, std::stop_token stop = {});
 
-    // Passages of 16 kHz mono samples (times from the first sample). Audio
-    // under 0.3 s or digitally silent (no sample beyond ±1e-5) gives none
-    // without reaching the recogniser.
-    std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples);
+    // Passages of 16 kHz mono samples (times from the first sample),
+    // grouped by `TranscriptSentences`' sentence pause and longest passage.
+    // Audio under 0.3 s or digitally silent (no sample beyond ±1e-5) gives
+    // none without reaching the recogniser.
+    //
+    // `before` and `after` are the audio that adjoins `samples` without a
+    // gap (the neighbouring segments of one source). Their nearest
+    // `shortestContext` to `contextLength` seconds, up to their quietest
+    // moment in that range, are decoded together with `samples`, so that a
+    // word or sentence across a cut is recognised whole, and only the words
+    // that start inside `samples` are kept: each word belongs to the one
+    // piece of audio it starts in.
+    std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples,
+                                                         const std::vector<float>& before = {},
+                                                         const std::vector<float>& after = {});
+    // The words `transcribe` groups (benchmarks compare them).
+    std::vector<TranscriptSentences::Word> words(const std::vector<float>& samples,
+                                                 const std::vector<float>& before = {},
+                                                 const std::vector<float>& after = {});
 
     static constexpr std::size_t shortestAudio = 4800;
     static constexpr float silenceLevel = 1e-5f;
-    static constexpr double passagePause = 2.0;
-    static constexpr double longestPassage = 30.0;
+    static constexpr double contextLength = 6.0;
+    static constexpr double shortestContext = 2.0;
 
 private:
     Words words_;

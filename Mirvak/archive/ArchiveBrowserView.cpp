@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveFiltersPopover.h"
 #include "Mirvak/archive/ArchiveOrganizationSheets.h"
@@ -40,12 +42,6 @@ QLabel* secondaryLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
-}
-
-QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
 }
 
 QFrame* divider(QWidget* parent) {
@@ -126,7 +122,7 @@ void ArchiveBrowserView::buildHeader(QVBoxLayout* column) {
     titles->setSpacing(4);
     title_ = new QLabel(titleBlock_);
     title_->setObjectName("archiveBrowserTitle");
-    title_->setFont(scaled(title_->font(), 1.45, QFont::DemiBold));
+    title_->setFont(textFont(title_->font(), TextStyle::title2, QFont::DemiBold));
     title_->setAccessibleDescription("heading");
     count_ = secondaryLabel(titleBlock_);
     count_->setObjectName("archiveBrowserCount");
@@ -232,7 +228,7 @@ void ArchiveBrowserView::buildProblems(QVBoxLayout* column) {
     truncation_->setObjectName("truncationNote");
     truncation_->setText(qt(ArchiveBrowserRules::truncationNote));
     truncation_->setWordWrap(true);
-    truncation_->setFont(scaled(truncation_->font(), 0.9));
+    truncation_->setFont(textFont(truncation_->font(), TextStyle::footnote));
     truncation_->setContentsMargins(20, 0, 20, 10);
     column->addWidget(truncation_);
 
@@ -243,7 +239,7 @@ void ArchiveBrowserView::buildProblems(QVBoxLayout* column) {
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", problemRow_);
     problem_->setSelectable(true);
     problem_->setWrapping(true);
-    problem_->setTextFont(scaled(problem_->font(), 0.9));
+    problem_->setTextFont(textFont(problem_->font(), TextStyle::footnote));
     retry_ = new QPushButton("Retry", problemRow_);
     retry_->setObjectName("workspaceRetry");
     connect(retry_, &QPushButton::clicked, this, [this] { workspace_->load(); });
@@ -258,7 +254,7 @@ void ArchiveBrowserView::buildProblems(QVBoxLayout* column) {
     catalogProblem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     catalogProblem_->setObjectName("catalogProblem");
     catalogProblem_->setWrapping(true);
-    catalogProblem_->setTextFont(scaled(catalogProblem_->font(), 0.9));
+    catalogProblem_->setTextFont(textFont(catalogProblem_->font(), TextStyle::footnote));
     catalogProblem_->setContentsMargins(20, 0, 20, 12);
     column->addWidget(catalogProblem_);
 }
@@ -275,7 +271,7 @@ void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
     rows->setContentsMargins(20, 20, 20, 20);
     rows->setSpacing(8);
     matchesHeading_ = new QLabel(inner);
-    matchesHeading_->setFont(scaled(matchesHeading_->font(), 1.0, QFont::DemiBold));
+    matchesHeading_->setFont(textFont(matchesHeading_->font(), TextStyle::headline));
     matchList_ = new QListWidget(inner);
     matchList_->setObjectName("transcriptMatchList");
     matchList_->setAccessibleName("Transcript matches");

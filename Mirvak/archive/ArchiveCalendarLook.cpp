@@ -1,6 +1,6 @@
 #include "Mirvak/archive/ArchiveCalendarLook.h"
 
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -20,16 +20,16 @@ ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
     }
     ArchiveCalendarLook look;
     const QFont& base = widget.font();
-    look.title2 = scaledFont(base, 1.4, QFont::DemiBold);
-    look.callout = scaledFont(base, 0.95);
-    look.calloutSemibold = scaledFont(base, 0.95, QFont::DemiBold);
-    look.calloutBold = scaledFont(base, 0.95, QFont::Bold);
-    look.caption = scaledFont(base, 0.86);
-    look.captionSemibold = scaledFont(base, 0.86, QFont::DemiBold);
-    look.captionMedium = scaledFont(base, 0.86, QFont::Medium);
-    look.caption2 = scaledFont(base, 0.8);
+    look.title2 = textFont(base, TextStyle::title2, QFont::DemiBold);
+    look.callout = textFont(base, TextStyle::callout);
+    look.calloutSemibold = textFont(base, TextStyle::callout, QFont::DemiBold);
+    look.calloutBold = textFont(base, TextStyle::callout, QFont::Bold);
+    look.caption = textFont(base, TextStyle::caption);
+    look.captionSemibold = textFont(base, TextStyle::caption, QFont::DemiBold);
+    look.captionMedium = textFont(base, TextStyle::caption, QFont::Medium);
+    look.caption2 = textFont(base, TextStyle::caption2);
     // "12:00 AM" has to fit the 42 points beside a week column's line.
-    look.hourLabel = scaledFont(base, 0.7);
+    look.hourLabel = textFont(base, TextStyle::caption2);
     const QPalette& palette = widget.palette();
     look.primary = palette.color(QPalette::WindowText);
     look.secondary = faded(look.primary, 0.62);

@@ -2,6 +2,7 @@
 
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
+#include "MirvakCore/platform/CountText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ std::string ArchiveCalendarRules::nextLabel(ArchiveCalendarPeriod period) {
 }
 
 std::string ArchiveCalendarRules::recordingsText(std::int64_t count) {
-    return std::to_string(count) + (count == 1 ? " recording" : " recordings");
+    return countText(count, "recording", "recordings");
 }
 
 std::string ArchiveCalendarRules::zoneText(const ZonedCalendar& calendar) {
@@ -217,7 +218,8 @@ std::optional<std::size_t> ArchiveCalendarRules::weekScrollTarget(const std::vec
 
 std::string ArchiveCalendarRules::dayHeaderAccessibleLabel(Date day, std::size_t events,
                                                            const ZonedCalendar& calendar) {
-    return "Show " + written(day, Form::completeDate, calendar) + ", " + std::to_string(events) + " recordings";
+    return "Show " + written(day, Form::completeDate, calendar) + ", " +
+           countText(static_cast<std::int64_t>(events), "recording", "recordings");
 }
 
 int ArchiveCalendarRules::monthRows(std::size_t groups) {
@@ -239,7 +241,7 @@ std::string ArchiveCalendarRules::overflowAccessibleLabel(std::size_t total, Dat
 }
 
 std::string ArchiveCalendarRules::countAccessibleLabel(std::size_t count) {
-    return std::to_string(count) + " recordings";
+    return countText(static_cast<std::int64_t>(count), "recording", "recordings");
 }
 
 std::string ArchiveCalendarRules::dayNumberAccessibleLabel(Date day, const ZonedCalendar& calendar) {

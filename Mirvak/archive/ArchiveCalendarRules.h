@@ -95,7 +95,7 @@ struct ArchiveCalendarRules {
     // The tallest day's hour row the grid first scrolls to.
     static std::optional<std::size_t> weekScrollTarget(const std::vector<ArchiveCalendarLayout::Day>& days,
                                                        double pointsPerHour);
-    // "Show <complete date>, 3 recordings" (the word stays plural).
+    // "Show <complete date>, 3 recordings" ("1 recording" for one).
     static std::string dayHeaderAccessibleLabel(Date day, std::size_t events, const ZonedCalendar& calendar);
 
     // Month view.
@@ -107,7 +107,7 @@ struct ArchiveCalendarRules {
     static std::string overflowText(std::size_t hidden);
     // "Show all 5 recordings on <medium date>".
     static std::string overflowAccessibleLabel(std::size_t total, Date day, const ZonedCalendar& calendar);
-    // "3 recordings" (the key keeps its plural for every count).
+    // "3 recordings", "1 recording".
     static std::string countAccessibleLabel(std::size_t count);
     // "Show <complete date>".
     static std::string dayNumberAccessibleLabel(Date day, const ZonedCalendar& calendar);

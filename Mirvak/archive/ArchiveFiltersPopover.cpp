@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveFiltersPopover.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveFiltersView.h"
 #include "Mirvak/archive/ArchiveWorkspaceFiltersView.h"
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
@@ -27,7 +29,7 @@ ArchiveFiltersPopover::ArchiveFiltersPopover(RecorderStore& store, ArchiveWorksp
     // the problem line, the clear buttons).
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* heading = new QLabel("Filter recordings", this);
-    heading->setFont(ArchiveWorkspaceLooks::headline(font()));
+    heading->setFont(textFont(font(), TextStyle::headline));
     filters_ = new ArchiveFiltersView(store, this);
     organisation_ = new ArchiveWorkspaceFiltersView(workspace, this);
     auto* divider = new QFrame(this);

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveFiltersView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "MirvakCore/platform/Date.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -77,7 +79,7 @@ ArchiveFiltersView::ArchiveFiltersView(RecorderStore& store, QWidget* parent) : 
     problem_ = new ProblemLabel(invalidRangeText, "exclamationmark.triangle.fill", range_);
     problem_->setObjectName("archiveRangeProblem");
     problem_->setWrapping(true);
-    problem_->setTextFont(ArchiveWorkspaceLooks::caption(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
     range->addRow(problem_);
     column->addWidget(range_);
     connect(from_, &QDateEdit::dateChanged, this, [this](QDate day) {

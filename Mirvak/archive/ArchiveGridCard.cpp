@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveGridCard.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchiveGridRules.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
@@ -108,13 +110,9 @@ ArchiveGridCard::Fonts ArchiveGridCard::Fonts::from(const QFont& base) {
     Fonts fonts;
     fonts.headline = base;
     fonts.headline.setWeight(QFont::DemiBold);
-    fonts.caption = base;
-    fonts.caption.setPointSizeF(base.pointSizeF() * 0.88);
-    fonts.captionMedium = fonts.caption;
-    fonts.captionMedium.setWeight(QFont::Medium);
-    fonts.badge = base;
-    fonts.badge.setPointSizeF(base.pointSizeF() * 0.8);
-    fonts.badge.setWeight(QFont::DemiBold);
+    fonts.caption = textFont(base, TextStyle::caption);
+    fonts.captionMedium = textFont(base, TextStyle::caption, QFont::Medium);
+    fonts.badge = textFont(base, TextStyle::caption2, QFont::DemiBold);
     return fonts;
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveGridView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
@@ -433,9 +435,7 @@ void ArchiveGridView::updateFooter() {
     const auto total = static_cast<std::int64_t>(sorted_.size());
     const bool more = pagination_.hasMore(total);
     loadMore_->setVisible(more);
-    QFont text = font();
-    text.setPointSizeF(font().pointSizeF() * (more ? 0.88 : 0.95));
-    footerText_->setFont(text);
+    footerText_->setFont(textFont(font(), more ? TextStyle::caption : TextStyle::callout));
     footerText_->setText(QString::fromStdString(
         more ? ArchiveTimelineRules::shownOfTotal(static_cast<std::int64_t>(shownCount()), total)
              : ArchiveTimelineRules::caughtUp(total)));

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveSaveSearchView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "MirvakCore/platform/Text.h"
@@ -18,7 +20,7 @@ ArchiveSaveSearchView::ArchiveSaveSearchView(ArchiveWorkspaceModel& workspace, A
     setObjectName("archiveSaveSearchView");
     setWindowTitle("Save this search");
     auto* heading = new QLabel("Save this search", this);
-    heading->setFont(ArchiveWorkspaceLooks::sheetTitle(font()));
+    heading->setFont(textFont(font(), TextStyle::title2, QFont::Bold));
     auto* explanation = ArchiveWorkspaceLooks::secondaryLabel(
         "Return to this query, search mode, collection, and filters in one click.", this);
     name_ = new QLineEdit(this);

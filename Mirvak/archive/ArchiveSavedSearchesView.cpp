@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveSavedSearchesView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -42,13 +44,13 @@ ArchiveSavedSearchesView::ArchiveSavedSearchesView(ArchiveWorkspaceModel& worksp
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(12);
     auto* heading = new QLabel("Saved searches", this);
-    heading->setFont(ArchiveWorkspaceLooks::headline(font()));
+    heading->setFont(textFont(font(), TextStyle::headline));
     saveCurrent_ = new QPushButton(SymbolIcon::icon("plus"), "Save Current Search…", this);
     saveCurrent_->setObjectName("saveCurrentSearch");
     connect(saveCurrent_, &QPushButton::clicked, this, [this] { workspace_.setShowsSaveSearch(true); });
     empty_ = ArchiveWorkspaceLooks::secondaryLabel(emptyText, this);
     empty_->setObjectName("savedSearchesEmpty");
-    empty_->setFont(ArchiveWorkspaceLooks::callout(font()));
+    empty_->setFont(textFont(font(), TextStyle::callout));
     divider_ = new QFrame(this);
     divider_->setFrameShape(QFrame::HLine);
     divider_->setFrameShadow(QFrame::Plain);
@@ -70,7 +72,7 @@ ArchiveSavedSearchesView::ArchiveSavedSearchesView(ArchiveWorkspaceModel& worksp
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     problem_->setObjectName("savedSearchesProblem");
     problem_->setWrapping(true);
-    problem_->setTextFont(ArchiveWorkspaceLooks::caption(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
 
     column->addWidget(heading);
     column->addWidget(saveCurrent_, 0, Qt::AlignLeft);

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveSearchField.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Text.h"
@@ -157,10 +159,7 @@ void ArchiveSearchField::updateSuggestions() {
     popup_->clear();
     auto* header = new QListWidgetItem(QString::fromUtf8(suggestionsHeader.data(), suggestionsHeader.size()));
     header->setFlags(Qt::NoItemFlags);
-    QFont bold = header->font();
-    bold.setPointSizeF(font().pointSizeF() * 0.9);
-    bold.setWeight(QFont::DemiBold);
-    header->setFont(bold);
+    header->setFont(textFont(font(), TextStyle::footnote, QFont::DemiBold));
     popup_->addItem(header);
     const QIcon icon = QIcon::fromTheme("document-open-recent", SymbolIcon::icon("clock"));
     for (const std::string& entry : rows) {

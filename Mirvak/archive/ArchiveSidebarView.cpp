@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveSidebarView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
@@ -36,8 +38,7 @@ QColor secondaryColor(const QPalette& palette) {
 }
 
 QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont font = textFont(base, TextStyle::caption);
     return font;
 }
 

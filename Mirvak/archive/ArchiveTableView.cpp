@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveTableView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTrashButton.h"
@@ -32,10 +34,7 @@ namespace {
 constexpr std::array<int, archiveTableColumnCount> idealWidths{240, 175, 85, 90, 115, 180, 100, 320};
 constexpr std::array<int, archiveTableColumnCount> minimumWidths{170, 145, 70, 75, 90, 100, 85, 180};
 
-QFont callout(QFont font) {
-    font.setPointSizeF(font.pointSizeF() * 0.95);
-    return font;
-}
+QFont callout(const QFont& font) { return textFont(font, TextStyle::callout, font.weight()); }
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveTagEditor.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -32,7 +34,7 @@ ArchiveTagEditor::ArchiveTagEditor(ArchiveWorkspaceModel& workspace, ArchiveEntr
     setObjectName("archiveTagEditor");
     setWindowTitle("Meeting tags");
     auto* heading = new QLabel("Meeting tags", this);
-    heading->setFont(ArchiveWorkspaceLooks::sheetTitle(font()));
+    heading->setFont(textFont(font(), TextStyle::title2, QFont::Bold));
     auto* title = ArchiveWorkspaceLooks::secondaryLabel(QString::fromStdString(shownTitle(entry_.meeting.title())), this);
     title->setMaximumHeight(2 * title->fontMetrics().lineSpacing() + 2);
     field_ = new QPlainTextEdit(this);
@@ -47,7 +49,7 @@ ArchiveTagEditor::ArchiveTagEditor(ArchiveWorkspaceModel& workspace, ArchiveEntr
             [this] { fitField(); });
     auto* note = ArchiveWorkspaceLooks::secondaryLabel(
         "Use up to 20 tags. Filter the archive by a tag to bring related meetings together.", this);
-    note->setFont(ArchiveWorkspaceLooks::caption(font()));
+    note->setFont(textFont(font(), TextStyle::caption));
     addExisting_ = new QPushButton("Add Existing Tag", this);
     addExisting_->setObjectName("addExistingTag");
     addExisting_->setAutoDefault(false);
@@ -60,7 +62,7 @@ ArchiveTagEditor::ArchiveTagEditor(ArchiveWorkspaceModel& workspace, ArchiveEntr
     validation_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     validation_->setObjectName("tagValidationProblem");
     validation_->setWrapping(true);
-    validation_->setTextFont(ArchiveWorkspaceLooks::callout(font()));
+    validation_->setTextFont(textFont(font(), TextStyle::callout));
     validation_->hide();
 
     column()->addWidget(heading);

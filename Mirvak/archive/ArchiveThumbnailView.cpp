@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveThumbnailView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -65,10 +67,9 @@ void ArchiveThumbnailView::paint(QPainter& painter, const QRectF& bounds, const 
         QColor secondary = style.palette().color(QPalette::WindowText);
         secondary.setAlphaF(0.55f);
         const QRectF inner = tile.adjusted(8, 8, -8, -8);
-        QFont caption = style.font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        QFont caption = textFont(style.font(), TextStyle::caption);
         const QFontMetricsF metrics(caption);
-        const int symbolSide = std::max(12, static_cast<int>(std::round(style.font().pointSizeF() * 1.6)));
+        const int symbolSide = std::max(12, static_cast<int>(std::round(textFont(style.font(), TextStyle::title).pointSizeF())));
         const double blockHeight = symbolSide + 7 + metrics.height();
         const double top = inner.center().y() - blockHeight / 2;
         const QPixmap symbol =

@@ -1,6 +1,7 @@
 #include "Mirvak/archive/ArchiveTimelineRules.h"
 
 #include "MirvakCore/platform/ZonedCalendar.h"
+#include "MirvakCore/platform/CountText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -50,7 +51,7 @@ std::string ArchiveTimelineRules::shownOfTotal(std::int64_t shown, std::int64_t 
 }
 
 std::string ArchiveTimelineRules::caughtUp(std::int64_t total) {
-    return std::to_string(total) + " recordings · You’re all caught up";
+    return countText(total, "recording", "recordings") + " · You’re all caught up";
 }
 
 } // namespace mirvak

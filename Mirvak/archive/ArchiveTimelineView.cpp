@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveTimelineView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
@@ -394,9 +396,7 @@ void ArchiveTimelineView::updateFooter() {
         footerSymbol_->setPixmap(symbol);
     }
     loadMore_->setVisible(more);
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * (more ? 0.86 : 0.95));
-    footerText_->setFont(font);
+    footerText_->setFont(textFont(font(), more ? TextStyle::caption : TextStyle::callout));
     footerText_->setText(QString::fromStdString(more ? ArchiveTimelineRules::shownOfTotal(shownRows(), all)
                                                      : ArchiveTimelineRules::caughtUp(all)));
     // The footer sits in the column's leading edge, beside the rail.

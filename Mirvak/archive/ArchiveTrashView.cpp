@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveTrashView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveTrashListModel.h"
 #include "Mirvak/archive/ArchiveTrashRules.h"
@@ -37,8 +39,7 @@ QFont headlineFont(const QFont& base) {
 }
 
 QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont font = textFont(base, TextStyle::caption);
     return font;
 }
 
@@ -165,8 +166,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     titles->setSpacing(5);
     auto* title = new QLabel("Trash", this);
     title->setObjectName("trashTitle");
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    QFont titleFont = textFont(title->font(), TextStyle::title);
     titleFont.setBold(true);
     title->setFont(titleFont);
     auto* caption = new QLabel("Recordings, transcripts, and notes stay here until you restore them.", this);

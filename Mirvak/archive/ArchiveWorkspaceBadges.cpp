@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceBadges.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -94,11 +96,7 @@ void ArchiveWorkspaceBadges::refresh() {
 }
 
 QFont ArchiveWorkspaceBadges::badgeFont() const {
-    QFont small = font();
-    if (small.pointSizeF() > 0) {
-        small.setPointSizeF(small.pointSizeF() * 0.8);
-    }
-    return small;
+    return textFont(font(), TextStyle::caption2, font().weight());
 }
 
 int ArchiveWorkspaceBadges::symbolSide() const { return QFontMetrics(badgeFont()).height(); }

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceFiltersView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 
@@ -53,7 +55,7 @@ ArchiveWorkspaceFiltersView::ArchiveWorkspaceFiltersView(ArchiveWorkspaceModel& 
     column->addLayout(pickers);
 
     auto* note = ArchiveWorkspaceLooks::secondaryLabel(mediaNote, this);
-    note->setFont(ArchiveWorkspaceLooks::caption(font()));
+    note->setFont(textFont(font(), TextStyle::caption));
     column->addWidget(note);
 
     clear_ = ArchiveWorkspaceLooks::linkButton("Clear Organization Filters", this);

@@ -7,18 +7,6 @@
 
 namespace mirvak {
 
-namespace {
-
-QFont scaled(QFont font, double factor, QFont::Weight weight) {
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * factor);
-    }
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
-
 QPushButton* ArchiveWorkspaceLooks::linkButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
@@ -28,14 +16,6 @@ QPushButton* ArchiveWorkspaceLooks::linkButton(const QString& title, QWidget* pa
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }
-
-QFont ArchiveWorkspaceLooks::caption(const QFont& base) { return scaled(base, 0.85, QFont::Normal); }
-
-QFont ArchiveWorkspaceLooks::callout(const QFont& base) { return scaled(base, 0.95, QFont::Normal); }
-
-QFont ArchiveWorkspaceLooks::headline(const QFont& base) { return scaled(base, 1.0, QFont::DemiBold); }
-
-QFont ArchiveWorkspaceLooks::sheetTitle(const QFont& base) { return scaled(base, 1.35, QFont::Bold); }
 
 QLabel* ArchiveWorkspaceLooks::rowLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFont>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -9,16 +9,12 @@ class QWidget;
 namespace mirvak {
 
 // The few looks the organisation popovers and sheets share: link-styled
-// buttons, the caption and callout fonts, secondary text, the title of a
-// sheet.
+// buttons, the labels of picker rows, secondary text. Their text styles come
+// from TextStyle.
 struct ArchiveWorkspaceLooks {
     // A flat push button drawn in the palette's link colour, without a
     // frame; it keeps its keyboard focus and accessible name.
     static QPushButton* linkButton(const QString& title, QWidget* parent);
-    static QFont caption(const QFont& base);
-    static QFont callout(const QFont& base);
-    static QFont headline(const QFont& base);
-    static QFont sheetTitle(const QFont& base);
     // The label of a picker row; every row of the Filters popover gives its
     // label the same width, so that the pickers line up.
     static QLabel* rowLabel(const QString& text, QWidget* parent);

@@ -8,17 +8,6 @@
 
 namespace mirvak {
 
-namespace {
-
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
-} // namespace
-
 ArchiveWorkspaceModel::ArchiveWorkspaceModel(std::shared_ptr<ArchiveWorkspacePersistence> repository, QObject* parent)
     : QObject(parent), repository_(std::move(repository)) {}
 

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceRecoveryView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -22,11 +24,11 @@ ArchiveWorkspaceRecoveryView::ArchiveWorkspaceRecoveryView(ArchiveWorkspaceModel
     problem_->setObjectName("archiveWorkspaceRecoveryProblem");
     problem_->setWrapping(true);
     problem_->setSelectable(true);
-    problem_->setTextFont(ArchiveWorkspaceLooks::callout(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::callout));
     reload_ = new QPushButton("Reload Organization", this);
     reload_->setObjectName("reloadOrganization");
     auto* caption = ArchiveWorkspaceLooks::secondaryLabel("Reloading keeps your draft.", this);
-    caption->setFont(ArchiveWorkspaceLooks::caption(font()));
+    caption->setFont(textFont(font(), TextStyle::caption));
     busy_ = new QWidget(this);
     auto* busyRow = new QHBoxLayout(busy_);
     busyRow->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +39,7 @@ ArchiveWorkspaceRecoveryView::ArchiveWorkspaceRecoveryView(ArchiveWorkspaceModel
     spinner->setMaximumSize(60, 8);
     spinner->setAccessibleName("Reloading organization…");
     auto* busyText = ArchiveWorkspaceLooks::secondaryLabel("Reloading organization…", busy_);
-    busyText->setFont(ArchiveWorkspaceLooks::caption(font()));
+    busyText->setFont(textFont(font(), TextStyle::caption));
     busyRow->addWidget(spinner);
     busyRow->addWidget(busyText, 1);
     column->addWidget(problem_);

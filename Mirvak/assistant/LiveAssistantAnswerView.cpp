@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveAssistantMarkdown.h"
 #include "Mirvak/assistant/LiveAssistantPanelRules.h"
 #include "Mirvak/assistant/LiveAssistantStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
@@ -139,16 +140,16 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
     header->setSpacing(8);
     title_ = new QLabel(this);
     title_->setObjectName("live-assistant-answer-title");
-    title_->setFont(style::headline(font()));
+    title_->setFont(textFont(font(), TextStyle::headline));
     title_->setWordWrap(true);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     window_ = new QLabel(this);
     window_->setObjectName("live-assistant-answer-window");
-    QFont digits = style::caption(font());
+    QFont digits = textFont(font(), TextStyle::caption);
     digits.setFamilies({QStringLiteral("monospace")});
     window_->setFont(digits);
     QPalette secondary = window_->palette();
-    secondary.setColor(QPalette::WindowText, style::secondary(*this));
+    secondary.setColor(QPalette::WindowText, roleColor(palette(), ColorRole::secondaryText));
     window_->setPalette(secondary);
     header->addWidget(title_, 1, Qt::AlignBaseline);
     header->addWidget(window_, 0, Qt::AlignBaseline | Qt::AlignRight);
@@ -156,7 +157,7 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
 
     context_ = new QLabel(this);
     context_->setObjectName("live-assistant-answer-context");
-    context_->setFont(style::callout(font()));
+    context_->setFont(textFont(font(), TextStyle::callout));
     context_->setPalette(secondary);
     context_->setWordWrap(true);
     layout->addWidget(context_);
@@ -176,19 +177,19 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
     failureRow->setContentsMargins(0, 0, 0, 0);
     failureRow->setSpacing(6);
     QPalette orange = palette();
-    orange.setColor(QPalette::WindowText, style::warning());
+    orange.setColor(QPalette::WindowText, roleColor(palette(), ColorRole::concern));
     QLabel* warningSymbol = style::symbolLabel("exclamationmark.triangle", failure_);
     warningSymbol->setPalette(orange);
-    warningSymbol->setFont(style::caption(font()));
+    warningSymbol->setFont(textFont(font(), TextStyle::caption));
     failureText_ = new QLabel(failure_);
     failureText_->setObjectName("live-assistant-answer-failure");
-    failureText_->setFont(style::caption(font()));
+    failureText_->setFont(textFont(font(), TextStyle::caption));
     failureText_->setPalette(orange);
     failureText_->setWordWrap(true);
     auto* retryButton = new QPushButton("Retry", failure_);
     retryButton->setObjectName("live-assistant-answer-retry");
     retryButton->setFlat(true);
-    retryButton->setFont(style::caption(font()));
+    retryButton->setFont(textFont(font(), TextStyle::caption));
     connect(retryButton, &QPushButton::clicked, this, [this] {
         if (retry_) {
             retry_();
@@ -201,7 +202,7 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
 
     stopped_ = new QLabel("Stopped", this);
     stopped_->setObjectName("live-assistant-answer-stopped");
-    stopped_->setFont(style::caption(font()));
+    stopped_->setFont(textFont(font(), TextStyle::caption));
     stopped_->setPalette(secondary);
     layout->addWidget(stopped_);
 

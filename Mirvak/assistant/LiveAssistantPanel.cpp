@@ -4,6 +4,7 @@
 #include "Mirvak/assistant/LiveAssistantPanelModel.h"
 #include "Mirvak/assistant/LiveAssistantPanelRules.h"
 #include "Mirvak/assistant/LiveAssistantStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,20 +213,20 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     const int padding = showsHeader_ ? 20 : 14;
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(12);
-    const QPalette secondary = withText(palette(), style::secondary(*this));
-    const QPalette orange = withText(palette(), style::warning());
+    const QPalette secondary = withText(palette(), roleColor(palette(), ColorRole::secondaryText));
+    const QPalette orange = withText(palette(), roleColor(palette(), ColorRole::concern));
 
     if (showsHeader_) {
         auto* header = new QHBoxLayout;
         header->addWidget(style::symbolLabel("bubble.left.and.text.bubble.right", this), 0, Qt::AlignVCenter);
         auto* title = new QLabel("Ask about this call", this);
         title->setObjectName("live-assistant-title");
-        title->setFont(style::title(font()));
+        title->setFont(textFont(font(), TextStyle::title2, QFont::DemiBold));
         header->addWidget(title, 0, Qt::AlignVCenter);
         header->addStretch(1);
         headerProvider_ = new QLabel(this);
         headerProvider_->setObjectName("live-assistant-provider");
-        headerProvider_->setFont(style::caption(font()));
+        headerProvider_->setFont(textFont(font(), TextStyle::caption));
         headerProvider_->setPalette(secondary);
         header->addWidget(headerProvider_, 0, Qt::AlignVCenter);
         layout->addLayout(header);
@@ -233,7 +234,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
 
     notice_ = new QLabel(this);
     notice_->setObjectName("live-assistant-notice");
-    notice_->setFont(style::callout(font()));
+    notice_->setFont(textFont(font(), TextStyle::callout));
     notice_->setPalette(secondary);
     notice_->setWordWrap(true);
     layout->addWidget(notice_);
@@ -334,7 +335,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     });
     auto* hint = new QLabel("Text in the box is added as context to quick actions.", this);
     hint->setObjectName("live-assistant-hint");
-    hint->setFont(style::caption(font()));
+    hint->setFont(textFont(font(), TextStyle::caption));
     hint->setPalette(secondary);
     hint->setWordWrap(true);
     questionArea->addWidget(hint);
@@ -349,7 +350,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     problemSymbol->setPalette(orange);
     problemRow->addWidget(problemSymbol, 0, Qt::AlignTop);
     problemText_ = new QLabel(problem_);
-    problemText_->setFont(style::callout(font()));
+    problemText_->setFont(textFont(font(), TextStyle::callout));
     problemText_->setPalette(orange);
     problemText_->setWordWrap(true);
     problemText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -383,7 +384,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     translationArea->addWidget(translationRow_);
     translationNote_ = new QLabel(this);
     translationNote_->setObjectName("live-assistant-live-translation-note");
-    translationNote_->setFont(style::caption(font()));
+    translationNote_->setFont(textFont(font(), TextStyle::caption));
     translationNote_->setWordWrap(true);
     translationArea->addWidget(translationNote_);
     layout->addLayout(translationArea);
@@ -509,7 +510,7 @@ void LiveAssistantPanel::refresh() {
     if (note) {
         translationNote_->setText(qt(note->text));
         translationNote_->setPalette(
-            withText(palette(), note->isProblem ? style::warning() : style::secondary(*this)));
+            withText(palette(), note->isProblem ? roleColor(palette(), ColorRole::concern) : roleColor(palette(), ColorRole::secondaryText)));
     }
 
     refreshAnswers();

@@ -32,10 +32,8 @@ LiveAssistantProvider::Resolution LiveAssistantProvider::resolve(const ClientMak
     static constexpr const char* lead = "Set up an AI provider in Settings → AI to ask questions during calls. ";
     try {
         return Resolution::available(std::make_shared<LLMLiveAssistantModel>(makeClient()));
-    } catch (const Error& error) {
-        return Resolution::unavailable(lead + error.description());
     } catch (const std::exception& error) {
-        return Resolution::unavailable(lead + std::string(error.what()));
+        return Resolution::unavailable(lead + describe(error));
     }
 }
 

@@ -31,10 +31,6 @@ constexpr double handOverSeconds = 0.06;
 constexpr double translationTickSeconds = 3;
 constexpr double translationPauseSeconds = 30;
 
-std::string descriptionOf(const std::exception_ptr& error) {
-    return describe(error, "Unknown error");
-}
-
 // Runs `work` on a thread of its own and hands its outcome over as a
 // future.
 template <class F>
@@ -61,7 +57,7 @@ std::vector<std::string> desktopLanguages() {
 } // namespace
 
 std::string liveAssistantProblemText(const std::exception_ptr& error) {
-    std::string text = descriptionOf(error);
+    std::string text = describe(error);
     const std::vector<std::size_t> boundaries = characterBoundaries(text);
     if (static_cast<std::int64_t>(boundaries.size()) - 1 > maxProblemLength) {
         text.resize(boundaries[static_cast<std::size_t>(maxProblemLength)]);
@@ -223,7 +219,7 @@ void LiveAssistantSession::sync() {
                             } catch (...) {
                                 storageProblem_ = "Mirvak can\u2019t read this meeting\u2019s assistant.json, so new "
                                                   "answers aren\u2019t saved: " +
-                                                  descriptionOf(std::current_exception());
+                                                  describe(std::current_exception());
                             }
                             notify();
                         });
@@ -269,7 +265,7 @@ void LiveAssistantSession::scheduleSave() {
         } catch (...) {
             if (meetingID_ == meeting) {
                 storageProblem_ = "Answers couldn\u2019t be saved to assistant.json: " +
-                                  descriptionOf(std::current_exception());
+                                  describe(std::current_exception());
             }
         }
         saveFinished();

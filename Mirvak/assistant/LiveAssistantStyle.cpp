@@ -19,44 +19,7 @@ const char* fallbackOf(const char* name) {
     return std::strcmp(name, "exclamationmark.triangle") == 0 ? "\u26A0" : "";
 }
 
-QFont scaled(const QFont& base, double delta, std::optional<QFont::Weight> weight = std::nullopt) {
-    QFont font = base;
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(std::max(6.0, font.pointSizeF() + delta));
-    } else if (font.pixelSize() > 0) {
-        font.setPixelSize(std::max(8, font.pixelSize() + static_cast<int>(delta * 4 / 3)));
-    }
-    if (weight) {
-        font.setWeight(*weight);
-    }
-    return font;
-}
-
 } // namespace
-
-QFont headline(const QFont& base) {
-    return scaled(base, 0, QFont::DemiBold);
-}
-
-QFont title(const QFont& base) {
-    return scaled(base, 5, QFont::DemiBold);
-}
-
-QFont callout(const QFont& base) {
-    return scaled(base, -0.5);
-}
-
-QFont caption(const QFont& base) {
-    return scaled(base, -1.5);
-}
-
-QColor secondary(const QWidget& widget) {
-    return widget.palette().color(QPalette::PlaceholderText);
-}
-
-QColor warning() {
-    return QColor(0xd9, 0x6c, 0x00);
-}
 
 QIcon symbol(const char* name) { return SymbolIcon::icon(name); }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
 #include <QIcon>
 #include <QString>
 
@@ -11,14 +9,8 @@ class QWidget;
 
 namespace mirvak::liveAssistantStyle {
 
-// The text styles the live assistant views use, derived from the widget's
-// own font so that they follow the desktop's size.
-QFont headline(const QFont& base);
-QFont title(const QFont& base);
-QFont callout(const QFont& base);
-QFont caption(const QFont& base);
-QColor secondary(const QWidget& widget);
-QColor warning();
+// The symbols the live assistant views show; their text styles and colours
+// come from TextStyle.
 
 // The desktop icon for one of the views' symbols ("lightbulb",
 // "stop.circle"…): a freedesktop icon name when the theme has it.

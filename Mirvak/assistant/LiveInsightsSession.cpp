@@ -8,6 +8,7 @@
 #include "MirvakCore/llm/LiveInsightsModelError.h"
 #include "MirvakCore/llm/LiveInsightsPromptBuilder.h"
 #include "MirvakCore/llm/LiveInsightsSchedule.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -23,17 +24,8 @@ namespace mirvak {
 
 namespace {
 
-std::string describe(const std::exception_ptr& error) {
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError& cancelled) {
-        text = cancelled.what();
-    } catch (const std::exception& failure) {
-        text = failure.what();
-    } catch (...) {
-        text = "Unknown error";
-    }
+std::string problemText(const std::exception_ptr& error) {
+    std::string text = describe(error);
     const std::vector<std::size_t> boundaries = characterBoundaries(text);
     if (boundaries.size() - 1 > LiveInsightsSession::maximumProblemCharacters) {
         text.resize(boundaries[LiveInsightsSession::maximumProblemCharacters]);
@@ -396,7 +388,7 @@ void LiveInsightsSession::finishRefresh(Outcome outcome) {
         assign(refreshProblem_, std::optional<std::string>());
         return;
     }
-    assign(refreshProblem_, std::optional<std::string>(describe(outcome.error)));
+    assign(refreshProblem_, std::optional<std::string>(problemText(outcome.error)));
 }
 
 void LiveInsightsSession::setStatus(LiveInsight::Status status, const LiveInsight& insight) {

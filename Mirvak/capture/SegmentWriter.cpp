@@ -26,8 +26,6 @@ constexpr double levelInterval = 0.2;
 constexpr double audioGapLimit = 0.15;
 constexpr double restartDelay = 1.0;
 
-std::string describe(const std::exception& error) { return error.what(); }
-
 } // namespace
 
 std::shared_ptr<SegmentWriter> SegmentWriter::make(Configuration configuration) {

@@ -41,13 +41,6 @@ Catalog& CatalogService::openCatalog() {
     return *catalog_;
 }
 
-std::string CatalogService::descriptionOf(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 // --- Catalog -------------------------------------------------------------------
 
 std::future<void> CatalogService::refresh() {

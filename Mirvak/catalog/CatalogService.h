@@ -596,8 +596,6 @@ protected:
 
     // On the executor only: the open catalog, opening it on first use.
     Catalog& openCatalog();
-    // What users see of an error: the description of ours, else what().
-    static std::string descriptionOf(const std::exception& error);
 
     void refreshNow();
     std::optional<std::string> restoreFromTrashNow(const ArchiveEntry& entry);

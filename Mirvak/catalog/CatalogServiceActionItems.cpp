@@ -105,7 +105,7 @@ MeetingActionItems CatalogService::actionItemsNow(const ArchiveEntry& entry, con
             throw;
         } catch (const std::exception& error) {
             result.refreshProblem =
-                "Action items could not be updated from the latest transcript: " + descriptionOf(error);
+                "Action items could not be updated from the latest transcript: " + describe(error);
         }
     }
     return result;
@@ -133,7 +133,7 @@ std::vector<std::string> CatalogService::scanActionItemsNow(const std::vector<Ar
         } catch (const CancellationError&) {
             break;
         } catch (const std::exception& error) {
-            failures.push_back(entry.meeting.title() + ": " + descriptionOf(error));
+            failures.push_back(entry.meeting.title() + ": " + describe(error));
         }
     }
     return failures;

@@ -67,10 +67,8 @@ void problemLine(std::vector<std::string>& problems, const std::string& prefix, 
         return;
     } catch (const CancellationError&) {
         throw;
-    } catch (const Error& error) {
-        description = error.description();
     } catch (const std::exception& error) {
-        description = error.what();
+        description = describe(error);
     }
     check();
     problems.push_back(prefix + description);

@@ -29,7 +29,7 @@ MeetingRenameResult CatalogService::renameNow(const ArchiveEntry& entry, const s
     try {
         upsertNow(renamed, entry.directory);
     } catch (const std::exception& error) {
-        warning = "Meeting renamed. Search indexing needs attention: " + descriptionOf(error);
+        warning = "Meeting renamed. Search indexing needs attention: " + describe(error);
     }
     return {ArchiveEntry(entry.directory, renamed), warning};
 }

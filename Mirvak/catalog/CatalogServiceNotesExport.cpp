@@ -54,10 +54,8 @@ void recording(std::optional<std::string>& problem, const char* prefix, F body) 
         body();
     } catch (const CancellationError&) {
         throw;
-    } catch (const Error& error) {
-        problem = prefix + error.description();
     } catch (const std::exception& error) {
-        problem = prefix + std::string(error.what());
+        problem = prefix + describe(error);
     }
 }
 

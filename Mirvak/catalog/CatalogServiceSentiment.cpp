@@ -39,7 +39,7 @@ MeetingSentiment CatalogService::sentimentNow(const ArchiveEntry& entry,
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception& error) {
-            result.problems.push_back("Sentiment signals for revision " + revision.id + ": " + descriptionOf(error));
+            result.problems.push_back("Sentiment signals for revision " + revision.id + ": " + describe(error));
             continue;
         }
         if (!reading) {

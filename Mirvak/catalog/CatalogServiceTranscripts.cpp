@@ -97,7 +97,7 @@ TranscriptCorrectionResult CatalogService::saveTranscriptCorrectionNow(const fs:
         catalog.upsert(meeting, folder, std::nullopt);
         catalog.index(document);
     } catch (const std::exception& error) {
-        result.indexWarning = "Correction saved. Search indexing needs attention: " + descriptionOf(error);
+        result.indexWarning = "Correction saved. Search indexing needs attention: " + describe(error);
     }
     return result;
 }

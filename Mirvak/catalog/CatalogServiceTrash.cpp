@@ -32,7 +32,7 @@ fs::path CatalogService::moveToTrashNow(const ArchiveEntry& entry) {
             throw CatalogError::invalid(
                 "The meeting files are preserved in Mirvak\u2019s Trash, but search cleanup failed and the meeting "
                 "could not be restored: " +
-                descriptionOf(removal) + ". " + descriptionOf(move));
+                describe(removal) + ". " + describe(move));
         }
         throw;
     }
@@ -48,7 +48,7 @@ std::optional<std::string> CatalogService::restoreFromTrashNow(const ArchiveEntr
     try {
         openCatalog().rebuild(archive_);
     } catch (const std::exception& error) {
-        return "Meeting restored. Search indexing needs attention: " + descriptionOf(error);
+        return "Meeting restored. Search indexing needs attention: " + describe(error);
     }
     return std::nullopt;
 }
@@ -62,7 +62,7 @@ ArchiveOrganizationSnapshot CatalogService::loadTrashAndCollectionsNow() const {
     try {
         snapshot.collections = ArchiveCollections::load(archive_.root());
     } catch (const std::exception& error) {
-        snapshot.problems.push_back("Collections: " + descriptionOf(error));
+        snapshot.problems.push_back("Collections: " + describe(error));
     }
     try {
         const auto sessions = archive_.trashedSessions([&](const fs::path&, const Error& error) {
@@ -73,7 +73,7 @@ ArchiveOrganizationSnapshot CatalogService::loadTrashAndCollectionsNow() const {
         }
     } catch (const std::exception& error) {
         snapshot.trash.clear();
-        snapshot.problems.push_back("Trash: " + descriptionOf(error));
+        snapshot.problems.push_back("Trash: " + describe(error));
     }
     return snapshot;
 }

@@ -1,5 +1,7 @@
 #include "Mirvak/catalog/CollectionMembershipView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/catalog/CollectionsStore.h"
 #include "Mirvak/catalog/CollectionsViewRules.h"
 
@@ -25,9 +27,7 @@ CollectionMembershipView::CollectionMembershipView(CollectionsStore& store, std:
     column->setSpacing(16);
 
     auto* title = new QLabel("Add meetings", this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
-    titleFont.setWeight(QFont::Bold);
+    QFont titleFont = textFont(title->font(), TextStyle::title2, QFont::Bold);
     title->setFont(titleFont);
     column->addWidget(title);
     auto* note = new QLabel("Meetings can belong to more than one collection.", this);
@@ -118,8 +118,7 @@ void CollectionMembershipView::refresh() {
         texts->addWidget(new QLabel(QString::fromStdString(shown.title), row));
         auto* date = new QLabel(QString::fromStdString(shown.date), row);
         date->setForegroundRole(QPalette::PlaceholderText);
-        QFont caption = date->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        QFont caption = textFont(date->font(), TextStyle::caption);
         date->setFont(caption);
         texts->addWidget(date);
         layout->addLayout(texts, 1);

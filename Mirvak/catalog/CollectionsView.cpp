@@ -1,7 +1,7 @@
 #include "Mirvak/catalog/CollectionsView.h"
 
 #include "Mirvak/catalog/CollectionEditorSheet.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/CollectionsStore.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "MirvakCore/platform/Text.h"
@@ -73,7 +73,7 @@ CollectionsView::CollectionsView(CollectionsStore& store, QWidget* parent) : QWi
     titles->setSpacing(5);
     auto* title = new QLabel("Collections", this);
     title->setObjectName("collectionsTitle");
-    title->setFont(scaledFont(title->font(), 1.35, QFont::Bold));
+    title->setFont(textFont(title->font(), TextStyle::title2, QFont::Bold));
     titles->addWidget(title);
     titles->addWidget(secondaryLabel("Organize meetings by project, client, or team.", this));
     header->addLayout(titles);
@@ -104,7 +104,7 @@ CollectionsView::CollectionsView(CollectionsStore& store, QWidget* parent) : QWi
     placardColumn->addWidget(symbol);
     auto* placardTitle = new QLabel("No collections yet", placard_);
     placardTitle->setAlignment(Qt::AlignCenter);
-    placardTitle->setFont(scaledFont(placardTitle->font(), 1.35, QFont::Bold));
+    placardTitle->setFont(textFont(placardTitle->font(), TextStyle::title2, QFont::Bold));
     placardColumn->addWidget(placardTitle);
     auto* description = secondaryLabel(
         "Keep related meetings together. Create your first collection, then add meetings to it.", placard_);
@@ -229,12 +229,12 @@ QWidget* CollectionsView::makeRow(const MeetingCollection& collection, std::int6
     texts->setSpacing(4);
     auto* name = new QLabel(QString::fromStdString(collection.name), open);
     name->setObjectName("collectionName");
-    name->setFont(scaledFont(name->font(), 1.0, QFont::DemiBold));
+    name->setFont(textFont(name->font(), TextStyle::headline));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* meetings =
         secondaryLabel(QString::fromStdString(CollectionsViewRules::meetingCountText(count)), open);
     meetings->setObjectName("collectionCount");
-    meetings->setFont(scaledFont(meetings->font(), 0.85, QFont::Normal));
+    meetings->setFont(textFont(meetings->font(), TextStyle::caption));
     meetings->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(name);
     texts->addWidget(meetings);

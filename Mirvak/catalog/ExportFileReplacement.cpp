@@ -56,6 +56,36 @@ void synchronizeFile(const std::filesystem::path& path) {
     }
 }
 
+// The process's umask, read without changing it (umask(2) can only be
+// read by setting it, which would race with files other threads create).
+mode_t currentUmask() {
+    FILE* status = ::fopen("/proc/self/status", "re");
+    if (status == nullptr) {
+        return 022;
+    }
+    char line[256];
+    unsigned int mask = 022;
+    while (::fgets(line, sizeof line, status) != nullptr) {
+        if (::sscanf(line, "Umask: %o", &mask) == 1) {
+            break;
+        }
+    }
+    ::fclose(status);
+    return static_cast<mode_t>(mask & 0777);
+}
+
+// The export is written while only its owner can read it; once whole it
+// takes the mode the user's other files get (the umask's), or the mode of
+// the file it replaces, so replacing an export never changes who may read it.
+void publishMode(const std::filesystem::path& temporary, const std::optional<ExportFileIdentity>& replaced) {
+    const mode_t mode = replaced && S_ISREG(replaced->mode) ? static_cast<mode_t>(replaced->mode & 07777)
+                                                            : static_cast<mode_t>(0666 & ~currentUmask());
+    FileDescriptor descriptor(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (descriptor.get() < 0 || ::fchmod(descriptor.get(), mode) != 0) {
+        throw PosixError(knownErrno(errno), temporary.string(), "Set the export's permissions");
+    }
+}
+
 void replace(const std::filesystem::path& destination, const ExportValidation& validate,
              const std::function<void(const std::filesystem::path&)>& fill, const std::stop_token& stop) {
     checkCancellation(stop);
@@ -90,6 +120,7 @@ void replace(const std::filesystem::path& destination, const ExportValidation& v
         throw CatalogError::invalid(exportDestinationChangedMessage);
     }
     checkCancellation(stop);
+    publishMode(temporary, before);
 
     if (before) {
         if (::rename(temporary.c_str(), destination.c_str()) != 0) {

@@ -26,6 +26,9 @@ enum Observed : std::uint64_t { timePos = 1,
 // `seekReplyBase`.
 constexpr std::uint64_t loadReply = 1;
 constexpr std::uint64_t seekReplyBase = 1'000'000;
+// How far before an exact seek's target the frame it lands on may start
+// (a frame of a slow capture, or a keyframe-aligned audio packet).
+constexpr double seekFrameSlack = 0.25;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
     mpv_set_option_string(mpv, name, value);
@@ -90,6 +93,7 @@ void MpvMediaPlayer::replaceCurrentItem(Item item) {
     setItem(item);
     fileLoaded_ = false;
     hasTime_ = false;
+    heldSeekTime_.reset();
     if (!item || item->url.empty()) {
         const char* stop[] = {"stop", nullptr};
         mpv_command_async(mpv_, 0, stop);
@@ -145,6 +149,7 @@ void MpvMediaPlayer::setRate(double rate) {
 
 void MpvMediaPlayer::seek(double seconds, SeekCompletion completion) {
     supersedeSeek();
+    heldSeekTime_.reset();
     seek_ = PendingSeek{seconds, std::move(completion), nextSeekID_++, false, false};
     if (fileLoaded_) {
         sendSeek();
@@ -233,6 +238,7 @@ void MpvMediaPlayer::drainEvents() {
                 // An exact seek lands on its time; asking the core would
                 // wait for it on this thread.
                 time_ = seek_->seconds;
+                heldSeekTime_ = time_;
                 hasTime_ = true;
                 // The jump is told before the completion, so observers
                 // see the jump before the rate the completion may set.
@@ -246,7 +252,12 @@ void MpvMediaPlayer::drainEvents() {
             switch (event->reply_userdata) {
             case timePos:
                 if (property->format == MPV_FORMAT_DOUBLE) {
-                    time_ = *static_cast<double*>(property->data);
+                    const double reported = *static_cast<double*>(property->data);
+                    if (heldSeekTime_ && reported < *heldSeekTime_ && reported > *heldSeekTime_ - seekFrameSlack) {
+                        break; // still the frame the seek landed on
+                    }
+                    heldSeekTime_.reset();
+                    time_ = reported;
                     hasTime_ = true;
                     publishTime(time_, false);
                 } else {

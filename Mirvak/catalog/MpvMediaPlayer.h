@@ -56,6 +56,10 @@ private:
     bool paused_ = true;
     double speed_ = 1;
     double time_ = 0;
+    // The target of the last exact seek: the core reports the start of the
+    // frame it shows, a little before the target, so that frame's times are
+    // read as the target until playback moves past it.
+    std::optional<double> heldSeekTime_;
     bool hasTime_ = false;
     std::optional<PendingSeek> seek_;
     std::uint64_t nextSeekID_ = 1;

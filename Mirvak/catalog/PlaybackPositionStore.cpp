@@ -8,17 +8,6 @@
 
 namespace mirvak {
 
-namespace {
-
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
-} // namespace
-
 PlaybackPositionStore::PlaybackPositionStore(std::shared_ptr<PlaybackPositionPersistence> persistence,
                                              QObject* parent)
     : QObject(parent), persistence_(std::move(persistence)) {}

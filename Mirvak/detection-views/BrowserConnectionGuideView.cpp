@@ -1,5 +1,7 @@
 #include "Mirvak/detection-views/BrowserConnectionGuideView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/BrowserInstallIllustration.h"
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
@@ -24,7 +26,7 @@
 
 namespace mirvak {
 
-using Role = DetectionViewStyle::Role;
+using Role = TextStyle;
 using GuideStep = BrowserSetup::GuideStep;
 
 namespace {
@@ -38,7 +40,7 @@ QPushButton* prominent(const QString& title, QWidget* parent) {
 
 QPushButton* small(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
-    button->setFont(DetectionViewStyle::font(Role::caption, button->font()));
+    button->setFont(textFont(button->font(), Role::caption));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }
@@ -152,8 +154,7 @@ void BrowserConnectionGuideView::rebuild() {
     QLabel* titleText = nullptr;
     QWidget* titleRow =
         DetectionViewStyle::symbolLabel("puzzlepiece.extension.fill", Role::headline, &titleText, nullptr, content_);
-    QFont titleFont = DetectionViewStyle::font(Role::headline, titleText->font());
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    const QFont titleFont = textFont(titleText->font(), TextStyle::title3, QFont::DemiBold);
     titleText->setFont(titleFont);
     titleText->setText(DetectionViewStyle::text(title(browser)));
     titleText->setObjectName("guideTitle");

@@ -1,5 +1,7 @@
 #include "Mirvak/detection-views/BrowserInstallIllustration.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -10,7 +12,7 @@ namespace mirvak {
 
 namespace {
 
-using Role = DetectionViewStyle::Role;
+using Role = TextStyle;
 
 constexpr int padding = 12;
 constexpr int rowGap = 14;
@@ -56,9 +58,9 @@ QSize BrowserInstallIllustration::sizeHint() const {
     // the picture keeps its size from one step to the next.
     QFont small = font();
     small.setPointSizeF(7);
-    const int caption = QFontMetrics(DetectionViewStyle::font(Role::caption2, font())).height();
+    const int caption = QFontMetrics(textFont(font(), Role::caption2)).height();
     const int developer = QFontMetrics(small).height() + 12 + 5 + 20;
-    const int load = QFontMetrics(DetectionViewStyle::font(Role::caption2, font())).height() + 14 + 12 + 6 + 20;
+    const int load = QFontMetrics(textFont(font(), Role::caption2)).height() + 14 + 12 + 6 + 20;
     return {320, padding * 2 + caption + rowGap + developer + rowGap + load};
 }
 
@@ -83,7 +85,7 @@ void BrowserInstallIllustration::paintEvent(QPaintEvent*) {
 
     QColor secondary = text;
     secondary.setAlphaF(0.6);
-    QFont caption2 = DetectionViewStyle::font(Role::caption2, font());
+    QFont caption2 = textFont(font(), Role::caption2);
     painter.setFont(caption2);
     painter.setPen(secondary);
     const int captionHeight = QFontMetrics(caption2).height();
@@ -92,7 +94,7 @@ void BrowserInstallIllustration::paintEvent(QPaintEvent*) {
     y += captionHeight + rowGap;
 
     // Row 2: the heading and the Developer mode block.
-    QFont heading = DetectionViewStyle::font(Role::caption, font());
+    QFont heading = textFont(font(), Role::caption);
     heading.setWeight(QFont::DemiBold);
     QFont small = font();
     small.setPointSizeF(7);
@@ -128,7 +130,7 @@ void BrowserInstallIllustration::paintEvent(QPaintEvent*) {
     y += std::max(blockHeight, QFontMetrics(heading).height()) + rowGap;
 
     // Row 3: the Load unpacked block.
-    QFont button = DetectionViewStyle::font(Role::caption2, font());
+    QFont button = textFont(font(), Role::caption2);
     button.setWeight(QFont::Medium);
     const QFontMetrics buttonMetrics(button);
     const int capsuleWidth = buttonMetrics.horizontalAdvance("Load unpacked") + 14;

@@ -1,7 +1,7 @@
 #include "Mirvak/detection-views/ChatMessageRow.h"
 
 #include "Mirvak/detection-views/ChatMessagesViewRules.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -63,7 +63,7 @@ ChatMessageRow::Fonts::Fonts(const QFont& base)
     // Callout text, and the same in semibold for the time and the author.
     // The digits of the desktop's sans fonts have one width, so times line
     // up without a feature setting.
-    : text(scaledFont(base, 0.92)), strong(scaledFont(base, 0.92, QFont::DemiBold)) {}
+    : text(textFont(base, TextStyle::subheadline)), strong(textFont(base, TextStyle::subheadline, QFont::DemiBold)) {}
 
 ChatMessageRow::ChatMessageRow(const ChatMessage& message, const Fonts& fonts, const QColor& tint,
                                std::function<void(double)> play, QWidget* parent)

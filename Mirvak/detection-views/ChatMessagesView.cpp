@@ -4,7 +4,7 @@
 #include "Mirvak/detection-views/ChatMessagesViewRules.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -35,7 +35,7 @@ ChatMessagesView::ChatMessagesView(const Theme& theme, ChatReviewModel& model, s
 
     problem_ = new ProblemLabel(QString(), std::string(ChatMessagesViewRules::problemSymbol), section_);
     problem_->setObjectName("chatProblem");
-    problem_->setTextFont(scaledFont(font(), 0.92));
+    problem_->setTextFont(textFont(font(), TextStyle::subheadline));
     problem_->setSelectable(true);
     problem_->setWrapping(true);
     column->addWidget(problem_);
@@ -48,7 +48,7 @@ ChatMessagesView::ChatMessagesView(const Theme& theme, ChatReviewModel& model, s
     note_->setObjectName("chatBackfilledNote");
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
-    note_->setFont(scaledFont(font(), 0.85));
+    note_->setFont(textFont(font(), TextStyle::caption));
     note_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(note_);
 

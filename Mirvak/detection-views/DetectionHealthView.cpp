@@ -1,5 +1,7 @@
 #include "Mirvak/detection-views/DetectionHealthView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -10,7 +12,7 @@
 
 namespace mirvak {
 
-using Role = DetectionViewStyle::Role;
+using Role = TextStyle;
 
 DetectionHealthView::DetectionHealthView(DetectionCoordinator& detection, QWidget* parent)
     : QGroupBox("Detection health", parent), detection_(detection) {

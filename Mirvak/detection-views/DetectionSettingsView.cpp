@@ -1,5 +1,7 @@
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/DetectionHealthView.h"
 #include "Mirvak/detection-views/DetectionViewRules.h"
 #include "Mirvak/detection-views/DetectionViewStyle.h"
@@ -23,7 +25,7 @@
 
 namespace mirvak {
 
-using Role = DetectionViewStyle::Role;
+using Role = TextStyle;
 
 namespace {
 
@@ -101,7 +103,9 @@ void DetectionSettingsView::build(DetectionCoordinator& detection) {
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(24);
 
-    column->addWidget(DetectionViewStyle::label("Meeting detection", Role::largeTitle, false, content_));
+    QLabel* title = DetectionViewStyle::label("Meeting detection", Role::largeTitle, false, content_);
+    title->setFont(textFont(content_->font(), TextStyle::largeTitle, QFont::DemiBold));
+    column->addWidget(title);
     column->addWidget(DetectionViewStyle::label(
         "Recognize joined calls and keep a local record of why recording started or stopped.", Role::body, true,
         content_));
@@ -184,7 +188,7 @@ void DetectionSettingsView::build(DetectionCoordinator& detection) {
     windowsLayout->addWidget(
         DetectionViewStyle::symbolLabel("hand.raised", Role::callout, &nativeStatus_, &nativeIcon_, windows));
     nativeStatus_->setObjectName("nativeStatus");
-    DetectionViewStyle::makeSecondary(nativeStatus_);
+    setTextColor(nativeStatus_, ColorRole::secondaryText);
     windowsLayout->addWidget(DetectionViewStyle::label(nativeNote, Role::caption, true, windows));
     column->addWidget(windows);
 

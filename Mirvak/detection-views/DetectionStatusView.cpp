@@ -1,20 +1,24 @@
 #include "Mirvak/detection-views/DetectionStatusView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/DetectionViewRules.h"
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mirvak {
 
-using Role = DetectionViewStyle::Role;
+using Role = TextStyle;
 
 namespace {
 
@@ -36,7 +40,7 @@ QWidget* centredRow(std::initializer_list<QWidget*> widgets, QWidget* parent) {
 ProblemLabel* problemLabel(Role role, QWidget* parent) {
     auto* label = new ProblemLabel({}, warningSymbol, parent);
     label->setWrapping(true);
-    label->setTextFont(DetectionViewStyle::font(role, label->font()));
+    label->setTextFont(textFont(label->font(), role));
     return label;
 }
 
@@ -48,6 +52,27 @@ void setShownText(QLabel* label, const std::string& text) {
 }
 
 } // namespace
+
+DetectionStatusView* DetectionStatusView::forRecorder(RecorderStore& store, QWidget* parent) {
+    DetectionCoordinator* detection = store.detection();
+    if (detection == nullptr) {
+        return nullptr;
+    }
+    QPointer<RecorderStore> recorder(&store);
+    return new DetectionStatusView(
+        *detection,
+        [recorder] {
+            if (recorder) {
+                recorder->presentRecordingSetup();
+            }
+        },
+        [recorder] {
+            if (recorder && recorder->openSettings) {
+                recorder->openSettings("Detection");
+            }
+        },
+        parent);
+}
 
 DetectionStatusView::DetectionStatusView(DetectionCoordinator& detection, std::function<void()> openSetup,
                                          std::function<void()> openSettings, QWidget* parent)
@@ -164,7 +189,7 @@ void DetectionStatusView::build() {
     evidenceToggle_->setAutoRaise(true);
     evidenceToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     evidenceToggle_->setArrowType(Qt::RightArrow);
-    evidenceToggle_->setFont(DetectionViewStyle::font(Role::caption, evidenceToggle_->font()));
+    evidenceToggle_->setFont(textFont(evidenceToggle_->font(), Role::caption));
     evidenceLayout->addWidget(evidenceToggle_, 0, Qt::AlignLeft);
     evidenceContent_ = new QWidget(evidence_);
     auto* contentLayout = new QVBoxLayout(evidenceContent_);

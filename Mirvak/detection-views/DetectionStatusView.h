@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class DetectionCoordinator;
+class RecorderStore;
 class ProblemLabel;
 
 // The detection status box of the recording screens: the detector's
@@ -36,6 +37,10 @@ public:
     // header's "Set up detection" link.
     DetectionStatusView(DetectionCoordinator& detection, std::function<void()> openSetup,
                         std::function<void()> openSettings, QWidget* parent = nullptr);
+    // The box the recording screens place for the recorder's coordinator:
+    // "Set Up Meeting Detection" presents the recording setup, the header's
+    // link opens the Detection settings. None without a coordinator.
+    static DetectionStatusView* forRecorder(RecorderStore& store, QWidget* parent);
 
     void refresh();
 

@@ -11,60 +11,25 @@
 
 namespace mirvak {
 
-QFont DetectionViewStyle::font(Role role, const QFont& base) {
-    QFont font = base;
-    const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
-    switch (role) {
-    case Role::largeTitle:
-        font.setPointSizeF(size * 2.0);
-        font.setWeight(QFont::DemiBold);
-        break;
-    case Role::headline:
-        font.setWeight(QFont::DemiBold);
-        break;
-    case Role::body:
-        break;
-    case Role::callout:
-        font.setPointSizeF(size * 0.94);
-        break;
-    case Role::caption:
-        font.setPointSizeF(size * 0.85);
-        break;
-    case Role::caption2:
-        font.setPointSizeF(size * 0.78);
-        break;
-    }
-    return font;
-}
-
-void DetectionViewStyle::makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    QColor secondary = palette.color(QPalette::WindowText);
-    secondary.setAlphaF(0.62);
-    palette.setColor(QPalette::WindowText, secondary);
-    palette.setColor(QPalette::Text, secondary);
-    widget->setPalette(palette);
-}
-
-QLabel* DetectionViewStyle::label(const QString& text, Role role, bool secondary, QWidget* parent) {
+QLabel* DetectionViewStyle::label(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(font(role, label->font()));
+    label->setFont(textFont(label->font(), style));
     if (secondary) {
-        makeSecondary(label);
+        setTextColor(label, ColorRole::secondaryText);
     }
     return label;
 }
 
-QWidget* DetectionViewStyle::symbolLabel(std::string_view symbol, Role role, QLabel** text, QLabel** icon,
+QWidget* DetectionViewStyle::symbolLabel(std::string_view symbol, TextStyle style, QLabel** text, QLabel** icon,
                                          QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* image = new QLabel(row);
-    auto* words = label(QString(), role, false, row);
+    auto* words = label(QString(), style, false, row);
     image->setFont(words->font());
     setSymbol(image, symbol);
     layout->addWidget(image, 0, Qt::AlignTop);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFont>
+#include "Mirvak/ui/TextStyle.h"
+
 #include <QString>
 
 #include <string_view>
@@ -11,25 +12,15 @@ class QWidget;
 
 namespace mirvak {
 
-// The text roles of the detection views (large title, headline, callout,
-// caption, caption2) as sizes relative to the widget's own font, the
-// secondary text style, and the labels they are shown in.
+// The labels the detection views show their text in (in the shared text
+// styles), and their times of day.
 struct DetectionViewStyle {
-    enum class Role { largeTitle,
-                      headline,
-                      body,
-                      callout,
-                      caption,
-                      caption2 };
-
-    static QFont font(Role role, const QFont& base);
-    // Dims the text colour of `widget` the way secondary text is drawn.
-    static void makeSecondary(QWidget* widget);
-    // A wrapping plain-text label in a role, secondary when asked.
-    static QLabel* label(const QString& text, Role role, bool secondary, QWidget* parent);
+    // A wrapping plain-text label in a style, secondary when asked.
+    static QLabel* label(const QString& text, TextStyle style, bool secondary, QWidget* parent);
     // A label with a symbol before its text (the symbol follows the text's
     // height); the text part is returned through `text`.
-    static QWidget* symbolLabel(std::string_view symbol, Role role, QLabel** text, QLabel** icon, QWidget* parent);
+    static QWidget* symbolLabel(std::string_view symbol, TextStyle style, QLabel** text, QLabel** icon,
+                                QWidget* parent);
     static void setSymbol(QLabel* icon, std::string_view symbol);
     // A time of day with seconds in the user's locale, without the zone.
     static QString timeOfDay(const QDateTime& time);

@@ -1,5 +1,7 @@
 #include "Mirvak/detection-views/RecordingSetupDetectionView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/detection-views/DetectionViewStyle.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -38,7 +40,7 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setCheckable(true);
     disclosure_->setAutoRaise(true);
-    disclosure_->setFont(DetectionViewStyle::font(DetectionViewStyle::Role::callout, disclosure_->font()));
+    disclosure_->setFont(textFont(disclosure_->font(), TextStyle::callout));
     connect(arrow, &QToolButton::toggled, disclosure_, &QToolButton::setChecked);
     connect(disclosure_, &QToolButton::toggled, arrow, [arrow](bool open) {
         arrow->setChecked(open);
@@ -48,20 +50,7 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     header->addWidget(disclosure_);
     header->addStretch();
     layout->addLayout(header);
-    QPointer<RecorderStore> recorder(&store);
-    status_ = new DetectionStatusView(
-        *detection,
-        [recorder] {
-            if (recorder) {
-                recorder->presentRecordingSetup();
-            }
-        },
-        [recorder] {
-            if (recorder && recorder->openSettings) {
-                recorder->openSettings("Detection");
-            }
-        },
-        this);
+    status_ = DetectionStatusView::forRecorder(store, this);
     layout->addSpacing(12);
     layout->addWidget(status_);
     status_->setVisible(false);

@@ -32,13 +32,6 @@ constexpr const char* signalMember = "browserEvidence";
 // the folder itself going away, after which the watch is dead.
 constexpr std::uint32_t watchedEvents = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 
-std::string describe(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const Error*>(&error)) {
-        return known->description();
-    }
-    return error.what();
-}
-
 } // namespace
 
 // Receives the host's signal on the GUI thread and asks for a pass.

@@ -55,7 +55,7 @@ std::future<bool> ChatReviewModel::load(const ArchiveEntry& entry, const Read& r
                             } catch (...) {
                                 setMessages({});
                                 setProblem(std::string(problemPrefix) +
-                                           describe(std::current_exception(), "Unknown error"));
+                                           describe(std::current_exception()));
                             }
                             done->set_value(true);
                         });

@@ -48,13 +48,6 @@ constexpr const char* browserUnavailableStatus = "Browser evidence is unavailabl
 // The browsers the setup offers a bridge for.
 const std::set<std::string, std::less<>> setupBrowserKeys{"brave", "chrome", "edge"};
 
-std::string describe(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const Error*>(&error)) {
-        return known->description();
-    }
-    return error.what();
-}
-
 // The shortest decimal text that reads back exactly, with at least one
 // digit after the point ("90.0", "70.5").
 std::string decimal(double value) {
@@ -89,8 +82,6 @@ std::string operatingSystem() {
     }
     return "unknown";
 }
-
-std::string describe(const std::exception_ptr& error) { return mirvak::describe(error, "Unknown error"); }
 
 template <class E>
 bool isA(const std::exception_ptr& error) {

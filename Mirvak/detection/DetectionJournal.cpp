@@ -28,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 // Creates every missing folder of `folder` with mode 0700; existing ones
 // keep theirs.
 void createPrivateFolders(const fs::path& folder) {

@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/ActionItemDetails.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAccessible>
@@ -22,8 +24,7 @@ namespace mirvak {
 namespace {
 
 QFont captionFont(const QFont& base) {
-    QFont caption = base;
-    caption.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont caption = textFont(base, TextStyle::caption);
     return caption;
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/ActionItemEditorPopover.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -29,8 +31,7 @@ QLabel* headline(const QString& text, QWidget* parent) {
 }
 
 QFont caption(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont font = textFont(base, TextStyle::caption);
     return font;
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/ActionItemRow.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/meeting/ActionItemDetails.h"
 #include "Mirvak/meeting/ActionItemTextEditorModel.h"
 #include "Mirvak/ui/BusyBar.h"
@@ -132,8 +134,7 @@ protected:
 };
 
 QFont captionFont(const QFont& base) {
-    QFont caption = base;
-    caption.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont caption = textFont(base, TextStyle::caption);
     return caption;
 }
 

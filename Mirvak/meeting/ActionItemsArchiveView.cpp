@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/meeting/ActionItemDetails.h"
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -36,13 +38,6 @@ namespace {
 
 // Rows made at first, and added each time the list nears its end.
 constexpr std::size_t rowBatch = 60;
-
-QFont scaled(const QFont& base, double factor, bool bold = false) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
 
 QProgressBar* spinner(QWidget* parent) { return busyBar(QSize(48, 6), QString(), parent); }
 
@@ -105,7 +100,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
     auto* title = new QLabel(tr("Action items"), this);
-    title->setFont(scaled(font(), 1.6, true));
+    title->setFont(textFont(font(), TextStyle::title, QFont::Bold));
     auto* subtitle = new QLabel(tr("Follow-ups found in your meeting transcripts and the ones you added."), this);
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(title);
@@ -185,7 +180,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
 
     exportStatus_ = new QLabel(this);
     exportStatus_->setTextFormat(Qt::PlainText);
-    exportStatus_->setFont(scaled(font(), 0.85));
+    exportStatus_->setFont(textFont(font(), TextStyle::caption));
     exportStatus_->setForegroundRole(QPalette::PlaceholderText);
     exportStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(exportStatus_);
@@ -239,7 +234,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     }
     emptyTitle_ = new QLabel(empty_);
     emptyTitle_->setTextFormat(Qt::PlainText);
-    emptyTitle_->setFont(scaled(font(), 1.3, true));
+    emptyTitle_->setFont(textFont(font(), TextStyle::title2, QFont::Bold));
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyDescription_ = new QLabel(empty_);
     emptyDescription_->setTextFormat(Qt::PlainText);
@@ -492,7 +487,7 @@ void ActionItemsArchiveView::refreshProblems() {
     }
     for (const std::string& problem : problemsShown_) {
         auto* label = new ProblemLabel(QString::fromStdString(problem), "exclamationmark.triangle.fill", problems_);
-        label->setTextFont(scaled(font(), 0.85));
+        label->setTextFont(textFont(font(), TextStyle::caption));
         label->setSelectable(true);
         label->setWrapping(true);
         lines->addWidget(label);
@@ -506,7 +501,7 @@ QWidget* ActionItemsArchiveView::makeHeader(const ActionItemMeetingGroup& group,
     row->setContentsMargins(0, 12, 0, 2);
     auto* title = new QLabel(QString::fromStdString(group.title), header);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(scaled(font(), 1.0, true));
+    title->setFont(textFont(font(), TextStyle::body, QFont::Bold));
     auto* date = new QLabel(QString::fromStdString(meetingDate(group.startedAt, *context_->calendar)), header);
     date->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(title);
@@ -517,7 +512,7 @@ QWidget* ActionItemsArchiveView::makeHeader(const ActionItemMeetingGroup& group,
         open = new QPushButton(tr("Open Meeting"), header);
         open->setFlat(true);
         open->setAutoDefault(false);
-        open->setFont(scaled(font(), 0.85));
+        open->setFont(textFont(font(), TextStyle::caption));
         const std::string meetingID = group.meetingID;
         connect(open, &QPushButton::clicked, this, [this, meetingID] {
             const auto found = model_->entriesByID().find(meetingID);

@@ -23,10 +23,6 @@ bool newerFirst(const ActionItemMeetingGroup& a, const ActionItemMeetingGroup& b
     return a.meetingID < b.meetingID;
 }
 
-std::string failureText(const std::exception_ptr& error) {
-    return describe(error, "An unknown error occurred.");
-}
-
 } // namespace
 
 ActionItemsOverviewModel::Service ActionItemsOverviewModel::Service::of(CatalogService& service) {
@@ -207,7 +203,7 @@ void ActionItemsOverviewModel::scanUnscannedMeetings(const std::vector<ArchiveEn
         try {
             lines = future.get();
         } catch (...) {
-            lines.push_back(failureText(std::current_exception()));
+            lines.push_back(describe(std::current_exception()));
         }
         load(entries, service, {}, [this, lines] {
             for (const std::string& line : lines) {
@@ -239,7 +235,7 @@ void ActionItemsOverviewModel::apply(const ActionItemChange& change, const Archi
                             } catch (...) {
                                 const std::exception_ptr error = std::current_exception();
                                 if (!isCancellation(error)) {
-                                    addProblem(title + ": " + failureText(error));
+                                    addProblem(title + ": " + describe(error));
                                 }
                                 assign(isChanging_, false);
                                 done(false);
@@ -287,7 +283,7 @@ void ActionItemsOverviewModel::copyChecklist(const Service& service) {
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (!isCancellation(error)) {
-                assign(exportStatus_, std::optional<std::string>(failureText(error)));
+                assign(exportStatus_, std::optional<std::string>(describe(error)));
             }
         }
         assign(isExporting_, false);
@@ -320,7 +316,7 @@ void ActionItemsOverviewModel::exportChecklist(const Service& service) {
                 self->assign(self->exportStatus_, std::optional<std::string>("Saved " + name));
             } catch (...) {
                 self->assign(self->exportStatus_, std::optional<std::string>("The checklist could not be saved: " +
-                                                                             failureText(std::current_exception())));
+                                                                             describe(std::current_exception())));
             }
             self->assign(self->isExporting_, false);
         });

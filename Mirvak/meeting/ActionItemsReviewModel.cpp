@@ -6,14 +6,6 @@
 
 namespace mirvak {
 
-namespace {
-
-std::string failureText(const std::exception_ptr& error) {
-    return describe(error, "An unknown error occurred.");
-}
-
-} // namespace
-
 ActionItemsReviewModel::Service ActionItemsReviewModel::Service::of(CatalogService& service) {
     Service calls;
     calls.actionItems = [&service](ArchiveEntry entry, std::stop_token stop) {
@@ -68,7 +60,7 @@ void ActionItemsReviewModel::load(const ArchiveEntry& entry, const Service& serv
                                 const std::exception_ptr error = std::current_exception();
                                 if (current && !isCancellation(error)) {
                                     assign(problem_, std::optional<std::string>("Action items could not be read: " +
-                                                                                failureText(error)));
+                                                                                describe(error)));
                                 }
                             }
                             finishLoad(generation);
@@ -121,7 +113,7 @@ void ActionItemsReviewModel::apply(const ActionItemChange& change, const Archive
             const std::exception_ptr error = std::current_exception();
             if (!isCancellation(error)) {
                 assign(problem_,
-                       std::optional<std::string>("The action item could not be saved: " + failureText(error)));
+                       std::optional<std::string>("The action item could not be saved: " + describe(error)));
             }
             finishWork(false);
             done(false);
@@ -145,7 +137,7 @@ void ActionItemsReviewModel::scanAgain(const ArchiveEntry& entry, const Service&
             const std::exception_ptr error = std::current_exception();
             if (!isCancellation(error)) {
                 assign(problem_,
-                       std::optional<std::string>("Action items could not be found: " + failureText(error)));
+                       std::optional<std::string>("Action items could not be found: " + describe(error)));
             }
             finishWork(false);
         }

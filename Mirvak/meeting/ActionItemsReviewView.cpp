@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -23,18 +25,12 @@ namespace mirvak {
 
 namespace {
 
-QFont scaled(const QFont& base, double factor) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * factor);
-    return font;
-}
-
-QLabel* secondaryText(const QString& text, double scale, QWidget* parent) {
+QLabel* secondaryText(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setFont(scaled(label->font(), scale));
+    label->setFont(textFont(label->font(), style));
     return label;
 }
 
@@ -66,7 +62,7 @@ ActionItemsReviewView::ActionItemsReviewView(ArchiveEntry entry, ActionItemsRevi
     reload_->setAutoDefault(false);
     connect(reload_, &QPushButton::clicked, this, [this] { model_->load(entry_, service_); });
     stack->addWidget(reload_, 0, Qt::AlignLeft);
-    refreshProblem_ = secondaryText({}, 0.85, section_);
+    refreshProblem_ = secondaryText({}, TextStyle::caption, section_);
     refreshProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(refreshProblem_);
 
@@ -84,7 +80,7 @@ ActionItemsReviewView::ActionItemsReviewView(ArchiveEntry entry, ActionItemsRevi
     auto* emptyColumn = new QVBoxLayout(emptyBox_);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
     emptyColumn->setSpacing(8);
-    empty_ = secondaryText({}, 0.95, emptyBox_);
+    empty_ = secondaryText({}, TextStyle::callout, emptyBox_);
     emptyColumn->addWidget(empty_);
     find_ = new QPushButton(SymbolIcon::icon("sparkle.magnifyingglass"), tr("Find Action Items"), emptyBox_);
     find_->setDefault(true);
@@ -146,7 +142,7 @@ ActionItemsReviewView::ActionItemsReviewView(ArchiveEntry entry, ActionItemsRevi
     scanAgain_->setToolTip(tr(scanAgainHelp));
     connect(scanAgain_, &QPushButton::clicked, this, [this] { model_->scanAgain(entry_, service_); });
     working_ = spinner(content_);
-    openCount_ = secondaryText({}, 0.85, content_);
+    openCount_ = secondaryText({}, TextStyle::caption, content_);
     openCount_->setWordWrap(false);
     bar->addWidget(add_);
     bar->addWidget(scanAgain_);

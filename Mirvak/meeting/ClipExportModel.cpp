@@ -330,7 +330,7 @@ void ClipExportModel::conclude(const std::shared_ptr<Run>& run, std::exception_p
 
 void ClipExportModel::fail(const std::shared_ptr<Run>& run, std::exception_ptr error) {
     if (!isCancellation(error) && !run->stop.stop_requested() && generation_ == run->token) {
-        setField(problem_, std::optional<std::string>(problemPrefix + describe(error, "An unknown error occurred.")));
+        setField(problem_, std::optional<std::string>(problemPrefix + describe(error)));
     }
     finish(run);
 }

@@ -1,7 +1,7 @@
 #include "Mirvak/meeting/ClipExportView.h"
 
 #include "Mirvak/processing-views/FileManagerReveal.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/artifacts/ClipTimecode.h"
@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QLabel* secondary(const QString& text, double factor, QWidget* parent) {
+QLabel* secondary(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(scaledFont(label->font(), factor, QFont::Normal));
+    label->setFont(textFont(label->font(), style));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -45,7 +45,7 @@ QFont digitsFont(const QFont& base) {
 }
 
 QLabel* rowLabel(const QString& text, QWidget* parent) {
-    QLabel* label = secondary(text, 1.0, parent);
+    QLabel* label = secondary(text, TextStyle::body, parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -103,13 +103,13 @@ void ClipExportView::build() {
     header->setSpacing(4);
     auto* heading = new QLabel("Export clip", this);
     heading->setObjectName("clipExportHeading");
-    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     header->addWidget(heading);
-    QLabel* title = secondary(QString::fromStdString(model_->entry().meeting.title()), 1.0, this);
+    QLabel* title = secondary(QString::fromStdString(model_->entry().meeting.title()), TextStyle::body, this);
     title->setObjectName("clipExportMeetingTitle");
     header->addWidget(title);
     if (model_->context()) {
-        QLabel* context = secondary(QString::fromStdString(*model_->context()), 0.85, this);
+        QLabel* context = secondary(QString::fromStdString(*model_->context()), TextStyle::caption, this);
         context->setObjectName("clipExportContext");
         header->addWidget(context);
     }
@@ -187,7 +187,7 @@ void ClipExportView::build() {
     }
     segments->addStretch(1);
     formatColumn->addLayout(segments);
-    formatCaption_ = secondary(QString(), 0.85, this);
+    formatCaption_ = secondary(QString(), TextStyle::caption, this);
     formatCaption_->setObjectName("clipExportFormatCaption");
     formatColumn->addWidget(formatCaption_);
     form->addLayout(formatColumn, 3, 1, 1, 2);
@@ -211,14 +211,14 @@ void ClipExportView::build() {
 
     QLabel* note = secondary("Recording gaps inside the range stay in the clip as silence or black video. Original "
                              "recordings are only read, never changed.",
-                             0.85, this);
+                             TextStyle::caption, this);
     note->setWordWrap(true);
     column->addWidget(note);
 
     validation_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     validation_->setObjectName("clipExportValidation");
     validation_->setWrapping(true);
-    validation_->setTextFont(scaledFont(font(), 0.95, QFont::Normal));
+    validation_->setTextFont(textFont(font(), TextStyle::callout));
     column->addWidget(validation_);
 
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
@@ -232,7 +232,7 @@ void ClipExportView::build() {
     auto* progressLayout = new QVBoxLayout(progressRow_);
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(4);
-    progressLayout->addWidget(secondary("Exporting clip…", 0.9, progressRow_));
+    progressLayout->addWidget(secondary("Exporting clip…", TextStyle::footnote, progressRow_));
     progress_ = new QProgressBar(progressRow_);
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);

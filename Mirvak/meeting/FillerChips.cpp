@@ -2,7 +2,7 @@
 
 #include "Mirvak/meeting/FillerChipLayout.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +25,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 4, 10, 4);
         row->setSpacing(4);
-        const QFont callout = scaledFont(font(), 0.95);
+        const QFont callout = textFont(font(), TextStyle::callout);
         auto* word = new QLabel(QString::fromStdString(filler.word), this);
         word->setTextFormat(Qt::PlainText);
         word->setFont(callout);

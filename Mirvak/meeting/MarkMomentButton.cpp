@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/MarkMomentButton.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -58,8 +60,7 @@ MarkMomentButton::MarkMomentButton(RecorderStore& store, QWidget* parent) : QWid
     label->addWidget(shortcut_);
     column->addWidget(button_);
 
-    QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QFont caption = textFont(font(), TextStyle::caption);
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     problem_->setObjectName("markMomentProblem");
     problem_->setWrapping(true);

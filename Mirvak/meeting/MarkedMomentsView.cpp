@@ -8,7 +8,7 @@
 #include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -59,7 +59,7 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     QVBoxLayout* column = section_->content();
     column->setSpacing(12);
 
-    loadingLabel_ = panelText(loadingText, section_, 0.95, true);
+    loadingLabel_ = panelText(loadingText, section_, TextStyle::callout, true);
     loadingLabel_->setObjectName("markedMomentsLoading");
     column->addWidget(loadingLabel_);
 
@@ -78,10 +78,10 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     reviewProblemLabel_->setObjectName("markedMomentsReviewProblem");
     reviewProblemLabel_->setSelectable(true);
     reviewProblemLabel_->setWrapping(true);
-    reviewProblemLabel_->setTextFont(scaledFont(font(), 0.95));
+    reviewProblemLabel_->setTextFont(textFont(font(), TextStyle::callout));
     column->addWidget(reviewProblemLabel_);
 
-    empty_ = panelText(callbacks_.play ? reviewEmptyText : recordingEmptyText, section_, 0.95, true);
+    empty_ = panelText(callbacks_.play ? reviewEmptyText : recordingEmptyText, section_, TextStyle::callout, true);
     empty_->setObjectName("markedMomentsEmpty");
     column->addWidget(empty_);
 
@@ -92,7 +92,7 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     rowsLayout_->setSpacing(12);
     column->addWidget(rows_);
 
-    footnote_ = panelText(footnoteText, section_, 0.85, true);
+    footnote_ = panelText(footnoteText, section_, TextStyle::caption, true);
     footnote_->setObjectName("markedMomentsFootnote");
     column->addWidget(footnote_);
 
@@ -163,7 +163,7 @@ void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> fini
         } catch (...) {
             if (!stop.stop_requested() && loadGeneration_ == generation) {
                 review_->resolve(std::nullopt, entry.id(), {}, std::nullopt);
-                problem_ = readProblemPrefix + describe(std::current_exception(), "Unknown error");
+                problem_ = readProblemPrefix + describe(std::current_exception());
             }
             if (loadGeneration_ == generation) {
                 loading_ = false;
@@ -263,7 +263,7 @@ void MarkedMomentsView::saveEdit(const MomentMarker& base, MomentMarker edited,
         try {
             saved.get();
         } catch (...) {
-            done(describe(std::current_exception(), "Unknown error"));
+            done(describe(std::current_exception()));
             return;
         }
         if (callbacks_.momentsChanged) {
@@ -320,7 +320,7 @@ void MarkedMomentsView::removeConfirmed() {
         try {
             removed.get();
         } catch (...) {
-            problem_ = removeProblemPrefix + describe(std::current_exception(), "Unknown error");
+            problem_ = removeProblemPrefix + describe(std::current_exception());
             deleting_ = false;
             refresh();
             return;
@@ -458,7 +458,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         foundLine->setContentsMargins(0, 0, 0, 0);
         foundLine->setSpacing(4);
         auto* icon = new QLabel(found);
-        const QFont caption = scaledFont(font(), 0.85, QFont::DemiBold);
+        const QFont caption = textFont(font(), TextStyle::caption, QFont::DemiBold);
         const int side = QFontMetrics(caption).height();
         icon->setPixmap(SymbolIcon::tinted("magnifyingglass", side, devicePixelRatioF(), tint));
         icon->setVisible(!icon->pixmap().isNull());
@@ -475,23 +475,23 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     heading->setSpacing(10);
     auto* timestamp = new QLabel(QString::fromStdString(marker.timestamp()), row);
     timestamp->setObjectName("markedMomentTimestamp");
-    timestamp->setFont(scaledFont(font(), 1.0, QFont::DemiBold));
+    timestamp->setFont(textFont(font(), TextStyle::headline));
     tintText(timestamp, tint);
     heading->addWidget(timestamp, 0, Qt::AlignTop);
     auto* title = panelText(QString::fromStdString(marker.displayTitle(suggestion)), row);
     title->setObjectName("markedMomentTitle");
-    title->setFont(scaledFont(font(), 1.0, QFont::Medium));
+    title->setFont(textFont(font(), TextStyle::body, QFont::Medium));
     // Both texts start at the top, so their first lines share a baseline.
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heading->addWidget(title, 1);
     texts->addLayout(heading);
     if (marker.title.empty() && suggestion) {
-        auto* suggested = panelText("Suggested from transcript", row, 0.8, true);
+        auto* suggested = panelText("Suggested from transcript", row, TextStyle::caption2, true);
         suggested->setObjectName("markedMomentSuggested");
         texts->addWidget(suggested);
     }
     if (suggestion) {
-        auto* quote = panelText(QString::fromStdString(suggestion->quote), row, 0.95, true);
+        auto* quote = panelText(QString::fromStdString(suggestion->quote), row, TextStyle::callout, true);
         quote->setObjectName("markedMomentQuote");
         quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // At most three lines.
@@ -499,14 +499,14 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         texts->addWidget(quote);
     }
     if (!marker.note.empty()) {
-        auto* note = panelText(QString::fromStdString(marker.note), row, 0.95);
+        auto* note = panelText(QString::fromStdString(marker.note), row, TextStyle::callout);
         note->setObjectName("markedMomentNote");
         note->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(note);
     }
     const MomentPlayback playback = playbackOf(marker);
     if (callbacks_.play && !playback.hasMedia) {
-        auto* noMedia = panelText(noMediaText, row, 0.85, true);
+        auto* noMedia = panelText(noMediaText, row, TextStyle::caption, true);
         noMedia->setObjectName("markedMomentNoMedia");
         texts->addWidget(noMedia);
     }

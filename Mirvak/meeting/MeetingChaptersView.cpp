@@ -8,7 +8,7 @@
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -87,7 +87,7 @@ QLabel* timeLabel(const MeetingChapter& chapter, const QColor& tint, QWidget* pa
     label->setObjectName("chapterStart");
     // The desktop's interface fonts draw digits of equal width already, so
     // the starts line up down the list.
-    label->setFont(scaledFont(label->font(), 1.0, QFont::DemiBold));
+    label->setFont(textFont(label->font(), TextStyle::headline));
     label->setMinimumWidth(44);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     tintText(label, tint);
@@ -96,7 +96,7 @@ QLabel* timeLabel(const MeetingChapter& chapter, const QColor& tint, QWidget* pa
 }
 
 std::string failureText(const char* prefix) {
-    return prefix + describe(std::current_exception(), "Unknown error");
+    return prefix + describe(std::current_exception());
 }
 
 } // namespace
@@ -147,7 +147,7 @@ MeetingChaptersView::MeetingChaptersView(Theme theme, ArchiveEntry entry, Servic
     QVBoxLayout* content = section_->content();
     content->setSpacing(10);
 
-    explanation_ = panelText(explanationText, section_, 0.85, true);
+    explanation_ = panelText(explanationText, section_, TextStyle::caption, true);
     explanation_->setObjectName("chaptersExplanation");
     content->addWidget(explanation_);
 
@@ -156,14 +156,14 @@ MeetingChaptersView::MeetingChaptersView(Theme theme, ArchiveEntry entry, Servic
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(8);
     loading->addWidget(new LoadingSpinner(14, loadingRow_));
-    loadingLabel_ = panelText(loadingText, loadingRow_, 0.95, true);
+    loadingLabel_ = panelText(loadingText, loadingRow_, TextStyle::callout, true);
     loadingLabel_->setObjectName("chaptersLoading");
     loading->addWidget(loadingLabel_, 1);
     content->addWidget(loadingRow_);
 
     problemLabel_ = new ProblemLabel(QString(), problemSymbol, section_);
     problemLabel_->setObjectName("chaptersProblem");
-    problemLabel_->setTextFont(scaledFont(font(), 0.95));
+    problemLabel_->setTextFont(textFont(font(), TextStyle::callout));
     problemLabel_->setSelectable(true);
     problemLabel_->setWrapping(true);
     content->addWidget(problemLabel_);
@@ -176,12 +176,12 @@ MeetingChaptersView::MeetingChaptersView(Theme theme, ArchiveEntry entry, Servic
 
     actionProblemLabel_ = new ProblemLabel(QString(), problemSymbol, section_);
     actionProblemLabel_->setObjectName("chaptersActionProblem");
-    actionProblemLabel_->setTextFont(scaledFont(font(), 0.95));
+    actionProblemLabel_->setTextFont(textFont(font(), TextStyle::callout));
     actionProblemLabel_->setSelectable(true);
     actionProblemLabel_->setWrapping(true);
     content->addWidget(actionProblemLabel_);
 
-    empty_ = panelText(emptyText, section_, 0.95, true);
+    empty_ = panelText(emptyText, section_, TextStyle::callout, true);
     empty_->setObjectName("chaptersEmpty");
     content->addWidget(empty_);
 
@@ -557,11 +557,11 @@ QWidget* MeetingChaptersView::makeRow(const MeetingChapter& chapter, Row& row) {
     texts->setSpacing(3);
     auto* title = panelText(QString::fromStdString(chapter.title()), play);
     title->setObjectName("chapterTitle");
-    title->setFont(scaledFont(font(), 1.0, QFont::Medium));
+    title->setFont(textFont(font(), TextStyle::body, QFont::Medium));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
     if (!chapter.excerpt.empty()) {
-        auto* excerpt = panelText(QString::fromStdString(chapter.excerpt), play, 0.95, true);
+        auto* excerpt = panelText(QString::fromStdString(chapter.excerpt), play, TextStyle::callout, true);
         excerpt->setObjectName("chapterExcerpt");
         excerpt->setAttribute(Qt::WA_TransparentForMouseEvents);
         // At most two lines.
@@ -573,7 +573,7 @@ QWidget* MeetingChaptersView::makeRow(const MeetingChapter& chapter, Row& row) {
     auto* length = new QLabel(QString::fromStdString(compactDurationText(std::max(0.0, chapter.end - chapter.start))),
                               play);
     length->setObjectName("chapterLength");
-    length->setFont(scaledFont(font(), 0.85));
+    length->setFont(textFont(font(), TextStyle::caption));
     length->setForegroundRole(QPalette::PlaceholderText);
     length->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(length, 0, Qt::AlignTop);
@@ -591,9 +591,10 @@ QWidget* MeetingChaptersView::makeRow(const MeetingChapter& chapter, Row& row) {
     connect(row.widget, &QWidget::customContextMenuRequested, this, [this, chapter, widget = row.widget](const QPoint& at) {
         QMenu menu(widget);
         syncMenu(menu, rowMenu(chapter));
-        const std::vector<QAction*> actions(menu.actions().begin(), menu.actions().end());
+        // One copy of the list: iterators of two temporaries never meet.
+        const QList<QAction*> actions = menu.actions();
         const char* symbols[] = {"play", "pencil", "arrow.uturn.backward"};
-        for (std::size_t i = 0; i < actions.size() && i < 3; ++i) {
+        for (qsizetype i = 0; i < actions.size() && i < 3; ++i) {
             actions[i]->setIcon(SymbolIcon::icon(symbols[i]));
         }
         menu.exec(widget->mapToGlobal(at));

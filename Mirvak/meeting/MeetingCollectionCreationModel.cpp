@@ -69,7 +69,7 @@ void MeetingCollectionCreationModel::finish(std::uint64_t attempt, const std::st
         name_ = trimmed;
         didCreate_ = true;
     } else if (!isCancellation(failure)) {
-        problem_ = failurePrefix + describe(failure, "The collection could not be created.");
+        problem_ = failurePrefix + describe(failure);
     }
     isSaving_ = false;
     emit changed();

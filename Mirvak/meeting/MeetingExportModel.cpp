@@ -206,7 +206,7 @@ void MeetingExportModel::report(const char* prefix, std::exception_ptr error, co
     if (isCancellation(error) || stop.stop_requested()) {
         return;
     }
-    setProblem(prefix + describe(error, "An unknown error occurred."));
+    setProblem(prefix + describe(error));
 }
 
 void MeetingExportModel::setPreparing(bool preparing) {

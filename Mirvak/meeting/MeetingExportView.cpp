@@ -1,7 +1,7 @@
 #include "Mirvak/meeting/MeetingExportView.h"
 
 #include "Mirvak/processing-views/FileManagerReveal.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QLabel* secondary(const QString& text, double factor, QWidget* parent) {
+QLabel* secondary(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(scaledFont(label->font(), factor, QFont::Normal));
+    label->setFont(textFont(label->font(), style));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -44,7 +44,7 @@ QWidget* busyRow(const QString& text, int barWidth, QWidget* parent) {
     bar->setFixedSize(barWidth, 6);
     bar->setAccessibleName(text);
     layout->addWidget(bar, 0, Qt::AlignVCenter);
-    auto* label = secondary(text, 0.9, row);
+    auto* label = secondary(text, TextStyle::footnote, row);
     label->setWordWrap(false);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
@@ -107,9 +107,9 @@ void MeetingExportView::build() {
     header->setSpacing(4);
     auto* heading = new QLabel("Export meeting", this);
     heading->setObjectName("meetingExportHeading");
-    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     header->addWidget(heading);
-    header->addWidget(secondary("Save the sections you choose in a Markdown file.", 1.0, this));
+    header->addWidget(secondary("Save the sections you choose in a Markdown file.", TextStyle::body, this));
     column->addLayout(header);
 
     scroll_ = new QScrollArea(this);
@@ -132,7 +132,7 @@ void MeetingExportView::build() {
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    title_->setFont(scaledFont(title_->font(), 1.0, QFont::DemiBold));
+    title_->setFont(textFont(title_->font(), TextStyle::headline));
     items->addWidget(title_);
 
     for (MeetingExportSection::Kind kind : MeetingExportSection::order) {
@@ -141,11 +141,11 @@ void MeetingExportView::build() {
         SectionWidgets& widgets = sections_[indexOf(kind)];
         widgets.box = new QCheckBox(content);
         widgets.box->setObjectName(QString("meetingExportSection%1").arg(int(kind)));
-        widgets.line = secondary(QString(), 0.85, content);
+        widgets.line = secondary(QString(), TextStyle::caption, content);
         section->addWidget(widgets.box);
         section->addWidget(widgets.line);
         if (kind == MeetingExportSection::Kind::summary) {
-            summaryNote_ = symbolRow("info.circle", secondary(MeetingExportSection::summaryNote, 0.85, content),
+            summaryNote_ = symbolRow("info.circle", secondary(MeetingExportSection::summaryNote, TextStyle::caption, content),
                                      palette().color(QPalette::PlaceholderText), content);
             summaryNote_->setObjectName("meetingExportSummaryNote");
             section->addWidget(summaryNote_);
@@ -156,7 +156,7 @@ void MeetingExportView::build() {
         });
     }
 
-    footnote_ = secondary("Audio and video are not included. The exported file is saved locally.", 0.85, content);
+    footnote_ = secondary("Audio and video are not included. The exported file is saved locally.", TextStyle::caption, content);
     footnote_->setObjectName("meetingExportFootnote");
     items->addWidget(footnote_);
 

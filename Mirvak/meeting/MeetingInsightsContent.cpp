@@ -3,7 +3,7 @@
 #include "Mirvak/meeting/CompactDurationText.h"
 #include "Mirvak/meeting/FillerChips.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QBoxLayout>
@@ -27,13 +27,13 @@ QString qt(const std::string& text) {
 }
 
 QFont caption(const QFont& base) {
-    return scaledFont(base, 0.85);
+    return textFont(base, TextStyle::caption);
 }
 QFont callout(const QFont& base) {
-    return scaledFont(base, 0.95);
+    return textFont(base, TextStyle::callout);
 }
 QFont subheadline(const QFont& base) {
-    return scaledFont(base, 0.92, QFont::DemiBold);
+    return textFont(base, TextStyle::subheadline, QFont::DemiBold);
 }
 
 QLabel* text(const QString& content, const QFont& font, bool secondary, QWidget* parent) {
@@ -301,7 +301,7 @@ QWidget* MeetingInsightsContent::buildTiles() {
         column->addWidget(detailLabel(Rules::monologueDetail(monologue), detail));
         play_ = new QPushButton(SymbolIcon::icon("play.fill"), "Play", detail);
         play_->setObjectName("insightsPlayMonologue");
-        play_->setFont(scaledFont(font(), 0.9));
+        play_->setFont(textFont(font(), TextStyle::footnote));
         play_->setToolTip(qt(Rules::monologuePlayHelp(monologue)));
         play_->setAccessibleDescription(play_->toolTip());
         play_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -7,7 +7,7 @@
 #include "Mirvak/meeting/StartedCall.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QVBoxLayout>
@@ -31,7 +31,7 @@ MeetingInsightsView::MeetingInsightsView(Theme theme, Meeting meeting, std::vect
     layout->setSpacing(0);
     problemLabel_ = new ProblemLabel(QString(), "exclamationmark.triangle", this);
     problemLabel_->setObjectName("insightsProblem");
-    problemLabel_->setTextFont(scaledFont(font(), 0.95));
+    problemLabel_->setTextFont(textFont(font(), TextStyle::callout));
     problemLabel_->setForegroundRole(QPalette::PlaceholderText);
     problemLabel_->setWrapping(true);
     problemLabel_->setSelectable(true);
@@ -111,7 +111,7 @@ void MeetingInsightsView::startLoad() {
                                 return;
                             } catch (...) {
                                 insights_.reset();
-                                problem_ = problemPrefix + describe(std::current_exception(), "Unknown error");
+                                problem_ = problemPrefix + describe(std::current_exception());
                             }
                             refresh();
                         });

@@ -89,7 +89,7 @@ void MeetingRenameModel::finish(std::uint64_t attempt, const std::string& valida
         title_ = validated;
         didSave_ = true;
     } else if (!isCancellation(failure)) {
-        problem_ = failurePrefix + describe(failure, "The meeting could not be renamed.");
+        problem_ = failurePrefix + describe(failure);
     }
     isSaving_ = false;
     emit changed();

@@ -2,7 +2,7 @@
 
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QBoxLayout>
@@ -31,7 +31,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
 
     auto* heading = new QLabel("Rename meeting", this);
     heading->setObjectName("meetingRenameHeading");
-    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     column->addWidget(heading);
     auto* explanation = new QLabel("Choose a name that makes this meeting easy to find.", this);
     explanation->setWordWrap(true);
@@ -48,7 +48,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setTitle(text.toStdString()); });
     column->addWidget(field_);
 
-    const QFont callout = scaledFont(font(), 0.95, QFont::Normal);
+    const QFont callout = textFont(font(), TextStyle::callout);
     message_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     message_->setObjectName("meetingRenameMessage");
     message_->setTextFont(callout);

@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/MomentEditorView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Text.h"
@@ -16,16 +18,10 @@ namespace mirvak {
 
 namespace {
 
-QFont styled(QFont font, double factor, QFont::Weight weight) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel* secondary(const QString& text, double factor, QWidget* parent) {
+QLabel* secondary(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setFont(styled(label->font(), factor, QFont::Normal));
+    label->setFont(textFont(label->font(), style));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -48,7 +44,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     header->setSpacing(8);
     auto* heading = new QLabel(QString::fromStdString("Moment at " + marker_.timestamp()), this);
     heading->setObjectName("momentEditorHeading");
-    heading->setFont(styled(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     const int side = QFontMetrics(heading->font()).height();
     auto* symbol = new QLabel(this);
     symbol->setPixmap(SymbolIcon::tinted("bookmark.fill", side, devicePixelRatioF(), palette().color(QPalette::Active, QPalette::Highlight)));
@@ -61,7 +57,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     auto* titleGroup = new QVBoxLayout();
     titleGroup->setSpacing(6);
     auto* titleHeading = new QLabel("Title", this);
-    titleHeading->setFont(styled(titleHeading->font(), 1.0, QFont::DemiBold));
+    titleHeading->setFont(textFont(titleHeading->font(), TextStyle::headline));
     titleGroup->addWidget(titleHeading);
     title_ = new QLineEdit(QString::fromStdString(marker_.title), this);
     title_->setObjectName("momentEditorTitle");
@@ -69,11 +65,11 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     title_->setPlaceholderText(suggestion_ ? QString::fromStdString(suggestion_->title) : "Title (optional)");
     titleGroup->addWidget(title_);
     titleGroup->addWidget(
-        secondary("Leave blank to use the suggested title when nearby speech is transcribed.", 0.85, this));
+        secondary("Leave blank to use the suggested title when nearby speech is transcribed.", TextStyle::caption, this));
     if (suggestion_) {
         auto* suggested = new QHBoxLayout();
         suggested->setSpacing(8);
-        auto* text = secondary(QString::fromStdString("Suggested: " + suggestion_->title), 0.95, this);
+        auto* text = secondary(QString::fromStdString("Suggested: " + suggestion_->title), TextStyle::callout, this);
         text->setObjectName("momentEditorSuggestion");
         suggested->addWidget(text, 1);
         useSuggestion_ = new QPushButton("Use Suggested Title", this);
@@ -93,7 +89,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     column->addLayout(titleGroup);
 
     auto* noteHeading = new QLabel("Note (optional)", this);
-    noteHeading->setFont(styled(noteHeading->font(), 1.0, QFont::DemiBold));
+    noteHeading->setFont(textFont(noteHeading->font(), TextStyle::headline));
     column->addWidget(noteHeading);
     note_ = new QPlainTextEdit(QString::fromStdString(marker_.note), this);
     note_->setObjectName("momentEditorNote");
@@ -105,7 +101,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     limitWarning_ = new ProblemLabel(limitWarning, "exclamationmark.triangle.fill", this);
     limitWarning_->setObjectName("momentEditorLimitWarning");
     limitWarning_->setWrapping(true);
-    limitWarning_->setTextFont(styled(font(), 0.85, QFont::Normal));
+    limitWarning_->setTextFont(textFont(font(), TextStyle::caption));
     limitWarning_->hide();
     column->addWidget(limitWarning_);
 

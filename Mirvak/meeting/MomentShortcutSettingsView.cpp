@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/MomentShortcutSettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Error.h"
@@ -72,8 +74,7 @@ MomentShortcutSettingsView::MomentShortcutSettingsView(RecorderStore& store, QWi
 
     auto* hint = new QLabel(caption, this);
     hint->setWordWrap(true);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    QFont small = textFont(font(), TextStyle::caption);
     hint->setFont(small);
     hint->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(hint);
@@ -130,7 +131,7 @@ void MomentShortcutSettingsView::saveDraft() {
         }
         draft_.save(store_.defaults());
     } catch (...) {
-        problem_ = describe(std::current_exception(), "The shortcut could not be saved.");
+        problem_ = describe(std::current_exception());
         refresh();
         return;
     }

@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/MomentTimelineStrip.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,9 +51,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(isDown() ? accent.darker(130) : accent);
         painter.drawEllipse(circle);
-        QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.75);
-        small.setWeight(QFont::Bold);
+        QFont small = textFont(font(), TextStyle::caption2, QFont::Bold);
         painter.setFont(small);
         painter.setPen(palette().color(QPalette::HighlightedText));
         const QString count = group_.size() > 99 ? QStringLiteral("99+") : QString::number(group_.size());

@@ -2,7 +2,7 @@
 
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -33,7 +33,7 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* heading = new QLabel("New collection", this);
-    heading->setFont(scaledFont(heading->font(), 1.35, QFont::DemiBold));
+    heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     column->addWidget(heading);
     auto* caption = new QLabel("Create a collection and add this meeting:", this);
     caption->setForegroundRole(QPalette::PlaceholderText);
@@ -44,7 +44,7 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     meeting_->setTextFormat(Qt::PlainText);
     meeting_->setWordWrap(true);
     meeting_->setToolTip(title);
-    meeting_->setFont(scaledFont(font(), 0.95, QFont::Medium));
+    meeting_->setFont(textFont(font(), TextStyle::callout, QFont::Medium));
     // At most three lines.
     meeting_->setMaximumHeight(QFontMetrics(meeting_->font()).lineSpacing() * 3);
     column->addWidget(meeting_);
@@ -59,13 +59,13 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     column->addWidget(field_);
     auto* hint = new QLabel("Use 1–80 characters. Meetings can belong to more than one collection.", this);
     hint->setWordWrap(true);
-    hint->setFont(scaledFont(font(), 0.85, QFont::Normal));
+    hint->setFont(textFont(font(), TextStyle::caption));
     hint->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(hint);
 
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     problem_->setObjectName("newMeetingCollectionProblem");
-    problem_->setTextFont(scaledFont(font(), 0.95, QFont::Normal));
+    problem_->setTextFont(textFont(font(), TextStyle::callout));
     problem_->setSelectable(true);
     problem_->setWrapping(true);
     column->addWidget(problem_);

@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/PanelParts.h"
 
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QLabel>
@@ -9,11 +9,11 @@
 
 namespace mirvak {
 
-QLabel* panelText(const QString& text, QWidget* parent, double factor, bool secondary) {
+QLabel* panelText(const QString& text, QWidget* parent, TextStyle style, bool secondary) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(scaledFont(label->font(), factor));
+    label->setFont(textFont(label->font(), style));
     if (secondary) {
         label->setForegroundRole(QPalette::PlaceholderText);
     }

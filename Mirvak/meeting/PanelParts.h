@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Mirvak/ui/TextStyle.h"
+
 class QLabel;
 class QToolButton;
 
@@ -14,9 +16,9 @@ namespace mirvak {
 // Pieces the meeting panels build their rows from, so that the moments,
 // chapters and insights sections look and behave alike.
 
-// Plain, wrapping text at `factor` times the widget font, in the secondary
+// Plain, wrapping text in a text style of the widget font, in the secondary
 // colour when asked.
-QLabel* panelText(const QString& text, QWidget* parent, double factor = 1.0, bool secondary = false);
+QLabel* panelText(const QString& text, QWidget* parent, TextStyle style = TextStyle::body, bool secondary = false);
 
 // An icon-only borderless button with its name for assistive technology
 // and its help text; the name shows where the icon theme has no icon. The

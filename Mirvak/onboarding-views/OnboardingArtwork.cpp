@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingArtwork.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 
@@ -264,7 +266,7 @@ void OnboardingArtwork::paintPermissions(QPainter& painter, const QRectF& frame)
         painter.setBrush(faded(OnboardingLooks::quaternaryFill(palette()), 0.5 / 0.5));
         painter.drawEllipse(box);
         const QRectF symbolBox(box.center().x() - 8, box.center().y() - 8, 16, 16);
-        OnboardingGlyph::paint(painter, symbol, symbolBox, OnboardingLooks::secondary(palette()));
+        OnboardingGlyph::paint(painter, symbol, symbolBox, roleColor(palette(), ColorRole::secondaryText));
     };
     const qreal left = centre.x() - width / 2;
     sideBadge("mic.fill", left, 10);
@@ -280,11 +282,10 @@ void OnboardingArtwork::paintPermissions(QPainter& painter, const QRectF& frame)
 void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
     const QColor accent = Theme::toQColor(theme_.accent());
     const QColor background = palette().color(QPalette::Base);
-    const QColor secondary = OnboardingLooks::secondary(palette());
+    const QColor secondary = roleColor(palette(), ColorRole::secondaryText);
     const QColor outline = OnboardingLooks::quaternaryFill(palette());
-    const QFont calloutFont = OnboardingLooks::callout(font());
-    QFont small = OnboardingLooks::caption(font());
-    small.setPointSizeF(small.pointSizeF() * 0.95);
+    const QFont calloutFont = textFont(font(), TextStyle::callout);
+    QFont small = textFont(textFont(font(), TextStyle::caption), TextStyle::callout);
     const QFontMetricsF calloutMetrics(calloutFont);
     const QFontMetricsF smallMetrics(small);
 
@@ -325,7 +326,7 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
     const Item items[] = {{"waveform", "Mirvak", true}, {"record.circle", "Record a window", false}, {"tray", "Open archive", false}};
     qreal y = panel.top() + 10;
     for (const Item& item : items) {
-        QFont itemFont = item.heading ? OnboardingLooks::weighted(OnboardingLooks::caption(font()), QFont::DemiBold)
+        QFont itemFont = item.heading ? textFont(font(), TextStyle::caption, QFont::DemiBold)
                                       : small;
         const qreal glyph = std::round(line * 0.95);
         OnboardingGlyph::paint(painter, item.symbol, QRectF(panel.left() + 12, y + (line - glyph) / 2, glyph, glyph),
@@ -351,7 +352,7 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
         painter.drawEllipse(box.adjusted(-1.5, -1.5, 1.5, 1.5));
-        OnboardingGlyph::paint(painter, "checkmark.circle.fill", box, OnboardingLooks::green(OnboardingLooks::isDark(palette())));
+        OnboardingGlyph::paint(painter, "checkmark.circle.fill", box, roleColor(palette(), ColorRole::success));
         painter.restore();
     }
 }

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingBrowserStepView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingInstructionRow.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
@@ -34,17 +36,16 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     column->addLayout(pickerRow);
     connect(picker_, &QComboBox::activated, this, &OnboardingBrowserStepView::chooseBrowser);
 
-    const bool dark = OnboardingLooks::isDark(palette());
     connected_ = new QWidget(this);
     auto* connectedLayout = new QVBoxLayout(connected_);
     connectedLayout->setContentsMargins(0, 0, 0, 0);
     connectedLayout->setSpacing(8);
     auto* connectedTitle = new OnboardingSymbolLabel("checkmark.circle.fill", "Your browser is connected", connected_);
-    connectedTitle->setTextFont(OnboardingLooks::headline(font()));
-    connectedTitle->setColor(OnboardingLooks::green(dark));
+    connectedTitle->setTextFont(textFont(font(), TextStyle::headline));
+    connectedTitle->setColor(roleColor(palette(), ColorRole::success));
     connectedLayout->addWidget(connectedTitle);
     connectedDetail_ = OnboardingLooks::wrappingLabel(QString(), connected_);
-    OnboardingLooks::makeSecondary(connectedDetail_);
+    setTextColor(connectedDetail_, ColorRole::secondaryText);
     connectedLayout->addWidget(connectedDetail_);
     column->addWidget(connected_);
 
@@ -53,11 +54,11 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     notConnectedLayout->setContentsMargins(0, 0, 0, 0);
     notConnectedLayout->setSpacing(12);
     auto* meet = new OnboardingSymbolLabel("info.circle", "Google Meet works without the extension", notConnected_);
-    meet->setTextFont(OnboardingLooks::headline(font()));
+    meet->setTextFont(textFont(font(), TextStyle::headline));
     notConnectedLayout->addWidget(meet);
     notConnectedDetail_ = OnboardingLooks::wrappingLabel(QString(), notConnected_);
-    notConnectedDetail_->setFont(OnboardingLooks::callout(font()));
-    OnboardingLooks::makeSecondary(notConnectedDetail_);
+    notConnectedDetail_->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(notConnectedDetail_, ColorRole::secondaryText);
     notConnectedLayout->addWidget(notConnectedDetail_);
     auto* steps = new QVBoxLayout;
     steps->setSpacing(18);
@@ -77,8 +78,8 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     waitingLayout->setContentsMargins(0, 0, 0, 0);
     auto* waitingNote = new OnboardingSymbolLabel("arrow.triangle.2.circlepath",
                                                   "Waiting for the extension to connect\u2026", waiting_);
-    waitingNote->setTextFont(OnboardingLooks::callout(font()));
-    waitingNote->setColor(OnboardingLooks::secondary(palette()));
+    waitingNote->setTextFont(textFont(font(), TextStyle::callout));
+    waitingNote->setColor(roleColor(palette(), ColorRole::secondaryText));
     waitingLayout->addWidget(waitingNote);
     continueGuide_ = new QPushButton("Continue Installation Guide", waiting_);
     OnboardingLooks::sizeButton(continueGuide_);
@@ -92,7 +93,7 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     connect_->setObjectName("onboarding-connect-browser");
     notConnectedLayout->addWidget(connect_, 0, Qt::AlignLeft);
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", notConnected_);
-    problem_->setTextFont(OnboardingLooks::callout(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::callout));
     problem_->setSelectable(true);
     problem_->setWrapping(true);
     notConnectedLayout->addWidget(problem_);
@@ -105,7 +106,7 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     auto* helpColumn = new QVBoxLayout;
     helpColumn->setSpacing(10);
     helpToggle_ = new OnboardingDisclosure("Need help connecting?", this);
-    helpToggle_->setFont(OnboardingLooks::callout(font()));
+    helpToggle_->setFont(textFont(font(), TextStyle::callout));
     helpColumn->addWidget(helpToggle_);
     help_ = new QWidget(this);
     auto* helpLayout = new QVBoxLayout(help_);
@@ -115,8 +116,8 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
         "Keep Mirvak and your browser open. If the extension is already installed, reload it on the browser\u2019s "
         "Extensions page.",
         help_);
-    keepOpen->setFont(OnboardingLooks::callout(font()));
-    OnboardingLooks::makeSecondary(keepOpen);
+    keepOpen->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(keepOpen, ColorRole::secondaryText);
     helpLayout->addWidget(keepOpen);
     auto* reopen = new QPushButton("Reopen Browser Connection", help_);
     auto* guide = new QPushButton("Show Installation Guide", help_);

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingInstructionRow.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 
 #include <QHBoxLayout>
@@ -16,7 +18,7 @@ class NumberBadge : public QWidget {
 public:
     NumberBadge(std::int64_t number, QWidget* parent) : QWidget(parent), text_(QString::number(number)) {
         setFixedSize(28, 28);
-        setFont(OnboardingLooks::weighted(OnboardingLooks::callout(font()), QFont::DemiBold));
+        setFont(textFont(font(), TextStyle::callout, QFont::DemiBold));
     }
 
 protected:
@@ -46,9 +48,9 @@ OnboardingInstructionRow::OnboardingInstructionRow(std::int64_t number, const QS
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     title_->setTextFormat(Qt::PlainText);
-    title_->setFont(OnboardingLooks::headline(font()));
-    detail_->setFont(OnboardingLooks::callout(font()));
-    OnboardingLooks::makeSecondary(detail_);
+    title_->setFont(textFont(font(), TextStyle::headline));
+    detail_->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(detail_, ColorRole::secondaryText);
     column->addWidget(title_);
     column->addWidget(detail_);
     row->addLayout(column, 1);

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingCard.h"
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
@@ -37,18 +39,18 @@ OnboardingPermissionRow::OnboardingPermissionRow(RecorderStore& store, SetupPerm
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
     auto* title = new QLabel(QString::fromStdString(OnboardingStepRules::cardTitle(permission)), this);
-    title->setFont(OnboardingLooks::weighted(font(), QFont::DemiBold));
+    title->setFont(textFont(font(), TextStyle::body, QFont::DemiBold));
     text->addWidget(title);
     QLabel* detail = OnboardingLooks::wrappingLabel(QString::fromStdString(OnboardingStepRules::cardDetail(permission)), this);
-    detail->setFont(OnboardingLooks::callout(font()));
-    OnboardingLooks::makeSecondary(detail);
+    detail->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(detail, ColorRole::secondaryText);
     text->addWidget(detail);
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(0, 3, 0, 0);
     statusRow->setSpacing(5);
     statusIcon_ = new QLabel(this);
     status_ = new QLabel(this);
-    status_->setFont(OnboardingLooks::caption(font()));
+    status_->setFont(textFont(font(), TextStyle::caption));
     statusRow->addWidget(statusIcon_);
     statusRow->addWidget(status_, 1);
     text->addLayout(statusRow);
@@ -77,17 +79,16 @@ OnboardingStepRules::PermissionFacts OnboardingPermissionRow::facts() const {
 
 void OnboardingPermissionRow::refresh() {
     const OnboardingStepRules::PermissionFacts current = facts();
-    const bool dark = OnboardingLooks::isDark(palette());
     badge_->setSymbol(current.verified ? "checkmark" : OnboardingStepRules::pendingSymbol(permission_));
-    badge_->setTint(current.verified ? OnboardingLooks::green(dark) : OnboardingLooks::orange(dark));
+    badge_->setTint(current.verified ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::concern));
     status_->setText(QString::fromStdString(OnboardingStepRules::statusText(current)));
-    const QColor statusColor = current.verified ? OnboardingLooks::green(dark) : OnboardingLooks::secondary(palette());
+    const QColor statusColor = current.verified ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::secondaryText);
     if (!verified_ || *verified_ != current.verified) {
         if (verified_ && !reduceMotion_) {
             badge_->bounce();
         }
         verified_ = current.verified;
-        OnboardingLooks::setTextColor(status_, statusColor);
+        setTextColor(status_, statusColor);
         const int side = QFontMetrics(status_->font()).height();
         statusIcon_->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(
             current.verified ? "checkmark.circle.fill" : "info.circle", side - 2, statusColor, devicePixelRatioF())));
@@ -142,14 +143,14 @@ OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const
     spinner->setFixedSize(60, 6);
     restoringRow->addWidget(spinner);
     auto* restoringText = new QLabel("Checking access after reopening\u2026", restoring_);
-    restoringText->setFont(OnboardingLooks::callout(font()));
+    restoringText->setFont(textFont(font(), TextStyle::callout));
     restoringRow->addWidget(restoringText, 1);
     restoring_->setAccessibleName(restoringText->text());
     column->addWidget(restoring_);
 
     reopened_ = new OnboardingSymbolLabel("checkmark.circle.fill", QString(), this);
-    reopened_->setTextFont(OnboardingLooks::callout(font()));
-    reopened_->setColor(OnboardingLooks::green(OnboardingLooks::isDark(palette())));
+    reopened_->setTextFont(textFont(font(), TextStyle::callout));
+    reopened_->setColor(roleColor(palette(), ColorRole::success));
     column->addWidget(reopened_);
 
     cards_ = new QVBoxLayout;
@@ -157,14 +158,14 @@ OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const
     column->addLayout(cards_);
 
     auto* later = new OnboardingSymbolLabel("hand.raised", "You can allow access later in Settings.", this);
-    later->setTextFont(OnboardingLooks::callout(font()));
-    later->setColor(OnboardingLooks::secondary(palette()));
+    later->setTextFont(textFont(font(), TextStyle::callout));
+    later->setColor(roleColor(palette(), ColorRole::secondaryText));
     later->setContentsMargins(2, 6, 0, 0);
     column->addWidget(later);
 
     auto* problem = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
-    problem->setTextFont(OnboardingLooks::callout(font()));
-    problem->setColor(OnboardingLooks::secondary(palette()));
+    problem->setTextFont(textFont(font(), TextStyle::callout));
+    problem->setColor(roleColor(palette(), ColorRole::secondaryText));
     problem->setSelectable(true);
     problem->setContentsMargins(2, 0, 0, 0);
     problem_ = problem->label();

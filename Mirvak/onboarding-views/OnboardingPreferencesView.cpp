@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/onboarding-views/OnboardingSection.h"
@@ -24,14 +26,14 @@ namespace {
 QLabel* rowTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(OnboardingLooks::weighted(label->font(), QFont::Medium));
+    label->setFont(textFont(label->font(), TextStyle::body, QFont::Medium));
     return label;
 }
 
 QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = OnboardingLooks::wrappingLabel(text, parent);
     label->setFont(font);
-    OnboardingLooks::makeSecondary(label);
+    setTextColor(label, ColorRole::secondaryText);
     return label;
 }
 
@@ -82,19 +84,19 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     calendarLayout->setSpacing(8);
     calendarLayout->addWidget(secondaryText(
         "Add calendar titles and attendees after recording. Calendar access never controls capture.",
-        OnboardingLooks::callout(font()), calendars));
+        textFont(font(), TextStyle::callout), calendars));
     calendar_ = new QPushButton(calendars);
     OnboardingLooks::sizeButton(calendar_);
     calendar_->setObjectName("onboarding-calendar");
     calendarLayout->addWidget(calendar_, 0, Qt::AlignLeft);
     connect(calendar_, &QPushButton::clicked, this, &OnboardingPreferencesView::connectCalendar);
     calendarProblem_ = OnboardingLooks::wrappingLabel(QString(), calendars);
-    calendarProblem_->setFont(OnboardingLooks::caption(font()));
-    OnboardingLooks::setTextColor(calendarProblem_, OnboardingLooks::orange(OnboardingLooks::isDark(palette())));
+    calendarProblem_->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(calendarProblem_, roleColor(palette(), ColorRole::concern));
     calendarLayout->addWidget(calendarProblem_);
     calendarLayout->addWidget(secondaryText("Choose calendars and connect Google or Outlook in Settings \u2192 "
                                             "Calendars. You can continue without connecting.",
-                                            OnboardingLooks::caption(font()), calendars));
+                                            textFont(font(), TextStyle::caption), calendars));
     column->addWidget(new OnboardingSection("Calendars (optional)", calendars, this));
 
     // Your audio.
@@ -117,7 +119,7 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     }
     microphoneRow->addWidget(microphone_);
     audioLayout->addLayout(microphoneRow);
-    microphoneExplanation_ = secondaryText(QString(), OnboardingLooks::callout(font()), audio);
+    microphoneExplanation_ = secondaryText(QString(), textFont(font(), TextStyle::callout), audio);
     audioLayout->addWidget(microphoneExplanation_);
     column->addWidget(new OnboardingSection("Your audio", audio, this));
     // A choice reaches the setup through the recorder; its explanation
@@ -139,7 +141,7 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     mode_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     modeRow->addWidget(mode_);
     recordingLayout->addLayout(modeRow);
-    modeDescription_ = secondaryText(QString(), OnboardingLooks::callout(font()), recording);
+    modeDescription_ = secondaryText(QString(), textFont(font(), TextStyle::callout), recording);
     recordingLayout->addWidget(modeDescription_);
     column->addWidget(new OnboardingSection("Recording", recording, this));
     connect(mode_, &QComboBox::activated, this, &OnboardingPreferencesView::chooseMode);
@@ -155,11 +157,11 @@ QWidget* OnboardingPreferencesView::meetingPlaceRow(const Theme& theme, const ch
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
-    layout->addWidget(new OnboardingSymbolBadge(theme, symbol, OnboardingLooks::secondary(palette()), 32, row));
+    layout->addWidget(new OnboardingSymbolBadge(theme, symbol, roleColor(palette(), ColorRole::secondaryText), 32, row));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(rowTitle(title, row));
-    text->addWidget(secondaryText(detail, OnboardingLooks::callout(font()), row));
+    text->addWidget(secondaryText(detail, textFont(font(), TextStyle::callout), row));
     layout->addLayout(text, 1);
     layout->addSpacing(16);
     toggle = OnboardingSwitchStyle::makeSwitch(title, row);

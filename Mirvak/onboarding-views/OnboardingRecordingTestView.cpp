@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
@@ -38,8 +40,8 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     column->setSpacing(14);
 
     instruction_ = OnboardingLooks::wrappingLabel(QString(), this);
-    instruction_->setFont(OnboardingLooks::callout(font()));
-    OnboardingLooks::makeSecondary(instruction_);
+    instruction_->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(instruction_, ColorRole::secondaryText);
     column->addWidget(instruction_);
 
     // The window row.
@@ -58,20 +60,20 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     names->setSpacing(3);
     windowTitle_ = new QLabel(windowButton_);
     windowApp_ = new QLabel(windowButton_);
-    windowApp_->setFont(OnboardingLooks::caption(font()));
-    OnboardingLooks::makeSecondary(windowApp_);
+    windowApp_->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(windowApp_, ColorRole::secondaryText);
     names->addWidget(windowTitle_);
     names->addWidget(windowApp_);
     buttonLayout->addLayout(names, 1);
     buttonLayout->addWidget(
-        symbolIcon("square.grid.2x2", iconSide, OnboardingLooks::secondary(palette()), windowButton_));
+        symbolIcon("square.grid.2x2", iconSide, roleColor(palette(), ColorRole::secondaryText), windowButton_));
     windowRow->addWidget(windowButton_, 1);
     column->addLayout(windowRow);
     connect(windowButton_, &QPushButton::clicked, this, &OnboardingRecordingTestView::showWindowPicker);
 
     problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
-    problem_->setTextFont(OnboardingLooks::caption(font()));
-    problem_->setColor(OnboardingLooks::secondary(palette()));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
+    problem_->setColor(roleColor(palette(), ColorRole::secondaryText));
     column->addWidget(problem_);
 
     // While the test runs: one level per audio source, the notice and Stop.
@@ -83,8 +85,8 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     levels_->setSpacing(14);
     runningLayout->addLayout(levels_);
     auto* notice = new OnboardingSymbolLabel("record.circle", "Recording test \u00B7 stops after 10 seconds", running_);
-    notice->setTextFont(OnboardingLooks::callout(font()));
-    notice->setColor(OnboardingLooks::red(OnboardingLooks::isDark(palette())));
+    notice->setTextFont(textFont(font(), TextStyle::callout));
+    notice->setColor(OnboardingLooks::red(palette()));
     runningLayout->addWidget(notice);
     stop_ = new QPushButton("Stop Test Now", running_);
     OnboardingLooks::sizeButton(stop_);
@@ -111,8 +113,8 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     playedLayout->addWidget(play_, 0, Qt::AlignLeft);
     QLabel* caption = OnboardingLooks::wrappingLabel("You can return to Recording setup after playback to finish.",
                                                      played_);
-    caption->setFont(OnboardingLooks::caption(font()));
-    OnboardingLooks::makeSecondary(caption);
+    caption->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(caption, ColorRole::secondaryText);
     playedLayout->addWidget(caption);
     column->addWidget(played_);
     connect(play_, &QPushButton::clicked, this, &OnboardingRecordingTestView::playTest);
@@ -195,7 +197,7 @@ void OnboardingRecordingTestView::updateLevels() {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(4);
             auto* name = new QLabel(QString::fromStdString(row.name), widget);
-            name->setFont(OnboardingLooks::caption(font()));
+            name->setFont(textFont(font(), TextStyle::caption));
             layout->addWidget(name);
             auto* bar = new QProgressBar(widget);
             bar->setRange(0, 1000);
@@ -204,8 +206,8 @@ void OnboardingRecordingTestView::updateLevels() {
             bar->setAccessibleName("Audio input level");
             layout->addWidget(bar);
             auto* waiting = new QLabel("Waiting for audio samples", widget);
-            waiting->setFont(OnboardingLooks::caption(font()));
-            OnboardingLooks::makeSecondary(waiting);
+            waiting->setFont(textFont(font(), TextStyle::caption));
+            setTextColor(waiting, ColorRole::secondaryText);
             layout->addWidget(waiting);
             levels_->addWidget(widget);
             levelRows_.push_back({row.id, widget, bar, waiting});

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingBrowserStepView.h"
 #include "Mirvak/onboarding-views/OnboardingCard.h"
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
@@ -34,12 +36,12 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     auto* readinessText = new QVBoxLayout;
     readinessText->setSpacing(4);
     title_ = new QLabel(readiness);
-    title_->setFont(OnboardingLooks::weighted(font(), QFont::DemiBold));
+    title_->setFont(textFont(font(), TextStyle::body, QFont::DemiBold));
     title_->setObjectName("onboarding-readiness-title");
     readinessText->addWidget(title_);
     message_ = OnboardingLooks::wrappingLabel(QString(), readiness);
-    message_->setFont(OnboardingLooks::callout(font()));
-    OnboardingLooks::makeSecondary(message_);
+    message_->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(message_, ColorRole::secondaryText);
     readinessText->addWidget(message_);
     reviewPermissions_ = new QPushButton("Review Permissions", readiness);
     OnboardingLooks::sizeButton(reviewPermissions_);
@@ -59,7 +61,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     summaryColumn->setSpacing(10);
     for (const char* symbol : {"video", "waveform", "record.circle", "menubar.rectangle"}) {
         auto* line = new OnboardingSymbolLabel(symbol, QString(), summary);
-        line->setSymbolColor(OnboardingLooks::secondary(palette()));
+        line->setSymbolColor(roleColor(palette(), ColorRole::secondaryText));
         line->setSymbolWidth(22);
         summaryColumn->addWidget(line);
         summary_.push_back(line);
@@ -91,7 +93,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     auto* line = new QFrame(divider);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    OnboardingLooks::setTextColor(line, OnboardingLooks::quaternaryFill(palette()));
+    setTextColor(line, OnboardingLooks::quaternaryFill(palette()));
     dividerLayout->addWidget(line);
     browserColumn->addWidget(divider);
     actionsColumn->addWidget(browserGroup_);
@@ -111,8 +113,8 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     connect(testToggle_, &OnboardingDisclosure::expandedChanged, this, &OnboardingReviewStepView::setShowingTest);
 
     problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
-    problem_->setTextFont(OnboardingLooks::callout(font()));
-    problem_->setColor(OnboardingLooks::secondary(palette()));
+    problem_->setTextFont(textFont(font(), TextStyle::callout));
+    problem_->setColor(roleColor(palette(), ColorRole::secondaryText));
     problem_->setSelectable(true);
     problem_->setContentsMargins(2, 0, 0, 0);
     column->addWidget(problem_);
@@ -133,10 +135,9 @@ void OnboardingReviewStepView::refresh() {
     const OnboardingCoordinator& onboarding = store_.onboarding();
     const OnboardingConfiguration& configuration = onboarding.configuration();
     const bool isReady = ready();
-    const bool dark = OnboardingLooks::isDark(palette());
 
     badge_->setSymbol(isReady ? "checkmark.shield.fill" : "lock.shield");
-    badge_->setTint(isReady ? OnboardingLooks::green(dark) : OnboardingLooks::orange(dark));
+    badge_->setTint(isReady ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::concern));
     title_->setText(QString::fromStdString(OnboardingStepRules::readinessTitle(isReady)));
     message_->setText(QString::fromStdString(
         OnboardingStepRules::readinessMessage(isReady, configuration.mode, configuration.completed)));
@@ -147,7 +148,7 @@ void OnboardingReviewStepView::refresh() {
         OnboardingStepRules::sourcesText(configuration.requirements, configuration.browser),
         OnboardingStepRules::microphoneLine(configuration.requirements.includeMicrophone),
         OnboardingStepRules::modeLine(configuration.mode),
-        "Controls live in the menu bar",
+        "Controls live in the tray icon’s menu",
     };
     for (std::size_t index = 0; index < summary_.size(); ++index) {
         summary_[index]->setText(QString::fromStdString(lines[index]));

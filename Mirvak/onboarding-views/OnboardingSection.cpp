@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingSection.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingCard.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 
@@ -14,9 +16,9 @@ OnboardingSection::OnboardingSection(const QString& title, QWidget* content, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     title_->setTextFormat(Qt::PlainText);
-    title_->setFont(OnboardingLooks::weighted(OnboardingLooks::subheadline(font()), QFont::DemiBold));
+    title_->setFont(textFont(font(), TextStyle::subheadline, QFont::DemiBold));
     title_->setContentsMargins(2, 0, 0, 0);
-    OnboardingLooks::makeSecondary(title_);
+    setTextColor(title_, ColorRole::secondaryText);
     layout->addWidget(title_);
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 
@@ -38,7 +40,7 @@ void OnboardingSymbolLabel::setSymbol(const std::string& symbol) {
 }
 
 void OnboardingSymbolLabel::setColor(const QColor& color) {
-    OnboardingLooks::setTextColor(label_, color);
+    setTextColor(label_, color);
     symbolColor_ = color;
     updateSymbol();
 }

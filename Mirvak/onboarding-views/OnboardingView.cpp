@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingArtwork.h"
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
@@ -70,7 +72,7 @@ OnboardingView::OnboardingView(RecorderStore& store, const Theme& theme, bool re
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    OnboardingLooks::setTextColor(divider, OnboardingLooks::quaternaryFill(palette()));
+    setTextColor(divider, OnboardingLooks::quaternaryFill(palette()));
     layout->addWidget(divider);
 
     auto* footer = new QWidget;
@@ -192,7 +194,7 @@ void OnboardingView::buildPage(bool animated) {
     title_ = OnboardingLooks::wrappingLabel(QString::fromStdString(OnboardingStepRules::title(shownStep_)), inner);
     title_->setObjectName("onboarding-title");
     title_->setAlignment(Qt::AlignHCenter);
-    title_->setFont(OnboardingLooks::weighted(OnboardingLooks::largeTitle(font()), QFont::DemiBold));
+    title_->setFont(textFont(font(), TextStyle::largeTitle, QFont::DemiBold));
     title_->setFocusPolicy(Qt::TabFocus);
     title_->setAccessibleName(title_->text());
     header->addWidget(title_);
@@ -299,7 +301,7 @@ void OnboardingView::tintPrimary() {
         primary_->setIcon(glyphIcon("arrow.right", text, primary_));
         back_->setIcon(glyphIcon("chevron.left", palette().color(QPalette::ButtonText), back_));
     }
-    OnboardingLooks::setTextColor(notNow_, OnboardingLooks::secondary(palette()));
+    setTextColor(notNow_, roleColor(palette(), ColorRole::secondaryText));
 }
 
 void OnboardingView::goBack() {

@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 
@@ -28,7 +30,7 @@ OnboardingWelcomeView::OnboardingWelcomeView(const Theme& theme, QWidget* parent
         item->addWidget(new OnboardingSymbolBadge(theme, symbol, std::nullopt, 44, this), 0, Qt::AlignHCenter);
         QLabel* text = OnboardingLooks::wrappingLabel(QString::fromStdString(caption), this);
         text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        text->setFont(OnboardingLooks::weighted(OnboardingLooks::callout(font()), QFont::Medium));
+        text->setFont(textFont(font(), TextStyle::callout, QFont::Medium));
         item->addWidget(text);
         item->addStretch(1);
         row->addLayout(item, 1);

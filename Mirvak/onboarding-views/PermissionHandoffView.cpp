@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/PermissionHandoffView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/settings/AppBundleDragSource.h"
@@ -62,7 +64,7 @@ QPushButton* linkButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(OnboardingLooks::caption(parent->font()));
+    button->setFont(textFont(parent->font(), TextStyle::caption));
     button->setStyleSheet("QPushButton { color: palette(link); padding: 0; border: none; text-align: left; }");
     return button;
 }
@@ -81,8 +83,7 @@ PermissionHandoffView::PermissionHandoffView(SetupPermission permission, Theme t
 
     back_ = new QPushButton("\u2039", this);
     back_->setObjectName("handoffBack");
-    QFont chevron = OnboardingLooks::weighted(OnboardingLooks::headline(font()), QFont::DemiBold);
-    chevron.setPointSizeF(chevron.pointSizeF() * 1.8);
+    QFont chevron = textFont(textFont(font(), TextStyle::headline), TextStyle::largeTitle);
     back_->setFont(chevron);
     back_->setFlat(true);
     back_->setStyleSheet("QPushButton { border: none; padding: 0 0 4px 0; }");
@@ -108,13 +109,13 @@ PermissionHandoffView::PermissionHandoffView(SetupPermission permission, Theme t
     auto* words = new QVBoxLayout;
     words->setSpacing(3);
     QLabel* title = OnboardingLooks::wrappingLabel("Allow Mirvak in the desktop\u2019s settings", this);
-    title->setFont(OnboardingLooks::headline(font()));
+    title->setFont(textFont(font(), TextStyle::headline));
     words->addWidget(title);
     QLabel* detail = OnboardingLooks::wrappingLabel(
         QString::fromStdString("Turn on " + paneName(permission) + ". Add Mirvak if missing."), this);
     detail->setObjectName("handoffDetail");
-    detail->setFont(OnboardingLooks::caption(font()));
-    OnboardingLooks::makeSecondary(detail);
+    detail->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(detail, ColorRole::secondaryText);
     words->addWidget(detail);
     heading->addLayout(words, 1);
     column->addLayout(heading);
@@ -161,7 +162,7 @@ PermissionHandoffView::PermissionHandoffView(SetupPermission permission, Theme t
     relaunch_ = new QPushButton("Reopen Mirvak", this);
     relaunch_->setObjectName("handoffRelaunch");
     relaunch_->setToolTip("Reopen this copy of Mirvak and recheck access. Your progress is saved.");
-    relaunch_->setFont(OnboardingLooks::caption(font()));
+    relaunch_->setFont(textFont(font(), TextStyle::caption));
     connect(relaunch_, &QPushButton::clicked, this, [onRelaunch] {
         if (onRelaunch) {
             onRelaunch();

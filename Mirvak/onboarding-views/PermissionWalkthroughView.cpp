@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/PermissionWalkthroughView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingInstructionRow.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
@@ -23,9 +25,7 @@ namespace mirvak {
 namespace {
 
 QFont title3(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 1.2);
-    font.setWeight(QFont::DemiBold);
+    QFont font = textFont(base, TextStyle::title3, QFont::DemiBold);
     return font;
 }
 
@@ -33,7 +33,7 @@ QLabel* text(const std::string& value, const QFont& font, bool secondary, QWidge
     QLabel* label = OnboardingLooks::wrappingLabel(QString::fromStdString(value), parent);
     label->setFont(font);
     if (secondary) {
-        OnboardingLooks::makeSecondary(label);
+        setTextColor(label, ColorRole::secondaryText);
     }
     return label;
 }
@@ -93,9 +93,8 @@ void PermissionWalkthroughView::rebuild() {
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
-    const bool dark = OnboardingLooks::isDark(palette());
-    const QFont callout = OnboardingLooks::callout(font());
-    const QFont caption = OnboardingLooks::caption(font());
+    const QFont callout = textFont(font(), TextStyle::callout);
+    const QFont caption = textFont(font(), TextStyle::caption);
     const SetupPermission permission = facts.permission;
     const Rules::State state = Rules::state(facts);
 
@@ -105,9 +104,9 @@ void PermissionWalkthroughView::rebuild() {
     auto* symbol = new QLabel(content_);
     const int side = QFontMetrics(title3(font())).height() + 4;
     symbol->setPixmap(facts.verified ? SymbolIcon::tinted("checkmark.circle.fill", side, devicePixelRatioF(),
-                                                          OnboardingLooks::green(dark))
+                                                          roleColor(palette(), ColorRole::success))
                                      : SymbolIcon::tinted(Rules::symbol(permission), side, devicePixelRatioF(),
-                                                          OnboardingLooks::orange(dark)));
+                                                          roleColor(palette(), ColorRole::concern)));
     symbol->setAccessibleName(QString());
     titleRow->addWidget(symbol, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
@@ -132,8 +131,8 @@ void PermissionWalkthroughView::rebuild() {
                                                                                 : "checkmark.circle.fill",
                                                 QString::fromStdString(Rules::stateLabel(facts)), content_);
         label->setObjectName("walkthroughState");
-        label->setTextFont(OnboardingLooks::weighted(callout, QFont::Medium));
-        label->setColor(OnboardingLooks::green(dark));
+        label->setTextFont(textFont(font(), TextStyle::callout, QFont::Medium));
+        label->setColor(roleColor(palette(), ColorRole::success));
         column->addWidget(label);
         column->addWidget(text(Rules::stateText(facts), callout, state == Rules::State::verified, content_));
         if (state == Rules::State::screenGranted && facts.problem) {
@@ -182,7 +181,7 @@ void PermissionWalkthroughView::rebuild() {
                                                content_);
         line->setObjectName("walkthroughWaiting");
         line->setTextFont(caption);
-        line->setColor(OnboardingLooks::secondary(palette()));
+        line->setColor(roleColor(palette(), ColorRole::secondaryText));
         column->addWidget(line);
     }
     if (Rules::showsProblemLine(facts)) {
@@ -236,8 +235,8 @@ void PermissionWalkthroughView::rebuild() {
 
 void PermissionWalkthroughView::addDisclosures(QVBoxLayout* column) {
     using Rules = PermissionWalkthroughRules;
-    const QFont callout = OnboardingLooks::callout(font());
-    const QFont caption = OnboardingLooks::caption(font());
+    const QFont callout = textFont(font(), TextStyle::callout);
+    const QFont caption = textFont(font(), TextStyle::caption);
 
     auto* notListed = new OnboardingDisclosure(Rules::notListedTitle, content_);
     notListed->setFont(callout);
@@ -255,7 +254,7 @@ void PermissionWalkthroughView::addDisclosures(QVBoxLayout* column) {
     dragRow->addWidget(drag);
     auto* dragText = new QVBoxLayout;
     dragText->setSpacing(4);
-    QLabel* dragTitle = text("Drag Mirvak", OnboardingLooks::weighted(callout, QFont::Medium), false, notListedBody);
+    QLabel* dragTitle = text("Drag Mirvak", textFont(font(), TextStyle::callout, QFont::Medium), false, notListedBody);
     dragText->addWidget(dragTitle);
     QPushButton* reveal = plainButton("Show Mirvak in the File Manager", caption, notListedBody);
     connect(reveal, &QPushButton::clicked, this, [] { PermissionHandoffView::revealApplication(); });
@@ -286,7 +285,7 @@ void PermissionWalkthroughView::addDisclosures(QVBoxLayout* column) {
 void PermissionWalkthroughView::addRecovery(QVBoxLayout* column) {
     using Rules = PermissionWalkthroughRules;
     const Rules::Facts& facts = *shown_;
-    const QFont caption = OnboardingLooks::caption(font());
+    const QFont caption = textFont(font(), TextStyle::caption);
     auto* recovery = new QVBoxLayout;
     recovery->setSpacing(8);
     auto* buttons = new QHBoxLayout;

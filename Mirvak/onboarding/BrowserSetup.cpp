@@ -2,16 +2,9 @@
 
 #include "Mirvak/onboarding/SystemBrowserSetup.h"
 #include "MirvakCore/detection/BrowserIdentity.h"
-#include "MirvakCore/platform/FailureDescription.h"
+#include "MirvakCore/platform/Error.h"
 
 namespace mirvak {
-
-namespace {
-
-// Shown when the preparation failed with something that is no exception.
-constexpr std::string_view unpreparedConnection = "The connection could not be prepared.";
-
-} // namespace
 
 std::optional<BrowserSetup::GuideStep> BrowserSetup::guideStep(std::int64_t raw) {
     if (raw < 0 || raw > 3) {
@@ -74,7 +67,7 @@ void BrowserSetup::connect(const std::string& browser, std::function<void()> don
         backend_->installBridge(browser);
     } catch (...) {
         if (selectedBrowser_ == browser) {
-            write(problem_, std::optional<std::string>(failureDescription(std::current_exception(), unpreparedConnection)));
+            write(problem_, std::optional<std::string>(describe(std::current_exception())));
             write(phase_, Phase::failed);
         }
         write(busy_, false);
@@ -104,7 +97,7 @@ void BrowserSetup::connect(const std::string& browser, std::function<void()> don
 void BrowserSetup::pageOpened(const std::string& browser, std::exception_ptr error) {
     if (selectedBrowser_ == browser) {
         if (error) {
-            write(problem_, std::optional<std::string>(failureDescription(error, unpreparedConnection)));
+            write(problem_, std::optional<std::string>(describe(error)));
             write(phase_, Phase::failed);
         } else {
             write(phase_, connected_ ? Phase::connected : Phase::waiting);

@@ -40,16 +40,6 @@ std::string settingsFailure(SetupPermission permission) {
     return {};
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
 bool screenRule(const SetupReadiness& readiness) {
     return readiness.requirements.includeScreenCapture == false || (readiness.access.screenCapture() && readiness.access.sourcesVerified());
 }

@@ -79,6 +79,10 @@ std::string actionTitle(const Offer& request) {
 }
 
 std::string explanation(const Offer& request, bool requestable) {
+    // A meeting recorded with transcription off can still hold transcripts
+    // (transcribed on request, or before its request went stale): then the
+    // offer is a summary, and the text must not say transcription is due.
+    requestable = requestable && !request.hasTranscript;
     if (requestable && request.includesSummary) {
         return "Transcription was off when this meeting was recorded. You can still transcribe its saved audio and "
                "summarize it.";

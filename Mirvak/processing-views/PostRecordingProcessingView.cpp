@@ -1,5 +1,7 @@
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -9,7 +11,6 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/archive/library/Meeting.h"
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/FailureDescription.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,14 +27,13 @@ namespace rules = post_recording_rules;
 constexpr const char* warningSymbol = "exclamationmark.triangle.fill";
 
 QFont calloutFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(font.pointSizeF() * 0.95);
+    QFont font = textFont(base, TextStyle::callout);
     return font;
 }
 
 QLabel* secondaryLabel(QWidget* parent, bool caption) {
     QLabel* label = settings_style::secondary({}, parent);
-    label->setFont(caption ? settings_style::captionFont(label->font()) : calloutFont(label->font()));
+    label->setFont(caption ? textFont(label->font(), TextStyle::caption) : calloutFont(label->font()));
     return label;
 }
 
@@ -81,7 +81,7 @@ PostRecordingProcessingView::PostRecordingProcessingView(ArchiveEntry entry,
     queueProblem_->setObjectName("postRecordingQueueProblem");
     queueProblem_->setSelectable(true);
     queueProblem_->setWrapping(true);
-    queueProblem_->setTextFont(settings_style::captionFont(font()));
+    queueProblem_->setTextFont(textFont(font(), TextStyle::caption));
     coordinatorProblem_ = secondaryLabel(this, true);
     coordinatorProblem_->setObjectName("postRecordingCoordinatorProblem");
     coordinatorProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -95,7 +95,7 @@ PostRecordingProcessingView::PostRecordingProcessingView(ArchiveEntry entry,
     requestProblem_->setObjectName("postRecordingProblem");
     requestProblem_->setSelectable(true);
     requestProblem_->setWrapping(true);
-    requestProblem_->setTextFont(settings_style::captionFont(font()));
+    requestProblem_->setTextFont(textFont(font(), TextStyle::caption));
 
     stack->addWidget(failed_);
     stack->addWidget(explanation_);
@@ -218,7 +218,7 @@ void PostRecordingProcessingView::request() {
     try {
         message = rules::consentMessage(*offer_, summary);
     } catch (const std::exception&) {
-        problem_ = failureDescription(std::current_exception());
+        problem_ = describe(std::current_exception());
         refresh();
         return;
     }
@@ -276,7 +276,7 @@ void PostRecordingProcessingView::retry() {
 void PostRecordingProcessingView::finished(std::exception_ptr failure) {
     requesting_ = false;
     if (failure) {
-        problem_ = failureDescription(failure);
+        problem_ = describe(failure);
     }
     refresh();
 }

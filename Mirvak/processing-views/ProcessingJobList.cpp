@@ -1,5 +1,7 @@
 #include "Mirvak/processing-views/ProcessingJobList.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
@@ -35,7 +37,7 @@ public:
         headline.setBold(true);
         title_->setFont(headline);
         state_ = new QLabel(this);
-        state_->setFont(settings_style::captionFont(font()));
+        state_->setFont(textFont(font(), TextStyle::caption));
         retry_ = new QPushButton(tr("Retry"), this);
         line->addWidget(title_);
         line->addStretch(1);
@@ -45,15 +47,14 @@ public:
 
         folder_ = settings_style::caption(QString(), this);
         folder_->setWordWrap(false);
-        QFont small = folder_->font();
-        small.setPointSizeF(small.pointSizeF() * 0.9);
+        QFont small = textFont(folder_->font(), TextStyle::footnote);
         folder_->setFont(small);
         column->addWidget(folder_);
 
         error_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
         error_->setSelectable(true);
         error_->setWrapping(true);
-        error_->setTextFont(settings_style::captionFont(font()));
+        error_->setTextFont(textFont(font(), TextStyle::caption));
         column->addWidget(error_);
 
         logs_ = new ProcessingJobLogsButton(job, list.catalogService_, true, {}, {}, this);

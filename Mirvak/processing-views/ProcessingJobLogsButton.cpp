@@ -1,5 +1,7 @@
 #include "Mirvak/processing-views/ProcessingJobLogsButton.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
@@ -32,7 +34,7 @@ ProcessingJobLogsButton::ProcessingJobLogsButton(ProcessingJob job, CatalogServi
     layout->addWidget(button_, 0, Qt::AlignLeft);
     problem_->setSelectable(true);
     problem_->setWrapping(true);
-    problem_->setTextFont(settings_style::captionFont(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
     layout->addWidget(problem_);
     connect(button_, &QPushButton::clicked, this, &ProcessingJobLogsButton::showLogs);
     connect(model_, &ProcessingJobLogsModel::changed, this, &ProcessingJobLogsButton::render);
@@ -118,7 +120,7 @@ void ProcessingJobLogsButton::answered(const Uuid& requestID, LookupOutcome outc
     if (model_->isCurrent(requestID)) {
         if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
             if (!isCancellation(*error)) {
-                model_->setProblem(failurePrefix + describe(*error, "The processing logs could not be read."));
+                model_->setProblem(failurePrefix + describe(*error));
             }
         } else if (const Files& files = std::get<Files>(outcome); files.empty()) {
             model_->setProblem(std::string(noLogsMessage));

@@ -54,10 +54,6 @@ ProcessingCoordinator::~ProcessingCoordinator() {
     thermalTimer_.reset();
 }
 
-std::string ProcessingCoordinator::describe(const std::exception_ptr& error) {
-    return mirvak::describe(error, "Processing failed for an unknown reason.");
-}
-
 template <class Value>
 std::function<void(ProcessingOutcome<Value>)>
 ProcessingCoordinator::onGuiThread(std::function<void(ProcessingOutcome<Value>)> then) {
@@ -246,6 +242,7 @@ void ProcessingCoordinator::updatePreferences(ProcessingPreferences updated) {
     const bool summaryChanged = preferences_.summarySettings() != updated.summarySettings();
     const bool sentimentMustStop = !updated.sentimentEnabled() && isKind(activeJob_, ProcessingKind::sentiment);
     const bool differs = !(preferences_ == updated);
+    const bool switched = preferences_.enabled != updated.enabled;
     preferences_ = std::move(updated);
     if (services_.save) {
         services_.save(preferences_);
@@ -253,6 +250,9 @@ void ProcessingCoordinator::updatePreferences(ProcessingPreferences updated) {
     ++revision_;
     if (differs) {
         notify();
+    }
+    if (switched && automaticProcessingSwitched) {
+        automaticProcessingSwitched(preferences_.enabled);
     }
 
     const bool requestedActive = activeJob_ && requestedMeetingIDs_.count(activeJob_->request.meetingID) != 0;

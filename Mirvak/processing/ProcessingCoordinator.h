@@ -118,6 +118,9 @@ public:
     // --- Hooks the owner sets -----------------------------------------------------------------
     // A worker exited with status 0.
     std::function<void()> completed;
+    // Told when the user switches automatic processing on or off, with the
+    // new state.
+    std::function<void(bool enabled)> automaticProcessingSwitched;
     // A clean scan found these meetings with all their jobs succeeded.
     std::function<void(const std::set<std::string>& meetingIDs)> processingSettled;
     // Any observed value may have changed.
@@ -157,7 +160,6 @@ private:
     void handleWorkerExit(const ProcessingJob& job, int status);
     void retryNext(std::vector<std::string> jobIDs, std::size_t index, std::function<void()> done);
     bool claimConditionsHold(const Snapshot& snapshot) const;
-    static std::string describe(const std::exception_ptr& error);
 
     ProcessingPreferences preferences_;
     std::vector<ProcessingJob> jobs_;

@@ -41,13 +41,6 @@ namespace {
 
 double now() { return Date::now().secondsSince1970; }
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 bool isExecutableFile(const std::string& path) {
     struct stat status {};
     return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&

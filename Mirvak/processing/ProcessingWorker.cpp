@@ -60,13 +60,6 @@ void emit(const std::string& kind, const std::string& detail) {
     }
 }
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 [[noreturn]] void failToStart(const std::string& detail) {
     emit("error", detail);
     std::_Exit(1);
@@ -181,7 +174,11 @@ void ProcessingWorker::run(const std::filesystem::path& configurationFile) {
             throw CatalogError::invalid("Processing lease is unavailable");
         }
     } catch (const std::exception& error) {
-        failToStart(describe(error));
+        // Opening the catalog on a full disk fails too: told as a full disk.
+        failToStart(processingFailureText(error, [&] {
+            return Archive::availableBytes(configuration ? configuration->catalog.parent_path()
+                                                         : configurationFile.parent_path());
+        }));
     }
 
     const std::shared_ptr<ProcessingControl> control = ProcessingControl::make();

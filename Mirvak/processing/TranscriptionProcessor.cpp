@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -48,18 +49,17 @@ std::string readWhole(const fs::path& file) {
     return contents.str();
 }
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 // A helper that ended with a failure status before answering: its exit
 // status and log tell more than "stopped before producing its result".
 struct HelperFailed {};
 
 bool sameUtterances(const TranscriptDocument& a, const TranscriptDocument& b) { return a.utterances == b.utterances; }
+
+// True when `next` starts where `segment` ends (within 0.1 s, less than the
+// shortest word), so that its audio continues the segment's.
+bool adjoins(const Segment& segment, const Segment& next) {
+    return std::fabs(next.start - (segment.start + segment.duration)) <= 0.1;
+}
 
 } // namespace
 
@@ -133,7 +133,7 @@ std::optional<std::string> TranscriptionProcessor::run(const ProcessingJob& job,
     if ((onDevice || parakeet) && !segments.empty()) {
         runHelper(job, directory, work, segments, collected, parakeet);
     } else {
-        segmentLoop(job, directory, work, segments, collected, nullptr);
+        segmentLoop(job, directory, work, segments, collected, nullptr, false);
     }
     return publishNew(job, catalog, meeting, directory, std::move(collected));
 }
@@ -175,7 +175,7 @@ void TranscriptionProcessor::runHelper(const ProcessingJob& job, const fs::path&
         try {
             waitForFile(work / "ready.json", child);
             control_->waitWhilePaused();
-            segmentLoop(job, directory, work, segments, collected, &child);
+            segmentLoop(job, directory, work, segments, collected, &child, !parakeet);
         } catch (const HelperFailed&) {
             // The run reports the exit status with the helper's own words
             // (a changed model, say) from the log.
@@ -208,11 +208,14 @@ void TranscriptionProcessor::waitForFile(const fs::path& file, ChildProcess& hel
 
 void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::path& directory, const fs::path& work,
                                          const std::vector<Segment>& segments, Collected& collected,
-                                         ChildProcess* helper) {
+                                         ChildProcess* helper, bool withContext) {
     const fs::path input = work / "input.wav";
+    const fs::path before = work / "before.wav";
+    const fs::path after = work / "after.wav";
     const fs::path output = work / "output.json";
-    for (std::size_t index = 0; index < segments.size(); ++index) {
-        const Segment& segment = segments[index];
+    // Checks a segment against its digest and converts its first audio
+    // stream to 16 kHz mono 16-bit WAV.
+    const auto convert = [&](const Segment& segment, const fs::path& wav) {
         control_->waitWhilePaused();
         const std::optional<fs::path> media = Archive::safeMediaURL(segment.file, directory);
         if (!media || Archive::hash(*media) != segment.sha256) {
@@ -220,13 +223,39 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
         }
         control_->run(ProcessingExecutables::resolved(executables_.ffmpeg),
                       {"-nostdin", "-y", "-i", media->string(), "-map", "0:a:0", "-vn", "-ar", "16000", "-ac", "1",
-                       "-c:a", "pcm_s16le", input.string()},
+                       "-c:a", "pcm_s16le", wav.string()},
                       work / "conversion.log", shutdownGrace);
+    };
+    // The on-device helper decodes each segment with the edges of the
+    // segments that adjoin it without a gap: the next one is converted
+    // before the current one is sent, and each converted file moves on
+    // (after → input → before) instead of being converted again.
+    bool hasBefore = false;
+    bool hasAfter = false;
+    for (std::size_t index = 0; index < segments.size(); ++index) {
+        const Segment& segment = segments[index];
+        control_->waitWhilePaused();
+        if (hasAfter) {
+            fs::rename(after, input);
+        } else {
+            convert(segment, input);
+        }
+        hasAfter = withContext && index + 1 < segments.size() && adjoins(segment, segments[index + 1]);
+        if (hasAfter) {
+            convert(segments[index + 1], after);
+        }
         std::string data;
         if (helper) {
             std::error_code ignored;
             fs::remove(output, ignored);
-            writeFileAtomically(work / "request.json", json::compact(nlohmann::json{{"sequence", index}}));
+            nlohmann::json request{{"sequence", index}};
+            if (hasBefore) {
+                request["before"] = true;
+            }
+            if (hasAfter) {
+                request["after"] = true;
+            }
+            writeFileAtomically(work / "request.json", json::compact(request));
             waitForFile(output, *helper);
             control_->waitWhilePaused();
             data = readWhole(output);
@@ -253,6 +282,10 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
                                     std::make_move_iterator(parsed.utterances.end()));
         if (index == 0) {
             collected.language = parsed.language;
+        }
+        hasBefore = hasAfter;
+        if (hasBefore) {
+            fs::rename(input, before);
         }
     }
 }

@@ -33,7 +33,10 @@ struct TranscriptUtterance;
 // and spoken to through files in the attempt's work folder
 // `processing/work/<job id>-<lease token>/`: ready.json, then per segment
 // input.wav + request.json {"sequence": n} → output.json (whisper-style,
-// carrying the same sequence), and stop.json at the end. Each segment is
+// carrying the same sequence), and stop.json at the end. The on-device
+// helper also gets the audio of the segments that adjoin the current one
+// without a gap (before.wav, after.wav, named in the request), so that a
+// sentence across a cut is recognised whole. Each segment is
 // checked against its recorded digest and converted to 16 kHz mono 16-bit
 // WAV with ffmpeg first. The work folder is removed at the end of every
 // attempt that made it.
@@ -91,9 +94,11 @@ private:
                                                bool speakersUnusable);
     void runHelper(const ProcessingJob& job, const std::filesystem::path& directory, const std::filesystem::path& work,
                    const std::vector<Segment>& segments, Collected& collected, bool parakeet);
+    // `withContext`: the on-device helper, which takes the adjoining
+    // segments' audio with each request.
     void segmentLoop(const ProcessingJob& job, const std::filesystem::path& directory,
                      const std::filesystem::path& work, const std::vector<Segment>& segments, Collected& collected,
-                     ChildProcess* helper);
+                     ChildProcess* helper, bool withContext);
     void waitForFile(const std::filesystem::path& file, ChildProcess& helper);
     // Records the warning on the completed job and returns the text to show.
     static std::string recordWarning(const ProcessingJob& job, Catalog& catalog, const std::string& warning);

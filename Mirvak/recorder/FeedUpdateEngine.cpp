@@ -44,8 +44,6 @@ HttpRequest requestFor(const Url& url, const FeedUpdateEngine::Options& options,
     return request;
 }
 
-std::string failureText(const std::exception& error) { return error.what(); }
-
 } // namespace
 
 FeedUpdateEngine::FeedUpdateEngine(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
@@ -111,9 +109,9 @@ void FeedUpdateEngine::check(Kind kind) {
             this->fetched(kind, result.get());
         } catch (const std::exception& error) {
             if (listener_) {
-                listener_->aborted(failureText(error));
+                listener_->aborted(describe(error));
             }
-            finish(failureText(error));
+            finish(describe(error));
         }
     });
 }
@@ -202,7 +200,7 @@ void FeedUpdateEngine::download(const Feed& feed) {
             downloaded_ = result.get();
             finish(std::nullopt);
         } catch (const std::exception& error) {
-            finish(failureText(error));
+            finish(describe(error));
         }
     });
 }

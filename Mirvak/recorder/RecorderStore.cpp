@@ -343,6 +343,20 @@ void RecorderStore::setUpProcessing() {
             self->processingSettled(meetingIDs);
         }
     };
+    // A user who switches automatic transcription on expects the next
+    // recordings to be transcribed, whatever the setup stored when it was
+    // off (and the other way round): the new recordings' Transcription
+    // option follows the switch.
+    processing_->automaticProcessingSwitched = [self](bool enabled) {
+        if (!self) {
+            return;
+        }
+        OnboardingConfiguration setup = self->onboarding_->configuration();
+        if (setup.transcription != enabled) {
+            setup.transcription = enabled;
+            self->onboarding_->update(std::move(setup));
+        }
+    };
 }
 
 void RecorderStore::openManualSetup() {

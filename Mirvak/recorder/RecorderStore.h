@@ -9,7 +9,6 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/onboarding/WindowChoice.h"
 #include "Mirvak/recorder/ArchiveSection.h"
-#include "Mirvak/recorder/MeetingDigest.h"
 #include "Mirvak/recorder/MirvakProblem.h"
 #include "Mirvak/recorder/MomentReviewRequest.h"
 #include "Mirvak/recorder/MomentShortcut.h"
@@ -19,6 +18,7 @@
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
 #include "Mirvak/search/SpotlightActivityRoute.h"
+#include "MirvakCore/analytics/MeetingDigest.h"
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CaptureRequest.h"
 #include "MirvakCore/archive/library/Meeting.h"
@@ -751,6 +751,10 @@ public:
     // The first listing has landed (until then `entries` is empty because
     // nothing was read yet, not because the library is empty).
     bool archiveLoaded() const { return archiveLoaded_; }
+    // Runs `work` once the first listing has landed (now, when it has): what
+    // names a meeting (a link, a search result) given before then would
+    // find nothing yet.
+    void whenArchiveLoaded(std::function<void()> work);
     // Links a finished meeting to its calendar event and replaces its row.
     void enrichWithCalendar(const std::filesystem::path& directory);
     // Starts a transcript search for the current text and filters and,
@@ -950,6 +954,7 @@ private:
     // Never null; replaced whole, never edited, since the browser shares it.
     std::shared_ptr<const std::vector<ArchiveEntry>> entries_ = std::make_shared<const std::vector<ArchiveEntry>>();
     bool archiveLoaded_ = false;
+    std::vector<std::function<void()>> archiveLoadedWaiters_;
     // The library is read on `listingExecutor_`, one listing at a time;
     // the manifests it decoded are kept for the next one.
     std::unique_ptr<SerialExecutor> listingExecutor_;

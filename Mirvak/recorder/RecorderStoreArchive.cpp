@@ -20,14 +20,6 @@
 namespace mirvak {
 namespace {
 
-// What users see of an error: the description of ours, else what().
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 // The archive reports an unreadable manifest by the manifest's own path;
 // users are told about the meeting folder.
 std::filesystem::path reportedFolder(const std::filesystem::path& location) {
@@ -145,7 +137,24 @@ void RecorderStore::startListing(bool recovering, std::vector<std::function<void
                         });
 }
 
+void RecorderStore::whenArchiveLoaded(std::function<void()> work) {
+    if (archiveLoaded_) {
+        work();
+        return;
+    }
+    archiveLoadedWaiters_.push_back(std::move(work));
+}
+
 void RecorderStore::applyListing(ArchiveListing listing) {
+    // Whatever the listing found, those waiting for it go once it is applied.
+    struct RunWaiters {
+        RecorderStore& store;
+        ~RunWaiters() {
+            for (auto& waiter : std::exchange(store.archiveLoadedWaiters_, {})) {
+                waiter();
+            }
+        }
+    } runWaiters{*this};
     if (listing.failed) {
         write(archiveLoaded_, true);
         setArchiveProblems(std::move(listing.problems));

@@ -155,7 +155,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
             store.launchWorker(folder, window, manifest.quality);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            store.onboarding_->captureFailedVerification(describe(error, "Unknown error"));
+            store.onboarding_->captureFailedVerification(describe(error));
             try {
                 store.archive_.recover(folder);
             } catch (const std::exception&) {
@@ -309,7 +309,7 @@ void RecorderStore::resumeForDetection(const DetectionOccurrence& occurrence, Co
             store.launchWorker(folder, window, std::nullopt);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            store.onboarding_->captureFailedVerification(describe(error, "Unknown error"));
+            store.onboarding_->captureFailedVerification(describe(error));
             finish(error);
             return;
         }

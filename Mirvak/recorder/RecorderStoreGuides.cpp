@@ -145,11 +145,8 @@ void RecorderStore::relaunch() {
                              store.environment_.applicationExecutable.string()};
         try {
             store.environment_.startDetached(std::move(options));
-        } catch (const Error& error) {
-            store.failRelaunch(error.description());
-            return;
         } catch (const std::exception& error) {
-            store.failRelaunch(error.what());
+            store.failRelaunch(describe(error));
             return;
         }
         emit store.terminationRequested();

@@ -14,13 +14,6 @@
 namespace mirvak {
 namespace {
 
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 bool connected(const std::vector<MicrophoneChoice>& microphones, const std::string& id) {
     for (const MicrophoneChoice& choice : microphones) {
         if (choice.id == id) {

@@ -19,13 +19,6 @@
 namespace mirvak {
 namespace {
 
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 template <class F, class... A>
 void call(const F& done, A&&... arguments) {
     if (done) {

@@ -15,17 +15,6 @@
 #include <algorithm>
 
 namespace mirvak {
-namespace {
-
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
-} // namespace
-
 void RecorderStore::setIsSearchingSavedNotes(bool searching) { write(isSearchingSavedNotes_, searching); }
 
 void RecorderStore::refreshSearch() {

@@ -20,13 +20,6 @@
 namespace mirvak {
 namespace {
 
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 std::optional<MeetingProvider> providerOf(const Meeting& meeting) {
     if (!meeting.detection) {
         return std::nullopt;

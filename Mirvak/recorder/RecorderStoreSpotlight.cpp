@@ -24,6 +24,12 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 bool RecorderStore::openSpotlightRoute(const SpotlightActivityRoute& route) {
     switch (route.kind) {
     case SpotlightActivityRoute::Kind::meeting: {
+        // A result picked while Mirvak was closed arrives before the
+        // library is listed: it opens once the rows are there.
+        if (!archiveLoaded()) {
+            whenArchiveLoaded([this, route] { openSpotlightRoute(route); });
+            return true;
+        }
         // The lookup comes first: a meeting that is gone says so even while
         // recording.
         const ArchiveEntry* found = nullptr;

@@ -38,13 +38,6 @@ constexpr std::string_view logFileName = "worker.log";
 constexpr std::string_view unexpectedStopMessage =
     "Recording stopped unexpectedly. Everything recorded so far is saved; choose Retry to start again.";
 
-std::string describe(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 std::string flag(bool value) { return value ? "true" : "false"; }
 
 // Seconds as the journal writes them: the shortest decimal text.
@@ -508,6 +501,8 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
                     setIsPaused(false);
                     setActiveDirectory(std::nullopt);
                     setPhase("Ready");
+                    // The title typed for this recording is not the next one's.
+                    setTitle({});
                 }
                 try {
                     finalState = std::string(toString(Archive::read(*folder).state));

@@ -136,12 +136,8 @@ void RecordingNoteComposer::saveNext(std::shared_ptr<RecordingNoteComposer> self
     continueOnGuiThread(this, std::move(saved), [this, self, sent](std::future<void> result) {
         try {
             result.get();
-        } catch (const Error& error) {
-            problem_ = saveProblem(error.description());
-            finishChain();
-            return;
         } catch (const std::exception& error) {
-            problem_ = saveProblem(error.what());
+            problem_ = saveProblem(describe(error));
             finishChain();
             return;
         }

@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MeasurementText.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -29,7 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        RecordingStyle::drawSymbol(painter, name_, QRectF(rect()), RecordingStyle::text(this, 0.75));
+        RecordingStyle::drawSymbol(painter, name_, QRectF(rect()), roleColor(palette(), ColorRole::primaryText, 0.75));
     }
 
 private:
@@ -59,19 +60,19 @@ struct HealthView::Block : QWidget {
         top->addStretch(1);
         status = new QLabel(this);
         status->setObjectName("recording-health-status");
-        status->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+        status->setFont(textFont(font(), TextStyle::caption));
         top->addWidget(status);
         column->addLayout(top);
         progress = new QLabel(this);
         progress->setObjectName("recording-health-progress");
-        QFont caption = RecordingStyle::font(this, RecordingStyle::TextStyle::caption);
+        QFont caption = textFont(font(), TextStyle::caption);
         caption.setStyleHint(QFont::Monospace);
         progress->setFont(caption);
-        RecordingStyle::makeSecondary(progress);
+        setTextColor(progress, ColorRole::secondaryText);
         column->addWidget(progress);
         error = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
         error->setObjectName("recording-health-error");
-        error->setTextFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+        error->setTextFont(textFont(font(), TextStyle::caption));
         error->setWrapping(true);
         error->setSelectable(true);
         column->addWidget(error);
@@ -81,10 +82,10 @@ struct HealthView::Block : QWidget {
         symbol->setName(row.symbol);
         name->setText(QString::fromStdString(row.name));
         status->setText(QString::fromStdString(row.status));
-        QPalette palette = status->palette();
-        palette.setColor(QPalette::WindowText,
-                         row.hasError ? RecordingStyle::text(this) : RecordingStyle::secondaryText(this));
-        status->setPalette(palette);
+        const QPalette own = palette();
+        QPalette shown = status->palette();
+        shown.setColor(QPalette::WindowText, roleColor(own, row.hasError ? ColorRole::primaryText : ColorRole::secondaryText));
+        status->setPalette(shown);
         progress->setText(QString::fromStdString(row.progress));
         error->setVisible(row.error.has_value());
         if (row.error) {

@@ -3,8 +3,10 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,7 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        RecordingStyle::drawSymbol(painter, "info.circle", QRectF(rect()), RecordingStyle::secondaryText(this));
+        RecordingStyle::drawSymbol(painter, "info.circle", QRectF(rect()), roleColor(palette(), ColorRole::secondaryText));
     }
 };
 
@@ -48,22 +50,26 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     heading->setSpacing(8);
     heading_ = new QLabel("Recording", content);
     heading_->setObjectName("recording-live-heading");
-    heading_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::headline));
+    heading_->setFont(textFont(font(), TextStyle::headline));
     heading->addWidget(heading_);
     phase_ = new QLabel(content);
     phase_->setObjectName("recording-phase");
     phase_->setTextFormat(Qt::PlainText);
-    QFont title = RecordingStyle::font(this, RecordingStyle::TextStyle::pageTitle);
-    title.setWeight(QFont::DemiBold);
-    phase_->setFont(title);
+    phase_->setFont(scaledFont(font(), RecordingStyle::pageTitleScale, QFont::DemiBold));
     heading->addWidget(phase_);
     auto* saved = new QLabel(
         "Mirvak saves each track on this computer as it records. Everything recorded so far is saved.", content);
     saved->setWordWrap(true);
-    RecordingStyle::makeSecondary(saved);
+    setTextColor(saved, ColorRole::secondaryText);
     heading->addWidget(saved);
     column->addLayout(heading);
 
+    // What detection sees while it records: a degraded capture's retry,
+    // the meeting it acts on.
+    if (auto* detection = DetectionStatusView::forRecorder(store_, content)) {
+        detection->setObjectName("live-recording-detection");
+        column->addWidget(detection);
+    }
     health_ = new HealthView(store_, content);
     column->addWidget(health_);
 
@@ -71,13 +77,13 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     auto* row = new QHBoxLayout(controls_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    const QColor text = RecordingStyle::text(this);
+    const QColor text = roleColor(palette(), ColorRole::primaryText);
     pause_ = new QPushButton(RecordingStyle::symbolIcon("pause.fill", text), "Pause Recording", controls_);
     pause_->setObjectName("recording-pause-action");
     pause_->setMinimumHeight(32);
     connect(pause_, &QPushButton::clicked, this, [this] { store_.stop(true); });
     row->addWidget(pause_);
-    const QColor accent = RecordingStyle::accent(this);
+    const QColor accent = roleColor(palette(), ColorRole::accent);
     const QColor onAccent = accent.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
     resume_ = new QPushButton(RecordingStyle::symbolIcon("record.circle", onAccent), "Resume Recording", controls_);
     resume_->setObjectName("recording-resume-action");
@@ -109,7 +115,7 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     microphoneNote_ = new QLabel(content);
     microphoneNote_->setObjectName("recording-live-microphone-note");
     microphoneNote_->setWordWrap(true);
-    QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    QFont callout = textFont(font(), TextStyle::callout);
     callout.setWeight(QFont::Medium);
     microphoneNote_->setFont(callout);
     lines->addWidget(microphoneNote_);
@@ -117,8 +123,8 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
                              "mute state are unknown.",
                              content);
     audio->setWordWrap(true);
-    audio->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
-    RecordingStyle::makeSecondary(audio);
+    audio->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(audio, ColorRole::secondaryText);
     lines->addWidget(audio);
     notes->addLayout(lines, 1);
     column->addLayout(notes);

@@ -2,6 +2,7 @@
 
 #include "Mirvak/recording/MicrophonePicker.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -25,7 +26,7 @@ MicrophoneSettingsView::MicrophoneSettingsView(RecorderStore& store, QWidget* pa
                              "Your selected microphone records even when the meeting app is muted."}) {
         auto* note = new QLabel(text, section);
         note->setWordWrap(true);
-        RecordingStyle::makeSecondary(note);
+        setTextColor(note, ColorRole::secondaryText);
         column->addWidget(note);
     }
     outer->addWidget(section);

@@ -7,6 +7,7 @@
 #include "Mirvak/recording/MicrophonePicker.h"
 #include "Mirvak/recording/RecordingSessionDetails.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/platform/UptimeClock.h"
@@ -62,7 +63,7 @@ QLabel* secondaryLine(QWidget* parent, const char* name) {
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    RecordingStyle::makeSecondary(label);
+    setTextColor(label, ColorRole::secondaryText);
     return label;
 }
 
@@ -84,7 +85,7 @@ struct RecordingControlPanel::Row : QWidget {
         header->addSpacing(8);
         status = new SymbolText(this);
         status->setObjectName("status");
-        RecordingStyle::makeSecondary(status->text());
+        setTextColor(status->text(), ColorRole::secondaryText);
         header->addWidget(status);
         column->addLayout(header);
         detail = secondaryLine(this, "detail");
@@ -128,8 +129,8 @@ RecordingControlPanel::RecordingControlPanel(RecorderStore& store, ArchiveEntry 
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(18);
     auto* title = new SymbolText(this);
-    title->set("slider.horizontal.3", "Recording inputs", RecordingStyle::text(this));
-    title->text()->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::headline));
+    title->set("slider.horizontal.3", "Recording inputs", roleColor(palette(), ColorRole::primaryText));
+    title->text()->setFont(textFont(font(), TextStyle::headline));
     column->addWidget(title, 0, Qt::AlignLeft);
     picker_ = new MicrophonePicker(store_, this);
     column->addWidget(picker_);
@@ -145,7 +146,7 @@ RecordingControlPanel::RecordingControlPanel(RecorderStore& store, ArchiveEntry 
     auto* footer = new QVBoxLayout();
     footer->setSpacing(5);
     auto* savingRow = new SymbolText(this);
-    savingRow->set("internaldrive", "", RecordingStyle::text(this));
+    savingRow->set("internaldrive", "", roleColor(palette(), ColorRole::primaryText));
     saving_ = savingRow->text();
     saving_->setObjectName("recording-saving");
     footer->addWidget(savingRow, 0, Qt::AlignLeft);
@@ -308,7 +309,7 @@ void RecordingControlPanel::redraw() {
     const std::string micDetail =
         microphoneDetail(store_.selectedMics(), store_.microphoneNames(), store_.onboarding().microphones());
     const std::string window = windowDetail(store_.windowID(), store_.windows(), entry_.meeting);
-    const QColor secondary = RecordingStyle::secondaryText(this);
+    const QColor secondary = roleColor(palette(), ColorRole::secondaryText);
     for (Row* row : rows_) {
         const std::string kind = row->kind.sourceKind;
         const bool enabled = kind == "microphone" ? microphoneOn

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingNoteComposerView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -16,12 +18,6 @@
 namespace mirvak {
 
 namespace {
-
-QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 // The text field shows five lines at least and nine at most, then scrolls.
 void fitLines(QPlainTextEdit* editor) {
@@ -41,7 +37,7 @@ RecordingNoteComposerView::RecordingNoteComposerView(RecordingNoteComposer& comp
 
     auto* headerRow = new QHBoxLayout;
     headerIcon_ = new QLabel(this);
-    const QFont headline = scaled(font(), 1.0, QFont::DemiBold);
+    const QFont headline = textFont(font(), TextStyle::headline);
     const int iconSide = QFontMetrics(headline).height();
     headerIcon_->setPixmap(SymbolIcon::icon("square.and.pencil").pixmap(iconSide, iconSide));
     // Without the theme's icon the title starts at the edge.
@@ -75,13 +71,13 @@ RecordingNoteComposerView::RecordingNoteComposerView(RecordingNoteComposer& comp
 
     status_ = new QLabel(this);
     status_->setObjectName("recording-note-status");
-    status_->setFont(scaled(font(), 0.85));
+    status_->setFont(textFont(font(), TextStyle::caption));
     status_->setForegroundRole(QPalette::PlaceholderText);
     status_->setWordWrap(true);
     layout->addWidget(status_);
 
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
-    problem_->setTextFont(scaled(font(), 0.85));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
     problem_->setSelectable(true);
     problem_->setWrapping(true);
     layout->addWidget(problem_);
@@ -95,7 +91,7 @@ RecordingNoteComposerView::RecordingNoteComposerView(RecordingNoteComposer& comp
 
     auto* footer = new QHBoxLayout;
     footerHint_ = new QLabel("New notes are available while recording.", this);
-    footerHint_->setFont(scaled(font(), 0.85));
+    footerHint_->setFont(textFont(font(), TextStyle::caption));
     footerHint_->setForegroundRole(QPalette::PlaceholderText);
     newNote_ = new QPushButton(SymbolIcon::icon("plus"), "New Note", this);
     newNote_->setObjectName("recording-note-new");

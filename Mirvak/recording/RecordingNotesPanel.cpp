@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingNotesPanel.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/meeting/MarkMomentButton.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -33,9 +35,7 @@ RecordingNotesPanel::RecordingNotesPanel(RecorderStore& store, ArchiveEntry entr
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    QFont title = font();
-    title.setPointSizeF(title.pointSizeF() * 1.3);
-    title.setWeight(QFont::DemiBold);
+    QFont title = textFont(font(), TextStyle::title2, QFont::DemiBold);
     const int side = QFontMetrics(title).height();
     auto* icon = new QLabel(this);
     icon->setPixmap(SymbolIcon::icon("note.text").pixmap(side, side));

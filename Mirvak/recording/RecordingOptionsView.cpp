@@ -1,6 +1,7 @@
 #include "Mirvak/recording/RecordingOptionsView.h"
 
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ RecordingOptionsView::RecordingOptionsView(QWidget* parent) : QWidget(parent) {
         options.transcription = on;
         edit(options);
     });
-    const QFont caption = RecordingStyle::font(this, RecordingStyle::TextStyle::caption);
+    const QFont caption = textFont(font(), TextStyle::caption);
     warning_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     warning_->setObjectName("recording-options-warning");
     warning_->setTextFont(caption);
@@ -49,7 +50,7 @@ RecordingOptionsView::RecordingOptionsView(QWidget* parent) : QWidget(parent) {
         label->setObjectName(name);
         label->setFont(caption);
         label->setWordWrap(true);
-        RecordingStyle::makeSecondary(label);
+        setTextColor(label, ColorRole::secondaryText);
         column->addWidget(label);
         return label;
     };

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingQualitySettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/settings/SettingsPaneStyle.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
@@ -23,8 +25,7 @@ namespace {
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QFont font = textFont(label->font(), TextStyle::caption);
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);

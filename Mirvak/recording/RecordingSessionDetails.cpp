@@ -3,6 +3,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/archive/library/MeetingProvider.h"
 #include "MirvakCore/platform/UptimeClock.h"
@@ -29,7 +30,7 @@ RecordingSessionDetails::RecordingSessionDetails(RecorderStore& store, ArchiveEn
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
     auto* heading = new QLabel("This recording", this);
-    heading->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::headline));
+    heading->setFont(textFont(font(), TextStyle::headline));
     column->addWidget(heading);
 
     auto* rows = new QGridLayout();
@@ -48,7 +49,7 @@ RecordingSessionDetails::RecordingSessionDetails(RecorderStore& store, ArchiveEn
     int row = 0;
     for (const auto& [label, text] : facts) {
         auto* name = new QLabel(QString::fromStdString(label), this);
-        RecordingStyle::makeSecondary(name);
+        setTextColor(name, ColorRole::secondaryText);
         auto* value = new QLabel(QString::fromStdString(text), this);
         value->setObjectName("recording-detail-value");
         value->setTextFormat(Qt::PlainText);
@@ -67,19 +68,19 @@ RecordingSessionDetails::RecordingSessionDetails(RecorderStore& store, ArchiveEn
             microphones.push_back(&source);
         }
     }
-    const QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    const QFont callout = textFont(font(), TextStyle::callout);
     if (microphones.size() == 1) {
         auto* microphone = new QWidget(this);
         auto* line = new QHBoxLayout(microphone);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto* symbol = new QLabel(microphone);
-        symbol->setPixmap(RecordingStyle::symbolPixmap("mic", 14, RecordingStyle::secondaryText(this), devicePixelRatioF()));
+        symbol->setPixmap(RecordingStyle::symbolPixmap("mic", 14, roleColor(palette(), ColorRole::secondaryText), devicePixelRatioF()));
         line->addWidget(symbol);
         auto* name = new QLabel(QString::fromStdString(microphones.front()->name), microphone);
         name->setObjectName("recording-detail-microphone");
         name->setFont(callout);
-        RecordingStyle::makeSecondary(name);
+        setTextColor(name, ColorRole::secondaryText);
         line->addWidget(name, 1);
         column->addWidget(microphone);
     }
@@ -95,7 +96,7 @@ RecordingSessionDetails::RecordingSessionDetails(RecorderStore& store, ArchiveEn
     statusText_->setObjectName("recording-session-status-text");
     statusText_->setFont(callout);
     statusText_->setWordWrap(true);
-    RecordingStyle::makeSecondary(statusText_);
+    setTextColor(statusText_, ColorRole::secondaryText);
     status->addWidget(statusText_, 1);
     column->addWidget(statusLine_);
     attention_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
@@ -109,12 +110,12 @@ RecordingSessionDetails::RecordingSessionDetails(RecorderStore& store, ArchiveEn
     countdown_->setWrapping(true);
     column->addWidget(countdown_);
 
-    const QFont caption = RecordingStyle::font(this, RecordingStyle::TextStyle::caption);
+    const QFont caption = textFont(font(), TextStyle::caption);
     const auto note = [&](const char* text) {
         auto* label = new QLabel(text, this);
         label->setFont(caption);
         label->setWordWrap(true);
-        RecordingStyle::makeSecondary(label);
+        setTextColor(label, ColorRole::secondaryText);
         column->addWidget(label);
     };
     if (!microphones.empty()) {
@@ -247,7 +248,7 @@ void RecordingSessionDetails::tick() {
     } else {
         statusText_->setText(QString::fromStdString(current.text));
         statusSymbol_->setPixmap(RecordingStyle::symbolPixmap(current.symbol, QFontMetrics(statusText_->font()).height(),
-                                                              RecordingStyle::secondaryText(this), devicePixelRatioF()));
+                                                              roleColor(palette(), ColorRole::secondaryText), devicePixelRatioF()));
     }
 }
 

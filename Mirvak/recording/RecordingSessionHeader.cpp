@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -71,7 +72,7 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     phase_ = new QLabel(this);
     phase_->setObjectName("recording-session-phase");
     phase_->setTextFormat(Qt::PlainText);
-    QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    QFont callout = textFont(font(), TextStyle::callout);
     callout.setWeight(QFont::Medium);
     phase_->setFont(callout);
     phaseRow->addWidget(phase_);
@@ -82,9 +83,7 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont titleFont = RecordingStyle::font(this, RecordingStyle::TextStyle::title2);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 22.0 / 17.0);
-    titleFont.setWeight(QFont::DemiBold);
+    const QFont titleFont = textFont(font(), TextStyle::title, QFont::DemiBold);
     title_->setFont(titleFont);
     // At most two lines: the label is cut after the second.
     title_->setMaximumHeight(QFontMetrics(titleFont).lineSpacing() * 2 + 2);
@@ -96,17 +95,15 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     elapsed_ = new QLabel(this);
     elapsed_->setObjectName("recording-session-elapsed");
     elapsed_->setAccessibleName("Meeting elapsed time");
-    QFont large = font();
-    large.setPointSizeF(RecordingStyle::font(this, RecordingStyle::TextStyle::body).pointSizeF() * 40.0 / 13.0);
-    large.setWeight(QFont::Medium);
+    QFont large = scaledFont(font(), RecordingStyle::clockScale, QFont::Medium);
     large.setStyleHint(QFont::Monospace);
     large.setFamily("DejaVu Sans Mono");
     elapsed_->setFont(large);
     elapsed_->setAlignment(Qt::AlignRight);
     clock->addWidget(elapsed_, 0, Qt::AlignRight);
     auto* caption = new QLabel("Elapsed · includes pauses", this);
-    caption->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
-    RecordingStyle::makeSecondary(caption);
+    caption->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(caption, ColorRole::secondaryText);
     clock->addWidget(caption, 0, Qt::AlignRight);
     top->addLayout(clock);
     column->addLayout(top);
@@ -115,13 +112,13 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     auto* row = new QHBoxLayout(controls_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    pause_ = new QPushButton(RecordingStyle::symbolIcon("pause.fill", RecordingStyle::text(this)), "Pause Recording",
+    pause_ = new QPushButton(RecordingStyle::symbolIcon("pause.fill", roleColor(palette(), ColorRole::primaryText)), "Pause Recording",
                              controls_);
     pause_->setObjectName("recording-session-pause");
     pause_->setMinimumHeight(32);
     connect(pause_, &QPushButton::clicked, this, [this] { store_.stop(true); });
     row->addWidget(pause_);
-    const QColor accent = RecordingStyle::accent(this);
+    const QColor accent = roleColor(palette(), ColorRole::accent);
     resume_ = new QPushButton(
         RecordingStyle::symbolIcon("record.circle", accent.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white)),
         "Resume Recording", controls_);
@@ -139,12 +136,12 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     row->addWidget(stop_);
     row->addStretch(1);
     auto* local = new QLabel(controls_);
-    local->setPixmap(RecordingStyle::symbolPixmap("internaldrive", 12, RecordingStyle::secondaryText(this),
+    local->setPixmap(RecordingStyle::symbolPixmap("internaldrive", 12, roleColor(palette(), ColorRole::secondaryText),
                                                   devicePixelRatioF()));
     row->addWidget(local);
     auto* where = new QLabel("On this computer", controls_);
-    where->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
-    RecordingStyle::makeSecondary(where);
+    where->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(where, ColorRole::secondaryText);
     row->addWidget(where);
     column->addWidget(controls_);
 

@@ -7,6 +7,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingOptionsView.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
@@ -36,17 +37,8 @@ namespace {
 constexpr int columnWidth = 720;
 
 std::string descriptionOf(const std::exception_ptr& failure, bool& cancelled) {
-    cancelled = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        cancelled = true;
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
+    cancelled = isCancellation(failure);
+    return cancelled ? std::string() : describe(failure);
 }
 
 // A widget that keeps a column of at most `width` points centred in the
@@ -74,7 +66,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(RecordingStyle::text(this, 0.08), 1));
+        painter.setPen(QPen(roleColor(palette(), ColorRole::primaryText, 0.08), 1));
         painter.setBrush(palette().color(QPalette::Base));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     }
@@ -99,7 +91,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        RecordingStyle::drawSymbol(painter, name_, QRectF(rect()), color_.isValid() ? color_ : RecordingStyle::accent(this));
+        RecordingStyle::drawSymbol(painter, name_, QRectF(rect()), color_.isValid() ? color_ : roleColor(palette(), ColorRole::accent));
     }
 
 private:
@@ -141,8 +133,8 @@ public:
     const std::optional<WindowChoice>& window() const { return window_; }
 
     QSize sizeHint() const override {
-        const QFontMetrics headline(RecordingStyle::font(this, RecordingStyle::TextStyle::headline));
-        const QFontMetrics callout(RecordingStyle::font(this, RecordingStyle::TextStyle::callout));
+        const QFontMetrics headline(textFont(font(), TextStyle::headline));
+        const QFontMetrics callout(textFont(font(), TextStyle::callout));
         int text = headline.height();
         if (window_) {
             const int lines = std::min(2, lineCount(titleRect().width()));
@@ -155,20 +147,20 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = RecordingStyle::accent(this);
-        QPen border(RecordingStyle::accent(this, 0.3), 1);
+        const QColor accent = roleColor(palette(), ColorRole::accent);
+        QPen border(roleColor(palette(), ColorRole::accent, 0.3), 1);
         if (!window_) {
             border.setDashPattern({6.0, 4.0});
         }
         painter.setPen(border);
-        painter.setBrush(RecordingStyle::accent(this, 0.06));
+        painter.setBrush(roleColor(palette(), ColorRole::accent, 0.06));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         if (hasFocus()) {
-            painter.setPen(QPen(RecordingStyle::accent(this, 0.7), 1.5));
+            painter.setPen(QPen(roleColor(palette(), ColorRole::accent, 0.7), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 10, 10);
         }
-        const QColor symbols = isEnabled() ? accent : RecordingStyle::accent(this, 0.4);
+        const QColor symbols = isEnabled() ? accent : roleColor(palette(), ColorRole::accent, 0.4);
         // The symbols' row, centred: the window, then change or add.
         const double windowSide = 44;
         const double badgeSide = 22;
@@ -178,9 +170,9 @@ protected:
         RecordingStyle::drawSymbol(painter, window_ ? "arrow.triangle.2.circlepath" : "plus.circle.fill",
                                    QRectF(left + windowSide + 14, 24 + (windowSide - badgeSide) / 2, badgeSide, badgeSide),
                                    symbols);
-        const QFont headline = RecordingStyle::font(this, RecordingStyle::TextStyle::headline);
+        const QFont headline = textFont(font(), TextStyle::headline);
         painter.setFont(headline);
-        painter.setPen(RecordingStyle::text(this, isEnabled() ? 1.0 : 0.4));
+        painter.setPen(roleColor(palette(), ColorRole::primaryText, isEnabled() ? 1.0 : 0.4));
         const double top = 24 + windowSide + 16;
         if (!window_) {
             painter.drawText(QRectF(24, top, width() - 48, QFontMetricsF(headline).height()), Qt::AlignCenter,
@@ -197,9 +189,9 @@ protected:
         }
         const QRectF titleBox(titleArea.left(), top, titleArea.width(), lines * metrics.lineSpacing());
         painter.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title);
-        const QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+        const QFont callout = textFont(font(), TextStyle::callout);
         painter.setFont(callout);
-        painter.setPen(RecordingStyle::secondaryText(this));
+        painter.setPen(roleColor(palette(), ColorRole::secondaryText));
         const QFontMetrics calloutMetrics(callout);
         painter.drawText(QRectF(titleArea.left(), titleBox.bottom() + 4, titleArea.width(), calloutMetrics.height()),
                          Qt::AlignCenter,
@@ -216,7 +208,7 @@ private:
         if (!window_) {
             return 1;
         }
-        const QFontMetrics metrics(RecordingStyle::font(this, RecordingStyle::TextStyle::headline));
+        const QFontMetrics metrics(textFont(font(), TextStyle::headline));
         const QRect bounds = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter,
                                                   QString::fromStdString(window_->title));
         return std::max(1, (bounds.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
@@ -253,7 +245,7 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     header->addWidget(headerSymbol);
     auto* heading = new QLabel("New Recording", column);
     heading->setObjectName("recording-setup-title");
-    QFont largeTitle = RecordingStyle::font(this, RecordingStyle::TextStyle::largeTitle);
+    QFont largeTitle = textFont(font(), TextStyle::largeTitle);
     largeTitle.setWeight(QFont::DemiBold);
     heading->setFont(largeTitle);
     header->addWidget(heading);
@@ -279,10 +271,10 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     cardLayout->addWidget(windowCard_);
     microphoneNote_ = new QLabel(card_);
     microphoneNote_->setObjectName("recording-microphone-note");
-    microphoneNote_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+    microphoneNote_->setFont(textFont(font(), TextStyle::caption));
     microphoneNote_->setWordWrap(true);
     microphoneNote_->setTextFormat(Qt::PlainText);
-    RecordingStyle::makeSecondary(microphoneNote_);
+    setTextColor(microphoneNote_, ColorRole::secondaryText);
     cardLayout->addWidget(microphoneNote_);
     auto* divider = new QFrame(card_);
     divider->setFrameShape(QFrame::HLine);
@@ -292,7 +284,7 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(14);
     auto* titleSymbol = new SymbolLabel("text.cursor", 22, card_);
-    titleSymbol->setColor(RecordingStyle::secondaryText(this));
+    titleSymbol->setColor(roleColor(palette(), ColorRole::secondaryText));
     auto* titleSymbolFrame = new QWidget(card_);
     titleSymbolFrame->setFixedWidth(44);
     auto* symbolFrameLayout = new QHBoxLayout(titleSymbolFrame);
@@ -335,11 +327,11 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     statusText_->setObjectName("recording-start-status-text");
     statusText_->setWordWrap(true);
     statusText_->setTextFormat(Qt::PlainText);
-    statusText_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::callout));
+    statusText_->setFont(textFont(font(), TextStyle::callout));
     statusRow->addWidget(statusText_, 1);
     start_ = new QPushButton(footer_);
     start_->setObjectName("recording-start-action");
-    RecordingStyle::makeProminent(start_, RecordingStyle::accent(this), true);
+    RecordingStyle::makeProminent(start_, roleColor(palette(), ColorRole::accent), true);
     connect(start_, &QPushButton::clicked, this, &RecordingSetupView::start);
     buttons_ = new QWidget(footer_);
     auto* buttonRow = new QHBoxLayout(buttons_);
@@ -461,7 +453,7 @@ void RecordingSetupView::refresh() {
     statusText_->setText(QString::fromStdString(RecordingSetupRules::statusText(state, shortcut)));
     const std::string symbol = RecordingSetupRules::statusSymbol(state);
     const bool trouble = problem_.has_value();
-    const QColor symbolColor = trouble ? QColor(0xFF, 0x95, 0x00) : RecordingStyle::secondaryText(this);
+    const QColor symbolColor = trouble ? QColor(0xFF, 0x95, 0x00) : roleColor(palette(), ColorRole::secondaryText);
     const std::string key = symbol + (trouble ? ":problem" : "");
     if (key != shownSymbol_) {
         shownSymbol_ = key;
@@ -469,14 +461,12 @@ void RecordingSetupView::refresh() {
         statusSymbol_->setPixmap(RecordingStyle::symbolPixmap(symbol, side, symbolColor, devicePixelRatioF()));
         statusSymbol_->setProperty("symbol", QString::fromStdString(symbol));
     }
-    QPalette palette = statusText_->palette();
-    palette.setColor(QPalette::WindowText, trouble ? RecordingStyle::text(this) : RecordingStyle::secondaryText(this));
-    statusText_->setPalette(palette);
+    setTextColor(statusText_, roleColor(palette(), trouble ? ColorRole::primaryText : ColorRole::secondaryText));
 
     const RecordingSetupRules::Button button = RecordingSetupRules::startButton(state);
     start_->setText(QString::fromStdString(button.text));
     start_->setProperty("symbol", QString::fromStdString(button.symbol));
-    const QColor label = RecordingStyle::accent(this).lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor label = roleColor(palette(), ColorRole::accent).lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
     start_->setIcon(RecordingStyle::symbolIcon(button.symbol, label));
     start_->setEnabled(button.enabled);
     startProgress_->setVisible(button.showsProgress);

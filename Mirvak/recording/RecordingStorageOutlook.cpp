@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingStorageOutlook.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recording/MeasurementText.h"
@@ -46,8 +48,7 @@ std::string oneFractionDigit(double value) {
 }
 
 QFont captionFont(const QWidget* widget) {
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QFont font = textFont(widget->font(), TextStyle::caption);
     return font;
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/RecordingStyle.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -9,73 +11,10 @@
 
 namespace mirvak {
 
-namespace {
-
-// The text styles as points of a 13-point body text.
-double points(RecordingStyle::TextStyle style) {
-    switch (style) {
-    case RecordingStyle::TextStyle::largeTitle:
-        return 26;
-    case RecordingStyle::TextStyle::pageTitle:
-        return 34;
-    case RecordingStyle::TextStyle::title2:
-        return 17;
-    case RecordingStyle::TextStyle::title3:
-        return 15;
-    case RecordingStyle::TextStyle::headline:
-    case RecordingStyle::TextStyle::body:
-        return 13;
-    case RecordingStyle::TextStyle::callout:
-        return 12;
-    case RecordingStyle::TextStyle::caption:
-        return 10.5;
-    }
-    return 13;
-}
-
-} // namespace
-
-QFont RecordingStyle::font(const QWidget* widget, TextStyle style) {
-    QFont base = widget != nullptr ? widget->font() : QFont();
-    QFont result = base;
-    const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
-    result.setPointSizeF(size * points(style) / 13.0);
-    if (style == TextStyle::headline) {
-        result.setWeight(QFont::DemiBold);
-    }
-    return result;
-}
-
-void RecordingStyle::setFont(QWidget* widget, TextStyle style) { widget->setFont(font(widget->parentWidget(), style)); }
-
-Theme::Scheme RecordingStyle::scheme(const QWidget* widget) {
-    return widget->palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
-}
-
-QColor RecordingStyle::accent(const QWidget* widget, double opacity) {
-    QColor color = widget->palette().color(QPalette::Active, QPalette::Highlight);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
 QColor RecordingStyle::color(const QWidget* widget, std::uint32_t light, std::uint32_t dark, double opacity) {
     Theme theme;
-    theme.scheme = scheme(widget);
+    theme.scheme = paletteScheme(widget->palette());
     return Theme::toQColor(theme.color(light, dark), opacity);
-}
-
-QColor RecordingStyle::text(const QWidget* widget, double opacity) {
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
-void RecordingStyle::makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    const QColor secondary = secondaryText(widget);
-    palette.setColor(QPalette::WindowText, secondary);
-    palette.setColor(QPalette::Text, secondary);
-    widget->setPalette(palette);
 }
 
 void RecordingStyle::makeProminent(QPushButton* button, const QColor& tint, bool large) {

@@ -18,19 +18,16 @@ class QWidget;
 
 namespace mirvak {
 
-// The looks the recording screens share: the text styles, the state
-// colours and the few symbols they draw themselves. The window's palette
-// carries the theme (its accent in the highlight role and its light or
-// dark scheme), so every colour follows the theme the window shows.
+// The looks that are the recording screens' own: the state colours, the
+// sizes of the live page's title and clock, and the few symbols they draw
+// themselves; text styles and colour roles come from TextStyle. The
+// window's palette carries the theme (its light or dark scheme), so every
+// colour follows the theme the window shows.
 struct RecordingStyle {
-    enum class TextStyle { largeTitle,
-                           pageTitle,
-                           title2,
-                           title3,
-                           headline,
-                           body,
-                           callout,
-                           caption };
+    // The live page's phase title (34 points of a 13-point body) and the
+    // elapsed clock of a session (40 points), as factors of the body text.
+    static constexpr double pageTitleScale = 34.0 / 13.0;
+    static constexpr double clockScale = 40.0 / 13.0;
 
     // The recording red and the paused amber.
     static constexpr std::uint32_t recordingRedLight = 0xA40016;
@@ -38,19 +35,8 @@ struct RecordingStyle {
     static constexpr std::uint32_t pausedAmberLight = 0x794100;
     static constexpr std::uint32_t pausedAmberDark = 0xFFD080;
 
-    // A font for the style, scaled from the widget's own font (body).
-    static QFont font(const QWidget* widget, TextStyle style);
-    static void setFont(QWidget* widget, TextStyle style);
-    static Theme::Scheme scheme(const QWidget* widget);
-    static QColor accent(const QWidget* widget, double opacity = 1.0);
     // The pair's colour for the widget's scheme.
     static QColor color(const QWidget* widget, std::uint32_t light, std::uint32_t dark, double opacity = 1.0);
-    // The primary text colour at an opacity (secondary text is 0.55,
-    // separators and quiet outlines less).
-    static QColor text(const QWidget* widget, double opacity = 1.0);
-    static QColor secondaryText(const QWidget* widget) { return text(widget, 0.6); }
-    // Makes a label's text secondary.
-    static void makeSecondary(QWidget* widget);
 
     // A filled button in `tint` (the prominent style), with text in white
     // or black, whichever reads better on it; `large` for the large

@@ -4,6 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveTranscriptListModel.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -40,7 +41,7 @@ public:
         if (option.state & QStyle::State_Selected) {
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(RecordingStyle::accent(view_, 0.12));
+            painter->setBrush(roleColor(view_->palette(), ColorRole::accent, 0.12));
             painter->drawRoundedRect(QRectF(area).adjusted(-4, -3, 4, 3), 6, 6);
         }
         int top = area.top();
@@ -56,12 +57,12 @@ public:
             top += bounds.height() + lineSpacing;
         };
         draw(index.data(LiveTranscriptListModel::captionRole).toString(), captionFont(),
-             RecordingStyle::secondaryText(view_));
-        draw(index.data(LiveTranscriptListModel::textRole).toString(), view_->font(), RecordingStyle::text(view_));
+             roleColor(view_->palette(), ColorRole::secondaryText));
+        draw(index.data(LiveTranscriptListModel::textRole).toString(), view_->font(), roleColor(view_->palette(), ColorRole::primaryText));
         QFont italic = view_->font();
         italic.setItalic(true);
         draw(index.data(LiveTranscriptListModel::translationRole).toString(), italic,
-             RecordingStyle::secondaryText(view_));
+             roleColor(view_->palette(), ColorRole::secondaryText));
         painter->restore();
     }
 
@@ -105,7 +106,7 @@ public:
 
 private:
     QFont captionFont() const {
-        QFont font = RecordingStyle::font(view_, RecordingStyle::TextStyle::caption);
+        QFont font = textFont(view_->font(), TextStyle::caption);
         font.setStyleHint(QFont::Monospace);
         return font;
     }
@@ -125,23 +126,23 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     column->setSpacing(12);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel("Live transcript", this);
-    QFont titleFont = RecordingStyle::font(this, RecordingStyle::TextStyle::title2);
+    QFont titleFont = textFont(font(), TextStyle::title2);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch(1);
     auto* provisional = new QLabel("Provisional", this);
-    provisional->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
-    RecordingStyle::makeSecondary(provisional);
+    provisional->setFont(textFont(font(), TextStyle::caption));
+    setTextColor(provisional, ColorRole::secondaryText);
     header->addWidget(provisional);
     column->addLayout(header);
-    const QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    const QFont callout = textFont(font(), TextStyle::callout);
     status_ = new QLabel(this);
     status_->setObjectName("live-transcript-status");
     status_->setFont(callout);
     status_->setWordWrap(true);
     status_->setTextFormat(Qt::PlainText);
-    RecordingStyle::makeSecondary(status_);
+    setTextColor(status_, ColorRole::secondaryText);
     column->addWidget(status_);
     placeholder_ = new QLabel(this);
     placeholder_->setObjectName("live-transcript-placeholder");
@@ -149,7 +150,7 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     placeholder_->setWordWrap(true);
     placeholder_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     placeholder_->setMinimumHeight(145);
-    RecordingStyle::makeSecondary(placeholder_);
+    setTextColor(placeholder_, ColorRole::secondaryText);
     column->addWidget(placeholder_);
 
     listArea_ = new QWidget(this);
@@ -190,7 +191,7 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     list_->viewport()->installEventFilter(this);
     connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { stopFollowing(); });
     listColumn->addWidget(list_);
-    follow_ = new QPushButton(RecordingStyle::symbolIcon("arrow.down", RecordingStyle::accent(this)), "Follow Latest",
+    follow_ = new QPushButton(RecordingStyle::symbolIcon("arrow.down", roleColor(palette(), ColorRole::accent)), "Follow Latest",
                               listArea_);
     follow_->setObjectName("live-transcript-follow");
     follow_->setFlat(true);
@@ -199,9 +200,9 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     listColumn->addWidget(follow_, 0, Qt::AlignLeft);
     auto* note = new QLabel(
         "Live text may change in the final transcript. Speaker identification runs after recording.", listArea_);
-    note->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+    note->setFont(textFont(font(), TextStyle::caption));
     note->setWordWrap(true);
-    RecordingStyle::makeSecondary(note);
+    setTextColor(note, ColorRole::secondaryText);
     listColumn->addWidget(note);
     column->addWidget(listArea_);
 

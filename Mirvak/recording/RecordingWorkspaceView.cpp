@@ -3,12 +3,14 @@
 #include "Mirvak/assistant/LiveAssistantPanel.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/recording/HealthView.h"
 #include "Mirvak/recording/RecordingControlPanel.h"
 #include "Mirvak/recording/RecordingNotesPanel.h"
 #include "Mirvak/recording/RecordingSessionDetails.h"
 #include "Mirvak/recording/RecordingSessionHeader.h"
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/RecordingTranscriptStatusView.h"
 
 #include <QFrame>
@@ -68,12 +70,12 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     column->addWidget(new LiveAssistantPanel(store_.liveAssistant(), true, mainColumn_));
     diagnosticsToggle_ = new QToolButton(mainColumn_);
     diagnosticsToggle_->setObjectName("recording-diagnostics-toggle");
-    diagnosticsToggle_->setText("Recording details & diagnostics");
+    diagnosticsToggle_->setText("Recording details && diagnostics"); // "&&" is a literal ampersand on a button
     diagnosticsToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     diagnosticsToggle_->setArrowType(Qt::RightArrow);
     diagnosticsToggle_->setCheckable(true);
     diagnosticsToggle_->setAutoRaise(true);
-    diagnosticsToggle_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::callout));
+    diagnosticsToggle_->setFont(textFont(font(), TextStyle::callout));
     column->addWidget(diagnosticsToggle_, 0, Qt::AlignLeft);
     diagnostics_ = new QWidget(mainColumn_);
     diagnostics_->setObjectName("recording-diagnostics");
@@ -82,6 +84,10 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     diagnosticsColumn->setSpacing(16);
     diagnosticsColumn->addWidget(new RecordingSessionDetails(store_, entry_, diagnostics_));
     diagnosticsColumn->addWidget(new HealthView(store_, diagnostics_));
+    if (auto* detection = DetectionStatusView::forRecorder(store_, diagnostics_)) {
+        detection->setObjectName("recording-workspace-detection");
+        diagnosticsColumn->addWidget(detection);
+    }
     diagnostics_->setVisible(false);
     column->addWidget(diagnostics_);
     column->addStretch(1);

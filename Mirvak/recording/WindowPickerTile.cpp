@@ -1,6 +1,7 @@
 #include "Mirvak/recording/WindowPickerTile.h"
 
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -83,17 +84,17 @@ void WindowPickerTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect());
-    const QColor accent = RecordingStyle::accent(this);
+    const QColor accent = roleColor(palette(), ColorRole::accent);
 
     // The card: an accent wash and outline when selected, a quiet outline
     // otherwise.
     const double line = isSelected_ ? 2 : 1;
     const QRectF card = bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    painter.setBrush(isSelected_ ? RecordingStyle::accent(this, 0.09) : QColor(Qt::transparent));
-    painter.setPen(QPen(isSelected_ ? accent : RecordingStyle::text(this, 0.25 * 0.6), line));
+    painter.setBrush(isSelected_ ? roleColor(palette(), ColorRole::accent, 0.09) : QColor(Qt::transparent));
+    painter.setPen(QPen(isSelected_ ? accent : roleColor(palette(), ColorRole::primaryText, 0.25 * 0.6), line));
     painter.drawRoundedRect(card, 12, 12);
     if (hasFocus()) {
-        painter.setPen(QPen(RecordingStyle::accent(this, 0.6), 1, Qt::DotLine));
+        painter.setPen(QPen(roleColor(palette(), ColorRole::accent, 0.6), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(card.adjusted(3, 3, -3, -3), 10, 10);
     }
@@ -104,8 +105,8 @@ void WindowPickerTile::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(box, 8, 8);
     painter.save();
     painter.setClipPath(clip);
-    painter.fillRect(box, RecordingStyle::text(this, 0.05));
-    const QColor secondary = RecordingStyle::secondaryText(this);
+    painter.fillRect(box, roleColor(palette(), ColorRole::primaryText, 0.05));
+    const QColor secondary = roleColor(palette(), ColorRole::secondaryText);
     if (!thumbnail_.isNull()) {
         const QRectF inner = box.adjusted(6, 6, -6, -6);
         QSizeF size = QSizeF(thumbnail_.size()).scaled(inner.size(), Qt::KeepAspectRatio);
@@ -114,7 +115,7 @@ void WindowPickerTile::paintEvent(QPaintEvent*) {
         painter.drawImage(target, thumbnail_);
     } else {
         const QString caption = previewCaption();
-        const QFont captionFont = RecordingStyle::font(this, RecordingStyle::TextStyle::caption);
+        const QFont captionFont = textFont(font(), TextStyle::caption);
         const double symbol = 30;
         const double captionHeight = QFontMetricsF(captionFont).height();
         const double stack = symbol + 8 + (caption.isEmpty() ? 16 : captionHeight);
@@ -142,7 +143,7 @@ void WindowPickerTile::paintEvent(QPaintEvent*) {
     }
     if (isSelected_) {
         const double side = 20;
-        const QColor check = RecordingStyle::scheme(this) == Theme::Scheme::dark ? Qt::black : Qt::white;
+        const QColor check = paletteScheme(palette()) == Theme::Scheme::dark ? Qt::black : Qt::white;
         RecordingStyle::drawCheckmarkCircle(painter, QRectF(box.right() - 8 - side, box.top() + 8, side, side), accent,
                                             check);
     }
@@ -157,15 +158,15 @@ void WindowPickerTile::paintEvent(QPaintEvent*) {
         textLeft += iconSide + 8;
     }
     const double textWidth = bounds.width() - padding - textLeft;
-    QFont titleFont = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    QFont titleFont = textFont(font(), TextStyle::callout);
     titleFont.setWeight(QFont::Medium);
-    const QFont appFont = RecordingStyle::font(this, RecordingStyle::TextStyle::caption);
+    const QFont appFont = textFont(font(), TextStyle::caption);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF appMetrics(appFont);
     const double textHeight = titleMetrics.height() + 3 + appMetrics.height();
     const double textTop = rowTop + (36 - textHeight) / 2;
     painter.setFont(titleFont);
-    painter.setPen(RecordingStyle::text(this));
+    painter.setPen(roleColor(palette(), ColorRole::primaryText));
     painter.drawText(QRectF(textLeft, textTop, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(QString::fromStdString(item_.window.title), Qt::ElideRight, textWidth));
     painter.setFont(appFont);

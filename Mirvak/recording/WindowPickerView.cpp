@@ -1,6 +1,7 @@
 #include "Mirvak/recording/WindowPickerView.h"
 
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
 
@@ -144,7 +145,7 @@ public:
         title_ = new QLabel(this);
         title_->setObjectName("window-picker-unavailable-title");
         title_->setAlignment(Qt::AlignCenter);
-        title_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::title3));
+        title_->setFont(textFont(font(), TextStyle::title3));
         QFont bold = title_->font();
         bold.setWeight(QFont::DemiBold);
         title_->setFont(bold);
@@ -154,7 +155,7 @@ public:
         description_->setAlignment(Qt::AlignCenter);
         description_->setWordWrap(true);
         description_->setTextFormat(Qt::PlainText);
-        RecordingStyle::makeSecondary(description_);
+        setTextColor(description_, ColorRole::secondaryText);
         column->addWidget(description_);
         action_ = new QPushButton(this);
         action_->setObjectName("window-picker-try-again");
@@ -176,7 +177,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == symbol_ && event->type() == QEvent::Paint) {
             QPainter painter(symbol_);
-            RecordingStyle::drawWindowSymbol(painter, QRectF(symbol_->rect()), RecordingStyle::secondaryText(this));
+            RecordingStyle::drawWindowSymbol(painter, QRectF(symbol_->rect()), roleColor(palette(), ColorRole::secondaryText));
             return true;
         }
         return QWidget::eventFilter(watched, event);
@@ -206,15 +207,15 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     headerColumn->setSpacing(8);
     auto* title = new QLabel("Choose a window", header);
     title->setObjectName("window-picker-title");
-    QFont titleFont = RecordingStyle::font(this, RecordingStyle::TextStyle::title2);
+    QFont titleFont = textFont(font(), TextStyle::title2);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     headerColumn->addWidget(title);
     auto* subtitleLabel = new QLabel(QString::fromStdString(subtitle), header);
     subtitleLabel->setObjectName("window-picker-subtitle");
     subtitleLabel->setWordWrap(true);
-    subtitleLabel->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::callout));
-    RecordingStyle::makeSecondary(subtitleLabel);
+    subtitleLabel->setFont(textFont(font(), TextStyle::callout));
+    setTextColor(subtitleLabel, ColorRole::secondaryText);
     headerColumn->addWidget(subtitleLabel);
     auto* searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(0, 10, 0, 0);
@@ -228,7 +229,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->setSearch(text.toStdString()); });
     searchRow->addWidget(search_, 1);
-    refresh_ = new QPushButton(RecordingStyle::symbolIcon("arrow.clockwise", RecordingStyle::text(this)), "Refresh", header);
+    refresh_ = new QPushButton(RecordingStyle::symbolIcon("arrow.clockwise", roleColor(palette(), ColorRole::primaryText)), "Refresh", header);
     refresh_->setObjectName("window-picker-refresh");
     refresh_->setAutoDefault(false);
     connect(refresh_, &QPushButton::clicked, this, &WindowPickerView::refresh);
@@ -250,7 +251,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
         layout->addWidget(busy, 0, Qt::AlignHCenter);
         auto* label = new QLabel("Loading windows…", loading_);
         label->setObjectName("window-picker-loading");
-        RecordingStyle::makeSecondary(label);
+        setTextColor(label, ColorRole::secondaryText);
         layout->addWidget(label, 0, Qt::AlignHCenter);
         layout->addStretch(1);
     }
@@ -276,7 +277,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(20, 20, 20, 20);
     footerRow->setSpacing(12);
-    const QFont callout = RecordingStyle::font(this, RecordingStyle::TextStyle::callout);
+    const QFont callout = textFont(font(), TextStyle::callout);
     auto* chosen = new QWidget(footer);
     auto* chosenColumn = new QVBoxLayout(chosen);
     chosenColumn->setContentsMargins(0, 0, 0, 0);
@@ -290,14 +291,14 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     chosenColumn->addWidget(footerTitle_);
     footerApp_ = new QLabel(chosen);
     footerApp_->setObjectName("window-picker-selected-app");
-    footerApp_->setFont(RecordingStyle::font(this, RecordingStyle::TextStyle::caption));
+    footerApp_->setFont(textFont(font(), TextStyle::caption));
     footerApp_->setTextFormat(Qt::PlainText);
-    RecordingStyle::makeSecondary(footerApp_);
+    setTextColor(footerApp_, ColorRole::secondaryText);
     chosenColumn->addWidget(footerApp_);
     footerHint_ = new QLabel("Select a window to continue", chosen);
     footerHint_->setObjectName("window-picker-selection-hint");
     footerHint_->setFont(callout);
-    RecordingStyle::makeSecondary(footerHint_);
+    setTextColor(footerHint_, ColorRole::secondaryText);
     chosenColumn->addWidget(footerHint_);
     footerRow->addWidget(chosen, 1);
     footerRow->addSpacing(16);
@@ -309,7 +310,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     use_ = new QPushButton("Use Window", footer);
     use_->setObjectName("window-picker-use");
     use_->setDefault(true);
-    RecordingStyle::makeProminent(use_, RecordingStyle::accent(this));
+    RecordingStyle::makeProminent(use_, roleColor(palette(), ColorRole::accent));
     connect(use_, &QPushButton::clicked, this, &WindowPickerView::useWindow);
     footerRow->addWidget(use_);
     column->addWidget(footer);

@@ -18,8 +18,37 @@ std::optional<std::string> ReviewDocuments::joined(const std::vector<std::string
     return text;
 }
 
+namespace {
+
+// The newest revision of `sourceID` in a list ordered oldest first.
+const TranscriptDocument* latestOf(const std::vector<TranscriptDocument>& transcripts, const std::string& sourceID) {
+    const auto last = std::find_if(transcripts.rbegin(), transcripts.rend(),
+                                   [&](const TranscriptDocument& revision) { return revision.sourceID == sourceID; });
+    return last == transcripts.rend() ? nullptr : &*last;
+}
+
+} // namespace
+
 void ReviewDocuments::apply(const DerivedArtifactReview& review) {
+    // A pane showing the newest revision of its track keeps showing the
+    // newest one when processing adds another (speakers, a correction);
+    // only a revision the user picked among earlier ones stays put.
+    std::optional<std::string> followedSource;
+    for (const TranscriptDocument& document : transcripts) {
+        if (document.id == selectedTranscriptID) {
+            const TranscriptDocument* latest = latestOf(transcripts, document.sourceID);
+            if (latest != nullptr && latest->id == document.id) {
+                followedSource = document.sourceID;
+            }
+            break;
+        }
+    }
     transcripts = review.validTranscripts;
+    if (followedSource) {
+        if (const TranscriptDocument* latest = latestOf(transcripts, *followedSource)) {
+            selectedTranscriptID = latest->id;
+        }
+    }
     summaries = review.validSummaries;
     transcriptHistoryComplete = review.transcriptProblems.empty();
     artifactError = joined(review.transcriptProblems);

@@ -29,8 +29,9 @@ struct ReviewDocuments {
     bool artifactsLoaded = false;
 
     // A load's result: the lists, the problems one per line, the citation
-    // notice cleared, the selection kept when its revision is still there
-    // and otherwise the newest (last) revision or none.
+    // notice cleared, the selection moved to the newest revision of its
+    // track when it showed the newest one, else kept when its revision is
+    // still there, and otherwise the newest (last) revision or none.
     void apply(const DerivedArtifactReview& review);
     // A load that failed: no documents, no selection, the read failure
     // with `description`; the history stays incomplete.

@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewListeningControls.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
@@ -220,10 +222,10 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     // Context row.
     auto* contextRow = new QHBoxLayout;
     contextRow->setSpacing(8);
-    auto* contextTitle = new QLabel("Mirvak on resume", content_);
+    auto* contextTitle = new QLabel("Replay on resume", content_);
     context_ = new QComboBox(content_);
     context_->setObjectName("listeningContext");
-    context_->setAccessibleName("Mirvak on resume");
+    context_->setAccessibleName("Replay on resume");
     context_->setToolTip("After a pause of at least two seconds, replay a little context. Explicit jumps and repeats "
                          "keep their chosen start.");
     for (double seconds : contextChoices) {
@@ -253,8 +255,7 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     notice_->setTextFormat(Qt::PlainText);
     notice_->setWordWrap(true);
     notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont caption = notice_->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QFont caption = textFont(notice_->font(), TextStyle::caption);
     notice_->setFont(caption);
     rows->addWidget(notice_);
 

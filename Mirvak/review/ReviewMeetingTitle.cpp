@@ -77,7 +77,7 @@ std::optional<std::string> validationProblem(const std::string& title) {
         MeetingTitle::validated(title);
         return std::nullopt;
     } catch (const std::exception&) {
-        return describe(std::current_exception(), "The title is not valid.");
+        return describe(std::current_exception());
     }
 }
 
@@ -233,7 +233,7 @@ void ReviewMeetingTitle::save() {
             } catch (const CancellationError&) {
                 // A cancelled save leaves no problem.
             } catch (...) {
-                self->editing_->problem = saveFailurePrefix + describe(failure, "Unknown error");
+                self->editing_->problem = saveFailurePrefix + describe(failure);
             }
             self->refresh();
             return;

@@ -350,7 +350,7 @@ void ReviewPlaybackModel::prepare() {
                                     throw DomainError(playbackDomain, 1, noDurationText);
                                 }
                             } catch (...) {
-                                failure = describe(std::current_exception(), "Unknown error");
+                                failure = describe(std::current_exception());
                             }
                             if (!self || !self->holds(lifetime) || self->preparation_ != preparation) {
                                 return;

@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/review/PlaybackSpaceKeyMonitor.h"
 #include "Mirvak/review/ReviewPlaybackModel.h"
 #include "Mirvak/review/SilenceSkipController.h"
@@ -194,11 +196,7 @@ void ReviewPlaybackSpeedControls::refresh() {
     if (line) {
         time_->setText(QString::fromStdString(line->text));
         time_->setToolTip(QString::fromStdString(line->toolTip));
-        QFont font = this->font();
-        if (line->needsTranscript) {
-            font.setPointSizeF(font.pointSizeF() * 0.9);
-        }
-        time_->setFont(font);
+        time_->setFont(line->needsTranscript ? textFont(font(), TextStyle::footnote) : font());
     }
     emit commandsChanged();
 }

@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewStateBadge.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,9 +53,7 @@ QColor ReviewStateBadge::color(SessionState state, bool dark) {
 }
 
 QFont ReviewStateBadge::badgeFont() const {
-    QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    caption.setWeight(QFont::DemiBold);
+    QFont caption = textFont(font(), TextStyle::caption, QFont::DemiBold);
     return caption;
 }
 

@@ -3,7 +3,7 @@
 #include "Mirvak/meeting/MeetingInsightsView.h"
 
 #include "Mirvak/catalog/CatalogService.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -39,6 +39,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -79,7 +80,7 @@ void showProblem(ProblemLabel* label, const std::optional<std::string>& text) {
 }
 
 QFont callout(const QFont& font) {
-    return scaledFont(font, 0.92);
+    return textFont(font, TextStyle::subheadline);
 }
 
 // The review's playback as the chapters section's tracker reads it: ready
@@ -440,7 +441,7 @@ QWidget* ReviewView::buildHeader(QWidget* parent) {
     dateRow->setSpacing(12);
     date_ = new QLabel(header);
     date_->setObjectName("reviewDateLine");
-    date_->setFont(scaledFont(date_->font(), 0.92, QFont::Medium));
+    date_->setFont(textFont(date_->font(), TextStyle::subheadline, QFont::Medium));
     date_->setForegroundRole(QPalette::PlaceholderText);
     dateRow->addWidget(date_);
     dateRow->addStretch(1);
@@ -768,7 +769,7 @@ void ReviewView::loadArtifacts() {
             } catch (const CancellationError&) {
                 return;
             } catch (...) {
-                documents_.fail(describe(std::current_exception(), "Unknown error"));
+                documents_.fail(describe(std::current_exception()));
             }
             documentsReplaced(selection);
         });
@@ -815,7 +816,7 @@ void ReviewView::loadSentiment() {
             } catch (const CancellationError&) {
                 return;
             } catch (...) {
-                sentiment_ = MeetingSentiment{{}, std::nullopt, {describe(std::current_exception(), "Unknown error")}};
+                sentiment_ = MeetingSentiment{{}, std::nullopt, {describe(std::current_exception())}};
             }
             refresh();
         });
@@ -1059,6 +1060,14 @@ void ReviewView::setPanelActions() {
             self->repeatPassage(document, passage);
         }
     };
+    actions.passageLinkItems = [self](QMenu& menu, double offset) {
+        if (!self || !self->deepLinks_) {
+            return;
+        }
+        const QList<QAction*> above = menu.actions();
+        syncMenu(menu, DeepLinkCopyItems::passageLinkItems(self->deepLinks_->action(), offset),
+                 above.isEmpty() ? nullptr : above.last());
+    };
     panel->setActions(std::move(actions));
 }
 
@@ -1126,7 +1135,7 @@ void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<
     try {
         saving = loaders_.saveMoment(std::move(marker), inputs_.entry);
     } catch (...) {
-        done(describe(std::current_exception(), "Unknown error"));
+        done(describe(std::current_exception()));
         return;
     }
     const std::string meetingID = inputs_.entry.id();
@@ -1135,7 +1144,7 @@ void ReviewView::saveNote(MomentMarker marker, std::function<void(std::optional<
         try {
             stored = saved.get();
         } catch (...) {
-            done(describe(std::current_exception(), "Unknown error"));
+            done(describe(std::current_exception()));
             return;
         }
         if (inputs_.notesChanged) {

@@ -1,7 +1,7 @@
 #include "Mirvak/review/TranscriptCorrectionView.h"
 
 #include "Mirvak/catalog/CatalogService.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Error.h"
@@ -53,12 +53,12 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
 
     auto* heading = new QLabel(title, this);
     heading->setObjectName("transcriptCorrectionTitle");
-    heading->setFont(scaledFont(heading->font(), 1.3, QFont::DemiBold));
+    heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     column->addWidget(heading);
 
     auto* where = secondaryLabel(QString::fromStdString(caption(draft_, QLocale())), this);
     where->setObjectName("transcriptCorrectionCaption");
-    where->setFont(scaledFont(where->font(), 0.85, QFont::Normal));
+    where->setFont(textFont(where->font(), TextStyle::caption));
     column->addWidget(where);
 
     column->addWidget(secondaryLabel(explanation, this));
@@ -66,7 +66,7 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
     auto* speakerSection = new QVBoxLayout();
     speakerSection->setSpacing(speakerSpacing);
     auto* speakerHeading = new QLabel("Speaker", this);
-    speakerHeading->setFont(scaledFont(speakerHeading->font(), 0.95, QFont::Medium));
+    speakerHeading->setFont(textFont(speakerHeading->font(), TextStyle::callout, QFont::Medium));
     speakerSection->addWidget(speakerHeading);
     speaker_ = new QLineEdit(QString::fromStdString(draft_.utterance.speaker.value_or("")), this);
     speaker_->setObjectName("transcriptCorrectionSpeaker");
@@ -75,7 +75,7 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
     speakerHeading->setBuddy(speaker_);
     speakerSection->addWidget(speaker_);
     auto* note = secondaryLabel(speakerNote, this);
-    note->setFont(scaledFont(note->font(), 0.85, QFont::Normal));
+    note->setFont(textFont(note->font(), TextStyle::caption));
     speakerSection->addWidget(note);
     column->addLayout(speakerSection);
 
@@ -192,7 +192,7 @@ void TranscriptCorrectionView::startSave() {
         saving = service_.saveTranscriptCorrection(directory_, draft_.document.id, draft_.utterance.id, typedText(),
                                                    typedSpeaker(), true);
     } catch (...) {
-        problem_ = describe(std::current_exception(), "Unknown error");
+        problem_ = describe(std::current_exception());
         saving_ = false;
         refresh();
         return;
@@ -202,7 +202,7 @@ void TranscriptCorrectionView::startSave() {
         try {
             result = done.get();
         } catch (...) {
-            problem_ = describe(std::current_exception(), "Unknown error");
+            problem_ = describe(std::current_exception());
             saving_ = false;
             refresh();
             return;

@@ -102,13 +102,9 @@ void TranscriptFindModel::runPendingSearch() {
                                 }
                             } catch (const CancellationError&) {
                                 // Abandoned on purpose: nothing to tell.
-                            } catch (const Error& error) {
-                                if (!stop.stop_requested() && generation_ == token) {
-                                    setProblem(problemPrefix + error.description());
-                                }
                             } catch (const std::exception& error) {
                                 if (!stop.stop_requested() && generation_ == token) {
-                                    setProblem(problemPrefix + std::string(error.what()));
+                                    setProblem(problemPrefix + describe(error));
                                 }
                             }
                             finishSearch(token);

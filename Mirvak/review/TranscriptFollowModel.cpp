@@ -64,8 +64,7 @@ void TranscriptFollowModel::load(const TranscriptDocument* document) {
                                 if (stop.stop_requested() || generation != generation_) {
                                     return;
                                 }
-                                const auto* known = dynamic_cast<const Error*>(&error);
-                                buildProblem_ = buildProblemPrefix + (known ? known->description() : error.what());
+                                buildProblem_ = buildProblemPrefix + describe(error);
                                 refresh();
                             }
                         });

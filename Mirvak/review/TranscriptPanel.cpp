@@ -1,7 +1,7 @@
 #include "Mirvak/review/TranscriptPanel.h"
 
 #include "Mirvak/catalog/CollectionsViewRules.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/review/TranscriptFindModel.h"
 #include "Mirvak/review/TranscriptFollowModel.h"
@@ -41,7 +41,7 @@ QLabel* secondaryCaption(const char* name, QWidget* parent) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setFont(scaledFont(label->font(), 0.9));
+    label->setFont(textFont(label->font(), TextStyle::footnote));
     label->hide();
     return label;
 }
@@ -175,7 +175,7 @@ void TranscriptPanel::build() {
     titleRow->setSpacing(8);
     title_ = new QLabel("Transcript", header);
     title_->setObjectName("transcriptPanelTitle");
-    title_->setFont(scaledFont(title_->font(), 1.35, QFont::Bold));
+    title_->setFont(textFont(title_->font(), TextStyle::title2, QFont::Bold));
     title_->setAccessibleName("Transcript");
     titleRow->addWidget(title_);
     titleRow->addStretch(1);
@@ -217,7 +217,7 @@ void TranscriptPanel::build() {
     progress_->setMaximumHeight(8);
     progress_->setAccessibleName("Exporting subtitles…");
     auto* progressLabel = new QLabel("Exporting subtitles…", progressRow_);
-    progressLabel->setFont(scaledFont(progressLabel->font(), 0.9));
+    progressLabel->setFont(textFont(progressLabel->font(), TextStyle::footnote));
     progressLine->addWidget(progress_, 1);
     progressLine->addWidget(progressLabel);
     progressLines->addLayout(progressLine);
@@ -236,7 +236,7 @@ void TranscriptPanel::build() {
     exportProblem_->setObjectName("transcriptExportProblem");
     exportProblem_->setSelectable(true);
     exportProblem_->setWrapping(true);
-    exportProblem_->setTextFont(scaledFont(font(), 0.9));
+    exportProblem_->setTextFont(textFont(font(), TextStyle::footnote));
     lines->addWidget(exportProblem_);
     exportNotice_ = secondaryCaption("transcriptExportNotice", header);
     lines->addWidget(exportNotice_);
@@ -297,7 +297,7 @@ void TranscriptPanel::build() {
     status_->setObjectName("transcript-find-status");
     status_->setTextFormat(Qt::PlainText);
     status_->setForegroundRole(QPalette::PlaceholderText);
-    status_->setFont(scaledFont(status_->font(), 0.9));
+    status_->setFont(textFont(status_->font(), TextStyle::footnote));
     // The status takes the room between the toggle and the buttons, its
     // text at the far end, shortened with "…" only when the pane is narrow.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -350,6 +350,7 @@ void TranscriptPanel::setActions(Actions actions) {
     commands.addNoteAllowed = inputs_.addNoteAllowed;
     commands.exportClip = actions_.exportClip;
     commands.repeatPassage = actions_.repeatPassage;
+    commands.addPassageLinkItems = actions_.passageLinkItems;
     list_->setCommands(std::move(commands));
     refreshHeader();
 }

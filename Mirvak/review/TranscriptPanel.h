@@ -24,6 +24,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -102,6 +103,8 @@ public:
         std::function<bool(const std::string&)> copyPassage;
         std::function<void(const TranscriptUtterance&)> exportClip;                               // optional
         std::function<void(const TranscriptDocument&, const TranscriptUtterance&)> repeatPassage; // optional
+        // Adds a passage's link copies to its menu, at the passage's offset; optional.
+        std::function<void(QMenu&, double offset)> passageLinkItems;
     };
 
     // What the follow model is handed; players and items compare by

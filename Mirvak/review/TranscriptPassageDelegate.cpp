@@ -1,5 +1,7 @@
 #include "Mirvak/review/TranscriptPassageDelegate.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/review/SpeakerAvatar.h"
 #include "Mirvak/review/TranscriptPassageListModel.h"
 #include "Mirvak/review/TranscriptSpokenText.h"
@@ -30,14 +32,6 @@ constexpr double failureSpacing = 6;
 constexpr double headerSpacing = 8;
 constexpr double headerTrailing = 72;
 constexpr double avatarSize = 22;
-
-// The platform's text styles relative to its 13-point body text.
-QFont scaled(const QFont& base, double points, QFont::Weight weight) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * points / 13.0 : points);
-    font.setWeight(weight);
-    return font;
-}
 
 // Lays out `text` in lines of `width` with the passage's line spacing and
 // returns its height.
@@ -90,9 +84,9 @@ TranscriptPassageDelegate::TranscriptPassageDelegate(PresentationFunction presen
 
 void TranscriptPassageDelegate::setBaseFont(const QFont& font) {
     base_ = font;
-    title3_ = scaled(font, 15, QFont::Normal);
-    subheadline_ = scaled(font, 11, QFont::DemiBold);
-    caption_ = scaled(font, 10, QFont::Normal);
+    title3_ = textFont(font, TextStyle::title3);
+    subheadline_ = textFont(font, TextStyle::subheadline, QFont::DemiBold);
+    caption_ = textFont(font, TextStyle::caption);
     forgetHeights();
 }
 

@@ -176,7 +176,7 @@ void TranscriptSubtitleExportModel::fail(const Uuid& runID, const std::exception
     }
     bool dirty = false;
     if (!cancelled && request_ && request_->id == runID) {
-        dirty = store(problem_, std::optional(failurePrefix + describe(error, "Unknown error")));
+        dirty = store(problem_, std::optional(failurePrefix + describe(error)));
     } else {
         // Stopped, or the request was withdrawn while the write ran.
         dirty = store(notice_, std::optional<std::string>(cancelledNotice));

@@ -1,5 +1,7 @@
 #include "Mirvak/search-views/CommandPaletteView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/search-views/CommandPaletteModel.h"
 #include "Mirvak/search-views/PaletteListModel.h"
@@ -46,8 +48,7 @@ public:
 };
 
 QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont font = textFont(base, TextStyle::caption);
     return font;
 }
 

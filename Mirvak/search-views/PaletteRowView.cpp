@@ -1,5 +1,7 @@
 #include "Mirvak/search-views/PaletteRowView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/search-views/PaletteListModel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -51,8 +53,7 @@ std::vector<std::string> characters(const std::string& title) {
 }
 
 QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont font = textFont(base, TextStyle::caption);
     return font;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Mirvak/search-views/SavedNoteSearchResultsRules.h"
 #include "Mirvak/ui/LineLimitedLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -30,12 +30,12 @@ SavedNoteSearchResultRow::SavedNoteSearchResultRow(SavedNoteSearchHit hit, std::
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
     title_ = new LineLimitedLabel(2, this);
-    title_->setFont(scaledFont(font(), 0.95, QFont::DemiBold));
+    title_->setFont(textFont(font(), TextStyle::callout, QFont::DemiBold));
     title_->setText(qt(hit_.meetingTitle));
     snippet_ = new LineLimitedLabel(3, this);
     snippet_->setText(qt(hit_.snippet));
     caption_ = new LineLimitedLabel(2, this);
-    caption_->setFont(scaledFont(font(), 0.88));
+    caption_->setFont(textFont(font(), TextStyle::caption));
     caption_->setTextRole(QPalette::PlaceholderText);
     caption_->setText(qt(SavedNoteSearchResultsRules::caption(hit_)));
     lines->addWidget(title_);

@@ -4,7 +4,7 @@
 #include "Mirvak/search-views/SavedNoteSearchResultsRules.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -41,7 +41,7 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
     auto* symbol = new QLabel(this);
     header_ = new QLabel(this);
     header_->setObjectName("savedNotesHeader");
-    header_->setFont(scaledFont(font(), 1.0, QFont::DemiBold));
+    header_->setFont(textFont(font(), TextStyle::headline));
     header_->setAccessibleDescription("heading");
     const int side = QFontMetrics(header_->font()).height();
     symbol->setPixmap(SymbolIcon::icon("note.text").pixmap(side, side));
@@ -56,7 +56,7 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
     busy->setSpacing(6);
     spinner_ = new LoadingSpinner(12, searching_);
     auto* busyText = new QLabel(qt(Rules::searching), searching_);
-    busyText->setFont(scaledFont(font(), 0.88));
+    busyText->setFont(textFont(font(), TextStyle::caption));
     busy->addWidget(spinner_);
     busy->addWidget(busyText);
     headerRow->addWidget(searching_);
@@ -64,7 +64,7 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
 
     noMatches_ = new QLabel(qt(Rules::noMatches), this);
     noMatches_->setObjectName("savedNotesNoMatches");
-    noMatches_->setFont(scaledFont(font(), 0.95));
+    noMatches_->setFont(textFont(font(), TextStyle::callout));
     noMatches_->setForegroundRole(QPalette::PlaceholderText);
     panel->addWidget(noMatches_);
 
@@ -85,7 +85,7 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
     problems_->setObjectName("savedNoteProblems");
     problems_->setSelectable(true);
     problems_->setWrapping(true);
-    problems_->setTextFont(scaledFont(font(), 0.88));
+    problems_->setTextFont(textFont(font(), TextStyle::caption));
     rowsLayout_->addWidget(problems_);
     // Rows keep the heights their texts need; a taller view leaves the
     // rest empty below them.
@@ -97,7 +97,7 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
 
     footer_ = new QLabel(this);
     footer_->setObjectName("savedNotesFooter");
-    footer_->setFont(scaledFont(font(), 0.88));
+    footer_->setFont(textFont(font(), TextStyle::caption));
     footer_->setForegroundRole(QPalette::PlaceholderText);
     footer_->setWordWrap(true);
     panel->addWidget(footer_);

@@ -5,7 +5,7 @@
 #include "Mirvak/ui/CircularProgressIndicator.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ namespace mirvak {
 SemanticIndexStatusView::SemanticIndexStatusView(SemanticSearchModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("semantic-index-status");
-    const QFont caption = scaledFont(font(), 0.85);
+    const QFont caption = textFont(font(), TextStyle::caption);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 12);
     row->setSpacing(8);

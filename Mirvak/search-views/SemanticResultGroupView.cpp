@@ -4,7 +4,7 @@
 #include "Mirvak/search-views/SemanticSearchViewRules.h"
 #include "Mirvak/search/SemanticResultGroup.h"
 #include "Mirvak/ui/LineLimitedLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -71,10 +71,10 @@ SemanticResultGroupView::SemanticResultGroupView(const SemanticResultGroup& grou
     auto* title = new QLabel(qt(group.title), header_);
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setFont(scaledFont(font(), 1.0, QFont::DemiBold));
+    title->setFont(textFont(font(), TextStyle::headline));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     auto* date = new QLabel(qt(startText), header_);
-    date->setFont(scaledFont(font(), 0.85));
+    date->setFont(textFont(font(), TextStyle::caption));
     date->setForegroundRole(QPalette::PlaceholderText);
     headerRow->addWidget(title, 0, Qt::AlignBaseline);
     headerRow->addWidget(date, 0, Qt::AlignBaseline);
@@ -84,7 +84,7 @@ SemanticResultGroupView::SemanticResultGroupView(const SemanticResultGroup& grou
     header_->setAccessibleDescription("heading");
     column->addWidget(header_);
 
-    const QFont caption = scaledFont(font(), 0.85);
+    const QFont caption = textFont(font(), TextStyle::caption);
     for (const SemanticSearchResult& result : group.results) {
         auto* row = new PassageRow(this);
         row->setObjectName("semanticPassageRow");

@@ -5,7 +5,7 @@
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
     auto* headerRow = new QHBoxLayout();
     headerRow->setSpacing(8);
     symbol_ = new QLabel(this);
-    const QFont headline = scaledFont(font(), 1.1, QFont::DemiBold);
+    const QFont headline = textFont(font(), TextStyle::headline);
     header_ = new QLabel(this);
     header_->setObjectName("semanticResultsHeader");
     header_->setFont(headline);
@@ -50,7 +50,7 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
     searchingRow->setSpacing(6);
     searchingRow->addWidget(new LoadingSpinner(12, searching_));
     auto* searchingText = new QLabel(qt(SemanticSearchViewRules::searchingText), searching_);
-    searchingText->setFont(scaledFont(font(), 0.85));
+    searchingText->setFont(textFont(font(), TextStyle::caption));
     searchingText->setForegroundRole(QPalette::PlaceholderText);
     searchingRow->addWidget(searchingText);
     searching_->setAccessibleName(searchingText->text());
@@ -83,10 +83,10 @@ SemanticSearchResultsView::SemanticSearchResultsView(SemanticSearchModel& model,
 
     problems_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", this);
     problems_->setObjectName("semanticProblems");
-    problems_->setTextFont(scaledFont(font(), 0.85));
+    problems_->setTextFont(textFont(font(), TextStyle::caption));
     problems_->setSelectable(true);
     problems_->setWrapping(true);
-    problems_->setMaximumHeight(QFontMetrics(scaledFont(font(), 0.85)).lineSpacing() * 4 + 4);
+    problems_->setMaximumHeight(QFontMetrics(textFont(font(), TextStyle::caption)).lineSpacing() * 4 + 4);
     column->addWidget(problems_);
 
     connect(&model_, &SemanticSearchModel::changed, this, [this] {

@@ -151,7 +151,7 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
             throw;
         } catch (...) {
             results.problems.push_back(entry.displayTitle() + couldNotSearch +
-                                       describe(std::current_exception(), "An unknown error occurred."));
+                                       describe(std::current_exception()));
         }
     }
     checkCancellation();

@@ -224,7 +224,7 @@ void SemanticSearchModel::finishPreparation(std::future<SemanticIndexReport> fut
         if (isCancellation(error) || stop.stop_requested()) {
             return;
         }
-        if (assign(indexState_, IndexState::failed(describe(error, "An unknown error occurred.")))) {
+        if (assign(indexState_, IndexState::failed(describe(error)))) {
             emit changed();
         }
         return;
@@ -359,7 +359,7 @@ void SemanticSearchModel::finishSearch(const std::shared_ptr<SearchRun>& run,
         if (unavailable) {
             moved = assign(indexState_, IndexState::unavailable()) || moved;
         } else {
-            moved = assign(problems_, {std::string(searchFailedPrefix) + describe(error, "An unknown error occurred.")}) ||
+            moved = assign(problems_, {std::string(searchFailedPrefix) + describe(error)}) ||
                     moved;
         }
         moved = assign(isSearching_, false) || moved;

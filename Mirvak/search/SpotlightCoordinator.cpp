@@ -47,8 +47,6 @@ private:
     std::function<void()> fire_;
 };
 
-std::string describe(const std::exception& error) { return error.what(); }
-
 std::vector<SpotlightIndexEntry> indexEntries(const std::vector<ArchiveEntry>& entries) {
     std::vector<SpotlightIndexEntry> result;
     result.reserve(entries.size());

@@ -1,5 +1,7 @@
 #include "Mirvak/settings/AISettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/settings/AISettingsModel.h"
 #include "Mirvak/settings/AISettingsRules.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
@@ -149,7 +151,7 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
         QStringLiteral("<a href=\"%1\">OpenAI API data retention</a>").arg(qt(ai_settings::dataRetentionAddress)),
         group);
     retentionLink_->setObjectName("dataRetentionLink");
-    retentionLink_->setFont(settings_style::captionFont(retentionLink_->font()));
+    retentionLink_->setFont(textFont(retentionLink_->font(), TextStyle::caption));
     retentionLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(retentionLink_, &QLabel::linkActivated, this,
             [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
@@ -220,13 +222,13 @@ QWidget* AISettingsView::makeConnectionGroup(QWidget* parent) {
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setFont(settings_style::captionFont(message_->font()));
+    message_->setFont(textFont(message_->font(), TextStyle::caption));
     column->addWidget(message_);
     problem_ = new ProblemLabel(QString(), "exclamationmark.triangle.fill", group);
     problem_->setObjectName("connectionProblem");
     problem_->setSelectable(true);
     problem_->setWrapping(true);
-    problem_->setTextFont(settings_style::captionFont(font()));
+    problem_->setTextFont(textFont(font(), TextStyle::caption));
     column->addWidget(problem_);
     return group;
 }

@@ -1,5 +1,7 @@
 #include "Mirvak/settings/AppearanceSettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/AppWallpaperView.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -46,7 +48,7 @@ void WallpaperSwatch::setLook(const Theme& theme, bool isSelected) {
 }
 
 QSize WallpaperSwatch::sizeHint() const {
-    const QFontMetrics metrics(settings_style::captionFont(font()));
+    const QFontMetrics metrics(textFont(font(), TextStyle::caption));
     return {AppearanceSettingsView::minimumColumnWidth, previewHeight + titleSpacing + metrics.height()};
 }
 
@@ -93,7 +95,7 @@ void WallpaperSwatch::paintEvent(QPaintEvent*) {
     const double inset = lineWidth / 2;
     painter.drawRoundedRect(preview.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
 
-    painter.setFont(settings_style::captionFont(font()));
+    painter.setFont(textFont(font(), TextStyle::caption));
     painter.setPen(colours.color(selected_ ? QPalette::WindowText : QPalette::PlaceholderText));
     const QRectF titleRect(0, previewHeight + titleSpacing, width(), height() - previewHeight - titleSpacing);
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, text());

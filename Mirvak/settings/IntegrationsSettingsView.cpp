@@ -1,5 +1,7 @@
 #include "Mirvak/settings/IntegrationsSettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/settings/IntegrationsSettingsModel.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -25,7 +27,7 @@ QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static
 
 QFont monospacedCaption(const QFont& base) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(settings_style::captionFont(base).pointSizeF());
+    font.setPointSizeF(textFont(base, TextStyle::caption).pointSizeF());
     return font;
 }
 

@@ -178,10 +178,8 @@ void LoginItemController::setEnabled(bool enabled) {
     } catch (const fs::filesystem_error& error) {
         // The system's sentence and the path, without the library's prefix.
         setProblem("Couldn’t change Start at Login. " + error.code().message() + ": " + error.path1().string());
-    } catch (const Error& error) {
-        setProblem("Couldn’t change Start at Login. " + error.description());
     } catch (const std::exception& error) {
-        setProblem(std::string("Couldn’t change Start at Login. ") + error.what());
+        setProblem("Couldn’t change Start at Login. " + describe(error));
     }
     refresh();
     if (enabled && !problem_ && status_ != LoginItemStatus::enabled) {

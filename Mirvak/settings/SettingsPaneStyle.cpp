@@ -1,5 +1,7 @@
 #include "Mirvak/settings/SettingsPaneStyle.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -28,9 +30,7 @@ int adaptiveColumns(int width, int minimum, int spacing) {
 
 QLabel* title(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 2.0);
-    font.setWeight(QFont::DemiBold);
+    QFont font = textFont(label->font(), TextStyle::largeTitle, QFont::DemiBold);
     label->setFont(font);
     return label;
 }
@@ -43,15 +43,9 @@ QLabel* secondary(const QString& text, QWidget* parent) {
     return label;
 }
 
-QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(font.pointSizeF() * 0.88);
-    return font;
-}
-
 QLabel* caption(const QString& text, QWidget* parent) {
     QLabel* label = secondary(text, parent);
-    label->setFont(captionFont(label->font()));
+    label->setFont(textFont(label->font(), TextStyle::caption));
     return label;
 }
 
@@ -100,7 +94,7 @@ QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* paren
     row->setSpacing(6);
     auto* label = new QLabel(text, line);
     label->setObjectName("text");
-    label->setFont(captionFont(label->font()));
+    label->setFont(textFont(label->font(), TextStyle::caption));
     const int side = QFontMetrics(label->font()).height();
     auto* icon = new QLabel(line);
     icon->setPixmap(SymbolIcon::icon(symbol).pixmap(side, side));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QString>
 
 #include <string_view>
@@ -11,9 +10,9 @@ class QWidget;
 
 namespace mirvak {
 
-// The text styles the settings panes share: the pane's large title, the
-// secondary introduction, captions, the medium field labels above a text
-// field, and a caption line led by a symbol.
+// The labels the settings panes share, in the shared text styles: the
+// pane's large title, the secondary introduction, captions, the medium
+// field labels above a text field, and a caption line led by a symbol.
 namespace settings_style {
 
 QLabel* title(const QString& text, QWidget* parent);
@@ -22,7 +21,6 @@ QLabel* secondary(const QString& text, QWidget* parent);
 // A secondary line in the caption font.
 QLabel* caption(const QString& text, QWidget* parent);
 QLabel* fieldLabel(const QString& text, QWidget* parent);
-QFont captionFont(const QFont& base);
 // Makes `pane` one frameless vertical scroll area and answers the column
 // of its content (the content widget is the column's parent widget). The
 // mouse wheel scrolls the area even over a picker or number field, which

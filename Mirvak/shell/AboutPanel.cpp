@@ -1,5 +1,7 @@
 #include "Mirvak/shell/AboutPanel.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/shell/ApplicationIcon.h"
 #include "MirvakCore/platform/AppBuildInfo.h"
 
@@ -57,9 +59,7 @@ AboutPanel::AboutPanel(const AppBuildInfo& info, QWidget* parent) : QDialog(pare
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto* name = new QLabel("Mirvak", this);
-    QFont bold = name->font();
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    bold.setWeight(QFont::Bold);
+    QFont bold = textFont(name->font(), TextStyle::title2, QFont::Bold);
     name->setFont(bold);
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
@@ -72,8 +72,7 @@ AboutPanel::AboutPanel(const AppBuildInfo& info, QWidget* parent) : QDialog(pare
     credits_->setObjectName("aboutCredits");
     credits_->setAlignment(Qt::AlignCenter);
     credits_->setTextFormat(Qt::PlainText);
-    QFont small = credits_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    QFont small = textFont(credits_->font(), TextStyle::caption);
     credits_->setFont(small);
     credits_->setForegroundRole(QPalette::PlaceholderText);
     credits_->setMinimumWidth(240);

@@ -85,6 +85,11 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
                     self->registerHotkeys(wanted);
                 }
             };
+            QObject::connect(&store, &RecorderStore::changed, &delegate, [self] {
+                if (self) {
+                    self->recordingStateMayHaveChanged();
+                }
+            });
             // A registration that failed before the coordinator existed.
             delegate.reportHotkeyError();
         }

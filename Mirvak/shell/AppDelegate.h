@@ -205,6 +205,9 @@ public:
     // kept until the next registration and handed to detection when the
     // coordinator appears later.
     void registerHotkeys(bool wanted);
+    // Takes or gives back the moment and ask keys when a recording starts
+    // or ends.
+    void recordingStateMayHaveChanged();
     const std::optional<std::string>& lastHotkeyError() const { return lastHotkeyError_; }
     // Shows the kept registration failure as detection's setup message,
     // once the recorder has a detection coordinator.
@@ -243,6 +246,8 @@ signals:
 private:
     void makeHotkeys();
     bool hotkeysWanted() const;
+    // Whether the keys that act on a running recording are taken now.
+    bool recordingKeysWanted(bool wanted) const;
 
     void finishQuit();
     void windDown(bool mayQuit);
@@ -260,6 +265,7 @@ private:
     std::unique_ptr<GlobalRecordingHotkey> momentHotkey_;
     std::unique_ptr<GlobalRecordingHotkey> askHotkey_;
     std::optional<std::string> lastHotkeyError_;
+    bool recordingKeysTaken_ = false;
     // One floating window for the application, made on first use over the
     // recorder's live assistant session and kept (closing only hides it).
     LiveAssistantWindow* liveAssistantWindow();

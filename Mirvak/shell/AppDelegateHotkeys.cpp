@@ -63,8 +63,26 @@ bool AppDelegate::hotkeysWanted() const {
     return detection != nullptr && detection->preferences().globalHotkey;
 }
 
+bool AppDelegate::recordingKeysWanted(bool wanted) const {
+    // The moment and ask keys (Ctrl+M, Ctrl+Alt+A) are combinations other
+    // applications use (Ctrl+M is a terminal's Return): they are taken from
+    // the whole desktop only while there is a recording to act on. Inside
+    // Mirvak's windows the menus carry them at all times.
+    return wanted && store_ && store_->isRecording();
+}
+
+void AppDelegate::recordingStateMayHaveChanged() {
+    const bool recording = store_ && store_->isRecording();
+    if (recording == recordingKeysTaken_) {
+        return;
+    }
+    recordingKeysTaken_ = recording;
+    registerHotkeys(hotkeysWanted());
+}
+
 void AppDelegate::registerHotkeys(bool wanted) {
     makeHotkeys();
+    const bool duringRecording = recordingKeysWanted(wanted);
     // Every failure is logged; the setup message shows the recording or
     // moment key's failure first, and the ask key's only when those two
     // registered, so a more important message is never overwritten.
@@ -80,16 +98,16 @@ void AppDelegate::registerHotkeys(bool wanted) {
     try {
         if (store_) {
             const MomentShortcut& shortcut = store_->momentShortcut();
-            momentHotkey_->update(wanted, shortcut.key, modifiersOf(shortcut));
+            momentHotkey_->update(duringRecording, shortcut.key, modifiersOf(shortcut));
         } else {
-            momentHotkey_->update(wanted);
+            momentHotkey_->update(duringRecording);
         }
     } catch (const std::exception& error) {
         log.error(error.what());
         failure = error.what();
     }
     try {
-        askHotkey_->update(wanted);
+        askHotkey_->update(duringRecording);
     } catch (const std::exception& error) {
         log.error(error.what());
         askFailure = error.what();
@@ -109,7 +127,7 @@ void AppDelegate::reportHotkeyError() {
 void AppDelegate::applyMomentShortcut(const MomentShortcut& shortcut) {
     shortcut.validate();
     makeHotkeys();
-    momentHotkey_->update(hotkeysWanted(), shortcut.key, modifiersOf(shortcut));
+    momentHotkey_->update(recordingKeysWanted(hotkeysWanted()), shortcut.key, modifiersOf(shortcut));
 }
 
 void AppDelegate::recordingHotkeyPressed() {

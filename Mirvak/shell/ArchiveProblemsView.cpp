@@ -1,5 +1,7 @@
 #include "Mirvak/shell/ArchiveProblemsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,8 +15,7 @@ namespace mirvak {
 namespace {
 
 QFont captionFont(const QWidget* widget) {
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QFont font = textFont(widget->font(), TextStyle::caption);
     return font;
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/ContentView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
@@ -123,9 +125,7 @@ ContentView::ContentView(RecorderStore& store, MainWindowSlots screens, QWidget*
     headerColumn->setSpacing(2);
     title_ = new QLabel(header);
     title_->setObjectName("windowTitle");
-    QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    titleFont.setWeight(QFont::DemiBold);
+    QFont titleFont = textFont(title_->font(), TextStyle::title3, QFont::DemiBold);
     title_->setFont(titleFont);
     subtitle_ = new QLabel(header);
     subtitle_->setObjectName("windowSubtitle");

@@ -101,6 +101,18 @@ void DeepLinkRouter::attach(RecorderStore& store) {
 void DeepLinkRouter::dismissNotice() { clearNotice(); }
 
 void DeepLinkRouter::deliver(const MirvakDeepLink& link, RecorderStore& store) {
+    // A link that started Mirvak names a meeting the first listing has not
+    // reached yet; it is followed once the rows are there.
+    if (link.kind() == MirvakDeepLink::Kind::meeting && !store.archiveLoaded()) {
+        QPointer<DeepLinkRouter> self(this);
+        QPointer<RecorderStore> recorder(&store);
+        store.whenArchiveLoaded([self, recorder, link] {
+            if (self && recorder && self->store_ == recorder.data()) {
+                self->deliver(link, *recorder);
+            }
+        });
+        return;
+    }
     const int result = store.handleDeepLink(link);
     if (const auto message = refusalMessage(result)) {
         showNotice(*message);

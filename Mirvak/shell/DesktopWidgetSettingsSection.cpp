@@ -1,5 +1,7 @@
 #include "Mirvak/shell/DesktopWidgetSettingsSection.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
 
@@ -37,8 +39,7 @@ DesktopWidgetSettingsSection::DesktopWidgetSettingsSection(RecorderStore& store,
                                "screen.",
                                box);
     caption->setWordWrap(true);
-    QFont small = caption->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    QFont small = textFont(caption->font(), TextStyle::caption);
     caption->setFont(small);
     caption->setForegroundRole(QPalette::PlaceholderText);
     rows->addWidget(caption);

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/FloatingGuidePanel.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection-views/BrowserConnectionGuideView.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 #include "Mirvak/onboarding-views/PermissionCompanionView.h"
@@ -142,7 +144,7 @@ void FloatingGuidePanel::installContent(Content content) {
         content_->deleteLater();
     }
     Theme theme = theme_;
-    theme.scheme = OnboardingLooks::isDark(window_->palette()) ? Theme::Scheme::dark : Theme::Scheme::light;
+    theme.scheme = paletteScheme(window_->palette());
     if (content == Content::permissionCompanion) {
         companionView_ = new PermissionCompanionView(*store, handoff_, theme, activate_, window_);
         content_ = companionView_;

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/GeneralSettingsView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/shell/DesktopWidgetSettingsSection.h"
 #include "Mirvak/search-views/SpotlightSettingsSection.h"
@@ -35,8 +37,7 @@ namespace {
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.88);
+    QFont font = textFont(label->font(), TextStyle::caption);
     label->setFont(font);
     QPalette palette = label->palette();
     QColor secondary = palette.color(QPalette::WindowText);
@@ -84,8 +85,7 @@ void ThemeSwatch::paintEvent(QPaintEvent*) {
     painter.setBrush(Theme::toQColor(theme.paletteColor(1)));
     painter.drawEllipse(QRectF(x, middle - 5, 10, 10));
     x += 10 + 8;
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 0.88);
+    QFont font = textFont(this->font(), TextStyle::caption);
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::WindowText));
     const std::string_view label = Theme::label(selection_);

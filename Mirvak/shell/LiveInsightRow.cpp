@@ -1,5 +1,7 @@
 #include "Mirvak/shell/LiveInsightRow.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/assistant/LiveInsightsPresentation.h"
 
 #include <QCheckBox>
@@ -77,8 +79,7 @@ LiveInsightRow::LiveInsightRow(const LiveInsight& item, StatusAction setStatus, 
     }
     if (const auto caption = LiveInsightsPresentation::caption(item)) {
         caption_ = new QLabel(QString::fromStdString(*caption), this);
-        QFont font = caption_->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
+        QFont font = textFont(caption_->font(), TextStyle::caption);
         caption_->setFont(font);
         QPalette palette = caption_->palette();
         QColor color = secondary(this);

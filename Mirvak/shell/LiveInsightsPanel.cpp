@@ -1,5 +1,7 @@
 #include "Mirvak/shell/LiveInsightsPanel.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/shell/LiveInsightRow.h"
 #include "Mirvak/ui/BusyBar.h"
 
@@ -22,12 +24,6 @@ namespace mirvak {
 namespace {
 
 const QColor orange(230, 126, 34);
-
-QFont scaled(QFont font, double factor, bool bold = false) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
 
 void setColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -73,7 +69,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
         header->setSpacing(6);
         header->addWidget(iconLabel(this, "starred", 20));
         auto* title = new QLabel(QCoreApplication::translate("LiveInsightsPanel", "Live insights"), this);
-        title->setFont(scaled(font(), 1.35, true));
+        title->setFont(textFont(font(), TextStyle::title2, QFont::Bold));
         header->addWidget(title);
         header->addStretch(1);
         layout->addLayout(header);
@@ -85,13 +81,13 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
     progress_ = busyBar(QSize(36, 8), QString(), this);
     status->addWidget(progress_);
     state_ = new QLabel(this);
-    state_->setFont(scaled(font(), 0.85));
+    state_->setFont(textFont(font(), TextStyle::caption));
     setColor(state_, secondary);
     status->addWidget(state_);
     status->addStretch(1);
     status->addSpacing(4);
     engine_ = new QLabel(this);
-    engine_->setFont(scaled(font(), 0.85));
+    engine_->setFont(textFont(font(), TextStyle::caption));
     QColor tertiary = secondary;
     tertiary.setAlphaF(0.7);
     setColor(engine_, tertiary);
@@ -110,7 +106,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
 
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
-    problem_->setFont(scaled(font(), 0.85));
+    problem_->setFont(textFont(font(), TextStyle::caption));
     setColor(problem_, orange);
     layout->addWidget(problem_);
 
@@ -120,7 +116,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
         section->setSpacing(8);
         auto* header = new QHBoxLayout;
         widgets.title = new QLabel(this);
-        widgets.title->setFont(scaled(font(), 1.0, true));
+        widgets.title->setFont(textFont(font(), TextStyle::body, QFont::Bold));
         header->addWidget(widgets.title);
         header->addStretch(1);
         if (index == 2) {
@@ -129,7 +125,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
             copyAll_->setIcon(QIcon::fromTheme("edit-copy"));
             copyAll_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             copyAll_->setAutoRaise(true);
-            copyAll_->setFont(scaled(font(), 0.85));
+            copyAll_->setFont(textFont(font(), TextStyle::caption));
             copyAll_->setToolTip(
                 QCoreApplication::translate("LiveInsightsPanel", "Copy the follow-ups as a Markdown checklist"));
             connect(copyAll_, &QToolButton::clicked, this,

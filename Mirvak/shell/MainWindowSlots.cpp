@@ -1,5 +1,7 @@
 #include "Mirvak/shell/MainWindowSlots.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/detection-views/ChatMessagesView.h"
 #include "Mirvak/shell/DetectionPossibleCalls.h"
@@ -75,8 +77,7 @@ QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
     label->setObjectName("plainPageTitle");
     label->setAlignment(Qt::AlignCenter);
     label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    QFont font = textFont(label->font(), TextStyle::title2);
     label->setFont(font);
     layout->addStretch(1);
     layout->addWidget(label);

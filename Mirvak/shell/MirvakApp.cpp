@@ -1,5 +1,7 @@
 #include "Mirvak/shell/MirvakApp.h"
 
+#include "Mirvak/settings/GlobalRecordingHotkey.h"
+
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
@@ -132,8 +134,14 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
             blocks.momentShortcutSettings = [&store](QWidget* blockParent) -> QWidget* {
                 return new MomentShortcutSettingsView(store, blockParent);
             };
+            // Written as the shortcut settings and the hot keys' messages
+            // write it ("Shift+Super+K"), not as Qt names the keys.
             blocks.shortcutText = [](const MomentShortcut& shortcut) {
-                return MarkMomentMenuButton::shortcut(shortcut).toString(QKeySequence::NativeText).toStdString();
+                return GlobalRecordingHotkey::displayText(shortcut.key.empty() ? std::string("m") : shortcut.key,
+                                                          GlobalRecordingHotkey::Modifiers{.command = shortcut.command,
+                                                                                           .control = shortcut.control,
+                                                                                           .option = shortcut.option,
+                                                                                           .shift = shortcut.shift});
             };
             blocks.openFolder = &FileManagerReveal::openFolder;
             blocks.permissions = [&store](QWidget* blockParent) -> QWidget* {

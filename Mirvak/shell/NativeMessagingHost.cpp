@@ -28,13 +28,6 @@ constexpr const char* signalPath = "/local/mirvak/Detection";
 constexpr const char* signalInterface = "local.mirvak";
 constexpr const char* signalMember = "browserEvidence";
 
-std::string describe(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const Error*>(&error)) {
-        return known->description();
-    }
-    return error.what();
-}
-
 void warnAboutIgnored(const std::vector<std::string>& ignored) {
     for (const std::string& id : ignored) {
         std::fprintf(stderr, "Mirvak native bridge: ignoring malformed extension id \"%s\" in %s\n", id.c_str(),

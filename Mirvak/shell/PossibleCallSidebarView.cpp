@@ -1,5 +1,7 @@
 #include "Mirvak/shell/PossibleCallSidebarView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -30,8 +32,7 @@ PossibleCallSidebarView::PossibleCallSidebarView(PossibleCallSource* source, QWi
     explanation_ = new QLabel(this);
     explanation_->setObjectName("possibleCallExplanation");
     explanation_->setWordWrap(true);
-    QFont small = explanation_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.88);
+    QFont small = textFont(explanation_->font(), TextStyle::caption);
     explanation_->setFont(small);
     QPalette secondary = explanation_->palette();
     QColor text = secondary.color(QPalette::WindowText);

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/RecordingIndicatorView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QPainter>
@@ -145,11 +147,8 @@ void RecordingIndicatorView::paintEvent(QPaintEvent*) {
     const int textLeft = horizontalPadding + badgeSide + spacing;
     const int textRight = width() - horizontalPadding - gripWidth - spacing;
     const int textWidth = std::max(0, textRight - textLeft);
-    QFont headlineFont = font();
-    headlineFont.setWeight(QFont::DemiBold);
-    headlineFont.setPointSizeF(font().pointSizeF() * 1.08);
-    QFont subheadlineFont = font();
-    subheadlineFont.setPointSizeF(font().pointSizeF() * 0.95);
+    QFont headlineFont = textFont(font(), TextStyle::headline);
+    QFont subheadlineFont = textFont(font(), TextStyle::callout);
     const QFontMetrics headlineMetrics(headlineFont);
     const QFontMetrics subheadlineMetrics(subheadlineFont);
     const int lines = headlineMetrics.height() + 4 + subheadlineMetrics.height();

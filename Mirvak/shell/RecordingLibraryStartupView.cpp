@@ -1,5 +1,7 @@
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "MirvakCore/archive/library/Archive.h"
 
@@ -82,15 +84,12 @@ RecordingLibraryStartupView::RecordingLibraryStartupView(RecordingLibraryStartup
 
     symbol_ = new QLabel(column);
     symbol_->setAlignment(Qt::AlignCenter);
-    QFont symbolFont = font();
-    symbolFont.setPointSizeF(symbolFont.pointSizeF() * 2.6);
-    symbol_->setFont(symbolFont);
+    // The symbol is a glyph, drawn well above the title's size.
+    symbol_->setFont(scaledFont(font(), 2.6));
     title_ = new QLabel(column);
     title_->setObjectName("startupTitle");
     title_->setAlignment(Qt::AlignCenter);
-    QFont titleFont = font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setWeight(QFont::DemiBold);
+    QFont titleFont = textFont(font(), TextStyle::title, QFont::DemiBold);
     title_->setFont(titleFont);
     title_->setWordWrap(true);
     body_ = new QLabel(column);

@@ -4,11 +4,14 @@
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +44,10 @@ SettingsWindow::SettingsWindow(RecordingLibraryStartup& startup, SettingsPanes p
     : QWidget(parent), startup_(startup), panes_(std::move(panes)), theme_(theme) {
     setObjectName("settingsWindow");
     setWindowTitle("Settings");
+    // A settings window closes on Escape, as the desktop's own do.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -99,6 +106,26 @@ void SettingsWindow::fitTo(const QSize& available) {
     resize(width, height);
 }
 
+void SettingsWindow::fitTabTitles() {
+    // With a large desktop font the nine titles and their symbols are wider
+    // than the content: the symbols go first, then the titles take a
+    // smaller size, so the titles stay whole at the window's fixed width.
+    QTabBar* bar = tabs_->tabBar();
+    const auto fits = [&] { return bar->sizeHint().width() <= contentWidth; };
+    if (fits()) {
+        return;
+    }
+    for (int index = 0; index < bar->count(); ++index) {
+        bar->setTabIcon(index, QIcon());
+    }
+    for (const TextStyle style : {TextStyle::subheadline, TextStyle::footnote, TextStyle::caption}) {
+        if (fits()) {
+            return;
+        }
+        bar->setFont(textFont(font(), style));
+    }
+}
+
 bool SettingsWindow::showTab(const std::string& title) {
     if (!tabs_) {
         return false;
@@ -119,16 +146,16 @@ void SettingsWindow::showTabs() {
     tabs_ = new QTabWidget(content_);
     tabs_->setObjectName("settingsTabs");
     tabs_->setDocumentMode(true);
-    // Every tab stays on screen: where the titles do not fit the window's
-    // width they are shortened, rather than some tabs hiding behind scroll
-    // arrows where nobody finds them.
+    // Every tab stays on screen and every title is read whole: no scroll
+    // arrows where nobody finds the last tabs, no shortened titles.
     tabs_->setUsesScrollButtons(false);
-    tabs_->setElideMode(Qt::ElideRight);
+    tabs_->setElideMode(Qt::ElideNone);
     for (const SettingsTab& tab : settingsTabs(panes_, store.processing() != nullptr)) {
         QWidget* pane = tab.pane(store, tabs_);
         pane->setObjectName(QString::fromStdString("pane-" + tab.title));
         tabs_->addTab(pane, SymbolIcon::icon(tab.symbol), QString::fromStdString(tab.title));
     }
+    fitTabTitles();
     content_->layout()->addWidget(tabs_);
     if (tabsAppeared) {
         tabsAppeared();

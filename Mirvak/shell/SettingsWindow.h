@@ -79,6 +79,7 @@ public:
 
 private:
     void showTabs();
+    void fitTabTitles();
 
     RecordingLibraryStartup& startup_;
     SettingsPanes panes_;

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QLabel>
@@ -20,9 +22,7 @@ ArchiveEmptyStateView::ArchiveEmptyStateView(QWidget* parent) : QWidget(parent) 
     title_ = new QLabel(this);
     title_->setObjectName("emptyStateTitle");
     title_->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
-    titleFont.setWeight(QFont::DemiBold);
+    QFont titleFont = textFont(title_->font(), TextStyle::title2, QFont::DemiBold);
     title_->setFont(titleFont);
     column->addWidget(title_);
     description_ = new QLabel(this);

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/LoadingCapsule.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/LoadingSpinner.h"
 
 #include <QHBoxLayout>
@@ -20,8 +22,7 @@ LoadingCapsule::LoadingCapsule(const QString& title, QWidget* parent) : QWidget(
     row->addWidget(spinner_, 0, Qt::AlignVCenter);
     auto* label = new QLabel(title, this);
     label->setTextFormat(Qt::PlainText);
-    QFont callout = label->font();
-    callout.setPointSizeF(callout.pointSizeF() * 0.95);
+    QFont callout = textFont(label->font(), TextStyle::callout);
     label->setFont(callout);
     row->addWidget(label, 0, Qt::AlignVCenter);
 }

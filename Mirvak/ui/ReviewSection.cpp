@@ -1,5 +1,7 @@
 #include "Mirvak/ui/ReviewSection.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAccessible>
@@ -29,9 +31,7 @@ ReviewSection::ReviewSection(const QString& title, const std::string& systemImag
     heading_->setObjectName("reviewSectionHeading");
     heading_->setTextFormat(Qt::PlainText);
     // The headline font: the body font, semibold and a step larger.
-    QFont headline = heading_->font();
-    headline.setWeight(QFont::DemiBold);
-    headline.setPointSizeF(headline.pointSizeF() * 1.1);
+    QFont headline = textFont(heading_->font(), TextStyle::headline);
     heading_->setFont(headline);
     heading_->setAccessibleName(title);
     heading_->setAccessibleDescription("heading");

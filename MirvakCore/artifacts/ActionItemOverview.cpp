@@ -14,13 +14,6 @@ namespace mirvak {
 
 namespace {
 
-std::string descriptionOf(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 std::vector<std::string> searchTokens(std::string_view search) {
     std::vector<std::string> tokens;
     std::u32string token;
@@ -71,7 +64,7 @@ ActionItemOverview ActionItemOverview::load(const std::vector<Input>& meetings, 
             document = ActionItemArtifacts::load(input.directory, input.meeting.id());
         } catch (const std::exception& error) {
             overview.unreadableMeetingIDs.push_back(input.meeting.id());
-            overview.problems.push_back(input.meeting.title() + ": " + descriptionOf(error));
+            overview.problems.push_back(input.meeting.title() + ": " + describe(error));
             continue;
         }
         if (!document) {

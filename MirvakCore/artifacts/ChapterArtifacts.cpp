@@ -50,13 +50,6 @@ std::string normalisedTitle(std::string_view title) {
     return text::trimmed(joined);
 }
 
-std::string descriptionOf(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
-        return ours->description();
-    }
-    return error.what();
-}
-
 } // namespace
 
 std::optional<ChapterDocument> ChapterArtifacts::load(const fs::path& folder, const std::string& meetingID) {
@@ -215,7 +208,7 @@ ChapterArtifacts::Resolution ChapterArtifacts::resolve(const fs::path& folder, c
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        problem = "Saved chapter titles could not be read: " + descriptionOf(error);
+        problem = "Saved chapter titles could not be read: " + describe(error);
     }
 
     if (checkCancellation) {

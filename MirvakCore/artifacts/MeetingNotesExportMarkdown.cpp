@@ -21,16 +21,10 @@ constexpr std::string_view escapedCharacters = "\\`*_{}[]<>#|-+=.()!";
 constexpr char32_t zeroWidthNonJoiner = 0x200C;
 constexpr char32_t zeroWidthJoiner = 0x200D;
 
-// Control characters (Cc, Cf) go, except the tab and the two joiners that
-// emoji sequences and Persian or Indic words need to keep their form.
-bool isRemovedControl(char32_t c) {
-    return text::isControl(c) && c != U'\t' && c != zeroWidthNonJoiner && c != zeroWidthJoiner;
-}
-
 std::string withoutControlsEscaped(std::string_view line) {
     std::u32string kept;
     for (char32_t c : text::codePoints(line)) {
-        if (isRemovedControl(c)) {
+        if (text::isRemovedControl(c)) {
             continue;
         }
         if (c < 0x80 && escapedCharacters.find(static_cast<char>(c)) != std::string_view::npos) {

@@ -4,10 +4,8 @@
 #include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/Uuid.h"
 
 #include <cerrno>
-#include <cmath>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,27 +22,6 @@ bool isSymbolicLink(const std::filesystem::path& path) {
 }
 
 } // namespace
-
-bool captureLeaseRulesHold(const std::filesystem::path& directory, const std::string& meetingID,
-                           const std::string& epoch, const std::string& channelID,
-                           const std::string& providerMeetingID, std::int64_t browserWindowID, double hostStart,
-                           double captureStart, double renewedAt, double expiresAt) {
-    constexpr std::string_view channelPrefix = "browser:";
-    constexpr std::size_t channelLimit = 240;
-    constexpr std::size_t meetingIDLimit = 200;
-    constexpr double longestLease = 5.0;
-    const bool finite = std::isfinite(hostStart) && std::isfinite(captureStart) && std::isfinite(renewedAt) &&
-                        std::isfinite(expiresAt);
-    return directory.is_absolute() && Uuid::parse(meetingID) && Uuid::parse(epoch) &&
-           channelID.starts_with(channelPrefix) && channelID.size() <= channelLimit && !providerMeetingID.empty() &&
-           providerMeetingID.size() <= meetingIDLimit && browserWindowID >= 0 && finite &&
-           expiresAt - renewedAt <= longestLease && renewedAt < expiresAt && captureStart <= renewedAt &&
-           hostStart <= captureStart && hostStart >= 0;
-}
-
-bool leaseIsCurrent(double renewedAt, double expiresAt, double hostTime) {
-    return std::isfinite(hostTime) && renewedAt <= hostTime && hostTime < expiresAt;
-}
 
 CaptureLeaseFile::CaptureLeaseFile(DetectionInbox inbox, std::string fileName, Messages messages)
     : inbox_(std::move(inbox)), fileName_(std::move(fileName)), messages_(messages) {}

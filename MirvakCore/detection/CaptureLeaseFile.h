@@ -3,7 +3,6 @@
 #include "MirvakCore/detection/DetectionInbox.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,20 +14,6 @@ namespace mirvak {
 // JSON file in the inbox root, written by the application and read by any
 // number of hosts, without a lock. Each lease store names its file and
 // gives its own messages.
-// The rules both leases share: an absolute directory, UUID texts for the
-// meeting and the epoch, a "browser:" channel of at most 240 bytes, a
-// provider meeting id of 1…200 bytes, a window id of 0 or more, and finite
-// times with 0 <= hostStart <= captureStart <= renewedAt < expiresAt <=
-// renewedAt + 5.
-bool captureLeaseRulesHold(const std::filesystem::path& directory, const std::string& meetingID,
-                           const std::string& epoch, const std::string& channelID,
-                           const std::string& providerMeetingID, std::int64_t browserWindowID, double hostStart,
-                           double captureStart, double renewedAt, double expiresAt);
-
-// Whether a lease renewed at `renewedAt` holds at `hostTime`: finite and in
-// [renewedAt, expiresAt).
-bool leaseIsCurrent(double renewedAt, double expiresAt, double hostTime);
-
 class CaptureLeaseFile {
 public:
     // Readers refuse a lease file larger than this.

@@ -1,8 +1,5 @@
 #include "MirvakCore/detection/ChatCaptureLease.h"
 
-#include "MirvakCore/detection/CaptureLeaseFile.h"
-#include "MirvakCore/detection/DetectionInputError.h"
-#include "MirvakCore/platform/FileUrl.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <nlohmann/json.hpp>
@@ -13,48 +10,20 @@ ChatCaptureLease::ChatCaptureLease(std::filesystem::path directory, std::string 
                                    MeetingProvider provider, std::string channelID, std::string providerMeetingID,
                                    std::int64_t browserWindowID, double hostStart, double renewedAt,
                                    double expiresAt, std::optional<double> captureStart)
-    : directory(std::move(directory)), meetingID(std::move(meetingID)), epoch(std::move(epoch)), provider(provider),
-      channelID(std::move(channelID)), providerMeetingID(std::move(providerMeetingID)),
-      browserWindowID(browserWindowID), hostStart(hostStart), captureStart(captureStart.value_or(renewedAt)),
-      renewedAt(renewedAt), expiresAt(expiresAt) {}
-
-void ChatCaptureLease::validate() const {
-    if (!captureLeaseRulesHold(directory, meetingID, epoch, channelID, providerMeetingID, browserWindowID,
-                               hostStart, captureStart, renewedAt, expiresAt)) {
-        throw DetectionInputError::invalid("Invalid chat recording lease");
-    }
-}
+    : CaptureLease(std::move(directory), std::move(meetingID), std::move(epoch), std::move(channelID),
+                   std::move(providerMeetingID), browserWindowID, hostStart, renewedAt, expiresAt, captureStart),
+      provider(provider) {}
 
 ChatCaptureLease ChatCaptureLease::fromJSON(const nlohmann::json& json) {
-    json::expectObject(json);
     ChatCaptureLease lease;
-    lease.directory = pathFromFileUrl(json::required<std::string>(json, "directory")).value_or(std::filesystem::path());
-    lease.meetingID = json::required<std::string>(json, "meetingID");
-    lease.epoch = json::required<std::string>(json, "epoch");
+    static_cast<CaptureLease&>(lease) = CaptureLease::fromJSON(json);
     lease.provider = json::required<MeetingProvider>(json, "provider");
-    lease.channelID = json::required<std::string>(json, "channelID");
-    lease.providerMeetingID = json::required<std::string>(json, "providerMeetingID");
-    lease.browserWindowID = json::required<std::int64_t>(json, "browserWindowID");
-    lease.hostStart = json::required<double>(json, "hostStart");
-    lease.captureStart = json::required<double>(json, "captureStart");
-    lease.renewedAt = json::required<double>(json, "renewedAt");
-    lease.expiresAt = json::required<double>(json, "expiresAt");
     return lease;
 }
 
 void to_json(nlohmann::json& json, const ChatCaptureLease& lease) {
-    json = nlohmann::json::object();
-    json["directory"] = fileUrlText(lease.directory, true);
-    json["meetingID"] = lease.meetingID;
-    json["epoch"] = lease.epoch;
+    to_json(json, static_cast<const CaptureLease&>(lease));
     json["provider"] = lease.provider;
-    json["channelID"] = lease.channelID;
-    json["providerMeetingID"] = lease.providerMeetingID;
-    json["browserWindowID"] = lease.browserWindowID;
-    json["hostStart"] = lease.hostStart;
-    json["captureStart"] = lease.captureStart;
-    json["renewedAt"] = lease.renewedAt;
-    json["expiresAt"] = lease.expiresAt;
 }
 
 } // namespace mirvak

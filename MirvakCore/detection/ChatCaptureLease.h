@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirvakCore/archive/library/MeetingProvider.h"
+#include "MirvakCore/detection/CaptureLease.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,40 +12,20 @@
 
 namespace mirvak {
 
-// The application's short-lived permission for the native-messaging hosts
-// to take the chat of one browser tab into the recording under way. All four
-// times are host uptime seconds, and
-//   0 <= hostStart <= captureStart <= renewedAt < expiresAt <= renewedAt + 5,
-// so a lease left behind by an application that stopped renewing it lapses
-// on its own.
-struct ChatCaptureLease {
-    std::filesystem::path directory; // the recording meeting's folder
-    std::string meetingID;           // UUID text
-    std::string epoch;               // UUID text naming this capture
+// The capture lease for the chat of one browser tab: the shared record plus
+// the provider whose chat is taken.
+struct ChatCaptureLease : CaptureLease {
     MeetingProvider provider = MeetingProvider::meet;
-    std::string channelID;         // "browser:…", at most 240 bytes
-    std::string providerMeetingID; // 1…200 bytes
-    std::int64_t browserWindowID = 0;
-    double hostStart = 0; // the manifest's hostStart
-    double captureStart = 0;
-    double renewedAt = 0;
-    double expiresAt = 0;
 
     ChatCaptureLease() = default;
     // Without `captureStart` the capture starts at `renewedAt`. Does not
     // validate.
     ChatCaptureLease(std::filesystem::path directory, std::string meetingID, std::string epoch,
-                     MeetingProvider provider, std::string channelID, std::string providerMeetingID, std::int64_t browserWindowID,
-                     double hostStart, double renewedAt, double expiresAt,
+                     MeetingProvider provider, std::string channelID, std::string providerMeetingID,
+                     std::int64_t browserWindowID, double hostStart, double renewedAt, double expiresAt,
                      std::optional<double> captureStart = std::nullopt);
 
-    // Throws "Invalid chat recording lease" when a rule above is broken,
-    // the directory is no absolute path, or an id is not UUID text.
-    void validate() const;
-
-    // `directory` is its file URL text; all keys are required. A directory
-    // text that is no local file URL decodes to an empty path, which
-    // `validate` refuses.
+    // The shared record's keys and `provider`, all required.
     static ChatCaptureLease fromJSON(const nlohmann::json& json);
 
     bool operator==(const ChatCaptureLease&) const = default;

@@ -21,13 +21,6 @@ namespace mirvak {
 namespace {
 
 // What the user or the extension is told about a failure.
-std::string describe(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const Error*>(&error)) {
-        return known->description();
-    }
-    return error.what();
-}
-
 nlohmann::json generalError(const std::exception& error) { return {{"ok", false}, {"error", describe(error)}}; }
 
 nlohmann::json generalError(std::string_view message) { return {{"ok", false}, {"error", message}}; }

@@ -1,40 +1,17 @@
 #pragma once
 
-#include "MirvakCore/detection/SpeakerCaptureLease.h"
-#include "MirvakCore/detection/CaptureLeaseFile.h"
+#include "MirvakCore/detection/CaptureLeaseStore.h"
 #include "MirvakCore/detection/DetectionInbox.h"
-
-#include <filesystem>
-#include <optional>
-#include <string>
+#include "MirvakCore/detection/SpeakerCaptureLease.h"
 
 namespace mirvak {
 
-// Reads and writes `speaker-recording.json` in the inbox root.
-class SpeakerLeaseStore {
+// Reads and writes `speaker-recording.json` in the inbox root. Refuses with
+// "Speaker lease must not be a symlink", "Invalid speaker lease file" and
+// "Invalid speaker recording lease".
+class SpeakerLeaseStore : public CaptureLeaseStore<SpeakerCaptureLease> {
 public:
     explicit SpeakerLeaseStore(DetectionInbox inbox);
-
-    std::filesystem::path file() const { return file_.file(); }
-
-    // Validates, prepares the inbox and replaces the lease atomically
-    // (compact JSON, slashes escaped, mode 0600).
-    void publish(const SpeakerCaptureLease& lease) const;
-
-    // The stored lease when `hostTime` is finite and lies in
-    // [renewedAt, expiresAt); nothing when there is no file or the lease is
-    // not current. Throws "Speaker lease must not be a symlink", "Invalid
-    // speaker lease file" (not a regular file, or over 8,192 bytes), "Invalid
-    // speaker recording lease", and read or decoding errors.
-    std::optional<SpeakerCaptureLease> load(double hostTime) const;
-
-    // Removes the lease when it holds `epoch`. A missing, unreadable,
-    // oversized or undecodable file, or one of another epoch, stays and is
-    // no error; links throw.
-    void clear(const std::string& epoch) const;
-
-private:
-    CaptureLeaseFile file_;
 };
 
 } // namespace mirvak

@@ -2,14 +2,13 @@
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/RevisionFolderPublisher.h"
 #include "MirvakCore/archive/library/TextValidators.h"
-#include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/FolderBelow.h"
 #include "MirvakCore/platform/Text.h"
-#include "MirvakCore/platform/Uuid.h"
 
 #include <fmt/format.h>
 
@@ -18,7 +17,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace mirvak {
 
@@ -33,22 +31,6 @@ bool validIdentity(const SummaryDocument& document) {
     return document.schemaVersion == 1 && !document.id.empty() &&
            text::characterCount(document.id) <= SummaryDocument::maximumIDCharacters &&
            !containsNonIdentifierCharacter(document.id);
-}
-
-void writeNewFile(const fs::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!file) {
-        throw PosixError(errno, path.string(), "Write the summary notes");
-    }
-    writeAllToDescriptor(file.get(), bytes, path.string(), "Write the summary notes");
-    if (::fsync(file.get()) != 0) {
-        throw PosixError(errno, path.string(), "Write the summary notes");
-    }
-    file.close(path.string(), "Write the summary notes");
-}
-
-void publishRevision(const fs::path& staging, const fs::path& revision) {
-    publishExclusively(staging, revision, "Publish the summary revision");
 }
 
 std::string escaped(std::string_view text) {
@@ -124,38 +106,21 @@ void detail::saveSummaryRevision(const SummaryDocument& document, const fs::path
     // A linked `summaries` would publish the revision outside the library.
     const std::optional<FileDescriptor> summaries =
         openFolderBelow(meetingFolder, "summaries", true, "Create the summaries folder");
-    const fs::path revision = folder / document.id;
-    struct stat status {};
-    if (::fstatat(summaries->get(), document.id.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        throw CatalogError::invalid("Summary revision already exists");
-    }
-    if (errno != ENOENT) {
-        throw PosixError(errno, revision.string(), "Check the summary revision");
-    }
-    const std::string stagingName = ".staging-" + Uuid::random().text();
-    const fs::path staging = folder / stagingName;
-    if (::mkdirat(summaries->get(), stagingName.c_str(), 0755) != 0) {
-        throw PosixError(errno, staging.string(), "Create the summary staging folder");
-    }
-    // Whatever happens from here on, the staging folder goes; after the
-    // rename it no longer exists and there is nothing to remove.
-    struct RemoveStaging {
-        const fs::path& path;
-        ~RemoveStaging() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removeStaging{staging};
-
-    Archive::encode(document, staging / documentName);
-    writeNewFile(staging / notesName, SummaryArtifacts::markdown(document));
-    synchronizeFolder(staging);
-    publish(staging, revision);
-    synchronizeFolder(folder);
+    const RevisionFolderPublisher publisher(summaries->get(), folder,
+                                            {"Summary revision already exists", "Check the summary revision",
+                                             "Create the summary staging folder", "Publish the summary revision"});
+    publisher.publish(
+        document.id,
+        [&](const fs::path& staging) {
+            Archive::encode(document, staging / documentName);
+            RevisionFolderPublisher::writeNewFile(staging / notesName, SummaryArtifacts::markdown(document),
+                                                  "Write the summary notes");
+        },
+        publish);
 }
 
 void SummaryArtifacts::save(const SummaryDocument& document, const fs::path& meetingFolder) {
-    detail::saveSummaryRevision(document, meetingFolder, publishRevision);
+    detail::saveSummaryRevision(document, meetingFolder, {});
 }
 
 std::vector<SummaryDocument> SummaryArtifacts::loadAll(const fs::path& meetingFolder) {

@@ -51,8 +51,8 @@ public:
 
 namespace detail {
 // `SummaryArtifacts::save` with the final step replaceable: `publish` moves
-// the complete staging folder to the revision's place. Exposed so tests can
-// fail or inspect that step.
+// the complete staging folder to the revision's place (empty: the exclusive
+// rename `save` uses). Exposed so tests can fail or inspect that step.
 using SummaryPublishStep =
     std::function<void(const std::filesystem::path& staging, const std::filesystem::path& revision)>;
 void saveSummaryRevision(const SummaryDocument& document, const std::filesystem::path& meetingFolder,

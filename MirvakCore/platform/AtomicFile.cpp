@@ -71,30 +71,59 @@ void synchronizeFolder(const std::filesystem::path& folder) {
     }
 }
 
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
-    const std::filesystem::path folder = parentFolder(target);
-    // A name of its own for every write, so that concurrent writers of the
-    // same document never share a temporary file.
-    const std::filesystem::path temporary = folder / (".mirvak-" + Uuid::random().text() + ".tmp");
-    FileDescriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+namespace {
+
+// The steps of both forms: `folder` is AT_FDCWD with whole paths, or an open
+// folder with names in it.
+void replaceAtomically(int folder, const std::filesystem::path& temporaryName, const std::filesystem::path& targetName,
+                       const std::filesystem::path& shownTemporary, const std::filesystem::path& shownTarget,
+                       std::string_view bytes, mode_t mode) {
+    FileDescriptor descriptor(
+        ::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (!descriptor) {
-        throw PosixError(errno, temporary.string(), "Create the temporary file");
+        throw PosixError(errno, shownTemporary.string(), "Create the temporary file");
     }
     try {
-        writeAllToDescriptor(descriptor.get(), bytes, temporary.string(), "Write the file");
+        writeAllToDescriptor(descriptor.get(), bytes, shownTemporary.string(), "Write the file");
         if (::fsync(descriptor.get()) != 0) {
-            throw PosixError(errno, temporary.string(), "Synchronize the file");
+            throw PosixError(errno, shownTemporary.string(), "Synchronize the file");
         }
-        descriptor.close(temporary.string(), "Close the file");
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw PosixError(errno, target.string(), "Replace the file");
+        descriptor.close(shownTemporary.string(), "Close the file");
+        if (::renameat(folder, temporaryName.c_str(), folder, targetName.c_str()) != 0) {
+            throw PosixError(errno, shownTarget.string(), "Replace the file");
         }
     } catch (...) {
         descriptor.reset();
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporaryName.c_str(), 0);
         throw;
     }
+}
+
+// A name of its own for every write, so that concurrent writers of the same
+// document never share a temporary file.
+std::string temporaryFileName() {
+    return ".mirvak-" + Uuid::random().text() + ".tmp";
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    const std::filesystem::path folder = parentFolder(target);
+    const std::filesystem::path temporary = folder / temporaryFileName();
+    replaceAtomically(AT_FDCWD, temporary, target, temporary, target, bytes, mode);
     synchronizeFolder(folder);
+}
+
+void writeFileAtomicallyAt(int folder, const std::filesystem::path& name, const std::filesystem::path& shownTarget,
+                           std::string_view bytes, mode_t mode) {
+    if (name.empty() || name.has_parent_path() || name == "." || name == "..") {
+        throw PosixError(EINVAL, shownTarget.string(), "Replace the file");
+    }
+    const std::string temporary = temporaryFileName();
+    replaceAtomically(folder, temporary, name, parentFolder(shownTarget) / temporary, shownTarget, bytes, mode);
+    if (::fsync(folder) != 0) {
+        throw PosixError(errno, parentFolder(shownTarget).string(), "Synchronize the folder");
+    }
 }
 
 void publishExclusively(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -24,6 +24,13 @@ namespace mirvak {
 // behind. A failure to synchronise the folder after the rename is reported
 // too, although the new content is then already in place.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0644);
+// The same steps inside the open folder `folder`, for the file `name` (one
+// component, no folder part: EINVAL otherwise); the temporary file and the
+// rename stay in that folder whatever happens to the path that led to it.
+// `shownTarget` names the target in errors. The folder is synchronised
+// through `folder`.
+void writeFileAtomicallyAt(int folder, const std::filesystem::path& name, const std::filesystem::path& shownTarget,
+                           std::string_view bytes, mode_t mode = 0644);
 
 // How long a temporary file of `writeFileAtomically` must have been left
 // untouched before a sweep takes it for what a writer killed part way left

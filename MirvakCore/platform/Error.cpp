@@ -19,17 +19,30 @@ std::string posixDescription(int code, const std::string& path, const std::strin
 }
 } // namespace
 
-std::string describe(const std::exception_ptr& error, std::string_view unknown) {
+std::string describe(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
+        return ours->description();
+    }
+    return error.what();
+}
+
+std::string describe(const std::exception_ptr& error) {
+    if (!error) {
+        return std::string(unknownErrorText);
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& failure) {
-        return failure.what();
+        return describe(failure);
     } catch (...) {
-        return std::string(unknown);
+        return std::string(unknownErrorText);
     }
 }
 
 bool isCancellation(const std::exception_ptr& error) {
+    if (!error) {
+        return false;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {

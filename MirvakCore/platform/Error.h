@@ -44,9 +44,13 @@ private:
     std::string path_;
 };
 
-// The text of a caught failure: an exception's own message, or `unknown`
-// for anything thrown that is not an exception.
-std::string describe(const std::exception_ptr& error, std::string_view unknown);
+// The text a user reads for a failure, the one function every view, model
+// and log line takes it from: an `Error`'s description, another
+// exception's what(). For something thrown that is no exception at all (or
+// an empty pointer) it is `unknownErrorText`. Never fails.
+inline constexpr std::string_view unknownErrorText = "Unknown error";
+std::string describe(const std::exception& error);
+std::string describe(const std::exception_ptr& error);
 // Whether a caught failure is a CancellationError.
 bool isCancellation(const std::exception_ptr& error);
 

@@ -182,6 +182,12 @@ bool isControl(char32_t c) {
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
+bool isRemovedControl(char32_t c) {
+    constexpr char32_t zeroWidthNonJoiner = 0x200C;
+    constexpr char32_t zeroWidthJoiner = 0x200D;
+    return isControl(c) && c != U'\t' && c != zeroWidthNonJoiner && c != zeroWidthJoiner;
+}
+
 bool isIdentifierCharacter(char32_t c) {
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }

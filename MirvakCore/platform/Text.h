@@ -20,6 +20,10 @@ bool isWhitespace(char32_t c);
 bool isLineBreak(char32_t c);
 // General categories Cc and Cf.
 bool isControl(char32_t c);
+// The control characters an exported text drops: Cc and Cf apart from the
+// tab and the two joiners (U+200C, U+200D) that emoji sequences and Persian
+// or Indic words need to keep their form.
+bool isRemovedControl(char32_t c);
 // General categories L, M and N (letters, marks, digits and other numbers).
 bool isIdentifierCharacter(char32_t c);
 // What an identifier may hold: an identifier character, "-" or "_".

@@ -228,15 +228,17 @@ std::optional<std::pair<Date, Date>> ZonedCalendar::dayInterval(Date date) const
 
 int ZonedCalendar::firstWeekday() const { return calendar_->getFirstDayOfWeek(); }
 
-std::vector<std::string> ZonedCalendar::shortWeekdaySymbols() const {
+namespace {
+
+// ICU's lists are indexed by weekday number: entry 0 is empty.
+std::vector<std::string> weekdayNames(const std::string& locale, icu::DateFormatSymbols::DtWidthType width) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::DateFormatSymbols symbols(icu::Locale(locale_.c_str()), status);
+    const icu::DateFormatSymbols symbols(icu::Locale(locale.c_str()), status);
     if (U_FAILURE(status)) {
         return {};
     }
     std::int32_t count = 0;
-    const icu::UnicodeString* names = symbols.getShortWeekdays(count);
-    // ICU's list is indexed by weekday number: entry 0 is empty.
+    const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT, width);
     if (!names || count < 8) {
         return {};
     }
@@ -247,6 +249,16 @@ std::vector<std::string> ZonedCalendar::shortWeekdaySymbols() const {
         result.push_back(std::move(name));
     }
     return result;
+}
+
+} // namespace
+
+std::vector<std::string> ZonedCalendar::shortWeekdaySymbols() const {
+    return weekdayNames(locale_, icu::DateFormatSymbols::ABBREVIATED);
+}
+
+std::vector<std::string> ZonedCalendar::weekdaySymbols() const {
+    return weekdayNames(locale_, icu::DateFormatSymbols::WIDE);
 }
 
 std::string ZonedCalendar::timeZoneShortGenericName() const {

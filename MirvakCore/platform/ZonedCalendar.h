@@ -58,6 +58,9 @@ public:
     // The locale's short weekday names, Sunday's first (7 of them; empty
     // when the locale has none).
     std::vector<std::string> shortWeekdaySymbols() const;
+    // The locale's full weekday names ("Monday"), in the same order and
+    // with the same fallback.
+    std::vector<std::string> weekdaySymbols() const;
     // The zone's short generic name in the calendar's locale ("ET"), or its
     // identifier when the locale has no such name.
     std::string timeZoneShortGenericName() const;

@@ -35,16 +35,22 @@ std::string OnDeviceSpeechModel::engineVersion() {
 const std::vector<std::pair<std::string, std::string>>& OnDeviceSpeechModel::decoderSettings() {
     // Timings must count every 10 ms frame of the audio, so the decoder's
     // own silence removal stays off (the recogniser cuts long audio at
-    // pauses itself). One search pass with narrower beams, fewer active
-    // models and words per frame and two Gaussians per frame: on one core
-    // about 12 times real time on flite speech and 9 times on a noisy
-    // ten-minute meeting recording, against 3 to 4 times with the library's
-    // defaults, for about 4 % fewer reference words found on flite speech
-    // (bench/SpeechRecognitionBench).
+    // pauses itself). The library's default beams with one forward pass
+    // (no flat-lexicon pass, the costliest of the three) and the best path
+    // through the word lattice, at most 10000 active models and 10 words
+    // per frame: on a five-minute three-voice meeting through the capture
+    // chain about 14.9 % of words wrong, as with the library's defaults
+    // (15.0 %), at 5.5 to 6.8 times real time per core on a busy machine
+    // against 4.3, each segment's context included; more active models
+    // gave no fewer errors (bench/TranscriptAccuracyBench). Batch jobs and
+    // the live transcript use the same settings; the live windows need
+    // about 2.5 times real time per source.
     static const std::vector<std::pair<std::string, std::string>> settings = {
-        {"-remove_silence", "no"}, {"-fwdflat", "no"},     {"-bestpath", "no"}, {"-beam", "1e-40"},
-        {"-wbeam", "1e-30"},       {"-pbeam", "1e-40"},    {"-maxhmmpf", "3000"}, {"-maxwpf", "10"},
-        {"-topn", "2"},
+        {"-remove_silence", "no"},
+        {"-fwdflat", "no"},
+        {"-topn", "4"},
+        {"-maxhmmpf", "10000"},
+        {"-maxwpf", "10"},
     };
     return settings;
 }

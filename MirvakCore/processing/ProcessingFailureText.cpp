@@ -1,5 +1,6 @@
 #include "MirvakCore/processing/ProcessingFailureText.h"
 
+#include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 
@@ -16,24 +17,26 @@ std::string processingFailureText(const std::exception& error, const std::functi
         }
         return posix->description();
     }
+    // The catalog hands on SQLite's code with its own error.
+    int sqliteCode = 0;
     if (const auto* sqlite = dynamic_cast<const SQLiteError*>(&error)) {
-        if (sqlite->primaryCode() == SQLITE_FULL) {
-            return diskFullText;
-        }
-        if (sqlite->primaryCode() == SQLITE_IOERR) {
-            try {
-                if (freeBytes() < nearlyFull) {
-                    return diskFullText;
-                }
-            } catch (const std::exception&) {
-                // Free space unknown: the error is told as it stands.
+        sqliteCode = sqlite->code();
+    } else if (const auto* catalog = dynamic_cast<const CatalogError*>(&error)) {
+        sqliteCode = catalog->sqliteCode();
+    }
+    if ((sqliteCode & 0xff) == SQLITE_FULL) {
+        return diskFullText;
+    }
+    if ((sqliteCode & 0xff) == SQLITE_IOERR) {
+        try {
+            if (freeBytes() < nearlyFull) {
+                return diskFullText;
             }
+        } catch (const std::exception&) {
+            // Free space unknown: the error is told as it stands.
         }
     }
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
+    return describe(error);
 }
 
 } // namespace mirvak

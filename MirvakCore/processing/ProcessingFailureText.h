@@ -12,7 +12,7 @@ namespace mirvak {
 // when nothing at all is left, "Write the file: No space left on device"
 // with a little left), which would not tell a user what to do:
 // - ENOSPC or EDQUOT from a file operation, and SQLite's "database or disk
-//   is full", are a full disk;
+//   is full" (raised by SQLite or handed on by the catalog), are a full disk;
 // - SQLite's I/O error is one when `freeBytes` (of the disks written to)
 //   reports less than `nearlyFull` left; when it throws, the error keeps
 //   its own text.

@@ -11,6 +11,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 
 #include <fmt/format.h>
@@ -36,13 +37,6 @@ constexpr auto unsoundSegments = "Invalid or overlapping committed source segmen
 constexpr auto foreignRequest = "Processing request belongs to another archive";
 constexpr auto foreignIdentity = "Processing relocation identity does not match this recording";
 
-std::string describe(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->description();
-    }
-    return error.what();
-}
-
 // Runs one item's work; with an issue callback a failure becomes one line
 // "<prefix><description>" and the caller goes on, without one it is thrown.
 template <class Work>
@@ -57,6 +51,25 @@ void perItem(const ProcessingPlanner::IssueCallback& issue, const std::string& p
         throw;
     } catch (const std::exception& error) {
         issue(prefix + describe(error));
+    }
+}
+
+// Once the catalog took the job it runs, whatever happens to its request
+// record: a record that cannot be written is a problem of work that was
+// done, told as one line (to `issue`, else to the system log), never thrown
+// as the work's failure. `reconcile` cannot restore such a job after the
+// catalog is rebuilt; the next planning of the meeting writes the record.
+void recordQueuedRequest(const fs::path& directory, const std::string& jobID, const ProcessingRequest& request,
+                         const ProcessingPlanner::IssueCallback& issue, const std::string& prefix) {
+    try {
+        ProcessingPlanner::recordRequest(directory, jobID, request);
+    } catch (const std::exception& error) {
+        const std::string line = prefix + "The job is queued, but its request could not be recorded: " + describe(error);
+        if (issue) {
+            issue(line);
+        } else {
+            SystemLog("Processing").error(line);
+        }
     }
 }
 
@@ -193,8 +206,8 @@ std::vector<std::string> ProcessingPlanner::enqueue(const Meeting& meeting, cons
                                       std::string(modelFingerprint), std::string(language));
             request.identityDirectory = markerIdentity(directory, meeting.id());
             const std::string id = catalog.enqueue(request, Date::now().secondsSince1970, attemptsLimit);
-            recordRequest(directory, id, request);
             jobIDs.push_back(id);
+            recordQueuedRequest(directory, id, request, issue, "Source " + sourceID + ": ");
         });
     }
     return jobIDs;

@@ -85,7 +85,9 @@ struct ProcessingPlanner {
     // ids (an unchanged meeting gets the same ids again). An unfinished
     // meeting plans nothing. The request carries the folder's relocation
     // identity when the folder has a marker. A failed source is reported as
-    // "Source <id>: <description>".
+    // "Source <id>: <description>". A job the catalog queued is done work:
+    // a request record that cannot be written then is reported (to `issue`,
+    // else to the system log) and never thrown.
     static std::vector<std::string> enqueue(const Meeting& meeting, const std::filesystem::path& directory,
                                             const std::filesystem::path& model, std::string_view modelFingerprint,
                                             std::string_view language, Catalog& catalog,

@@ -2,7 +2,10 @@
 
 #include "MirvakCore/platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace mirvak {
@@ -33,44 +36,58 @@ bool endsSentence(const std::string& text) {
     return last > first && isSentenceEnd(points[last - 1]);
 }
 
-class Grouping {
-public:
-    explicit Grouping(double duration) : duration_(duration) {}
+using Word = TranscriptSentences::Word;
+using Passage = TranscriptSentences::Passage;
+using Run = std::vector<Word>;
 
-    bool empty() const { return pending_.empty(); }
-    const TranscriptSentences::Word& first() const { return pending_.front(); }
-    const TranscriptSentences::Word& last() const { return pending_.back(); }
-    void append(TranscriptSentences::Word word) { pending_.push_back(std::move(word)); }
+double span(const Run& run) { return run.back().end - run.front().start; }
 
-    void flush() {
-        if (pending_.empty()) {
-            return;
-        }
-        TranscriptSentences::Passage passage;
-        for (const auto& word : pending_) {
-            if (!passage.text.empty()) {
-                passage.text += ' ';
-            }
-            passage.text += word.text;
-        }
-        passage.start = std::max(0.0, pending_.front().start);
-        passage.end = std::min(duration_, pending_.back().end);
-        pending_.clear();
-        const bool usable = std::isfinite(passage.start) && std::isfinite(passage.end) &&
-                            passage.start < passage.end && passage.start < duration_ && !passage.text.empty() &&
-                            (result_.empty() || passage.start >= result_.back().start);
-        if (usable) {
-            result_.push_back(std::move(passage));
+// Appends `run` (never empty) to `parts`, split at its longest inner
+// silences until every part spans at most `maximum` seconds or is one word.
+void splitLongRun(Run run, double maximum, std::vector<Run>& parts) {
+    if (run.size() < 2 || span(run) <= maximum) {
+        parts.push_back(std::move(run));
+        return;
+    }
+    // Silences within a decoder frame of the longest count as equally long.
+    constexpr double sameSilence = 0.005;
+    double widest = -std::numeric_limits<double>::infinity();
+    for (std::size_t index = 1; index < run.size(); ++index) {
+        widest = std::max(widest, run[index].start - run[index - 1].end);
+    }
+    const double middle = (run.front().start + run.back().end) / 2;
+    std::size_t cut = 1;
+    double offCentre = std::numeric_limits<double>::infinity();
+    for (std::size_t index = 1; index < run.size(); ++index) {
+        const double gap = run[index].start - run[index - 1].end;
+        const double distance = std::fabs((run[index].start + run[index - 1].end) / 2 - middle);
+        if (gap >= widest - sameSilence && distance < offCentre) {
+            offCentre = distance;
+            cut = index;
         }
     }
+    splitLongRun(Run(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(cut)), maximum, parts);
+    splitLongRun(Run(run.begin() + static_cast<std::ptrdiff_t>(cut), run.end()), maximum, parts);
+}
 
-    std::vector<TranscriptSentences::Passage> take() { return std::move(result_); }
-
-private:
-    double duration_;
-    std::vector<TranscriptSentences::Word> pending_;
-    std::vector<TranscriptSentences::Passage> result_;
-};
+// The passage of one run, when it is usable after `previous`.
+std::optional<Passage> passageOf(const Run& run, double duration, const std::vector<Passage>& previous) {
+    Passage passage;
+    for (const auto& word : run) {
+        if (!passage.text.empty()) {
+            passage.text += ' ';
+        }
+        passage.text += word.text;
+    }
+    passage.start = std::max(0.0, run.front().start);
+    passage.end = std::min(duration, run.back().end);
+    const bool usable = passage.start < passage.end && passage.start < duration && !passage.text.empty() &&
+                        (previous.empty() || passage.start >= previous.back().start);
+    if (!usable) {
+        return std::nullopt;
+    }
+    return passage;
+}
 
 } // namespace
 
@@ -79,28 +96,35 @@ std::vector<TranscriptSentences::Passage> TranscriptSentences::group(const std::
     if (!std::isfinite(duration) || !(duration > 0)) {
         return {};
     }
-    Grouping grouping(duration);
+    // Runs between sentence breaks: a long enough silence or a sentence mark.
+    std::vector<Run> runs;
+    bool broken = true;
     for (const auto& word : words) {
         std::string text = text::trimmed(word.text);
         if (text.empty() || !std::isfinite(word.start) || !std::isfinite(word.end)) {
             continue;
         }
-        const double end = std::max(word.start, word.end);
-        if (!grouping.empty()) {
-            const double gap = word.start - grouping.last().end;
-            const double span = end - grouping.first().start;
-            if (pause <= gap || span > maximum) {
-                grouping.flush();
-            }
+        if (!broken && pause <= word.start - runs.back().back().end) {
+            broken = true;
         }
-        const bool sentenceEnd = endsSentence(text);
-        grouping.append(Word{std::move(text), word.start, end});
-        if (sentenceEnd) {
-            grouping.flush();
+        if (broken) {
+            runs.emplace_back();
+            broken = false;
+        }
+        broken = endsSentence(text);
+        runs.back().push_back(Word{std::move(text), word.start, std::max(word.start, word.end)});
+    }
+    std::vector<Run> parts;
+    for (auto& run : runs) {
+        splitLongRun(std::move(run), maximum, parts);
+    }
+    std::vector<Passage> result;
+    for (const auto& part : parts) {
+        if (auto passage = passageOf(part, duration, result)) {
+            result.push_back(std::move(*passage));
         }
     }
-    grouping.flush();
-    return grouping.take();
+    return result;
 }
 
 nlohmann::json TranscriptSentences::payload(const std::vector<Passage>& passages, const std::string& language) {

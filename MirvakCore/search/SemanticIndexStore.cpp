@@ -6,6 +6,7 @@
 #include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/FolderBelow.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 
@@ -398,6 +399,21 @@ SemanticIndexStore::FileStamp stampOf(const struct stat& status) {
             static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
+// The folder's own two levels (SemanticIndex and v1 below the support
+// folder) are the ones the store opens without following links, from the
+// folder above them, which the caller trusts: a link planted at either level
+// would carry transcript passages outside the library, or bring foreign
+// files in.
+std::pair<fs::path, fs::path> anchoredLevels(const fs::path& directory) {
+    fs::path base = directory;
+    fs::path levels;
+    for (int level = 0; level < 2 && base.has_relative_path() && base.has_filename(); ++level) {
+        levels = levels.empty() ? base.filename() : base.filename() / levels;
+        base = base.parent_path();
+    }
+    return {base.empty() ? fs::path(".") : base, levels};
+}
+
 } // namespace
 
 SemanticIndexStore::SemanticIndexStore(fs::path directory) : directory_(std::move(directory)) {}
@@ -420,19 +436,12 @@ bool SemanticIndexStore::isIndexFileName(std::string_view name) {
 }
 
 std::optional<FileDescriptor> SemanticIndexStore::openFolder() const {
-    // The last component is opened without following a link: a linked
-    // folder could lead the discarding walk to delete files that are not
-    // the store's, and its writes outside the library.
-    const FileDescriptor parent(::open(directory_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent) {
-        return std::nullopt;
+    try {
+        const auto [base, levels] = anchoredLevels(directory_);
+        return openFolderBelow(base, levels, false, "Open the meaning index folder");
+    } catch (const std::exception&) {
+        return std::nullopt; // a link or no folder at some level
     }
-    FileDescriptor folder(
-        ::openat(parent.get(), directory_.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) {
-        return std::nullopt;
-    }
-    return folder;
 }
 
 std::string SemanticIndexStore::encode(const SemanticMeetingIndex& index) {
@@ -475,24 +484,27 @@ std::optional<SemanticMeetingIndex> SemanticIndexStore::decode(std::string_view 
 }
 
 void SemanticIndexStore::save(const SemanticMeetingIndex& index) const {
+    const auto [base, levels] = anchoredLevels(directory_);
     std::error_code error;
-    fs::create_directories(directory_.parent_path(), error);
+    fs::create_directories(base, error);
     if (error) {
-        throw PosixError(error.value(), directory_.string(), "Create the meaning index folder");
+        throw PosixError(error.value(), base.string(), "Create the meaning index folder");
     }
-    if (::mkdir(directory_.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw PosixError(errno, directory_.string(), "Create the meaning index folder");
-    }
-    if (!openFolder()) {
-        // A link (or a file) where the folder belongs is never written through.
-        throw PosixError(errno == ENOTDIR ? ELOOP : errno, directory_.string(), "Open the meaning index folder");
-    }
-    writeFileAtomically(fileURL(index.meetingID), encode(index));
+    const std::string bytes = encode(index);
+    const std::optional<FileDescriptor> folder =
+        openFolderBelow(base, levels, true, "Create the meaning index folder");
+    const fs::path file = fileURL(index.meetingID);
+    writeFileAtomicallyAt(folder->get(), file.filename(), file, bytes);
 }
 
 void SemanticIndexStore::remove(std::string_view meetingID) const {
     const fs::path file = fileURL(meetingID);
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    const auto [base, levels] = anchoredLevels(directory_);
+    const std::optional<FileDescriptor> folder = openFolderBelow(base, levels, false, "Delete the meaning index");
+    if (!folder) {
+        return; // no folder, so no file
+    }
+    if (::unlinkat(folder->get(), file.filename().c_str(), 0) != 0 && errno != ENOENT) {
         throw PosixError(errno, file.string(), "Delete the meaning index");
     }
 }

@@ -66,11 +66,14 @@ public:
     std::filesystem::path fileURL(std::string_view meetingID) const;
 
     // Creates the folder when missing, then replaces the meeting's file
-    // atomically; a symbolic link in the folder's place is refused. Folder, encoding and write failures are thrown; an earlier
-    // file then stays as it was.
+    // atomically, writing through the opened folder; a symbolic link in
+    // place of the folder or of its parent (SemanticIndex) is refused with
+    // `PosixError` code ELOOP. Folder, encoding and write failures are
+    // thrown; an earlier file then stays as it was.
     void save(const SemanticMeetingIndex& index) const;
-    // Deletes the meeting's file; a missing file is success, any other
-    // failure is thrown.
+    // Deletes the meeting's file in the opened folder; a missing file or
+    // folder is success, any other failure (a link at either level
+    // included) is thrown.
     void remove(std::string_view meetingID) const;
 
     // Every usable index and the number of unusable index files (deleted
@@ -95,8 +98,9 @@ public:
     // kind it reads or deletes: 64 lower-case hex digits and ".json".
     static bool isIndexFileName(std::string_view name);
 
-    // The folder, opened without following a symbolic link in its place: no
-    // value when it is missing, a link or not a folder. Readers and the
+    // The folder, opened from the one above SemanticIndex without following
+    // a symbolic link at either of its two levels: no value when one is
+    // missing, a link or not a folder. Readers and the
     // discarding walk go through it, so that nothing beyond a planted link
     // is read or deleted.
     std::optional<FileDescriptor> openFolder() const;

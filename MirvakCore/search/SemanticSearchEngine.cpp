@@ -3,7 +3,7 @@
 #include "MirvakCore/archive/library/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/DescriptorIO.h"
-#include "MirvakCore/platform/FailureDescription.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Text.h"
@@ -416,7 +416,7 @@ void failMeeting(const std::shared_ptr<UpdateRun>& run, std::exception_ptr error
     } catch (...) {
         // The file stays; the next update tries again.
     }
-    run->problems.push_back("A transcript could not be indexed for meaning search: " + failureDescription(error));
+    run->problems.push_back("A transcript could not be indexed for meaning search: " + describe(error));
     run->chunks.clear();
     run->passages.clear();
     ++run->position;
@@ -443,7 +443,7 @@ void finishMeeting(const std::shared_ptr<UpdateRun>& run, const std::stop_token&
             // Memory keeps the new index, so searches use it until the
             // engine ends; the next engine rebuilds the meeting.
             run->problems.push_back("The meaning index could not be saved and will be rebuilt next time: " +
-                                    failureDescription(std::current_exception()));
+                                    describe(std::current_exception()));
         }
     }
     state.index.replace(std::move(meeting));

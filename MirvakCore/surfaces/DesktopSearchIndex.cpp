@@ -233,10 +233,15 @@ void DesktopSearchIndex::deleteAll(const std::string& domainIdentifier) {
 
 std::string DesktopSearchIndex::matchExpression(const std::vector<std::string>& terms) {
     std::string expression;
+    std::size_t kept = 0;
     for (const std::string& term : terms) {
+        if (kept == maximumTerms) {
+            break;
+        }
         if (!hasWordCharacter(term)) {
             continue;
         }
+        ++kept;
         if (!expression.empty()) {
             expression += " AND ";
         }
@@ -253,12 +258,24 @@ std::string DesktopSearchIndex::matchExpression(const std::vector<std::string>& 
 }
 
 std::vector<std::string> DesktopSearchIndex::search(const std::vector<std::string>& terms,
-                                                    const std::optional<std::vector<std::string>>& within) {
+                                                    const std::optional<std::vector<std::string>>& within,
+                                                    std::chrono::milliseconds timeLimit) {
     const std::string expression = matchExpression(terms);
     if (expression.empty() || (within && within->empty())) {
         return {};
     }
     std::lock_guard guard(mutex_);
+    // SQLite asks the handler every few virtual machine steps; past the
+    // deadline the statement is interrupted.
+    struct Deadline {
+        sqlite3* connection;
+        std::chrono::steady_clock::time_point at;
+        ~Deadline() { sqlite3_progress_handler(connection, 0, nullptr, nullptr); }
+    } deadline{database_.handle(), std::chrono::steady_clock::now() + timeLimit};
+    sqlite3_progress_handler(
+        deadline.connection, 64,
+        [](void* context) { return std::chrono::steady_clock::now() >= static_cast<Deadline*>(context)->at ? 1 : 0; },
+        &deadline);
     std::string sql = "SELECT items.uniqueIdentifier FROM items_fts JOIN items ON items.rowid = items_fts.rowid"
                       " WHERE items_fts MATCH ?1 AND items.domainIdentifier = ?2";
     if (within) {

@@ -4,6 +4,7 @@
 #include "MirvakCore/surfaces/SpotlightIndexing.h"
 
 #include <cstddef>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,12 @@ public:
     static constexpr std::string_view name = "local.mirvak.recorder.meetings";
     // Results of one query at most.
     static constexpr std::size_t maximumResults = 20;
+    // Terms of one query at most: the desktop shell sends the few words a
+    // user typed, and the query's cost grows fast with every term.
+    static constexpr std::size_t maximumTerms = 16;
+    // How long one query may run before it is abandoned, so that a hostile
+    // call cannot hold the provider's only thread.
+    static constexpr std::chrono::milliseconds maximumSearchTime{2000};
 
     // `supportRoot`/DesktopSearch/local.mirvak.recorder.meetings.sqlite.
     static std::filesystem::path location(const std::filesystem::path& supportRoot);
@@ -75,15 +82,19 @@ public:
     // `maximumResults`. With `within`, only those identifiers are
     // considered. Terms are the user's words: each goes into the query as
     // a quoted phrase, never as query syntax; terms with no letter or digit
-    // are left out, and no term left gives no result.
+    // are left out, and no term left gives no result. Only the first
+    // `maximumTerms` kept terms count; a query still running after
+    // `timeLimit` is interrupted and throws `SQLiteError` (SQLITE_INTERRUPT).
     std::vector<std::string> search(const std::vector<std::string>& terms,
-                                    const std::optional<std::vector<std::string>>& within = std::nullopt);
+                                    const std::optional<std::vector<std::string>>& within = std::nullopt,
+                                    std::chrono::milliseconds timeLimit = maximumSearchTime);
     // The metas of the identifiers that are entries of the meetings'
     // domain, in the given order; unknown identifiers are left out.
     std::vector<Meta> metas(const std::vector<std::string>& identifiers);
 
     // The FTS5 query of `search`: each kept term as `"term" *` (inner
-    // quotes doubled), joined by " AND "; empty when no term is kept.
+    // quotes doubled), joined by " AND ", of the first `maximumTerms` kept
+    // terms; empty when no term is kept.
     static std::string matchExpression(const std::vector<std::string>& terms);
 
 private:

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -46,6 +48,106 @@ bool isRequestObject(const Json& message) {
     const auto method = message.find("method");
     return version != message.end() && version->is_string() && version->get_ref<const std::string&>() == "2.0" &&
            method != message.end() && method->is_string();
+}
+
+// The end of the JSON value that starts at `position` in `text`, which is
+// known to parse: strings are skipped with their escapes, containers by
+// depth, anything else up to the next delimiter.
+std::size_t valueEnd(std::string_view text, std::size_t position) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t index = position; index < text.size(); ++index) {
+        const char c = text[index];
+        if (inString) {
+            if (c == '\\') {
+                ++index;
+            } else if (c == '"') {
+                inString = false;
+                if (depth == 0) {
+                    return index + 1;
+                }
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (depth == 0) {
+                return index;
+            }
+            if (--depth == 0) {
+                return index + 1;
+            }
+            break;
+        case ',':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            if (depth == 0) {
+                return index;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return text.size();
+}
+
+std::size_t skipSpace(std::string_view text, std::size_t position) {
+    while (position < text.size() &&
+           (text[position] == ' ' || text[position] == '\t' || text[position] == '\n' || text[position] == '\r')) {
+        ++position;
+    }
+    return position;
+}
+
+// The text of the top-level member "id" of the JSON object `text`, which is
+// known to parse, exactly as written (the last one when it repeats, as the
+// parser keeps): a number is answered as the client wrote it, also one no
+// 64-bit integer holds.
+std::optional<std::string_view> writtenID(std::string_view text) {
+    std::optional<std::string_view> found;
+    std::size_t position = skipSpace(text, 0);
+    if (position >= text.size() || text[position] != '{') {
+        return std::nullopt;
+    }
+    ++position;
+    for (;;) {
+        position = skipSpace(text, position);
+        if (position >= text.size() || text[position] != '"') {
+            return found;
+        }
+        const std::size_t keyEnd = valueEnd(text, position);
+        bool isID = false;
+        try {
+            isID = json::parse(text.substr(position, keyEnd - position)) == "id";
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        position = skipSpace(text, keyEnd);
+        if (position >= text.size() || text[position] != ':') {
+            return std::nullopt;
+        }
+        position = skipSpace(text, position + 1);
+        const std::size_t end = valueEnd(text, position);
+        if (isID) {
+            found = text.substr(position, end - position);
+        }
+        position = skipSpace(text, end);
+        if (position >= text.size() || text[position] != ',') {
+            return found;
+        }
+        ++position;
+    }
 }
 
 } // namespace
@@ -118,9 +220,34 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
         }
         response = errorResponse(id, -32600, "Invalid request");
     }
+    // A number id goes back as written: the parser keeps an integer beyond
+    // 64 bits only as a nearby double, and JSON-RPC asks for the same value.
+    std::optional<std::string> numberText;
+    if (id.is_number()) {
+        if (const auto written = writtenID(trimmed)) {
+            numberText = std::string(*written);
+        }
+    }
     try {
-        if (encodable) {
+        if (encodable && !numberText) {
             return encodeJSON(response, false);
+        }
+        if (encodable) {
+            // Keys are sorted, so the id goes right before "jsonrpc": first
+            // in a result, after the error object in an error.
+            response.erase("id");
+            std::string bytes = encodeJSON(response, false);
+            const std::string member = R"("id":)" + *numberText + ",";
+            constexpr std::string_view first = R"({"jsonrpc":"2.0",)";
+            constexpr std::string_view last = R"("jsonrpc":"2.0"})";
+            if (bytes.starts_with(first)) {
+                bytes.insert(1, member);
+                return bytes;
+            }
+            if (bytes.ends_with(last)) {
+                bytes.insert(bytes.size() - last.size(), member);
+                return bytes;
+            }
         }
     } catch (const std::exception&) {
     }
@@ -129,7 +256,7 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
         // client learns which request failed instead of waiting for it.
         std::string idText = "null";
         try {
-            idText = encodeJSON(id, false);
+            idText = numberText ? *numberText : encodeJSON(id, false);
         } catch (const std::exception&) {
         }
         return R"({"jsonrpc":"2.0","id":)" + idText +
@@ -243,6 +370,12 @@ void MCPServer::runStdio(int input, int output, int error) {
         }
         return true;
     };
+    // A line longer than the limit is not kept: it is answered as a parse
+    // error once it ends, and the next line is served as usual.
+    bool overlong = false;
+    auto answerOverlong = [&] {
+        return writeAll(output, encodeJSON(errorResponse(nullptr, -32700, "Parse error"), false) + "\n");
+    };
     for (;;) {
         const ssize_t length = ::read(input, buffer, sizeof buffer);
         if (length < 0) {
@@ -255,8 +388,10 @@ void MCPServer::runStdio(int input, int output, int error) {
             return;
         }
         if (length == 0) {
-            if (!pending.empty() && !answer(pending)) {
-                return;
+            if (overlong) {
+                answerOverlong();
+            } else if (!pending.empty()) {
+                answer(pending);
             }
             return;
         }
@@ -270,9 +405,16 @@ void MCPServer::runStdio(int input, int output, int error) {
             if (c == '\n' || c == '\r') {
                 const std::string line = std::move(pending);
                 pending.clear();
-                if (!answer(line)) {
+                const bool answered = overlong ? answerOverlong() : answer(line);
+                overlong = false;
+                if (!answered) {
                     return; // the client closed our output
                 }
+            } else if (overlong) {
+                // The rest of a line too long to keep is dropped.
+            } else if (pending.size() >= maximumLineBytes) {
+                overlong = true;
+                std::string().swap(pending);
             } else {
                 pending += c;
             }

@@ -74,11 +74,18 @@ public:
     // one write loop (retried on EINTR and short writes). Returns at end of
     // input, when `output` is closed, or after a read failure, which it
     // reports on `error` as "mirvak-mcp: standard input failed: " and the
-    // description.
+    // description. A line longer than `maximumLineBytes` is not kept in
+    // memory: it is answered with the parse error (id null) once it ends,
+    // and the next line is served.
     void runStdio(int input = 0, int output = 1, int error = 2);
 
+    // The longest input line kept (16 MiB): far beyond any request a client
+    // sends, small enough that a hostile line cannot exhaust memory.
+    static constexpr std::size_t maximumLineBytes = 16 * 1024 * 1024;
+
     // The response line to one input line, without its line feed, or none
-    // (a blank line, a notification, a client's reply).
+    // (a blank line, a notification, a client's reply). A number id is
+    // answered exactly as the request wrote it.
     std::optional<std::string> handle(std::string_view line);
 
     // The method table: the result object of one request, or throws

@@ -1,5 +1,6 @@
 // The JSON-RPC exchange of the real mirvak-mcp, spoken to over pipes with
 // the environment an AI client gives it.
+#include "MirvakCore/surfaces/MCPServer.h"
 #include "tests/mcp-tool/McpLibrary.h"
 #include "tests/mcp-tool/McpProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -33,6 +34,23 @@ TEST(McpProtocol, AnswersEachLineAsTheProtocolSays) {
         {"number id", R"({"jsonrpc":"2.0","id":7,"method":"ping"})", R"({"id":7,"jsonrpc":"2.0","result":{}})"},
         {"text id", R"({"jsonrpc":"2.0","id":"abc","method":"ping"})", R"({"id":"abc","jsonrpc":"2.0","result":{}})"},
         {"fraction id", R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", R"({"id":1.5,"jsonrpc":"2.0","result":{}})"},
+        {"integer id beyond 64 bits", R"({"jsonrpc":"2.0","id":18446744073709551623,"method":"ping"})",
+         R"({"id":18446744073709551623,"jsonrpc":"2.0","result":{}})"},
+        {"negative id beyond 64 bits", R"({"jsonrpc":"2.0","id":-9223372036854775809,"method":"ping"})",
+         R"({"id":-9223372036854775809,"jsonrpc":"2.0","result":{}})"},
+        {"long integer id in an error", R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"x"})",
+         R"({"error":{"code":-32601,"message":"Method not found: x"},"id":123456789012345678901234567890,)"
+         R"("jsonrpc":"2.0"})"},
+        {"exponent id", R"({ "id" : 1E2 , "jsonrpc":"2.0","method":"ping"})",
+         R"({"id":1E2,"jsonrpc":"2.0","result":{}})"},
+        {"repeated id: the last", R"({"jsonrpc":"2.0","id":1,"method":"ping","id":18446744073709551617})",
+         R"({"id":18446744073709551617,"jsonrpc":"2.0","result":{}})"},
+        {"id after an id-like member", R"({"jsonrpc":"2.0","x":{"id":5},"s":"\"id\":6","id":7e0,"method":"ping"})",
+         R"({"id":7e0,"jsonrpc":"2.0","result":{}})"},
+        {"escaped id key", R"({"jsonrpc":"2.0","\u0069d":18446744073709551616,"method":"ping"})",
+         R"({"id":18446744073709551616,"jsonrpc":"2.0","result":{}})"},
+        {"invalid request keeps a long id", R"({"jsonrpc":"1.0","id":99999999999999999999,"method":"ping"})",
+         R"({"error":{"code":-32600,"message":"Invalid request"},"id":99999999999999999999,"jsonrpc":"2.0"})"},
         {"object id", R"({"jsonrpc":"2.0","id":{"x":1},"method":"ping"})",
          R"({"id":{"x":1},"jsonrpc":"2.0","result":{}})"},
         {"old version", R"({"jsonrpc":"1.0","id":3,"method":"ping"})",
@@ -180,6 +198,36 @@ TEST(McpProtocol, LinesEndAtLineFeedCarriageReturnOrBothAndAtTheEndOfInput) {
         EXPECT_EQ(output.standardError, "");
         EXPECT_EQ(output.status, (ExitStatus{0, std::nullopt}));
     }
+}
+
+// A line longer than the limit is never kept whole: even a valid request is
+// refused with the parse error, and the next line is served as usual; one
+// the input ends in is answered the same way.
+TEST(McpProtocol, ALineOverTheLimitIsAParseErrorAndTheNextLineIsServed) {
+    const std::string parseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+    const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")";
+    const std::string tail = R"("}})";
+    const std::string overLimit =
+        head + std::string(MCPServer::maximumLineBytes + 1 - head.size() - tail.size(), 'x') + tail;
+    const std::string atLimit = head + std::string(MCPServer::maximumLineBytes - head.size() - tail.size(), 'x') + tail;
+    TemporaryFolder home;
+    {
+        McpProcess tool(home.path(), {"--archive", (home.path() / "library").string()});
+        tool.send(overLimit);
+        tool.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+        EXPECT_EQ(tool.receive(), parseError);
+        EXPECT_EQ(tool.receive(), R"({"id":2,"jsonrpc":"2.0","result":{}})");
+        tool.send(atLimit);
+        EXPECT_EQ(tool.receive(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+        EXPECT_EQ(tool.finish(), (ExitStatus{0, std::nullopt}));
+    }
+    ChildProcess::Options options;
+    options.executable = test::mcpTool();
+    options.arguments = {"--archive", (home.path() / "library").string()};
+    options.environment = test::clientEnvironment(home.path());
+    const ChildProcess::Output output = ChildProcess::run(options, overLimit);
+    EXPECT_EQ(output.standardOutput, parseError + "\n");
+    EXPECT_EQ(output.status, (ExitStatus{0, std::nullopt}));
 }
 
 TEST(McpProtocol, AClosedOutputEndsTheToolWithStatusZero) {

@@ -110,9 +110,14 @@ TEST_F(BatchHelperTest, AnswersRequestsBySequenceAndStopsOnStopFile) {
 TEST_F(BatchHelperTest, MalformedRequestsEndTheHelper) {
     // Columns: name, request.json content.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"negative", R"({"sequence":-1})"},  {"empty", "{}"},
-        {"extraKey", R"({"sequence":3,"x":1})"}, {"textSequence", R"({"sequence":"3"})"},
-        {"notJson", "sequence three"},       {"fraction", R"({"sequence":1.5})"},
+        {"negative", R"({"sequence":-1})"},
+        {"empty", "{}"},
+        {"extraKey", R"({"sequence":3,"x":1})"},
+        {"textSequence", R"({"sequence":"3"})"},
+        {"notJson", "sequence three"},
+        {"fraction", R"({"sequence":1.5})"},
+        {"textBefore", R"({"sequence":1,"before":"yes"})"},
+        {"extraKeyBesideFlags", R"({"sequence":1,"after":true,"x":1})"},
     };
     speak(budgetMeeting, "slt", spool() / "input.wav");
     for (const auto& [name, content] : cases) {
@@ -292,6 +297,47 @@ TEST_F(WatchHelperTest, ChunksGrowOnePreviewWindowPerSource) {
         EXPECT_TRUE(fs::exists(spool() / (name + ".request.json")));
     }
     EXPECT_FALSE(helper->tryWait());
+}
+
+TEST_F(WatchHelperTest, SentencesAfterAPauseArePassagesOfTheirOwn) {
+    // Two sentences with a second of silence between them, sent as 4-second
+    // chunks of one source, as the live transcript sends them.
+    const Utterance first{"Our travel plans changed because the airport was closed.",
+                          {"travel", "plans", "changed", "because", "airport", "closed"}};
+    const Utterance second{"We will drive to the conference on Friday.", {"drive", "conference", "friday"}};
+    speak(first, "slt", root() / "first.wav");
+    speak(second, "slt", root() / "second.wav");
+    const fs::path wav = root() / "speech.wav";
+    ChildProcess::Options join;
+    join.executable = "ffmpeg";
+    join.arguments = {"-nostdin", "-loglevel", "error", "-y", "-i", (root() / "first.wav").string(), "-i",
+                      (root() / "second.wav").string(), "-filter_complex",
+                      "[0:a]apad=pad_dur=1[a];[a][1:a]concat=n=2:v=0:a=1", wav.string()};
+    const auto joined = ChildProcess::run(std::move(join));
+    ASSERT_TRUE(joined.status.succeeded()) << joined.standardError;
+    const double seconds = static_cast<double>(fs::file_size(wav)) / (16000.0 * 2);
+    std::string last;
+    for (int index = 0; 4.0 * index < seconds; ++index) {
+        last = fmt::format("{:08}-live", index + 1);
+        chunk(wav, 4.0 * index, 4.0, last);
+        request(last, "application_audio", 4.0 * index, 4.0);
+    }
+
+    ASSERT_TRUE(waitForFile(spool() / (last + ".result.json"))) << readFile(stderrLog());
+    const auto spans = readJson(spool() / (last + ".result.json")).at("transcription");
+    ASSERT_GE(spans.size(), 2u) << spans.dump();
+    const std::string opening = spans.front().at("text");
+    const std::string closing = spans.back().at("text");
+    EXPECT_GT(keyWordsInOrder(opening, first.keyWords) * 2, first.keyWords.size()) << spans.dump();
+    EXPECT_GT(keyWordsInOrder(closing, second.keyWords) * 2, second.keyWords.size()) << spans.dump();
+    double previousEnd = 0;
+    for (const auto& span : spans) {
+        const double from = span.at("offsets").at("from");
+        const double to = span.at("offsets").at("to");
+        EXPECT_GE(from, previousEnd) << spans.dump();
+        EXPECT_LT(from, to);
+        previousEnd = to;
+    }
 }
 
 TEST_F(WatchHelperTest, RequestWhoseChunkHasGoneIsSkippedNotFatal) {

@@ -242,7 +242,7 @@ int runThroughApplication(const CommandLine& line) {
         if (failure) {
             status = isCancellation(failure) ? exitCancelled : exitFailed;
             if (!isCancellation(failure)) {
-                std::cerr << describe(failure, "The request failed.") << std::endl;
+                std::cerr << describe(failure) << std::endl;
             }
         }
         QCoreApplication::exit(status);
@@ -347,7 +347,7 @@ int MeetingIntentCommand::run(const std::vector<std::string>& arguments) {
         if (isCancellation(failure)) {
             return exitCancelled;
         }
-        std::cerr << describe(failure, "The request failed.") << std::endl;
+        std::cerr << describe(failure) << std::endl;
         return exitFailed;
     }
 }

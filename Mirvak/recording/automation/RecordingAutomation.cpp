@@ -7,6 +7,8 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/automation/RecordingAutomationUnavailable.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/MeetingTitle.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 
@@ -179,6 +181,19 @@ std::optional<std::uint32_t> RecordingAutomation::windowNumber(const std::string
 
 void RecordingAutomation::start(std::optional<std::string> title, std::optional<std::string> microphone,
                                 std::optional<std::string> window, AutomationCancellation cancellation, Done done) {
+    // The title becomes the meeting's, so it follows the rule a rename
+    // applies; one left blank is no title at all.
+    if (title && text::trimmed(*title).empty()) {
+        title.reset();
+    }
+    if (title) {
+        try {
+            title = MeetingTitle::validated(*title);
+        } catch (const CatalogError&) {
+            done(std::current_exception());
+            return;
+        }
+    }
     if (!admit(done)) {
         return;
     }
@@ -229,7 +244,7 @@ void RecordingAutomation::start(std::optional<std::string> title, std::optional<
                 const auto& listed = store->windows();
                 if (!number || std::none_of(listed.begin(), listed.end(),
                                             [&](const WindowChoice& choice) { return choice.id == *number; })) {
-                    done(refusal("The selected window is no longer available. Choose a current window in Shortcuts."));
+                    done(refusal("The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them)."));
                     return;
                 }
                 if (store->windowID() != number) {

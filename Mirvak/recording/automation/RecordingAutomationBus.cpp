@@ -20,12 +20,8 @@ std::pair<QString, QString> RecordingAutomationBus::errorReply(std::exception_pt
         return {unavailableError, QString::fromStdString(error.description())};
     } catch (const CancellationError& error) {
         return {cancelledError, QString::fromUtf8(error.what())};
-    } catch (const Error& error) {
-        return {refusedError, QString::fromStdString(error.description())};
-    } catch (const std::exception& error) {
-        return {refusedError, QString::fromUtf8(error.what())};
     } catch (...) {
-        return {refusedError, QStringLiteral("The recording action failed.")};
+        return {refusedError, QString::fromStdString(describe(failure))};
     }
 }
 

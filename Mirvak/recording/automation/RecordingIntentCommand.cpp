@@ -112,7 +112,7 @@ std::string RecordingIntentCommand::usage() {
         "\n"
         "Shortcuts:\n";
     for (const auto& shortcut : MirvakShortcuts::appShortcuts()) {
-        text += "  " + shortcut.shortTitle + " (" + shortcut.image + "): Mirvak intent " + shortcut.verb + "\n   ";
+        text += "  " + shortcut.shortTitle + ": Mirvak intent " + shortcut.verb + "\n   ";
         for (std::size_t i = 0; i < shortcut.phrases.size(); ++i) {
             text += (i == 0 ? " \"" : ", \"") + shortcut.phrases[i] + "\"";
         }
@@ -175,7 +175,7 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
                 [&finish, json](RecorderStatusEntity entity, std::string dialog, std::exception_ptr failure) {
                     if (failure) {
                         if (!isCancellation(failure)) {
-                            std::cerr << describe(failure, "The request failed.") << std::endl;
+                            std::cerr << describe(failure) << std::endl;
                         }
                         finish(isCancellation(failure) ? exitCancelled : exitRefused);
                         return;
@@ -197,7 +197,7 @@ int RecordingIntentCommand::run(const std::vector<std::string>& arguments) {
             const auto listed = [&finish](auto entities, std::exception_ptr failure) {
                 if (failure) {
                     if (!isCancellation(failure)) {
-                        std::cerr << describe(failure, "The request failed.") << std::endl;
+                        std::cerr << describe(failure) << std::endl;
                     }
                     finish(isCancellation(failure) ? exitCancelled : exitRefused);
                     return;

@@ -61,7 +61,7 @@ void RecordingActionIntent::perform(const RecordingActionsLookup& lookup, Automa
         } else if (isCancellation(failure)) {
             done({}, std::make_exception_ptr(CancellationError()));
         } else {
-            done({false, describe(failure, "The recording action failed.")}, nullptr);
+            done({false, describe(failure)}, nullptr);
         }
     };
     lookup(cancellation, [intent, cancellation, finish](RecordingAutomationActions* actions, std::exception_ptr f) {

@@ -278,7 +278,7 @@ void WidgetSnapshotPublisher::publishOnce(bool allowRetry, std::function<void(bo
                 return;
             }
             if (writeFailed) {
-                self->store_->setWidgetProblem(std::string(problemPrefix) + describe(writeFailed, "Unknown error."));
+                self->store_->setWidgetProblem(std::string(problemPrefix) + describe(writeFailed));
                 done(false);
                 return;
             }

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardActivityCard.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
 #include "Mirvak/recording/dashboard/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
@@ -63,7 +65,7 @@ DashboardActivityCard::DashboardActivityCard(const RecordingDashboardStatistics&
 
     auto* header = new QVBoxLayout();
     header->setSpacing(2);
-    headerLabel_ = label({}, subheadline(font()), DashboardColors::secondary(theme), this);
+    headerLabel_ = label({}, textFont(font(), TextStyle::subheadline), DashboardColors::secondary(theme), this);
     headerLabel_->setObjectName("dashboardActivityHeader");
     header->addWidget(headerLabel_);
     headerValue_ = new DashboardValue({}, 24, theme, this);

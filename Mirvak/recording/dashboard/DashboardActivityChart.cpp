@@ -1,5 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recording/dashboard/DashboardCard.h"
 #include "Mirvak/recording/dashboard/DashboardColors.h"
 
@@ -67,7 +69,7 @@ void DashboardActivityChart::setDays(const std::vector<Day>& activity, Metric me
     const bool hours = DashboardRules::usesHours(activity);
     const QColor accent = Theme::toQColor(theme.accent());
     const QColor dimmed = Theme::toQColor(theme.accent(), 0.35);
-    const QFont labels = DashboardCard::caption(font());
+    const QFont labels = textFont(font(), TextStyle::caption);
 
     bars_ = new QBarSet(metric == Metric::recordings ? "Recordings" : "Time");
     bars_->setColor(selected ? dimmed : accent);
@@ -151,7 +153,7 @@ void DashboardActivityChart::setDays(const std::vector<Day>& activity, Metric me
         averageBack_->setBrush(DashboardColors::controlBackground(theme));
         averageBack_->setZValue(9);
         averageLabel_ = new QGraphicsSimpleTextItem("avg", chart());
-        averageLabel_->setFont(DashboardCard::caption(font(), QFont::DemiBold));
+        averageLabel_->setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
         averageLabel_->setBrush(colour);
         averageLabel_->setZValue(10);
     }

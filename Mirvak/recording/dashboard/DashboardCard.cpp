@@ -1,7 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardCard.h"
 
 #include "Mirvak/recording/dashboard/DashboardColors.h"
-#include "Mirvak/ui/ScaledFont.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,11 +28,11 @@ DashboardCard::DashboardCard(const std::string& title, const std::optional<std::
     header->setSpacing(12);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    title_ = label(title, headline(font()), DashboardColors::text(theme), this);
+    title_ = label(title, textFont(font(), TextStyle::headline), DashboardColors::text(theme), this);
     title_->setObjectName("dashboardCardTitle");
     titles->addWidget(title_);
     if (subtitle) {
-        subtitle_ = label(*subtitle, subheadline(font()), DashboardColors::secondary(theme), this);
+        subtitle_ = label(*subtitle, textFont(font(), TextStyle::subheadline), DashboardColors::secondary(theme), this);
         subtitle_->setObjectName("dashboardCardSubtitle");
         titles->addWidget(subtitle_);
     }
@@ -138,11 +138,6 @@ void DashboardCard::paintSurface(QPainter& painter, const QRectF& shape, const T
     painter.fillRect(QRect(left + c, top + c, middleWidth, middleHeight), fill);
     painter.restore();
 }
-
-QFont DashboardCard::headline(const QFont& base) { return scaledFont(base, 1.08, QFont::DemiBold); }
-QFont DashboardCard::subheadline(const QFont& base, QFont::Weight weight) { return scaledFont(base, 0.92, weight); }
-QFont DashboardCard::callout(const QFont& base) { return scaledFont(base, 0.96); }
-QFont DashboardCard::caption(const QFont& base, QFont::Weight weight) { return scaledFont(base, 0.85, weight); }
 
 QLabel* DashboardCard::label(const std::string& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* shown = new QLabel(QString::fromStdString(text), parent);

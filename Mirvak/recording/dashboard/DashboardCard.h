@@ -34,11 +34,6 @@ public:
     // The card surface, also under the metric cards: the control
     // background on a 12-px rounded shape with a thin separator border.
     static void paintSurface(QPainter& painter, const QRectF& shape, const Theme& theme);
-    // Text sizes relative to the widget's font.
-    static QFont headline(const QFont& base);
-    static QFont subheadline(const QFont& base, QFont::Weight weight = QFont::Normal);
-    static QFont callout(const QFont& base);
-    static QFont caption(const QFont& base, QFont::Weight weight = QFont::Normal);
     // A 1-px separator line, `inset` px from the leading edge.
     static QWidget* divider(int inset, const Theme& theme, QWidget* parent);
     // A label in `colour`, which it keeps whatever palette it inherits.

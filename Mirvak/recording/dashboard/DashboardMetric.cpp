@@ -1,5 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardMetric.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recording/dashboard/DashboardCard.h"
 #include "Mirvak/recording/dashboard/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
@@ -25,7 +27,7 @@ DashboardMetric::DashboardMetric(const std::string& title, const char* symbol, c
     auto* heading = new QHBoxLayout();
     heading->setSpacing(5);
     const QColor colour = Theme::toQColor(tint);
-    const QFont labelFont = DashboardCard::subheadline(font(), QFont::DemiBold);
+    const QFont labelFont = textFont(font(), TextStyle::subheadline, QFont::DemiBold);
     auto* icon = new QLabel(this);
     const int side = QFontMetrics(labelFont).height() - 2;
     icon->setPixmap(SymbolIcon::tinted(symbol, side, devicePixelRatioF(), colour));
@@ -37,7 +39,7 @@ DashboardMetric::DashboardMetric(const std::string& title, const char* symbol, c
     column->addWidget(value_);
     QString spoken = QString::fromStdString(title) + ", " + value_->spokenText();
     if (detail) {
-        auto* line = DashboardCard::label(*detail, DashboardCard::callout(font()), DashboardColors::secondary(theme), this);
+        auto* line = DashboardCard::label(*detail, textFont(font(), TextStyle::callout), DashboardColors::secondary(theme), this);
         line->setObjectName("dashboardMetricDetail");
         column->addWidget(line);
         spoken += ", " + QString::fromStdString(*detail);

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardRecentRow.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recording/dashboard/DashboardCard.h"
 #include "Mirvak/recording/dashboard/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
@@ -37,7 +39,7 @@ DashboardRecentRow::DashboardRecentRow(const ArchiveEntry& entry, Date now, cons
 
 QSize DashboardRecentRow::sizeHint() const {
     const QFontMetrics title(font());
-    const QFontMetrics caption(DashboardCard::caption(font()));
+    const QFontMetrics caption(textFont(font(), TextStyle::caption));
     return {240, 12 + std::max(tile, title.height() + 1 + caption.height())};
 }
 
@@ -82,7 +84,7 @@ void DashboardRecentRow::paintEvent(QPaintEvent*) {
     const int left = inset + tile + gap;
     const int right = width() - inset - chevron - gap;
     const QFontMetrics titleMetrics(font());
-    const QFont captionFont = DashboardCard::caption(font());
+    const QFont captionFont = textFont(font(), TextStyle::caption);
     const QFontMetrics captionMetrics(captionFont);
     const int top = (height() - titleMetrics.height() - 1 - captionMetrics.height()) / 2;
     painter.setFont(font());

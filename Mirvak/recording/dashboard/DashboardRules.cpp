@@ -2,6 +2,7 @@
 
 #include "Mirvak/assistant/LiveInsightsPresentation.h"
 #include "MirvakCore/platform/ByteCountText.h"
+#include "MirvakCore/platform/CountText.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -208,7 +209,8 @@ std::string DashboardRules::oneFraction(double value) { return number(value, 1);
 std::string DashboardRules::recordingsDetail(std::int64_t recent) { return integer(recent) + " in the last 28 days"; }
 
 std::string DashboardRules::activitySubtitle(std::int64_t recordings, std::int64_t days) {
-    return integer(recordings) + " recordings on " + integer(days) + " days \u00B7 Last 28 days";
+    return countText(recordings, integer(recordings), "recording", "recordings") + " on " +
+           countText(days, integer(days), "day", "days") + " \u00B7 Last 28 days";
 }
 
 bool DashboardRules::usesHours(const std::vector<RecordingDashboardStatistics::Day>& activity) {
@@ -262,7 +264,8 @@ DashboardValueParts DashboardRules::valueParts(const std::vector<RecordingDashbo
         if (day) {
             return {{integer(day->count), day->count == 1 ? "recording" : "recordings"}};
         }
-        return {{oneFraction(dailyAverage(activity, metric)), "recordings"}};
+        const std::string average = oneFraction(dailyAverage(activity, metric));
+        return {{average, average == integer(1) ? "recording" : "recordings"}};
     }
     if (day) {
         return durationParts(day->duration);

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/recording/dashboard/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
@@ -70,7 +72,7 @@ DashboardStorageCard::DashboardStorageCard(const RecordingDashboardStatistics& s
     auto* list = new QVBoxLayout();
     list->setSpacing(0);
     const auto rows = DashboardRules::storageRows(stats.storage);
-    QFont digits = callout(font());
+    QFont digits = textFont(font(), TextStyle::callout);
     for (std::size_t index = 0; index < rows.size(); ++index) {
         auto* row = new QWidget(this);
         row->setObjectName("dashboardStorageRow");
@@ -92,7 +94,7 @@ DashboardStorageCard::DashboardStorageCard(const RecordingDashboardStatistics& s
         dot->setPixmap(circle);
         line->addWidget(dot);
         const std::string name = DashboardRules::kindName(rows[index].kind);
-        line->addWidget(label(name, callout(font()), DashboardColors::text(theme), row));
+        line->addWidget(label(name, textFont(font(), TextStyle::callout), DashboardColors::text(theme), row));
         line->addStretch(1);
         const std::string size = ByteCountText::file(rows[index].bytes);
         line->addWidget(label(size, digits, DashboardColors::secondary(theme), row));
@@ -103,7 +105,7 @@ DashboardStorageCard::DashboardStorageCard(const RecordingDashboardStatistics& s
         }
     }
     content()->addLayout(list);
-    trash_ = label(DashboardRules::trashLine(stats.trashBytes, trashLoading), caption(font()),
+    trash_ = label(DashboardRules::trashLine(stats.trashBytes, trashLoading), textFont(font(), TextStyle::caption),
                    DashboardColors::secondary(theme), this);
     trash_->setObjectName("dashboardTrashLine");
     trash_->setWordWrap(true);

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -285,7 +287,7 @@ QWidget* RecordingDashboardView::metricGrid(const RecordingDashboardStatistics& 
     QWidget* longestLink = nullptr;
     if (const auto longest = DashboardRules::longestEntry(stats, store_.entries())) {
         auto* link = linkButton(DashboardRules::displayTitle(longest->meeting.title()), theme,
-                                DashboardCard::callout(font()));
+                                textFont(font(), TextStyle::callout));
         link->setObjectName("dashboardLongestLink");
         link->setToolTip(qt(DashboardRules::openHelp(longest->meeting.title())));
         connect(link, &QPushButton::clicked, this, [this, entry = *longest] { store_.openReview(entry); });
@@ -311,7 +313,7 @@ QWidget* RecordingDashboardView::recentCard(Date now, QWidget* parent) {
     const Theme& theme = built_.theme;
     auto* card = new DashboardCard("Recent Recordings", std::nullopt, nullptr, theme, parent);
     card->setObjectName("dashboardRecent");
-    QPushButton* showAllButton = linkButton("Show All", theme, DashboardCard::callout(font()));
+    QPushButton* showAllButton = linkButton("Show All", theme, textFont(font(), TextStyle::callout));
     showAllButton->setObjectName("dashboardShowAll");
     connect(showAllButton, &QPushButton::clicked, this, &RecordingDashboardView::showAll);
     card->setAccessory(showAllButton);

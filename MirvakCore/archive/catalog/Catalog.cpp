@@ -98,10 +98,21 @@ Catalog::Catalog(const std::filesystem::path& file)
             throw PosixError(error.value(), folder.string(), "Creating the catalog folder failed");
         }
     }
+    // A link in the catalog's place is never followed: the catalog (every
+    // transcript's text) would be written wherever it points, and a foreign
+    // database there would get the catalog's tables.
     try {
-        database_.emplace(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+        database_.emplace(file,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW);
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description().empty() ? "Unable to open catalog" : error.description());
+        std::error_code statusError;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, statusError))) {
+            throw CatalogError::sqlite(fmt::format(
+                "The catalog {} is a symbolic link; a link is not followed. Move it away to open the library.",
+                file.string()));
+        }
+        throw CatalogError::sqlite(error.description().empty() ? "Unable to open catalog" : error.description(),
+                                   error.code());
     }
     try {
         if (sqlite3_busy_handler(database_->handle(), &Catalog::waitWhileBusy, this) != SQLITE_OK) {
@@ -118,7 +129,7 @@ Catalog::Catalog(const std::filesystem::path& file)
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);
         database_.reset();
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
 }
 
@@ -169,7 +180,7 @@ std::optional<std::string> Catalog::lastText(std::string_view sql, const std::ve
             last = statement.columnText(0);
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
     return last;
 }
@@ -194,7 +205,7 @@ void Catalog::bind(const std::vector<Value>& values, SQLiteStatement& statement)
                 values[index].payload);
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
 }
 
@@ -207,7 +218,7 @@ void Catalog::execute(std::string_view sql, const std::vector<Value>& values) {
         while (statement.step()) {
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
 }
 
@@ -221,7 +232,7 @@ void Catalog::inWriteTransaction(const std::function<void(SQLiteDatabase&)>& bod
     } catch (const SQLiteError& error) {
         // The transaction has been rolled back by now (its destructor ran
         // while the error left the block).
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
 }
 
@@ -250,7 +261,7 @@ Catalog::JobTable Catalog::readJobs() {
             addStoredJob(table, statement.columnText(0), statement.columnText(1));
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
     sortInQueueOrder(table.jobs);
     return table;

@@ -98,7 +98,7 @@ void Catalog::insertUtterances(const TranscriptDocument& transcript, std::vector
             }
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
 }
 
@@ -154,7 +154,7 @@ bool Catalog::indexRecoverySnapshot(const std::vector<TranscriptDocument>& linea
                 }
             }
         } catch (const SQLiteError& error) {
-            throw CatalogError::sqlite(error.description());
+            throw CatalogError::sqlite(error.description(), error.code());
         }
         for (const TranscriptDocument& document : lineage) {
             indexRevision(document);

@@ -143,7 +143,7 @@ Catalog::JobTable Catalog::readClaimCandidates(const std::function<bool(const Pr
             }
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
     sortInQueueOrder(table.jobs);
     return table;

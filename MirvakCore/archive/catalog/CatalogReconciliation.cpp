@@ -538,7 +538,7 @@ void Catalog::rebuild(const Archive& archive) {
                 database.execute("RELEASE rebuild_batch");
                 indexAfter = utteranceIndexState(database);
             } catch (const SQLiteError& error) {
-                throw CatalogError::sqlite(error.description());
+                throw CatalogError::sqlite(error.description(), error.code());
             }
         });
     };
@@ -628,7 +628,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
             state.ownChanges = database.totalChanges();
             snapshot.commit();
         } catch (const SQLiteError& error) {
-            throw CatalogError::sqlite(error.description());
+            throw CatalogError::sqlite(error.description(), error.code());
         }
     }
     std::vector<LibraryMeeting> library = reading.get();
@@ -741,7 +741,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 }
             }
         } catch (const SQLiteError& error) {
-            throw CatalogError::sqlite(error.description());
+            throw CatalogError::sqlite(error.description(), error.code());
         }
     });
 }

@@ -290,7 +290,7 @@ std::vector<TranscriptSearchHit> Catalog::search(std::string_view query, const s
             hits.push_back(std::move(hit));
         }
     } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description());
+        throw CatalogError::sqlite(error.description(), error.code());
     }
     return hits;
 }

@@ -11,7 +11,7 @@
 
 #include "MirvakCore/archive/library/ArchiveTrashError.h"
 #include "MirvakCore/platform/AtomicFile.h"
-#include "MirvakCore/platform/FailureDescription.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -199,7 +199,7 @@ fs::path Archive::moveToTrash(const fs::path& folder, std::string_view meetingID
             publishExclusively(entry, standardFolder, "Cannot move the meeting back from Trash");
         } catch (...) {
             refuse("The recording is preserved in Trash, but saving its restoration path failed: " +
-                   failureDescription(writeError));
+                   describe(writeError));
         }
         std::rethrow_exception(writeError);
     }

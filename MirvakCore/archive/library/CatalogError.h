@@ -17,18 +17,23 @@ public:
     };
 
     static CatalogError invalid(std::string message);
-    static CatalogError sqlite(std::string message);
+    // `sqliteCode`: the database library's result code, when it gave one,
+    // so that a caller can tell a full disk from other failures.
+    static CatalogError sqlite(std::string message, int sqliteCode = 0);
 
     Kind kind() const noexcept { return kind_; }
     const std::string& message() const noexcept { return description(); }
 
     bool isInvalid() const noexcept { return kind_ == Kind::invalid; }
     bool isSqlite() const noexcept { return kind_ == Kind::sqlite; }
+    // The database library's (extended) result code; 0 when there is none.
+    int sqliteCode() const noexcept { return sqliteCode_; }
 
 private:
-    CatalogError(Kind kind, std::string message);
+    CatalogError(Kind kind, std::string message, int sqliteCode = 0);
 
     Kind kind_;
+    int sqliteCode_;
 };
 
 } // namespace mirvak

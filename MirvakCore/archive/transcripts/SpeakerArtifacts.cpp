@@ -9,12 +9,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace mirvak {
 
@@ -141,6 +145,36 @@ std::int64_t countRecords(int descriptor, std::int64_t length) {
     return records;
 }
 
+// The record count of a large sidecar is kept beside its bytes, in an
+// extended attribute, so that an append need not read the whole file to
+// count: "<bytes> <records>", the records in the first <bytes> bytes. A
+// count for another length (a writer that could not keep it, a copy, an
+// edit) is not used, and counting reads the file once more.
+constexpr const char* recordCountAttribute = "user.mirvak.records";
+
+std::optional<std::int64_t> keptRecordCount(int descriptor, std::int64_t length) {
+    char value[64];
+    const ssize_t size = ::fgetxattr(descriptor, recordCountAttribute, value, sizeof value - 1);
+    if (size <= 0) {
+        return std::nullopt; // none kept, or the file system keeps none
+    }
+    value[size] = '\0';
+    long long bytes = -1;
+    long long records = -1;
+    int consumed = 0;
+    if (std::sscanf(value, "%lld %lld%n", &bytes, &records, &consumed) != 2 || consumed != size || bytes != length ||
+        records < 0 || records > bytes) {
+        return std::nullopt;
+    }
+    return records;
+}
+
+// A failure only costs the next append a count of its own.
+void keepRecordCount(int descriptor, std::int64_t length, std::int64_t records) {
+    const std::string value = std::to_string(length) + " " + std::to_string(records);
+    ::fsetxattr(descriptor, recordCountAttribute, value.data(), value.size(), 0);
+}
+
 std::string canonicalLine(const SpeakerSample& sample) { return sample.canonicalJSON() + "\n"; }
 
 bool follows(const SpeakerSample& last, const SpeakerSample& next) {
@@ -202,9 +236,16 @@ void SpeakerArtifacts::append(const SpeakerSample& sample, const fs::path& meeti
     // A record more than a load accepts would make every earlier one
     // unreadable. No line is shorter than its keys, so a smaller file
     // cannot hold that many and is not counted.
-    if (complete >= static_cast<std::int64_t>(maximumSamples) * minimumRecordBytes &&
-        countRecords(sidecar.get(), complete) >= static_cast<std::int64_t>(maximumSamples)) {
-        throw CatalogError::invalid("Too many speaker observations");
+    std::optional<std::int64_t> records;
+    if (complete >= static_cast<std::int64_t>(maximumSamples) * minimumRecordBytes) {
+        records = keptRecordCount(sidecar.get(), complete);
+        if (!records) {
+            records = countRecords(sidecar.get(), complete);
+        }
+        if (*records >= static_cast<std::int64_t>(maximumSamples)) {
+            keepRecordCount(sidecar.get(), complete, *records);
+            throw CatalogError::invalid("Too many speaker observations");
+        }
     }
     if (complete != size && ::ftruncate(sidecar.get(), static_cast<off_t>(complete)) != 0) {
         systemFailure("truncate partial record");
@@ -222,6 +263,9 @@ void SpeakerArtifacts::append(const SpeakerSample& sample, const fs::path& meeti
             systemFailure("write speaker record");
         }
         written += static_cast<std::size_t>(result);
+    }
+    if (records) {
+        keepRecordCount(sidecar.get(), complete + static_cast<std::int64_t>(line.size()), *records + 1);
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "MirvakCore/archive/library/Archive.h"
 #include "MirvakCore/archive/library/CatalogError.h"
+#include "MirvakCore/archive/library/RevisionFolderPublisher.h"
 #include "MirvakCore/archive/library/TextValidators.h"
-#include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
@@ -53,20 +53,6 @@ std::string readFileAt(int directory, const fs::path& name, const fs::path& show
         throw CatalogError::invalid(unexpectedEntry);
     }
     return readDocumentFromDescriptor(file->get(), documentLimits::transcript, shown.string(), "Read the transcript");
-}
-
-// Creates a new file with `bytes` and makes it durable before the folder it
-// sits in is published.
-void writeNewFile(const fs::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!file) {
-        throw PosixError(errno, path.string(), "Write the subtitles");
-    }
-    writeAllToDescriptor(file.get(), bytes, path.string(), "Write the subtitles");
-    if (::fsync(file.get()) != 0) {
-        throw PosixError(errno, path.string(), "Write the subtitles");
-    }
-    file.close(path.string(), "Write the subtitles");
 }
 
 // Opens the folder `name` below the open folder `parent` without following
@@ -272,37 +258,14 @@ void TranscriptArtifacts::save(const TranscriptDocument& document, const fs::pat
     if (!transcripts) {
         throw PosixError(ENOENT, folder.string(), "Create the transcripts folder");
     }
-    const fs::path revision = folder / document.id;
-    struct stat status {};
-    if (::fstatat(transcripts->get(), document.id.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        throw CatalogError::invalid("Transcript revision already exists");
-    }
-    if (errno != ENOENT) {
-        throw PosixError(errno, revision.string(), "Check the transcript revision");
-    }
-    const std::string stagingName = ".staging-" + Uuid::random().text();
-    const fs::path staging = folder / stagingName;
-    if (::mkdirat(transcripts->get(), stagingName.c_str(), 0755) != 0) {
-        throw PosixError(errno, staging.string(), "Create the transcript staging folder");
-    }
-    // Whatever happens from here on, the staging folder goes; after the
-    // rename it no longer exists and there is nothing to remove.
-    struct RemoveStaging {
-        const fs::path& path;
-        ~RemoveStaging() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removeStaging{staging};
-
-    // The staging folder has a name nobody can guess and was made inside the
-    // folder just checked, so writing and publishing by path reach that
-    // folder or fail.
-    Archive::encode(document, staging / documentName);
-    writeNewFile(staging / webVTTName, vtt(document));
-    synchronizeFolder(staging);
-    publishExclusively(staging, revision, "Publish the transcript revision");
-    synchronizeFolder(folder);
+    const RevisionFolderPublisher publisher(transcripts->get(), folder,
+                                            {"Transcript revision already exists", "Check the transcript revision",
+                                             "Create the transcript staging folder",
+                                             "Publish the transcript revision"});
+    publisher.publish(document.id, [&](const fs::path& staging) {
+        Archive::encode(document, staging / documentName);
+        RevisionFolderPublisher::writeNewFile(staging / webVTTName, vtt(document), "Write the subtitles");
+    });
 }
 
 namespace {
@@ -465,7 +428,11 @@ std::string TranscriptArtifacts::webVTTCue(std::size_t index, const TranscriptUt
     std::string body = cueBody(utterance.text);
     if (utterance.speaker) {
         if (auto label = webVTTSpeakerLabel(*utterance.speaker); !label.empty()) {
-            body = "<v " + label + ">" + body + "</v>";
+            // A label ending in "--" would make "-->" with the tag's end, which
+            // a reader takes for a timing line, dropping the cue. A space
+            // before the ">" keeps them apart; readers trim it off the name.
+            const char* const end = label.ends_with('-') ? " >" : ">";
+            body = "<v " + label + end + body + "</v>";
         }
     }
     return fmt::format("{}\n{} --> {}\n{}\n", index + 1, webVTTTimestamp(start), webVTTTimestamp(end), body);

@@ -78,11 +78,11 @@ TEST(ArchiveCalendarRulesTest, DayTextsAndLabels) {
     EXPECT_EQ(Rules::recordingsText(1), "1 recording");
     EXPECT_EQ(Rules::recordingsText(4), "4 recordings");
     EXPECT_EQ(Rules::overflowText(1), "+1 more");
-    EXPECT_EQ(Rules::countAccessibleLabel(1), "1 recordings");
+    EXPECT_EQ(Rules::countAccessibleLabel(1), "1 recording");
     const Date day = wallTime(calendar, 2026, 6, 10);
     EXPECT_EQ(Rules::overflowAccessibleLabel(4, day, calendar), "Show all 4 recordings on Jun 10, 2026");
     EXPECT_EQ(Rules::dayNumberAccessibleLabel(day, calendar), "Show Wednesday, June 10, 2026");
-    EXPECT_EQ(Rules::dayHeaderAccessibleLabel(day, 1, calendar), "Show Wednesday, June 10, 2026, 1 recordings");
+    EXPECT_EQ(Rules::dayHeaderAccessibleLabel(day, 1, calendar), "Show Wednesday, June 10, 2026, 1 recording");
     EXPECT_EQ(Rules::zoneText(calendar), "ET");
 }
 

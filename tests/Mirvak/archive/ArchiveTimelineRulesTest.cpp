@@ -97,7 +97,7 @@ TEST(ArchiveTimelineRulesTest, HeadingsOpenEachDayOfTheUsersZone) {
 TEST(ArchiveTimelineRulesTest, FooterTexts) {
     EXPECT_EQ(ArchiveTimelineRules::shownOfTotal(30, 45), "30 of 45");
     EXPECT_EQ(ArchiveTimelineRules::caughtUp(31), "31 recordings · You\xE2\x80\x99re all caught up");
-    EXPECT_EQ(ArchiveTimelineRules::caughtUp(1), "1 recordings · You\xE2\x80\x99re all caught up");
+    EXPECT_EQ(ArchiveTimelineRules::caughtUp(1), "1 recording · You\xE2\x80\x99re all caught up");
     EXPECT_EQ(ArchiveTimelineRules::caughtUp(0), "0 recordings · You\xE2\x80\x99re all caught up");
     EXPECT_STREQ(ArchiveTimelineRules::footerSymbol(ArchiveTimelineRules::FooterState::moreToLoad), "ellipsis");
     EXPECT_STREQ(ArchiveTimelineRules::footerSymbol(ArchiveTimelineRules::FooterState::caughtUp), "checkmark");

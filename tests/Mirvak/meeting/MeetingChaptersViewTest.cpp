@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -288,6 +290,33 @@ TEST_F(MeetingChaptersViewTest, RowsPlayAndThePlayingChapterIsHighlighted) {
     view->setInputs(entry(), {TranscriptArtifacts::loadAll(folder)}, false);
     EXPECT_FALSE(ticks->active);
     EXPECT_EQ(view->tracker().currentChapterID(), std::nullopt);
+}
+
+// The row's own menu is the only way to "Play from Here": opening it with a
+// right click shows the row's commands.
+TEST_F(MeetingChaptersViewTest, RightClickingARowOpensItsMenu) {
+    auto view = panel({speakScript()});
+    view->show();
+    ASSERT_TRUE(processEventsUntil([&] { return settled(*view); }));
+    const MeetingChapter chapter = first(*view);
+    QWidget* row = view->row(chapter.id);
+    ASSERT_NE(row, nullptr);
+
+    std::vector<std::string> shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            shown.push_back(action->text().toStdString());
+        }
+        menu->close();
+    });
+    emit row->customContextMenuRequested(QPoint(4, 4));
+
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "Play from Here");
 }
 
 // The budget-then-hiring meeting through the section: its chapters, a

@@ -229,7 +229,7 @@ TEST_F(OnboardingStepViewsTest, ReviewReadinessAndReviewPermissions) {
     EXPECT_EQ(view.readinessTitle(), "Access still needed");
     EXPECT_EQ(view.summaryLines(),
               (QStringList{"Desktop meetings + Google Chrome", "Selected microphone + meeting audio",
-                           "Start confirmed meetings automatically", "Controls live in the menu bar"}));
+                           "Start confirmed meetings automatically", "Controls live in the tray icon’s menu"}));
     ASSERT_TRUE(view.reviewPermissionsButton()->isVisibleTo(&view));
     pictures("onboarding-review-not-ready", [&](const Theme& look) { return std::make_unique<OnboardingReviewStepView>(*store, look); });
 

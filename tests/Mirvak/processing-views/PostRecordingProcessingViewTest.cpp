@@ -247,6 +247,8 @@ TEST(PostRecordingRulesTest, EachRequestOfferHasItsTitleAndExplanation) {
          "Transcription was off when this meeting was recorded. You can still transcribe its saved audio."},
         {"transcript without summary", Offer::request(true, true), false, "Summarize",
          "This meeting has no summary yet. You can summarize just this meeting."},
+        {"recorded with transcription off, transcribed since", Offer::request(true, true), true, "Summarize",
+         "This meeting has no summary yet. You can summarize just this meeting."},
         {"nothing yet, with summary", Offer::request(true, false), false, "Transcribe & summarize",
          "This meeting has no transcript or summary yet. You can process just this meeting."},
         {"nothing yet", Offer::request(false, false), false, "Transcribe",

@@ -78,7 +78,7 @@ ProcessingFixture::ProcessingFixture() {
     environment.set("XDG_DATA_HOME", (shared->path() / "data").string());
 }
 
-fs::path ProcessingFixture::meetingWith(const std::vector<fs::path>& sounds, const std::string& title) {
+fs::path ProcessingFixture::meetingWith(const std::vector<fs::path>& sounds, const std::string& title, double gap) {
     Meeting meeting(title, 0, {Source{"application_audio", "Meeting audio", "audio"}});
     const fs::path directory = Archive(root).create(meeting);
     double start = 0;
@@ -103,7 +103,7 @@ fs::path ProcessingFixture::meetingWith(const std::vector<fs::path>& sounds, con
         segment.start = start;
         segment.bytes = static_cast<std::int64_t>(fs::file_size(media));
         segment.sha256 = Archive::hash(media);
-        start += segment.duration + 1;
+        start += segment.duration + gap;
         meeting.segments.push_back(segment);
     }
     meeting.state = SessionState::finalized;

@@ -42,9 +42,9 @@ protected:
 
     // A finished meeting with one application-audio source whose segments
     // hold the given sound files, AAC in QuickTime files, one after the
-    // other on the meeting's timeline.
+    // other on the meeting's timeline, `gap` seconds apart.
     std::filesystem::path meetingWith(const std::vector<std::filesystem::path>& sounds,
-                                      const std::string& title = "Budget review");
+                                      const std::string& title = "Budget review", double gap = 1);
     // Transcription jobs of the meeting for a model.
     std::vector<std::string> plan(const std::filesystem::path& directory, const std::string& model,
                                   const std::string& modelFingerprint, const std::string& language = "auto");

@@ -28,6 +28,9 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace mirvak::test {
@@ -121,6 +124,65 @@ TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript
     EXPECT_EQ(hits.front().transcriptID, job.id);
     EXPECT_FALSE(fs::exists(workFolder(job)));
     EXPECT_TRUE(fs::exists(directory / "processing" / "worker-logs" / (job.id + "-" + *job.leaseToken + ".json")));
+}
+
+TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnce) {
+    // One spoken recording cut into two adjoining segments inside its first
+    // sentence, as the recorder cuts a segment while someone speaks: at
+    // 1.5 s, across "budget meeting", which segments decoded alone lose
+    // ("the cartel eventually starts tomorrow").
+    const fs::path spoken = folder.path() / "spoken.wav";
+    speakInto(budgetSentence + " " + travelSentence, "slt", spoken);
+    std::vector<fs::path> halves;
+    for (const auto& [name, range] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"first.wav", {"-t", "1.5"}}, {"second.wav", {"-ss", "1.5"}}}) {
+        halves.push_back(folder.path() / name);
+        ChildProcess::Options cut;
+        cut.executable = "ffmpeg";
+        cut.arguments = {"-nostdin", "-v", "error", "-y", "-i", spoken.string()};
+        cut.arguments.insert(cut.arguments.end(), range.begin(), range.end());
+        cut.arguments.push_back(halves.back().string());
+        ASSERT_TRUE(ChildProcess::run(std::move(cut)).status.succeeded());
+    }
+    const fs::path directory = meetingWith(halves, "Budget review", 0);
+    ASSERT_EQ(planOnDevice(directory).size(), 1u);
+    const ProcessingJob job = claim();
+
+    const Outcome outcome = runWorker(job, onDevicePreferences());
+    ASSERT_EQ(outcome.status, 0) << outcome.log;
+    const auto revision = TranscriptArtifacts::loadRevision(job.id, directory);
+    ASSERT_TRUE(revision);
+    const std::string text = textOf(*revision);
+    std::vector<std::string> words = budgetWords;
+    words.insert(words.end(), travelWords.begin(), travelWords.end());
+    EXPECT_GT(keyWordsInOrder(text, words) * 2, words.size()) << text;
+    // No word is recognised twice, once from each side of the cut.
+    std::map<std::string, int> counts;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) {
+        ++counts[word];
+    }
+    for (const auto& word : words) {
+        EXPECT_LE(counts[word], 1) << word << " in " << text;
+    }
+    EXPECT_EQ(counts["budget"], 1) << text;
+    EXPECT_EQ(counts["meeting"], 1) << text;
+    // Passages of both segments, each inside its own, on meeting time (a
+    // passage's id starts with its segment's).
+    ASSERT_GE(revision->utterances.size(), 2u) << text;
+    const Meeting meeting = Archive::read(directory);
+    std::set<std::string> segmentsWithWords;
+    for (const auto& utterance : revision->utterances) {
+        const auto segment =
+            std::find_if(meeting.segments.begin(), meeting.segments.end(),
+                         [&](const Segment& each) { return utterance.id.starts_with(each.id + "-"); });
+        ASSERT_NE(segment, meeting.segments.end());
+        EXPECT_GE(utterance.start, segment->start);
+        EXPECT_LE(utterance.end, segment->start + segment->duration + 1e-6);
+        segmentsWithWords.insert(segment->id);
+    }
+    EXPECT_EQ(segmentsWithWords.size(), 2u) << text;
+    EXPECT_FALSE(fs::exists(workFolder(job)));
 }
 
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {

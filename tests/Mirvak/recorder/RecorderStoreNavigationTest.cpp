@@ -201,18 +201,34 @@ TEST_F(RecorderNavigation, TheReviewSequenceKeepsFinishedListedMeetingsOnceAndSt
     EXPECT_FALSE(store->reviewSequence());
 }
 
+// The recorder reads only a row's meeting id and a highlight's meeting,
+// marker and offset.
+MeetingDigest::Row digestRow(const std::string& meetingID) {
+    MeetingDigest::Row row;
+    row.meetingID = meetingID;
+    return row;
+}
+
+MeetingDigest::Highlight digestHighlight(const std::string& meetingID, const std::string& markerID, double offset) {
+    MeetingDigest::Highlight highlight;
+    highlight.meetingID = meetingID;
+    highlight.markerID = markerID;
+    highlight.offset = offset;
+    return highlight;
+}
+
 TEST_F(RecorderNavigation, ADigestHighlightOpensTheMeetingTheMomentAndItsPlayback) {
     const fs::path a = addMeetingLasting("A", 100, 0);
     const fs::path b = addMeetingLasting("B", 100, -60);
     auto store = makeStore();
     MeetingDigest digest;
-    digest.meetings = {{idOf(b)}, {"NOT-LISTED"}, {idOf(a)}};
+    digest.meetings = {digestRow(idOf(b)), digestRow("NOT-LISTED"), digestRow(idOf(a))};
 
     EXPECT_EQ(store->digestReviewEntries(digest).size(), 2u);
-    store->openDigestHighlight({"NOT-LISTED", "M1", 30}, digest);
+    store->openDigestHighlight(digestHighlight("NOT-LISTED", "M1", 30), digest);
     EXPECT_FALSE(store->selection());
 
-    store->openDigestHighlight({idOf(a), "M1", 30}, digest);
+    store->openDigestHighlight(digestHighlight(idOf(a), "M1", 30), digest);
     EXPECT_EQ(store->selection(), idOf(a));
     EXPECT_EQ(sequenceIDs(*store), (std::vector<std::string>{idOf(b), idOf(a)}));
     ASSERT_TRUE(store->momentReviewRequest());
@@ -220,6 +236,22 @@ TEST_F(RecorderNavigation, ADigestHighlightOpensTheMeetingTheMomentAndItsPlaybac
     ASSERT_TRUE(store->playbackRequest());
     EXPECT_EQ(store->playbackRequest()->sourceID, "microphone");
     EXPECT_EQ(store->playbackRequest()->start, 20); // ten seconds of context
+}
+
+TEST_F(RecorderNavigation, ADigestMeetingOpensWithTheDigestsListedMeetingsAsItsSequence) {
+    const fs::path a = addMeetingLasting("A", 100, 0);
+    const fs::path b = addMeetingLasting("B", 100, -60);
+    auto store = makeStore();
+    MeetingDigest digest;
+    digest.meetings = {digestRow(idOf(b)), digestRow("NOT-LISTED"), digestRow(idOf(a))};
+
+    store->openDigestMeeting("NOT-LISTED", digest);
+    EXPECT_FALSE(store->selection());
+
+    store->openDigestMeeting(idOf(b), digest);
+    EXPECT_EQ(store->selection(), idOf(b));
+    EXPECT_EQ(sequenceIDs(*store), (std::vector<std::string>{idOf(b), idOf(a)}));
+    EXPECT_FALSE(store->momentReviewRequest());
 }
 
 TEST_F(RecorderNavigation, SelectingAnotherMeetingDropsTheSequenceAndTheMomentRequest) {

@@ -126,6 +126,33 @@ public:
     std::shared_ptr<ScriptedCatalog> catalog;
 };
 
+// The setup stored transcription off while processing was off; switching
+// automatic transcription on in the settings makes new recordings
+// transcribed, and switching it off again makes them untranscribed.
+TEST_F(RecorderPostRecording, NewRecordingsFollowTheAutomaticTranscriptionSwitch) {
+    auto store = makeStore();
+    RecordingOptions options = store->recordingOptions();
+    options.transcription = false;
+    store->setRecordingOptions(options);
+    ASSERT_FALSE(store->recordingOptions().transcription);
+
+    ProcessingPreferences preferences = processing->preferences();
+    preferences.enabled = true;
+    processing->updatePreferences(preferences);
+    EXPECT_TRUE(store->recordingOptions().transcription);
+    EXPECT_EQ(store->onboarding().configuration().transcription, true);
+
+    // A later choice on the New Recording screen stands until the switch moves.
+    options.transcription = false;
+    store->setRecordingOptions(options);
+    processing->updatePreferences(preferences);
+    EXPECT_FALSE(store->recordingOptions().transcription);
+
+    preferences.enabled = false;
+    processing->updatePreferences(preferences);
+    EXPECT_FALSE(store->recordingOptions().transcription);
+}
+
 TEST_F(RecorderPostRecording, ARequestIsWrittenOnceAndAlwaysHandedToTheQueue) {
     const fs::path folder = addUntranscribed("Design review");
     // A key of a later version of the manifest survives the write.

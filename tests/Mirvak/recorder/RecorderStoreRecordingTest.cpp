@@ -73,11 +73,14 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     const auto request = CaptureRequest::fromJSON(json::parse(readFile(folder / "capture-request.json")));
     EXPECT_EQ(request.recordingOptions, microphoneOnly());
     EXPECT_EQ(request.microphoneIDs, std::vector<std::string>{"mic-a"});
+    EXPECT_EQ(store->title(), "  Planning  "); // the running recording's title stays shown
     store->stop(false);
     ASSERT_TRUE(waitForExit(*store));
     EXPECT_EQ(store->phase(), "Ready");
     EXPECT_FALSE(detection->machine().manualCaptureBusy());
     EXPECT_EQ(Archive::read(folder).state, SessionState::finalized);
+    // The next recording is not named after this one.
+    EXPECT_EQ(store->title(), "");
 }
 
 // The kernel's folders, except that listing the library's root waits

@@ -34,6 +34,19 @@ TEST_F(RecorderSpotlight, APickedMeetingOpensInTheReviewWhateverItsCase) {
     EXPECT_FALSE(store->problem());
 }
 
+// A result picked while Mirvak was closed reaches the store before its
+// first listing has landed.
+TEST_F(RecorderSpotlight, AMeetingPickedBeforeTheLibraryIsListedOpensOnceItIs) {
+    const std::string id = addFinished("Budget review");
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), environment());
+    ASSERT_FALSE(store->archiveLoaded());
+    EXPECT_TRUE(store->openSpotlightRoute({Route::Kind::meeting, id}));
+    EXPECT_FALSE(store->problem());
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    EXPECT_EQ(store->selection(), id);
+    EXPECT_FALSE(store->problem()) << store->problem()->message;
+}
+
 TEST_F(RecorderSpotlight, EachRefusalAlertsAndChangesNothingElse) {
     // Columns: case name, indexing on, recording, the route (a known
     // meeting's id when empty), the alert's title and message, whether the

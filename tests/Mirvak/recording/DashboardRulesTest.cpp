@@ -126,17 +126,18 @@ TEST_F(DashboardRulesTest, HoursFromTheBusiestDayOfTwoHours) {
 }
 
 // The daily average divides by all 28 days. Columns: recordings in the
-// window, the header's figure.
+// window, the header's figure and its unit.
 TEST_F(DashboardRulesTest, DailyAverageOverTheWholeWindow) {
     const struct Row {
         std::int64_t recordings;
         const char* figure;
-    } rows[] = {{9, "0.3"}, {14, "0.5"}, {28, "1"}, {0, "0"}};
+        const char* unit;
+    } rows[] = {{9, "0.3", "recordings"}, {14, "0.5", "recordings"}, {28, "1", "recording"}, {0, "0", "recordings"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.recordings);
         const auto activity = days({{row.recordings, 60.0 * static_cast<double>(row.recordings)}});
         EXPECT_EQ(DashboardRules::valueParts(activity, Metric::recordings, std::nullopt),
-                  (Parts{{row.figure, "recordings"}}));
+                  (Parts{{row.figure, row.unit}}));
     }
     // No recordings: no average line and the scale 0 to 1.
     EXPECT_EQ(DashboardRules::dailyAverage(days({}), Metric::recordings), 0);
@@ -215,8 +216,9 @@ TEST_F(DashboardRulesTest, TheRecentList) {
     EXPECT_TRUE(DashboardRules::recentEntries({}).empty());
 }
 
-TEST_F(DashboardRulesTest, TextsWithoutPluralForms) {
-    EXPECT_EQ(DashboardRules::activitySubtitle(1, 1), "1 recordings on 1 days \u00B7 Last 28 days");
+TEST_F(DashboardRulesTest, TextsWithTheirPluralForms) {
+    EXPECT_EQ(DashboardRules::activitySubtitle(1, 1), "1 recording on 1 day \u00B7 Last 28 days");
+    EXPECT_EQ(DashboardRules::activitySubtitle(2, 1), "2 recordings on 1 day \u00B7 Last 28 days");
     EXPECT_EQ(DashboardRules::recordingsDetail(3), "3 in the last 28 days");
     EXPECT_EQ(DashboardRules::displayTitle("  \n "), "Untitled meeting");
     EXPECT_EQ(DashboardRules::displayTitle(" Standup\n"), "Standup");

@@ -26,15 +26,7 @@ std::string describe(const std::exception_ptr& failure) {
     if (!failure) {
         return "";
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return "(cancelled)";
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
+    return isCancellation(failure) ? "(cancelled)" : mirvak::describe(failure);
 }
 
 class RecordingAutomationTest : public test::RecordingStoreFixture {
@@ -104,10 +96,10 @@ TEST_F(RecordingAutomationTest, RefusalsSayWhyAndLeaveNoCommandInFlight) {
          [](auto& a, auto c, auto d) { a.start(std::nullopt, "mic-gone", std::nullopt, c, d); },
          "The selected microphone is unavailable. Choose it again in Shortcuts."},
         {"a window with a space", [] {}, [](auto& a, auto c, auto d) { a.start(std::nullopt, std::nullopt, "42 ", c, d); },
-         "The selected window is no longer available. Choose a current window in Shortcuts."},
+         "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them)."},
         {"a window that is gone", [] {},
          [](auto& a, auto c, auto d) { a.start(std::nullopt, std::nullopt, "99", c, d); },
-         "The selected window is no longer available. Choose a current window in Shortcuts."},
+         "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them)."},
         {"no window chosen", [this] { store().setWindowID(std::nullopt); },
          [](auto& a, auto c, auto d) { a.start(std::nullopt, std::nullopt, std::nullopt, c, d); },
          "Choose a window in Mirvak or in the Start Recording action."},
@@ -132,13 +124,13 @@ TEST_F(RecordingAutomationTest, RefusalsSayWhyAndLeaveNoCommandInFlight) {
 
 TEST_F(RecordingAutomationTest, ARefusedWindowKeepsTheMicrophoneChosenBeforeIt) {
     EXPECT_EQ(start(std::nullopt, "default", "-42"),
-              "The selected window is no longer available. Choose a current window in Shortcuts.");
+              "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them).");
     EXPECT_EQ(store().currentMicrophoneID(), MicrophoneSelection::systemDefault());
     EXPECT_EQ(start(std::nullopt, "off", "4.2"),
-              "The selected window is no longer available. Choose a current window in Shortcuts.");
+              "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them).");
     EXPECT_EQ(store().currentMicrophoneID(), MicrophoneSelection::off());
     EXPECT_EQ(start(std::nullopt, "mic-a", "4.2"),
-              "The selected window is no longer available. Choose a current window in Shortcuts.");
+              "The selected window is no longer available. Choose a current window (`Mirvak intent windows` lists them).");
     EXPECT_EQ(store().currentMicrophoneID(), MicrophoneSelection::device("mic-a"));
 }
 
@@ -160,6 +152,35 @@ TEST(RecordingAutomationWindowNumber, DigitsWithAnOptionalPlusWithin32Bits) {
     for (const auto& [text, number] : rows) {
         SCOPED_TRACE(text);
         EXPECT_EQ(RecordingAutomation::windowNumber(text), number);
+    }
+}
+
+// A title given to the start becomes the meeting's: what a rename refuses is
+// refused before anything starts, and the recorder keeps its own title.
+TEST_F(RecordingAutomationTest, StartRefusesATitleTheRenameRuleRefuses) {
+    const std::string rule =
+        "Use a meeting title of 1–300 characters (at most 1,000 bytes), without line breaks or control characters.";
+    store().setTitle("Planning");
+    const std::pair<const char*, std::string> rows[] = {
+        {"100,000 characters", std::string(100'000, 'x')},
+        {"301 characters", std::string(301, 'x')},
+        {"over 1,000 bytes in 251 characters", [] {
+             std::string text;
+             for (int i = 0; i < 251; ++i) {
+                 text += "\U0001F600";
+             }
+             return text;
+         }()},
+        {"a line break", "Weekly\nsync"},
+        {"a tab at the end", "Weekly sync\t"},
+        {"a control character", "Weekly\x01sync"},
+        {"not UTF-8", "Weekly \xff sync"},
+    };
+    for (const auto& [name, title] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(start(title, std::nullopt, std::nullopt), rule);
+        EXPECT_FALSE(store().isRecording());
+        EXPECT_EQ(store().title(), "Planning");
     }
 }
 

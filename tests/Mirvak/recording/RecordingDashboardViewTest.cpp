@@ -404,7 +404,7 @@ TEST_F(RecordingDashboard, PressingABarSelectsItsDay) {
     ASSERT_TRUE(card);
     DashboardActivityChart* chart = card->chart();
     ASSERT_EQ(card->activity().size(), 28u);
-    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "1 recordings");
+    EXPECT_EQ(card->headerValue()->spokenText().toStdString(), "1 recording");
     // Each bar is an element of its own for a screen reader.
     const auto elements = chart->findChildren<QWidget*>("dashboardActivityBar");
     ASSERT_EQ(elements.size(), 28);

@@ -1,5 +1,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
+#include "Mirvak/detection-views/DetectionStatusView.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
 #include "Mirvak/recording/RecordingSessionDetails.h"
 #include "Mirvak/recording/RecordingSessionHeader.h"
@@ -223,6 +224,7 @@ TEST_F(RecordingScreensTest, PicturesOfTheSetupAndLivePages) {
         LiveRecordingPage live(store());
         live.resize(1000, 760);
         live.show();
+        EXPECT_NE(live.findChild<DetectionStatusView*>(), nullptr) << "what detection sees while it records";
         save(live, "recording-live-waiting" + suffix + ".png");
         const double now = hostUptime();
         TrackHealth video("meeting_view");
@@ -314,6 +316,8 @@ TEST_F(RecordingWorkspaceTest, TheDiagnosticsStartCollapsed) {
     EXPECT_TRUE(workspace.diagnostics()->isVisible());
     EXPECT_NE(workspace.diagnostics()->findChild<RecordingSessionDetails*>(), nullptr);
     EXPECT_NE(workspace.diagnostics()->findChild<HealthView*>(), nullptr);
+    ASSERT_NE(store().detection(), nullptr);
+    EXPECT_NE(workspace.diagnostics()->findChild<DetectionStatusView*>(), nullptr);
 }
 
 TEST_F(RecordingWorkspaceTest, ANewMeetingGetsAFreshWorkspaceAndAResumeKeepsIt) {

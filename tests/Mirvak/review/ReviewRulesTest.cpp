@@ -256,6 +256,49 @@ TEST(ReviewNoteModelTest, StartsAtAPassageAndAnOpenDraftBlocksBoth) {
     EXPECT_EQ(model.draft()->id.size(), 36u);
 }
 
+TEST(ReviewDocumentsTest, TheSelectionFollowsTheNewestRevisionOfItsTrack) {
+    const auto revision = [](const std::string& id, const std::string& source) {
+        TranscriptDocument document;
+        document.id = id;
+        document.sourceID = source;
+        return document;
+    };
+    const auto review = [](std::vector<TranscriptDocument> transcripts) {
+        DerivedArtifactReview result;
+        result.validTranscripts = std::move(transcripts);
+        return result;
+    };
+    const TranscriptDocument micFirst = revision("mic-1", "microphone");
+    const TranscriptDocument appFirst = revision("app-1", "application_audio");
+    const TranscriptDocument micSpeakers = revision("mic-2", "microphone");
+    const TranscriptDocument appSpeakers = revision("app-2", "application_audio");
+
+    // selected before, revisions of the next load → selected after
+    const struct {
+        const char* name;
+        std::string before;
+        std::vector<TranscriptDocument> first;
+        std::vector<TranscriptDocument> next;
+        std::string after;
+    } rows[] = {
+        {"opening picks the newest", "", {}, {micFirst, appFirst}, "app-1"},
+        {"the newest of its track moves on", "mic-1", {micFirst, appFirst}, {micFirst, appFirst, micSpeakers}, "mic-2"},
+        {"another track's new revision leaves it", "mic-1", {micFirst, appFirst}, {micFirst, appFirst, appSpeakers}, "mic-1"},
+        {"an earlier revision picked by hand stays", "mic-1", {micFirst, appFirst, micSpeakers}, {micFirst, appFirst, micSpeakers, appSpeakers}, "mic-1"},
+        {"a vanished selection falls back to the newest", "mic-2", {micFirst, micSpeakers}, {appFirst}, "app-1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReviewDocuments documents;
+        documents.apply(review(row.first));
+        if (!row.before.empty()) {
+            documents.selectedTranscriptID = row.before;
+        }
+        documents.apply(review(row.next));
+        EXPECT_EQ(documents.selectedTranscriptID, row.after);
+    }
+}
+
 TEST(ReviewDocumentsTest, MeetingWideSummariesLeaveOutSpeakerSummaries) {
     ReviewDocuments documents;
     SummaryDocument meeting;

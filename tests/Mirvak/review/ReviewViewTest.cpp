@@ -14,6 +14,8 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/review/TranscriptCorrectionView.h"
+#include "Mirvak/review/TranscriptPanel.h"
+#include "Mirvak/review/TranscriptPassageList.h"
 #include "Mirvak/catalog/CatalogService.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/Archive.h"
@@ -32,6 +34,7 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -472,6 +475,31 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     EXPECT_DOUBLE_EQ(review.clipRequest()->range.start, 28);
     EXPECT_DOUBLE_EQ(review.clipRequest()->range.end, 36);
     EXPECT_EQ(review.clipRequest()->context, std::optional<std::string>("Transcript passage at 0:30"));
+}
+
+TEST_F(ReviewViewTest, APassagesMenuOffersItsLinkCopies) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    TranscriptDocument app = transcript("app-1", "app-audio");
+    app.utterances = {TranscriptUtterance{}};
+    app.utterances[0].id = "u1";
+    app.utterances[0].start = 30;
+    app.utterances[0].end = 34;
+    app.utterances[0].text = "The budget is settled.";
+    answerArtifacts(reviewOf({app}, {}));
+    TranscriptPassageList* list = review.transcriptPanel()->passageList();
+    std::vector<std::string> titles;
+    for (int row = 0; row < list->model()->rowCount() && titles.empty(); ++row) {
+        if (QMenu* menu = list->makeContextMenu(row)) {
+            for (QAction* action : menu->actions()) {
+                titles.push_back(action->text().toStdString());
+            }
+            delete menu;
+        }
+    }
+    ASSERT_GE(titles.size(), 3u);
+    EXPECT_EQ(titles[0], "Copy Passage");
+    EXPECT_EQ(titles[1], "Copy link to passage");
+    EXPECT_EQ(titles[2], "Copy Markdown link to passage");
 }
 
 TEST_F(ReviewViewTest, ClipsAndNotesOfPassagesFollowTheMeetingsState) {

@@ -44,6 +44,22 @@ TEST_F(DeepLinkRouterTest, OtherSchemesAndTextWithoutASchemeAreIgnoredSilently) 
     EXPECT_EQ(activations, 1);
 }
 
+// A link that started Mirvak reaches the router before the first listing:
+// it opens the meeting once the rows are there, with no notice meanwhile.
+TEST_F(DeepLinkRouterTest, AMeetingLinkBeforeTheFirstListingIsFollowedOnceItLands) {
+    const std::string id = Archive::read(addMeeting("Weekly sync")).id();
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), environment());
+    ASSERT_FALSE(store->archiveLoaded());
+    auto router = makeRouter();
+    router->attach(*store);
+    router->open("mirvak://meeting/" + id);
+    EXPECT_FALSE(router->notice());
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    EXPECT_EQ(store->selection(), id);
+    EXPECT_FALSE(router->notice()) << noticeText(*router);
+    EXPECT_EQ(activations, 1);
+}
+
 // Columns: name, how the recorder is prepared, the link, the notice text
 // (empty: none).
 struct RefusalCase {

@@ -12,8 +12,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -139,6 +142,33 @@ TEST_F(SettingsWindowTest, TheContentStays720By780OnEveryTab) {
         QApplication::processEvents();
         EXPECT_EQ(window.content()->size(), QSize(720, 780)) << window.tabs()->tabText(i).toStdString();
     }
+}
+
+// Every tab's title is read whole at the window's width, and Escape closes
+// the window.
+TEST_F(SettingsWindowTest, EveryTabTitleIsWholeAndEscapeCloses) {
+    // A desktop with a large interface font: the nine titles and symbols
+    // do not fit the window's width as they stand.
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    auto startup = readyStartup();
+    SettingsWindow window(*startup, labelledPanes(), themeFor(Theme::Scheme::light));
+    ASSERT_TRUE(window.tabs());
+    window.show();
+    QApplication::processEvents();
+    const QTabBar* bar = window.tabs()->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString title = bar->tabText(i);
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(title) + bar->iconSize().width());
+        EXPECT_LE(bar->tabRect(i).right(), window.tabs()->width());
+    }
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(SettingsWindowTest, BeforeTheLibraryIsReadyTheStartUpScreenHoldsThePlace) {

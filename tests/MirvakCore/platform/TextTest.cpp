@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace mirvak::text {
@@ -62,6 +63,26 @@ TEST(TextClasses, Table) {
         EXPECT_EQ(isControl(item.c), item.control);
         EXPECT_EQ(isIdentifierCharacter(item.c), item.identifier);
         EXPECT_EQ(isNonBase(item.c), item.nonBase);
+    }
+}
+
+TEST(TextClasses, RemovedControls) {
+    // c, name, removed from an exported text
+    const std::tuple<char32_t, const char*, bool> cases[] = {
+        {0x09, "tab", false},
+        {0x200C, "zero width non-joiner", false},
+        {0x200D, "zero width joiner", false},
+        {0x0A, "line feed", true},
+        {0x00, "NUL", true},
+        {0x200B, "zero width space", true},
+        {0xFEFF, "byte order mark", true},
+        {0x202E, "right-to-left override", true},
+        {U'a', "latin letter", false},
+        {U' ', "space", false},
+    };
+    for (const auto& [c, name, removed] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(isRemovedControl(c), removed);
     }
 }
 

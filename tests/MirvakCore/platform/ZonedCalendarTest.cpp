@@ -88,18 +88,20 @@ TEST(ZonedCalendarTest, StepsKeepTheClockAndClampMonths) {
 }
 
 TEST(ZonedCalendarTest, LocalesChooseTheFirstWeekdayAndItsNames) {
-    // locale, first weekday, Sunday's and Monday's short names
+    // locale, first weekday, Sunday's and Monday's short names, Monday's
+    // full name
     struct Case {
         const char* locale;
         int firstWeekday;
         const char* sunday;
         const char* monday;
+        const char* mondayInFull;
     };
     const Case cases[] = {
-        {"en_US", 1, "Sun", "Mon"},
-        {"en_GB", 2, "Sun", "Mon"},
-        {"pt_PT", 1, "domingo", "segunda"},
-        {"de_DE", 2, "So.", "Mo."},
+        {"en_US", 1, "Sun", "Mon", "Monday"},
+        {"en_GB", 2, "Sun", "Mon", "Monday"},
+        {"pt_PT", 1, "domingo", "segunda", "segunda-feira"},
+        {"de_DE", 2, "So.", "Mo.", "Montag"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -110,6 +112,9 @@ TEST(ZonedCalendarTest, LocalesChooseTheFirstWeekdayAndItsNames) {
         ASSERT_EQ(names.size(), 7u);
         EXPECT_EQ(names[0], c.sunday);
         EXPECT_EQ(names[1], c.monday);
+        const std::vector<std::string> fullNames = calendar.weekdaySymbols();
+        ASSERT_EQ(fullNames.size(), 7u);
+        EXPECT_EQ(fullNames[1], c.mondayInFull);
         const auto week = calendar.weekInterval(at(calendar, 2026, 6, 10, 12));
         EXPECT_EQ(calendar.weekday(week->first), c.firstWeekday);
     }

@@ -270,6 +270,37 @@ TEST_F(PlannerLibraryTest, AFailedSourceIsReportedAndTheRestQueued) {
     EXPECT_EQ(invalidMessage([&] { enqueue(meeting, directory); }), "Invalid or overlapping committed source segments");
 }
 
+// Once queued a job runs, so a request record that cannot be written is the
+// problem of work that was done: the call returns the queued ids, with a
+// line for each record when the caller takes lines, and throws nothing.
+TEST_F(PlannerLibraryTest, ARecordThatCannotBeWrittenLeavesTheJobQueuedAndTheCallSucceeding) {
+    Meeting meeting = finishedMeeting();
+    meeting.primaryMic = "mic-a";
+    meeting.segments.push_back(segmentOf("mic-a", 0, 30));
+    const fs::path directory = add(meeting);
+    // A file where the requests folder belongs: no record can be written.
+    const fs::path requests = ProcessingPlanner::requestsDirectory(directory);
+    fs::create_directories(requests.parent_path());
+    std::ofstream(requests) << "in the way";
+
+    std::vector<std::string> issues;
+    const auto reported = enqueue(meeting, directory, [&](const std::string& line) { issues.push_back(line); });
+    ASSERT_EQ(reported.size(), 2u);
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_THAT(issues[0], testing::StartsWith("Source application_audio: The job is queued, but its request could "
+                                               "not be recorded: "));
+    EXPECT_THAT(issues[1], testing::StartsWith("Source mic-a: The job is queued, but its request could not be "
+                                               "recorded: "));
+    std::vector<std::string> sorted = reported;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(jobIDs(), sorted);
+
+    std::vector<std::string> quiet;
+    EXPECT_NO_THROW(quiet = enqueue(meeting, directory));
+    EXPECT_EQ(quiet, reported);
+    EXPECT_TRUE(fs::is_regular_file(requests));
+}
+
 TEST_F(PlannerLibraryTest, AnExistingRequestFileIsNeverRewritten) {
     const Meeting meeting = finishedMeeting();
     const fs::path directory = add(meeting);

@@ -220,25 +220,50 @@ TEST_F(SemanticIndexStoreTest, ALinkIsUnusable) {
 }
 
 // The library may sit on a shared drive: a folder of someone else's JSON
-// files behind a link in the index folder's place is neither read, nor
-// pruned, nor written into.
+// files behind a link in place of the index folder, or of the SemanticIndex
+// folder above it, is neither read, nor pruned, nor written into, nor
+// deleted from.
 TEST_F(SemanticIndexStoreTest, ALinkedFolderIsNeitherReadNorPrunedNorWritten) {
-    const fs::path elsewhere = temporary.path() / "elsewhere";
-    fs::create_directories(elsewhere);
-    const SemanticIndexStore direct(elsewhere);
-    direct.save(meeting("m1"));
-    test::writeFile(elsewhere / "settings.json", "{\"theme\":\"dark\"}");
-    test::writeFile(elsewhere / (std::string(64, 'b') + ".json"), "not an index");
-    const auto before = test::folderContents(elsewhere);
-    fs::create_directories(store.directory().parent_path());
-    fs::create_directory_symlink(elsewhere, store.directory());
+    // level: the folder the link stands in for; target: the foreign folder
+    // that would hold the index files if the link were followed.
+    const fs::path support = temporary.path() / "Support";
+    struct Row {
+        const char* name;
+        fs::path level;
+        fs::path target;
+    };
+    const Row rows[] = {
+        {"index folder", support / "SemanticIndex" / "v1", temporary.path() / "elsewhere"},
+        {"folder above it", support / "SemanticIndex", temporary.path() / "elsewhere-above"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(support);
+        const fs::path foreignIndex = row.level == store.directory() ? row.target : row.target / "v1";
+        fs::create_directories(foreignIndex);
+        const SemanticIndexStore direct(foreignIndex);
+        direct.save(meeting("m1"));
+        test::writeFile(foreignIndex / "settings.json", "{\"theme\":\"dark\"}");
+        test::writeFile(foreignIndex / (std::string(64, 'b') + ".json"), "not an index");
+        const auto before = test::folderContents(row.target);
+        fs::create_directories(row.level.parent_path());
+        fs::create_directory_symlink(row.target, row.level);
 
-    const auto loaded = store.loadAll(true);
-    EXPECT_TRUE(loaded.meetings.empty());
-    EXPECT_EQ(loaded.discarded, 0);
-    EXPECT_FALSE(store.readFile(direct.fileURL("m1").filename().string()));
-    EXPECT_THROW(store.save(meeting("m2")), PosixError);
-    EXPECT_EQ(test::folderContents(elsewhere), before);
+        const auto loaded = store.loadAll(true);
+        EXPECT_TRUE(loaded.meetings.empty());
+        EXPECT_EQ(loaded.discarded, 0);
+        EXPECT_FALSE(store.openFolder());
+        EXPECT_FALSE(store.readFile(direct.fileURL("m1").filename().string()));
+        try {
+            store.save(meeting("m2"));
+            ADD_FAILURE() << "saved through a link";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.code(), ELOOP);
+        }
+        EXPECT_THROW(store.remove("m1"), PosixError);
+        EXPECT_EQ(test::folderContents(row.target), before);
+        EXPECT_TRUE(fs::is_symlink(row.level));
+    }
 }
 
 TEST_F(SemanticIndexStoreTest, RemoveAndSortedLoad) {

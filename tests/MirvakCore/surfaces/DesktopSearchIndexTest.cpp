@@ -1,6 +1,7 @@
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
 
 #include "MirvakCore/platform/SQLiteDatabase.h"
+#include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/SQLiteStatement.h"
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 #include "tests/support/TemporaryFolder.h"
@@ -10,6 +11,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +178,10 @@ TEST(DesktopSearchIndexTest, QuotesEveryTermAsAPrefixPhrase) {
         {"query syntax stays text", {"NEAR(", "a*", "OR"}, R"("NEAR(" * AND "a*" * AND "OR" *)"},
         {"no word character is no term", {"\"", "*", " ", "", "budget"}, R"("budget" *)"},
         {"nothing left", {"\"", "*", "  "}, ""},
+        {"the first sixteen kept terms",
+         {"*", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r"},
+         R"("a" * AND "b" * AND "c" * AND "d" * AND "e" * AND "f" * AND "g" * AND "h" * AND "i" * AND "j" * AND )"
+         R"("k" * AND "l" * AND "m" * AND "n" * AND "o" * AND "p" *)"},
     };
     for (const MatchCase& item : cases) {
         SCOPED_TRACE(item.name);
@@ -234,6 +241,38 @@ TEST(DesktopSearchIndexTest, GivesAtMostTwentyResults) {
     ASSERT_EQ(found.size(), DesktopSearchIndex::maximumResults);
     // Equal relevance: the newest first.
     EXPECT_EQ(found.front(), records.back().uniqueIdentifier);
+}
+
+// A call cannot hold the provider's thread: terms past the bound are left
+// out, so a huge call costs what a short one does, and a query past its time
+// is interrupted while the index goes on answering.
+TEST(DesktopSearchIndexTest, BoundsTheTermsAndTheTimeOfOneSearch) {
+    TemporaryFolder folder;
+    auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
+    std::vector<SpotlightRecord> records;
+    for (int i = 0; i < 200; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "0A6B3C1E-1111-4A5B-9C8D-%012d", i);
+        records.push_back(recordOf(id, "Standup", "the budget was agreed", 1718028300 + i));
+    }
+    index->index(records);
+    const auto expected = index->search({"standup"});
+    ASSERT_EQ(expected.size(), DesktopSearchIndex::maximumResults);
+
+    std::vector<std::string> terms(DesktopSearchIndex::maximumTerms, "standup");
+    terms.push_back("nowhere");
+    EXPECT_EQ(index->search(terms), expected);
+    std::vector<std::string> many(100'000, "budget");
+    many.front() = "standup";
+    EXPECT_EQ(index->search(many), expected);
+
+    try {
+        index->search({"standup"}, std::nullopt, std::chrono::milliseconds(0));
+        ADD_FAILURE() << "a search past its time was not interrupted";
+    } catch (const SQLiteError& error) {
+        EXPECT_EQ(error.primaryCode(), SQLITE_INTERRUPT);
+    }
+    EXPECT_EQ(index->search({"standup"}), expected);
 }
 
 TEST(DesktopSearchIndexTest, MetasNameAndDescribeKnownItemsOnly) {

@@ -420,16 +420,6 @@ bool serveUntil(const std::function<bool()>& done) {
     return done();
 }
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
-
 std::optional<ArchiveEntry> listed(const RecorderStore& store, const std::string& id) {
     for (const ArchiveEntry& entry : store.entries()) {
         if (entry.id() == id) {

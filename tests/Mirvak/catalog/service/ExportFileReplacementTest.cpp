@@ -45,22 +45,52 @@ protected:
     fs::path destination() const { return folder.path() / "notes.md"; }
 };
 
-TEST_F(ExportFileReplacementTest, CreatesAnAbsentDestinationOwnerOnly) {
-    int validations = 0;
-    replaceExportFile(destination(), [&] { ++validations; }, std::string_view("# Notes\n"));
-    EXPECT_EQ(readFile(destination()), "# Notes\n");
-    EXPECT_EQ(validations, 2);
+mode_t modeOf(const fs::path& path) {
     struct stat status {};
-    ASSERT_EQ(::lstat(destination().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"notes.md"}));
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
 }
 
-TEST_F(ExportFileReplacementTest, ReplacesAnUnchangedExistingFileWhole) {
-    writeFile(destination(), "an older and much longer export text");
-    replaceExportFile(destination(), {}, std::string_view("new"));
-    EXPECT_EQ(readFile(destination()), "new");
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"notes.md"}));
+// Sets the umask for one test and puts the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+TEST_F(ExportFileReplacementTest, CreatesAnAbsentDestinationWithTheUsersMode) {
+    // umask → mode of the new export
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } rows[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.umask);
+        const ScopedUmask mask(row.umask);
+        fs::remove(destination());
+        int validations = 0;
+        replaceExportFile(destination(), [&] { ++validations; }, std::string_view("# Notes\n"));
+        EXPECT_EQ(readFile(destination()), "# Notes\n");
+        EXPECT_EQ(validations, 2);
+        EXPECT_EQ(modeOf(destination()), row.mode);
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"notes.md"}));
+    }
+}
+
+TEST_F(ExportFileReplacementTest, ReplacesAnUnchangedExistingFileWholeKeepingItsMode) {
+    const ScopedUmask mask(022);
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(mode);
+        writeFile(destination(), "an older and much longer export text");
+        ASSERT_EQ(::chmod(destination().c_str(), mode), 0);
+        replaceExportFile(destination(), {}, std::string_view("new"));
+        EXPECT_EQ(readFile(destination()), "new");
+        EXPECT_EQ(modeOf(destination()), mode);
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"notes.md"}));
+    }
 }
 
 TEST_F(ExportFileReplacementTest, WriteFormFillsTheEmptyTemporaryFile) {

@@ -215,6 +215,20 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
     }
 
     {
+        SCOPED_TRACE("a paused exact seek reads its target, not the start of the frame it shows");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        for (const double target : {4.0, 9.0, boundary + stepSeconds}) {
+            SCOPED_TRACE(target);
+            review.model().handle(PlaybackRequest::make(entry.id(), microphone, target), false);
+            ASSERT_TRUE(review.settled());
+            serve(400ms); // the core's later time reports have arrived
+            EXPECT_FALSE(review.model().isPlaying());
+            EXPECT_DOUBLE_EQ(review.model().player().currentTime(), target);
+        }
+    }
+
+    {
         SCOPED_TRACE("a far seek lands on the third step's tone");
         Review review(entry, fillers);
         ASSERT_TRUE(review.settled());

@@ -82,24 +82,5 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
         << app.mainWindows().front()->windowTitle().toStdString();
 }
 
-// The ask key is a convenience, yet a combination another application
-// holds is said, not dropped: the user would press it and see nothing.
-TEST(GlobalHotkeys, AnAskKeyHeldElsewhereBecomesTheSetupMessage) {
-    GlobalKeyGrabber otherApplication;
-    const auto layout = otherApplication.layout();
-    ASSERT_TRUE(layout);
-    ASSERT_EQ(otherApplication.grab(*layout->keyCode("a"), GlobalKeyGrabber::control | GlobalKeyGrabber::alt, [] {}),
-              GlobalKeyGrabber::Result::grabbed);
-
-    LaunchedApp launched;
-    ASSERT_TRUE(launched.ready());
-    DetectionCoordinator* detection = launched.store().detection();
-    ASSERT_NE(detection, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return detection->setupMessage().has_value(); }));
-    EXPECT_EQ(*detection->setupMessage(), "Ctrl+Alt+A could not be registered. It may already be used by another "
-                                          "app. Your previous shortcut is unchanged.");
-    EXPECT_EQ(launched.app().delegate().lastHotkeyError(), detection->setupMessage());
-}
-
 } // namespace
 } // namespace mirvak

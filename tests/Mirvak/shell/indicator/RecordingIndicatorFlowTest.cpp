@@ -67,6 +67,23 @@ void serveFor(std::chrono::milliseconds span) {
     serveUntil([&] { return std::chrono::steady_clock::now() >= until; });
 }
 
+// The active window once the window manager has settled its focus (the
+// same answer for half a second): right after a window maps, the manager
+// may still be moving the focus to it, and a reading then would blame
+// whichever window gets it next.
+std::string settledActiveWindow() {
+    std::string last = xdotoolOutput({"getactivewindow"});
+    int same = 0;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (same < 5 && std::chrono::steady_clock::now() < bound) {
+        serveFor(std::chrono::milliseconds(100));
+        const std::string now = xdotoolOutput({"getactivewindow"});
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTrayPulses) {
     QDBusConnection host = QDBusConnection::connectToBus(QString::fromStdString(indicatorBus().address()), "tray-host");
     // The host answers on a thread of its own: the application in this
@@ -105,7 +122,7 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     ASSERT_TRUE(host.connect(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewIcon", &newIcons,
                              SLOT(received())));
 
-    const std::string active = xdotoolOutput({"getactivewindow"});
+    const std::string active = settledActiveWindow();
     chooseWindow(store, meetingWindow);
     store.startRecording(false, std::nullopt, false);
     ASSERT_FALSE(store.problem()) << store.problem()->message;
@@ -124,7 +141,7 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     const QRect placed = geometryOf(panels[0]);
     EXPECT_EQ(placed, QRect(available.right() + 1 - 16 - 320, available.top() + 16, 320, 76));
     EXPECT_EQ(panel->view()->accessibleName().toStdString(), "Mirvak. Recording. " + store.activeEntry()->meeting.title());
-    EXPECT_EQ(xdotoolOutput({"getactivewindow"}), active) << "the panel never takes the focus";
+    EXPECT_EQ(settledActiveWindow(), active) << "the panel never takes the focus";
     screenshot("recording-indicator-on-screen.png");
 
     // The tray: its tool tip, and the pulse while recording.

@@ -1,10 +1,13 @@
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SQLiteDatabase.h"
 #include "MirvakCore/platform/SQLiteStatement.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace mirvak::test {
 namespace {
@@ -45,6 +48,46 @@ TEST_F(CatalogDatabase, OpeningFailuresLeaveNoConnection) {
     CatalogError error = catalogErrorOf([&] { Catalog broken(garbage); });
     EXPECT_EQ(error.kind(), CatalogError::Kind::sqlite);
     EXPECT_EQ(error.message(), "file is not a database");
+}
+
+// A link in place of the catalog is never followed, whether it names a
+// foreign database (which would get the catalog's tables) or nothing yet
+// (where the catalog, every transcript's text, would be created).
+TEST_F(CatalogDatabase, ALinkInPlaceOfTheCatalogIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path foreign = folder.path() / "foreign.sqlite";
+    {
+        SQLiteDatabase database(foreign, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        database.execute("CREATE TABLE notes(text TEXT)");
+    }
+    const auto foreignBytes = [&] {
+        std::ifstream input(foreign, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(input), {});
+    };
+    const std::string before = foreignBytes();
+    // name, the link's target
+    const std::pair<const char*, fs::path> rows[] = {
+        {"a foreign database", foreign},
+        {"nothing yet", folder.path() / "elsewhere.sqlite"},
+    };
+    for (const auto& [name, target] : rows) {
+        SCOPED_TRACE(name);
+        const fs::path linked = folder.path() / "linked" / "catalog.sqlite";
+        fs::remove_all(linked.parent_path());
+        fs::create_directories(linked.parent_path());
+        fs::create_symlink(target, linked);
+        const CatalogError error = catalogErrorOf([&] { Catalog opened(linked); });
+        EXPECT_EQ(error.kind(), CatalogError::Kind::sqlite);
+        EXPECT_EQ(error.message(), "The catalog " + linked.string() +
+                                       " is a symbolic link; a link is not followed. Move it away to open the library.");
+        EXPECT_TRUE(fs::is_symlink(linked));
+        for (auto entry = fs::directory_iterator(linked.parent_path()); entry != fs::directory_iterator(); ++entry) {
+            EXPECT_EQ(entry->path(), linked);
+        }
+    }
+    EXPECT_EQ(foreignBytes(), before);
+    EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.sqlite"));
+    EXPECT_FALSE(fs::exists(foreign.string() + "-wal"));
 }
 
 TEST_F(CatalogDatabase, ListingSortsByCreationThenId) {

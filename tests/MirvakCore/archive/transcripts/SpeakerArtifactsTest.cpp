@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -300,6 +301,58 @@ TEST_F(SpeakerArtifactsTest, TheMostRecordsAnAppendTakes) {
     EXPECT_EQ(messageOf([&] { append(sample(200'000, 200'000, epochA, {})); }), "Too many speaker observations");
     EXPECT_EQ(test::readFile(sidecar()), full);
     EXPECT_EQ(load().size(), 200'000u);
+}
+
+// The bytes this process has read through read calls so far, as the kernel
+// counts them.
+std::int64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// An append to a large sidecar reads its end, not the whole file: the count
+// of records is kept with the file. The refusal past the limit is the same,
+// and a count that no longer fits the file (changed by hand) is not used.
+TEST_F(SpeakerArtifactsTest, AppendsToALargeSidecarReadOnlyItsEnd) {
+    std::string content;
+    for (std::int64_t i = 0; i < 199'990; ++i) {
+        content += sample(static_cast<double>(i), i, epochA, {}).canonicalJSON() + "\n";
+    }
+    test::writeFile(sidecar(), content);
+    ASSERT_GT(content.size(), SpeakerArtifacts::maximumSamples * SpeakerArtifacts::minimumRecordBytes);
+    append(sample(199'990, 199'990, epochA, {})); // counts once
+    // Far more than the end an append reads, far less than the file.
+    constexpr std::int64_t bound = 1 << 20;
+    for (std::int64_t i = 199'991; i < 200'000; ++i) {
+        SCOPED_TRACE(i);
+        const std::int64_t before = bytesReadSoFar();
+        append(sample(static_cast<double>(i), i, epochA, {}));
+        EXPECT_LT(bytesReadSoFar() - before, bound);
+    }
+    const std::string full = test::readFile(sidecar());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::int64_t before = bytesReadSoFar();
+        EXPECT_EQ(messageOf([&] { append(sample(200'000, 200'000, epochA, {})); }), "Too many speaker observations");
+        EXPECT_LT(bytesReadSoFar() - before, bound);
+    }
+    EXPECT_EQ(test::readFile(sidecar()), full);
+    EXPECT_EQ(load().size(), 200'000u);
+
+    // The last record taken away by hand: the kept count is for another
+    // length, so the file is counted again and takes one record more.
+    const std::string shorter = full.substr(0, full.rfind('\n', full.size() - 2) + 1);
+    ASSERT_EQ(::truncate(sidecar().c_str(), static_cast<off_t>(shorter.size())), 0);
+    append(sample(199'999, 199'999, epochA, {}));
+    EXPECT_EQ(test::readFile(sidecar()), full);
+    EXPECT_EQ(messageOf([&] { append(sample(200'000, 200'000, epochA, {})); }), "Too many speaker observations");
 }
 
 TEST_F(SpeakerArtifactsTest, SidecarMustBeOneRegularFile) {

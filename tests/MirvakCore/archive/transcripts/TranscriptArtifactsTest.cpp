@@ -6,6 +6,7 @@
 #include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -401,6 +402,48 @@ TEST(TranscriptWebVTT, SpeakerLabels) {
     EXPECT_EQ(TranscriptArtifacts::webVTTSpeakerLabel(" North\u2028Star "), "North Star");
     EXPECT_EQ(TranscriptArtifacts::webVTTSpeakerLabel("\x01\u200E"), "");
     EXPECT_EQ(TranscriptArtifacts::webVTTSpeakerLabel("R&D <lead>"), "R&amp;D &lt;lead&gt;");
+}
+
+// A line holding "-->" is a timing line to a WebVTT reader, which then drops
+// the cue: only the timing line may hold it, whatever a speaker is called.
+TEST(TranscriptWebVTT, NoSpeakerNameMakesACueLineHoldTheTimingArrow) {
+    // name, speaker, the voice tag the cue's text line starts with
+    const struct {
+        const char* name;
+        const char* speaker;
+        const char* tag;
+    } rows[] = {
+        {"ending in two dashes", "Ada--", "<v Ada-- >"},
+        {"only dashes", "---", "<v --- >"},
+        {"dashes before trailing space", "Ada --  ", "<v Ada -- >"},
+        {"dashes before a line break", "Ada--\n", "<v Ada-- >"},
+        {"dashes before a control character", "Ada--\x01", "<v Ada-- >"},
+        {"the arrow itself", "-->", "<v --&gt;>"},
+        {"the arrow inside", "A-->B", "<v A--&gt;B>"},
+        {"one dash", "Ada-", "<v Ada- >"},
+        {"a tag of its own", "x--></v><v y--", "<v x--&gt;&lt;/v&gt;&lt;v y-- >"},
+        {"dashes first", "--Ada", "<v --Ada>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TranscriptDocument document("r", "m", "s", "e", "en",
+                                          {{"u1", 0, 1, "ends in dashes --", row.speaker, std::nullopt},
+                                           {"u2", 1, 2, "-->", row.speaker, std::nullopt}});
+        std::istringstream lines(TranscriptArtifacts::vtt(document));
+        std::string line;
+        int timingLines = 0;
+        int voiceLines = 0;
+        while (std::getline(lines, line)) {
+            if (line.find("-->") == std::string::npos) {
+                voiceLines += line.starts_with(row.tag) ? 1 : 0;
+                continue;
+            }
+            ++timingLines;
+            EXPECT_THAT(line, testing::MatchesRegex("[0-9:.]+ --> [0-9:.]+")) << line;
+        }
+        EXPECT_EQ(timingLines, 2);
+        EXPECT_EQ(voiceLines, 2);
+    }
 }
 
 TEST(TranscriptWebVTT, CancellationAbandonsTheRendering) {

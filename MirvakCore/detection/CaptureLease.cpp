@@ -1,33 +1,45 @@
-#include "MirvakCore/detection/SpeakerCaptureLease.h"
+#include "MirvakCore/detection/CaptureLease.h"
 
-#include "MirvakCore/detection/CaptureLeaseFile.h"
-#include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/platform/FileUrl.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Uuid.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <string_view>
+
 namespace mirvak {
 
-SpeakerCaptureLease::SpeakerCaptureLease(std::filesystem::path directory, std::string meetingID, std::string epoch,
-                                         std::string channelID, std::string providerMeetingID,
-                                         std::int64_t browserWindowID, double hostStart, double renewedAt,
-                                         double expiresAt, std::optional<double> captureStart)
+CaptureLease::CaptureLease(std::filesystem::path directory, std::string meetingID, std::string epoch,
+                           std::string channelID, std::string providerMeetingID, std::int64_t browserWindowID,
+                           double hostStart, double renewedAt, double expiresAt, std::optional<double> captureStart)
     : directory(std::move(directory)), meetingID(std::move(meetingID)), epoch(std::move(epoch)),
       channelID(std::move(channelID)), providerMeetingID(std::move(providerMeetingID)),
       browserWindowID(browserWindowID), hostStart(hostStart), captureStart(captureStart.value_or(renewedAt)),
       renewedAt(renewedAt), expiresAt(expiresAt) {}
 
-void SpeakerCaptureLease::validate() const {
-    if (!captureLeaseRulesHold(directory, meetingID, epoch, channelID, providerMeetingID, browserWindowID,
-                               hostStart, captureStart, renewedAt, expiresAt)) {
-        throw DetectionInputError::invalid("Invalid speaker recording lease");
-    }
+bool CaptureLease::rulesHold() const {
+    constexpr std::string_view channelPrefix = "browser:";
+    constexpr std::size_t channelLimit = 240;
+    constexpr std::size_t meetingIDLimit = 200;
+    constexpr double longestLease = 5.0;
+    const bool finite = std::isfinite(hostStart) && std::isfinite(captureStart) && std::isfinite(renewedAt) &&
+                        std::isfinite(expiresAt);
+    return directory.is_absolute() && Uuid::parse(meetingID) && Uuid::parse(epoch) &&
+           channelID.starts_with(channelPrefix) && channelID.size() <= channelLimit && !providerMeetingID.empty() &&
+           providerMeetingID.size() <= meetingIDLimit && browserWindowID >= 0 && finite &&
+           expiresAt - renewedAt <= longestLease && renewedAt < expiresAt && captureStart <= renewedAt &&
+           hostStart <= captureStart && hostStart >= 0;
 }
 
-SpeakerCaptureLease SpeakerCaptureLease::fromJSON(const nlohmann::json& json) {
+bool CaptureLease::isCurrent(double hostTime) const {
+    return std::isfinite(hostTime) && renewedAt <= hostTime && hostTime < expiresAt;
+}
+
+CaptureLease CaptureLease::fromJSON(const nlohmann::json& json) {
     json::expectObject(json);
-    SpeakerCaptureLease lease;
+    CaptureLease lease;
     lease.directory = pathFromFileUrl(json::required<std::string>(json, "directory")).value_or(std::filesystem::path());
     lease.meetingID = json::required<std::string>(json, "meetingID");
     lease.epoch = json::required<std::string>(json, "epoch");
@@ -41,7 +53,7 @@ SpeakerCaptureLease SpeakerCaptureLease::fromJSON(const nlohmann::json& json) {
     return lease;
 }
 
-void to_json(nlohmann::json& json, const SpeakerCaptureLease& lease) {
+void to_json(nlohmann::json& json, const CaptureLease& lease) {
     json = nlohmann::json::object();
     json["directory"] = fileUrlText(lease.directory, true);
     json["meetingID"] = lease.meetingID;

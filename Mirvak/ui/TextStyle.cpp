@@ -1,0 +1,132 @@
+#include "Mirvak/ui/TextStyle.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace mirvak {
+
+namespace {
+
+// The text roles as strengths of the window text.
+constexpr double secondaryOpacity = 0.6;
+constexpr double tertiaryOpacity = 0.3;
+
+struct Pair {
+    std::uint32_t light;
+    std::uint32_t dark;
+};
+
+constexpr Pair concernPair{0xE07B00, 0xFF9F0A};
+constexpr Pair successPair{0x1F9D45, 0x30D158};
+
+QColor faded(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+QColor pairColor(const Theme& theme, Pair pair) { return Theme::toQColor(theme.color(pair.light, pair.dark)); }
+
+QColor roleColor(const QPalette& palette, const Theme& theme, ColorRole role) {
+    const QColor text = palette.color(QPalette::WindowText);
+    switch (role) {
+    case ColorRole::primaryText:
+        return text;
+    case ColorRole::secondaryText:
+        return faded(text, secondaryOpacity);
+    case ColorRole::tertiaryText:
+        return faded(text, tertiaryOpacity);
+    case ColorRole::accent:
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    case ColorRole::concern:
+        return pairColor(theme, concernPair);
+    case ColorRole::success:
+        return pairColor(theme, successPair);
+    }
+    return text;
+}
+
+} // namespace
+
+TextStyleFacts textStyleFacts(TextStyle style) {
+    // On a 13-point body text: large title 26 points, title 22, title 2
+    // 17, title 3 15, callout 12.35, subheadline 12, footnote 11.7,
+    // caption 11, caption 2 10.4.
+    switch (style) {
+    case TextStyle::largeTitle:
+        return {2.0, QFont::Normal};
+    case TextStyle::title:
+        return {1.7, QFont::Normal};
+    case TextStyle::title2:
+        return {1.3, QFont::Normal};
+    case TextStyle::title3:
+        return {1.15, QFont::Normal};
+    case TextStyle::headline:
+        return {1.0, QFont::DemiBold};
+    case TextStyle::body:
+        return {1.0, QFont::Normal};
+    case TextStyle::callout:
+        return {0.95, QFont::Normal};
+    case TextStyle::subheadline:
+        return {0.92, QFont::Normal};
+    case TextStyle::footnote:
+        return {0.9, QFont::Normal};
+    case TextStyle::caption:
+        return {0.85, QFont::Normal};
+    case TextStyle::caption2:
+        return {0.8, QFont::Normal};
+    }
+    return {};
+}
+
+QFont scaledFont(const QFont& base, double factor, QFont::Weight weight) {
+    QFont font = base;
+    if (base.pointSizeF() > 0) {
+        font.setPointSizeF(base.pointSizeF() * factor);
+    } else if (base.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(base.pixelSize() * factor))));
+    }
+    font.setWeight(weight);
+    return font;
+}
+
+QFont textFont(const QFont& base, TextStyle style) { return textFont(base, style, textStyleFacts(style).weight); }
+
+QFont textFont(const QFont& base, TextStyle style, QFont::Weight weight) {
+    return scaledFont(base, textStyleFacts(style).sizeFactor, weight);
+}
+
+void setTextStyle(QWidget* widget, TextStyle style) { setTextStyle(widget, style, textStyleFacts(style).weight); }
+
+void setTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight) {
+    const QWidget* parent = widget->parentWidget();
+    widget->setFont(textFont(parent != nullptr ? parent->font() : QFont(), style, weight));
+}
+
+Theme::Scheme paletteScheme(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
+}
+
+QColor roleColor(const QPalette& palette, ColorRole role, double opacity) {
+    Theme theme;
+    theme.scheme = paletteScheme(palette);
+    return faded(roleColor(palette, theme, role), opacity);
+}
+
+QColor roleColor(const Theme& theme, ColorRole role, double opacity) {
+    return faded(roleColor(theme.windowPalette(), theme, role), opacity);
+}
+
+void setTextColor(QWidget* widget, ColorRole role) { setTextColor(widget, roleColor(widget->palette(), role)); }
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+} // namespace mirvak

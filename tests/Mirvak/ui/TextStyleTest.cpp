@@ -1,0 +1,143 @@
+#include "Mirvak/ui/TextStyle.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace mirvak {
+namespace {
+
+// Columns: style, size factor of the body text, weight.
+struct StyleCase {
+    const char* name;
+    TextStyle style;
+    double sizeFactor;
+    QFont::Weight weight;
+};
+
+constexpr StyleCase styleCases[] = {
+    {"largeTitle", TextStyle::largeTitle, 2.0, QFont::Normal},
+    {"title", TextStyle::title, 1.7, QFont::Normal},
+    {"title2", TextStyle::title2, 1.3, QFont::Normal},
+    {"title3", TextStyle::title3, 1.15, QFont::Normal},
+    {"headline", TextStyle::headline, 1.0, QFont::DemiBold},
+    {"body", TextStyle::body, 1.0, QFont::Normal},
+    {"callout", TextStyle::callout, 0.95, QFont::Normal},
+    {"subheadline", TextStyle::subheadline, 0.92, QFont::Normal},
+    {"footnote", TextStyle::footnote, 0.9, QFont::Normal},
+    {"caption", TextStyle::caption, 0.85, QFont::Normal},
+    {"caption2", TextStyle::caption2, 0.8, QFont::Normal},
+};
+
+TEST(TextStyleTest, FontsFollowTheTableFromTheBodyText) {
+    QFont base("DejaVu Sans");
+    base.setPointSizeF(10);
+    base.setWeight(QFont::Bold);
+    for (const StyleCase& c : styleCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textStyleFacts(c.style), (TextStyleFacts{c.sizeFactor, c.weight}));
+        const QFont font = textFont(base, c.style);
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), 10 * c.sizeFactor);
+        // The style's weight, not the base font's.
+        EXPECT_EQ(font.weight(), c.weight);
+        EXPECT_EQ(font.family(), base.family());
+        EXPECT_EQ(textFont(base, c.style, QFont::Medium).weight(), QFont::Medium);
+    }
+}
+
+TEST(TextStyleTest, SizesFallFromLargeTitleToCaption2) {
+    QFont base;
+    base.setPointSizeF(13);
+    for (std::size_t index = 1; index < std::size(styleCases); ++index) {
+        SCOPED_TRACE(styleCases[index].name);
+        EXPECT_LE(textFont(base, styleCases[index].style).pointSizeF(),
+                  textFont(base, styleCases[index - 1].style).pointSizeF());
+    }
+}
+
+TEST(TextStyleTest, PixelSizedFontsScaleInPixels) {
+    QFont base;
+    base.setPixelSize(20);
+    const QFont caption = textFont(base, TextStyle::caption);
+    EXPECT_EQ(caption.pixelSize(), 17);
+    EXPECT_EQ(textFont(base, TextStyle::largeTitle).pixelSize(), 40);
+}
+
+TEST(TextStyleTest, SettingAStyleTwiceDoesNotCompound) {
+    QWidget parent;
+    QFont base = parent.font();
+    base.setPointSizeF(10);
+    parent.setFont(base);
+    auto* label = new QLabel(&parent);
+    setTextStyle(label, TextStyle::caption);
+    setTextStyle(label, TextStyle::caption);
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 8.5);
+    setTextStyle(label, TextStyle::title3, QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 11.5);
+    EXPECT_EQ(label->font().weight(), QFont::DemiBold);
+}
+
+TEST(TextStyleTest, TextRolesAreTheWindowTextAtFallingStrengths) {
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        SCOPED_TRACE(scheme == Theme::Scheme::dark ? "dark" : "light");
+        Theme theme;
+        theme.scheme = scheme;
+        const QPalette palette = theme.windowPalette();
+        EXPECT_EQ(paletteScheme(palette), scheme);
+        const QColor text = palette.color(QPalette::WindowText);
+        const QColor primary = roleColor(palette, ColorRole::primaryText);
+        const QColor secondary = roleColor(palette, ColorRole::secondaryText);
+        const QColor tertiary = roleColor(palette, ColorRole::tertiaryText);
+        EXPECT_EQ(primary, text);
+        EXPECT_EQ(secondary.rgb(), text.rgb());
+        EXPECT_NEAR(secondary.alphaF(), 0.6, 0.01);
+        EXPECT_EQ(tertiary.rgb(), text.rgb());
+        EXPECT_LT(tertiary.alphaF(), secondary.alphaF());
+        EXPECT_NEAR(roleColor(palette, ColorRole::secondaryText, 0.5).alphaF(), 0.3, 0.01);
+        EXPECT_EQ(roleColor(palette, ColorRole::accent), Theme::toQColor(theme.accent()));
+        EXPECT_EQ(roleColor(theme, ColorRole::accent), Theme::toQColor(theme.accent()));
+    }
+}
+
+// Columns: scheme, raised contrast, role, colour.
+struct PairCase {
+    const char* name;
+    Theme::Scheme scheme;
+    bool increasedContrast;
+    ColorRole role;
+    QRgb rgb;
+};
+
+TEST(TextStyleTest, ConcernAndSuccessFollowTheSchemeAndTheContrast) {
+    const PairCase cases[] = {
+        {"concernLight", Theme::Scheme::light, false, ColorRole::concern, 0xE07B00},
+        {"concernDark", Theme::Scheme::dark, false, ColorRole::concern, 0xFF9F0A},
+        {"successLight", Theme::Scheme::light, false, ColorRole::success, 0x1F9D45},
+        {"successDark", Theme::Scheme::dark, false, ColorRole::success, 0x30D158},
+        {"successLightRaised", Theme::Scheme::light, true, ColorRole::success, 0x177634},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Theme theme;
+        theme.scheme = c.scheme;
+        theme.increasedContrast = c.increasedContrast;
+        EXPECT_EQ(roleColor(theme, c.role).rgb() & 0xFFFFFF, c.rgb);
+        if (!c.increasedContrast) {
+            EXPECT_EQ(roleColor(theme.windowPalette(), c.role).rgb() & 0xFFFFFF, c.rgb);
+        }
+    }
+}
+
+TEST(TextStyleTest, TextColorPaintsBothTextRoles) {
+    Theme theme;
+    QLabel label;
+    label.setPalette(theme.windowPalette());
+    setTextColor(&label, ColorRole::secondaryText);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), roleColor(theme.windowPalette(), ColorRole::secondaryText));
+    EXPECT_EQ(label.palette().color(QPalette::Text), roleColor(theme.windowPalette(), ColorRole::secondaryText));
+}
+
+} // namespace
+} // namespace mirvak
