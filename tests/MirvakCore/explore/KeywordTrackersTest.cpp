@@ -189,10 +189,10 @@ TEST_F(KeywordTrackersReportTest, EmptyTermsAndEmptyCorporaGiveEmptyReports) {
 }
 
 TEST_F(KeywordTrackersReportTest, RelatedTermsAreScoredByRarityNearMentions) {
-    // Ten keys near the mention of the newest meeting; "launch" also near
-    // the mention of an older one; "map editor" shares a word with the
-    // tracker; "far" sits in an utterance without a mention; "common" is
-    // listed by every meeting.
+    // Ten keys near the mention of the newest meeting, three of them also
+    // listed elsewhere; "launch" also near the mention of an older one;
+    // "map editor" shares a word with the tracker; "far" sits in an
+    // utterance without a mention; "common" is listed by every meeting.
     ExploreFeatures newest;
     for (int i = 0; i < 10; ++i) {
         newest.terms["key" + std::to_string(i)] = term("Key " + std::to_string(i), {0});
@@ -208,6 +208,7 @@ TEST_F(KeywordTrackersReportTest, RelatedTermsAreScoredByRarityNearMentions) {
     ExploreFeatures unrelated;
     unrelated.terms["common"] = term("common", {0});
     unrelated.terms["key0"] = term("Key 0", {0});
+    unrelated.terms["key9"] = term("Key 9", {0});
     const ExploreCorpus corpus = ExploreCorpus::of(
         {
             meetingAt("newest", weekStart, {"the road map", "no mention"}, newest),
@@ -218,16 +219,16 @@ TEST_F(KeywordTrackersReportTest, RelatedTermsAreScoredByRarityNearMentions) {
     const auto report = KeywordTrackers::report(tracker({"road map"}), corpus, now, calendar, 12);
 
     const double n = 3;
-    const double launch = 2 * (std::log(n / 1) + 0.1);
-    const double rare = std::log(n / 1) + 0.1;       // key1 ... key9 (key3 listed twice, 2 documents)
-    const double twice = std::log(n / 2) + 0.1;      // key0, key3
+    const double rare = std::log(n / 1) + 0.1;             // key1, key2, key4 ... key8: one document
+    const double launch = 2 * (std::log(n / 2) + 0.1);     // two documents, near both mentions
+    const double twice = std::log(n / 2) + 0.1;            // key0, key3, key9
     const double everywhere = 2 * (std::log(n / 3) + 0.1); // common, near both mentions
-    ASSERT_GT(launch, rare);
-    ASSERT_GT(rare, twice);
+    ASSERT_GT(rare, launch);
+    ASSERT_GT(launch, twice);
     ASSERT_GT(twice, everywhere);
-    // launch; then the keys listed by one meeting, in key order; the top 8.
-    EXPECT_EQ(report.relatedTerms, (std::vector<std::string>{"launch old", "Key 1", "Key 2", "Key 4", "Key 5",
-                                                             "Key 6", "Key 7", "Key 8"}))
+    // The seven rare keys in key order, then launch: the top 8.
+    EXPECT_EQ(report.relatedTerms, (std::vector<std::string>{"Key 1", "Key 2", "Key 4", "Key 5", "Key 6", "Key 7",
+                                                             "Key 8", "launch old"}))
         << "the oldest meeting's display form wins; map editor and far are never related";
 }
 
