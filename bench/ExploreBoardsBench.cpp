@@ -44,10 +44,18 @@ const ZonedCalendar& calendar() {
 // says.
 const std::vector<std::vector<std::string>>& trackerTerms() {
     static const std::vector<std::vector<std::string>> terms{
-        {"billing API", "budget", "roadmap"},   {"pricing", "proposta", "Microsoft"}, {"onboarding", "cadastro"},
-        {"security review", "2FA", "platform"}, {"churn", "clientes"},             {"Lisboa", "Lisbon", "region"},
-        {"launch", "lançamento"},               {"sprint", "backlog"},             {"dashboard", "painel"},
-        {"kubernetes", "terraform", "helm"},    {"hiring", "recruiting"},          {"Maria Silva"},
+        {"billing API", "budget", "roadmap"},
+        {"pricing", "proposta", "Microsoft"},
+        {"onboarding", "cadastro"},
+        {"security review", "2FA", "platform"},
+        {"churn", "clientes"},
+        {"Lisboa", "Lisbon", "region"},
+        {"launch", "lançamento"},
+        {"sprint", "backlog"},
+        {"dashboard", "painel"},
+        {"kubernetes", "terraform", "helm"},
+        {"hiring", "recruiting"},
+        {"Maria Silva"},
     };
     return terms;
 }

@@ -235,9 +235,9 @@ TEST_F(KeywordTrackersReportTest, RelatedTermsAreScoredByRarityNearMentions) {
 // The plain walk of every utterance of every meeting, straight from the
 // rules, against the report that passes over meetings first.
 TEST_F(KeywordTrackersReportTest, ThePrefilteredReportEqualsThePlainWalk) {
-    const std::vector<std::string> vocabulary{"road", "map",   "budget", "budgets", "café", "cafe",  "ai",
-                                              "said", "ai-driven", "plan", "roadmap", "Q3",   "résumé", "resume",
-                                              "x",    "launch", "de",    "a"};
+    const std::vector<std::string> vocabulary{"road", "map", "budget", "budgets", "café", "cafe", "ai",
+                                              "said", "ai-driven", "plan", "roadmap", "Q3", "résumé", "resume",
+                                              "x", "launch", "de", "a"};
     std::mt19937 random(20260318);
     auto pick = [&](std::size_t size) { return static_cast<std::size_t>(random() % size); };
     std::vector<ExploreMeeting> meetings;
@@ -248,7 +248,9 @@ TEST_F(KeywordTrackersReportTest, ThePrefilteredReportEqualsThePlainWalk) {
             std::string line;
             const std::size_t words = 1 + pick(8);
             for (std::size_t w = 0; w < words; ++w) {
-                line += (w == 0 ? "" : pick(5) == 0 ? "-" : " ") + vocabulary[pick(vocabulary.size())];
+                line += (w == 0 ? "" : pick(5) == 0 ? "-"
+                                                    : " ") +
+                        vocabulary[pick(vocabulary.size())];
             }
             lines.push_back(line);
         }

@@ -175,8 +175,7 @@ TEST_F(MeetingRhythmTest, TheGridSpreadsMeetingsOverHoursAndAveragesByWeekday) {
         {"the lower weekday wins",
          {{"2026-03-10T10:00:00Z", 3600}, {"2026-03-09T11:00:00Z", 3600}},
          ExploreRhythm::Slot{2, 11}},
-        {"then the earlier hour", {{"2026-03-09T14:00:00Z", 3600}, {"2026-03-09T10:00:00Z", 3600}},
-         ExploreRhythm::Slot{2, 10}},
+        {"then the earlier hour", {{"2026-03-09T14:00:00Z", 3600}, {"2026-03-09T10:00:00Z", 3600}}, ExploreRhythm::Slot{2, 10}},
         {"an all-zero grid", {}, std::nullopt},
     };
     for (const auto& row : ties) {

@@ -41,8 +41,8 @@ TEST(KeywordTrackers, MatchesWholeWordsOfFoldedText) {
         {"the budget is set", "budget", true},
         {"budgets are set", "budget", false},
         {"rebudget", "budget", false},
-        {"budget-2026", "budget", true},     // a hyphen is no letter
-        {"it's budget's", "budget", true},   // nor an apostrophe
+        {"budget-2026", "budget", true},      // a hyphen is no letter
+        {"it's budget's", "budget", true},    // nor an apostrophe
         {"x budgetx budget", "budget", true}, // the second occurrence counts
         {"road map", "road map", true},
         {"roadmap", "road map", false},
