@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -56,6 +58,16 @@ bool letterAfter(std::string_view text, std::size_t position) {
     return c >= 0 && u_isalpha(c) != 0;
 }
 
+// The first plain occurrence of `term` in `text` at or after `from`.
+std::size_t findFrom(std::string_view text, std::string_view term, std::size_t from) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    const void* found = ::memmem(text.data() + from, text.size() - from, term.data(), term.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
 } // namespace
 
 std::string fold(std::string_view text) { return text::folded(text::widthFolded(text)); }
@@ -66,7 +78,7 @@ bool containsWholeWord(std::string_view text, std::string_view term) {
     }
     std::size_t from = 0;
     while (from <= text.size()) {
-        const std::size_t found = text.find(term, from);
+        const std::size_t found = findFrom(text, term, from);
         if (found == std::string_view::npos) {
             return false;
         }
@@ -224,24 +236,43 @@ std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
     return result;
 }
 
-// Whether some term occurs in the meeting's texts at all, as plain text:
-// one search of the joined texts per term, so that most meetings without a
-// mention are passed over without looking at their utterances one by one.
-// The terms that occur are marked in `present`.
-bool anyTermPresent(const std::vector<std::string>& texts, const std::vector<PreparedTerm>& terms,
-                    std::string& joined, std::vector<char>& present) {
-    joined.clear();
-    for (const std::string& text : texts) {
-        joined += text;
-        joined += '\n';
+// The utterances of one meeting that may name a term: each term is searched
+// for as plain text in the meeting's joined texts, so that a meeting without
+// any occurrence costs one search per term and only utterances holding an
+// occurrence are tried as whole words. Gives (utterance, term) pairs in
+// utterance order, terms in tracker order.
+class Candidates {
+public:
+    const std::vector<std::pair<std::size_t, std::size_t>>& find(const std::vector<std::string>& texts,
+                                                                 const std::vector<PreparedTerm>& terms) {
+        joined_.clear();
+        starts_.clear();
+        for (const std::string& text : texts) {
+            starts_.push_back(joined_.size());
+            joined_ += text;
+            joined_ += '\n';
+        }
+        pairs_.clear();
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            std::size_t at = findFrom(joined_, terms[t].folded, 0);
+            while (at != std::string_view::npos) {
+                // The utterance holding the occurrence; the search goes on
+                // from the next one.
+                const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+                const auto utterance = static_cast<std::size_t>(next - starts_.begin()) - 1;
+                pairs_.emplace_back(utterance, t);
+                at = next == starts_.end() ? std::string_view::npos : findFrom(joined_, terms[t].folded, *next);
+            }
+        }
+        std::sort(pairs_.begin(), pairs_.end());
+        return pairs_;
     }
-    bool any = false;
-    for (std::size_t t = 0; t < terms.size(); ++t) {
-        present[t] = joined.find(terms[t].folded) != std::string::npos;
-        any = any || present[t];
-    }
-    return any;
-}
+
+private:
+    std::string joined_;
+    std::vector<std::size_t> starts_;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+};
 
 } // namespace
 
@@ -282,22 +313,21 @@ ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& 
         WeekCounter weekCounter(now, calendar);
         std::unordered_map<std::string, RelatedCandidate> candidates;
         std::vector<std::string> scratch;
-        std::string joined;
-        std::vector<char> present(terms.size(), 0);
+        Candidates candidatesOf;
         std::vector<std::int64_t> positions;
         for (const auto& pointer : corpus.meetings()) {
             const ExploreMeeting& meeting = *pointer;
             const std::vector<std::string>& texts = foldedTexts(meeting, scratch);
-            if (!anyTermPresent(texts, terms, joined, present)) {
-                continue;
-            }
+            const auto& pairs = candidatesOf.find(texts, terms);
             ExploreTrackerReport::MeetingHits hits;
             positions.clear();
-            for (std::size_t p = 0; p < meeting.utterances.size(); ++p) {
+            for (std::size_t i = 0; i < pairs.size();) {
+                const std::size_t p = pairs[i].first;
                 bool matched = false;
-                for (std::size_t t = 0; t < terms.size(); ++t) {
-                    if (present[t] && containsWholeWord(texts[p], terms[t].folded)) {
-                        ++counts[*terms[t].stored];
+                for (; i < pairs.size() && pairs[i].first == p; ++i) {
+                    const PreparedTerm& term = terms[pairs[i].second];
+                    if (containsWholeWord(texts[p], term.folded)) {
+                        ++counts[*term.stored];
                         matched = true;
                     }
                 }

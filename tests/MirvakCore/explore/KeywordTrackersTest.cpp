@@ -2,6 +2,7 @@
 // at the week boundaries of a Monday-first calendar, related terms, the
 // prefilter against a plain walk of every utterance, and suggestions.
 #include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreTracker.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/KeywordVocabulary.h"
@@ -364,6 +365,51 @@ TEST(KeywordTrackersTest, SuggestionsExtendTheSeedsStem) {
         EXPECT_EQ(KeywordTrackers::suggestions(row.seed, vocabulary, row.excluding, row.limit), row.expected);
         EXPECT_EQ(KeywordTrackers::suggestions(row.seed, corpus, row.excluding, row.limit), row.expected);
     }
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The vocabulary splits most texts without the break iterator; it must
+// give exactly the words the tokenizer gives, accents, wide forms, marks
+// after hyphens and typographic apostrophes included.
+TEST(KeywordVocabularyTest, CountsTheTokenizersWordsOfEveryUtterance) {
+    const std::vector<std::string> pieces{
+        "a",  "B",  "z",       "7",      "'",      "-",       " ",      " ",       ".",        "\u00e7",
+        "\u00e9", "e\u0301", "\u0301", "\uff22", "\uff0d", "\u2019", "\u00df", "\u0130", "\u03a3", "\u03c2",
+        "\ufb01", "\u00b2", "\u00bd", "\u200d", "\u212a", "\u00f1", "\u00a0", "\u2014", "\u3000", "A\u030a"};
+    std::mt19937 random(7);
+    std::vector<ExploreMeeting> meetings;
+    std::map<std::string, std::int64_t> expected;
+    for (int m = 0; m < 40; ++m) {
+        std::vector<std::string> lines;
+        for (int l = 0; l < 25; ++l) {
+            std::string line;
+            const int length = 1 + static_cast<int>(random() % 30);
+            // Half the lines plain ASCII words, half anything of the pool.
+            const std::size_t pool = l % 2 == 0 ? 9 : pieces.size();
+            for (int c = 0; c < length; ++c) {
+                line += pieces[random() % pool];
+            }
+            for (const std::string& word : ExploreLanguage::words(line)) {
+                ++expected[word];
+            }
+            lines.push_back(line);
+        }
+        meetings.push_back(meetingAt("m" + std::to_string(m), Date{1000.0 * m}, lines));
+    }
+    const KeywordVocabulary vocabulary(ExploreCorpus::of(meetings, {}));
+    std::map<std::string, std::int64_t> counted;
+    for (const auto& word : vocabulary.words()) {
+        counted[word.word] = word.count;
+        EXPECT_EQ(word.characters, text::characterCount(word.word)) << word.word;
+    }
+    EXPECT_EQ(counted, expected);
+    ASSERT_TRUE(std::is_sorted(vocabulary.words().begin(), vocabulary.words().end(),
+                               [](const auto& a, const auto& b) { return a.word < b.word; }));
 }
 
 } // namespace
