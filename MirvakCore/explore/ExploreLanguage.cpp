@@ -300,16 +300,16 @@ void adjectivePass(const std::vector<Token>& tokens, std::int64_t p, ExploreFeat
 
 std::optional<std::string> languageOf(const std::vector<ExploreUtterance>& utterances) {
     std::string sample;
+    std::int64_t characters = 0;
     const std::size_t taken = std::min(utterances.size(), languageSampleUtterances);
-    for (std::size_t i = 0; i < taken; ++i) {
+    // Utterances past the first 6,000 characters cannot reach the sample.
+    for (std::size_t i = 0; i < taken && characters < languageSampleCharacters; ++i) {
         if (i > 0) {
             sample += ' ';
+            ++characters;
         }
         sample += utterances[i].text;
-        // Enough bytes for 6,000 characters are enough for the sample.
-        if (sample.size() > static_cast<std::size_t>(languageSampleCharacters) * 4) {
-            break;
-        }
+        characters += text::characterCount(utterances[i].text);
     }
     return LanguageRecognizer::dominantLanguage(text::firstCharacters(sample, languageSampleCharacters));
 }
