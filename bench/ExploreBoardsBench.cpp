@@ -66,15 +66,18 @@ ExploreTracker trackerNumber(std::size_t index) {
                           std::nullopt, Date{0});
 }
 
+// Argument: the tracker (0 names terms of a fifth of all utterances, 9 none).
 void BM_TrackerReport(benchmark::State& state) {
-    const ExploreTracker tracker = trackerNumber(0);
+    const ExploreTracker tracker = trackerNumber(static_cast<std::size_t>(state.range(0)));
     corpus();
+    std::int64_t mentions = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(KeywordTrackers::report(tracker, corpus(), now(), calendar(), 12).meetings.size());
+        mentions = KeywordTrackers::report(tracker, corpus(), now(), calendar(), 12).mentionCount();
     }
     state.counters["meetings"] = static_cast<double>(corpus().meetings().size());
+    state.counters["mentions"] = static_cast<double>(mentions);
 }
-BENCHMARK(BM_TrackerReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrackerReport)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TwentyFourTrackerReports(benchmark::State& state) {
     std::vector<ExploreTracker> trackers;
