@@ -1,81 +1,138 @@
-// The Explore boards over the corpus of a whole library: the decision
-// ledger from the meetings' prepared parts and from bare meetings, the
-// entity index and the glossary of 300 terms. Sizes:
-// MIRVAK_EXPLORE_MEETINGS (default 10,000); keep the library between runs
-// with MIRVAK_BENCH_FOLDER.
+// The Explore boards over a corpus of MIRVAK_EXPLORE_MEETINGS meetings
+// (default 10,000) from the Explore benchmark library: tracker reports, the
+// vocabulary and the suggestions of the tracker editor, the meeting rhythm
+// of each scope and the alerts of one new meeting. The corpus is built once
+// (language analysis on, as the Explore service builds it); keep the
+// library between runs with MIRVAK_BENCH_FOLDER.
 
 #include "support/ExploreLibrary.h"
 
-#include "MirvakCore/explore/DecisionLedger.h"
-#include "MirvakCore/explore/ExploreEntityIndex.h"
-#include "MirvakCore/explore/GlossaryBuilder.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/KeywordVocabulary.h"
+#include "MirvakCore/explore/MeetingRhythm.h"
+#include "MirvakCore/explore/TrackerAlerts.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <benchmark/benchmark.h>
+
+#include <thread>
 
 namespace mirvak::bench {
 namespace {
 
+int largestLibrary() { return static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000)); }
+
 const ExploreCorpus& corpus() {
     static const ExploreCorpus built = [] {
-        const int meetings = static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000));
+        const auto sessions = exploreSessions(exploreLibrary(largestLibrary()).root(), largestLibrary());
         ExploreCorpusLoader::Cache cache;
-        return ExploreCorpusLoader::corpus(exploreSessions(exploreLibrary(meetings).root(), meetings), cache, true);
+        return ExploreCorpusLoader::corpus(sessions, cache, true, {},
+                                           std::max(1u, std::thread::hardware_concurrency()));
     }();
     return built;
 }
 
-// The same meetings without their prepared parts: every sentence is split
-// and classified by the ledger itself.
-const ExploreCorpus& bareCorpus() {
-    static const ExploreCorpus built = [] {
-        std::vector<ExploreMeeting> meetings;
-        for (const auto& meeting : corpus().meetings()) {
-            ExploreMeeting bare = *meeting;
-            bare.prepared = {};
-            meetings.push_back(std::move(bare));
+// A week after the newest meeting.
+Date now() { return Date{corpus().meetings().front()->startedAt.secondsSince1970 + 3 * 86'400}; }
+
+const ZonedCalendar& calendar() {
+    static const ZonedCalendar lisbon = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    return lisbon;
+}
+
+// Terms that the library's lines name, in both languages, and some it never
+// says.
+const std::vector<std::vector<std::string>>& trackerTerms() {
+    static const std::vector<std::vector<std::string>> terms{
+        {"billing API", "budget", "roadmap"},
+        {"pricing", "proposta", "Microsoft"},
+        {"onboarding", "cadastro"},
+        {"security review", "2FA", "platform"},
+        {"churn", "clientes"},
+        {"Lisboa", "Lisbon", "region"},
+        {"launch", "lançamento"},
+        {"sprint", "backlog"},
+        {"dashboard", "painel"},
+        {"kubernetes", "terraform", "helm"},
+        {"hiring", "recruiting"},
+        {"Maria Silva"},
+    };
+    return terms;
+}
+
+ExploreTracker trackerNumber(std::size_t index) {
+    const auto& terms = trackerTerms()[index % trackerTerms().size()];
+    return ExploreTracker("t" + std::to_string(index), "Tracker " + std::to_string(index), terms, 0, Date{0},
+                          std::nullopt, Date{0});
+}
+
+// Argument: the tracker (0 names terms of a fifth of all utterances, 9 none).
+void BM_TrackerReport(benchmark::State& state) {
+    const ExploreTracker tracker = trackerNumber(static_cast<std::size_t>(state.range(0)));
+    corpus();
+    std::int64_t mentions = 0;
+    for (auto _ : state) {
+        mentions = KeywordTrackers::report(tracker, corpus(), now(), calendar(), 12).mentionCount();
+    }
+    state.counters["meetings"] = static_cast<double>(corpus().meetings().size());
+    state.counters["mentions"] = static_cast<double>(mentions);
+}
+BENCHMARK(BM_TrackerReport)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TwentyFourTrackerReports(benchmark::State& state) {
+    std::vector<ExploreTracker> trackers;
+    for (std::size_t i = 0; i < 24; ++i) {
+        trackers.push_back(trackerNumber(i));
+    }
+    corpus();
+    for (auto _ : state) {
+        for (const ExploreTracker& tracker : trackers) {
+            benchmark::DoNotOptimize(KeywordTrackers::report(tracker, corpus(), now(), calendar(), 12).weekly);
         }
-        return ExploreCorpus::of(std::move(meetings), {});
-    }();
-    return built;
-}
-
-void BM_DecisionLedgerFromPreparedParts(benchmark::State& state) {
-    const ExploreCorpus& library = corpus();
-    std::size_t decisions = 0;
-    for (auto _ : state) {
-        decisions = DecisionLedger::build(library).size();
-        benchmark::DoNotOptimize(decisions);
-    }
-    state.counters["meetings"] = static_cast<double>(library.meetings().size());
-    state.counters["decisions"] = static_cast<double>(decisions);
-}
-BENCHMARK(BM_DecisionLedgerFromPreparedParts)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DecisionLedgerCold(benchmark::State& state) {
-    const ExploreCorpus& library = bareCorpus();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(DecisionLedger::build(library).size());
-    }
-    state.counters["meetings"] = static_cast<double>(library.meetings().size());
-}
-BENCHMARK(BM_DecisionLedgerCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_EntityIndex(benchmark::State& state) {
-    const ExploreCorpus& library = corpus();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ExploreEntityIndex(library).entries().size());
     }
 }
-BENCHMARK(BM_EntityIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwentyFourTrackerReports)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Glossary(benchmark::State& state) {
-    const ExploreCorpus& library = corpus();
-    const ExploreEntityIndex entities(library);
+void BM_Vocabulary(benchmark::State& state) {
+    corpus();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(GlossaryBuilder::build(library, entities, 300).size());
+        benchmark::DoNotOptimize(KeywordVocabulary(corpus()).words().size());
     }
 }
-BENCHMARK(BM_Glossary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vocabulary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Suggestions(benchmark::State& state) {
+    static const KeywordVocabulary vocabulary(corpus());
+    const std::vector<std::string> seeds{"deploy", "custom", "revis", "lança", "pricing", "segur"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            KeywordTrackers::suggestions(seeds[next++ % seeds.size()], vocabulary, {"customer"}, 6).size());
+    }
+}
+BENCHMARK(BM_Suggestions)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Argument: the scope (0 week, 1 month, 2 year).
+void BM_MeetingRhythm(benchmark::State& state) {
+    const auto scope = ExploreRhythm::allScopes()[static_cast<std::size_t>(state.range(0))];
+    corpus();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeetingRhythm::build(corpus(), scope, now(), calendar(), {9, 18}).year.size());
+    }
+}
+BENCHMARK(BM_MeetingRhythm)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AlertsOfOneNewMeeting(benchmark::State& state) {
+    std::vector<ExploreTracker> trackers;
+    for (std::size_t i = 0; i < 24; ++i) {
+        trackers.push_back(trackerNumber(i));
+    }
+    const std::vector<ExploreMeeting> meetings{*corpus().meetings().front()};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TrackerAlerts::pending(trackers, meetings, {}).size());
+    }
+}
+BENCHMARK(BM_AlertsOfOneNewMeeting)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace mirvak::bench

@@ -1,8 +1,15 @@
 #include "MirvakCore/explore/ExploreTracker.h"
 
+#include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Json.h"
 
 namespace mirvak {
+
+ExploreTracker::ExploreTracker(std::string id, std::string name, const std::vector<std::string>& terms,
+                               std::int64_t colorIndex, Date created, std::optional<Date> lastViewed,
+                               std::optional<Date> notifySince)
+    : id(std::move(id)), name(std::move(name)), terms(KeywordTrackers::normalized(terms)), colorIndex(colorIndex),
+      created(created), lastViewed(lastViewed), notifySince(notifySince) {}
 
 ExploreTracker ExploreTracker::fromJSON(const nlohmann::json& json) {
     json::expectObject(json);

@@ -15,6 +15,12 @@ namespace mirvak {
 // `notifySince` present means the user asked to be told of mentions in
 // meetings that start at or after it.
 struct ExploreTracker {
+    ExploreTracker() = default;
+    // Stores KeywordTrackers::normalized(terms), the rest as given. Later
+    // assignments to `terms`, and decoding, keep terms as they are.
+    ExploreTracker(std::string id, std::string name, const std::vector<std::string>& terms, std::int64_t colorIndex,
+                   Date created, std::optional<Date> lastViewed, std::optional<Date> notifySince);
+
     std::string id;
     std::string name;
     std::vector<std::string> terms;

@@ -1,6 +1,22 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 
+#include "MirvakCore/analytics/MeetingDigestPeriod.h"
+#include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/KeywordVocabulary.h"
+#include "MirvakCore/explore/TopicTrends.h"
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -42,6 +58,16 @@ bool letterAfter(std::string_view text, std::size_t position) {
     return c >= 0 && u_isalpha(c) != 0;
 }
 
+// The first plain occurrence of `term` in `text` at or after `from`.
+std::size_t findFrom(std::string_view text, std::string_view term, std::size_t from) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    const void* found = ::memmem(text.data() + from, text.size() - from, term.data(), term.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
 } // namespace
 
 std::string fold(std::string_view text) { return text::folded(text::widthFolded(text)); }
@@ -52,7 +78,7 @@ bool containsWholeWord(std::string_view text, std::string_view term) {
     }
     std::size_t from = 0;
     while (from <= text.size()) {
-        const std::size_t found = text.find(term, from);
+        const std::size_t found = findFrom(text, term, from);
         if (found == std::string_view::npos) {
             return false;
         }
@@ -63,6 +89,324 @@ bool containsWholeWord(std::string_view text, std::string_view term) {
         from = end;
     }
     return false;
+}
+
+namespace {
+
+constexpr std::size_t maximumTerms = 12;
+constexpr std::int64_t maximumTermCharacters = 60;
+constexpr std::size_t relatedTermLimit = 8;
+
+struct PreparedTerm {
+    // The term as the tracker stores it: counts are kept under it.
+    const std::string* stored;
+    std::string folded;
+};
+
+std::vector<PreparedTerm> preparedTerms(const ExploreTracker& tracker) {
+    std::vector<PreparedTerm> result;
+    for (const std::string& term : tracker.terms) {
+        std::string folded = text::trimmed(fold(term));
+        if (!folded.empty()) {
+            result.push_back({&term, std::move(folded)});
+        }
+    }
+    return result;
+}
+
+// The folded texts of a meeting's utterances: the ones prepared at load,
+// or, for a meeting put together field by field, folded here into `scratch`.
+const std::vector<std::string>& foldedTexts(const ExploreMeeting& meeting, std::vector<std::string>& scratch) {
+    if (meeting.prepared.folded.size() == meeting.utterances.size()) {
+        return meeting.prepared.folded;
+    }
+    scratch.clear();
+    for (const ExploreUtterance& utterance : meeting.utterances) {
+        scratch.push_back(fold(utterance.text));
+    }
+    return scratch;
+}
+
+// The weeks back of each meeting's start. Meetings come newest first, so
+// consecutive ones mostly share a week: the last week asked about is kept
+// and its answer reused for every start inside it.
+class WeekCounter {
+public:
+    WeekCounter(Date now, const ZonedCalendar& calendar)
+        : calendar_(calendar), current_(MeetingDigestPeriod::week(now, calendar)) {}
+
+    std::optional<std::int64_t> weeksAgo(Date date) {
+        if (!(date < current_.end)) {
+            return std::nullopt;
+        }
+        if (cached_ && cached_->start <= date && date < cached_->end) {
+            return answer_;
+        }
+        const MeetingDigestPeriod week = MeetingDigestPeriod::week(date, calendar_);
+        answer_ = TopicTrends::weeksAgo(date, current_, calendar_);
+        // A week that does not hold the date (a calendar without weeks) is
+        // not reused.
+        cached_ = week.start <= date && date < week.end ? std::optional(week) : std::nullopt;
+        return answer_;
+    }
+
+private:
+    const ZonedCalendar& calendar_;
+    MeetingDigestPeriod current_;
+    std::optional<MeetingDigestPeriod> cached_;
+    std::optional<std::int64_t> answer_;
+};
+
+// The related-term candidates: for each feature key, the number of meetings
+// that scored it and the display form of the last one (the oldest so far).
+struct RelatedCandidate {
+    std::int64_t meetings = 0;
+    std::string display;
+};
+
+bool sharesTrackerWord(const std::string& key, const std::set<std::string, std::less<>>& trackerWords) {
+    std::size_t from = 0;
+    while (from <= key.size()) {
+        std::size_t space = key.find(' ', from);
+        if (space == std::string::npos) {
+            space = key.size();
+        }
+        if (space > from && trackerWords.contains(std::string_view(key).substr(from, space - from))) {
+            return true;
+        }
+        from = space + 1;
+    }
+    return false;
+}
+
+void collectRelated(const ExploreMeeting& meeting, const std::vector<std::int64_t>& positions,
+                    const std::set<std::string, std::less<>>& trackerWords,
+                    std::unordered_map<std::string, RelatedCandidate>& candidates) {
+    for (const auto& [key, term] : meeting.features.terms) {
+        const bool nearMention = std::any_of(term.utterances.begin(), term.utterances.end(), [&](std::int64_t p) {
+            return std::binary_search(positions.begin(), positions.end(), p);
+        });
+        if (!nearMention || sharesTrackerWord(key, trackerWords)) {
+            continue;
+        }
+        RelatedCandidate& candidate = candidates[key];
+        ++candidate.meetings;
+        candidate.display = term.surface;
+    }
+}
+
+std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
+                                      const std::unordered_map<std::string, RelatedCandidate>& candidates) {
+    if (candidates.empty()) {
+        return {};
+    }
+    // Document frequencies of the candidate keys only: the same numbers as
+    // the corpus's whole table, without building it for every report.
+    std::unordered_map<std::string_view, std::int64_t> frequency;
+    for (const auto& [key, candidate] : candidates) {
+        frequency.emplace(key, 0);
+    }
+    for (const auto& meeting : corpus.meetings()) {
+        for (const auto& [key, term] : meeting->features.terms) {
+            if (auto found = frequency.find(key); found != frequency.end()) {
+                ++found->second;
+            }
+        }
+    }
+    const double n = corpus.meetings().empty() ? 1.0 : static_cast<double>(corpus.meetings().size());
+    std::vector<std::pair<std::string, double>> scored;
+    for (const auto& [key, candidate] : candidates) {
+        const std::int64_t d = frequency.at(key) > 0 ? frequency.at(key) : 1;
+        const double gain = std::log(n / static_cast<double>(d)) + 0.1;
+        // Added once per meeting, as the meetings were visited, so that equal
+        // scores stay equal to the last bit.
+        double score = 0;
+        for (std::int64_t i = 0; i < candidate.meetings; ++i) {
+            score += gain;
+        }
+        scored.emplace_back(key, score);
+    }
+    std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < scored.size() && i < relatedTermLimit; ++i) {
+        result.push_back(candidates.at(scored[i].first).display);
+    }
+    return result;
+}
+
+// The utterances of one meeting that may name a term: each term is searched
+// for as plain text in the meeting's joined texts, so that a meeting without
+// any occurrence costs one search per term and only utterances holding an
+// occurrence are tried as whole words. Gives (utterance, term) pairs in
+// utterance order, terms in tracker order.
+class Candidates {
+public:
+    const std::vector<std::pair<std::size_t, std::size_t>>& find(const std::vector<std::string>& texts,
+                                                                 const std::vector<PreparedTerm>& terms) {
+        joined_.clear();
+        starts_.clear();
+        for (const std::string& text : texts) {
+            starts_.push_back(joined_.size());
+            joined_ += text;
+            joined_ += '\n';
+        }
+        pairs_.clear();
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            std::size_t at = findFrom(joined_, terms[t].folded, 0);
+            while (at != std::string_view::npos) {
+                // The utterance holding the occurrence; the search goes on
+                // from the next one.
+                const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+                const auto utterance = static_cast<std::size_t>(next - starts_.begin()) - 1;
+                pairs_.emplace_back(utterance, t);
+                at = next == starts_.end() ? std::string_view::npos : findFrom(joined_, terms[t].folded, *next);
+            }
+        }
+        std::sort(pairs_.begin(), pairs_.end());
+        return pairs_;
+    }
+
+private:
+    std::string joined_;
+    std::vector<std::size_t> starts_;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+};
+
+} // namespace
+
+std::vector<std::string> normalized(const std::vector<std::string>& terms) {
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    for (const std::string& term : terms) {
+        if (result.size() == maximumTerms) {
+            break;
+        }
+        std::string trimmed = text::trimmed(term);
+        if (trimmed.empty() || text::characterCount(trimmed) > maximumTermCharacters) {
+            continue;
+        }
+        if (!seen.insert(fold(trimmed)).second) {
+            continue;
+        }
+        result.push_back(std::move(trimmed));
+    }
+    return result;
+}
+
+ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& corpus, Date now,
+                            const ZonedCalendar& calendar, std::int64_t weeks) {
+    ExploreTrackerReport result;
+    result.tracker = tracker;
+    result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
+    const std::vector<PreparedTerm> terms = preparedTerms(tracker);
+
+    std::map<std::string, std::int64_t> counts;
+    if (!terms.empty()) {
+        std::set<std::string, std::less<>> trackerWords;
+        for (const PreparedTerm& term : terms) {
+            for (std::string& word : ExploreLanguage::words(term.folded)) {
+                trackerWords.insert(std::move(word));
+            }
+        }
+        WeekCounter weekCounter(now, calendar);
+        std::unordered_map<std::string, RelatedCandidate> candidates;
+        std::vector<std::string> scratch;
+        Candidates candidatesOf;
+        std::vector<std::int64_t> positions;
+        for (const auto& pointer : corpus.meetings()) {
+            const ExploreMeeting& meeting = *pointer;
+            const std::vector<std::string>& texts = foldedTexts(meeting, scratch);
+            const auto& pairs = candidatesOf.find(texts, terms);
+            ExploreTrackerReport::MeetingHits hits;
+            positions.clear();
+            for (std::size_t i = 0; i < pairs.size();) {
+                const std::size_t p = pairs[i].first;
+                bool matched = false;
+                for (; i < pairs.size() && pairs[i].first == p; ++i) {
+                    const PreparedTerm& term = terms[pairs[i].second];
+                    if (containsWholeWord(texts[p], term.folded)) {
+                        ++counts[*term.stored];
+                        matched = true;
+                    }
+                }
+                if (!matched) {
+                    continue;
+                }
+                if (hits.mentions.empty()) {
+                    hits.meetingID = meeting.id;
+                    hits.title = meeting.displayTitle();
+                    hits.startedAt = meeting.startedAt;
+                }
+                const ExploreUtterance& utterance = meeting.utterances[p];
+                // ExploreMoment::of, with the title worked out once per meeting.
+                hits.mentions.push_back(ExploreMoment{meeting.id, hits.title, meeting.startedAt, utterance.sourceID,
+                                                      utterance.start, utterance.text, utterance.speaker,
+                                                      std::max(utterance.end, utterance.start)});
+                positions.push_back(static_cast<std::int64_t>(p));
+            }
+            if (hits.mentions.empty()) {
+                continue;
+            }
+            if (const auto w = weekCounter.weeksAgo(meeting.startedAt); w && *w < weeks) {
+                result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] +=
+                    static_cast<std::int64_t>(hits.mentions.size());
+            }
+            collectRelated(meeting, positions, trackerWords, candidates);
+            result.meetings.push_back(std::move(hits));
+        }
+        result.relatedTerms = relatedTerms(corpus, candidates);
+    }
+
+    for (const std::string& term : tracker.terms) {
+        const auto found = counts.find(term);
+        result.byTerm.push_back({term, found != counts.end() ? found->second : 0});
+    }
+    std::stable_sort(result.byTerm.begin(), result.byTerm.end(),
+                     [](const auto& a, const auto& b) { return a.count > b.count; });
+    return result;
+}
+
+std::vector<ExploreTrackerReport::TermCount> suggestions(std::string_view seed, const ExploreCorpus& corpus,
+                                                         const std::vector<std::string>& excluding,
+                                                         std::int64_t limit) {
+    // Nothing to tokenise for a seed that can have no suggestion.
+    const std::string folded = fold(seed);
+    if (text::characterCount(folded) < 4 || folded.find(' ') != std::string::npos) {
+        return {};
+    }
+    return suggestions(seed, KeywordVocabulary(corpus), excluding, limit);
+}
+
+std::vector<ExploreTrackerReport::TermCount> suggestions(std::string_view seed, const KeywordVocabulary& vocabulary,
+                                                         const std::vector<std::string>& excluding,
+                                                         std::int64_t limit) {
+    const std::string folded = fold(seed);
+    const std::int64_t length = text::characterCount(folded);
+    if (length < 4 || folded.find(' ') != std::string::npos || limit <= 0) {
+        return {};
+    }
+    std::set<std::string, std::less<>> excluded;
+    for (const std::string& term : excluding) {
+        excluded.insert(fold(term));
+    }
+    const std::string stem = text::firstCharacters(folded, std::max<std::int64_t>(length - 2, 4));
+    std::vector<ExploreTrackerReport::TermCount> found;
+    const auto [first, last] = vocabulary.prefixRange(stem);
+    for (std::size_t i = first; i < last; ++i) {
+        const KeywordVocabulary::Word& word = vocabulary.words()[i];
+        if (word.word != folded && !excluded.contains(word.word) && word.characters <= length + 4) {
+            found.push_back({word.word, word.count});
+        }
+    }
+    // The range is in ascending word order; the stable sort keeps it among
+    // equal counts.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
+    if (static_cast<std::int64_t>(found.size()) > limit) {
+        found.resize(static_cast<std::size_t>(limit));
+    }
+    return found;
 }
 
 } // namespace mirvak::KeywordTrackers

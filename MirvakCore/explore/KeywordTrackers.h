@@ -1,11 +1,22 @@
 #pragma once
 
+#include "MirvakCore/explore/ExploreTrackerReport.h"
+#include "MirvakCore/platform/Date.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvak {
 
-// The text rules keyword trackers share with their alerts.
+class ExploreCorpus;
+class KeywordVocabulary;
+class ZonedCalendar;
+
+// Keyword trackers over the Explore corpus: the rules of their terms, the
+// report of one tracker and the terms suggested while one is edited. Pure
+// functions; any thread may call them.
 namespace KeywordTrackers {
 
 // `text` compared without case, diacritics or character width: Café, CAFE
@@ -18,6 +29,42 @@ std::string fold(std::string_view text);
 // hyphens and apostrophes are not letters. Occurrences are tried left to
 // right and never overlap. An empty term matches nothing.
 bool containsWholeWord(std::string_view text, std::string_view term);
+
+// The terms a tracker keeps of `terms`: each trimmed of white space and
+// line breaks; empty ones and ones longer than 60 characters dropped (not
+// shortened); a term whose folded form came earlier dropped; at most the
+// first 12 that remain, as the user wrote them.
+std::vector<std::string> normalized(const std::vector<std::string>& terms);
+
+// Where `tracker` is mentioned in `corpus`: every utterance naming one of
+// its terms (folded and trimmed; terms that trim to nothing are left out)
+// as a whole word becomes one moment of its meeting. `weekly` has `weeks`
+// entries (none for 0 or less), the last one for the calendar week holding
+// `now`; a meeting in a later week, or `weeks` or more weeks back, is in
+// `meetings` only. Related terms are the meetings' feature terms found in
+// utterances with a mention, scored by inverse document frequency; keys
+// sharing a word with the tracker's terms are left out.
+//
+// Reads the folded texts prepared with each meeting (folding the texts of a
+// meeting put together field by field), and examines the utterances only
+// of meetings whose joined text holds some term.
+ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& corpus, Date now,
+                            const ZonedCalendar& calendar, std::int64_t weeks);
+
+// Up to `limit` words of the corpus extending `seed` (plural or derived
+// forms), most frequent first, equal counts by word: the folded words that
+// begin with the seed's stem (its first max(L − 2, 4) characters, L being
+// its folded length), differ from the folded seed, are not among the folded
+// `excluding`, and have at most L + 4 characters. None for a seed shorter
+// than 4 characters or holding a space.
+std::vector<ExploreTrackerReport::TermCount> suggestions(std::string_view seed, const ExploreCorpus& corpus,
+                                                         const std::vector<std::string>& excluding,
+                                                         std::int64_t limit);
+// The same over a vocabulary built once for the corpus, as an editor asks
+// again on every key stroke.
+std::vector<ExploreTrackerReport::TermCount> suggestions(std::string_view seed, const KeywordVocabulary& vocabulary,
+                                                         const std::vector<std::string>& excluding,
+                                                         std::int64_t limit);
 
 } // namespace KeywordTrackers
 

@@ -349,12 +349,18 @@ std::optional<Date> ZonedCalendar::date(int year, int month, int day, int hour) 
         return std::nullopt;
     }
     calendar_->set(year, month - 1, day, hour, 0, 0);
+    // An hour a clock change repeats names its first instant; ICU would
+    // otherwise take the later one.
+    const UCalendarWallTimeOption repeated = calendar_->getRepeatedWallTimeOption();
+    calendar_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     UDate result = calendar_->getTime(status);
+    calendar_->setRepeatedWallTimeOption(repeated);
     if (U_FAILURE(status)) {
         // The wall time was skipped by a clock change: take the next one.
         std::unique_ptr<icu::Calendar> lenient(calendar_->clone());
         lenient->setLenient(true);
         lenient->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        lenient->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
         status = U_ZERO_ERROR;
         lenient->clear();
         lenient->set(year, month - 1, day, hour, 0, 0);
@@ -430,6 +436,46 @@ std::optional<int> ZonedCalendar::daysBetween(Date from, Date to) const {
         return std::nullopt;
     }
     return days;
+}
+
+std::optional<int> ZonedCalendar::weeksBetween(Date from, Date to) const {
+    if (!std::isfinite(from.secondsSince1970) || !std::isfinite(to.secondsSince1970)) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(toUDate(from), status);
+    const int weeks = calendar_->fieldDifference(toUDate(to), UCAL_WEEK_OF_YEAR, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return weeks;
+}
+
+std::optional<std::pair<Date, Date>> ZonedCalendar::hourInterval(Date date) const {
+    const auto parts = fields(date);
+    if (!parts) {
+        return std::nullopt;
+    }
+    // Back by the clock's minutes and seconds rather than setting them to
+    // 0: in an hour a clock change repeats, ICU would resolve the wall time
+    // to one of the two instants, not necessarily the one holding `date`.
+    UErrorCode status = U_ZERO_ERROR;
+    const int milliseconds = calendar_->get(UCAL_MILLISECOND, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    const double intoHour = (parts->minute * 60.0 + parts->second) * millisecondsPerSecond + milliseconds;
+    const double start = (std::floor(toUDate(date)) - intoHour) / millisecondsPerSecond;
+    return std::pair{Date{start}, Date{start + 3600}};
+}
+
+bool ZonedCalendar::isWeekend(Date date) const {
+    if (!std::isfinite(date.secondsSince1970)) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const bool weekend = calendar_->isWeekend(toUDate(date), status);
+    return U_SUCCESS(status) && weekend;
 }
 
 bool ZonedCalendar::isSameDay(Date a, Date b) const {

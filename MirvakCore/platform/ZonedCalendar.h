@@ -94,7 +94,8 @@ public:
     std::optional<Date> addingMonths(Date date, int months) const;
     std::optional<Date> addingYears(Date date, int years) const;
     // The point of the given local wall time; no value for a day that does
-    // not exist in that month.
+    // not exist in that month. A wall time a clock change skips gives the
+    // next valid one; one it repeats gives the first of the two instants.
     std::optional<Date> date(int year, int month, int day, int hour = 0) const;
     // [start, end) of the week (from the calendar's first weekday) and of
     // the month holding `date`.
@@ -104,6 +105,14 @@ public:
     std::optional<int> daysInMonth(Date date) const;
     // Whole calendar days from the day of `from` to the day of `to`.
     std::optional<int> daysBetween(Date from, Date to) const;
+    // Whole weeks from `from` to `to` (the difference of their week-of-year
+    // fields, negative when `to` is earlier).
+    std::optional<int> weeksBetween(Date from, Date to) const;
+    // [start, end) of the clock hour holding `date`.
+    std::optional<std::pair<Date, Date>> hourInterval(Date date) const;
+    // Whether `date` lies on one of the locale's weekend days (Saturday and
+    // Sunday for en_US, Friday and Saturday where the week ends so).
+    bool isWeekend(Date date) const;
     bool isSameDay(Date a, Date b) const;
     bool isSameMonth(Date a, Date b) const;
 

@@ -97,7 +97,9 @@ TEST_F(DesktopTrackerNotifierTest, WithoutANotifyingTrackerNothingIsKept) {
 
 TEST_F(DesktopTrackerNotifierTest, ExaminesMeetingsFromNotifySinceOnceAndPostsTheirMentions) {
     const std::string before = meetingSaying("Earlier sync", -1, {"the budget"});
-    const std::string exact = meetingSaying("Weekly sync", 0, {"hello", "the Budget is tight", "budget again"});
+    // Announced by its cleaned title.
+    const std::string exact =
+        meetingSaying("Weekly sync - Google Chrome", 0, {"hello", "the Budget is tight", "budget again"});
     const std::string quiet = meetingSaying("Quiet sync", 60, {"nothing to see"});
     const std::string hiring = meetingSaying("Hiring sync", 120, {"hiring < plans & budget"});
     meetings = 4;

@@ -21,7 +21,7 @@ ExploreTracker tracker(std::string id, std::string name, std::vector<std::string
 ExploreMeeting meeting(std::string id, Date startedAt, std::vector<std::pair<std::string, std::string>> lines) {
     ExploreMeeting result;
     result.id = std::move(id);
-    result.title = "Weekly sync";
+    result.title = "Weekly sync - Google Chrome";
     result.startedAt = startedAt;
     double start = 0;
     for (auto& [speaker, text] : lines) {
@@ -41,19 +41,26 @@ TEST(KeywordTrackers, MatchesWholeWordsOfFoldedText) {
         {"the budget is set", "budget", true},
         {"budgets are set", "budget", false},
         {"rebudget", "budget", false},
-        {"budget-2026", "budget", true},     // a hyphen is no letter
-        {"it's budget's", "budget", true},   // nor an apostrophe
+        {"budget-2026", "budget", true},      // a hyphen is no letter
+        {"it's budget's", "budget", true},    // nor an apostrophe
         {"x budgetx budget", "budget", true}, // the second occurrence counts
         {"road map", "road map", true},
         {"roadmap", "road map", false},
         {"", "budget", false},
         {"budget", "", false},
+        {"ai-driven", "ai", true},
+        {"ai2", "ai", true},
+        {"said", "ai", false},
+        {"cats cat", "cat", true}, // through the second occurrence
+        {"ba a a", "a a", false},  // the search resumes behind the rejected "a a"
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.text) + " / " + row.term);
         EXPECT_EQ(KeywordTrackers::containsWholeWord(row.text, row.term), row.found);
     }
     EXPECT_EQ(KeywordTrackers::fold("Café AÇÃO ＢＵＤＧＥＴ"), "cafe acao budget");
+    EXPECT_TRUE(KeywordTrackers::containsWholeWord(KeywordTrackers::fold("Her résumé was late"),
+                                                   KeywordTrackers::fold("Resume")));
     // A folded accented letter next to the term is still a letter.
     EXPECT_FALSE(KeywordTrackers::containsWholeWord(KeywordTrackers::fold("Budgeté"), "budget"));
 }
@@ -75,6 +82,9 @@ TEST(TrackerAlerts, FindsEachNotifyingTrackersMentionsInMeetingsFromItsStart) {
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].key, "t1|m1");
     EXPECT_EQ(alerts[0].mentions, 1) << "an utterance naming two terms counts once";
+    EXPECT_EQ(alerts[0].meetingTitle, "Weekly sync") << "the window title is cleaned";
+    EXPECT_EQ(alerts[0].title(), "Budget mentioned once in Weekly sync");
+    EXPECT_EQ(alerts[0].first.meetingTitle, "Weekly sync");
     EXPECT_EQ(alerts[0].first.text, "The BUDGET and costs");
     EXPECT_EQ(alerts[0].first.speaker, "Ann");
     EXPECT_EQ(alerts[0].first.offset, 0);

@@ -147,3 +147,78 @@ TEST(ZonedCalendarTest, MonthsKnowTheirLength) {
 
 } // namespace
 } // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+TEST(ZonedCalendarTest, WeekendDaysComeFromTheLocale) {
+    // locale | zone | noon of each day from Sunday 8 March 2026 | weekend
+    const struct {
+        const char* locale;
+        const char* zone;
+        std::vector<bool> weekend; // Sunday ... Saturday
+    } cases[] = {
+        {"en_US", "America/New_York", {true, false, false, false, false, false, true}},
+        {"he_IL", "Asia/Jerusalem", {false, false, false, false, false, true, true}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.locale);
+        const ZonedCalendar calendar = ZonedCalendar::make(row.zone, row.locale);
+        for (int day = 0; day < 7; ++day) {
+            SCOPED_TRACE(day);
+            EXPECT_EQ(calendar.isWeekend(calendar.date(2026, 3, 8 + day, 12).value()), row.weekend[day]);
+        }
+    }
+    EXPECT_FALSE(ZonedCalendar::make("UTC", "en_US").isWeekend(Date{std::nan("")}));
+}
+
+TEST(ZonedCalendarTest, RepeatedWallTimesGiveTheFirstInstantAndHoursFollowTheClock) {
+    // Lisbon, 25 October 2026: at 02:00 summer time the clock goes back to
+    // 01:00, so 01:00 to 02:00 happens twice (from 00:00 UTC and from
+    // 01:00 UTC).
+    const ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    EXPECT_EQ(calendar.date(2026, 10, 25, 1), Date::parseISO8601("2026-10-25T00:00:00Z"));
+    EXPECT_EQ(calendar.date(2026, 10, 25, 3), Date::parseISO8601("2026-10-25T03:00:00Z"));
+    // The skipped 01:00 of 29 March gives the next valid time.
+    EXPECT_EQ(calendar.date(2026, 3, 29, 1), Date::parseISO8601("2026-03-29T01:00:00Z"));
+
+    // instant | the clock hour holding it
+    const struct {
+        const char* instant;
+        const char* start;
+        const char* end;
+    } hours[] = {
+        {"2026-10-25T00:30:00Z", "2026-10-25T00:00:00Z", "2026-10-25T01:00:00Z"}, // first 01:30
+        {"2026-10-25T01:30:00Z", "2026-10-25T01:00:00Z", "2026-10-25T02:00:00Z"}, // second 01:30
+        {"2026-03-29T01:15:00Z", "2026-03-29T01:00:00Z", "2026-03-29T02:00:00Z"}, // 02:15 after the jump
+        {"2026-06-01T10:00:00Z", "2026-06-01T10:00:00Z", "2026-06-01T11:00:00Z"},
+    };
+    for (const auto& row : hours) {
+        SCOPED_TRACE(row.instant);
+        const auto interval = calendar.hourInterval(Date::parseISO8601(row.instant));
+        ASSERT_TRUE(interval);
+        EXPECT_EQ(interval->first, Date::parseISO8601(row.start));
+        EXPECT_EQ(interval->second, Date::parseISO8601(row.end));
+    }
+    const auto fraction = calendar.hourInterval(Date{Date::parseISO8601("2026-06-01T10:59:59Z").secondsSince1970 + 0.75});
+    EXPECT_EQ(fraction->first, Date::parseISO8601("2026-06-01T10:00:00Z"));
+    EXPECT_FALSE(calendar.hourInterval(Date{std::nan("")}));
+}
+
+TEST(ZonedCalendarTest, WeeksBetweenCountsWholeWeeks) {
+    const ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    const Date monday = calendar.date(2026, 3, 2).value();
+    // to | weeks
+    const struct {
+        int month, day;
+        int weeks;
+    } cases[] = {{3, 2, 0}, {3, 8, 0}, {3, 9, 1}, {3, 30, 4}, {2, 23, -1}, {1, 5, -8}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.month) + "-" + std::to_string(row.day));
+        EXPECT_EQ(calendar.weeksBetween(monday, calendar.date(2026, row.month, row.day).value()), row.weeks);
+    }
+    EXPECT_FALSE(calendar.weeksBetween(monday, Date{std::nan("")}));
+}
+
+} // namespace
+} // namespace mirvak

@@ -1,0 +1,416 @@
+// Keyword trackers over small corpora: the terms a tracker keeps, its report
+// at the week boundaries of a Monday-first calendar, related terms, the
+// prefilter against a plain walk of every utterance, and suggestions.
+#include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/ExploreTracker.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/KeywordVocabulary.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+#include "tests/support/ScopedTimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+// One utterance per line, 10 s apart; `speaker` "You" marks the user's.
+ExploreMeeting meetingAt(std::string id, Date startedAt, const std::vector<std::string>& lines,
+                         std::optional<ExploreFeatures> features = ExploreFeatures{}) {
+    ExploreMeeting fields;
+    fields.id = std::move(id);
+    fields.title = "Planning - Google Chrome";
+    fields.startedAt = startedAt;
+    fields.duration = 600;
+    double start = 0;
+    for (const std::string& line : lines) {
+        fields.utterances.push_back({"u" + std::to_string(int(start)), "mic", start, start + 8, line,
+                                     start == 0 ? "Ann" : "Bo", false});
+        start += 10;
+    }
+    return ExploreMeeting::make(std::move(fields), std::move(features));
+}
+
+ExploreFeatures::Term term(std::string surface, std::vector<std::int64_t> utterances) {
+    return ExploreFeatures::Term{std::move(surface), static_cast<std::int64_t>(utterances.size()),
+                                 std::move(utterances)};
+}
+
+ExploreTracker tracker(std::vector<std::string> terms) {
+    ExploreTracker result;
+    result.id = "t1";
+    result.name = "Road map";
+    result.terms = std::move(terms);
+    return result;
+}
+
+std::vector<std::string> mentionTexts(const ExploreTrackerReport::MeetingHits& hits) {
+    std::vector<std::string> texts;
+    for (const ExploreMoment& moment : hits.mentions) {
+        texts.push_back(moment.text);
+    }
+    return texts;
+}
+
+TEST(KeywordTrackersTest, NormalisedTermsAreTrimmedDistinctAndLimited) {
+    const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467"; // one character
+    std::vector<std::string> thirteen;
+    for (int i = 0; i < 13; ++i) {
+        thirteen.push_back("term " + std::to_string(i));
+    }
+    std::vector<std::string> firstTwelve(thirteen.begin(), thirteen.begin() + 12);
+    // name | terms given | terms kept
+    const struct {
+        const char* name;
+        std::vector<std::string> terms;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"trimmed, folded duplicates and empties dropped",
+         {" Road map ", "road map", "", "Caf\u00e9", "cafe"},
+         {"Road map", "Caf\u00e9"}},
+        {"thirteen give the first twelve", thirteen, firstTwelve},
+        {"60 characters with an emoji stay", {std::string(59, 'a') + family}, {std::string(59, 'a') + family}},
+        {"61 characters are dropped, not cut", {std::string(60, 'a') + family, "ok"}, {"ok"}},
+        {"length counts after trimming", {"\n " + std::string(60, 'b') + " \t"}, {std::string(60, 'b')}},
+        {"a dropped term does not count toward twelve",
+         [&] {
+             auto terms = thirteen;
+             terms.insert(terms.begin(), std::string(61, 'x'));
+             return terms;
+         }(),
+         firstTwelve},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(KeywordTrackers::normalized(row.terms), row.kept);
+    }
+}
+
+TEST(KeywordTrackersTest, TheConstructorNormalisesDecodingAndAssignmentDoNot) {
+    const std::vector<std::string> raw{" Road map ", "road map", ""};
+    ExploreTracker made("t1", "Roads", raw, 3, Date{1000}, std::nullopt, Date{2000});
+    EXPECT_EQ(made.terms, std::vector<std::string>{"Road map"});
+    EXPECT_EQ(made.colorIndex, 3);
+    EXPECT_EQ(made.notifySince, Date{2000});
+    EXPECT_TRUE(made.notifies());
+
+    nlohmann::json stored = made.toJSON();
+    stored["terms"] = raw;
+    EXPECT_EQ(ExploreTracker::fromJSON(stored).terms, raw);
+
+    made.terms = raw;
+    EXPECT_EQ(made.terms, raw);
+}
+
+// The report's calendar: Lisbon, weeks from Monday; the machine's own zone
+// is set far away so that nothing can lean on it.
+class KeywordTrackersReportTest : public ::testing::Test {
+protected:
+    test::ScopedTimeZone machine{"Pacific/Auckland"};
+    ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    // Wednesday 18 March 2026, 12:00 in Lisbon (UTC+0 until the 29th).
+    Date now = Date::parseISO8601("2026-03-18T12:00:00Z");
+    Date weekStart = Date::parseISO8601("2026-03-16T00:00:00Z");
+    Date weekEnd = Date::parseISO8601("2026-03-23T00:00:00Z");
+};
+
+TEST_F(KeywordTrackersReportTest, CountsMeetingsIntoWeeksAtTheirBoundaries) {
+    const Date lastSecondBefore{weekStart.secondsSince1970 - 1};
+    const ExploreCorpus corpus = ExploreCorpus::of(
+        {
+            meetingAt("current", weekStart, {"the road map", "budget and road map", "nothing"}),
+            meetingAt("previous", lastSecondBefore, {"road map again"}),
+            meetingAt("next", weekEnd, {"the budget"}),
+            meetingAt("twoBack", Date::parseISO8601("2026-03-02T00:00:00Z"), {"budget"}),
+            meetingAt("threeBack", Date::parseISO8601("2026-03-01T23:00:00Z"), {"budget"}),
+            meetingAt("silent", Date::parseISO8601("2026-03-17T09:00:00Z"), {"roadmap budgets"}),
+        },
+        {});
+    const ExploreTrackerReport report =
+        KeywordTrackers::report(tracker({"Road map", "Budget", "   "}), corpus, now, calendar, 3);
+
+    std::vector<std::string> ids;
+    for (const auto& hits : report.meetings) {
+        ids.push_back(hits.meetingID);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"next", "current", "previous", "twoBack", "threeBack"}))
+        << "newest first; a meeting after the current week is listed";
+    EXPECT_EQ(report.weekly, (std::vector<std::int64_t>{1, 1, 2}))
+        << "two weeks back, last week, this week; the next week and three weeks back count nowhere";
+    EXPECT_EQ(mentionTexts(report.meetings[1]), (std::vector<std::string>{"the road map", "budget and road map"}));
+    EXPECT_EQ(report.meetings[1].title, "Planning");
+    EXPECT_EQ(report.meetings[1].mentions[1].offset, 10);
+    EXPECT_EQ(report.meetings[1].mentions[1].end, 18);
+    EXPECT_EQ(report.mentionCount(), 6) << "two terms in one utterance are one mention";
+    EXPECT_EQ(report.byTerm, (std::vector<ExploreTrackerReport::TermCount>{
+                                 {"Budget", 4}, {"Road map", 3}, {"   ", 0}}))
+        << "each term counts the utterance; a term trimming to nothing stays with 0";
+
+    EXPECT_EQ(report.lastMentioned(), weekEnd);
+    EXPECT_EQ(report.newMeetings(std::nullopt), 0);
+    EXPECT_EQ(report.newMeetings(weekStart), 1) << "a meeting at the same instant is not new";
+    EXPECT_EQ(report.newMeetings(lastSecondBefore), 2);
+
+    const auto none = KeywordTrackers::report(tracker({"Budget"}), corpus, now, calendar, 0);
+    EXPECT_TRUE(none.weekly.empty());
+    EXPECT_EQ(none.meetings.size(), 4u);
+}
+
+TEST_F(KeywordTrackersReportTest, EmptyTermsAndEmptyCorporaGiveEmptyReports) {
+    const ExploreCorpus corpus = ExploreCorpus::of({meetingAt("m", weekStart, {"road map"})}, {});
+    // name | tracker terms | corpus
+    const struct {
+        const char* name;
+        std::vector<std::string> terms;
+        const ExploreCorpus* corpus;
+    } cases[] = {
+        {"terms that fold to nothing", {" ", "\n"}, &corpus},
+        {"no meetings", {"road map"}, &ExploreCorpus::empty()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto report = KeywordTrackers::report(tracker(row.terms), *row.corpus, now, calendar, 2);
+        EXPECT_TRUE(report.meetings.empty());
+        EXPECT_EQ(report.weekly, (std::vector<std::int64_t>{0, 0}));
+        EXPECT_TRUE(report.relatedTerms.empty());
+        EXPECT_FALSE(report.lastMentioned());
+        ASSERT_EQ(report.byTerm.size(), row.terms.size());
+        for (std::size_t i = 0; i < row.terms.size(); ++i) {
+            EXPECT_EQ(report.byTerm[i], (ExploreTrackerReport::TermCount{row.terms[i], 0}));
+        }
+    }
+}
+
+TEST_F(KeywordTrackersReportTest, RelatedTermsAreScoredByRarityNearMentions) {
+    // Ten keys near the mention of the newest meeting, three of them also
+    // listed elsewhere; "launch" also near the mention of an older one;
+    // "map editor" shares a word with the tracker; "far" sits in an
+    // utterance without a mention; "common" is listed by every meeting.
+    ExploreFeatures newest;
+    for (int i = 0; i < 10; ++i) {
+        newest.terms["key" + std::to_string(i)] = term("Key " + std::to_string(i), {0});
+    }
+    newest.terms["launch"] = term("launch new", {0, 1});
+    newest.terms["map editor"] = term("map editor", {0});
+    newest.terms["far"] = term("far", {1});
+    newest.terms["common"] = term("common", {0});
+    ExploreFeatures older;
+    older.terms["launch"] = term("launch old", {0});
+    older.terms["common"] = term("common", {0});
+    older.terms["key3"] = term("other", {5});
+    ExploreFeatures unrelated;
+    unrelated.terms["common"] = term("common", {0});
+    unrelated.terms["key0"] = term("Key 0", {0});
+    unrelated.terms["key9"] = term("Key 9", {0});
+    const ExploreCorpus corpus = ExploreCorpus::of(
+        {
+            meetingAt("newest", weekStart, {"the road map", "no mention"}, newest),
+            meetingAt("older", Date{weekStart.secondsSince1970 - 86'400}, {"road map"}, older),
+            meetingAt("unrelated", Date{weekStart.secondsSince1970 - 2 * 86'400}, {"nothing"}, unrelated),
+        },
+        {});
+    const auto report = KeywordTrackers::report(tracker({"road map"}), corpus, now, calendar, 12);
+
+    const double n = 3;
+    const double rare = std::log(n / 1) + 0.1;             // key1, key2, key4 ... key8: one document
+    const double launch = 2 * (std::log(n / 2) + 0.1);     // two documents, near both mentions
+    const double twice = std::log(n / 2) + 0.1;            // key0, key3, key9
+    const double everywhere = 2 * (std::log(n / 3) + 0.1); // common, near both mentions
+    ASSERT_GT(rare, launch);
+    ASSERT_GT(launch, twice);
+    ASSERT_GT(twice, everywhere);
+    // The seven rare keys in key order, then launch: the top 8.
+    EXPECT_EQ(report.relatedTerms, (std::vector<std::string>{"Key 1", "Key 2", "Key 4", "Key 5", "Key 6", "Key 7",
+                                                             "Key 8", "launch old"}))
+        << "the oldest meeting's display form wins; map editor and far are never related";
+}
+
+// The plain walk of every utterance of every meeting, straight from the
+// rules, against the report that passes over meetings first.
+TEST_F(KeywordTrackersReportTest, ThePrefilteredReportEqualsThePlainWalk) {
+    const std::vector<std::string> vocabulary{"road", "map", "budget", "budgets", "café", "cafe", "ai",
+                                              "said", "ai-driven", "plan", "roadmap", "Q3", "résumé", "resume",
+                                              "x", "launch", "de", "a"};
+    std::mt19937 random(20260318);
+    auto pick = [&](std::size_t size) { return static_cast<std::size_t>(random() % size); };
+    std::vector<ExploreMeeting> meetings;
+    for (int m = 0; m < 500; ++m) {
+        std::vector<std::string> lines;
+        const std::size_t lineCount = pick(6);
+        for (std::size_t l = 0; l < lineCount; ++l) {
+            std::string line;
+            const std::size_t words = 1 + pick(8);
+            for (std::size_t w = 0; w < words; ++w) {
+                line += (w == 0 ? "" : pick(5) == 0 ? "-"
+                                                    : " ") +
+                        vocabulary[pick(vocabulary.size())];
+            }
+            lines.push_back(line);
+        }
+        ExploreMeeting meeting = meetingAt("m" + std::to_string(m), Date{now.secondsSince1970 - m * 20'000.0}, lines);
+        if (m % 7 == 0) {
+            meeting.prepared = {}; // put together field by field: folded by the report
+        }
+        meetings.push_back(std::move(meeting));
+    }
+    const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
+
+    for (int t = 0; t < 30; ++t) {
+        std::vector<std::string> terms;
+        const std::size_t termCount = 1 + pick(3);
+        for (std::size_t i = 0; i < termCount; ++i) {
+            std::string term = vocabulary[pick(vocabulary.size())];
+            if (pick(3) == 0) {
+                term += " " + vocabulary[pick(vocabulary.size())];
+            }
+            terms.push_back(pick(4) == 0 ? " " + term + " " : term);
+        }
+        SCOPED_TRACE(::testing::PrintToString(terms));
+        const auto report = KeywordTrackers::report(tracker(terms), corpus, now, calendar, 12);
+
+        std::vector<std::pair<std::string, std::vector<std::string>>> expected;
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& meeting : corpus.meetings()) {
+            std::vector<std::string> texts;
+            for (const ExploreUtterance& utterance : meeting->utterances) {
+                bool matched = false;
+                for (const std::string& stored : terms) {
+                    const std::string folded = text::trimmed(KeywordTrackers::fold(stored));
+                    if (KeywordTrackers::containsWholeWord(KeywordTrackers::fold(utterance.text), folded)) {
+                        ++counts[stored];
+                        matched = true;
+                    }
+                }
+                if (matched) {
+                    texts.push_back(utterance.text);
+                }
+            }
+            if (!texts.empty()) {
+                expected.emplace_back(meeting->id, texts);
+            }
+        }
+        std::vector<std::pair<std::string, std::vector<std::string>>> actual;
+        for (const auto& hits : report.meetings) {
+            actual.emplace_back(hits.meetingID, mentionTexts(hits));
+        }
+        EXPECT_EQ(actual, expected);
+        for (const auto& [stored, count] : report.byTerm) {
+            EXPECT_EQ(count, counts[stored]) << stored;
+        }
+    }
+}
+
+TEST(KeywordTrackersTest, ReportSpeakersCountMomentsWithoutSpeakerAsOthers) {
+    ExploreTrackerReport report;
+    auto moment = [](std::optional<std::string> speaker) {
+        ExploreMoment result;
+        result.speaker = std::move(speaker);
+        return result;
+    };
+    report.meetings.push_back({"m1", "A", Date{2}, {moment("Bo"), moment(std::nullopt), moment("Ann")}});
+    report.meetings.push_back({"m2", "B", Date{1}, {moment(std::nullopt), moment("Ann"), moment("Cy")}});
+    EXPECT_EQ(report.bySpeaker(), (std::vector<ExploreTrackerReport::SpeakerCount>{
+                                      {"Ann", 2}, {"Others", 2}, {"Bo", 1}, {"Cy", 1}}))
+        << "largest count first, equal counts by label";
+    EXPECT_EQ(report.mentionCount(), 6);
+    EXPECT_EQ(report.lastMentioned(), Date{2});
+}
+
+TEST(KeywordTrackersTest, SuggestionsExtendTheSeedsStem) {
+    const ExploreCorpus corpus = ExploreCorpus::of(
+        {meetingAt("m1", Date{1000},
+                   {"deploy the deployment", "deployments deployment deployed", "Deploying DEPLOYED redeploy",
+                    "depl deplo"}),
+         meetingAt("m2", Date{2000}, {"deployer deploys deployability"})},
+        {});
+    const KeywordVocabulary vocabulary(corpus);
+    // seed | excluded | limit | suggestions
+    const struct {
+        const char* name;
+        const char* seed;
+        std::vector<std::string> excluding;
+        std::int64_t limit;
+        std::vector<ExploreTrackerReport::TermCount> expected;
+    } cases[] = {
+        {"too short", "cat", {}, 6, {}},
+        {"a phrase", "road map", {}, 6, {}},
+        {"deploy: stem depl, at most 10 characters",
+         "deploy",
+         {},
+         6,
+         {{"deployed", 2}, {"deployment", 2}, {"depl", 1}, {"deplo", 1}, {"deployer", 1}, {"deploying", 1}}},
+        {"the limit cuts", "deploy", {}, 2, {{"deployed", 2}, {"deployment", 2}}},
+        {"excluded words, folded, stay out",
+         "Deploy",
+         {"DEPLOYED", "depl", "deplo"},
+         6,
+         {{"deployment", 2}, {"deployer", 1}, {"deploying", 1}, {"deploys", 1}}},
+        {"a seed of four is its own stem, at most 8 characters",
+         "depl",
+         {"deplo", "deployed", "deploy"},
+         3,
+         {{"deployer", 1}, {"deploys", 1}}},
+        {"no limit", "deploy", {}, 0, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(KeywordTrackers::suggestions(row.seed, vocabulary, row.excluding, row.limit), row.expected);
+        EXPECT_EQ(KeywordTrackers::suggestions(row.seed, corpus, row.excluding, row.limit), row.expected);
+    }
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// The vocabulary splits most texts without the break iterator; it must
+// give exactly the words the tokenizer gives, accents, wide forms, marks
+// after hyphens and typographic apostrophes included.
+TEST(KeywordVocabularyTest, CountsTheTokenizersWordsOfEveryUtterance) {
+    const std::vector<std::string> pieces{
+        "a",  "B",  "z",       "7",      "'",      "-",       " ",      " ",       ".",        "\u00e7",
+        "\u00e9", "e\u0301", "\u0301", "\uff22", "\uff0d", "\u2019", "\u00df", "\u0130", "\u03a3", "\u03c2",
+        "\ufb01", "\u00b2", "\u00bd", "\u200d", "\u212a", "\u00f1", "\u00a0", "\u2014", "\u3000", "A\u030a"};
+    std::mt19937 random(7);
+    std::vector<ExploreMeeting> meetings;
+    std::map<std::string, std::int64_t> expected;
+    for (int m = 0; m < 40; ++m) {
+        std::vector<std::string> lines;
+        for (int l = 0; l < 25; ++l) {
+            std::string line;
+            const int length = 1 + static_cast<int>(random() % 30);
+            // Half the lines plain ASCII words, half anything of the pool.
+            const std::size_t pool = l % 2 == 0 ? 9 : pieces.size();
+            for (int c = 0; c < length; ++c) {
+                line += pieces[random() % pool];
+            }
+            for (const std::string& word : ExploreLanguage::words(line)) {
+                ++expected[word];
+            }
+            lines.push_back(line);
+        }
+        meetings.push_back(meetingAt("m" + std::to_string(m), Date{1000.0 * m}, lines));
+    }
+    const KeywordVocabulary vocabulary(ExploreCorpus::of(meetings, {}));
+    std::map<std::string, std::int64_t> counted;
+    for (const auto& word : vocabulary.words()) {
+        counted[word.word] = word.count;
+        EXPECT_EQ(word.characters, text::characterCount(word.word)) << word.word;
+    }
+    EXPECT_EQ(counted, expected);
+    ASSERT_TRUE(std::is_sorted(vocabulary.words().begin(), vocabulary.words().end(),
+                               [](const auto& a, const auto& b) { return a.word < b.word; }));
+}
+
+} // namespace
+} // namespace mirvak
