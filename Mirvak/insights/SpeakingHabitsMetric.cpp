@@ -67,9 +67,13 @@ QSize SpeakingHabitsMetric::sizeHint() const {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(label.height() + spacing + value.height()))};
 }
 
+// The label keeps its whole width; the value gives way down to its
+// smallest size, so that a narrow card shrinks the widest value first.
 QSize SpeakingHabitsMetric::minimumSizeHint() const {
+    const QFontMetricsF label(labelFont());
     const QFontMetricsF value(valueFont());
-    const double width = value.horizontalAdvance(qt(metric_.value)) * smallestScale;
+    const double width =
+        std::max(label.horizontalAdvance(qt(metric_.label)), value.horizontalAdvance(qt(metric_.value)) * smallestScale);
     return {static_cast<int>(std::ceil(width)), sizeHint().height()};
 }
 

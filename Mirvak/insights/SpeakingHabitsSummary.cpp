@@ -7,7 +7,6 @@
 #include "Mirvak/ui/SkeletonBlock.h"
 #include "Mirvak/ui/SkeletonShimmer.h"
 #include "Mirvak/ui/TextStyle.h"
-#include "MirvakCore/platform/Error.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,15 +87,17 @@ void SpeakingHabitsSummary::startLoad() {
     std::future<SpeakingHabits> answer =
         startedCall<SpeakingHabits>([&] { return load_(entries_, Date::now(), token); });
     continueOnGuiThread(this, std::move(answer), [this, generation, token](std::future<SpeakingHabits> ready) {
+        // A load that was stopped changes nothing: a newer one follows,
+        // or the card is going.
         if (generation != generation_ || token.stop_requested()) {
             return;
         }
         try {
             habits_ = ready.get();
-        } catch (const CancellationError&) {
-            return;
         } catch (...) {
             // The invitation stands for a failed load too; nothing to tell.
+            // (A cancellation the card did not ask for is a failure: left
+            // alone, the placeholder would stay for good.)
             habits_.reset();
         }
         loading_ = false;

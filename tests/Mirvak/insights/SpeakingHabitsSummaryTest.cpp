@@ -231,11 +231,12 @@ TEST_F(SpeakingHabitsSummaryTest, NewRevisionsKeepTheFiguresAndDropReplacedResul
     service.requests[3].answer.set_exception(std::make_exception_ptr(std::runtime_error("gone")));
     ASSERT_TRUE(serveUntil([&] { return summary.invitation() != nullptr; }));
     EXPECT_FALSE(summary.habits());
-    // A cancelled load from the service changes nothing either.
+    // Without figures, the next revision shows the placeholder; a
+    // cancellation the card did not ask for ends it like a failure.
     summary.setInputs(listing(5), 5);
+    EXPECT_TRUE(summary.placeholder());
     service.requests[4].answer.set_exception(std::make_exception_ptr(CancellationError()));
-    settle();
-    EXPECT_TRUE(summary.invitation());
+    ASSERT_TRUE(serveUntil([&] { return summary.invitation() != nullptr; }));
     EXPECT_FALSE(summary.loading());
 }
 
