@@ -635,7 +635,9 @@ TEST_F(RecordingDashboard, TheSpeakingHabitsCardOutlivesARebuild) {
     addMeeting("Wednesday", 1, 900, true, false, true);
     const int builds = view.builds();
     listLibrary(4);
-    EXPECT_EQ(view.builds(), builds + 1);
+    // The new rows with their revision, then the Trash's loading and its
+    // end: each builds the page, and each hands the summary over.
+    EXPECT_GT(view.builds(), builds);
     EXPECT_NE(view.speakingHabitsCard(), card) << "a new page, with a new card";
     EXPECT_EQ(view.speakingHabits(), summary) << "the same summary";
     EXPECT_TRUE(view.speakingHabitsCard()->isAncestorOf(summary));
