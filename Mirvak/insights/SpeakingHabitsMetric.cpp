@@ -28,9 +28,10 @@ void setFontSize(QFont& font, double size, bool inPoints) {
 
 SpeakingHabitsMetric::SpeakingHabitsMetric(SpeakingHabitsContentRules::Metric metric, const Theme& theme,
                                            QWidget* parent)
-    : QWidget(parent), metric_(std::move(metric)), labelColor_(roleColor(theme, ColorRole::secondaryText)),
+    : QFrame(parent), metric_(std::move(metric)), labelColor_(roleColor(theme, ColorRole::secondaryText)),
       valueColor_(roleColor(theme, ColorRole::primaryText)) {
     setObjectName("speakingHabitsMetric");
+    setFrameShape(QFrame::NoFrame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(qt(metric_.help));
     setAccessibleName(qt(metric_.accessibleName()));

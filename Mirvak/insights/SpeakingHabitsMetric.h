@@ -3,7 +3,7 @@
 #include "Mirvak/insights/SpeakingHabitsContentRules.h"
 #include "Mirvak/ui/Theme.h"
 
-#include <QWidget>
+#include <QFrame>
 
 namespace mirvak {
 
@@ -11,9 +11,9 @@ namespace mirvak {
 // subheadline style and the secondary colour, 2 px above the value in the
 // title style at demibold weight, on one line. A value too wide for the
 // column shrinks step by step down to 0.6 of its size, and only then is
-// cut. Drawn as one widget so that assistive technology reads label and
-// value as one element; the help text is its tooltip.
-class SpeakingHabitsMetric : public QWidget {
+// cut. Drawn as one frameless frame so that assistive technology reads
+// label and value as one element; the help text is its tooltip.
+class SpeakingHabitsMetric : public QFrame {
     Q_OBJECT
 
 public:

@@ -150,6 +150,14 @@ void SpeakingHabitsSummary::refresh() {
         layout()->addWidget(invitation_);
         break;
     }
+    // Shown at once rather than with the layout's next turn: a card that
+    // is on screen shows its new state as soon as it has it.
+    for (QWidget* shownNow : {static_cast<QWidget*>(content_), static_cast<QWidget*>(placeholder_),
+                              static_cast<QWidget*>(invitation_)}) {
+        if (shownNow) {
+            shownNow->show();
+        }
+    }
     shownKind_ = kind;
     shownTheme_ = theme_;
     shownHabits_ = kind == Shown::figures ? habits_ : std::nullopt;
