@@ -1,7 +1,9 @@
 // The recording dashboard over a large library: the figures of one drawing
 // (statistics, the recent list and the chart's model), building the page
 // from nothing, a recorder change that leaves the page's key alone (what a
-// search keystroke costs it) and a resize across 820 px.
+// search keystroke costs it), a resize across 820 px, and a build for a new
+// theme, which hands the page's one speaking-habits summary over to the new
+// page (with its figures shown) instead of making another.
 //
 // The generator makes 10,000 finished meetings of 5 segments each over the
 // last 60 days, and 1,000 more in the Trash, under MIRVAK_BENCH_FOLDER
@@ -13,6 +15,8 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
+#include "Mirvak/insights/SpeakingHabitsSummary.h"
+#include "Mirvak/meeting/MeetingInsightsService.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -71,6 +75,12 @@ RecorderStore& store() {
 
 Theme lightTheme() { return Theme{}; }
 
+// The application's one service, whose cache every page shares.
+std::shared_ptr<MeetingInsightsService> insights() {
+    static const auto service = std::make_shared<MeetingInsightsService>();
+    return service;
+}
+
 // A shown window to hold the page: a child's resizes are delivered at once.
 QWidget& host() {
     static QWidget window;
@@ -104,7 +114,7 @@ BENCHMARK(BM_FiguresOfOneDrawing)->Unit(benchmark::kMillisecond);
 void BM_BuildFromNothing(benchmark::State& state) {
     RecorderStore& recorder = store();
     for (auto _ : state) {
-        auto* view = new RecordingDashboardView(recorder, lightTheme, &host());
+        auto* view = new RecordingDashboardView(recorder, lightTheme, insights(), &host());
         view->resize(1200, 900);
         view->show();
         QCoreApplication::sendPostedEvents();
@@ -120,7 +130,7 @@ BENCHMARK(BM_BuildFromNothing)->Unit(benchmark::kMillisecond);
 // show: compare its key and stop.
 void BM_ChangeThatLeavesTheKey(benchmark::State& state) {
     RecorderStore& recorder = store();
-    RecordingDashboardView view(recorder, lightTheme, &host());
+    RecordingDashboardView view(recorder, lightTheme, insights(), &host());
     view.resize(1200, 900);
     view.show();
     QCoreApplication::sendPostedEvents();
@@ -136,7 +146,7 @@ BENCHMARK(BM_ChangeThatLeavesTheKey)->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeAcross820(benchmark::State& state) {
     RecorderStore& recorder = store();
-    RecordingDashboardView view(recorder, lightTheme, &host());
+    RecordingDashboardView view(recorder, lightTheme, insights(), &host());
     view.resize(1200, 900);
     view.show();
     QCoreApplication::sendPostedEvents();
@@ -149,6 +159,30 @@ void BM_ResizeAcross820(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResizeAcross820)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildHandingOverTheSpeakingHabits(benchmark::State& state) {
+    RecorderStore& recorder = store();
+    Theme theme;
+    RecordingDashboardView view(
+        recorder, [&theme] { return theme; }, insights(), &host());
+    view.resize(1200, 900);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    // The first load's result, so that the summary shows figures (or the
+    // invitation: the bench library has no transcripts) when handed over.
+    serveUntil([&] { return !view.speakingHabits()->loading(); });
+    SpeakingHabitsSummary* summary = view.speakingHabits();
+    for (auto _ : state) {
+        theme.scheme = theme.scheme == Theme::Scheme::light ? Theme::Scheme::dark : Theme::Scheme::light;
+        view.refresh();
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(view.builds());
+    }
+    if (view.speakingHabits() != summary) {
+        state.SkipWithError("the page made another summary");
+    }
+}
+BENCHMARK(BM_RebuildHandingOverTheSpeakingHabits)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

@@ -1,6 +1,6 @@
-// The decision ledger, entity index and glossary over the corpus of a whole library: the decision
-// ledger from the meetings' prepared parts and from bare meetings, the
-// entity index and the glossary of 300 terms. Sizes:
+// The decision ledger, the entity index and the glossary over the corpus of
+// a whole library: the ledger from the meetings' prepared parts and from
+// bare meetings, the entity index and the glossary of 300 terms. Sizes:
 // MIRVAK_EXPLORE_MEETINGS (default 10,000); keep the library between runs
 // with MIRVAK_BENCH_FOLDER.
 

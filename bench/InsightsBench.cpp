@@ -4,9 +4,15 @@
 // with 300 meetings in the last 30 days read from their folders (cold: a
 // new service each time; warm: every folder already cached), and the
 // layout and paint of the "Insights" section for 12 participants and 8
-// filler chips. Each reports the process's peak RSS in megabytes. The
+// filler chips. For the dashboard's speaking-habits card: handing the
+// 10,000 entries over by value against sharing the listing, one refresh of
+// the card on the GUI thread (new entries and revision in, the result
+// applied), and the first layout and paint of its figures with five chips.
+// Each reports the process's peak RSS in megabytes. The
 // habits run on the service's executor: its wall time is the time a
 // panel's request waits behind it.
+#include "Mirvak/insights/SpeakingHabitsContent.h"
+#include "Mirvak/insights/SpeakingHabitsSummary.h"
 #include "Mirvak/meeting/MeetingInsightsContent.h"
 #include "Mirvak/meeting/MeetingInsightsService.h"
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
@@ -16,6 +22,7 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ProcessFigures.h"
 
+#include <QCoreApplication>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
@@ -216,6 +223,82 @@ void BM_SectionLayoutAndPaint(benchmark::State& state) {
     state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 BENCHMARK(BM_SectionLayoutAndPaint)->Unit(benchmark::kMillisecond);
+
+// What the card would pay on the GUI thread at every revision if it handed
+// the service a copy of the listing, against the pointer it hands.
+void BM_HandOverTheListingByValue(benchmark::State& state) {
+    Library& books = library();
+    for (auto _ : state) {
+        std::vector<ArchiveEntry> copy = books.entries;
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.counters["entries"] = static_cast<double>(books.entries.size());
+}
+BENCHMARK(BM_HandOverTheListingByValue)->Unit(benchmark::kMillisecond);
+
+void BM_HandOverTheSharedListing(benchmark::State& state) {
+    const auto listing = std::make_shared<const std::vector<ArchiveEntry>>(library().entries);
+    for (auto _ : state) {
+        SpeakingHabitsSummary::Listing handed = listing;
+        benchmark::DoNotOptimize(handed.get());
+    }
+}
+BENCHMARK(BM_HandOverTheSharedListing)->Unit(benchmark::kNanosecond);
+
+SpeakingHabits habitsWithFiveFillers(std::int64_t meetings) {
+    SpeakingHabits habits;
+    habits.meetingCount = meetings;
+    habits.averageTalkShare = 0.42;
+    habits.averageWordsPerMinute = 149.5;
+    habits.topFillers = {{"um", 9}, {"like", 8}, {"uh", 7}, {"you know", 6}, {"actually", 5}};
+    habits.fillerCount = 35;
+    habits.words = 2'400;
+    return habits;
+}
+
+// A new revision handed in and its result applied, figures on screen
+// throughout; the service is a ready answer, so what is timed is the GUI
+// thread's work plus one hop through the waiter thread (an upper bound).
+void BM_CardRefreshOnTheGuiThread(benchmark::State& state) {
+    bench::offscreenApplication();
+    const auto listing = std::make_shared<const std::vector<ArchiveEntry>>(library().entries);
+    std::int64_t answered = 0;
+    SpeakingHabitsSummary::Load load = [&answered](const SpeakingHabitsSummary::Listing& entries, Date, std::stop_token) {
+        std::promise<SpeakingHabits> ready;
+        // Alternating values, so that each result replaces the figures.
+        ready.set_value(habitsWithFiveFillers(static_cast<std::int64_t>(entries->size() % 7) + 1 + (++answered % 2)));
+        return ready.get_future();
+    };
+    SpeakingHabitsSummary summary(listing, 0, load, Theme{});
+    summary.resize(1100, 200);
+    summary.show();
+    const auto applied = [&summary] { return !summary.loading() && summary.habits(); };
+    while (!applied()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::int64_t revision = 0;
+    for (auto _ : state) {
+        const SpeakingHabits before = *summary.habits();
+        summary.setInputs(listing, ++revision);
+        while (*summary.habits() == before) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
+}
+BENCHMARK(BM_CardRefreshOnTheGuiThread)->Unit(benchmark::kMillisecond);
+
+void BM_CardFiguresLayoutAndPaint(benchmark::State& state) {
+    bench::offscreenApplication();
+    const SpeakingHabits habits = habitsWithFiveFillers(12);
+    for (auto _ : state) {
+        SpeakingHabitsContent content(habits, Theme{});
+        content.resize(1100, content.sizeHint().height());
+        benchmark::DoNotOptimize(content.grab());
+    }
+    state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
+}
+BENCHMARK(BM_CardFiguresLayoutAndPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

@@ -77,7 +77,15 @@ std::future<std::optional<MeetingInsights>> MeetingInsightsService::insights(
 
 std::future<SpeakingHabits> MeetingInsightsService::speakingHabits(std::vector<ArchiveEntry> entries, Date now,
                                                                    std::int64_t days, std::stop_token stop) {
-    return executor_.submit([this, entries = std::move(entries), now, days, stop] {
+    return speakingHabits(std::make_shared<const std::vector<ArchiveEntry>>(std::move(entries)), now, days,
+                          std::move(stop));
+}
+
+std::future<SpeakingHabits> MeetingInsightsService::speakingHabits(
+    std::shared_ptr<const std::vector<ArchiveEntry>> listing, Date now, std::int64_t days, std::stop_token stop) {
+    return executor_.submit([this, listing = std::move(listing), now, days, stop] {
+        static const std::vector<ArchiveEntry> none;
+        const std::vector<ArchiveEntry>& entries = listing ? *listing : none;
         const double cutoff = now.secondsSince1970 - static_cast<double>(days) * secondsPerDay;
         std::vector<MeetingInsights> collected;
         for (const ArchiveEntry& entry : entries) {

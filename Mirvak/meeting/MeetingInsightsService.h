@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -83,6 +84,11 @@ public:
     // whose meeting has no transcript, is left out.
     std::future<SpeakingHabits> speakingHabits(std::vector<ArchiveEntry> entries, Date now, std::int64_t days,
                                                std::stop_token stop = {});
+    // The same over a listing the caller shares (the recorder's), which
+    // the run holds rather than copies: a card that refreshes at every
+    // revision of a large library hands over a pointer.
+    std::future<SpeakingHabits> speakingHabits(std::shared_ptr<const std::vector<ArchiveEntry>> entries, Date now,
+                                               std::int64_t days, std::stop_token stop = {});
 
     // Puts `value` under `key`, keeping a present key's place in the order.
     std::future<void> store(MeetingInsights value, std::string key);

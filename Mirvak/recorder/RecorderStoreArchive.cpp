@@ -160,10 +160,12 @@ void RecorderStore::applyListing(ArchiveListing listing) {
         setArchiveProblems(std::move(listing.problems));
         return;
     }
-    write(archiveRevision_, archiveRevision_ + 1);
-    std::shared_ptr<const std::vector<ArchiveEntry>> previous =
-        std::exchange(entries_, std::make_shared<const std::vector<ArchiveEntry>>(std::move(listing.rows)));
-    emit changed();
+    // The rows and their revision in one notification: a view that keys
+    // what it shows by the revision must find the new rows with it.
+    std::shared_ptr<const std::vector<ArchiveEntry>> previous;
+    write(archiveRevision_, archiveRevision_ + 1, [&] {
+        previous = std::exchange(entries_, std::make_shared<const std::vector<ArchiveEntry>>(std::move(listing.rows)));
+    });
     // Freeing ten thousand manifests takes the GUI thread tens of
     // milliseconds; the listing thread lets go of the old rows instead
     // (those a presentation still shows go with its next update).
@@ -302,8 +304,9 @@ void RecorderStore::calendarLinkWritten(const std::string& meetingID, ArchiveEnt
     }
     std::vector<ArchiveEntry> rows = entries();
     rows[static_cast<std::size_t>(current - entries().begin())] = std::move(row);
-    write(archiveRevision_, archiveRevision_ + 1);
-    replaceEntries(std::move(rows));
+    // One notification for the row and the revision, as a reload gives.
+    write(archiveRevision_, archiveRevision_ + 1,
+          [&] { entries_ = std::make_shared<const std::vector<ArchiveEntry>>(std::move(rows)); });
     scheduleSearch(true);
 }
 

@@ -176,9 +176,15 @@ MainWindowSlots MainWindowSlots::completed() const {
             return detection ? DetectionPossibleCalls::of(*detection) : nullptr;
         };
     }
+    // Before the factories: the dashboard's speaking habits and every
+    // review's Insights section share its cache.
+    if (!screens.insights) {
+        screens.insights = std::make_shared<MeetingInsightsService>();
+    }
     if (!screens.archiveSection) {
-        screens.archiveSection = [workspaces = screens.workspaces, presentations = screens.archivePresentations](
-                                     RecorderStore& store, const ArchiveSection& section, QWidget* parent) -> QWidget* {
+        screens.archiveSection = [workspaces = screens.workspaces, presentations = screens.archivePresentations,
+                                  insights = screens.insights](RecorderStore& store, const ArchiveSection& section,
+                                                               QWidget* parent) -> QWidget* {
             if (section.kind == ArchiveSection::Kind::meetings || section.kind == ArchiveSection::Kind::collection) {
                 // One browser serves every collection and all meetings; the
                 // view mode is the setting, read and written at once.
@@ -194,7 +200,7 @@ MainWindowSlots MainWindowSlots::completed() const {
             if (section.kind == ArchiveSection::Kind::dashboard) {
                 UserDefaults* defaults = &store.defaults();
                 return new RecordingDashboardView(
-                    store, [defaults, parent] { return actionItemTheme(*defaults, parent); }, parent);
+                    store, [defaults, parent] { return actionItemTheme(*defaults, parent); }, insights, parent);
             }
             if (section.kind == ArchiveSection::Kind::actionItems) {
                 ActionItemsArchiveView::Options options;
@@ -214,9 +220,6 @@ MainWindowSlots MainWindowSlots::completed() const {
             }
             return plainPage(MainWindowMode::sectionTitle(section, names), parent);
         };
-    }
-    if (!screens.insights) {
-        screens.insights = std::make_shared<MeetingInsightsService>();
     }
     if (!screens.review) {
         screens.review = [insights = screens.insights](RecorderStore& store, const ArchiveEntry& entry,

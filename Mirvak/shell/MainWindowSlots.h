@@ -41,8 +41,9 @@ struct MainWindowSlots {
     // The archive browser's presentation of each view mode and the previews'
     // loader they share (made here when absent, so the application owns one).
     ArchivePresentations archivePresentations;
-    // The speaking statistics every review's "Insights" section asks for,
-    // with their cache (made here when absent, so the application owns one).
+    // The speaking statistics every review's "Insights" section and the
+    // dashboard's speaking habits ask for, with their cache (made here when
+    // absent, so the application owns one).
     std::shared_ptr<MeetingInsightsService> insights;
 
     // Every empty slot filled with its plain page.

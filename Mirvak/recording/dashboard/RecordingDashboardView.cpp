@@ -1,8 +1,9 @@
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
 
-#include "Mirvak/ui/TextStyle.h"
-
+#include "Mirvak/insights/SpeakingHabitsSummary.h"
+#include "Mirvak/meeting/MeetingInsightsService.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingDashboardStorageOutlook.h"
@@ -51,8 +52,10 @@ QPushButton* linkButton(const std::string& text, const Theme& theme, const QFont
 
 } // namespace
 
-RecordingDashboardView::RecordingDashboardView(RecorderStore& store, ThemeSource theme, QWidget* parent)
-    : QWidget(parent), store_(store), themeSource_(std::move(theme)) {
+RecordingDashboardView::RecordingDashboardView(RecorderStore& store, ThemeSource theme,
+                                               std::shared_ptr<MeetingInsightsService> insights, QWidget* parent)
+    : QWidget(parent), store_(store), themeSource_(std::move(theme)),
+      insights_(insights ? std::move(insights) : std::make_shared<MeetingInsightsService>()) {
     setObjectName("recordingDashboard");
     stack_ = new QStackedLayout(this);
     connect(&store_, &RecorderStore::changed, this, [this] { refresh(); });
@@ -114,6 +117,11 @@ bool RecordingDashboardView::showsEmptyState() const { return empty_ && stack_->
 
 void RecordingDashboardView::build() {
     ++builds_;
+    if (habits_) {
+        // Out of the old page before it goes; the new one takes it over.
+        habits_->hide();
+        habits_->setParent(this);
+    }
     while (stack_->count() > 0) {
         QWidget* old = stack_->widget(0);
         stack_->removeWidget(old);
@@ -128,11 +136,14 @@ void RecordingDashboardView::build() {
     scroll_ = nullptr;
     activity_ = nullptr;
     storage_ = nullptr;
+    habitsCard_ = nullptr;
     metrics_ = nullptr;
     metricCards_.clear();
     pairs_.clear();
     setPalette(built_.theme.windowPalette());
     if (store_.entries().empty()) {
+        delete habits_;
+        habits_ = nullptr;
         // The empty state lies on the window background, never on the
         // wallpaper.
         empty_ = new ArchiveEmptyStateView(this);
@@ -200,6 +211,7 @@ void RecordingDashboardView::buildPage() {
     for (const Pair& each : pairs_) {
         column->addWidget(each.holder);
     }
+    column->addWidget(speakingHabitsCard(columnHolder));
     column->addStretch(1);
     arrange();
     scroll_->setWidget(page);
@@ -338,6 +350,24 @@ QWidget* RecordingDashboardView::driveCard(QWidget* parent) {
                                    parent);
     card->setObjectName("dashboardDrive");
     card->content()->addWidget(new RecordingDashboardStorageOutlook(store_, card));
+    return card;
+}
+
+QWidget* RecordingDashboardView::speakingHabitsCard(QWidget* parent) {
+    auto* card = new DashboardCard("Speaking Habits", std::string("Last 30 days \u00B7 transcribed meetings"), nullptr,
+                                   built_.theme, parent);
+    card->setObjectName("dashboardSpeakingHabits");
+    if (!habits_) {
+        habits_ = new SpeakingHabitsSummary(store_.sharedEntries(), store_.archiveRevision(),
+                                            SpeakingHabitsSummary::of(insights_), built_.theme, card);
+    } else {
+        habits_->setParent(card);
+        habits_->setTheme(built_.theme);
+        habits_->setInputs(store_.sharedEntries(), store_.archiveRevision());
+    }
+    card->content()->addWidget(habits_);
+    habits_->show();
+    habitsCard_ = card;
     return card;
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +18,17 @@ namespace mirvak {
 
 class ArchiveEmptyStateView;
 class DashboardActivityCard;
+class DashboardCard;
+class MeetingInsightsService;
 class DashboardStorageCard;
 class RecorderStore;
+class SpeakingHabitsSummary;
 
 // The archive's Dashboard section: what the library's recordings add up
 // to. Four metric cards (Recordings, Total Time, Average Length, Longest),
 // the 28-day activity chart beside the five latest recordings, the
-// library's media by kind beside the recording drive's outlook; "No
+// library's media by kind beside the recording drive's outlook, and the
+// user's speaking habits over the last 30 days across the page; "No
 // Recordings Yet" with New Recording while the library lists nothing
 // (whatever the Trash holds). At 820 px or more the metrics stand in four
 // columns and the cards in pairs side by side; below, two columns and the
@@ -36,7 +41,10 @@ class RecorderStore;
 // meetings, whether the Trash still loads and the theme) and builds its
 // cards again only when that key changes. A change of width class only
 // re-arranges the cards it has: a resize must keep up with the pointer,
-// and the cards keep what the user chose in them.
+// and the cards keep what the user chose in them. The speaking-habits
+// summary outlives the pages: each new page takes over the one summary
+// and hands it the new listing, so its figures stay while the new
+// revision loads.
 class RecordingDashboardView : public QWidget {
     Q_OBJECT
 
@@ -44,7 +52,10 @@ public:
     // The theme to draw with, asked again whenever the page may redraw.
     using ThemeSource = std::function<Theme()>;
 
-    RecordingDashboardView(RecorderStore& store, ThemeSource theme, QWidget* parent = nullptr);
+    // `insights` is the application's service, whose cache the reviews
+    // share (without one the page makes its own).
+    RecordingDashboardView(RecorderStore& store, ThemeSource theme, std::shared_ptr<MeetingInsightsService> insights,
+                           QWidget* parent = nullptr);
     ~RecordingDashboardView() override;
 
     // Builds the page again when its key changed, or re-arranges it when
@@ -59,6 +70,8 @@ public:
     ArchiveEmptyStateView* emptyState() const { return empty_; }
     DashboardActivityCard* activityCard() const { return activity_; }
     DashboardStorageCard* storageCard() const { return storage_; }
+    DashboardCard* speakingHabitsCard() const { return habitsCard_; }
+    SpeakingHabitsSummary* speakingHabits() const { return habits_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
     // The figures of one drawing: the listed meetings and those in the
@@ -96,6 +109,7 @@ private:
     QWidget* metricGrid(const RecordingDashboardStatistics& stats, QWidget* parent);
     QWidget* recentCard(Date now, QWidget* parent);
     QWidget* driveCard(QWidget* parent);
+    QWidget* speakingHabitsCard(QWidget* parent);
     Pair pair(QWidget* first, QWidget* second, double leadingWeight, QWidget* parent);
     // Lays the cards that are there out for the width class: the metrics
     // in 4 or 2 columns, each pair side by side or stacked.
@@ -105,6 +119,7 @@ private:
 
     RecorderStore& store_;
     ThemeSource themeSource_;
+    std::shared_ptr<MeetingInsightsService> insights_;
     Key built_;
     bool wide_ = false;
     int builds_ = 0;
@@ -115,6 +130,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     DashboardActivityCard* activity_ = nullptr;
     DashboardStorageCard* storage_ = nullptr;
+    DashboardCard* habitsCard_ = nullptr;
+    // Kept across builds; none while the library lists nothing.
+    SpeakingHabitsSummary* habits_ = nullptr;
     QWidget* metrics_ = nullptr;
     std::vector<QWidget*> metricCards_;
     std::vector<Pair> pairs_;

@@ -170,6 +170,25 @@ TEST_F(SpeakingHabitsServiceTest, UnreadableFoldersAreLeftOutAndTheOthersCount) 
               std::vector<std::string>{"folder:" + entries[3].directory.string() + "|good-mic"});
 }
 
+// A corrected transcript of a cached meeting is a new revision folder, so
+// a new fingerprint: the habits are computed again from the correction.
+// The shared listing gives the same answer as a copy.
+TEST_F(SpeakingHabitsServiceTest, ACorrectedRevisionOfACachedMeetingChangesTheHabits) {
+    MeetingInsightsService service;
+    const ArchiveEntry entry = meetingAt("corrected", now - day);
+    const auto listing = std::make_shared<const std::vector<ArchiveEntry>>(std::vector<ArchiveEntry>{entry});
+    const SpeakingHabits before = service.speakingHabits(listing, Date{now}, 30).get();
+    EXPECT_EQ(before.topFillers, (std::vector<MeetingInsights::Filler>{{"um", 2}}));
+    EXPECT_EQ(service.speakingHabits(std::vector<ArchiveEntry>{entry}, Date{now}, 30).get(), before);
+
+    TranscriptArtifacts::save(transcript(entry.meeting, "corrected-mic-2", "mic", "Uh, we ship it today."),
+                              entry.directory);
+    const SpeakingHabits after = service.speakingHabits(listing, Date{now}, 30).get();
+    EXPECT_EQ(after.topFillers, (std::vector<MeetingInsights::Filler>{{"uh", 1}}));
+    EXPECT_EQ(after.words, 5);
+    EXPECT_EQ(service.keys().get().size(), 2u) << "the old key stays until evicted";
+}
+
 TEST_F(SpeakingHabitsServiceTest, CancellationMidRunKeepsWhatWasAlreadyCached) {
     std::stop_source stop;
     int loads = 0;

@@ -1,17 +1,24 @@
 // The recording dashboard over a real library folder of finished meetings:
 // its figures, its layout either side of 820 px, the recent list, the
-// activity chart's selection, the storage card, its actions, what redraws
-// it, and pictures wide and stacked, light and dark, for a person to look
-// at.
+// activity chart's selection, the storage card, the speaking-habits card
+// across rebuilds, its actions, what redraws it, and pictures wide and
+// stacked, light and dark, for a person to look at.
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/recording/dashboard/DashboardActivityCard.h"
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
+#include "Mirvak/insights/SpeakingHabitsContent.h"
+#include "Mirvak/insights/SpeakingHabitsMetric.h"
+#include "Mirvak/insights/SpeakingHabitsSummary.h"
+#include "Mirvak/meeting/MeetingInsightsService.h"
+#include "Mirvak/recording/dashboard/DashboardCard.h"
 
+#include "MirvakCore/analytics/MeetingInsightsLoader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/manifest/SessionState.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -30,11 +37,49 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Metric = DashboardRules::Metric;
+
+// Holds the insights service's folder reads while closed, so that a test
+// decides when a load's result may land.
+class Gate {
+public:
+    void close() {
+        const std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
+};
+
+std::shared_ptr<MeetingInsightsService> gatedService(const std::shared_ptr<Gate>& gate) {
+    MeetingInsightsService::Reads reads = MeetingInsightsService::Reads::ofFolders();
+    reads.insights = [gate](const fs::path& folder, const Meeting& meeting) {
+        gate->pass();
+        return MeetingInsightsLoader::insights(folder, meeting);
+    };
+    return std::make_shared<MeetingInsightsService>(reads);
+}
 
 class RecordingDashboard : public RecordingStoreFixture {
 protected:
@@ -43,6 +88,8 @@ protected:
         icu::Locale::setDefault(icu::Locale("en_US"), status);
     }
     ~RecordingDashboard() override {
+        // The service's thread may wait at the gate; it ends with the service.
+        gate->open();
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(previousLocale, status);
     }
@@ -50,8 +97,11 @@ protected:
     // A finished meeting that started `daysAgo` days back (an hour before
     // this time of day) with one segment per source: the microphone and,
     // with video, the window's picture and the application's audio; with
-    // `extra`, a segment of a source the meeting does not list.
-    fs::path addMeeting(const std::string& title, double daysAgo, double seconds, bool video, bool extra = false) {
+    // `extra`, a segment of a source the meeting does not list; `transcribed`,
+    // 12 s of the user on the microphone and, with video, 12 s of others on
+    // the application's audio.
+    fs::path addMeeting(const std::string& title, double daysAgo, double seconds, bool video, bool extra = false,
+                        bool transcribed = false) {
         std::vector<Source> sources = {{"microphone", "Microphone", "microphone"}};
         if (video) {
             sources.push_back({"video", "Window", "video"});
@@ -68,7 +118,21 @@ protected:
         if (extra) {
             meeting.segments.push_back(segment("screen-notes", seconds, 2'000'000));
         }
-        return Archive(library()).create(meeting);
+        const fs::path folder = Archive(library()).create(meeting);
+        if (transcribed) {
+            TranscriptArtifacts::save(
+                TranscriptDocument(title + "-mic", meeting.id(), "microphone", "model", "en",
+                                   {{"m1", 0, 12, "Um, so, I think we ship it on Monday, um, okay.", std::nullopt,
+                                     std::nullopt}}),
+                folder);
+            if (video) {
+                TranscriptArtifacts::save(TranscriptDocument(title + "-audio", meeting.id(), "audio", "model", "en",
+                                                             {{"a1", 12, 24, "Good, then Monday it is for everyone.",
+                                                               std::string("Ana"), std::nullopt}}),
+                                          folder);
+            }
+        }
+        return folder;
     }
     static Segment segment(const std::string& source, double seconds, std::int64_t bytes) {
         Segment made;
@@ -106,6 +170,9 @@ protected:
 
     Theme theme;
     icu::Locale previousLocale = icu::Locale::getDefault();
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    // The application's one service, as the window hands it in.
+    std::shared_ptr<MeetingInsightsService> insights = gatedService(gate);
 };
 
 TEST_F(RecordingDashboard, AnEmptyLibraryShowsTheEmptyStateWhateverTheTrashHolds) {
@@ -117,13 +184,16 @@ TEST_F(RecordingDashboard, AnEmptyLibraryShowsTheEmptyStateWhateverTheTrashHolds
     ASSERT_TRUE(serveUntil([&] { return !store().organizationLoading() && store().organization().trash.size() == 1; }));
 
     store().setArchivePresented(true);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1000, 700);
     ASSERT_TRUE(view.showsEmptyState());
     EXPECT_EQ(view.emptyState()->title()->text().toStdString(), "No Recordings Yet");
     EXPECT_EQ(view.emptyState()->description()->text().toStdString(),
               "Your recording activity and storage appear here after your first meeting.");
     EXPECT_FALSE(child(view, "dashboardActivity"));
+    EXPECT_FALSE(view.speakingHabitsCard());
+    EXPECT_FALSE(view.speakingHabits());
+    EXPECT_FALSE(child(view, "speakingHabitsSummary"));
     // A waveform, not the icon theme's music note: five upright bars
     // across the symbol's middle row.
     const QImage symbol = view.emptyState()->symbol()->pixmap().toImage();
@@ -155,7 +225,7 @@ TEST_F(RecordingDashboard, NineMeetingsOverFourWeeks) {
         addMeeting(titles[index], index * 3, 600 + 300 * index, index % 2 == 0);
     }
     listLibrary(9);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1200, 1000);
     QApplication::processEvents();
     ASSERT_FALSE(view.showsEmptyState());
@@ -208,7 +278,7 @@ TEST_F(RecordingDashboard, TheLongestLinkOfABlankTitle) {
     addMeeting("Short", 1, 60, false);
     addMeeting(" \n ", 2, 5400, false);
     listLibrary(2);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1000, 900);
     auto* longest = child<QAbstractButton>(view, "dashboardLongestLink");
     ASSERT_TRUE(longest);
@@ -222,7 +292,7 @@ TEST_F(RecordingDashboard, TheWidthClassAndWhatRedrawsThePage) {
         addMeeting("Meeting " + std::to_string(index), index, 900, true);
     }
     listLibrary(3);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     const auto metricColumns = [&] {
         auto* grid = child(view, "dashboardMetrics");
         return grid ? static_cast<QGridLayout*>(grid->layout())->columnCount() : 0;
@@ -306,7 +376,7 @@ TEST_F(RecordingDashboard, ACrossingReArrangesTheCardsItHas) {
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        RecordingDashboardView view(store(), themeSource());
+        RecordingDashboardView view(store(), themeSource(), insights);
         // Tall enough for the wide page, not for the stacked one.
         view.resize(each.widths.front(), 1000);
         view.show();
@@ -335,7 +405,7 @@ TEST_F(RecordingDashboard, ACrossingReArrangesTheCardsItHas) {
         EXPECT_EQ(grid->columnCount(), wide ? 4 : 2);
 
         // A page built at the last width from nothing, for comparison.
-        RecordingDashboardView fresh(store(), themeSource());
+        RecordingDashboardView fresh(store(), themeSource(), insights);
         fresh.resize(each.widths.back(), 1000);
         fresh.show();
         QApplication::processEvents();
@@ -373,7 +443,7 @@ TEST_F(RecordingDashboard, TheActionsWaitWhileRecording) {
     listLibrary(1);
     store().setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
     store().setArchivePresented(true);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1000, 900);
     store().setWindowID(offeredWindows.front().id);
     store().startRecording();
@@ -396,7 +466,7 @@ TEST_F(RecordingDashboard, PressingABarSelectsItsDay) {
     }
     addMeeting("Second of today", 0, 3000, false);
     listLibrary(29);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1200, 1000);
     view.show();
     QApplication::processEvents();
@@ -468,7 +538,7 @@ TEST_F(RecordingDashboard, PressingABarSelectsItsDay) {
 TEST_F(RecordingDashboard, WithoutRecordingsInTheWindowTheChartIsEmpty) {
     addMeeting("Long ago", 40, 1200, false);
     listLibrary(1);
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1000, 900);
     DashboardActivityCard* card = view.activityCard();
     ASSERT_TRUE(card);
@@ -486,7 +556,7 @@ TEST_F(RecordingDashboard, TheStorageCard) {
     addMeeting("Audio only", 1, 600, false);
     listLibrary(1);
     {
-        RecordingDashboardView view(store(), themeSource());
+        RecordingDashboardView view(store(), themeSource(), insights);
         view.resize(1000, 900);
         QApplication::processEvents();
         DashboardStorageCard* card = view.storageCard();
@@ -507,7 +577,7 @@ TEST_F(RecordingDashboard, TheStorageCard) {
     addMeeting("With notes", 2, 600, true, true);
     listLibrary(2);
     store().loadOrganization();
-    RecordingDashboardView view(store(), themeSource());
+    RecordingDashboardView view(store(), themeSource(), insights);
     view.resize(1000, 900);
     ASSERT_TRUE(store().organizationLoading());
     EXPECT_EQ(view.storageCard()->trashLine()->text().toStdString(), "Calculating media in Trash\u2026");
@@ -521,6 +591,90 @@ TEST_F(RecordingDashboard, TheStorageCard) {
     save(view, "dashboard-storage-other-tracks.png");
 }
 
+// The last card spans the column in both width classes; a new revision
+// builds the page again, and the card's one summary moves into the new
+// page with its figures, which stay until the new result replaces them.
+TEST_F(RecordingDashboard, TheSpeakingHabitsCardOutlivesARebuild) {
+    addMeeting("Monday", 3, 900, true, false, true);
+    addMeeting("Tuesday", 2, 900, true, false, true);
+    addMeeting("Untranscribed", 1, 900, true);
+    listLibrary(3);
+    RecordingDashboardView view(store(), themeSource(), insights);
+    view.resize(1200, 1400);
+    view.show();
+    ASSERT_TRUE(serveUntil([&] { return view.speakingHabits() && view.speakingHabits()->content(); }));
+    SpeakingHabitsSummary* summary = view.speakingHabits();
+    DashboardCard* card = view.speakingHabitsCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->titleLabel()->text().toStdString(), "Speaking Habits");
+    EXPECT_EQ(card->subtitleLabel()->text().toStdString(), "Last 30 days \u00B7 transcribed meetings");
+    EXPECT_TRUE(card->isAncestorOf(summary));
+    const auto placeOf = [&](QWidget* widget) { return QRect(widget->mapTo(&view, QPoint()), widget->size()); };
+    for (int width : {1200, 700}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 1400);
+        QApplication::processEvents();
+        const QRect metrics = placeOf(child(view, "dashboardMetrics"));
+        const QRect habits = placeOf(view.speakingHabitsCard());
+        EXPECT_EQ(habits.left(), metrics.left());
+        EXPECT_EQ(habits.width(), metrics.width()) << "across the column";
+        EXPECT_GT(habits.top(), placeOf(child(view, "dashboardDrive")).bottom()) << "the last section";
+        EXPECT_GT(habits.top(), placeOf(view.storageCard()).bottom());
+    }
+    view.resize(1200, 1400);
+    QApplication::processEvents();
+    SpeakingHabitsContent* content = summary->content();
+    EXPECT_EQ(summary->habits()->meetingCount, 2);
+    EXPECT_EQ(content->metrics()[0]->accessibleName().toStdString(), "Your talk share 50%");
+    EXPECT_EQ(content->footnote()->text().toStdString(), "From 2 transcribed meetings. Calculated on this computer.");
+    EXPECT_EQ(insights->keys().get().size(), 2u) << "the card filled the shared cache";
+    save(view, "dashboard-speaking-habits-wide-light.png");
+
+    // A third transcribed meeting: a new revision, whose reading waits.
+    gate->close();
+    addMeeting("Wednesday", 1, 900, true, false, true);
+    const int builds = view.builds();
+    listLibrary(4);
+    // The new rows with their revision, then the Trash's loading and its
+    // end: each builds the page, and each hands the summary over.
+    EXPECT_GT(view.builds(), builds);
+    EXPECT_NE(view.speakingHabitsCard(), card) << "a new page, with a new card";
+    EXPECT_EQ(view.speakingHabits(), summary) << "the same summary";
+    EXPECT_TRUE(view.speakingHabitsCard()->isAncestorOf(summary));
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->content(), content) << "the same figures while the new revision loads";
+    EXPECT_EQ(summary->habits()->meetingCount, 2);
+    EXPECT_FALSE(summary->placeholder());
+
+    gate->open();
+    ASSERT_TRUE(serveUntil([&] { return summary->habits() && summary->habits()->meetingCount == 3; }));
+    ASSERT_TRUE(summary->content());
+    EXPECT_EQ(summary->content()->footnote()->text().toStdString(),
+              "From 3 transcribed meetings. Calculated on this computer.");
+
+    // A new theme builds again and hands the summary over too.
+    theme.scheme = Theme::Scheme::dark;
+    view.refresh();
+    EXPECT_EQ(view.speakingHabits(), summary);
+    save(view, "dashboard-speaking-habits-wide-dark.png");
+    view.resize(700, 1500);
+    QApplication::processEvents();
+    save(view, "dashboard-speaking-habits-stacked-dark.png");
+}
+
+// Without a transcribed meeting the card invites the user to transcribe.
+TEST_F(RecordingDashboard, TheSpeakingHabitsCardInvitesWithoutTranscripts) {
+    addMeeting("Standup", 1, 600, true);
+    listLibrary(1);
+    RecordingDashboardView view(store(), themeSource(), insights);
+    view.resize(700, 1400);
+    view.show();
+    ASSERT_TRUE(serveUntil([&] { return view.speakingHabits() && !view.speakingHabits()->loading(); }));
+    ASSERT_TRUE(view.speakingHabits()->invitation());
+    EXPECT_TRUE(view.speakingHabits()->invitation()->isVisible());
+    save(view, "dashboard-speaking-habits-invitation-light.png");
+}
+
 // The metric tints of the six themes, light and dark, for a person to look
 // at.
 TEST_F(RecordingDashboard, TheSixThemesMetricTints) {
@@ -530,7 +684,7 @@ TEST_F(RecordingDashboard, TheSixThemesMetricTints) {
         for (Theme::Selection selection : Theme::selections) {
             theme.selection = selection;
             theme.scheme = scheme;
-            RecordingDashboardView view(store(), themeSource());
+            RecordingDashboardView view(store(), themeSource(), insights);
             view.resize(1000, 560);
             ASSERT_EQ(view.activityCard()->chart()->bars()->color(), Theme::toQColor(theme.accent()));
             save(view, "dashboard-theme-" + std::string(Theme::rawValue(selection)) +

@@ -1,11 +1,13 @@
 // The recording dashboard in the real window: the sidebar's Dashboard over
 // a library of nine finished meetings of the last four weeks, its figures
 // found on the accessibility bus, a recent row and Show All clicked as a
-// person would; and on an empty library, the empty state's New Recording.
+// person would; two transcribed meetings summed up in the Speaking Habits
+// card; and on an empty library, the empty state's New Recording.
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/manifest/SessionState.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,50 @@ TEST_F(RecordingDashboardWindowTest, NineMeetingsSummedUpAndOpenedFromTheDashboa
     ASSERT_TRUE(click("push button", "Show All"));
     EXPECT_EQ(waitForWindow("Meetings").size(), 1u);
     EXPECT_TRUE(located("list item", "Browse Meetings, 9", 30));
+    endWith(*application, SIGTERM);
+}
+
+// Two meetings of the last week with the microphone and the application's
+// audio transcribed, the user speaking half of each.
+TEST_F(RecordingDashboardWindowTest, TheSpeakingHabitsOfTheLastWeek) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    ASSERT_NO_FATAL_FAILURE(prepareLibrary());
+    const Archive archive(library());
+    for (int index = 0; index < 2; ++index) {
+        Meeting meeting(index == 0 ? "Design review" : "Planning", 10,
+                        {{"microphone", "Microphone", "microphone"}, {"audio", "Application audio", "audio"}},
+                        "microphone");
+        meeting.startedAt = Date{Date::now().secondsSince1970 - (index + 2) * 86'400.0};
+        meeting.state = SessionState::finalized;
+        const fs::path folder = archive.create(meeting);
+        const std::string id = Archive::read(folder).id();
+        TranscriptArtifacts::save(TranscriptDocument("mic-" + id, id, "microphone", "model", "en",
+                                                     {{"m1", 0, 20, "Um, so, I think we ship the release on Monday, "
+                                                                    "um, if the tests pass.",
+                                                       std::nullopt, std::nullopt}}),
+                                  folder);
+        TranscriptArtifacts::save(TranscriptDocument("audio-" + id, id, "audio", "model", "en",
+                                                     {{"a1", 20, 40, "Good, then Monday it is for everyone.",
+                                                       std::string("Ana"), std::nullopt}}),
+                                  folder);
+    }
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at " + library().string()));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    ASSERT_TRUE(click("list item", "Dashboard"));
+    ASSERT_EQ(waitForWindow("Dashboard").size(), 1u);
+    EXPECT_TRUE(located("frame", "Your talk share 50%", 30));
+    EXPECT_TRUE(located("frame", "Your pace *", 5));
+    // Down to the last card with the wheel over the page, for the picture.
+    ASSERT_TRUE(click("frame", "Recordings, 2, 2 in the last 28 days"));
+    ChildProcess::Options scroll;
+    scroll.executable = "xdotool";
+    scroll.arguments = {"click", "--repeat", "12", "--delay", "30", "5"};
+    EXPECT_TRUE(ChildProcess::run(scroll).status.succeeded());
+    screenshot("desktop-dashboard-speaking-habits.png");
     endWith(*application, SIGTERM);
 }
 
