@@ -6,6 +6,22 @@
 
 namespace mirvak {
 
+namespace {
+
+// A failure that carries no text of its own (nothing an exception says)
+// reads as the connection step's own sentence, not as "Unknown error".
+std::string connectionProblem(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception&) {
+        return describe(error);
+    } catch (...) {
+        return "The connection could not be prepared.";
+    }
+}
+
+} // namespace
+
 std::optional<BrowserSetup::GuideStep> BrowserSetup::guideStep(std::int64_t raw) {
     if (raw < 0 || raw > 3) {
         return std::nullopt;
@@ -67,7 +83,7 @@ void BrowserSetup::connect(const std::string& browser, std::function<void()> don
         backend_->installBridge(browser);
     } catch (...) {
         if (selectedBrowser_ == browser) {
-            write(problem_, std::optional<std::string>(describe(std::current_exception())));
+            write(problem_, std::optional<std::string>(connectionProblem(std::current_exception())));
             write(phase_, Phase::failed);
         }
         write(busy_, false);
@@ -97,7 +113,7 @@ void BrowserSetup::connect(const std::string& browser, std::function<void()> don
 void BrowserSetup::pageOpened(const std::string& browser, std::exception_ptr error) {
     if (selectedBrowser_ == browser) {
         if (error) {
-            write(problem_, std::optional<std::string>(describe(error)));
+            write(problem_, std::optional<std::string>(connectionProblem(error)));
             write(phase_, Phase::failed);
         } else {
             write(phase_, connected_ ? Phase::connected : Phase::waiting);

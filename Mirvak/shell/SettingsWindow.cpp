@@ -7,6 +7,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -105,24 +106,50 @@ void SettingsWindow::fitTo(const QSize& available) {
     resize(width, height);
 }
 
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Polished and shown, the tabs have their real sizes.
+    fitTabTitles();
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitTabTitles();
+    }
+}
+
 void SettingsWindow::fitTabTitles() {
+    if (!tabs_ || fitting_) {
+        return;
+    }
+    fitting_ = true;
     // With a large desktop font the nine titles and their symbols are wider
     // than the content: the symbols go first, then the titles take a
     // smaller size, so the titles stay whole at the window's fixed width.
+    // Each fit starts from the full look, so a smaller font gets it back.
     QTabBar* bar = tabs_->tabBar();
+    bar->ensurePolished();
+    bar->setFont(QFont());
+    for (int index = 0; index < bar->count() && index < static_cast<int>(tabIcons_.size()); ++index) {
+        bar->setTabIcon(index, tabIcons_[static_cast<std::size_t>(index)]);
+    }
     const auto fits = [&] { return bar->sizeHint().width() <= contentWidth; };
     if (fits()) {
+        fitting_ = false;
         return;
     }
     for (int index = 0; index < bar->count(); ++index) {
         bar->setTabIcon(index, QIcon());
     }
-    for (const TextStyle style : {TextStyle::subheadline, TextStyle::footnote, TextStyle::caption}) {
+    for (const TextStyle style :
+         {TextStyle::subheadline, TextStyle::footnote, TextStyle::caption, TextStyle::caption2}) {
         if (fits()) {
-            return;
+            break;
         }
         bar->setFont(textFont(font(), style));
     }
+    fitting_ = false;
 }
 
 bool SettingsWindow::showTab(const std::string& title) {
@@ -152,7 +179,8 @@ void SettingsWindow::showTabs() {
     for (const SettingsTab& tab : settingsTabs(panes_, store.processing() != nullptr)) {
         QWidget* pane = tab.pane(store, tabs_);
         pane->setObjectName(QString::fromStdString("pane-" + tab.title));
-        tabs_->addTab(pane, SymbolIcon::icon(tab.symbol), QString::fromStdString(tab.title));
+        tabIcons_.push_back(SymbolIcon::icon(tab.symbol));
+        tabs_->addTab(pane, tabIcons_.back(), QString::fromStdString(tab.title));
     }
     fitTabTitles();
     content_->layout()->addWidget(tabs_);

@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/Theme.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -77,6 +78,10 @@ public:
     // moved so that its top-left corner stays inside the area.
     static QPoint centredOrigin(const QRect& available, const QSize& frame);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void showTabs();
     void fitTabTitles();
@@ -87,6 +92,8 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    std::vector<QIcon> tabIcons_;
+    bool fitting_ = false;
     RecordingLibraryStartupView* startupView_ = nullptr;
 };
 

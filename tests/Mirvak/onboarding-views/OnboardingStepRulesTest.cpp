@@ -324,8 +324,9 @@ TEST(OnboardingStepRulesTest, BrowserStatesAndTexts) {
     EXPECT_EQ(Rules::firstInstructionDetail("edge"),
               "Click Connect below. Mirvak will open Microsoft Edge and show a guide alongside it.");
     EXPECT_NE(Rules::notConnectedDetail("edge").find("any Microsoft Edge profile"), std::string::npos);
-    const auto& options = Rules::browserOptions();
-    ASSERT_EQ(options.size(), 3u);
+    const test::FakeBrowsers installed(test::FakeBrowsers::all());
+    const auto options = Rules::browserOptions();
+    ASSERT_EQ(options.size(), 4u);
     EXPECT_EQ(options[1], (std::pair<std::string, std::string>{"edge", "Microsoft Edge"}));
 }
 

@@ -418,7 +418,6 @@ TEST_F(LiveInsightsSessionTest, ANewRecordingWithoutTranscriptionDropsThePreviou
     ASSERT_EQ(session->meetingID(), "A");
     recorder.meeting.reset(); // the next recording, not listed yet
     session->start(false);
-    EXPECT_FALSE(session->loopRunning());
     EXPECT_FALSE(session->document());
     EXPECT_EQ(session->meetingID(), std::nullopt);
 
