@@ -20,6 +20,7 @@
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/artifacts/ClipPlanner.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "bench/OffscreenApplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -184,11 +185,9 @@ void FfmpegProgramVideo(benchmark::State& state) {
 
 void ClipExportModelAudio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    static int argc = 1;
-    static char name[] = "ClipExportBench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+    // Never destroyed: a static QApplication went down after the catalog
+    // service's GUI-thread continuations and crashed the exit.
+    bench::offscreenApplication();
 
     const fs::path media = recording();
     const fs::path root = media / "Library";

@@ -681,7 +681,7 @@ std::optional<std::filesystem::path> DetectionCoordinator::extensionResourceFold
 void DetectionCoordinator::showBrowserExtensionFolder() {
     const std::optional<fs::path> folder = extensionResourceFolder();
     if (!folder) {
-        setSetupMessage("Build the app bundle to include the browser extension.");
+        setSetupMessage("This copy of Mirvak does not include the browser extension.");
         return;
     }
     services_.openFolder(*folder);

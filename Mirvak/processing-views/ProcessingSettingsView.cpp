@@ -260,7 +260,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     QVBoxLayout* speakers = nullptr;
     column->addWidget(group(QString::fromUtf8("Speaker diarization \u00b7 Experimental"), content, speakers));
     QWidget* speakersBox = speakers->parentWidget();
-    diarization_ = new QCheckBox(tr("Identify speakers with Nemotron 3"), speakersBox);
+    diarization_ = new QCheckBox(tr("Identify speakers"), speakersBox);
     onUserToggled(diarization_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
             DiarizationPreferences group = p.diarizationSettings();

@@ -26,8 +26,8 @@ MirvakUpdateSettings::MirvakUpdateSettings(MirvakUpdater& updater, QWidget* pare
     install_->setObjectName("automaticInstall");
     onUserToggled(install_, this, [this](bool on) { updater_.setAutomaticInstall(on); });
     column->addWidget(install_);
-    column->addWidget(
-        settings_style::caption("Installation waits for recordings to finish and asks before restarting.", this));
+    installNote_ = settings_style::caption("Installation waits for recordings to finish and asks before restarting.", this);
+    column->addWidget(installNote_);
     check_ = new QPushButton("Check for Updates…", this);
     check_->setObjectName("checkForUpdates");
     connect(check_, &QPushButton::clicked, this, [this] { updater_.checkForUpdates(true); });
@@ -51,6 +51,13 @@ QString MirvakUpdateSettings::statusText(const MirvakUpdater& updater) {
 }
 
 void MirvakUpdateSettings::redraw() {
+    // A copy without a feed is updated by the package manager: switches
+    // and a check that could never do anything would only mislead.
+    const bool feed = updater_.hasFeed();
+    for (QWidget* control : {static_cast<QWidget*>(checks_), static_cast<QWidget*>(install_),
+                             static_cast<QWidget*>(installNote_), static_cast<QWidget*>(check_)}) {
+        control->setVisible(feed);
+    }
     setCheckedQuietly(checks_, updater_.automaticChecks());
     setCheckedQuietly(install_, updater_.automaticInstall());
     check_->setEnabled(updater_.canCheckForUpdates());

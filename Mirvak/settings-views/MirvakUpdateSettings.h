@@ -12,7 +12,8 @@ class MirvakUpdater;
 
 // The "Updates" section of the General pane: the two automatic-update
 // switches, a manual check, the restart that installs a waiting update and
-// the updater's status. It keeps no state and redraws on the updater's
+// the updater's status; a copy without a feed shows only the package
+// manager's note. It keeps no state and redraws on the updater's
 // changed().
 class MirvakUpdateSettings : public QWidget {
     Q_OBJECT
@@ -34,6 +35,7 @@ private:
     MirvakUpdater& updater_;
     QCheckBox* checks_ = nullptr;
     QCheckBox* install_ = nullptr;
+    QLabel* installNote_ = nullptr;
     QPushButton* check_ = nullptr;
     QPushButton* restart_ = nullptr;
     QLabel* status_ = nullptr;

@@ -74,21 +74,22 @@ void synchronizeFolder(const std::filesystem::path& folder) {
 namespace {
 
 // The steps of both forms: `folder` is AT_FDCWD with whole paths, or an open
-// folder with names in it.
+// folder with names in it. Every failure names the file being saved: the
+// temporary one is gone by the time anyone reads the message, and its name
+// means nothing to a user.
 void replaceAtomically(int folder, const std::filesystem::path& temporaryName, const std::filesystem::path& targetName,
-                       const std::filesystem::path& shownTemporary, const std::filesystem::path& shownTarget,
-                       std::string_view bytes, mode_t mode) {
+                       const std::filesystem::path& shownTarget, std::string_view bytes, mode_t mode) {
     FileDescriptor descriptor(
         ::openat(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (!descriptor) {
-        throw PosixError(errno, shownTemporary.string(), "Create the temporary file");
+        throw PosixError(errno, shownTarget.string(), "Create the temporary file");
     }
     try {
-        writeAllToDescriptor(descriptor.get(), bytes, shownTemporary.string(), "Write the file");
+        writeAllToDescriptor(descriptor.get(), bytes, shownTarget.string(), "Write the file");
         if (::fsync(descriptor.get()) != 0) {
-            throw PosixError(errno, shownTemporary.string(), "Synchronize the file");
+            throw PosixError(errno, shownTarget.string(), "Synchronize the file");
         }
-        descriptor.close(shownTemporary.string(), "Close the file");
+        descriptor.close(shownTarget.string(), "Close the file");
         if (::renameat(folder, temporaryName.c_str(), folder, targetName.c_str()) != 0) {
             throw PosixError(errno, shownTarget.string(), "Replace the file");
         }
@@ -110,7 +111,7 @@ std::string temporaryFileName() {
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
     const std::filesystem::path folder = parentFolder(target);
     const std::filesystem::path temporary = folder / temporaryFileName();
-    replaceAtomically(AT_FDCWD, temporary, target, temporary, target, bytes, mode);
+    replaceAtomically(AT_FDCWD, temporary, target, target, bytes, mode);
     synchronizeFolder(folder);
 }
 
@@ -120,7 +121,7 @@ void writeFileAtomicallyAt(int folder, const std::filesystem::path& name, const 
         throw PosixError(EINVAL, shownTarget.string(), "Replace the file");
     }
     const std::string temporary = temporaryFileName();
-    replaceAtomically(folder, temporary, name, parentFolder(shownTarget) / temporary, shownTarget, bytes, mode);
+    replaceAtomically(folder, temporary, name, shownTarget, bytes, mode);
     if (::fsync(folder) != 0) {
         throw PosixError(errno, parentFolder(shownTarget).string(), "Synchronize the folder");
     }

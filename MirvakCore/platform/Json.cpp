@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -270,6 +271,31 @@ bool nestsDeeperThan(std::string_view text, std::size_t limit) {
     return false;
 }
 
+// Where the parser gave up, as a reader counts it: the library's own message
+// names its internal error number and lexer state, which tells a user
+// nothing. `byte` is the parser's 1-based position of the last character
+// read.
+std::string malformedPlace(std::string_view text, std::size_t byte) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return "it is empty.";
+    }
+    const std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column; // a UTF-8 continuation byte belongs to the character before it
+        }
+    }
+    if (byte > text.size()) {
+        return "it ends early, at line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
+    }
+    return "it is malformed at line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
+}
+
 } // namespace
 
 nlohmann::json parse(std::string_view text) {
@@ -285,8 +311,10 @@ nlohmann::json parse(std::string_view text) {
     }
     try {
         return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw DecodingError("The given data was not valid JSON: " + malformedPlace(text, error.byte));
     } catch (const nlohmann::json::exception& error) {
-        throw DecodingError(std::string("The given data was not valid JSON: ") + error.what());
+        throw DecodingError("The given data was not valid JSON.");
     }
 }
 

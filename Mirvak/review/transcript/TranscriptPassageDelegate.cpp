@@ -9,6 +9,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/archive/transcripts/TranscriptWordPacing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -168,6 +169,15 @@ QSize TranscriptPassageDelegate::sizeHint(const QStyleOptionViewItem& option, co
     }
     const auto kind =
         static_cast<TranscriptPassageListRules::Item::Kind>(index.data(TranscriptPassageListModel::KindRole).toInt());
+    if (kind == TranscriptPassageListRules::Item::Kind::problem) {
+        // The problem row is a wrapping label of its own, with a symbol and
+        // margins: its height is the label's at this width, not the text's.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (const QWidget* shown = view != nullptr ? view->indexWidget(index) : nullptr) {
+            const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->sizeHint().height();
+            return QSize(width, height);
+        }
+    }
     const QFont& font = kind == TranscriptPassageListRules::Item::Kind::caption ? caption_ : base_;
     const QString text = index.data(Qt::DisplayRole).toString();
     const QRectF bounds = QFontMetricsF(font).boundingRect(

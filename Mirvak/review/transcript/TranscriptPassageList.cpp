@@ -620,6 +620,7 @@ void TranscriptPassageList::refreshRowWidgets() {
         if (item.kind == TranscriptPassageListRules::Item::Kind::problem) {
             auto* label = new ProblemLabel(QString::fromStdString(item.text), "exclamationmark.triangle.fill");
             label->setSelectable(true);
+            label->setWrapping(true);
             label->setContentsMargins(TranscriptPassageDelegate::listInsetX, row == 0 ? 16 : 0,
                                       TranscriptPassageDelegate::listInsetX, 6);
             setIndexWidget(index, label);
@@ -630,6 +631,8 @@ void TranscriptPassageList::refreshRowWidgets() {
             setIndexWidget(index, skeleton);
         }
     }
+    // The rows were measured before their widgets existed.
+    scheduleDelayedItemsLayout();
 }
 
 void TranscriptPassageList::updateSpokenTimer() {

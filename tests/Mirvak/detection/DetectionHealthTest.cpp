@@ -250,7 +250,7 @@ TEST_F(DetectionHealthTest, TheExtensionFolderOpensOnlyWithItsManifest) {
     fs::create_directories(extension);
     make(preferences(DetectionMode::automatic));
     coordinator->showBrowserExtensionFolder();
-    EXPECT_EQ(coordinator->setupMessage(), "Build the app bundle to include the browser extension.");
+    EXPECT_EQ(coordinator->setupMessage(), "This copy of Mirvak does not include the browser extension.");
     EXPECT_TRUE(openedFolders.empty());
 
     coordinator->setSetupMessage(std::nullopt);

@@ -300,11 +300,11 @@ TEST_F(ProcessingSettingsViewTest, TheChooserWritesOnlyAConfirmedFile) {
 
 TEST_F(ProcessingSettingsViewTest, TogglesWriteAtOnceAndLiveInsightsGoesToItsOwnKey) {
     make();
-    toggle("Identify speakers with Nemotron 3")->click();
+    toggle("Identify speakers")->click();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_TRUE(saved.back().diarizationSettings().enabled);
     EXPECT_TRUE(shown(named<QComboBox>("Speaker model")));
-    toggle("Identify speakers with Nemotron 3")->click();
+    toggle("Identify speakers")->click();
     EXPECT_FALSE(shown(named<QComboBox>("Speaker model")));
 
     toggle("Open Live Insights when a recording starts")->click();

@@ -223,6 +223,9 @@ TEST(MirvakUpdateSettingsTest, FourRowsWithoutStatusAndSwitchesWriteOnlyTheirKey
     MirvakUpdateSettings packagedView(packaged);
     EXPECT_FALSE(packagedView.statusLabel()->isHidden());
     EXPECT_EQ(packagedView.statusLabel()->text(), "This copy of Mirvak is updated by your system’s package manager.");
+    EXPECT_TRUE(packagedView.automaticChecks()->isHidden()) << "nothing for the switches to do";
+    EXPECT_TRUE(packagedView.automaticInstall()->isHidden());
+    EXPECT_TRUE(packagedView.checkButton()->isHidden());
 }
 
 } // namespace

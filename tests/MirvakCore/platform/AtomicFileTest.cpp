@@ -126,14 +126,17 @@ TEST_F(AtomicFileTest, FailedWriteRemovesTheTemporary) {
     limited.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     int code = 0;
+    std::string named;
     try {
         writeFileAtomically(target, std::string(4096, 'x'));
     } catch (const PosixError& error) {
         code = error.code();
+        named = error.path();
     }
     ::setrlimit(RLIMIT_FSIZE, &original);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(code, EFBIG);
+    EXPECT_EQ(named, target.string()) << "the message names the document, not its removed temporary";
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"document.json"}));
 }

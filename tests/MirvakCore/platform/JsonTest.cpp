@@ -347,5 +347,31 @@ TEST(Json, ParseRefusesMalformedText) {
     EXPECT_EQ(json::parse(" {\"a\" : [1, 2]}\n"), (Value{{"a", {1, 2}}}));
 }
 
+// A damaged file's message is read by the user (the review's problem rows):
+// it says where the text breaks, counted in lines and characters, without
+// the parser's internal error numbers.
+TEST(Json, MalformedTextSaysWhere) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "  \n", "The given data was not valid JSON: it is empty."},
+        {"cut off", "{\"a\": [1,", "The given data was not valid JSON: it ends early, at line 1, column 10."},
+        {"bad quote", "{\n  'a': 1}", "The given data was not valid JSON: it is malformed at line 2, column 3."},
+        {"after a non-ASCII word", "[\"é\", x]", "The given data was not valid JSON: it is malformed at line 1, column 7."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            json::parse(c.text);
+            ADD_FAILURE() << "parsed";
+        } catch (const json::DecodingError& error) {
+            EXPECT_EQ(error.description(), c.description);
+        }
+    }
+}
+
 } // namespace
 } // namespace mirvak
