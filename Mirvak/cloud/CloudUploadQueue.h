@@ -230,9 +230,9 @@ private:
                           const std::string& jobID, const CloudUploadCheckpoint& checkpoint);
     bool recordReceipt(const Uuid& generation, const std::stop_token& stop, std::size_t index,
                        const std::string& jobID, const CloudUploadReceipt& receipt);
-    bool clearPackage(std::size_t index, const std::string& jobID);
-    bool persistAfterReceipt();
-    void endDrain(const Uuid& generation);
+    bool clearPackage(const Uuid& generation, std::size_t index, const std::string& jobID);
+    bool persistAfterReceipt(const Uuid& generation);
+    Step::Kind endDrain(const Uuid& generation);
 
     // --- Off the executor ---
     void enqueueSteps(const std::filesystem::path& source, const std::string& meetingID, const std::string& title,

@@ -32,43 +32,41 @@ constexpr double longestSleep = 1.0;
 } // namespace
 
 void CloudUploadQueue::runDrain(const Uuid& generation, std::stop_token stop) {
-    Step::Kind last = Step::Kind::end;
     try {
         for (;;) {
             const Step step = onExecutor([&] { return nextStep(generation, stop); });
             if (step.kind == Step::Kind::sleep) {
+                // A stop here came from `stopDrain`, which let go of the
+                // drain already.
                 if (!clock_->sleep(step.seconds, stop)) {
-                    break;
+                    return;
                 }
                 continue;
             }
             const Step::Kind outcome =
                 step.kind == Step::Kind::attempt ? runAttempt(generation, stop, step) : step.kind;
             if (outcome == Step::Kind::end || outcome == Step::Kind::retire) {
-                last = outcome;
-                break;
+                return;
             }
         }
     } catch (...) {
         // Only the executor refusing work gets here; the queue is going.
     }
-    if (last != Step::Kind::retire) {
-        try {
-            onExecutor([&] { endDrain(generation); });
-        } catch (...) {
-        }
-    }
 }
 
-void CloudUploadQueue::endDrain(const Uuid& generation) {
-    // A newer drain's handle is not ours to clear.
+CloudUploadQueue::Step::Kind CloudUploadQueue::endDrain(const Uuid& generation) {
+    // In the same executor job that found the drain over: an operation that
+    // runs right after must see no drain and start one. A newer drain's
+    // handle is not ours to clear.
     if (generation_ == generation) {
         drain_.reset();
     }
+    return Step::Kind::end;
 }
 
 CloudUploadQueue::Step CloudUploadQueue::nextStep(const Uuid& generation, const std::stop_token& stop) {
     if (generation_ != generation || stop.stop_requested()) {
+        endDrain(generation);
         return {};
     }
     const Date now = clock_->now();
@@ -85,6 +83,7 @@ CloudUploadQueue::Step CloudUploadQueue::nextStep(const Uuid& generation, const 
             }
         }
         if (!earliest) {
+            endDrain(generation);
             return {};
         }
         Step sleep;
@@ -148,7 +147,7 @@ CloudUploadQueue::Step::Kind CloudUploadQueue::runAttempt(const Uuid& generation
             return Step::Kind::end;
         }
         builder_->removePackage(jobID);
-        if (!onExecutor([&] { return clearPackage(step.index, jobID); })) {
+        if (!onExecutor([&] { return clearPackage(generation, step.index, jobID); })) {
             return Step::Kind::end;
         }
         return Step::Kind::again;
@@ -210,20 +209,20 @@ bool CloudUploadQueue::recordReceipt(const Uuid& generation, const std::stop_tok
     job.receipt = receipt;
     job.checkpoint.uploadedBytes = job.package ? job.package->bytes : job.checkpoint.uploadedBytes;
     job.phase = CloudUploadPhase::uploaded;
-    return persistAfterReceipt();
+    return persistAfterReceipt(generation);
 }
 
-bool CloudUploadQueue::clearPackage(std::size_t index, const std::string& jobID) {
+bool CloudUploadQueue::clearPackage(const Uuid& generation, std::size_t index, const std::string& jobID) {
     // No generation check: the upload is complete and its package folder
     // is gone, whatever happened to the drain meanwhile.
     if (index >= state_.jobs.size() || state_.jobs[index].id != jobID) {
         return true;
     }
     state_.jobs[index].package.reset();
-    return persistAfterReceipt();
+    return persistAfterReceipt(generation);
 }
 
-bool CloudUploadQueue::persistAfterReceipt() {
+bool CloudUploadQueue::persistAfterReceipt(const Uuid& generation) {
     try {
         persist();
         return true;
@@ -235,6 +234,7 @@ bool CloudUploadQueue::persistAfterReceipt() {
         // stop, and the subscribers hear why.
         storageProblem_ = unsaved;
         publish();
+        endDrain(generation);
         return false;
     }
 }
@@ -242,7 +242,7 @@ bool CloudUploadQueue::persistAfterReceipt() {
 CloudUploadQueue::Step::Kind CloudUploadQueue::handleFailure(const Uuid& generation, const std::string& jobID,
                                                              const std::exception_ptr& error) {
     if (isCancellation(error)) {
-        return Step::Kind::end;
+        return endDrain(generation);
     }
     if (generation_ != generation) {
         return Step::Kind::retire;
@@ -250,7 +250,7 @@ CloudUploadQueue::Step::Kind CloudUploadQueue::handleFailure(const Uuid& generat
     const auto found = std::find_if(state_.jobs.begin(), state_.jobs.end(),
                                     [&](const CloudUploadJob& job) { return job.id == jobID; });
     if (found == state_.jobs.end()) {
-        return Step::Kind::end;
+        return endDrain(generation);
     }
     CloudUploadJob& job = *found;
     bool retryable = false;
@@ -275,7 +275,7 @@ CloudUploadQueue::Step::Kind CloudUploadQueue::handleFailure(const Uuid& generat
         persist();
     } catch (...) {
         storageProblem_ = unsaved;
-        return Step::Kind::end;
+        return endDrain(generation);
     }
     return Step::Kind::again;
 }
