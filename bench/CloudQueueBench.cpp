@@ -210,7 +210,11 @@ void AutomaticPass(benchmark::State& state) {
     const auto written = fs::last_write_time(file);
     int writes = 0;
     for (auto _ : state) {
-        queue.enqueueAutomatic(entries, std::nullopt).get();
+        // The caller hands its list over; copying it is not the pass.
+        state.PauseTiming();
+        std::vector<ArchiveEntry> handed = entries;
+        state.ResumeTiming();
+        queue.enqueueAutomatic(std::move(handed), std::nullopt).get();
         writes += fs::last_write_time(file) != written;
     }
     state.counters["writes"] = writes;

@@ -19,10 +19,10 @@ public:
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
-        // The predicate only answers to a stop: a spurious wake-up before
-        // the deadline goes back to waiting.
-        const bool stopped = wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
-        return !stopped && !stop.stop_requested();
+        // Nothing but a stop or the deadline ends the wait: a spurious
+        // wake-up goes back to waiting.
+        wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
+        return !stop.stop_requested();
     }
 };
 

@@ -167,7 +167,12 @@ void CloudUploadQueue::publish() {
     const auto snapshot = std::make_shared<const CloudUploadSnapshot>(CloudUploadSnapshot{state_, storageProblem_});
     for (const std::weak_ptr<CloudUploadSubscription>& weak : subscribers_) {
         if (const std::shared_ptr<CloudUploadSubscription> subscriber = weak.lock()) {
-            subscriber->deliver(snapshot);
+            try {
+                subscriber->deliver(snapshot);
+            } catch (...) {
+                // The state is written; a subscriber's failing wake is its
+                // own affair and no failure of the write.
+            }
         }
     }
 }
@@ -424,7 +429,10 @@ CloudUploadQueue::AutomaticFind CloudUploadQueue::findAutomatic(const std::vecto
         const CloudStorageDestination destination = cursor.destinationsLeft.back();
         cursor.destinationsLeft.pop_back();
         const std::string& meetingID = entries[cursor.entry].meeting.id();
-        const std::string key = automaticKey(destination, meetingID);
+        // The key is built in one buffer: a pass over a library whose
+        // meetings were all handled is just these look-ups.
+        cursor.key.assign(toString(destination)).append(":").append(meetingID);
+        const std::string& key = cursor.key;
         if (state_.automaticMeetingKeys.contains(key)) {
             continue;
         }

@@ -185,6 +185,7 @@ private:
         std::size_t nextEntry = 0;
         std::size_t entry = 0;
         std::vector<CloudStorageDestination> destinationsLeft; // of `entry`
+        std::string key;                                       // a buffer
     };
     struct AutomaticFind {
         std::optional<std::size_t> entry;
