@@ -29,6 +29,12 @@ public:
 
     virtual CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
                                       const Progress& progress, std::stop_token stop) = 0;
+
+    // Lets go of what earlier attempts of `job` left at the destination for
+    // a later one to resume from, once the job was cancelled and no upload
+    // of it runs any more. Best effort: never fails, and touches nothing
+    // but that job's own leftovers. Nothing to do by default.
+    virtual void discardPartial(const CloudUploadJob& job) noexcept { (void)job; }
 };
 
 } // namespace mirvak

@@ -236,4 +236,27 @@ CloudUploadReceipt ICloudFolderUploader::upload(const CloudPreparedPackage& pack
     return {std::nullopt, finalFile};
 }
 
+void ICloudFolderUploader::discardPartial(const CloudUploadJob& job) noexcept {
+    try {
+        if (!job.folderBookmark || !Uuid::parse(job.id)) {
+            return;
+        }
+        const CloudFolderBookmark::Resolved resolved = CloudFolderBookmark::resolve(*job.folderBookmark);
+        if (resolved.stale) {
+            return;
+        }
+        const FileDescriptor folder(::open(resolved.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder) {
+            return;
+        }
+        const std::string name = ".mirvak-" + job.id + ".partial";
+        struct stat status {};
+        if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+            ::unlinkat(folder.get(), name.c_str(), 0);
+        }
+    } catch (...) {
+        // Best effort: the partial file stays where it is.
+    }
+}
+
 } // namespace mirvak

@@ -18,9 +18,10 @@ namespace mirvak {
 // the package and continues from its end. Once complete and verified
 // against the package's SHA-256 it becomes "Mirvak-<meeting id>-<J
 // id>.zip" by an exclusive rename (`publishExclusively`), and the folder is
-// synchronised. No path replaces or deletes a file in the folder; only the
-// job's own partial file is appended to, and a failed or cancelled attempt
-// leaves it for the next.
+// synchronised. No upload replaces or deletes a file in the folder; only
+// the job's own partial file is appended to, and a failed or interrupted
+// attempt leaves it for the next. Only a cancelled job's partial file is
+// removed (`discardPartial`).
 //
 // Stateless: `validate` and `upload` may run on any thread at once.
 class ICloudFolderUploader : public CloudUploading {
@@ -48,6 +49,13 @@ public:
     // as it was), write, synchronisation and progress errors pass through.
     CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
                               const Progress& progress, std::stop_token stop) override;
+
+    // Removes the job's partial file from the folder of its bookmark, when
+    // that folder is still the one bookmarked and the item is a regular
+    // file; anything else is left alone. The only deletion in the folder,
+    // and only of a copy that no attempt will continue: a sync client
+    // would otherwise upload the orphan.
+    void discardPartial(const CloudUploadJob& job) noexcept override;
 
 private:
     std::filesystem::path archiveRoot_;

@@ -1,3 +1,4 @@
+#include "Mirvak/cloud/CloudUploadState.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -5,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -92,6 +95,97 @@ TEST(CloudConsoleProcessesTest, ACopyKilledPartWayResumesFromItsPartialFile) {
     EXPECT_EQ(lines.back(), "done " + finalFile.string());
     EXPECT_EQ(sha256Hex(readFile(finalFile)), sha256Hex(bytes));
     EXPECT_FALSE(fs::exists(partial));
+}
+
+std::string noise(std::size_t size, std::uint64_t seed) {
+    std::string bytes(size, '\0');
+    std::mt19937_64 random(seed);
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        const std::uint64_t word = random();
+        bytes.replace(at, 8, reinterpret_cast<const char*>(&word), 8);
+    }
+    return bytes;
+}
+
+// The whole output of a console run that must succeed.
+std::string outputOf(std::vector<std::string> arguments) {
+    ChildProcess child = start(std::move(arguments));
+    std::string output = child.readAll();
+    const std::string errors = child.readAllStandardError();
+    EXPECT_TRUE(child.wait().succeeded()) << errors;
+    return output;
+}
+
+TEST(CloudConsoleProcessesTest, AQueueKilledDuringACopyFinishesTheJobOnTheNextRun) {
+    test::CloudLibrary library;
+    auto [meetingFolder, meeting] = library.addMeeting();
+    writeFile(meetingFolder / "segment.mov", noise(200 << 20, 17));
+    const fs::path synced = library.folder.path() / "Synced";
+    fs::create_directories(synced);
+    const fs::path queueFile = Archive::supportRoot(library.root()) / "CloudUploads" / "queue.json";
+    const std::string root = library.root().string();
+
+    outputOf({"--library", root, "set-folder", synced.string()});
+    std::string job = outputOf({"--library", root, "enqueue", meetingFolder.string(), "synced", "--approve"});
+    ASSERT_FALSE(job.empty());
+    job.pop_back(); // the line's end
+    const fs::path partial = synced / (".mirvak-" + job + ".partial");
+    const fs::path finalFile = synced / ("Mirvak-" + meeting.id() + "-" + job + ".zip");
+
+    // Meanwhile the queue file is read again and again: it must always be
+    // a whole, valid queue.
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> broken{0};
+    std::thread reader([&] {
+        while (reading) {
+            try {
+                (void)CloudUploadState::decode(readFile(queueFile));
+            } catch (const std::exception&) {
+                ++broken;
+            }
+            ++reads;
+        }
+    });
+
+    std::int64_t lengthAtKill = 0;
+    {
+        ChildProcess first = start({"--library", root, "run"});
+        for (int report = 0; report < 3; ++report) {
+            const auto line = first.readLine();
+            ASSERT_TRUE(line && line->rfind("progress ", 0) == 0) << first.readAllStandardError();
+        }
+        first.kill();
+        EXPECT_EQ(first.wait().signal, SIGKILL);
+        ASSERT_FALSE(fs::exists(finalFile)) << "the kill came before the end";
+        lengthAtKill = static_cast<std::int64_t>(fs::file_size(partial));
+    }
+    const CloudUploadState killed = CloudUploadState::decode(readFile(queueFile));
+    ASSERT_EQ(killed.jobs.size(), 1U);
+    EXPECT_EQ(killed.jobs[0].phase, CloudUploadPhase::uploading) << "as last written";
+    ASSERT_TRUE(killed.jobs[0].package);
+    const CloudPreparedPackage package = *killed.jobs[0].package;
+
+    ChildProcess second = start({"--library", root, "run"});
+    std::vector<std::string> lines;
+    while (auto line = second.readLine()) {
+        lines.push_back(*line);
+    }
+    EXPECT_TRUE(second.wait().succeeded()) << second.readAllStandardError();
+    reading = false;
+    reader.join();
+
+    ASSERT_GE(lines.size(), 2U);
+    ASSERT_EQ(lines.front().rfind("progress ", 0), 0U);
+    const std::int64_t firstReport = std::stoll(lines.front().substr(9));
+    EXPECT_GT(firstReport, lengthAtKill) << "the copy went on from the partial file";
+    EXPECT_LE(firstReport, lengthAtKill + (1 << 20));
+    EXPECT_EQ(lines.back(), job + " iCloudDrive uploaded " + std::to_string(package.bytes) + " Copied to synced folder");
+    EXPECT_EQ(sha256Hex(readFile(finalFile)), package.sha256);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(package.url.parent_path())) << "the package folder went after the upload";
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
 }
 
 } // namespace

@@ -1,23 +1,42 @@
-// Drives the cloud backup package builder and the synced-folder uploader
-// for tests that need them in a process of their own:
+// Drives cloud backup for tests that need it in a process of their own:
 //   cloud-console prepare <library> <meeting folder> <job id>
 //       prints the package's path, size and SHA-256, one per line
 //   cloud-console copy <package> <folder> <job id>
 //       copies a package "Mirvak-<meeting id>.zip" into the folder, printing
 //       the uploaded byte count of each progress report on a line of its
 //       own as soon as it is made, then "done <final file>"
+// The upload queue of a library, in its usual place beside it:
+//   cloud-console --library <library> set-folder <folder>
+//       chooses the synced folder
+//   cloud-console --library <library> enqueue <meeting folder> synced [--approve]
+//       queues the meeting for the synced folder and prints the job's id
+//   cloud-console --library <library> run
+//       runs the queue until no job is active, printing "progress <bytes>"
+//       for each progress report once the queue holds it, then the status;
+//       a storage problem is a failure
+//   cloud-console --library <library> status
+//       prints "<job id> <destination> <phase> <uploaded bytes> <status>"
+//       for every job of the queue file
 // A failure prints its text on standard error and exits with 1.
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
+#include "Mirvak/cloud/CloudUploadQueue.h"
 #include "Mirvak/cloud/ICloudFolderUploader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,11 +90,147 @@ int copyPackage(const fs::path& packageFile, const fs::path& folder, const std::
     return 0;
 }
 
+// The synced-folder uploader, telling of each report the queue accepted.
+class ReportingUploader final : public CloudUploading {
+public:
+    explicit ReportingUploader(const fs::path& library) : inner_(std::make_shared<ICloudFolderUploader>(library)) {}
+
+    CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
+                              const Progress& progress, std::stop_token stop) override {
+        return inner_->upload(
+            package, job,
+            [&](const CloudUploadCheckpoint& checkpoint) {
+                progress(checkpoint);
+                std::printf("progress %lld\n", static_cast<long long>(checkpoint.uploadedBytes));
+                std::fflush(stdout);
+            },
+            stop);
+    }
+    void discardPartial(const CloudUploadJob& job) noexcept override { inner_->discardPartial(job); }
+
+private:
+    std::shared_ptr<ICloudFolderUploader> inner_;
+};
+
+// The queue of `library` where the application keeps it, with the
+// synced-folder uploader as its only destination.
+struct LibraryQueue {
+    explicit LibraryQueue(const fs::path& library)
+        : cloudFolder(Archive::supportRoot(library) / "CloudUploads"),
+          queue(cloudFolder / "queue.json",
+                std::make_shared<CloudPackageBuilder>(library, cloudFolder / "Packages"),
+                CloudUploadQueue::Providers{
+                    {CloudStorageDestination::iCloudDrive, std::make_shared<ReportingUploader>(library)}}) {}
+
+    fs::path cloudFolder;
+    CloudUploadQueue queue;
+};
+
+int printStatus(const fs::path& library) {
+    const fs::path file = Archive::supportRoot(library) / "CloudUploads" / "queue.json";
+    std::ifstream input(file, std::ios::binary);
+    if (!input) {
+        std::fprintf(stderr, "The queue file cannot be read.\n");
+        return 1;
+    }
+    std::ostringstream text;
+    text << input.rdbuf();
+    const CloudUploadState state = CloudUploadState::decode(text.str());
+    for (const CloudUploadJob& job : state.jobs) {
+        std::printf("%s %s %s %lld %s\n", job.id.c_str(), toString(job.destination).c_str(),
+                    toString(job.phase).c_str(), static_cast<long long>(job.checkpoint.uploadedBytes),
+                    job.statusText().c_str());
+    }
+    return 0;
+}
+
+int setFolder(const fs::path& library, const fs::path& folder) {
+    ICloudFolderUploader(library).validate(folder);
+    LibraryQueue queue(library);
+    queue.queue.setFolder(CloudFolderBookmark::make(folder), fs::weakly_canonical(folder).filename().string()).get();
+    queue.queue.shutdown().get();
+    return 0;
+}
+
+int enqueue(const fs::path& library, const fs::path& meetingFolder, bool approve) {
+    const Meeting meeting = Archive::read(meetingFolder);
+    std::string title = text::trimmed(meeting.title());
+    if (title.empty()) {
+        title = "Untitled meeting";
+    }
+    LibraryQueue queue(library);
+    queue.queue.enqueue(meetingFolder, meeting.id(), title, CloudStorageDestination::iCloudDrive, std::nullopt,
+                        approve)
+        .get();
+    // The job waits for `run`: the drain the request started stops here.
+    queue.queue.shutdown().get();
+    std::ifstream input(queue.cloudFolder / "queue.json", std::ios::binary);
+    std::ostringstream text;
+    text << input.rdbuf();
+    const CloudUploadState state = CloudUploadState::decode(text.str());
+    std::printf("%s\n", state.jobs.empty() ? "" : state.jobs.back().id.c_str());
+    return 0;
+}
+
+int run(const fs::path& library) {
+    LibraryQueue queue(library);
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    const std::shared_ptr<CloudUploadSubscription> subscription = queue.queue
+                                                                      .subscribe([&] {
+                                                                          std::lock_guard lock(mutex);
+                                                                          wake = true;
+                                                                          woken.notify_all();
+                                                                      })
+                                                                      .get();
+    std::optional<std::string> problem;
+    for (;;) {
+        if (const auto snapshot = subscription->take()) {
+            if (snapshot->problem) {
+                problem = snapshot->problem;
+                break;
+            }
+            const bool active = std::any_of(snapshot->state.jobs.begin(), snapshot->state.jobs.end(),
+                                            [](const CloudUploadJob& job) { return isActive(job.phase); });
+            if (!active) {
+                break;
+            }
+        }
+        std::unique_lock lock(mutex);
+        woken.wait(lock, [&] { return wake; });
+        wake = false;
+    }
+    queue.queue.shutdown().get();
+    if (problem) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    return printStatus(library);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
+        if (arguments.size() >= 3 && arguments[0] == "--library") {
+            const fs::path library = arguments[1];
+            const std::vector<std::string> command(arguments.begin() + 2, arguments.end());
+            if (command.size() == 2 && command[0] == "set-folder") {
+                return setFolder(library, command[1]);
+            }
+            if ((command.size() == 3 || (command.size() == 4 && command[3] == "--approve")) &&
+                command[0] == "enqueue" && command[2] == "synced") {
+                return enqueue(library, command[1], command.size() == 4);
+            }
+            if (command.size() == 1 && command[0] == "run") {
+                return run(library);
+            }
+            if (command.size() == 1 && command[0] == "status") {
+                return printStatus(library);
+            }
+        }
         if (arguments.size() == 4 && arguments[0] == "prepare") {
             return preparePackage(arguments[1], arguments[2], arguments[3]);
         }
@@ -83,7 +238,10 @@ int main(int argc, char** argv) {
             return copyPackage(arguments[1], arguments[2], arguments[3]);
         }
         std::fprintf(stderr, "usage: cloud-console prepare <library> <meeting folder> <job id>\n"
-                             "       cloud-console copy <package> <folder> <job id>\n");
+                             "       cloud-console copy <package> <folder> <job id>\n"
+                             "       cloud-console --library <library> set-folder <folder>\n"
+                             "       cloud-console --library <library> enqueue <meeting folder> synced [--approve]\n"
+                             "       cloud-console --library <library> run | status\n");
         return 2;
     } catch (const mirvak::Error& error) {
         std::fprintf(stderr, "%s\n", error.description().c_str());
