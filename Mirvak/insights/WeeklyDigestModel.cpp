@@ -14,11 +14,13 @@ namespace mirvak {
 
 namespace fs = std::filesystem;
 
+WeeklyDigestModel::WeeklyDigestModel(QObject* parent) : WeeklyDigestModel(Options(), parent) {}
+
 WeeklyDigestModel::WeeklyDigestModel(Options options, QObject* parent)
     : QObject(parent), calendar_(options.calendar ? std::move(*options.calendar) : ZonedCalendar::current()),
       locale_(options.locale ? std::move(*options.locale) : icu::Locale::getDefault()),
       now_(options.now ? std::move(options.now) : Clock([] { return Date::now(); })),
-      loader_(std::move(options.loader)),
+      loader_(std::move(options.loader)), written_(std::move(options.written)),
       savePanel_(new MeetingExportSavePanel(options.dialogParent, std::move(options.makePanel))),
       chooseDestination_(std::move(options.chooseDestination)), timers_(options.timers) {
     // The dialog stands over the page; the wrapper is the model's.
@@ -67,7 +69,7 @@ void WeeklyDigestModel::load(std::shared_ptr<const std::vector<ArchiveEntry>> en
         cacheRevision_ = key.revision;
     }
     if (!sameRoot) {
-        service_ = std::make_shared<WeeklyDigestService>(key.archiveRoot, loader_);
+        service_ = std::make_shared<WeeklyDigestService>(key.archiveRoot, loader_, written_);
     }
     if (const auto cached = cache_.find(key.period); cached != cache_.end()) {
         if (period_ == key.period) {

@@ -82,13 +82,16 @@ public:
         MeetingExportSavePanel::MakePanel makePanel;
         QWidget* dialogParent = nullptr;
         ChooseDestination chooseDestination;
-        // Handed to every service the model makes (tests watch the loader).
+        // Handed to every service the model makes (tests watch the loader
+        // and change an export's destination while it is written).
         WeeklyDigestService::Loader loader;
+        WeeklyDigestService::Written written;
     };
 
     static constexpr std::chrono::milliseconds noticeDuration{3000};
 
-    explicit WeeklyDigestModel(Options options = {}, QObject* parent = nullptr);
+    explicit WeeklyDigestModel(QObject* parent = nullptr);
+    explicit WeeklyDigestModel(Options options, QObject* parent = nullptr);
     ~WeeklyDigestModel() override;
 
     // Observed state.
@@ -175,6 +178,7 @@ private:
     std::optional<std::int64_t> cacheRevision_;
     std::shared_ptr<WeeklyDigestService> service_;
     WeeklyDigestService::Loader loader_;
+    WeeklyDigestService::Written written_;
     MeetingExportSavePanel* savePanel_;
     ChooseDestination chooseDestination_;
     QtNoticeTimers* ownTimers_ = nullptr;

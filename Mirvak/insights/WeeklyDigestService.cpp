@@ -23,8 +23,8 @@ void throwIfStopped(const std::stop_token& stop) {
 
 } // namespace
 
-WeeklyDigestService::WeeklyDigestService(fs::path archiveRoot, Loader loader)
-    : archiveRoot_(std::move(archiveRoot)), loader_(std::move(loader)) {
+WeeklyDigestService::WeeklyDigestService(fs::path archiveRoot, Loader loader, Written written)
+    : archiveRoot_(std::move(archiveRoot)), loader_(std::move(loader)), written_(std::move(written)) {
     if (!loader_) {
         loader_ = [](const std::vector<MeetingDigestLoader::Session>& sessions, const MeetingDigestPeriod& period,
                      const ZonedCalendar& calendar, std::stop_token stop) {
@@ -67,9 +67,16 @@ std::future<void> WeeklyDigestService::write(std::string markdown, fs::path dest
         std::stop_source both;
         std::stop_callback fromCaller(stop, [&both] { both.request_stop(); });
         std::stop_callback fromExecutor(executorStop, [&both] { both.request_stop(); });
-        replaceExportFile(
-            destination, [this, &destination] { validateDestinationNow(destination); }, std::string_view(markdown),
-            both.get_token());
+        // The writer checks before it writes and again once the content is
+        // written; the second time is when a test may step in.
+        int checks = 0;
+        const ExportValidation validate = [this, &destination, &checks] {
+            if (++checks == 2 && written_) {
+                written_(destination);
+            }
+            validateDestinationNow(destination);
+        };
+        replaceExportFile(destination, validate, std::string_view(markdown), both.get_token());
     });
 }
 

@@ -41,7 +41,12 @@ public:
     static constexpr double backToBackThreshold = 600;
     static constexpr std::int64_t excerptLength = 180;
 
-    explicit WeeklyDigestService(std::filesystem::path archiveRoot, Loader loader = {});
+    // Told, on the executor, that an export's content stands in its
+    // temporary file, before the destination is checked again (tests
+    // change the destination there).
+    using Written = std::function<void(const std::filesystem::path& destination)>;
+
+    explicit WeeklyDigestService(std::filesystem::path archiveRoot, Loader loader = {}, Written written = {});
     ~WeeklyDigestService();
     WeeklyDigestService(const WeeklyDigestService&) = delete;
     WeeklyDigestService& operator=(const WeeklyDigestService&) = delete;
@@ -75,6 +80,7 @@ public:
 private:
     std::filesystem::path archiveRoot_;
     Loader loader_;
+    Written written_;
     SerialExecutor executor_;
 };
 
