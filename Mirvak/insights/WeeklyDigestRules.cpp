@@ -29,7 +29,7 @@ std::string formatted(Date date, const icu::DateFormat& format) {
 } // namespace
 
 std::vector<WeeklyDigestRules::Tile> WeeklyDigestRules::tiles(const MeetingDigest& digest, const Theme& theme,
-                                                             const ZonedCalendar& calendar, const QLocale& numbers) {
+                                                              const ZonedCalendar& calendar, const QLocale& numbers) {
     const std::int64_t countChange = digest.current.count - digest.previous.count;
     const double durationChange = digest.current.duration - digest.previous.duration;
     std::vector<Tile> tiles;

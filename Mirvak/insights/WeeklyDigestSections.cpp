@@ -109,13 +109,14 @@ QWidget* WeeklyDigestSections::meetingRow(const MeetingDigest::Row& row, QWidget
         lines->addWidget(text);
     }
     const auto open = actions_.openMeeting;
-    return new DigestRowButton(Rules::meetingSymbol(row.provider), Rules::openHelp(row.title),
-                               [open, id = row.meetingID] {
-                                   if (open) {
-                                       open(id);
-                                   }
-                               },
-                               label, theme_, parent);
+    return new DigestRowButton(
+        Rules::meetingSymbol(row.provider), Rules::openHelp(row.title),
+        [open, id = row.meetingID] {
+            if (open) {
+                open(id);
+            }
+        },
+        label, theme_, parent);
 }
 
 DigestCard* WeeklyDigestSections::highlightsCard(QWidget* parent) const {
@@ -160,13 +161,14 @@ QWidget* WeeklyDigestSections::highlightRow(const MeetingDigest::Highlight& high
     lines->addWidget(line(Rules::highlightCaption(highlight, dates_.startDate(highlight.meetingStartedAt)), 1,
                           textFont(body, TextStyle::caption), DashboardColors::secondary(theme_), label));
     const auto open = actions_.openHighlight;
-    return new DigestRowButton("bookmark.fill", Rules::highlightHelp(highlight),
-                               [open, highlight] {
-                                   if (open) {
-                                       open(highlight);
-                                   }
-                               },
-                               label, theme_, parent);
+    return new DigestRowButton(
+        "bookmark.fill", Rules::highlightHelp(highlight),
+        [open, highlight] {
+            if (open) {
+                open(highlight);
+            }
+        },
+        label, theme_, parent);
 }
 
 DigestCard* WeeklyDigestSections::missingCard(QWidget* parent) const {
@@ -198,13 +200,14 @@ QWidget* WeeklyDigestSections::missingRow(const MeetingDigest::Missing& missing,
     lines->addWidget(line(Rules::missingCaption(missing, dates_.startDate(missing.startedAt)), 1,
                           textFont(body, TextStyle::caption), DashboardColors::secondary(theme_), label));
     const auto open = actions_.openMeeting;
-    return new DigestRowButton(Rules::missingSymbol(missing), Rules::openHelp(missing.title),
-                               [open, id = missing.meetingID] {
-                                   if (open) {
-                                       open(id);
-                                   }
-                               },
-                               label, theme_, parent);
+    return new DigestRowButton(
+        Rules::missingSymbol(missing), Rules::openHelp(missing.title),
+        [open, id = missing.meetingID] {
+            if (open) {
+                open(id);
+            }
+        },
+        label, theme_, parent);
 }
 
 QWidget* WeeklyDigestSections::problemLines(QWidget* parent) const {

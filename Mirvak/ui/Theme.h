@@ -55,7 +55,10 @@ struct Theme {
     Rgb paletteColor(std::int64_t index) const;
     // The desktop's standard named colours that mark fixed things (one
     // per meeting application), one light/dark pair each.
-    enum class Named { green, blue, purple, gray };
+    enum class Named { green,
+                       blue,
+                       purple,
+                       gray };
     Rgb named(Named name) const;
 
     static QColor toQColor(const Rgb& rgb, double opacity = 1.0);

@@ -98,8 +98,10 @@ TEST_F(WeeklyDigestModelTest, StartsOnTheCurrentWeekAndMovesForwardOnlyOutOfTheP
     model.showNextPeriod();
     EXPECT_EQ(model.period(), MeetingDigestPeriod::custom(day(1, 4, 0), day(1, 7, 0)));
     model.showNextPeriod();
-    EXPECT_EQ(model.period(), MeetingDigestPeriod::custom(day(1, 4, 0), day(1, 7, 0)))
-        << "the next would end after now";
+    const MeetingDigestPeriod reachingPastNow = MeetingDigestPeriod::custom(day(1, 7, 0), day(1, 10, 0));
+    EXPECT_EQ(model.period(), reachingPastNow) << "it ended at the start of yesterday";
+    model.showNextPeriod();
+    EXPECT_EQ(model.period(), reachingPastNow) << "this one ends after now";
 }
 
 TEST_F(WeeklyDigestModelTest, SelectingTheShownPeriodChangesNothing) {
@@ -283,7 +285,8 @@ TEST_F(WeeklyDigestModelTest, CopyingPutsTheMarkdownOnTheClipboardWithANoticeOfT
 // Each row: its own library, a destination chosen in Qt's own save dialog
 // (scripted through the dialog maker), and what the export says.
 TEST_F(WeeklyDigestModelTest, ExportRefusalsWriteNothing) {
-    enum class Choice { file, cancel };
+    enum class Choice { file,
+                        cancel };
     // name; where to save (given the library root and its support folder);
     // whether the destination is replaced while the export is written; the
     // problem expected (none: saved)
@@ -361,7 +364,7 @@ TEST_F(WeeklyDigestModelTest, ExportRefusalsWriteNothing) {
         } else {
             // Accepted without the dialog's own overwrite question.
             dialog->selectFile(QString::fromStdString(destination.string()));
-            dialog->done(QDialog::Accepted);
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         }
         ASSERT_TRUE(serveUntil([&] { return ended == 1; }));
         EXPECT_FALSE(model.isExporting());

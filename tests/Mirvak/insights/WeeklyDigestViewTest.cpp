@@ -24,7 +24,7 @@
 #include <QClipboard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -264,7 +264,13 @@ TEST_F(WeeklyDigestViewTest, CopyShowsTheNoticeAndRowsOpenTheirMeetings) {
     ASSERT_EQ(highlights.size(), 2u);
     EXPECT_EQ(highlights[0]->toolTip().toStdString(), "Open \u201CPlanning\u201D at 1:05");
     // A click at the row's far end (beside the chevron) counts too.
-    QTest::mouseClick(highlights[0], Qt::LeftButton, {}, QPoint(highlights[0]->width() - 3, 3));
+    const QPointF corner(highlights[0]->width() - 3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, corner, highlights[0]->mapToGlobal(corner), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, corner, highlights[0]->mapToGlobal(corner), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(highlights[0], &press);
+    QApplication::sendEvent(highlights[0], &release);
     ASSERT_TRUE(store->selection());
     const auto& planning = store->entries();
     const auto found = std::find_if(planning.begin(), planning.end(),
