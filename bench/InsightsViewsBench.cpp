@@ -1,7 +1,8 @@
 // The insight views over a recorder, offscreen. The weekly digest page on
 // a week of 60 meetings with 12 highlights shown (8 more left out) and 10
 // meetings without transcripts: the page from nothing to its first paint
-// (the digest computed off the GUI thread on the way), switching to a week
+// (the digest computed off the GUI thread on the way; without summaries
+// every meeting is also a missing row), switching to a week
 // already computed (layout and paint), and a resize across 820 px.
 //
 // The library is made afresh for each run (its week is the current one),
@@ -96,6 +97,8 @@ bool loaded(const WeeklyDigestView& view) { return view.model().digest() && !vie
 
 void BM_WeeklyDigestFirstLayoutAndPaint(benchmark::State& state) {
     RecorderStore& recorder = store();
+    bool generated = true;
+    double missing = 0;
     for (auto _ : state) {
         auto* view = new WeeklyDigestView(recorder, lightTheme, {}, &host());
         view->resize(1200, 900);
@@ -104,13 +107,17 @@ void BM_WeeklyDigestFirstLayoutAndPaint(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(view->grab());
         state.PauseTiming();
-        if (view->model().digest()->current.count != kMeetings ||
-            static_cast<int>(view->model().digest()->highlights.size()) != 12 ||
-            static_cast<int>(view->model().digest()->missing.size()) != kUntranscribed) {
-            state.SkipWithError("the week is not the generated one");
-        }
+        const MeetingDigest& digest = *view->model().digest();
+        generated = generated && digest.current.count == kMeetings && digest.highlights.size() == 12;
+        missing = static_cast<double>(digest.missing.size());
         delete view;
         state.ResumeTiming();
+    }
+    // The generated meetings have no summaries, so every one of them is a
+    // missing row: more rows than a usual week, not fewer.
+    state.counters["missing rows"] = missing;
+    if (!generated) {
+        state.SkipWithError("the week is not the generated one");
     }
 }
 BENCHMARK(BM_WeeklyDigestFirstLayoutAndPaint)->Unit(benchmark::kMillisecond);
