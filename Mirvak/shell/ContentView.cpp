@@ -4,6 +4,7 @@
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
+#include "Mirvak/insights/WeeklyDigestView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
@@ -213,11 +214,12 @@ void ContentView::refresh() {
     updateArchivePane();
     updateMeetingLayer();
     publishArchiveValues();
-    // The archive browser, the collections page, the Trash and the action
-    // items head their pages themselves.
+    // The archive browser, the collections page, the Trash, the action
+    // items and the weekly digest head their pages themselves.
     const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_) ||
                             qobject_cast<ArchiveTrashView*>(sectionView_) ||
-                            qobject_cast<ActionItemsArchiveView*>(sectionView_);
+                            qobject_cast<ActionItemsArchiveView*>(sectionView_) ||
+                            qobject_cast<WeeklyDigestView*>(sectionView_);
     titleHeader_->setVisible(
         !(headedPage && mode_.archiveVisible && mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
     sidebar_->refresh();

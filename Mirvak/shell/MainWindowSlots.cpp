@@ -10,6 +10,7 @@
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/recording/dashboard/RecordingDashboardView.h"
+#include "Mirvak/insights/WeeklyDigestView.h"
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -201,6 +202,11 @@ MainWindowSlots MainWindowSlots::completed() const {
                 UserDefaults* defaults = &store.defaults();
                 return new RecordingDashboardView(
                     store, [defaults, parent] { return actionItemTheme(*defaults, parent); }, insights, parent);
+            }
+            if (section.kind == ArchiveSection::Kind::weeklyDigest) {
+                UserDefaults* defaults = &store.defaults();
+                return new WeeklyDigestView(
+                    store, [defaults, parent] { return actionItemTheme(*defaults, parent); }, {}, parent);
             }
             if (section.kind == ArchiveSection::Kind::actionItems) {
                 ActionItemsArchiveView::Options options;

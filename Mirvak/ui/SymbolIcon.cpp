@@ -152,6 +152,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"stop.circle.fill", "media-playback-stop"},
     {"record.circle.fill", "media-record"},
     {"xmark.octagon.fill", "dialog-error"},
+    {"doc.on.doc", "edit-copy"},
+    {"text.badge.xmark", "format-text-strikethrough"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
@@ -213,6 +215,18 @@ std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
 QIcon SymbolIcon::icon(std::string_view symbol) {
     if (symbol == "waveform") {
         return QIcon(new DrawnSymbol(waveform(), 2.0));
+    }
+    // The trend arrows: no icon theme has a diagonal arrow.
+    if (symbol == "arrow.up.right" || symbol == "arrow.down.right") {
+        const bool up = symbol == "arrow.up.right";
+        QPainterPath path;
+        const qreal tipY = up ? 6 : 18;
+        path.moveTo(6, up ? 18 : 6);
+        path.lineTo(18, tipY);
+        path.moveTo(9, tipY);
+        path.lineTo(18, tipY);
+        path.lineTo(18, up ? 15 : 9);
+        return QIcon(new DrawnSymbol(path, 2.2));
     }
     const std::string_view name = freedesktopName(symbol);
     if (name.empty()) {

@@ -94,6 +94,20 @@ Theme::Rgb Theme::paletteColor(std::int64_t index) const {
     return color(palette[entry].light, palette[entry].dark);
 }
 
+Theme::Rgb Theme::named(Named name) const {
+    switch (name) {
+    case Named::green:
+        return color(0x34C759, 0x30D158);
+    case Named::blue:
+        return color(0x007AFF, 0x0A84FF);
+    case Named::purple:
+        return color(0xAF52DE, 0xBF5AF2);
+    case Named::gray:
+        return color(0x8E8E93, 0x98989D);
+    }
+    return color(0x8E8E93, 0x98989D);
+}
+
 QColor Theme::toQColor(const Rgb& rgb, double opacity) {
     return QColor::fromRgbF(static_cast<float>(rgb.red), static_cast<float>(rgb.green), static_cast<float>(rgb.blue),
                             static_cast<float>(opacity));

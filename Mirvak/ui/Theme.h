@@ -53,6 +53,13 @@ struct Theme {
     double accentWashOpacity() const; // 0.04 raised, else 0.06
     // Palette entry (offset + index) mod 8, never negative.
     Rgb paletteColor(std::int64_t index) const;
+    // The desktop's standard named colours that mark fixed things (one
+    // per meeting application), one light/dark pair each.
+    enum class Named { green,
+                       blue,
+                       purple,
+                       gray };
+    Rgb named(Named name) const;
 
     static QColor toQColor(const Rgb& rgb, double opacity = 1.0);
     // Installs the accent where Qt's widgets take it: the highlight and link

@@ -3,7 +3,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
-#include "Mirvak/recording/dashboard/DashboardColors.h"
+#include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
 
 #include <QButtonGroup>

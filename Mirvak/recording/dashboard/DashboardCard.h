@@ -31,9 +31,6 @@ public:
     QLabel* subtitleLabel() const { return subtitle_; }
     const Theme& theme() const { return theme_; }
 
-    // The card surface, also under the metric cards: the control
-    // background on a 12-px rounded shape with a thin separator border.
-    static void paintSurface(QPainter& painter, const QRectF& shape, const Theme& theme);
     // A 1-px separator line, `inset` px from the leading edge.
     static QWidget* divider(int inset, const Theme& theme, QWidget* parent);
     // A label in `colour`, which it keeps whatever palette it inherits.

@@ -3,7 +3,8 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recording/dashboard/DashboardCard.h"
-#include "Mirvak/recording/dashboard/DashboardColors.h"
+#include "Mirvak/ui/CardSurface.h"
+#include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -53,7 +54,7 @@ DashboardMetric::DashboardMetric(const std::string& title, const char* symbol, c
 
 void DashboardMetric::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DashboardCard::paintSurface(painter, QRectF(rect()), theme_);
+    CardSurface::paint(painter, QRectF(rect()), theme_);
 }
 
 } // namespace mirvak

@@ -2,7 +2,7 @@
 
 #include "Mirvak/ui/TextStyle.h"
 
-#include "Mirvak/recording/dashboard/DashboardColors.h"
+#include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardRules.h"
 #include "Mirvak/recording/dashboard/DashboardValue.h"
 #include "MirvakCore/platform/ByteCountText.h"

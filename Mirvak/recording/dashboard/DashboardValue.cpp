@@ -1,6 +1,6 @@
 #include "Mirvak/recording/dashboard/DashboardValue.h"
 
-#include "Mirvak/recording/dashboard/DashboardColors.h"
+#include "Mirvak/ui/DashboardColors.h"
 
 #include <QPainter>
 

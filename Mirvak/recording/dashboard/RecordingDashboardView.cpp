@@ -9,7 +9,7 @@
 #include "Mirvak/recording/RecordingDashboardStorageOutlook.h"
 #include "Mirvak/recording/dashboard/DashboardActivityCard.h"
 #include "Mirvak/recording/dashboard/DashboardCard.h"
-#include "Mirvak/recording/dashboard/DashboardColors.h"
+#include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/recording/dashboard/DashboardMetric.h"
 #include "Mirvak/recording/dashboard/DashboardRecentRow.h"
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"

@@ -7,10 +7,11 @@
 
 namespace mirvak {
 
-// The few system colours the dashboard's cards draw with, from the
-// theme's window palette: the text at falling strengths (secondary for
-// details, tertiary for chevrons, quaternary for tracks and grid lines),
-// the control background behind a card and the separator.
+// The few system colours the cards of the dashboard and the weekly digest
+// draw with, from the theme's window palette: the text at falling
+// strengths (secondary for details, tertiary for chevrons, quaternary for
+// tracks and grid lines), the control background behind a card and the
+// separator.
 struct DashboardColors {
     static QColor text(const Theme& theme) { return theme.windowPalette().color(QPalette::WindowText); }
     static QColor faded(const Theme& theme, double opacity) {
