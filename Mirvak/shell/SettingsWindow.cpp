@@ -149,6 +149,14 @@ void SettingsWindow::fitTabTitles() {
         }
         bar->setFont(textFont(font(), style));
     }
+    // A very large desktop font outgrows even the smallest text style: the
+    // titles then shrink by half points, down to a size still readable.
+    constexpr double smallestPointSize = 7;
+    while (!fits() && bar->font().pointSizeF() - 0.5 >= smallestPointSize) {
+        QFont smaller = bar->font();
+        smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
+        bar->setFont(smaller);
+    }
     fitting_ = false;
 }
 
