@@ -1,10 +1,8 @@
 #pragma once
 
-#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 
-#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -15,10 +13,9 @@ namespace mirvak {
 // The calendars as the recorder uses them to link finished meetings to
 // events: whether any calendar is on, a refresh of the cached events, the
 // candidate events of a meeting, whether event titles replace meeting
-// titles, the link written into a manifest, and a problem to show. This
-// base has every calendar off and caches nothing; the calendar subsystem
-// extends it. GUI thread only, except `setCalendarEvent`, which runs on a
-// background executor.
+// titles, and a problem to show (the link itself is written by the catalog
+// service). This base has every calendar off and caches nothing; the
+// calendar subsystem extends it. GUI thread only.
 class CalendarCoordinator {
 public:
     virtual ~CalendarCoordinator() = default;
@@ -52,14 +49,6 @@ public:
         (void)meeting;
         return {};
     }
-
-    // Writes the event link into the manifest of a finished meeting in
-    // `folder` and returns the meeting as stored. Throws CatalogError (an
-    // unfinished recording, a meeting that changed) or the file system's
-    // errors, leaving the manifest as it was. May run off the GUI thread.
-    virtual Meeting setCalendarEvent(const Archive& archive, const std::filesystem::path& folder,
-                                     const std::string& meetingID, const CalendarEvent& event, bool automatic,
-                                     const std::optional<std::string>& expectedTitle, bool useEventTitle);
 
     const std::optional<std::string>& problem() const { return problem_; }
     virtual void setProblem(std::optional<std::string> problem) { problem_ = std::move(problem); }

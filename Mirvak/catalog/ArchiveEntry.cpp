@@ -46,7 +46,7 @@ ArchiveEntry::ArchiveEntry(std::filesystem::path directory_, Meeting meeting_)
     searchKey = archiveSearchKey(meeting.title());
     if (meeting.calendarEvent) {
         searchKey += '\x1f';
-        searchKey += archiveSearchKey(searchableText(*meeting.calendarEvent));
+        searchKey += archiveSearchKey(meeting.calendarEvent->searchableText());
     }
 }
 
@@ -124,7 +124,7 @@ std::string ArchiveEntry::attendeesText() const {
             text += ", ";
         }
         first = false;
-        text += attendee.name ? *attendee.name : attendee.email ? *attendee.email : std::string("Attendee");
+        text += attendee.displayName();
     }
     return text;
 }
@@ -164,25 +164,6 @@ std::string ArchiveEntry::sourcesText() const {
         add(std::to_string(microphones) + (microphones == 1 ? " microphone" : " microphones"));
     }
     return text.empty() ? std::string("No sources") : text;
-}
-
-std::string ArchiveEntry::searchableText(const CalendarEvent& event) {
-    std::string text;
-    const auto add = [&text](const std::string& part) {
-        if (part.empty()) {
-            return;
-        }
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += part;
-    };
-    add(event.title);
-    for (const CalendarAttendee& attendee : event.attendees) {
-        add(attendee.name.value_or(""));
-        add(attendee.email.value_or(""));
-    }
-    return text;
 }
 
 bool ArchiveEntry::matchesSearchKey(const std::string& queryKey) const {

@@ -21,9 +21,10 @@ struct ArchiveEntry {
     std::int64_t totalMediaBytes = 0;
     bool hasSavedVideo = false;
     bool hasSavedAudio = false;
-    // The title's and the linked calendar event's search keys, apart by a
-    // separator no key holds (archiveSearchKey); built with the row, off
-    // the GUI thread when the library is listed.
+    // The search keys of the title and of the linked calendar event's
+    // searchable text, apart by a separator no key holds
+    // (archiveSearchKey); built with the row, off the GUI thread when the
+    // library is listed.
     std::string searchKey;
 
     // Computes the figures from the manifest; reads nothing from disk and
@@ -32,9 +33,6 @@ struct ArchiveEntry {
 
     const std::string& id() const { return meeting.id(); }
 
-    // The event's title, then each attendee's name and e-mail address,
-    // empty parts left out, joined with single spaces.
-    static std::string searchableText(const CalendarEvent& event);
     // Whether the row's title or calendar event holds the text whose key
     // is `queryKey` (case, accents, compatibility forms and ignorable
     // characters disregarded). An empty key matches nothing.
@@ -59,7 +57,7 @@ struct ArchiveEntry {
     std::string providerText() const;
     // "Recording", "Paused", "Completed" or "Incomplete".
     std::string statusText() const;
-    // Every attendee's name, else e-mail, else "Attendee", joined by ", ".
+    // Every attendee's display name, joined by ", ".
     std::string attendeesText() const;
     // "Video · App audio · 2 microphones" in that order whatever the
     // sources' order, or "No sources".

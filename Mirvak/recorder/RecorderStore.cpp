@@ -157,7 +157,7 @@ RecorderStore::RecorderStore(Archive archive, RecorderEnvironment environment,
                              std::shared_ptr<LoginItemController> loginItem,
                              std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests, QObject* parent)
     : QObject(parent), environment_(environment.completed()), archive_(std::move(archive)),
-      listingExecutor_(std::make_unique<SerialExecutor>()), calendarWrites_(std::make_unique<SerialExecutor>()) {
+      listingExecutor_(std::make_unique<SerialExecutor>()) {
     construct(std::move(onboarding), std::move(loginItem), std::move(postRecordingRequests));
 }
 

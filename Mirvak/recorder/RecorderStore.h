@@ -100,8 +100,8 @@ class WorkerSupervision;
 // and the coordinators of the other subsystems, which it owns.
 //
 // Threading: a GUI-thread object. Every field is read and written on the
-// GUI thread. Services that run elsewhere (the catalog service, the
-// calendars' link writer) return futures; their results come back as
+// GUI thread. Services that run elsewhere (the catalog service, which also
+// writes calendar links) return futures; their results come back as
 // queued calls (continueOnGuiThread) that find the store gone harmlessly.
 // The capture worker is watched by a thread of its own (WorkerSupervision),
 // which posts each message and then the exit, tagged with the worker's
@@ -1039,9 +1039,6 @@ private:
     std::shared_ptr<LiveAssistantSession> liveAssistant_;
     std::shared_ptr<LiveInsightsSession> liveInsights_;
     std::shared_ptr<MeetingBriefModel> briefs_;
-
-    // Runs the calendar link writes, which must not block the GUI thread.
-    std::unique_ptr<SerialExecutor> calendarWrites_;
 };
 
 } // namespace mirvak

@@ -270,22 +270,9 @@ void RecorderStore::enrichWithCalendar(const std::filesystem::path& directory) {
             if (!match) {
                 return;
             }
-            const bool useEventTitle = calendars_->useEventTitles();
-            auto calendars = calendars_;
-            auto catalog = catalogService_;
-            Archive archive = archive_;
-            auto written = calendarWrites_->submit([calendars, catalog, archive, carried, event = match->event,
-                                                    useEventTitle] {
-                Meeting linked = calendars->setCalendarEvent(archive, carried.directory, carried.id(), event, true,
-                                                             carried.meeting.title(), useEventTitle);
-                try {
-                    catalog->upsert(linked, carried.directory).get();
-                } catch (const std::exception&) {
-                    // The link is stored; the catalog catches up at the
-                    // next refresh.
-                }
-                return ArchiveEntry(carried.directory, std::move(linked));
-            });
+            auto written = catalogService_->setCalendarEvent(carried.directory, carried.id(), match->event, true,
+                                                             carried.meeting.title(),
+                                                             calendars_->useEventTitles());
             continueOnGuiThread(this, std::move(written), [this, carried](std::future<ArchiveEntry> result) {
                 try {
                     calendarLinkWritten(carried.id(), result.get());

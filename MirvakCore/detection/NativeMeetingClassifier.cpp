@@ -1,10 +1,12 @@
 #include "MirvakCore/detection/NativeMeetingClassifier.h"
 
+#include "MirvakCore/archive/library/manifest/MeetingLink.h"
 #include "MirvakCore/detection/DetectionText.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Url.h"
 
 #include <algorithm>
+#include <array>
 
 #include <unicode/uchar.h>
 
@@ -81,8 +83,7 @@ std::optional<std::string> withoutPrefix(const std::optional<std::vector<std::op
 }
 
 bool isZoomHost(const std::string& host) {
-    const std::string domain(NativeMeetingClassifier::zoomDomain);
-    return host == domain || host.ends_with("." + domain);
+    return MeetingLink::providerOfHost(host) == MeetingProvider::zoom;
 }
 
 std::optional<std::string> zoomNumberFromTitle(std::string_view title) {
@@ -249,7 +250,7 @@ NativeMeetingClassifier::browserMeeting(const std::optional<std::string>& docume
     }
     const std::optional<Url> url = Url::parse(*documentURL);
     if (!url || detectionText::lowercased(url->scheme()) != "https" || !url->host() ||
-        detectionText::lowercased(*url->host()) != meetHost || !url->decodedPath()) {
+        detectionText::lowercased(*url->host()) != MeetingLink::meetHost || !url->decodedPath()) {
         return std::nullopt;
     }
     const std::string& path = *url->decodedPath();
@@ -280,7 +281,7 @@ std::optional<std::string> NativeMeetingClassifier::canonicalID(MeetingProvider 
             }
             break;
         case MeetingProvider::teams: {
-            if (std::find(teamsHosts.begin(), teamsHosts.end(), host) == teamsHosts.end() || !url->decodedPath()) {
+            if (MeetingLink::providerOfHost(host) != MeetingProvider::teams || !url->decodedPath()) {
                 return std::nullopt;
             }
             const auto thread = detectionText::firstMatch(teamsThreadPattern, *url->decodedPath());

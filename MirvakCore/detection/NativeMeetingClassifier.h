@@ -5,7 +5,6 @@
 #include "MirvakCore/detection/NativeMeetingSnapshot.h"
 #include "MirvakCore/platform/Date.h"
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,16 +15,11 @@ namespace mirvak {
 
 // Turns one accessibility scan of a meeting application's or browser's
 // window into meeting evidence, and reads meeting keys from meeting URLs
-// and titles. Pure functions (the observation time is the caller's).
+// and titles (the services' hosts are MeetingLink's). Pure functions (the
+// observation time is the caller's).
 struct NativeMeetingClassifier {
     // The scanner version in every adapter name made here ("zoom-ax/2.2.0").
     static constexpr std::string_view version = "2.2.0";
-
-    // The web hosts of the meeting services.
-    static constexpr std::string_view meetHost = "meet.google.com";
-    static constexpr std::string_view zoomDomain = "zoom.us"; // and every subdomain
-    static constexpr std::array<std::string_view, 3> teamsHosts{"teams.microsoft.com", "teams.live.com",
-                                                                "teams.cloud.microsoft"};
 
     // Desktop meeting applications by stored identity (exact).
     static const std::map<std::string, MeetingProvider, std::less<>>& providers();

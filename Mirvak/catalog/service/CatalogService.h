@@ -15,6 +15,7 @@
 #include "Mirvak/catalog/MeetingEntity.h"
 #include "Mirvak/catalog/MeetingSentiment.h"
 #include "Mirvak/catalog/PostRecordingRequestPersisting.h"
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
@@ -85,6 +86,19 @@ public:
     // first. An invalid filter gives no hits without opening the catalog;
     // an empty query gives none either.
     virtual std::future<std::vector<TranscriptSearchHit>> search(std::string query, ArchiveFilter filter);
+
+    // --- Calendar links ------------------------------------------------------
+
+    // Links a finished meeting to a calendar event, or unlinks it, through
+    // Archive::setCalendarEvent (its refusals pass through unchanged,
+    // nothing written), then updates the meeting's catalog row; catalog
+    // trouble is ignored, since the link is stored and the next catalog
+    // refresh catches up. Returns the meeting's row as it now stands.
+    // Cancelled by `stop` before the manifest is written.
+    virtual std::future<ArchiveEntry> setCalendarEvent(std::filesystem::path folder, std::string meetingID,
+                                                       std::optional<CalendarEvent> event, bool automatic,
+                                                       std::optional<std::string> expectedTitle, bool useEventTitle,
+                                                       std::stop_token stop = {});
 
     // --- Trash ---------------------------------------------------------------
 
@@ -600,6 +614,10 @@ protected:
     void refreshNow();
     std::optional<std::string> restoreFromTrashNow(const ArchiveEntry& entry);
     void upsertNow(const Meeting& meeting, const std::filesystem::path& directory);
+    ArchiveEntry setCalendarEventNow(const std::filesystem::path& folder, const std::string& meetingID,
+                                     const std::optional<CalendarEvent>& event, bool automatic,
+                                     const std::optional<std::string>& expectedTitle, bool useEventTitle,
+                                     const Cancellation& cancellation);
     std::vector<TranscriptSearchHit> searchNow(std::string_view query, const ArchiveFilter& filter);
     TranscriptCorrectionResult saveTranscriptCorrectionNow(const std::filesystem::path& folder,
                                                            const std::string& transcriptID,

@@ -1,5 +1,9 @@
 #include "Mirvak/assistant/LLMMeetingBriefEnhancer.h"
 
+#include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/calendar/MeetingBriefBuilder.h"
+#include "MirvakCore/calendar/MeetingBriefEnhancement.h"
+#include "MirvakCore/calendar/MeetingBriefPrompt.h"
 #include "MirvakCore/llm/LLMError.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSummaryProvider.h"
@@ -99,6 +103,56 @@ TEST(LLMMeetingBriefEnhancerTest, TheLocalServerNeedsNoKey) {
     EXPECT_EQ(body["max_tokens"], 2000);
     EXPECT_EQ(body["messages"].back()["content"], "Attendees: Ana, Bo.\nOpen items: budget.");
     EXPECT_FALSE(body.contains("response_format"));
+}
+
+// A brief built from a small corpus, its request sent to an
+// OpenAI-compatible server, the answer checked and kept.
+TEST(LLMMeetingBriefEnhancerTest, ABuiltBriefsRequestArrivesUnchangedAndItsAnswerIsKept) {
+    const double start = 1'800'000'000;
+    ExploreMeeting earlier;
+    earlier.id = "m1";
+    earlier.title = "Pricing";
+    earlier.startedAt = Date{start - 86'400 * 7};
+    earlier.attendees = {{"Jane Doe", "jane.doe@acme.com", false}};
+    ActionItem item;
+    item.id = "i1";
+    item.text = "Send the price sheet";
+    item.owner = "Jane Doe";
+    earlier.actionItems = {item};
+    const CalendarEvent event = CalendarEvent::make(
+        "x1", CalendarProvider::google, "primary", "Pricing follow-up", Date{start}, Date{start + 1800},
+        {{"Jane Doe", "jane.doe@acme.com", false}}, std::nullopt, std::nullopt, std::nullopt, true, false, false);
+    const MeetingBrief brief = MeetingBriefBuilder::build(
+        event, {std::make_shared<const ExploreMeeting>(earlier)}, {}, {}, std::nullopt, Date{start - 600});
+    const MeetingBriefEnhancementRequest request = MeetingBriefPrompt::request(brief, ZonedCalendar::make("UTC", ""));
+    ASSERT_NE(request.input.find("Send the price sheet"), std::string::npos);
+
+    std::string answer = "  - Ask Jane about the price sheet.\n";
+    test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(test::chatCompletion(answer), "application/json");
+    });
+    const LLMMeetingBriefEnhancer enhancer(
+        LLMProviderConfiguration::make(LLMProvider::openAICompatible, "qwen", server.url("/v1")));
+    const MeetingBriefEnhancement enhancement{request.eventIdentity, request.fingerprint,
+                                              MeetingBriefPrompt::validatedOutput(enhancer.enhance(request)),
+                                              enhancer.providerDescription(), Date{start - 300}};
+    EXPECT_EQ(enhancement.eventIdentity, "google:primary:x1");
+    EXPECT_EQ(enhancement.fingerprint, request.fingerprint);
+    EXPECT_EQ(enhancement.text, "- Ask Jane about the price sheet.");
+    EXPECT_EQ(enhancement.providerDescription, enhancer.configuration().displayName());
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const nlohmann::json body = nlohmann::json::parse(server.requests()[0].body);
+    EXPECT_EQ(body["messages"].front()["content"], request.instructions);
+    EXPECT_EQ(body["messages"].back()["content"], request.input);
+
+    answer = " \n ";
+    try {
+        MeetingBriefPrompt::validatedOutput(enhancer.enhance(request));
+        ADD_FAILURE() << "an empty answer was kept";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.description(), "The AI service returned an empty brief.");
+    }
 }
 
 } // namespace

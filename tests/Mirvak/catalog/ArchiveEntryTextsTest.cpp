@@ -1,5 +1,6 @@
 // The short texts every presentation describes a meeting with, as one table.
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/ArchiveSearchKey.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"kindsCompareExactly", [] { return withSourceKinds({"Video", "screen"}); }, sources, "No sources"},
         TextCase{"noSources", [] { return withSourceKinds({}); }, sources, "No sources"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(ArchiveEntrySearch, FindsTheEventTitleAndAnAttendeeKnownOnlyByEMail) {
+    const ArchiveEntry entry = withAttendees({attendee(std::nullopt, "jane@example.com"), attendee("Bo", {})});
+    for (const char* query : {"planning", "JANE@example", "Bo", "Meeting"}) {
+        SCOPED_TRACE(query);
+        EXPECT_TRUE(entry.matchesSearchKey(archiveSearchKey(query)));
+    }
+    EXPECT_FALSE(entry.matchesSearchKey(archiveSearchKey("someone else")));
+}
 
 TEST(ArchiveEntryTextsPassThrough, StartAndDurationAreTheRowsValues) {
     ArchiveEntry entry = entryOf(meetingWith(), 42.5);

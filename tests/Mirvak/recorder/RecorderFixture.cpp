@@ -1,6 +1,5 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
-#include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -10,21 +9,6 @@
 #include <chrono>
 
 namespace mirvak::test {
-
-Meeting ScriptedCalendars::setCalendarEvent(const Archive&, const std::filesystem::path& folder,
-                                            const std::string& meetingID, const CalendarEvent& event, bool automatic,
-                                            const std::optional<std::string>&, bool) {
-    if (refusal) {
-        throw CatalogError::invalid(*refusal);
-    }
-    Meeting meeting = Archive::read(folder);
-    EXPECT_EQ(meeting.id(), meetingID);
-    EXPECT_TRUE(automatic);
-    meeting.calendarEvent = event;
-    meeting.calendarLinkReviewed = false;
-    Archive::save(meeting, folder);
-    return meeting;
-}
 
 RecorderFixture::RecorderFixture() : defaults(std::make_shared<UserDefaults>(defaultsFile())) {
     desktop.screenCapture = true;
@@ -81,7 +65,7 @@ RecorderEnvironment RecorderFixture::environment() {
     };
     environment.makeProcessing = [this] { return processing; };
     environment.makeCalendars = [this](const std::filesystem::path&) { return calendars; };
-    environment.calendarMatcher = std::make_shared<FirstEventMatcher>();
+    environment.calendarMatcher = calendarMatcher;
     environment.makeCloudUploads = [this](const std::filesystem::path&) {
         ++cloudCreations;
         return cloud;

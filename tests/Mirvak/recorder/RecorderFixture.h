@@ -81,8 +81,7 @@ public:
     int userResumes = 0;
 };
 
-// Calendars with scripted events; the link is written into the manifest as
-// given, or refused with `refusal`.
+// Calendars with scripted events, offered to every meeting.
 class ScriptedCalendars : public CalendarCoordinator {
 public:
     bool appleEnabled() const override { return enabled; }
@@ -91,13 +90,11 @@ public:
         return CalendarCoordinator::refresh();
     }
     std::vector<CalendarEvent> candidateEvents(const Meeting&) const override { return events; }
-    Meeting setCalendarEvent(const Archive& archive, const std::filesystem::path& folder, const std::string& meetingID,
-                             const CalendarEvent& event, bool automatic,
-                             const std::optional<std::string>& expectedTitle, bool useEventTitle) override;
+    bool useEventTitles() const override { return useTitles; }
 
     bool enabled = true;
+    bool useTitles = false;
     std::vector<CalendarEvent> events;
-    std::optional<std::string> refusal;
     int refreshes = 0;
 };
 
@@ -213,6 +210,8 @@ protected:
     std::shared_ptr<RecordingProcessing> processing = std::make_shared<RecordingProcessing>();
     std::shared_ptr<RecordingDetection> detection;
     std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
+    // Set before makeStore to link with another choice of event.
+    std::shared_ptr<CalendarMatcher> calendarMatcher = std::make_shared<FirstEventMatcher>();
     std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
     std::shared_ptr<RecordingTrackerNotifier> tracker = std::make_shared<RecordingTrackerNotifier>();
     std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>();

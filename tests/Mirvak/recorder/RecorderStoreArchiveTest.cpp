@@ -272,14 +272,19 @@ TEST_F(CalendarEnrichment, AFailedWriteBecomesTheCalendarsProblem) {
     const auto finished = addMeeting("Finished", SessionState::finalized);
     auto store = makeStore();
     calendars->events = {event()};
-    calendars->refusal = "The meeting changed. Reload it and try again.";
     const auto revision = store->archiveRevision();
+    // The listed meeting's manifest becomes a link to its own copy, which
+    // the archive refuses to write through.
+    std::filesystem::rename(finished / "manifest.json", finished / "manifest-copy.json");
+    std::filesystem::create_symlink("manifest-copy.json", finished / "manifest.json");
+    const std::string before = readFile(finished / "manifest-copy.json");
 
     store->enrichWithCalendar(finished);
     ASSERT_TRUE(processEventsUntil([&] { return calendars->problem().has_value(); }));
-    EXPECT_EQ(calendars->problem(), "Calendar enrichment: The meeting changed. Reload it and try again.");
+    EXPECT_EQ(calendars->problem(), "Calendar enrichment: The meeting manifest must be a regular file.");
     EXPECT_EQ(store->archiveRevision(), revision);
     EXPECT_TRUE(store->archiveProblems().empty());
+    EXPECT_EQ(readFile(finished / "manifest-copy.json"), before);
 }
 
 } // namespace

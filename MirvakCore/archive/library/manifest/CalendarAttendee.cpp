@@ -13,6 +13,13 @@ void to_json(nlohmann::json& json, const CalendarAttendee& attendee) {
     json["isSelf"] = attendee.isSelf;
 }
 
+std::string CalendarAttendee::displayName() const {
+    if (name) {
+        return *name;
+    }
+    return email ? *email : std::string("Attendee");
+}
+
 CalendarAttendee CalendarAttendee::fromJSON(const nlohmann::json& json) {
     json::expectObject(json);
     CalendarAttendee attendee;

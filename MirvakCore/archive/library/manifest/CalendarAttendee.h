@@ -15,6 +15,9 @@ struct CalendarAttendee {
 
     static CalendarAttendee fromJSON(const nlohmann::json& json);
 
+    // The name when there is one, even an empty one; else the e-mail
+    // address; else "Attendee".
+    std::string displayName() const;
 
     bool operator==(const CalendarAttendee&) const = default;
 };

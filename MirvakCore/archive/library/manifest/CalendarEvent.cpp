@@ -1,8 +1,11 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 
+#include "MirvakCore/archive/library/manifest/MeetingLink.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <nlohmann/json.hpp>
+
+#include <utility>
 
 namespace mirvak {
 
@@ -23,8 +26,44 @@ void to_json(nlohmann::json& json, const CalendarEvent& event) {
     json["allDay"] = event.allDay;
 }
 
+CalendarEvent CalendarEvent::make(std::string id, CalendarProvider provider, std::string calendarID, std::string title,
+                                  Date start, Date end, std::vector<CalendarAttendee> attendees,
+                                  std::optional<CalendarAttendee> organizer, std::optional<std::string> joinURL,
+                                  std::optional<std::string> eventURL, bool accepted, bool declined, bool allDay) {
+    CalendarEvent event;
+    event.id = std::move(id);
+    event.provider = provider;
+    event.calendarID = std::move(calendarID);
+    event.title = std::move(title);
+    event.start = start;
+    event.end = end;
+    event.attendees = std::move(attendees);
+    event.organizer = std::move(organizer);
+    event.joinURL = MeetingLink::safeWebURL(joinURL);
+    event.eventURL = MeetingLink::safeWebURL(eventURL);
+    event.accepted = accepted;
+    event.declined = declined;
+    event.allDay = allDay;
+    return event;
+}
+
 std::string CalendarEvent::identity() const {
     return std::string(toString(provider)) + ":" + calendarID + ":" + id;
+}
+
+std::string CalendarEvent::searchableText() const {
+    std::string text = title;
+    for (const CalendarAttendee& attendee : attendees) {
+        text += ' ';
+        text += attendee.name.value_or("");
+        text += ' ';
+        text += attendee.email.value_or("");
+    }
+    return text;
+}
+
+std::optional<MeetingProvider> CalendarEvent::meetingProvider() const {
+    return MeetingLink::provider(joinURL);
 }
 
 CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json) {

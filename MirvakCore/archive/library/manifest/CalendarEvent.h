@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/archive/library/manifest/CalendarProvider.h"
+#include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/platform/Date.h"
 
 #include <optional>
@@ -14,6 +15,11 @@ namespace mirvak {
 
 // One occurrence of a calendar event, whichever calendar it came from; a
 // meeting manifest stores the linked event under `calendarEvent`.
+//
+// Events made in this system come from `make`, which keeps only safe web
+// links (MeetingLink::safeWebURL); the plain fields serve decoding, which
+// takes stored links as they stand. A plain value, safe to share between
+// threads.
 struct CalendarEvent {
     std::string id; // unique only inside its calendar
     CalendarProvider provider = CalendarProvider::apple;
@@ -29,11 +35,27 @@ struct CalendarEvent {
     bool declined = false;
     bool allDay = false;
 
+    // Every field; a join or event link that is not a safe web link is
+    // stored as absent.
+    static CalendarEvent make(std::string id, CalendarProvider provider, std::string calendarID, std::string title,
+                              Date start, Date end, std::vector<CalendarAttendee> attendees,
+                              std::optional<CalendarAttendee> organizer, std::optional<std::string> joinURL,
+                              std::optional<std::string> eventURL, bool accepted, bool declined, bool allDay);
+
     static CalendarEvent fromJSON(const nlohmann::json& json);
 
     // Which event this is across calendars: provider, ":", calendar id,
-    // ":", event id.
+    // ":", event id, nothing escaped.
     std::string identity() const;
+
+    // What the archive search looks in: the title, then each attendee's
+    // name and e-mail address (empty when absent), joined with single
+    // spaces. Empty parts stay, so spaces may run together or end the
+    // text; the organizer is not included.
+    std::string searchableText() const;
+
+    // The meeting service the join link points to, if any.
+    std::optional<MeetingProvider> meetingProvider() const;
 
     bool operator==(const CalendarEvent&) const = default;
 };

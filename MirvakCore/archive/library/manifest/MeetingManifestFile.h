@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace mirvak {
 
@@ -13,15 +14,16 @@ public:
     static constexpr const char* ownManifest = "The meeting must have its own regular manifest file.";
 
     // Refuses a manifest that is not a regular file of its own (a link, a
-    // folder …): CatalogError::invalid(ownManifest); a manifest that cannot
-    // be looked at fails with PosixError ("Check the meeting manifest").
-    static void requireOwn(const std::filesystem::path& manifest);
+    // folder …): CatalogError::invalid(refusal), each change passing the
+    // text its users know; a manifest that cannot be looked at fails with
+    // PosixError ("Check the meeting manifest").
+    static void requireOwn(const std::filesystem::path& manifest, std::string_view refusal = ownManifest);
 
     // The manifest's bytes, read without following a link that replaced it
     // after it was checked: a link or another kind of file is
-    // CatalogError::invalid(ownManifest); one larger than a stored
-    // document may be, or unreadable, fails with the reader's error.
-    static std::string read(const std::filesystem::path& manifest);
+    // CatalogError::invalid(refusal); one larger than a stored document may
+    // be, or unreadable, fails with the reader's error.
+    static std::string read(const std::filesystem::path& manifest, std::string_view refusal = ownManifest);
 };
 
 } // namespace mirvak

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/archive/library/store/LibraryFolders.h"
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
@@ -205,6 +206,39 @@ public:
                           const std::function<void()>& checkCancellation = {},
                           const RenameObserver& renamed = {}) const;
 
+    // Links a finished meeting to a calendar event, or unlinks it (no
+    // event), in its manifest, and returns the meeting as it now stands.
+    // Every check comes before anything is written:
+    // 1. the folder (with "." and ".." resolved) passes
+    //    validateMeetingFolder;
+    // 2. its manifest is a regular file of its own, else "The meeting
+    //    manifest must be a regular file.";
+    // 3. the manifest decodes (decoding errors pass through) and names
+    //    `meetingID` with a finished recording, else "Finish recording
+    //    before changing its calendar event.";
+    // 4. an `automatic` link changes nothing and returns the stored meeting
+    //    when the user reviewed the link or an event is already linked;
+    // 5. the stored JSON object (else "Invalid meeting manifest.") gets the
+    //    event under "calendarEvent" or loses that key, keeping every other
+    //    key, also those this version does not know; a link by hand (not
+    //    `automatic`) also stores "calendarLinkReviewed" true;
+    // 6. with `useEventTitle`, an event, a title the user never edited and
+    //    `expectedTitle` equal to the stored title, the event's title
+    //    becomes the meeting's when MeetingTitle accepts it (a refused one
+    //    is left out silently);
+    // 7. `checkCancellation` runs; what it throws is passed on and nothing
+    //    is written;
+    // 8. when the manifest's bytes changed since they were read, "The
+    //    meeting changed. Reload it and try again."; else it is replaced
+    //    atomically.
+    // Refusals are CatalogError::invalid; file-system errors pass through.
+    // A writer between the last comparison and the replacement is not
+    // detected, as with the other manifest changes.
+    Meeting setCalendarEvent(const std::filesystem::path& folder, std::string_view meetingID,
+                             const std::optional<CalendarEvent>& event, bool automatic,
+                             const std::optional<std::string>& expectedTitle, bool useEventTitle,
+                             const std::function<void()>& checkCancellation = {}) const;
+
     // Moves a finished meeting's folder into `.trash/<UUID>/` with a record
     // of its place relative to the root (`.mirvak-restore.json`), once the
     // folder is a real folder strictly inside the library and outside the
@@ -252,6 +286,10 @@ public:
     void removeAbandonedTemporaries() const;
 
 private:
+    // An absolute path with "." and ".." resolved lexically and no trailing
+    // separator; empty for an empty path, which names no folder at all.
+    static std::filesystem::path standardized(const std::filesystem::path& path);
+
     std::vector<Session> listSessions(const ReportCallback& report, ManifestCache* cache) const;
 
     std::filesystem::path root_;

@@ -27,19 +27,6 @@ namespace {
 constexpr auto outsideArchive = "Choose a meeting inside the archive and outside Trash before renaming.";
 constexpr auto linkedFolder = "The meeting folder and its archive parents cannot be symbolic links.";
 
-// An absolute path with "." and ".." resolved lexically and no trailing
-// separator; empty for an empty path, which names no folder at all.
-fs::path standardized(const fs::path& path) {
-    if (path.empty()) {
-        return {};
-    }
-    fs::path result = fs::absolute(path).lexically_normal();
-    if (!result.has_filename() && result.has_relative_path()) {
-        result = result.parent_path();
-    }
-    return result;
-}
-
 bool hasDotComponent(const fs::path& path) {
     return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
 }
@@ -60,6 +47,17 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+fs::path Archive::standardized(const fs::path& path) {
+    if (path.empty()) {
+        return {};
+    }
+    fs::path result = fs::absolute(path).lexically_normal();
+    if (!result.has_filename() && result.has_relative_path()) {
+        result = result.parent_path();
+    }
+    return result;
+}
 
 void Archive::validateMeetingFolder(const fs::path& folder) const {
     const fs::path meeting = standardized(folder);

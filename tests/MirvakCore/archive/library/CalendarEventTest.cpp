@@ -1,0 +1,120 @@
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
+#include "MirvakCore/platform/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+CalendarEvent event(std::string id, std::string calendarID, std::optional<std::string> joinURL = std::nullopt,
+                    std::vector<CalendarAttendee> attendees = {}) {
+    return CalendarEvent::make(std::move(id), CalendarProvider::google, std::move(calendarID), "Planning",
+                               Date{1'800'000'000}, Date{1'800'003'600}, std::move(attendees), std::nullopt,
+                               std::move(joinURL), std::nullopt, false, false, false);
+}
+
+TEST(CalendarEvent, IdentityNamesProviderCalendarAndEvent) {
+    EXPECT_EQ(event("x1", "primary").identity(), "google:primary:x1");
+    EXPECT_NE(event("x1", "primary").identity(), event("x1", "team@group.calendar.google.com").identity());
+}
+
+TEST(CalendarEvent, MakeKeepsOnlySafeWebLinks) {
+    // Columns: the link given, the link kept.
+    struct Case {
+        const char* name;
+        std::string given;
+        std::optional<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"https", "https://zoom.us/j/123456789", "https://zoom.us/j/123456789"},
+        {"HTTPS in capitals, kept as written", "HTTPS://Zoom.us/j/123456789", "HTTPS://Zoom.us/j/123456789"},
+        {"http", "http://zoom.us/j/123456789", std::nullopt},
+        {"a user name", "https://jane@zoom.us/j/123456789", std::nullopt},
+        {"a user and password", "https://jane:secret@zoom.us/j/1", std::nullopt},
+        {"no host", "https://", std::nullopt},
+        {"an empty host before a port", "https://:443/j/1", std::nullopt},
+        {"no scheme", "zoom.us/j/123456789", std::nullopt},
+        {"another scheme", "zoommtg://zoom.us/join?confno=1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalendarEvent made = CalendarEvent::make("x1", CalendarProvider::apple, "cal", "T", Date{0}, Date{60}, {},
+                                                       std::nullopt, c.given, c.given, false, false, false);
+        EXPECT_EQ(made.joinURL, c.kept);
+        EXPECT_EQ(made.eventURL, c.kept);
+    }
+}
+
+TEST(CalendarEvent, SearchableTextKeepsEmptyParts) {
+    EXPECT_EQ(event("x1", "primary").searchableText(), "Planning");
+    EXPECT_EQ(event("x1", "primary", std::nullopt, {{std::nullopt, "jane@example.com", false}}).searchableText(),
+              "Planning  jane@example.com");
+    EXPECT_EQ(event("x1", "primary", std::nullopt, {{"Jane", std::nullopt, false}, {"Bo", "bo@example.com", true}})
+                  .searchableText(),
+              "Planning Jane  Bo bo@example.com");
+    CalendarEvent withOrganizer = event("x1", "primary");
+    withOrganizer.organizer = CalendarAttendee{"Org", "org@example.com", false};
+    EXPECT_EQ(withOrganizer.searchableText(), "Planning") << "the organizer is not searched";
+}
+
+TEST(CalendarEvent, MeetingProviderIsTheJoinLinksService) {
+    EXPECT_EQ(event("x1", "p", "https://meet.google.com/abc-defg-hij").meetingProvider(), MeetingProvider::meet);
+    EXPECT_EQ(event("x1", "p", "https://acme.zoom.us/j/1").meetingProvider(), MeetingProvider::zoom);
+    EXPECT_EQ(event("x1", "p", "https://teams.live.com/meet/9").meetingProvider(), MeetingProvider::teams);
+    EXPECT_EQ(event("x1", "p", "https://example.com/zoom.us").meetingProvider(), std::nullopt);
+    EXPECT_EQ(event("x1", "p").meetingProvider(), std::nullopt);
+}
+
+TEST(CalendarAttendee, DisplayName) {
+    // Columns: name, e-mail, display name.
+    struct Case {
+        const char* name;
+        std::optional<std::string> attendeeName;
+        std::optional<std::string> email;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a name", "Jane Doe", "jane@example.com", "Jane Doe"},
+        {"an empty name stays empty", "", "jane@example.com", ""},
+        {"only an e-mail", std::nullopt, "jane@example.com", "jane@example.com"},
+        {"neither", std::nullopt, std::nullopt, "Attendee"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((CalendarAttendee{c.attendeeName, c.email, false}.displayName()), c.shown);
+    }
+}
+
+TEST(CalendarEvent, JSONLeavesOutAbsentLinksAndReadsBackEqual) {
+    CalendarEvent original = event("x1", "primary", std::nullopt, {{std::nullopt, "jane@example.com", false}});
+    original.eventURL = "https://calendar.google.com/event?eid=1";
+    const nlohmann::json encoded = original;
+    EXPECT_FALSE(encoded.contains("joinURL"));
+    EXPECT_FALSE(encoded.contains("organizer"));
+    EXPECT_EQ(encoded["start"], "2027-01-15T08:00:00Z");
+    EXPECT_EQ(CalendarEvent::fromJSON(json::parse(json::pretty(encoded))), original);
+}
+
+TEST(CalendarEvent, JSONWithAnUnknownProviderOrAMissingKeyIsUnreadable) {
+    const nlohmann::json encoded = event("x1", "primary");
+    for (const char* provider : {"exchange", "Google", ""}) {
+        SCOPED_TRACE(provider);
+        nlohmann::json changed = encoded;
+        changed["provider"] = provider;
+        EXPECT_THROW(CalendarEvent::fromJSON(changed), json::DecodingError);
+    }
+    for (const char* key : {"id", "calendarID", "title", "start", "end", "attendees", "accepted", "declined",
+                            "allDay"}) {
+        SCOPED_TRACE(key);
+        nlohmann::json changed = encoded;
+        changed.erase(key);
+        EXPECT_THROW(CalendarEvent::fromJSON(changed), json::DecodingError);
+    }
+}
+
+} // namespace
+} // namespace mirvak

@@ -1,0 +1,174 @@
+#include "MirvakCore/calendar/MeetingBriefSchedule.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using Schedule = MeetingBriefSchedule;
+
+constexpr double now = 1'800'000'000;
+constexpr double minute = 60;
+
+// An event `from` to `to` seconds after now with one real other person.
+CalendarEvent event(std::string id, double from, double to, std::optional<std::string> joinURL = std::nullopt,
+                    CalendarProvider provider = CalendarProvider::google, bool accepted = false,
+                    std::string title = "Planning") {
+    return CalendarEvent::make(std::move(id), provider, "cal", std::move(title), Date{now + from}, Date{now + to},
+                               {{"Jane Doe", "jane@acme.com", false}}, std::nullopt, std::move(joinURL),
+                               std::nullopt, accepted, false, false);
+}
+
+CalendarEvent with(CalendarEvent e, const std::function<void(CalendarEvent&)>& change) {
+    change(e);
+    return e;
+}
+
+std::vector<std::string> identities(const std::vector<CalendarEvent>& events) {
+    std::vector<std::string> result;
+    for (const CalendarEvent& e : events) {
+        result.push_back(e.identity());
+    }
+    return result;
+}
+
+std::vector<std::string> identity(const std::optional<CalendarEvent>& e) {
+    return e ? std::vector<std::string>{e->identity()} : std::vector<std::string>{};
+}
+
+const std::string zoom = "https://zoom.us/j/123456789";
+const std::string teams = "https://teams.microsoft.com/l/meetup-join/19%3ameeting_A1%40thread.v2/0";
+const std::string meet = "https://meet.google.com/abc-defg-hij";
+
+TEST(MeetingBriefSchedule, TheRulesAsOneTable) {
+    // Columns: what is asked, the identities it gives in order.
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> result;
+        std::vector<std::string> expected;
+    };
+    const auto upcoming = [](std::vector<CalendarEvent> events, double horizon) {
+        return identities(Schedule::upcoming(events, Date{now}, horizon));
+    };
+    const auto due = [](std::vector<CalendarEvent> events, std::set<std::string> notified = {}) {
+        return identities(Schedule::dueForNotification(events, Date{now}, notified, Schedule::notificationLead));
+    };
+    const auto live = [](std::vector<CalendarEvent> events, std::optional<MeetingProvider> provider = std::nullopt,
+                         std::optional<std::string> meetingID = std::nullopt) {
+        return identity(Schedule::liveEvent(events, Date{now}, Date{now}, provider, meetingID));
+    };
+    const std::vector<Case> cases = {
+        {"ineligible events",
+         [&] {
+             return upcoming({with(event("allday", 0, 3600), [](auto& e) { e.allDay = true; }),
+                              with(event("declined", 0, 3600), [](auto& e) { e.declined = true; }),
+                              event("empty", 60, 60),
+                              with(event("self", 60, 3600), [](auto& e) { e.attendees = {{"Me", "me@x.com", true}}; }),
+                              with(event("room", 60, 3600),
+                                   [](auto& e) { e.attendees = {{"Conference Room 1", std::nullopt, false}}; }),
+                              event("fine", 60, 3600)},
+                             3600);
+         },
+         {"google:cal:fine"}},
+        {"a Google and a Microsoft copy: the accepted one stays",
+         [&] {
+             return upcoming({event("g", 60, 3600, zoom), event("o", 60, 3600, zoom, CalendarProvider::outlook, true)},
+                             3600);
+         },
+         {"outlook:cal:o"}},
+        {"a Google and a Microsoft copy, neither accepted: the smaller identity",
+         [&] { return upcoming({event("o", 60, 3600, zoom, CalendarProvider::outlook), event("g", 60, 3600, zoom)}, 3600); },
+         {"google:cal:g"}},
+        {"titles differing in case and accents share a key",
+         [&] {
+             return upcoming({event("a", 60, 3600, std::nullopt, CalendarProvider::google, false, "R\u00e9sum\u00e9 review"),
+                              event("b", 60, 3600, std::nullopt, CalendarProvider::google, false, "RESUME REVIEW")},
+                             3600);
+         },
+         {"google:cal:a"}},
+        {"different join links stay two events",
+         [&] { return upcoming({event("a", 60, 3600, zoom), event("b", 60, 3600, meet)}, 3600); },
+         {"google:cal:a", "google:cal:b"}},
+        {"horizon 0: only running events, not one ending now",
+         [&] { return upcoming({event("running", -60, 60), event("ended", -3600, 0), event("soon", 60, 3600)}, 0); },
+         {"google:cal:running"}},
+        {"ordered by start",
+         [&] { return upcoming({event("later", 1200, 3600), event("sooner", 60, 3600)}, 3600); },
+         {"google:cal:sooner", "google:cal:later"}},
+        {"due: 9 minutes yes, 11 no, started no",
+         [&] { return due({event("nine", 9 * minute, 3600), event("eleven", 11 * minute, 3600), event("started", -60, 3600)}); },
+         {"google:cal:nine"}},
+        {"due: not once announced",
+         [&] {
+             const CalendarEvent e = event("nine", 9 * minute, 3600);
+             return due({e}, {Schedule::dedupeKey(e)});
+         },
+         {}},
+        {"live: starting in exactly 15 minutes",
+         [&] { return identities(Schedule::liveCandidates({event("a", 15 * minute, 3600)}, Date{now}, std::nullopt, std::nullopt)); },
+         {"google:cal:a"}},
+        {"live: not in 15 minutes and a second, not ended a second ago",
+         [&] {
+             return identities(Schedule::liveCandidates({event("a", 15 * minute + 1, 3600), event("b", -3600, -1)},
+                                                        Date{now}, std::nullopt, std::nullopt));
+         },
+         {}},
+        {"live: a Zoom recording skips a Teams event, keeps one without a link",
+         [&] { return live({event("teams", -60, 3600, teams), event("none", -60, 3600)}, MeetingProvider::zoom, "999"); },
+         {"google:cal:none"}},
+        {"live: 5 and 20 minutes before the start",
+         [&] { return live({event("five", -5 * minute, 3600), event("twenty", -20 * minute, 3600)}); },
+         {"google:cal:five"}},
+        {"live: 5 and 12 minutes before is too close",
+         [&] { return live({event("five", -5 * minute, 3600), event("twelve", -12 * minute, 3600)}); },
+         {}},
+        {"live: exactly 600 seconds apart",
+         [&] { return live({event("five", -5 * minute, 3600), event("fifteen", -15 * minute, 3600)}); },
+         {"google:cal:five"}},
+        {"live: one candidate however far",
+         [&] { return live({event("far", -3 * 3600, 3600)}); },
+         {"google:cal:far"}},
+        {"live: a Meet code in capitals picks its event",
+         [&] {
+             return live({event("near", -1 * minute, 3600), event("code", -14 * minute, 3600, meet)},
+                         MeetingProvider::meet, "ABC-DEFG-HIJ");
+         },
+         {"google:cal:code"}},
+        {"live: a Zoom number picks its event",
+         [&] {
+             return live({event("near", -1 * minute, 3600, "https://zoom.us/j/555"), event("ours", -14 * minute, 3600, zoom)},
+                         MeetingProvider::zoom, "123456789");
+         },
+         {"google:cal:ours"}},
+        {"live: a local- id narrows nothing",
+         [&] {
+             return live({event("near", -1 * minute, 3600), event("code", -14 * minute, 3600, meet)},
+                         MeetingProvider::meet, "local-abc-defg-hij");
+         },
+         {"google:cal:near"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result(), c.expected);
+    }
+}
+
+TEST(MeetingBriefSchedule, DedupeKey) {
+    EXPECT_EQ(Schedule::dedupeKey(event("a", 0.9, 3600.5, zoom)), "1800000000|1800003600|" + zoom);
+    EXPECT_EQ(Schedule::dedupeKey(event("a", 0, 60, "http://zoom.us/j/1", CalendarProvider::google, false,
+                                        "\uff30lanning")),
+              "1800000000|1800000060|planning")
+        << "no safe link: the title, folded";
+    CalendarEvent early = event("a", 0, 60);
+    early.start = Date{-1.5};
+    early.end = Date{-0.5};
+    EXPECT_EQ(Schedule::dedupeKey(early), "-1|0|planning");
+}
+
+} // namespace
+} // namespace mirvak
