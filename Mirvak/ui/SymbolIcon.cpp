@@ -152,6 +152,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"stop.circle.fill", "media-playback-stop"},
     {"record.circle.fill", "media-record"},
     {"xmark.octagon.fill", "dialog-error"},
+    // The review's sentiment signals and summary notices.
+    {"exclamationmark.bubble", "emblem-important"},
+    {"flame", "face-angry"},
+    {"clock.arrow.circlepath", "document-open-recent"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
@@ -201,6 +205,20 @@ QPainterPath SymbolIcon::waveform(qreal scale, QPointF centre) {
     return path;
 }
 
+QPainterPath SymbolIcon::heartbeat() {
+    // A flat line with one beat: a small rise, a tall spike down and up,
+    // then back to the line.
+    QPainterPath path;
+    path.moveTo(2, 13);
+    path.lineTo(7, 13);
+    path.lineTo(9, 9);
+    path.lineTo(11.5, 20);
+    path.lineTo(14.5, 4);
+    path.lineTo(16.5, 13);
+    path.lineTo(22, 13);
+    return path;
+}
+
 std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
     for (const auto& [name, freedesktop] : symbols) {
         if (name == symbol) {
@@ -213,6 +231,9 @@ std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
 QIcon SymbolIcon::icon(std::string_view symbol) {
     if (symbol == "waveform") {
         return QIcon(new DrawnSymbol(waveform(), 2.0));
+    }
+    if (symbol == "waveform.path.ecg") {
+        return QIcon(new DrawnSymbol(heartbeat(), 2.0));
     }
     const std::string_view name = freedesktopName(symbol);
     if (name.empty()) {
