@@ -60,7 +60,10 @@ void paintGauge(QPainter& painter, const QRectF& rect, const Theme& theme, const
                 const QFont& caption) {
     const QString text = qt(Rules::valenceText(valence));
     const QFontMetricsF metrics(caption);
-    const double textWidth = std::ceil(metrics.horizontalAdvance(text));
+    // Room for the widest value, so that gauges of one width line up.
+    const double textWidth = std::ceil(std::max({metrics.horizontalAdvance(text),
+                                                 metrics.horizontalAdvance(qt(Rules::valenceText(-1))),
+                                                 metrics.horizontalAdvance(qt(Rules::valenceText(1)))}));
     const double barWidth = std::max(0.0, rect.width() - gaugeSpacing - textWidth);
     const QRectF track(rect.left(), rect.center().y() - barHeight / 2, barWidth, barHeight);
 
@@ -407,6 +410,9 @@ void SentimentReviewView::rebuild() {
         label->setTextFont(textFont(base, TextStyle::caption));
         label->setSelectable(true);
         label->setWrapping(true);
+        // Its height for the section's width: a wrapping problem would
+        // otherwise claim the height of its narrowest form.
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         stack->addWidget(label);
     }
 
@@ -467,6 +473,8 @@ void SentimentReviewView::rebuild() {
         }
     }
     layout()->addWidget(section_);
+    // Shown at once, not on the layout's next turn.
+    section_->show();
 }
 
 } // namespace mirvak

@@ -306,8 +306,6 @@ void SummaryReviewView::rebuildContent() {
     provenanceToggle_->setText(Rules::provenanceTitle);
     provenanceToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     provenanceToggle_->setAutoRaise(true);
-    provenanceToggle_->setCheckable(true);
-    provenanceToggle_->setChecked(provenanceOpen_);
     provenanceToggle_->setArrowType(provenanceOpen_ ? Qt::DownArrow : Qt::RightArrow);
     stack->addWidget(provenanceToggle_, 0, Qt::AlignLeft);
     provenance_ = new QWidget(content_);
@@ -322,13 +320,16 @@ void SummaryReviewView::rebuildContent() {
     }
     provenance_->setVisible(provenanceOpen_);
     stack->addWidget(provenance_);
-    connect(provenanceToggle_, &QToolButton::toggled, this, [this](bool open) {
-        provenanceOpen_ = open;
-        provenanceToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        provenance_->setVisible(open);
+    connect(provenanceToggle_, &QToolButton::clicked, this, [this] {
+        provenanceOpen_ = !provenanceOpen_;
+        provenanceToggle_->setArrowType(provenanceOpen_ ? Qt::DownArrow : Qt::RightArrow);
+        provenance_->setVisible(provenanceOpen_);
     });
 
     section_->content()->addWidget(content_);
+    // Shown at once, not on the layout's next turn, so that what is on
+    // screen and what the view reports agree.
+    content_->show();
 }
 
 QWidget* SummaryReviewView::statementRow(const SummaryClaim& claim, QWidget* parent) {

@@ -27,14 +27,14 @@ SentimentSignalScores scores(double concern, double frustration, double exciteme
     return SentimentSignalScores{concern, frustration, excitement, confusion};
 }
 
-UtteranceSentiment reading(bool flagged, SentimentSignalScores signals, std::vector<std::string> evidence = {},
+UtteranceSentiment reading(bool flagged, SentimentSignalScores given, std::vector<std::string> evidence = {},
                            double start = 12) {
     UtteranceSentiment utterance;
     utterance.utteranceID = "u1";
     utterance.start = start;
     utterance.end = start + 3;
     utterance.flagged = flagged;
-    utterance.scores = signals;
+    utterance.scores = given;
     utterance.evidence = std::move(evidence);
     return utterance;
 }
