@@ -10,6 +10,7 @@
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "MirvakCore/analytics/SentimentArtifacts.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
@@ -84,7 +85,13 @@ protected:
         TranscriptArtifacts::save(mine, folder);
         TranscriptArtifacts::save(theirs, folder);
 
+        // A summary made as the summary job makes it: its inputs queued in
+        // the library's catalog, then generated from an answer citing them.
         // Evidence in time order: m1 e0, a1 e1, a2 e2, a3 e3, m2 e4.
+        {
+            Catalog catalog(home.path() / "catalog.sqlite");
+            SummaryPlanner::enqueue({mine, theirs}, folder, "local-model", "model-fp", catalog);
+        }
         const std::string answer = R"({"title": "Rollout plan",
             "overview": {"text": "The team went through the rollout plan.",
                          "evidence": [{"id": "e2", "quote": "the rollout goes region by region"}]},
