@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleOptionViewItem>
 
 #include <benchmark/benchmark.h>
@@ -91,46 +92,57 @@ SummaryDocument longSummary(const std::string& id, int claims, int citations) {
     return summary;
 }
 
-void layOut(QWidget& view) {
-    view.resize(700, view.heightForWidth(700));
-    QApplication::processEvents();
-    benchmark::DoNotOptimize(view.sizeHint());
-}
+// As the review column holds a section: in a scroll area of the window's
+// size, laid out and painted as far as it shows.
+class Column {
+public:
+    explicit Column(QWidget* section) {
+        area_.setWidgetResizable(true);
+        area_.setWidget(section);
+        area_.resize(760, 900);
+        area_.show();
+    }
+    void settle() {
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(area_.widget()->height());
+    }
+
+private:
+    QScrollArea area_;
+};
 
 void BM_ToneSectionBuilt(benchmark::State& state) {
     application();
     const MeetingSentiment sentiment = toneReading(16, 20);
     for (auto _ : state) {
-        SentimentReviewView view(Theme{}, sentiment, [](const SentimentMeetingSummary::Moment&) {});
-        view.show();
-        layOut(view);
+        Column column(new SentimentReviewView(Theme{}, sentiment, [](const SentimentMeetingSummary::Moment&) {}));
+        column.settle();
     }
 }
 
 void BM_SummaryReviewBuilt(benchmark::State& state) {
     application();
     const std::vector<SummaryDocument> summaries{longSummary("a", 120, 3)};
+    const auto play = [](const SummaryCitation&) {};
     for (auto _ : state) {
-        SummaryReviewView view(
-            Theme{}, summaries, [](const SummaryCitation&) {}, "Meeting notes");
-        view.show();
-        layOut(view);
+        Column column(new SummaryReviewView(Theme{}, summaries, play, "Meeting notes"));
+        column.settle();
     }
 }
 
 void BM_SummaryRevisionSwitched(benchmark::State& state) {
     application();
     const std::vector<SummaryDocument> summaries{longSummary("a", 120, 3), longSummary("b", 120, 3)};
-    SummaryReviewView view(
-        Theme{}, summaries, [](const SummaryCitation&) {}, "Meeting notes");
-    view.show();
-    layOut(view);
+    const auto play = [](const SummaryCitation&) {};
+    auto* view = new SummaryReviewView(Theme{}, summaries, play, "Meeting notes");
+    Column column(view);
+    column.settle();
     bool first = true;
     for (auto _ : state) {
         // As the user's choice of a row does.
-        emit view.picker()->activated(first ? 0 : 1);
+        emit view->picker()->activated(first ? 0 : 1);
         first = !first;
-        layOut(view);
+        column.settle();
     }
 }
 

@@ -473,8 +473,11 @@ void SentimentReviewView::rebuild() {
         }
     }
     layout()->addWidget(section_);
-    // Shown at once, not on the layout's next turn.
-    section_->show();
+    // On screen: shown at once, not on the layout's next turn. Hidden, it
+    // shows with the view.
+    if (isVisible()) {
+        section_->show();
+    }
 }
 
 } // namespace mirvak

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +19,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
 #include <cmath>
 
 namespace mirvak {
@@ -28,8 +32,66 @@ using Rules = SummaryReviewRules;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-QLabel* textLabel(const QString& text, const QFont& font, bool secondary, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+// The last few heights asked for, by width: every layout pass asks each
+// wrapping row for several.
+class HeightsByWidth {
+public:
+    template <class Measure>
+    int at(int width, Measure measure) const {
+        for (const auto& [measured, height] : heights_) {
+            if (measured == width) {
+                return height;
+            }
+        }
+        const int height = measure(width);
+        heights_[next_] = {width, height};
+        next_ = (next_ + 1) % heights_.size();
+        return height;
+    }
+    void clear() const { heights_.fill({-1, 0}); }
+
+private:
+    mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable std::size_t next_ = 0;
+};
+
+// A wrapping label that measures each width once: a long summary holds
+// hundreds, and every layout pass asks each of them for several heights.
+class WrappedLabel : public QLabel {
+public:
+    WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+    // Text selection from the first time the pointer comes over the label:
+    // a selectable label lays its text out as a document, which for every
+    // statement of a long summary would cost more than the rest of the
+    // view together.
+    void selectOnHover() { selectsOnHover_ = true; }
+    int heightForWidth(int width) const override {
+        return heights_.at(width, [this](int each) { return QLabel::heightForWidth(each); });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            heights_.clear();
+        }
+        QLabel::changeEvent(event);
+    }
+    void enterEvent(QEnterEvent* event) override {
+        if (selectsOnHover_ && !(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+            heights_.clear();
+        }
+        QLabel::enterEvent(event);
+    }
+
+private:
+    HeightsByWidth heights_;
+    bool selectsOnHover_ = false;
+};
+
+WrappedLabel* textLabel(const QString& text, const QFont& font, bool secondary, QWidget* parent) {
+    auto* label = new WrappedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(true);
@@ -65,15 +127,26 @@ public:
     }
     QString label() const { return label_; }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        return {static_cast<int>(std::ceil(side() + symbolSpacing + metrics.horizontalAdvance(label_) + 2)),
-                static_cast<int>(std::ceil(metrics.height()))};
+        const Metrics& shown = metrics();
+        return {static_cast<int>(std::ceil(shown.side + symbolSpacing + shown.lineWidth + 2)),
+                static_cast<int>(shown.side)};
     }
-    QSize minimumSizeHint() const override { return {static_cast<int>(side() * 4), sizeHint().height()}; }
+    QSize minimumSizeHint() const override {
+        return {static_cast<int>(metrics().side * 4), static_cast<int>(metrics().side)};
+    }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return static_cast<int>(std::ceil(textRect(width).height())); }
+    int heightForWidth(int width) const override {
+        return heights_.at(width, [this](int each) { return static_cast<int>(std::ceil(textRect(each).height())); });
+    }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            metrics_.reset();
+            heights_.clear();
+        }
+        QPushButton::changeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
@@ -99,16 +172,36 @@ protected:
     }
 
 private:
-    double side() const { return std::ceil(QFontMetricsF(font()).height()); }
+    // The line's height (the symbol's side) and the label's width on one
+    // line, measured once per font.
+    struct Metrics {
+        double side = 0;
+        double lineWidth = 0;
+    };
+    const Metrics& metrics() const {
+        if (!metrics_) {
+            const QFontMetricsF measure(font());
+            metrics_ = Metrics{std::ceil(measure.height()), measure.horizontalAdvance(label_)};
+        }
+        return *metrics_;
+    }
+    double side() const { return metrics().side; }
     QRectF textRect(int width) const {
         const double left = side() + symbolSpacing;
-        const QRectF bounds = QFontMetricsF(font()).boundingRect(QRectF(left, 0, std::max(1.0, width - left), 1e6),
+        const double room = std::max(1.0, width - left);
+        // Most quotes fit on one line: only a narrower room is laid out.
+        if (metrics().lineWidth <= room) {
+            return QRectF(left, 0, room, side());
+        }
+        const QRectF bounds = QFontMetricsF(font()).boundingRect(QRectF(left, 0, room, 1e6),
                                                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label_);
-        return QRectF(left, 0, std::max(1.0, width - left), std::max(bounds.height(), side()));
+        return QRectF(left, 0, room, std::max(bounds.height(), side()));
     }
 
     QString label_;
     QColor color_;
+    mutable std::optional<Metrics> metrics_;
+    HeightsByWidth heights_;
 };
 
 } // namespace
@@ -327,9 +420,12 @@ void SummaryReviewView::rebuildContent() {
     });
 
     section_->content()->addWidget(content_);
-    // Shown at once, not on the layout's next turn, so that what is on
-    // screen and what the view reports agree.
-    content_->show();
+    // On screen: shown at once, not on the layout's next turn, so that what
+    // is shown and what the view reports agree. Hidden, it shows with the
+    // view.
+    if (isVisible()) {
+        content_->show();
+    }
 }
 
 QWidget* SummaryReviewView::statementRow(const SummaryClaim& claim, QWidget* parent) {
@@ -339,7 +435,8 @@ QWidget* SummaryReviewView::statementRow(const SummaryClaim& claim, QWidget* par
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(6);
     const QFont base = row->font();
-    auto* text = selectable(textLabel(qt(claim.text), base, false, row));
+    WrappedLabel* text = textLabel(qt(claim.text), base, false, row);
+    text->selectOnHover();
     text->setObjectName("summaryStatementText");
     lines->addWidget(text);
     if (const std::optional<std::string> line = Rules::ownerDueLine(claim)) {

@@ -6,6 +6,7 @@
 #include "tests/Mirvak/insights/InsightsPictures.h"
 
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -208,8 +209,14 @@ TEST_F(SummaryReviewViewTest, CitationsAreLabelledAndPlayOnce) {
     const std::vector<std::string> statements = texts(view, "summaryStatementText");
     EXPECT_EQ(statements.size(), 6u);
     EXPECT_EQ(statements.back(), "Can part of the cost move to next year?");
-    for (const QLabel* text : view.findChildren<QLabel*>("summaryStatementText")) {
+    // Selectable once the pointer is over them, as a press needs.
+    for (QLabel* text : view.findChildren<QLabel*>("summaryStatementText")) {
+        QEnterEvent enter(QPointF(2, 2), text->mapTo(&view, QPointF(2, 2)), text->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(text, &enter);
         EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+    for (const QLabel* line : view.findChildren<QLabel*>("summaryProvenanceLine")) {
+        EXPECT_TRUE(line->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
 
     // Narrow: a long quote wraps under itself instead of being cut off.
