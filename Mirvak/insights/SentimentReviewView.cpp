@@ -323,6 +323,8 @@ public:
         auto* heading = textLabel(qt(title), textFont(font(), TextStyle::callout, QFont::Medium), false, this);
         heading->setObjectName("sentimentMomentTitle");
         heading->setWordWrap(true);
+        // A moment of an unnamed speaker without a signal has no title.
+        heading->setVisible(!title.empty());
         lines->addWidget(heading);
         auto* because = textLabel(qt(evidence), textFont(font(), TextStyle::caption), true, this);
         because->setObjectName("sentimentMomentEvidence");
