@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
+#include "Mirvak/insights/SentimentReviewView.h"
+#include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
 
 #include "Mirvak/catalog/service/CatalogService.h"
@@ -1575,6 +1577,12 @@ void ReviewView::setTheme(const Theme& theme) {
     }
     if (auto* insights = qobject_cast<MeetingInsightsView*>(row(ReviewColumnRow::insights))) {
         insights->setTheme(theme);
+    }
+    if (auto* sentiment = qobject_cast<SentimentReviewView*>(row(ReviewColumnRow::sentiment))) {
+        sentiment->setTheme(theme);
+    }
+    if (auto* summaries = qobject_cast<SummaryReviewView*>(row(ReviewColumnRow::summaries))) {
+        summaries->setTheme(theme);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "Mirvak/archive/ArchiveWorkspaceRegistry.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/insights/SentimentReviewView.h"
+#include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
@@ -132,6 +134,47 @@ QWidget* insightsSection(const std::shared_ptr<MeetingInsightsService>& service,
     return view;
 }
 
+// The review's "Sentiment signals" section over the sentiment the review
+// loaded; a flagged moment plays through the review.
+QWidget* sentimentSection(ReviewView& review, QWidget* parent) {
+    QPointer<ReviewView> self(&review);
+    auto* view = new SentimentReviewView(
+        review.theme(), review.sentiment(),
+        [self](const SentimentMeetingSummary::Moment& moment) {
+            if (self) {
+                self->playSentimentMoment(moment);
+            }
+        },
+        parent);
+    // The view builds again only for a sentiment that differs.
+    QObject::connect(&review, &ReviewView::changed, view, [view, &review] { view->setSentiment(review.sentiment()); });
+    return view;
+}
+
+// The review's "Meeting notes": the summaries of the whole meeting, whose
+// citations play through the review.
+QWidget* summariesSection(ReviewView& review, QWidget* parent) {
+    QPointer<ReviewView> self(&review);
+    auto* view = new SummaryReviewView(
+        review.theme(), review.documents().meetingWideSummaries(),
+        [self](const SummaryCitation& citation) {
+            if (self) {
+                self->followSummaryCitation(citation);
+            }
+        },
+        "Meeting notes", false, std::nullopt, parent);
+    // The review tells of every playback tick: the summaries are picked out
+    // again only when the loaded documents changed.
+    auto seen = std::make_shared<std::vector<SummaryDocument>>(review.documents().summaries);
+    QObject::connect(&review, &ReviewView::changed, view, [view, &review, seen] {
+        if (review.documents().summaries != *seen) {
+            *seen = review.documents().summaries;
+            view->setSummaries(review.documents().meetingWideSummaries());
+        }
+    });
+    return view;
+}
+
 // The review's "Chat" section over the review's own chat model; a message
 // plays through the review.
 QWidget* chatSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
@@ -240,6 +283,8 @@ MainWindowSlots MainWindowSlots::completed() const {
             pieces.chat = [&store](ReviewView& review, QWidget* column) {
                 return chatSection(store, review, column);
             };
+            pieces.summaries = [](ReviewView& review, QWidget* column) { return summariesSection(review, column); };
+            pieces.sentiment = [](ReviewView& review, QWidget* column) { return sentimentSection(review, column); };
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);
             };

@@ -154,6 +154,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"xmark.octagon.fill", "dialog-error"},
     {"doc.on.doc", "edit-copy"},
     {"text.badge.xmark", "format-text-strikethrough"},
+    // The review's sentiment signals and summary notices.
+    {"exclamationmark.bubble", "emblem-important"},
+    {"flame", "face-angry"},
+    {"clock.arrow.circlepath", "document-open-recent"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
@@ -203,6 +207,20 @@ QPainterPath SymbolIcon::waveform(qreal scale, QPointF centre) {
     return path;
 }
 
+QPainterPath SymbolIcon::heartbeat() {
+    // A flat line with one beat: a small rise, a tall spike down and up,
+    // then back to the line.
+    QPainterPath path;
+    path.moveTo(2, 13);
+    path.lineTo(7, 13);
+    path.lineTo(9, 9);
+    path.lineTo(11.5, 20);
+    path.lineTo(14.5, 4);
+    path.lineTo(16.5, 13);
+    path.lineTo(22, 13);
+    return path;
+}
+
 std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
     for (const auto& [name, freedesktop] : symbols) {
         if (name == symbol) {
@@ -227,6 +245,9 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
         path.lineTo(18, tipY);
         path.lineTo(18, up ? 15 : 9);
         return QIcon(new DrawnSymbol(path, 2.2));
+    }
+    if (symbol == "waveform.path.ecg") {
+        return QIcon(new DrawnSymbol(heartbeat(), 2.0));
     }
     const std::string_view name = freedesktopName(symbol);
     if (name.empty()) {

@@ -14,12 +14,15 @@ namespace mirvak {
 struct SymbolIcon {
     static std::string_view freedesktopName(std::string_view symbol);
     // A drawn symbol for the few that no icon theme shows as named (the
-    // themes' audio icon is a music note, not a waveform), else the
-    // theme's icon.
+    // themes' audio icon is a music note, not a waveform; no theme has a
+    // heartbeat trace), else the theme's icon.
     static QIcon icon(std::string_view symbol);
     // The waveform's five bars on a 24-unit grid, `scale` times as large
     // about `centre`, to be stroked with round caps.
     static QPainterPath waveform(qreal scale = 1.0, QPointF centre = {12, 12});
+    // A heartbeat trace on the 24-unit grid, to be stroked like the
+    // waveform.
+    static QPainterPath heartbeat();
     // The symbol's shape filled with one colour (a tint, a secondary
     // style), whatever colours the icon theme draws it in; a null pixmap
     // when the theme lacks it.

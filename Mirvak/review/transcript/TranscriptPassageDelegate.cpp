@@ -11,11 +11,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextLine>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +157,60 @@ QRectF TranscriptPassageDelegate::backgroundRect(const TranscriptPassageRow& row
     return layoutPassage(row, itemRect, modelRow).background;
 }
 
+QFont TranscriptPassageDelegate::timeFont() const {
+    QFont time = caption_;
+    time.setWeight(QFont::Medium);
+    return time;
+}
+
+TranscriptPassageDelegate::HeaderLayout TranscriptPassageDelegate::layoutHeader(const TranscriptPassageRow& row,
+                                                                                const QRectF& header) const {
+    HeaderLayout layout;
+    double x = header.left();
+    const double middle = header.center().y();
+    if (row.showsAvatar()) {
+        layout.avatar = QRectF(x, middle - avatarSize / 2, avatarSize, avatarSize);
+        x += avatarSize + headerSpacing;
+        const double room = std::max(0.0, header.right() - headerTrailing - x);
+        const QFontMetricsF metrics(subheadline_);
+        layout.nameText = metrics.elidedText(QString::fromStdString(*row.displaySpeaker()), Qt::ElideRight, room * 0.7);
+        const double nameWidth = metrics.horizontalAdvance(layout.nameText);
+        layout.name = QRectF(x, header.top(), nameWidth + 1, header.height());
+        x += nameWidth + headerSpacing;
+    }
+    const double timeWidth = QFontMetricsF(timeFont()).horizontalAdvance(QString::fromStdString(row.passageTime()));
+    layout.time = QRectF(x, header.top(), timeWidth + 1, header.height());
+    x += timeWidth + headerSpacing;
+    if (const std::optional<SentimentSignalBadge> badge = row.sentimentBadge(); badge && badge->isShown()) {
+        const QSizeF size = badge->size(base_);
+        layout.badge = QRectF(QPointF(x, middle - size.height() / 2), size);
+    }
+    return layout;
+}
+
+QRectF TranscriptPassageDelegate::badgeRect(const TranscriptPassageRow& row, const QRect& itemRect,
+                                            int modelRow) const {
+    const Geometry geometry = layoutPassage(row, itemRect, modelRow);
+    return geometry.header.isNull() ? QRectF() : layoutHeader(row, geometry.header).badge;
+}
+
+bool TranscriptPassageDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                          const QStyleOptionViewItem& option, const QModelIndex& index) {
+    // Over the signal badge the tooltip tells the signal and its evidence;
+    // elsewhere the row's own ("Go to … in the recording").
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        if (std::optional<Presentation> presented = presentation_(index.row())) {
+            const QRectF badge = badgeRect(presented->row, option.rect, index.row());
+            if (!badge.isNull() && badge.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), QString::fromStdString(presented->row.sentimentBadge()->helpText()),
+                                   view, badge.toAlignedRect());
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 QRect TranscriptPassageDelegate::toolsArea(const TranscriptPassageRow& row, const QRect& itemRect,
                                            const QSize& toolsSize, int modelRow) const {
     const double right = itemRect.right() - listInsetX - paddingX;
@@ -247,47 +304,19 @@ void TranscriptPassageDelegate::paintPassage(QPainter& painter, const Presentati
 
     // Header: avatar and name at a run's start, the time, the sentiment.
     if (!geometry.header.isNull()) {
-        double x = geometry.header.left();
-        const double middle = geometry.header.center().y();
-        if (row.showsAvatar()) {
-            const QRectF avatar(x, middle - avatarSize / 2, avatarSize, avatarSize);
-            SpeakerAvatar::paint(painter, avatar, row.theme, *row.displaySpeaker(), row.avatarKey(),
+        const HeaderLayout header = layoutHeader(row, geometry.header);
+        if (!header.avatar.isNull()) {
+            SpeakerAvatar::paint(painter, header.avatar, row.theme, *row.displaySpeaker(), row.avatarKey(),
                                  palette.color(QPalette::Base));
-            x += avatarSize + headerSpacing;
             painter.setFont(subheadline_);
             painter.setPen(primary);
-            const double room = std::max(0.0, geometry.header.right() - headerTrailing - x);
-            const QFontMetricsF metrics(subheadline_);
-            const QString name =
-                metrics.elidedText(QString::fromStdString(*row.displaySpeaker()), Qt::ElideRight, room * 0.7);
-            const double nameWidth = metrics.horizontalAdvance(name);
-            painter.drawText(QRectF(x, geometry.header.top(), nameWidth + 1, geometry.header.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft, name);
-            x += nameWidth + headerSpacing;
+            painter.drawText(header.name, Qt::AlignVCenter | Qt::AlignLeft, header.nameText);
         }
-        QFont time = caption_;
-        time.setWeight(QFont::Medium);
-        painter.setFont(time);
+        painter.setFont(timeFont());
         painter.setPen(muted);
-        const QString timeText = QString::fromStdString(row.passageTime());
-        const double timeWidth = QFontMetricsF(time).horizontalAdvance(timeText);
-        painter.drawText(QRectF(x, geometry.header.top(), timeWidth + 1, geometry.header.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, timeText);
-        x += timeWidth + headerSpacing;
-        const std::string sentiment = row.sentimentText();
-        if (!sentiment.empty()) {
-            QFont badgeFont = caption_;
-            badgeFont.setWeight(QFont::DemiBold);
-            const QString badgeText = QString::fromStdString(sentiment);
-            const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badgeText) + 12;
-            const QRectF badge(x, middle - 8, badgeWidth, 16);
-            QPainterPath capsule;
-            capsule.addRoundedRect(badge, 8, 8);
-            const Theme::Rgb warm = row.theme.color(0x794100, 0xFFD080);
-            painter.fillPath(capsule, Theme::toQColor(warm, 0.16));
-            painter.setFont(badgeFont);
-            painter.setPen(Theme::toQColor(warm));
-            painter.drawText(badge, Qt::AlignCenter, badgeText);
+        painter.drawText(header.time, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(row.passageTime()));
+        if (!header.badge.isNull()) {
+            row.sentimentBadge()->paint(painter, header.badge, base_);
         }
     }
 

@@ -15,8 +15,8 @@ class QTextLayout;
 namespace mirvak {
 
 // Paints the rows of the transcript list and measures them: a passage row
-// from its TranscriptPassageRow (header with avatar, name, time and
-// sentiment; the find marker; the passage text with find marks or spoken
+// from its TranscriptPassageRow (header with avatar, name, time and signal
+// badge; the find marker; the passage text with find marks or spoken
 // words; the playhead bar; the tinted background; the copy failure), and
 // the notices as secondary text. No widget exists per row.
 //
@@ -59,6 +59,11 @@ public:
     QRect toolsArea(const TranscriptPassageRow& row, const QRect& itemRect, const QSize& toolsSize, int modelRow) const;
     // The rectangle of the row's rounded background within the item.
     QRectF backgroundRect(const TranscriptPassageRow& row, const QRect& itemRect, int modelRow) const;
+    // Where the row's signal badge is drawn; empty without one.
+    QRectF badgeRect(const TranscriptPassageRow& row, const QRect& itemRect, int modelRow) const;
+    // The badge's tooltip over the badge, the row's elsewhere.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     QFont passageFont() const { return title3_; }
 
@@ -69,6 +74,16 @@ private:
         int height = 0;
     };
     struct Geometry;
+    // The header's pieces, left to right.
+    struct HeaderLayout {
+        QRectF avatar;
+        QRectF name;
+        QString nameText;
+        QRectF time;
+        QRectF badge;
+    };
+    HeaderLayout layoutHeader(const TranscriptPassageRow& row, const QRectF& header) const;
+    QFont timeFont() const;
 
     Geometry layoutPassage(const TranscriptPassageRow& row, const QRect& itemRect, int modelRow) const;
     void paintPassage(QPainter& painter, const Presentation& presentation, const QStyleOptionViewItem& option,

@@ -1,6 +1,7 @@
 #include "Mirvak/review/transcript/TranscriptPassageListModel.h"
 
 #include "Mirvak/catalog/PlaybackTimestamp.h"
+#include "Mirvak/insights/SentimentSignalBadge.h"
 
 namespace mirvak {
 
@@ -55,6 +56,19 @@ QVariant TranscriptPassageListModel::data(const QModelIndex& index, int role) co
     case Qt::ToolTipRole:
         if (utterance) {
             return QString::fromStdString("Go to " + playbackTimestamp(utterance->start, false) + " in the recording");
+        }
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        // A flagged passage's badge is drawn, not a widget: its label is
+        // read with the row.
+        if (utterance) {
+            if (const auto reading = inputs_.sentimentSignals.find(utterance->id);
+                reading != inputs_.sentimentSignals.end()) {
+                const std::string label = SentimentSignalBadge{Theme{}, reading->second}.accessibleLabel();
+                if (!label.empty()) {
+                    return QString::fromStdString(label);
+                }
+            }
         }
         return {};
     case KindRole:

@@ -72,25 +72,11 @@ std::string TranscriptPassageRow::correctAccessibleName() const {
     return "Correct passage at " + std::to_string(seconds) + " seconds";
 }
 
-std::string TranscriptPassageRow::sentimentText() const {
+std::optional<SentimentSignalBadge> TranscriptPassageRow::sentimentBadge() const {
     if (!sentimentSignal) {
-        return "";
+        return std::nullopt;
     }
-    const std::optional<SentimentSignal> signal = sentimentSignal->signal();
-    if (!signal) {
-        return "";
-    }
-    switch (*signal) {
-    case SentimentSignal::concern:
-        return "Concern";
-    case SentimentSignal::frustration:
-        return "Frustration";
-    case SentimentSignal::excitement:
-        return "Excitement";
-    case SentimentSignal::confusion:
-        return "Confusion";
-    }
-    return "";
+    return SentimentSignalBadge{theme, *sentimentSignal};
 }
 
 std::vector<std::string> TranscriptPassageRow::menuItems() const {

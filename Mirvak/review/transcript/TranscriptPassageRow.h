@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/insights/SentimentSignalBadge.h"
 #include "Mirvak/review/transcript/TranscriptLyricEmphasis.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/analytics/SentimentDocument.h"
@@ -78,8 +79,9 @@ struct TranscriptPassageRow {
     std::string addNoteAccessibleName() const;
     std::string copyIdentifier() const;
     std::string correctAccessibleName() const;
-    // The sentiment badge's text; empty without a flagged signal.
-    std::string sentimentText() const;
+    // The signal badge of the passage's reading; none without a reading,
+    // and a badge that shows nothing without a flagged, dominant signal.
+    std::optional<SentimentSignalBadge> sentimentBadge() const;
 
     // The context menu's items in order; "links" stands where the passage
     // link items go.

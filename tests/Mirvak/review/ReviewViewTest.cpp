@@ -8,6 +8,8 @@
 #include "Mirvak/meeting/ChapterTimelineStrip.h"
 #include "Mirvak/meeting/MeetingChaptersView.h"
 #include "Mirvak/meeting/MomentTimelineStrip.h"
+#include "Mirvak/insights/SentimentReviewView.h"
+#include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 #include "Mirvak/review/ReviewNoteModel.h"
@@ -24,6 +26,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/Mirvak/review/ScriptedPlayback.h"
+#include "tests/support/SentimentReadings.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include "Mirvak/ui/ProblemLabel.h"
@@ -1115,6 +1118,78 @@ TEST_F(ReviewViewTest, PicksMoveThePlayerAndTheSelectionAndTheNoticeShowsInTheCo
     ASSERT_TRUE(review.clipRequest());
     EXPECT_EQ(review.clipRequest()->context, "Marked moment at 1:05");
     EXPECT_EQ(review.clipRequest()->range, (ClipTimeRange{50, 110}));
+}
+
+// The tone section and the meeting notes in their rows, built as the
+// window builds them: each follows what the review loaded, and a pick in
+// either moves the player through the review.
+TEST_F(ReviewViewTest, TheSentimentAndSummaryRowsHoldTheirSectionsAndFollowTheReview) {
+    ReviewView::Slots pieces;
+    pieces.sentiment = [](ReviewView& review, QWidget* parent) -> QWidget* {
+        auto* view = new SentimentReviewView(
+            review.theme(), review.sentiment(),
+            [&review](const SentimentMeetingSummary::Moment& moment) { review.playSentimentMoment(moment); }, parent);
+        QObject::connect(&review, &ReviewView::changed, view, [view, &review] { view->setSentiment(review.sentiment()); });
+        return view;
+    };
+    pieces.summaries = [](ReviewView& review, QWidget* parent) -> QWidget* {
+        auto* view = new SummaryReviewView(
+            review.theme(), review.documents().meetingWideSummaries(),
+            [&review](const SummaryCitation& citation) { review.followSummaryCitation(citation); }, "Meeting notes",
+            false, std::nullopt, parent);
+        QObject::connect(&review, &ReviewView::changed, view,
+                         [view, &review] { view->setSummaries(review.documents().meetingWideSummaries()); });
+        return view;
+    };
+    ReviewView& review = arrived(ReviewView::Inputs(entry), pieces);
+    review.resize(1200, 900);
+    review.show();
+    auto* tone = qobject_cast<SentimentReviewView*>(review.row(ReviewColumnRow::sentiment));
+    auto* notes = qobject_cast<SummaryReviewView*>(review.row(ReviewColumnRow::summaries));
+    ASSERT_TRUE(tone);
+    ASSERT_TRUE(notes);
+
+    DerivedArtifactReview loaded = reviewOf({transcript("MIC1", "mic-1")});
+    SummaryDocument summary = summaryOf(std::nullopt);
+    summary.id = "S1";
+    summary.title = "Planning";
+    summary.overview.text = "We planned.";
+    summary.overview.evidence = {{"MIC1", "mic-1", "m1", 20, 24, "let's plan"}};
+    loaded.validSummaries = {summaryOf("p1"), summary};
+    answerArtifacts(loaded);
+    ASSERT_TRUE(serveUntil([&] { return notes->isVisible(); }));
+    ASSERT_EQ(notes->summaries().size(), 1u) << "the speaker's summary is not the meeting's";
+    EXPECT_EQ(notes->titleLabel()->text(), "Planning");
+
+    // The sentiment read answers: the row shows and holds the summary.
+    EXPECT_FALSE(tone->isVisible());
+    SentimentDocument reading = sentimentDocument("MIC1", entry.id(), "mic-1", {{"m1", 20, "s1", true, 0.8}});
+    MeetingSentiment loadedSentiment;
+    loadedSentiment.summary = SentimentMeetingSummary({reading}, 20);
+    sentiment.reads.back()->answer.set_value(loadedSentiment);
+    ASSERT_TRUE(serveUntil([&] { return tone->isVisible(); }));
+    EXPECT_EQ(tone->sentiment(), loadedSentiment);
+    const int built = tone->builds();
+    emit playback->changed();
+    EXPECT_EQ(tone->builds(), built) << "a playback tick builds nothing";
+
+    playback->calls.clear();
+    ASSERT_EQ(tone->momentButtons().size(), 1u);
+    QTest::mouseClick(tone->momentButtons()[0], Qt::LeftButton);
+    ASSERT_FALSE(playback->requests.empty());
+    EXPECT_EQ(playback->requests.back().sourceID, "mic-1");
+    EXPECT_DOUBLE_EQ(playback->requests.back().start, 17);
+    EXPECT_EQ(review.documents().selectedTranscriptID, "MIC1");
+
+    ASSERT_EQ(notes->citationButtons().size(), 1u);
+    QTest::mouseClick(notes->citationButtons()[0], Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(playback->requests.back().start, 17);
+    EXPECT_EQ(playback->requests.size(), 2u);
+
+    // The theme reaches both.
+    const Theme ocean{Theme::Selection::ocean, Theme::Scheme::light, false};
+    review.setTheme(ocean);
+    EXPECT_EQ(tone->theme(), ocean);
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "Mirvak/review/transcript/TranscriptFindModel.h"
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
+#include "Mirvak/review/transcript/TranscriptPassageDelegate.h"
+#include "Mirvak/review/transcript/TranscriptPassageListModel.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QThread>
 #include <QMenu>
 #include <QScrollBar>
@@ -141,6 +145,11 @@ TEST_F(TranscriptPassageListTest, PicturesInEachThemeAndScheme) {
     show(document);
     TranscriptPassageListInputs inputs = list.inputs();
     inputs.sentimentSignals["p3"] = concern;
+    UtteranceSentiment frustration;
+    frustration.utteranceID = "p5";
+    frustration.flagged = true;
+    frustration.scores.frustration = 0.8;
+    inputs.sentimentSignals["p5"] = frustration;
     list.setInputs(inputs);
 
     find.setQuery("budget");
@@ -177,6 +186,72 @@ TEST_F(TranscriptPassageListTest, PicturesInEachThemeAndScheme) {
             }
         }
     }
+}
+
+// A flagged passage carries its signal's symbol in the header: over it the
+// tooltip names the signal and its evidence, elsewhere the row's own; the
+// badge's label is read with the row.
+TEST_F(TranscriptPassageListTest, AFlaggedPassageCarriesItsSignalBadge) {
+    TranscriptDocument document = meeting();
+    show(document);
+    TranscriptPassageListInputs inputs = list.inputs();
+    UtteranceSentiment concern;
+    concern.utteranceID = "p3";
+    concern.flagged = true;
+    concern.scores.concern = 0.9;
+    concern.evidence = {"worried"};
+    inputs.sentimentSignals["p3"] = concern;
+    // Scores but not flagged; flagged without a score: no badge either way.
+    UtteranceSentiment unflagged = concern;
+    unflagged.utteranceID = "p1";
+    unflagged.flagged = false;
+    inputs.sentimentSignals["p1"] = unflagged;
+    UtteranceSentiment scoreless;
+    scoreless.utteranceID = "p2";
+    scoreless.flagged = true;
+    inputs.sentimentSignals["p2"] = scoreless;
+    list.setInputs(inputs);
+    settle();
+
+    const auto rowOf = [&](const std::string& id) { return list.listModel()->rowOf({"rev-1", id}); };
+    auto* delegate = qobject_cast<TranscriptPassageDelegate*>(list.itemDelegate());
+    ASSERT_TRUE(delegate);
+    const auto badgeAt = [&](const std::string& id) {
+        const int row = rowOf(id);
+        return delegate->badgeRect(*list.rowInputs(row), list.visualRect(list.listModel()->index(row)), row);
+    };
+    for (const char* plain : {"p1", "p2", "p4"}) {
+        SCOPED_TRACE(plain);
+        EXPECT_TRUE(badgeAt(plain).isNull());
+        EXPECT_FALSE(list.listModel()->index(rowOf(plain)).data(Qt::AccessibleDescriptionRole).isValid());
+    }
+    EXPECT_TRUE(list.rowInputs(rowOf("p1"))->showsHeader()) << "the reading still keeps the row's header";
+
+    const int row = rowOf("p3");
+    EXPECT_EQ(list.listModel()->index(row).data(Qt::AccessibleDescriptionRole).toString(), "Possible concern signal");
+    const QRectF badge = badgeAt("p3");
+    ASSERT_FALSE(badge.isNull());
+    EXPECT_TRUE(list.visualRect(list.listModel()->index(row)).contains(badge.toRect()));
+    const auto tooltipAt = [&](QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, list.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list.viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tooltipAt(badge.center().toPoint()), QString::fromUtf8("Possible concern \u00B7 \u201Cworried\u201D"));
+    const QRect passage = list.visualRect(list.listModel()->index(row));
+    EXPECT_EQ(tooltipAt(QPoint(passage.center().x(), passage.bottom() - 8)),
+              QString::fromStdString("Go to " + list.rowInputs(row)->passageTime() + " in the recording"));
+
+    // Drawn in concern's colour.
+    const QImage image = picture().copy(badge.toAlignedRect());
+    const QColor concernColour = Theme::toQColor(Theme{}.color(0x794100, 0xFFD080));
+    int inColour = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inColour += image.pixelColor(x, y).rgb() == concernColour.rgb() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inColour, 5);
 }
 
 TEST_F(TranscriptPassageListTest, ClickPlaysFromBeforeThePassage) {
