@@ -164,18 +164,26 @@ public:
         std::vector<Group> groups;
         std::unordered_map<std::string_view, std::size_t> groupOf;
         const auto unknown = static_cast<std::int64_t>(corpus.meetings().size());
+        // The ledger lists a meeting's questions together: a run of one
+        // meeting looks its group up once.
+        std::string_view lastID;
+        std::size_t lastGroup = 0;
         for (const ExploreQuestion& question : questions) {
             if (question.isAnswered() || !(question.askedByYou() || question.origin == ExploreQuestion::Origin::summary ||
                                            question.form == ExploreQuestion::Form::open)) {
                 continue;
             }
             const std::string_view meetingID = question.moment.meetingID;
-            auto [found, added] = groupOf.try_emplace(meetingID, groups.size());
-            if (added) {
-                const auto position = corpus.index().find(question.moment.meetingID);
-                groups.push_back({position == corpus.index().end() ? unknown : position->second, {}});
+            if (groups.empty() || meetingID != lastID) {
+                auto [found, added] = groupOf.try_emplace(meetingID, groups.size());
+                if (added) {
+                    const auto position = corpus.index().find(question.moment.meetingID);
+                    groups.push_back({position == corpus.index().end() ? unknown : position->second, {}});
+                }
+                lastID = meetingID;
+                lastGroup = found->second;
             }
-            groups[found->second].questions.push_back(&question);
+            groups[lastGroup].questions.push_back(&question);
         }
         std::stable_sort(groups.begin(), groups.end(),
                          [](const Group& a, const Group& b) { return a.position < b.position; });
