@@ -7,7 +7,8 @@
 // MIRVAK_BENCH_FOLDER.
 //
 // Rediscover runs on the GUI thread when its page opens, with the corpus's
-// decisions, its questions and about 20,000 review states.
+// decisions, its questions and about 20,000 review states: in one call, and
+// from inputs prepared once per snapshot.
 
 #include "support/ExploreLibrary.h"
 
@@ -148,6 +149,31 @@ void BM_Rediscover(benchmark::State& state) {
     state.counters["backlog"] = static_cast<double>(board.backlog);
 }
 BENCHMARK(BM_Rediscover)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the snapshot build works out once for the page.
+void BM_RediscoverPrepare(benchmark::State& state) {
+    reviewStates();
+    std::size_t candidates = 0;
+    for (auto _ : state) {
+        candidates = Rediscover::prepare(corpus(), questions(), decisions()).candidates.size();
+    }
+    state.counters["candidates"] = static_cast<double>(candidates);
+}
+BENCHMARK(BM_RediscoverPrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the page does on the GUI thread each time it opens.
+void BM_RediscoverFromPrepared(benchmark::State& state) {
+    reviewStates();
+    const Rediscover::Prepared prepared = Rediscover::prepare(corpus(), questions(), decisions());
+    ExploreRediscovery board;
+    for (auto _ : state) {
+        board = Rediscover::build(prepared, reviewStates(), now(), calendar(), 30);
+    }
+    state.counters["states"] = static_cast<double>(reviewStates().size());
+    state.counters["upcoming"] = static_cast<double>(board.upcoming.size());
+    state.counters["onThisDay"] = static_cast<double>(board.onThisDay.size());
+}
+BENCHMARK(BM_RediscoverFromPrepared)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sentiment lookup of one candidate sentence, as a loaded meeting's
 // quote candidates are scored.

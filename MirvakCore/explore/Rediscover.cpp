@@ -3,8 +3,8 @@
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -14,6 +14,7 @@ namespace {
 using Card = ExploreRediscovery::Card;
 using Kind = Card::Kind;
 using Memory = ExploreRediscovery::Memory;
+using Candidate = Prepared::Candidate;
 
 constexpr double daySeconds = 86'400;
 constexpr double expirySeconds = 5'184'000; // 60 days
@@ -24,40 +25,6 @@ constexpr double longestInterval = 180;
 constexpr std::size_t questionsPerMeeting = 2;
 constexpr std::size_t upcomingLimit = 20;
 constexpr const char* middleDot = " \xC2\xB7 ";
-
-// The local day of a date: its fields and its first moment. Dates of one
-// day share them, so the day of the last date asked for is kept: a corpus
-// in date order asks the calendar once per day.
-class Days {
-public:
-    explicit Days(const ZonedCalendar& calendar) : calendar_(calendar) {}
-
-    struct Day {
-        ZonedCalendar::Fields fields;
-        Date start;
-    };
-
-    std::optional<Day> of(Date date) {
-        if (known_ && knownStart_ <= date && date < knownEnd_) {
-            return known_;
-        }
-        const auto interval = calendar_.dayInterval(date);
-        const auto fields = calendar_.fields(date);
-        if (!interval || !fields) {
-            return std::nullopt;
-        }
-        knownStart_ = interval->first;
-        knownEnd_ = interval->second;
-        known_ = Day{*fields, interval->first};
-        return known_;
-    }
-
-private:
-    const ZonedCalendar& calendar_;
-    std::optional<Day> known_;
-    Date knownStart_;
-    Date knownEnd_;
-};
 
 std::string monthsAgo(std::int64_t months) {
     return months <= 1 ? "1 month ago" : std::to_string(months) + " months ago";
@@ -70,27 +37,74 @@ std::optional<std::string> overviewOf(const ExploreMeeting& meeting) {
     return meeting.summary->overview.text;
 }
 
+// --- On this day ----------------------------------------------------------
+
+// An earlier local day on today's day of the month.
+struct SameDay {
+    Date start;
+    Date end;
+    int month = 0;
+};
+
+// The local days on today's day of the month, a whole number of months
+// before today, newest first, back to the one holding `oldest`. A meeting
+// is on this day exactly when it lies in one of them, so the calendar is
+// asked once a month rather than once a meeting.
+std::vector<SameDay> sameDays(Date todayStart, int todayDay, Date oldest, const ZonedCalendar& calendar) {
+    std::vector<SameDay> result;
+    for (int k = 1;; ++k) {
+        const auto back = calendar.addingMonths(todayStart, -k);
+        if (!back) {
+            break;
+        }
+        const auto interval = calendar.dayInterval(*back);
+        const auto fields = calendar.fields(*back);
+        if (!interval || !fields || interval->second <= oldest) {
+            break;
+        }
+        // A month without the day gives its last day instead.
+        if (fields->day == todayDay) {
+            result.push_back({interval->first, interval->second, fields->month});
+        }
+    }
+    return result;
+}
+
 std::vector<Memory> onThisDay(const ExploreCorpus& corpus, Date now, const ZonedCalendar& calendar) {
     std::vector<Memory> result;
-    Days days(calendar);
-    const auto today = days.of(now);
-    if (!today) {
+    const auto today = calendar.dayInterval(now);
+    const auto todayFields = calendar.fields(now);
+    if (!today || !todayFields) {
         return result;
     }
+    std::optional<Date> oldest;
     for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
-        if (!(meeting->startedAt < today->start)) {
+        if (std::isfinite(meeting->startedAt.secondsSince1970) && meeting->startedAt < today->first &&
+            (!oldest || meeting->startedAt < *oldest)) {
+            oldest = meeting->startedAt;
+        }
+    }
+    if (!oldest) {
+        return result;
+    }
+    const std::vector<SameDay> days = sameDays(today->first, todayFields->day, *oldest, calendar);
+    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+        if (!(meeting->startedAt < today->first)) {
+            continue; // earlier today, or later
+        }
+        // `days` runs newest first: the first day starting at or before the
+        // meeting is the only one that may hold it.
+        const auto day = std::lower_bound(days.begin(), days.end(), meeting->startedAt,
+                                          [](const SameDay& entry, Date date) { return date < entry.start; });
+        if (day == days.end() || !(meeting->startedAt < day->end)) {
             continue;
         }
-        const auto day = days.of(meeting->startedAt);
-        if (!day || day->fields.day != today->fields.day) {
-            continue;
-        }
-        const auto months = calendar.monthsBetween(day->start, today->start);
+        const auto months = calendar.monthsBetween(day->start, today->first);
         if (!months || *months < 1) {
             continue;
         }
         std::string label;
-        if (day->fields.month == today->fields.month && *months % 12 == 0) {
+        if (day->month == todayFields->month && *months % 12 == 0) {
             label = *months == 12 ? "1 year ago" : std::to_string(*months / 12) + " years ago";
         } else {
             label = monthsAgo(*months);
@@ -103,128 +117,119 @@ std::vector<Memory> onThisDay(const ExploreCorpus& corpus, Date now, const Zoned
     return result;
 }
 
-// A card before its review state is applied.
-struct Candidate {
-    std::string key;
-    Kind kind = Kind::moment;
-    const ExploreMoment* moment = nullptr;
-    // A marked moment's title and note; null for the other kinds.
-    const MomentMarker* mark = nullptr;
-    Date eligible;
+// --- Preparation ------------------------------------------------------------
+
+// What is gathered per meeting id while the ledgers are read.
+struct Slot {
+    std::int64_t position = 0; // of the first meeting of the id in the corpus
+    std::int64_t decisions = 0;
+    std::int64_t questions = 0;
+    // The kept questions of the id, in ledger order.
+    std::vector<const ExploreQuestion*> open;
 };
 
-class Candidates {
+// The slots of a corpus's meeting ids, and of ids the ledgers name that no
+// meeting has. A ledger lists one meeting's entries together, so the slot
+// of the last id asked for is kept for the next.
+class Slots {
 public:
-    std::vector<Candidate> list;
-
-    void addMeeting(const ExploreMeeting& meeting) {
-        std::optional<std::string> title;
-        auto moment = [&](std::string sourceID, double offset, std::string text, std::optional<std::string> speaker,
-                          std::optional<double> end) -> const ExploreMoment* {
-            if (!title) {
-                title = meeting.displayTitle();
-            }
-            if (end) {
-                end = std::max(*end, offset);
-            }
-            made_.push_back(ExploreMoment{meeting.id, *title, meeting.startedAt, std::move(sourceID), offset,
-                                          std::move(text), std::move(speaker), end});
-            return &made_.back();
-        };
-        for (const MomentMarker& mark : meeting.moments) {
-            const ExploreUtterance* under = nullptr;
-            for (auto it = meeting.utterances.rbegin(); it != meeting.utterances.rend(); ++it) {
-                if (it->start <= mark.offset + 1) {
-                    under = &*it;
-                    break;
-                }
-            }
-            const ExploreMoment* where = under ? moment(under->sourceID, mark.offset, under->text, under->speaker,
-                                                        std::max(under->end, mark.offset))
-                                               : moment("", mark.offset, mark.note, std::nullopt, std::nullopt);
-            list.push_back({"moment:" + meeting.id + "/" + mark.id, Kind::moment, where, &mark,
-                            Date{meeting.startedAt.secondsSince1970 + comesBackAfter(Kind::moment)}});
+    explicit Slots(const ExploreCorpus& corpus) {
+        for (const auto& [id, position] : corpus.index()) {
+            slots_[id].position = position;
         }
-        for (const ActionItem& item : meeting.actionItems) {
-            if (item.isDone) {
-                continue;
-            }
-            const ExploreMoment* where = moment(item.sourceID.value_or(""), item.offset.value_or(0), item.text,
-                                                item.effectiveOwner(), std::nullopt);
-            list.push_back({"action:" + meeting.id + "/" + item.id, Kind::action, where, nullptr,
-                            Date{meeting.startedAt.secondsSince1970 + comesBackAfter(Kind::action)}});
-        }
+        unknownPosition_ = static_cast<std::int64_t>(corpus.meetings().size());
     }
 
-    void addQuestions(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions) {
-        struct Group {
-            std::int64_t position = 0; // the meeting's in the corpus; unknown meetings after
-            std::vector<const ExploreQuestion*> questions;
-        };
-        std::vector<Group> groups;
-        std::unordered_map<std::string_view, std::size_t> groupOf;
-        const auto unknown = static_cast<std::int64_t>(corpus.meetings().size());
-        // The ledger lists a meeting's questions together: a run of one
-        // meeting looks its group up once.
-        std::string_view lastID;
-        std::size_t lastGroup = 0;
-        for (const ExploreQuestion& question : questions) {
-            if (question.isAnswered() || !(question.askedByYou() || question.origin == ExploreQuestion::Origin::summary ||
-                                           question.form == ExploreQuestion::Form::open)) {
-                continue;
+    Slot& of(const std::string& meetingID) {
+        if (!last_ || meetingID != lastID_) {
+            auto [found, added] = slots_.try_emplace(meetingID);
+            if (added) {
+                found->second.position = unknownPosition_ + static_cast<std::int64_t>(unknown_++);
             }
-            const std::string_view meetingID = question.moment.meetingID;
-            if (groups.empty() || meetingID != lastID) {
-                auto [found, added] = groupOf.try_emplace(meetingID, groups.size());
-                if (added) {
-                    const auto position = corpus.index().find(question.moment.meetingID);
-                    groups.push_back({position == corpus.index().end() ? unknown : position->second, {}});
-                }
-                lastID = meetingID;
-                lastGroup = found->second;
-            }
-            groups[lastGroup].questions.push_back(&question);
+            last_ = &found->second;
+            lastID_ = found->first;
         }
-        std::stable_sort(groups.begin(), groups.end(),
-                         [](const Group& a, const Group& b) { return a.position < b.position; });
-        for (Group& group : groups) {
-            std::stable_partition(group.questions.begin(), group.questions.end(),
-                                  [](const ExploreQuestion* question) { return question->askedByYou(); });
-            for (std::size_t i = 0; i < group.questions.size() && i < questionsPerMeeting; ++i) {
-                const ExploreQuestion& question = *group.questions[i];
-                list.push_back({"question:" + question.id(), Kind::question, &question.moment, nullptr,
-                                Date{question.moment.meetingStartedAt.secondsSince1970 +
-                                     comesBackAfter(Kind::question)}});
-            }
-        }
+        return *last_;
     }
 
-    void addDecisions(const std::vector<ExploreDecision>& decisions) {
-        for (const ExploreDecision& decision : decisions) {
-            if (decision.confidence == ExploreDecision::Confidence::possible || !headsOwnThread(decision)) {
-                continue;
+    const Slot* find(const std::string& meetingID) const {
+        const auto found = slots_.find(meetingID);
+        return found == slots_.end() ? nullptr : &found->second;
+    }
+
+    // The slots with kept questions, by position: meetings in corpus order,
+    // then unknown ids as first met.
+    std::vector<Slot*> withQuestions() {
+        std::vector<Slot*> result;
+        for (auto& entry : slots_) {
+            if (!entry.second.open.empty()) {
+                result.push_back(&entry.second);
             }
-            list.push_back({"decision:" + decision.id(), Kind::decision, &decision.moment, nullptr,
-                            Date{decision.moment.meetingStartedAt.secondsSince1970 + comesBackAfter(Kind::decision)}});
         }
+        std::sort(result.begin(), result.end(), [](const Slot* a, const Slot* b) { return a->position < b->position; });
+        return result;
     }
 
 private:
-    // Whether the thread id is the decision's own moment id. A moment id
-    // begins with its meeting id and "@": most decisions that joined the
-    // thread of another meeting fail on that before any id is made.
-    static bool headsOwnThread(const ExploreDecision& decision) {
-        const std::string& thread = decision.threadID;
-        const std::string& meetingID = decision.moment.meetingID;
-        if (thread.size() <= meetingID.size() || thread.compare(0, meetingID.size(), meetingID) != 0 ||
-            thread[meetingID.size()] != '@') {
-            return false;
-        }
-        return thread == decision.moment.id();
-    }
-
-    std::deque<ExploreMoment> made_;
+    std::unordered_map<std::string, Slot> slots_;
+    Slot* last_ = nullptr;
+    std::string_view lastID_;
+    std::int64_t unknownPosition_ = 0;
+    std::size_t unknown_ = 0;
 };
+
+// Whether the thread id is the decision's own moment id. A moment id begins
+// with its meeting id and "@": most decisions that joined the thread of
+// another meeting fail on that before any id is made.
+bool headsOwnThread(const ExploreDecision& decision) {
+    const std::string& thread = decision.threadID;
+    const std::string& meetingID = decision.moment.meetingID;
+    if (thread.size() <= meetingID.size() || thread.compare(0, meetingID.size(), meetingID) != 0 ||
+        thread[meetingID.size()] != '@') {
+        return false;
+    }
+    return thread == decision.moment.id();
+}
+
+bool isKept(const ExploreQuestion& question) {
+    return !question.isAnswered() && (question.askedByYou() || question.origin == ExploreQuestion::Origin::summary ||
+                                      question.form == ExploreQuestion::Form::open);
+}
+
+Date after(Date start, Kind kind) { return Date{start.secondsSince1970 + comesBackAfter(kind)}; }
+
+void addMeeting(const ExploreMeeting& meeting, std::vector<Candidate>& candidates) {
+    std::optional<std::string> title;
+    auto moment = [&](std::string sourceID, double offset, std::string text, std::optional<std::string> speaker,
+                      std::optional<double> end) {
+        if (!title) {
+            title = meeting.displayTitle();
+        }
+        return ExploreMoment{meeting.id, *title, meeting.startedAt, std::move(sourceID), offset, std::move(text),
+                             std::move(speaker), end};
+    };
+    for (const MomentMarker& mark : meeting.moments) {
+        const auto under = std::find_if(meeting.utterances.rbegin(), meeting.utterances.rend(),
+                                        [&](const ExploreUtterance& utterance) { return utterance.start <= mark.offset + 1; });
+        ExploreMoment where = under != meeting.utterances.rend()
+                                  ? moment(under->sourceID, mark.offset, under->text, under->speaker,
+                                           std::max(under->end, mark.offset))
+                                  : moment("", mark.offset, mark.note, std::nullopt, std::nullopt);
+        candidates.push_back({"moment:" + meeting.id + "/" + mark.id, Kind::moment, std::move(where), mark.title,
+                              mark.note, after(meeting.startedAt, Kind::moment)});
+    }
+    for (const ActionItem& item : meeting.actionItems) {
+        if (item.isDone) {
+            continue;
+        }
+        candidates.push_back({"action:" + meeting.id + "/" + item.id, Kind::action,
+                              moment(item.sourceID.value_or(""), item.offset.value_or(0), item.text,
+                                     item.effectiveOwner(), std::nullopt),
+                              "", "", after(meeting.startedAt, Kind::action)});
+    }
+}
+
+// --- The board ----------------------------------------------------------------
 
 // A candidate that made it onto the board, with its state applied.
 struct Placed {
@@ -241,17 +246,8 @@ bool soonerFirst(const Placed& a, const Placed& b) {
 }
 
 Card cardOf(const Candidate& candidate, const Placed& placed) {
-    Card card;
-    card.key = candidate.key;
-    card.kind = candidate.kind;
-    card.moment = *candidate.moment;
-    if (candidate.mark) {
-        card.title = candidate.mark->title;
-        card.note = candidate.mark->note;
-    }
-    card.due = placed.due;
-    card.reviews = placed.reviews;
-    return card;
+    return Card{candidate.key, candidate.kind, candidate.moment, candidate.title, candidate.note, placed.due,
+                placed.reviews};
 }
 
 // Today's review order: the due cards of each kind soonest first, taken
@@ -281,82 +277,44 @@ std::vector<Placed> interleaved(const std::vector<Candidate>& candidates, const 
     return result;
 }
 
-// Decisions and questions of one meeting id.
-struct Counts {
-    std::int64_t decisions = 0;
-    std::int64_t questions = 0;
-};
-
-// The counts of the meeting of the last id asked for, kept for the next.
-class Run {
-public:
-    explicit Run(std::unordered_map<std::string_view, Counts>& counts) : counts_(counts) {}
-    Counts* of(const std::string& meetingID) {
-        if (!asked_ || meetingID != id_) {
-            const auto found = counts_.find(meetingID);
-            slot_ = found == counts_.end() ? nullptr : &found->second;
-            id_ = meetingID;
-            asked_ = true;
-        }
-        return slot_;
+std::string highlightsOf(const Prepared::Featured& featured, bool& any) {
+    std::vector<std::string> parts;
+    if (featured.moments > 0) {
+        parts.push_back(std::to_string(featured.moments) + " marked moments");
     }
+    if (featured.decisions > 0) {
+        parts.push_back(featured.decisions == 1 ? "1 decision" : std::to_string(featured.decisions) + " decisions");
+    }
+    if (featured.questions > 0) {
+        parts.push_back(featured.questions == 1 ? "1 question" : std::to_string(featured.questions) + " questions");
+    }
+    std::string result;
+    for (const std::string& part : parts) {
+        result += result.empty() ? part : middleDot + part;
+    }
+    any = !parts.empty();
+    return result;
+}
 
-private:
-    std::unordered_map<std::string_view, Counts>& counts_;
-    std::string_view id_;
-    Counts* slot_ = nullptr;
-    bool asked_ = false;
-};
-
-std::optional<Memory> spotlight(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions,
-                                const std::vector<ExploreDecision>& decisions, Date now,
-                                const ZonedCalendar& calendar) {
+std::optional<Memory> spotlight(const Prepared& prepared, Date now, const ZonedCalendar& calendar) {
     const Date cutoff = calendar.addingMonths(now, -1).value_or(now);
-    std::vector<const ExploreMeeting*> eligible;
-    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
-        if (meeting->startedAt < cutoff && meeting->isTranscribed()) {
-            eligible.push_back(meeting.get());
+    std::vector<const Prepared::Featured*> eligible;
+    std::vector<double> weights;
+    double total = 0;
+    for (const Prepared::Featured& featured : prepared.featured) {
+        if (!(featured.meeting->startedAt < cutoff)) {
+            continue;
         }
+        const double weight = 3.0 * static_cast<double>(featured.moments) + 1.0 +
+                              2.0 * static_cast<double>(featured.decisions) +
+                              0.3 * static_cast<double>(std::min<std::int64_t>(featured.questions, 10)) +
+                              std::log(1.0 + featured.meeting->duration / 600.0);
+        eligible.push_back(&featured);
+        weights.push_back(weight);
+        total += weight;
     }
     if (eligible.empty()) {
         return std::nullopt;
-    }
-    std::stable_sort(eligible.begin(), eligible.end(),
-                     [](const ExploreMeeting* a, const ExploreMeeting* b) { return a->id < b->id; });
-
-    // Decisions and questions per meeting id. Both lists come grouped by
-    // meeting, so a run of one meeting looks its counts up once.
-    std::unordered_map<std::string_view, Counts> counts;
-    for (const ExploreMeeting* meeting : eligible) {
-        counts.try_emplace(meeting->id);
-    }
-    Run decisionRun(counts);
-    for (const ExploreDecision& decision : decisions) {
-        if (decision.confidence == ExploreDecision::Confidence::possible) {
-            continue;
-        }
-        if (Counts* slot = decisionRun.of(decision.moment.meetingID)) {
-            ++slot->decisions;
-        }
-    }
-    Run questionRun(counts);
-    for (const ExploreQuestion& question : questions) {
-        if (Counts* slot = questionRun.of(question.moment.meetingID)) {
-            ++slot->questions;
-        }
-    }
-
-    std::vector<double> weights;
-    weights.reserve(eligible.size());
-    double total = 0;
-    for (const ExploreMeeting* meeting : eligible) {
-        const Counts& found = counts.at(meeting->id);
-        const double weight = 3.0 * static_cast<double>(meeting->moments.size()) + 1.0 +
-                              2.0 * static_cast<double>(found.decisions) +
-                              0.3 * static_cast<double>(std::min<std::int64_t>(found.questions, 10)) +
-                              std::log(1.0 + meeting->duration / 600.0);
-        weights.push_back(weight);
-        total += weight;
     }
     const std::int64_t day = calendar.julianDay(now).value_or(0);
     std::uint64_t x = static_cast<std::uint64_t>(day) * 0x9E3779B97F4A7C15ULL;
@@ -371,23 +329,10 @@ std::optional<Memory> spotlight(const ExploreCorpus& corpus, const std::vector<E
             break;
         }
     }
-    const ExploreMeeting& meeting = *eligible[picked];
-    const Counts& found = counts.at(meeting.id);
-
-    std::vector<std::string> parts;
-    if (!meeting.moments.empty()) {
-        parts.push_back(std::to_string(meeting.moments.size()) + " marked moments");
-    }
-    if (found.decisions > 0) {
-        parts.push_back(found.decisions == 1 ? "1 decision" : std::to_string(found.decisions) + " decisions");
-    }
-    if (found.questions > 0) {
-        parts.push_back(found.questions == 1 ? "1 question" : std::to_string(found.questions) + " questions");
-    }
-    std::optional<std::string> highlights;
-    for (const std::string& part : parts) {
-        highlights = highlights ? *highlights + middleDot + part : part;
-    }
+    const Prepared::Featured& featured = *eligible[picked];
+    const ExploreMeeting& meeting = *featured.meeting;
+    bool any = false;
+    std::string highlights = highlightsOf(featured, any);
 
     const std::int64_t months = calendar.monthsBetween(meeting.startedAt, now).value_or(1);
     std::string label;
@@ -398,30 +343,83 @@ std::optional<Memory> spotlight(const ExploreCorpus& corpus, const std::vector<E
     } else {
         label = std::to_string(months / 12) + " years ago";
     }
-    return Memory{meeting.id, meeting.displayTitle(), meeting.startedAt, std::move(label), overviewOf(meeting),
-                  std::move(highlights)};
+    return Memory{meeting.id,
+                  meeting.displayTitle(),
+                  meeting.startedAt,
+                  std::move(label),
+                  overviewOf(meeting),
+                  any ? std::optional<std::string>(std::move(highlights)) : std::nullopt};
 }
 
 } // namespace
+
+Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions,
+                 const std::vector<ExploreDecision>& decisions) {
+    Prepared result;
+    result.corpus = corpus;
+    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+        addMeeting(*meeting, result.candidates);
+    }
+
+    // One pass over each ledger: its cards and the spotlight's counts.
+    Slots slots(corpus);
+    for (const ExploreQuestion& question : questions) {
+        Slot& slot = slots.of(question.moment.meetingID);
+        ++slot.questions;
+        if (isKept(question)) {
+            slot.open.push_back(&question);
+        }
+    }
+    for (Slot* slot : slots.withQuestions()) {
+        std::stable_partition(slot->open.begin(), slot->open.end(),
+                              [](const ExploreQuestion* question) { return question->askedByYou(); });
+        for (std::size_t i = 0; i < slot->open.size() && i < questionsPerMeeting; ++i) {
+            const ExploreQuestion& question = *slot->open[i];
+            result.candidates.push_back({"question:" + question.id(), Kind::question, question.moment, "", "",
+                                         after(question.moment.meetingStartedAt, Kind::question)});
+        }
+    }
+    for (const ExploreDecision& decision : decisions) {
+        if (decision.confidence == ExploreDecision::Confidence::possible) {
+            continue;
+        }
+        ++slots.of(decision.moment.meetingID).decisions;
+        if (headsOwnThread(decision)) {
+            result.candidates.push_back({"decision:" + decision.id(), Kind::decision, decision.moment, "", "",
+                                         after(decision.moment.meetingStartedAt, Kind::decision)});
+        }
+    }
+
+    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+        if (!meeting->isTranscribed()) {
+            continue;
+        }
+        const Slot* slot = slots.find(meeting->id);
+        result.featured.push_back({meeting.get(), static_cast<std::int64_t>(meeting->moments.size()),
+                                   slot ? slot->decisions : 0, slot ? slot->questions : 0});
+    }
+    std::stable_sort(result.featured.begin(), result.featured.end(),
+                     [](const Prepared::Featured& a, const Prepared::Featured& b) { return a.meeting->id < b.meeting->id; });
+    return result;
+}
 
 ExploreRediscovery build(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions,
                          const std::vector<ExploreDecision>& decisions,
                          const std::map<std::string, ExploreReviewState>& state, Date now,
                          const ZonedCalendar& calendar, std::int64_t limit) {
+    return build(prepare(corpus, questions, decisions), state, now, calendar, limit);
+}
+
+ExploreRediscovery build(const Prepared& prepared, const std::map<std::string, ExploreReviewState>& state, Date now,
+                         const ZonedCalendar& calendar, std::int64_t limit) {
     ExploreRediscovery result;
-    result.onThisDay = onThisDay(corpus, now, calendar);
+    result.onThisDay = onThisDay(prepared.corpus, now, calendar);
 
-    Candidates candidates;
-    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
-        candidates.addMeeting(*meeting);
-    }
-    candidates.addQuestions(corpus, questions);
-    candidates.addDecisions(decisions);
-
+    const std::vector<Candidate>& candidates = prepared.candidates;
     std::vector<Placed> due;
     std::vector<Placed> waiting;
-    for (std::size_t i = 0; i < candidates.list.size(); ++i) {
-        const Candidate& candidate = candidates.list[i];
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& candidate = candidates[i];
         const auto stored = state.find(candidate.key);
         const ExploreReviewState* found = stored == state.end() ? nullptr : &stored->second;
         if (found && found->retired) {
@@ -435,10 +433,10 @@ ExploreRediscovery build(const ExploreCorpus& corpus, const std::vector<ExploreQ
         (placed.due <= now ? due : waiting).push_back(placed);
     }
 
-    const std::vector<Placed> review = interleaved(candidates.list, due);
+    const std::vector<Placed> review = interleaved(candidates, due);
     const auto sessionSize = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, review.size()));
     for (std::size_t i = 0; i < sessionSize; ++i) {
-        result.session.push_back(cardOf(candidates.list[review[i].candidate], review[i]));
+        result.session.push_back(cardOf(candidates[review[i].candidate], review[i]));
     }
     result.backlog = static_cast<std::int64_t>(review.size() - sessionSize);
 
@@ -446,10 +444,10 @@ ExploreRediscovery build(const ExploreCorpus& corpus, const std::vector<ExploreQ
     std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(upcomingSize), waiting.end(),
                       soonerFirst);
     for (std::size_t i = 0; i < upcomingSize; ++i) {
-        result.upcoming.push_back(cardOf(candidates.list[waiting[i].candidate], waiting[i]));
+        result.upcoming.push_back(cardOf(candidates[waiting[i].candidate], waiting[i]));
     }
 
-    result.spotlight = spotlight(corpus, questions, decisions, now, calendar);
+    result.spotlight = spotlight(prepared, now, calendar);
     return result;
 }
 

@@ -34,6 +34,42 @@ enum class Outcome {
     notNow,
 };
 
+// What the board reads of a corpus, its questions and its decisions,
+// worked out once (`prepare`, off the GUI thread, beside the snapshot that
+// holds them) so that a build at the GUI thread touches only the cards: a
+// ledger of many thousand questions and decisions is read once, not at
+// every opening of the page. Self-contained: it shares the corpus's
+// meetings and copies what it keeps of the questions and decisions.
+struct Prepared {
+    // A thing that may become a card, before its review state is applied.
+    struct Candidate {
+        std::string key;
+        ExploreRediscovery::Card::Kind kind = ExploreRediscovery::Card::Kind::moment;
+        ExploreMoment moment;
+        std::string title;
+        std::string note;
+        // From when it may come back: a day or a week after its meeting.
+        Date eligible;
+    };
+    // A transcribed meeting the spotlight may draw, with its counts.
+    struct Featured {
+        const ExploreMeeting* meeting = nullptr;
+        std::int64_t moments = 0;
+        // Decisions that are not merely possible, and questions, of its id.
+        std::int64_t decisions = 0;
+        std::int64_t questions = 0;
+    };
+
+    ExploreCorpus corpus;
+    // In candidate order (see `build`).
+    std::vector<Candidate> candidates;
+    // Sorted by meeting id (stable).
+    std::vector<Featured> featured;
+};
+
+Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions,
+                 const std::vector<ExploreDecision>& decisions);
+
 // The board at `now`, days and months by `calendar`:
 // - on this day: the meetings that started before today on today's day of
 //   the month, whole calendar months or years ago, newest first (stable);
@@ -54,10 +90,15 @@ enum class Outcome {
 //   before now, drawn from the day's Julian day number among them sorted by
 //   id, weighted 3 per marked moment, 2 per decision that is not merely
 //   possible, 0.3 per question (10 at most), 1, and ln(1 + minutes / 10).
-// Keys are not deduplicated.
+// Keys are not deduplicated. The same as `build(prepare(corpus, questions,
+// decisions), …)`.
 ExploreRediscovery build(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions,
                          const std::vector<ExploreDecision>& decisions,
                          const std::map<std::string, ExploreReviewState>& state, Date now,
+                         const ZonedCalendar& calendar, std::int64_t limit);
+// The board of prepared inputs: what the Rediscover page calls each time it
+// opens.
+ExploreRediscovery build(const Prepared& prepared, const std::map<std::string, ExploreReviewState>& state, Date now,
                          const ZonedCalendar& calendar, std::int64_t limit);
 
 // The card's next state after `outcome` at `now`. The spacing i is the
