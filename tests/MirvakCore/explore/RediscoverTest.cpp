@@ -460,6 +460,39 @@ TEST_F(RediscoverTest, TheSpotlightStaysThroughTheDay) {
     EXPECT_GT(picked.size(), 1u) << "the draw changes with the day";
 }
 
+TEST_F(RediscoverTest, PreparedInputsServeEveryOpening) {
+    const Date start = at("2026-03-10T10:00:00Z");
+    const ExploreCorpus corpus = ExploreCorpus::of(
+        {meeting("M", start, {.utterances = {line("u1", 0, 10, "Hello.")}, .moments = marks(2), .actionItems = {item("a1", "Send the deck")}}),
+         meeting("N", plus(start, -40 * day), {.utterances = {line("u1", 0, 10, "Hello.")}})},
+        {});
+    Rediscover::Prepared prepared;
+    std::vector<ExploreRediscovery> expected;
+    const std::vector<Date> nows = {plus(start, 2 * day), plus(start, 8 * day), plus(start, 70 * day)};
+    const States answered = {{"action:M/a1", {7.5, plus(start, 9 * day), false, 1}}};
+    {
+        // The prepared inputs keep what they need: the ledgers may go.
+        const std::vector<ExploreQuestion> questions = {question("M", start, "What is the plan?", "Bo"),
+                                                        question("N", plus(start, -40 * day), "Why now?", "You")};
+        const std::vector<ExploreDecision> decisions = {decision("M", start, "We decided to ship.")};
+        prepared = Rediscover::prepare(corpus, questions, decisions);
+        for (const Date now : nows) {
+            for (const States& state : {States{}, answered}) {
+                expected.push_back(Rediscover::build(corpus, questions, decisions, state, now, calendar, 30));
+            }
+        }
+    }
+    std::size_t next = 0;
+    for (const Date now : nows) {
+        for (const States& state : {States{}, answered}) {
+            EXPECT_EQ(Rediscover::build(prepared, state, now, calendar, 30), expected[next++]);
+        }
+    }
+    EXPECT_EQ(expected[2].session.size(), 6u) << "two moments, the action item, the decision, both questions";
+    EXPECT_EQ(expected[3].session.size(), 5u) << "the answered action item waits";
+    EXPECT_TRUE(expected[4].spotlight);
+}
+
 TEST(Rediscover, SpacedReviewStep) {
     const Date now = at("2026-05-15T12:00:00Z");
     // name | card reviews | previous state | outcome | result
