@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -351,6 +352,34 @@ std::optional<Memory> spotlight(const Prepared& prepared, Date now, const ZonedC
                   any ? std::optional<std::string>(std::move(highlights)) : std::nullopt};
 }
 
+// The stored state of each candidate, found by walking the candidates in
+// key order beside the states.
+std::vector<const ExploreReviewState*> storedStates(const Prepared& prepared,
+                                                    const std::map<std::string, ExploreReviewState>& state) {
+    std::vector<const ExploreReviewState*> result(prepared.candidates.size(), nullptr);
+    if (prepared.byKey.size() != prepared.candidates.size()) {
+        for (std::size_t i = 0; i < prepared.candidates.size(); ++i) {
+            const auto found = state.find(prepared.candidates[i].key);
+            result[i] = found == state.end() ? nullptr : &found->second;
+        }
+        return result;
+    }
+    auto next = state.begin();
+    for (const std::size_t index : prepared.byKey) {
+        const std::string& key = prepared.candidates[index].key;
+        while (next != state.end() && next->first < key) {
+            ++next;
+        }
+        if (next == state.end()) {
+            break;
+        }
+        if (next->first == key) {
+            result[index] = &next->second;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>& questions,
@@ -398,6 +427,11 @@ Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>
         result.featured.push_back({meeting.get(), static_cast<std::int64_t>(meeting->moments.size()),
                                    slot ? slot->decisions : 0, slot ? slot->questions : 0});
     }
+    result.byKey.resize(result.candidates.size());
+    std::iota(result.byKey.begin(), result.byKey.end(), std::size_t{0});
+    std::stable_sort(result.byKey.begin(), result.byKey.end(), [&](std::size_t a, std::size_t b) {
+        return result.candidates[a].key < result.candidates[b].key;
+    });
     std::stable_sort(result.featured.begin(), result.featured.end(),
                      [](const Prepared::Featured& a, const Prepared::Featured& b) { return a.meeting->id < b.meeting->id; });
     return result;
@@ -416,12 +450,12 @@ ExploreRediscovery build(const Prepared& prepared, const std::map<std::string, E
     result.onThisDay = onThisDay(prepared.corpus, now, calendar);
 
     const std::vector<Candidate>& candidates = prepared.candidates;
+    const std::vector<const ExploreReviewState*> stored = storedStates(prepared, state);
     std::vector<Placed> due;
     std::vector<Placed> waiting;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const Candidate& candidate = candidates[i];
-        const auto stored = state.find(candidate.key);
-        const ExploreReviewState* found = stored == state.end() ? nullptr : &stored->second;
+        const ExploreReviewState* found = stored[i];
         if (found && found->retired) {
             continue;
         }

@@ -63,6 +63,9 @@ struct Prepared {
     ExploreCorpus corpus;
     // In candidate order (see `build`).
     std::vector<Candidate> candidates;
+    // Indexes of `candidates` by key (stable), to meet the review states,
+    // which are sorted by key, in one walk.
+    std::vector<std::size_t> byKey;
     // Sorted by meeting id (stable).
     std::vector<Featured> featured;
 };
