@@ -4,6 +4,8 @@
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/MeetingSeriesBuilder.h"
+#include "MirvakCore/explore/QuoteBoard.h"
+#include "MirvakCore/explore/TopicTrends.h"
 
 #include <algorithm>
 
@@ -21,6 +23,8 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
         meeting.prepared.sentences.push_back(ExploreLanguage::sentenceSpans(utterance.text));
     }
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
+    meeting.prepared.quotes = QuoteBoard::sentences(meeting);
+    meeting.prepared.topics = TopicTrends::mentions(meeting);
     return meeting;
 }
 

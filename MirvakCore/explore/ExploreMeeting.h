@@ -6,6 +6,8 @@
 #include "MirvakCore/explore/ExploreDecisionConfidence.h"
 #include "MirvakCore/explore/ExploreFeatures.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/ExploreQuoteSentence.h"
+#include "MirvakCore/explore/ExploreTopicMention.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
 #include "MirvakCore/platform/Date.h"
@@ -43,6 +45,11 @@ struct ExploreMeeting {
             bool operator==(const DecisionSentence&) const = default;
         };
         std::vector<DecisionSentence> decisions;
+        // The quote candidates (QuoteBoard::sentences) and the topic counts
+        // (TopicTrends::mentions) of the meeting; none for a meeting put
+        // together field by field, whose boards work them out on each build.
+        std::optional<std::vector<ExploreQuoteSentence>> quotes;
+        std::optional<std::vector<ExploreTopicMention>> topics;
         bool operator==(const PreparedText&) const = default;
     };
 

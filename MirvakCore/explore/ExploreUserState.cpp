@@ -14,12 +14,20 @@ struct Member {
     std::string_view name;
     bool isMap;
 };
-constexpr std::array<Member, 14> boardMembers{{
-    {"hiddenPeople", false},     {"pinnedTopics", false},    {"hiddenTopics", false},
-    {"seriesNames", true},       {"hiddenSeries", false},    {"reviewState", true},
-    {"resolvedQuestions", false}, {"decisionStatus", true},  {"hiddenDecisions", false},
-    {"glossaryDefinitions", true}, {"hiddenTerms", false},   {"kindOverrides", true},
-    {"starredQuotes", false},    {"hiddenQuotes", false},
+constexpr std::array<Member, 13> boardMembers{{
+    {"hiddenPeople", false},
+    {"pinnedTopics", false},
+    {"hiddenTopics", false},
+    {"seriesNames", true},
+    {"hiddenSeries", false},
+    {"resolvedQuestions", false},
+    {"decisionStatus", true},
+    {"hiddenDecisions", false},
+    {"glossaryDefinitions", true},
+    {"hiddenTerms", false},
+    {"kindOverrides", true},
+    {"starredQuotes", false},
+    {"hiddenQuotes", false},
 }};
 
 template <class Read>
@@ -33,6 +41,24 @@ void readMember(const nlohmann::json& json, std::string_view name, Read read) {
     } catch (const std::exception&) {
         // A member that cannot be read keeps its default.
     }
+}
+
+// Each entry of an object read on its own: one that `read` refuses is
+// dropped, the others are kept.
+template <class T, class Read>
+std::map<std::string, T> readEntries(const nlohmann::json& value, Read read) {
+    std::map<std::string, T> result;
+    if (!value.is_object()) {
+        return result;
+    }
+    for (const auto& [key, entry] : value.items()) {
+        try {
+            result.emplace(key, read(entry));
+        } catch (const std::exception&) {
+            // This entry starts over; the others stay.
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -64,6 +90,9 @@ ExploreUserState ExploreUserState::fromJSON(const nlohmann::json& json) {
     });
     readMember(json, "workStart", [&](const nlohmann::json& value) { state.workStart = json::decode<std::int64_t>(value); });
     readMember(json, "workEnd", [&](const nlohmann::json& value) { state.workEnd = json::decode<std::int64_t>(value); });
+    readMember(json, "reviewState", [&](const nlohmann::json& value) {
+        state.reviewState = readEntries<ExploreReviewState>(value, ExploreReviewState::fromJSON);
+    });
     for (const Member& member : boardMembers) {
         readMember(json, member.name, [&](const nlohmann::json& value) {
             if (member.isMap ? value.is_object() : value.is_array()) {
@@ -90,6 +119,11 @@ nlohmann::json ExploreUserState::toJSON() const {
     result["notifiedTrackerMentions"] = notifiedTrackerMentions;
     result["workStart"] = workStart;
     result["workEnd"] = workEnd;
+    nlohmann::json reviews = nlohmann::json::object();
+    for (const auto& [key, review] : reviewState) {
+        reviews[key] = review.toJSON();
+    }
+    result["reviewState"] = std::move(reviews);
     return result;
 }
 

@@ -451,6 +451,32 @@ std::optional<int> ZonedCalendar::weeksBetween(Date from, Date to) const {
     return weeks;
 }
 
+std::optional<int> ZonedCalendar::monthsBetween(Date from, Date to) const {
+    if (!std::isfinite(from.secondsSince1970) || !std::isfinite(to.secondsSince1970)) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(toUDate(from), status);
+    const int months = calendar_->fieldDifference(toUDate(to), UCAL_MONTH, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return months;
+}
+
+std::optional<std::int64_t> ZonedCalendar::julianDay(Date date) const {
+    if (!std::isfinite(date.secondsSince1970)) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(toUDate(date), status);
+    const int day = calendar_->get(UCAL_JULIAN_DAY, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return day;
+}
+
 std::optional<std::pair<Date, Date>> ZonedCalendar::hourInterval(Date date) const {
     const auto parts = fields(date);
     if (!parts) {

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/platform/Date.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,12 @@ public:
     // Whole weeks from `from` to `to` (the difference of their week-of-year
     // fields, negative when `to` is earlier).
     std::optional<int> weeksBetween(Date from, Date to) const;
+    // Whole calendar months from `from` to `to`: how many months can be
+    // added to `from` without passing `to` (negative when `to` is earlier).
+    std::optional<int> monthsBetween(Date from, Date to) const;
+    // The Julian day number of the local day holding `date`: it steps by one
+    // at each local midnight.
+    std::optional<std::int64_t> julianDay(Date date) const;
     // [start, end) of the clock hour holding `date`.
     std::optional<std::pair<Date, Date>> hourInterval(Date date) const;
     // Whether `date` lies on one of the locale's weekend days (Saturday and

@@ -220,5 +220,40 @@ TEST(ZonedCalendarTest, WeeksBetweenCountsWholeWeeks) {
     EXPECT_FALSE(calendar.weeksBetween(monday, Date{std::nan("")}));
 }
 
+TEST(ZonedCalendarTest, MonthsBetweenCountsWholeMonths) {
+    const ZonedCalendar calendar = ZonedCalendar::make("America/New_York", "en_US");
+    // from | to | months
+    const struct {
+        const char* from;
+        const char* to;
+        int months;
+    } cases[] = {
+        {"2026-01-15T05:00:00Z", "2026-02-15T05:00:00Z", 1},
+        {"2026-01-15T05:00:00Z", "2026-02-15T04:59:59Z", 0},
+        {"2026-01-31T05:00:00Z", "2026-02-28T05:00:00Z", 1},
+        {"2026-01-31T05:00:00Z", "2026-03-31T04:00:00Z", 2},
+        {"2024-05-15T04:00:00Z", "2026-05-15T04:00:00Z", 24},
+        {"2026-05-15T04:00:00Z", "2026-02-15T05:00:00Z", -3},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.from) + " to " + row.to);
+        EXPECT_EQ(calendar.monthsBetween(Date::parseISO8601(row.from), Date::parseISO8601(row.to)), row.months);
+    }
+    EXPECT_FALSE(calendar.monthsBetween(Date{std::nan("")}, Date{0}));
+}
+
+TEST(ZonedCalendarTest, JulianDaysStepAtLocalMidnight) {
+    const ZonedCalendar calendar = ZonedCalendar::make("America/New_York", "en_US");
+    // 2026-03-08 has 23 hours in New York; it begins at 05:00 UTC.
+    const auto day = calendar.julianDay(Date::parseISO8601("2026-03-08T05:00:00Z"));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(*day, 2461108) << "the Julian day number of 8 March 2026";
+    EXPECT_EQ(calendar.julianDay(Date::parseISO8601("2026-03-08T04:59:59Z")), *day - 1);
+    EXPECT_EQ(calendar.julianDay(Date::parseISO8601("2026-03-09T03:59:59Z")), *day);
+    EXPECT_EQ(calendar.julianDay(Date::parseISO8601("2026-03-09T04:00:00Z")), *day + 1);
+    EXPECT_EQ(ZonedCalendar::gregorian("UTC").julianDay(Date::parseISO8601("2026-03-09T03:59:59Z")), *day + 1);
+    EXPECT_FALSE(calendar.julianDay(Date{std::nan("")}));
+}
+
 } // namespace
 } // namespace mirvak

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "MirvakCore/explore/ExploreLanguage.h"
+
+#include <cstddef>
+#include <string>
+
+namespace mirvak {
+
+// A transcript sentence of one meeting that the quote score makes a quote
+// candidate (QuoteBoard::sentences): worked out once per loaded meeting,
+// so that a build of the board neither splits, scores nor looks up the
+// sentiment of a sentence again.
+struct ExploreQuoteSentence {
+    // Index of the utterance in the meeting's utterances.
+    std::size_t utterance = 0;
+    std::string sentence;
+    // QuoteBoard::score of the sentence, 1.5 or more.
+    double score = 0;
+    // ExploreLanguage::contentWords of the sentence, for the repeat check.
+    ExploreLanguage::WordSet words;
+
+    bool operator==(const ExploreQuoteSentence&) const = default;
+};
+
+} // namespace mirvak
