@@ -53,6 +53,32 @@ public:
         bool omitRange = false;                  // a 308 without `Range`
         bool dropConnection = false;             // a chunk: the connection ends before the answer
         std::optional<std::string> location;     // opening: this `Location` instead
+
+        static Fault answering(int status) {
+            Fault fault;
+            fault.status = status;
+            return fault;
+        }
+        static Fault confirmingUpTo(std::int64_t offset) {
+            Fault fault;
+            fault.confirmUpTo = offset;
+            return fault;
+        }
+        static Fault withoutRange() {
+            Fault fault;
+            fault.omitRange = true;
+            return fault;
+        }
+        static Fault dropping() {
+            Fault fault;
+            fault.dropConnection = true;
+            return fault;
+        }
+        static Fault locatedAt(std::string location) {
+            Fault fault;
+            fault.location = std::move(location);
+            return fault;
+        }
     };
 
     struct Request {
