@@ -401,7 +401,8 @@ std::shared_ptr<Transfer> makeTransfer(const HttpRequest& request, Transfer::Mod
     setOption(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     setOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     setOption(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-    setOption(easy, CURLOPT_TIMEOUT, static_cast<long>(CurlLLMTransport::transferLimit.count()));
+    setOption(easy, CURLOPT_TIMEOUT,
+              static_cast<long>(request.transferLimit.value_or(CurlLLMTransport::transferLimit).count()));
     setOption(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     setOption(easy, CURLOPT_HEADERFUNCTION, onHeader);
     setOption(easy, CURLOPT_HEADERDATA, transfer.get());

@@ -13,8 +13,8 @@ namespace mirvak {
 // Every transfer gets a handle of its own: no cookie engine, nothing
 // cached, and redirects are not followed, so a 3xx answer is the final
 // response. A transfer fails when no data arrived for the request's own
-// time-out (60 s for the clients) and when it lasts longer than
-// `transferLimit` in all.
+// time-out (60 s for the clients) and when it lasts longer than the
+// request's own `transferLimit`, else `transferLimit`, in all.
 //
 // Threads: all transfers run on libcurl's multi interface in one thread
 // owned by the transport; callers block in `data` or `lines` (or in the

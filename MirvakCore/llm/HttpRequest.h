@@ -21,6 +21,9 @@ struct HttpRequest {
     std::string body;
     // The longest wait for more data of the transfer.
     std::chrono::seconds timeout{60};
+    // The longest the whole transfer may take; the transport's own limit
+    // when absent.
+    std::optional<std::chrono::seconds> transferLimit;
     // Certificate authorities (a PEM file) trusted instead of the system's.
     std::optional<std::string> certificateAuthorities;
     // Connects to another address than the URL names, keeping the URL's

@@ -52,4 +52,9 @@ private:
     bool hasUserInfo_ = false;
 };
 
+// `text` with every byte outside the RFC 3986 unreserved set ("A"-"Z",
+// "a"-"z", "0"-"9", "-", ".", "_", "~") written as "%XX" (upper-case hex):
+// safe as one path segment, a query key or value, or a form field.
+std::string percentEncoded(std::string_view text);
+
 } // namespace mirvak

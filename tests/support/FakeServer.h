@@ -46,23 +46,37 @@ private:
 // request (any method, any path) is recorded and then answered by the
 // handler. One request per connection, so that a stopped server never
 // waits for an idle connection to time out.
+//
+// In HTTPS mode it presents the certificate `TestAuthority::shared()`
+// signed for real host names: a client trusting that authority and
+// connecting here in place of one of those hosts (`connectTo`) checks the
+// name as written.
 class FakeServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    explicit FakeServer(Handler handler);
+    enum class Mode {
+        http,
+        https,
+    };
+
+    explicit FakeServer(Handler handler, Mode mode = Mode::http);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (or https) followed by `path`.
     Url url(const std::string& path = "") const;
+    int port() const { return port_; }
+    // A `connectTo` entry that sends requests for `host` on port 443 here.
+    std::string connectEntry(const std::string& host) const;
     std::vector<RecordedRequest> requests() const;
 
 private:
     void record(const httplib::Request& request);
 
-    httplib::Server server_;
+    std::unique_ptr<httplib::Server> server_;
+    Mode mode_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

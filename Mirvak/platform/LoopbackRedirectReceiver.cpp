@@ -1,0 +1,151 @@
+#include "Mirvak/platform/LoopbackRedirectReceiver.h"
+
+#include <QDesktopServices>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace mirvak {
+
+struct LoopbackRedirectReceiver::Connection {
+    QPointer<QTcpSocket> socket;
+    std::string buffer;
+    bool done = false; // answered or dropped: nothing more is read
+};
+
+LoopbackRedirectReceiver::LoopbackRedirectReceiver(Options options) : options_(std::move(options)) {}
+
+LoopbackRedirectReceiver::~LoopbackRedirectReceiver() { stop(); }
+
+bool LoopbackRedirectReceiver::listening() const { return server_ != nullptr; }
+
+std::optional<unsigned short> LoopbackRedirectReceiver::start(Reader reader, std::function<void()> expired) {
+    stop();
+    reader_ = std::move(reader);
+    expired_ = std::move(expired);
+    auto server = std::make_unique<QTcpServer>();
+    // The IPv4 loopback address itself: nothing of another interface, nor
+    // of IPv6, reaches the listener.
+    if (!server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        return std::nullopt;
+    }
+    server->setMaxPendingConnections(static_cast<int>(options_.maxConnections));
+    QObject::connect(server.get(), &QTcpServer::newConnection, server.get(), [this] { accept(); });
+    server_ = std::move(server);
+    timer_ = std::make_unique<QTimer>();
+    timer_->setSingleShot(true);
+    QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
+        if (expired_) {
+            // The handler may stop (and so destroy the timer): call a copy.
+            const auto expired = expired_;
+            expired();
+        }
+    });
+    timer_->start(options_.timeout);
+    return server_->serverPort();
+}
+
+bool LoopbackRedirectReceiver::openBrowser(const QUrl& url) const {
+    return options_.opener ? options_.opener(url) : QDesktopServices::openUrl(url);
+}
+
+void LoopbackRedirectReceiver::stop() {
+    if (timer_) {
+        timer_->stop();
+        timer_.release()->deleteLater();
+    }
+    if (server_) {
+        server_->close();
+        server_.release()->deleteLater();
+    }
+    for (const auto& connection : connections_) {
+        connection->done = true;
+        if (connection->socket) {
+            connection->socket->abort();
+            connection->socket->deleteLater();
+        }
+    }
+    connections_.clear();
+}
+
+void LoopbackRedirectReceiver::accept() {
+    while (server_ && server_->hasPendingConnections()) {
+        QTcpSocket* socket = server_->nextPendingConnection();
+        if (connections_.size() >= options_.maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto connection = std::make_shared<Connection>();
+        connection->socket = socket;
+        // Qt's own buffer holds no more than the caller's would.
+        socket->setReadBufferSize(static_cast<qint64>(options_.maxBufferedBytes));
+        connections_.push_back(connection);
+        std::weak_ptr<Connection> weak = connection;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, weak] {
+            if (auto held = weak.lock()) {
+                read(held, false);
+            }
+        });
+        QObject::connect(socket, &QTcpSocket::readChannelFinished, socket, [this, weak] {
+            if (auto held = weak.lock()) {
+                read(held, true);
+            }
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0) {
+            read(connection, false);
+        }
+    }
+}
+
+void LoopbackRedirectReceiver::read(const std::shared_ptr<Connection>& connection, bool peerFinished) {
+    QTcpSocket* socket = connection->socket;
+    if (connection->done || socket == nullptr) {
+        return;
+    }
+    bool finished = peerFinished || socket->state() != QAbstractSocket::ConnectedState;
+    for (;;) {
+        const std::size_t room = options_.maxBufferedBytes - std::min(options_.maxBufferedBytes,
+                                                                      connection->buffer.size());
+        const QByteArray piece = room > 0 ? socket->read(static_cast<qint64>(room)) : QByteArray();
+        connection->buffer.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+        const bool more = !piece.isEmpty() && socket->bytesAvailable() > 0 && room > 0;
+        const Reply reply = reader_(connection->buffer, finished && !more);
+        if (connection->done) {
+            return; // the reader ended everything meanwhile
+        }
+        switch (reply.kind) {
+        case Reply::Kind::wait:
+            if (more) {
+                continue;
+            }
+            if (!finished) {
+                return;
+            }
+            [[fallthrough]];
+        case Reply::Kind::drop:
+            // Counted until the end of the sign-in.
+            connection->done = true;
+            socket->abort();
+            return;
+        case Reply::Kind::answer:
+            connection->done = true;
+            forget(connection);
+            socket->write(reply.bytes.data(), static_cast<qint64>(reply.bytes.size()));
+            // Closes once everything written has gone out.
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+}
+
+void LoopbackRedirectReceiver::forget(const std::shared_ptr<Connection>& connection) {
+    std::erase(connections_, connection);
+}
+
+} // namespace mirvak
