@@ -240,7 +240,6 @@ TEST_F(NativeBridgeSessionTest, ARequestWhoseReplyWouldNotFitIsAnsweredShortly) 
     } cases[] = {
         {"a request id echoed back", nlohmann::json{{"kind", "chat"}, {"requestID", std::string(65'480, 'r')}}.dump(),
          "chatAck"},
-        {"an unterminated string quoted by the parse error", "{\"kind\":\"" + std::string(65'500, 'k'), ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -252,6 +251,14 @@ TEST_F(NativeBridgeSessionTest, ARequestWhoseReplyWouldNotFitIsAnsweredShortly) 
         EXPECT_EQ(outcome.replies[0].value("kind", ""), row.kind);
         EXPECT_EQ(outcome.replies[1]["kind"], "ack") << "the next request is still served";
     }
+    // A parse error says where the text breaks without quoting it, so even
+    // a request as large as a frame gets its own reason back.
+    const Outcome unterminated = session(frame("{\"kind\":\"" + std::string(65'500, 'k')) + frame(ping().dump()));
+    ASSERT_EQ(unterminated.replies.size(), 2u);
+    EXPECT_EQ(unterminated.replies[0]["ok"], false);
+    EXPECT_EQ(unterminated.replies[0]["error"],
+              "The given data was not valid JSON: it ends early, at line 1, column 65510.");
+    EXPECT_EQ(unterminated.replies[1]["kind"], "ack");
 }
 
 TEST_F(NativeBridgeSessionTest, FramingFaultsEndTheSession) {
