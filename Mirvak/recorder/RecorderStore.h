@@ -939,6 +939,9 @@ private:
     // The recorder itself terminated the worker after its stop timeout:
     // its end says nothing about access to the screen or the sound.
     bool workerTerminatedAfterStopTimeout_ = false;
+    // The worker generation whose recording was journaled as keeping no
+    // chat for want of a recorded window.
+    std::optional<Uuid> chatWithoutWindowJournaled_;
     bool speakerWorkerStarted_ = false;
     std::function<bool()> captureAccessCheck_;
     // The worker's watcher, the watchdog, and the host uptime of the launch
