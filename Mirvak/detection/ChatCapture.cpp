@@ -18,4 +18,6 @@ std::future<void> ChatCapture::stop(std::function<void()> completion) {
     return done.get_future();
 }
 
+void ChatCapture::setReport(Report) {}
+
 } // namespace mirvak

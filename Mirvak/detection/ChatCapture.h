@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 
 namespace mirvak {
 
@@ -26,6 +27,15 @@ public:
                                    const std::optional<MeetingEvidence>& evidence, std::uint32_t windowID);
     // Ends chat capture, then calls `completion` when given.
     virtual std::future<void> stop(std::function<void()> completion = {});
+
+    // What became of a recording's chat: which source takes it, or why
+    // none does or why reading it fails, for the meeting's journal. Each
+    // change is told once: the meeting folder, a short status word and a
+    // sentence. Called on the capture's own threads, never on the GUI
+    // thread; set it before the first bind. This base reports nothing.
+    using Report =
+        std::function<void(const std::filesystem::path& directory, const std::string& status, const std::string& detail)>;
+    virtual void setReport(Report report);
 };
 
 } // namespace mirvak

@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/detection/ChatLeaseStore.h"
 #include "MirvakCore/detection/NativeMeetingClassifier.h"
+#include "MirvakCore/platform/Error.h"
 
 #include <exception>
 
@@ -15,6 +16,24 @@ namespace {
 bool joinedBrowserTab(const MeetingEvidence& evidence) {
     return evidence.channelID.starts_with("browser:") && evidence.signal == MeetingSignal::joined;
 }
+
+const char* statusWord(ChatCaptureCoordinator::Status status) {
+    switch (status) {
+    case ChatCaptureCoordinator::Status::disabled:
+        return "disabled";
+    case ChatCaptureCoordinator::Status::waiting:
+        return "waiting";
+    case ChatCaptureCoordinator::Status::browser:
+        return "browser";
+    case ChatCaptureCoordinator::Status::accessibility:
+        return "accessibility";
+    case ChatCaptureCoordinator::Status::unavailable:
+        return "unavailable";
+    }
+    return "unknown";
+}
+
+constexpr const char* leaseNotRemoved = "The previous chat lease could not be removed.";
 
 } // namespace
 
@@ -35,14 +54,37 @@ std::future<void> ChatCaptureCoordinator::bind(const std::filesystem::path& dire
         [this, directory, epoch, evidence, windowID] { bindNow(directory, epoch, evidence, windowID); });
 }
 
+void ChatCaptureCoordinator::setReport(Report report) {
+    (void)queue_.submit([this, report = std::move(report)] {
+        report_ = report;
+        // The reader's outcomes, told from its own thread.
+        nativeReader_->observe([report](const NativeChatReader::Target& target, bool read, const std::string& detail) {
+            if (report) {
+                report(target.directory, read ? "reading" : "unread", detail);
+            }
+        });
+    });
+}
+
 std::future<void> ChatCaptureCoordinator::stop(std::function<void()> completion) {
     return queue_.submit([this, completion = std::move(completion)] {
+        std::optional<std::filesystem::path> bound;
+        if (nativeTarget_) {
+            bound = nativeTarget_->directory;
+        } else if (lease_) {
+            bound = lease_->directory;
+        }
         try {
             releaseBinding();
         } catch (const std::exception&) {
             // A lease left behind lapses by itself within seconds.
         }
-        report(Status::waiting);
+        if (bound) {
+            report(Status::waiting, *bound, "Chat capture stopped with the capture.");
+        } else {
+            report(Status::waiting);
+        }
+        told_.reset();
         if (completion) {
             completion();
         }
@@ -62,24 +104,33 @@ void ChatCaptureCoordinator::bindNow(const std::filesystem::path& directory, con
     std::optional<Meeting> read;
     try {
         read = Archive::read(directory);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         (void)releasedCleanly();
-        report(Status::unavailable);
+        report(Status::unavailable, directory, "The meeting's manifest could not be read: " + describe(error));
         return;
     }
     const Meeting& manifest = *read;
     if (manifest.state != SessionState::recording) {
-        report(releasedCleanly() ? Status::waiting : Status::unavailable);
+        if (releasedCleanly()) {
+            report(Status::waiting, directory, "The meeting is not being recorded.");
+        } else {
+            report(Status::unavailable, directory, leaseNotRemoved);
+        }
         return;
     }
     if (!manifest.permitsTranscription()) {
-        report(releasedCleanly() ? Status::disabled : Status::unavailable);
+        if (releasedCleanly()) {
+            report(Status::disabled, directory, "Transcription is off for this meeting, so its chat is not kept.");
+        } else {
+            report(Status::unavailable, directory, leaseNotRemoved);
+        }
         return;
     }
 
     const std::string epochText = epoch.text();
     if (nativeTarget_ && nativeTarget_->epoch == epochText && nativeTarget_->directory == directory) {
-        report(Status::accessibility); // the reader goes on on its own timer
+        // The reader goes on on its own timer.
+        report(Status::accessibility, directory, "The meeting application's chat pane is read on the accessibility bus.");
         return;
     }
     if (lease_ && lease_->epoch == epochText && lease_->directory == directory) {
@@ -89,7 +140,7 @@ void ChatCaptureCoordinator::bindNow(const std::filesystem::path& directory, con
 
     // A fresh binding.
     if (!releasedCleanly()) {
-        report(Status::unavailable);
+        report(Status::unavailable, directory, leaseNotRemoved);
         return;
     }
     const double now = clock_();
@@ -122,14 +173,17 @@ void ChatCaptureCoordinator::bindNow(const std::filesystem::path& directory, con
             nativeTarget_ = NativeChatReader::Target{*processID, found->second, directory,
                                                      manifest.id(), manifest.hostStart, epochText};
             nativeReader_->start(*nativeTarget_);
-            report(Status::accessibility);
+            report(Status::accessibility, directory,
+                   "The meeting application's chat pane is read on the accessibility bus.");
             return;
         }
     }
 
     const std::optional<MeetingEvidence> chosen = browserEvidence(evidence, windowID);
     if (!chosen || !chosen->target.browserWindowID) {
-        report(Status::waiting);
+        report(Status::waiting, directory,
+               "No chat source matches the recorded window: it is no Zoom or Teams window, and no meeting tab the "
+               "browser extension reported shows in it.");
         return;
     }
     lease_ = ChatCaptureLease(directory, manifest.id(), epochText, chosen->provider, chosen->channelID,
@@ -144,17 +198,18 @@ void ChatCaptureCoordinator::renew() {
     renewed.expiresAt = renewed.renewedAt + leaseValidity;
     try {
         ChatLeaseStore(inbox_).publish(renewed);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        const std::filesystem::path directory = renewed.directory;
         try {
             releaseBinding();
         } catch (const std::exception&) {
             // Reported as unavailable below; the file lapses by itself.
         }
-        report(Status::unavailable);
+        report(Status::unavailable, directory, "The chat lease could not be written: " + describe(error));
         return;
     }
     lease_ = std::move(renewed);
-    report(Status::browser);
+    report(Status::browser, lease_->directory, "The browser extension keeps the meeting tab's chat.");
 }
 
 void ChatCaptureCoordinator::releaseBinding() {
@@ -203,6 +258,23 @@ std::optional<MeetingEvidence> ChatCaptureCoordinator::browserEvidence(const std
 void ChatCaptureCoordinator::report(Status status) const {
     if (receive_) {
         receive_(status);
+    }
+}
+
+void ChatCaptureCoordinator::report(Status status, const std::filesystem::path& directory, const std::string& detail) {
+    report(status);
+    tell(directory, statusWord(status), detail);
+}
+
+void ChatCaptureCoordinator::tell(const std::filesystem::path& directory, const std::string& status,
+                                  const std::string& detail) {
+    auto told = std::tuple(directory, status, detail);
+    if (told_ == told) {
+        return;
+    }
+    told_ = std::move(told);
+    if (report_) {
+        report_(directory, status, detail);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     // Withdraws the binding (errors aside), reports `waiting`, then calls
     // `completion` on the executor.
     std::future<void> stop(std::function<void()> completion = {}) override;
+    // Every status reported for a meeting folder goes to `report` too, with
+    // its reason, when it differs from the last one told; so do the native
+    // reader's outcomes ("reading", "unread").
+    void setReport(Report report) override;
 
     // What is bound now, read on the executor.
     std::future<std::optional<ChatCaptureLease>> lease();
@@ -91,6 +96,9 @@ private:
     std::optional<MeetingEvidence> browserEvidence(const std::optional<MeetingEvidence>& evidence,
                                                    std::uint32_t windowID) const;
     void report(Status status) const;
+    // The status for the recording in `directory`, and why.
+    void report(Status status, const std::filesystem::path& directory, const std::string& detail);
+    void tell(const std::filesystem::path& directory, const std::string& status, const std::string& detail);
 
     DetectionInbox inbox_;
     Clock clock_;
@@ -101,6 +109,8 @@ private:
     std::shared_ptr<NativeChatReader> nativeReader_;
     std::optional<NativeChatReader::Target> nativeTarget_;
     std::optional<std::pair<std::string, double>> lastBindingAttempt_;
+    Report report_;
+    std::optional<std::tuple<std::filesystem::path, std::string, std::string>> told_;
     // Last: its thread ends before the members its tasks use.
     SerialExecutor queue_;
 };

@@ -7,6 +7,7 @@
 #include "MirvakCore/detection/ChatArtifacts.h"
 #include "MirvakCore/detection/ChatMessage.h"
 #include "MirvakCore/detection/NativeChatClassifier.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -148,11 +149,26 @@ void NativeChatReader::stop(std::function<void()> completion) {
     });
 }
 
+void NativeChatReader::observe(Outcome outcome) {
+    post([outcome = std::move(outcome)](NativeChatReader& self) { self.outcome_ = outcome; });
+}
+
 void NativeChatReader::reset() {
     thread().cancel(timer_.exchange(0));
     target_.reset();
     paneOpen_ = false;
     seen_.clear();
+    told_.reset();
+}
+
+void NativeChatReader::tell(const Target& target, bool read, const std::string& detail) {
+    if (told_ && told_->first == read && told_->second == detail) {
+        return;
+    }
+    told_ = std::pair(read, detail);
+    if (outcome_) {
+        outcome_(target, read, detail);
+    }
 }
 
 void NativeChatReader::flush() { thread().flush(); }
@@ -182,10 +198,12 @@ void NativeChatReader::poll() {
     }
 
     const double now = clock_();
+    miss_ = "No chat pane is open in the meeting application.";
     const std::optional<std::vector<NativeChatRow>> rows =
         readRows_ ? readRows_(target.processID) : chatRows(target.processID);
     if (!rows) {
         paneOpen_ = false;
+        tell(target, false, miss_);
         return;
     }
     const bool wasOpen = paneOpen_;
@@ -202,13 +220,16 @@ void NativeChatReader::poll() {
         }
     }
     if (fresh.empty()) {
+        tell(target, true, "The chat pane is read.");
         return;
     }
     try {
         ChatArtifacts::append(fresh, target.directory);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        tell(target, false, "The chat could not be stored: " + describe(error));
         return; // offered again at the next pass
     }
+    tell(target, true, "The chat pane is read.");
     if (seen_.size() < seenLimit) {
         for (const ChatMessage& message : fresh) {
             seen_.insert(message.id);
@@ -218,6 +239,7 @@ void NativeChatReader::poll() {
 
 std::optional<std::vector<NativeChatRow>> NativeChatReader::chatRows(std::int32_t processID) {
     if (!options_.trusted()) {
+        miss_ = "Reading other applications is turned off (the desktop's accessibility switch).";
         return std::nullopt;
     }
     AccessibilityElementRef application;
@@ -228,11 +250,13 @@ std::optional<std::vector<NativeChatRow>> NativeChatReader::chatRows(std::int32_
         }
     }
     if (!application) {
+        miss_ = "The meeting application is not on the accessibility bus.";
         return std::nullopt;
     }
     const AccessibilityElement::Read windows = application->attribute("AXWindows");
     if (windows.error != axerror::success || !windows.value ||
         !std::holds_alternative<std::vector<AccessibilityElementRef>>(*windows.value)) {
+        miss_ = "The meeting application's windows cannot be read on the accessibility bus.";
         return std::nullopt;
     }
     return chatRows(std::get<std::vector<AccessibilityElementRef>>(*windows.value));

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirvak {
@@ -49,8 +50,9 @@ namespace mirvak {
 // the reader's state live on the AccessibilityThread. `start` and `stop`
 // post there and return at once, in order; the timer holds the reader
 // weakly, so releasing the reader ends its polling. Hold it in a
-// `std::shared_ptr` (`make`). Nothing is ever reported back: failures of
-// a pass leave it to the next one.
+// `std::shared_ptr` (`make`). Failures of a pass leave it to the next one;
+// what the passes made of the chat (read, or why not) goes only to the
+// function given to `observe`, once per change.
 class NativeChatReader : public std::enable_shared_from_this<NativeChatReader> {
 public:
     // The meeting being read; equal when every field is.
@@ -66,6 +68,9 @@ public:
     };
     // Host uptime in seconds.
     using Clock = std::function<double()>;
+    // What a pass made of the target's chat: whether the pane was read,
+    // else why not, as a sentence. Told on the thread, once per change.
+    using Outcome = std::function<void(const Target& target, bool read, const std::string& detail)>;
     // The chat rows of a process; nothing when it shows no chat pane.
     using ReadRows = std::function<std::optional<std::vector<NativeChatRow>>(std::int32_t processID)>;
 
@@ -110,6 +115,8 @@ public:
     // Stops reading and forgets the target, then calls `completion` (on the
     // thread) when given.
     void stop(std::function<void()> completion = {});
+    // Where the passes' outcomes go from now on.
+    void observe(Outcome outcome);
     // One pass. On the thread.
     void poll();
     // Waits until everything posted before has run. Never from the thread.
@@ -142,6 +149,7 @@ private:
     AccessibilityThread& thread();
     void post(std::function<void(NativeChatReader&)> work);
     void reset();
+    void tell(const Target& target, bool read, const std::string& detail);
 
     Clock clock_;
     ReadRows readRows_;
@@ -154,6 +162,10 @@ private:
     std::atomic<std::uint32_t> timer_ = 0;
     bool paneOpen_ = false;
     std::set<std::string> seen_;
+    Outcome outcome_;
+    std::optional<std::pair<bool, std::string>> told_;
+    // Why the last search by process found no chat rows.
+    std::string miss_;
 };
 
 } // namespace mirvak

@@ -470,7 +470,10 @@ struct WindowCapture::Session {
     std::uint8_t damageEvent = 0;
     xcb_damage_damage_t damage = 0;
     xcb_pixmap_t pixmap = 0;
+    // The pointer is drawn (XFixes cursor events and images).
     bool xfixes = false;
+    // XFixes regions: what the application was asked to draw is tracked.
+    bool regions = false;
     bool shm = false;
     xcb_shm_seg_t segment = 0;
     int segmentId = -1;
@@ -482,6 +485,17 @@ struct WindowCapture::Session {
     bool viewable = false;
     bool destroyed = false;
     bool dirty = true;
+    bool pictureDelivered = false;
+    // The parts of the window the server asked the application to draw
+    // (its exposures) that it has not drawn since, the parts drawn since
+    // the damage was last taken, and all drawn since the events at hand
+    // began to be read; server-side regions.
+    xcb_xfixes_region_t undrawn = 0;
+    xcb_xfixes_region_t drawn = 0;
+    xcb_xfixes_region_t drawnLately = 0;
+    bool drewLately = false;
+    bool awaitingDrawing = false;
+    std::chrono::steady_clock::time_point awaitingSince;
     std::unique_ptr<BufferPool> pool;
     std::size_t poolStride = 0;
     int poolHeight = 0;
@@ -692,14 +706,77 @@ struct WindowCapture::Session {
         return changed;
     }
 
+    // An exposure of the window: the server asked its application to
+    // draw that part, which the off-screen copy does not hold until then.
+    // A window with a background of its own has it painted there by the
+    // server first, in the same request, so that drawing is reported just
+    // before the exposure; what was drawn since these events began to be
+    // read is not waited for.
+    void noteExposure(const xcb_expose_event_t& expose) {
+        if (!regions || expose.window != window) {
+            return;
+        }
+        const xcb_rectangle_t part{static_cast<std::int16_t>(expose.x), static_cast<std::int16_t>(expose.y), expose.width,
+                                   expose.height};
+        const xcb_xfixes_region_t exposed = xcb_generate_id(connection);
+        xcb_xfixes_create_region(connection, exposed, 1, &part);
+        if (drewLately) {
+            xcb_xfixes_subtract_region(connection, exposed, drawnLately, exposed);
+        }
+        xcb_xfixes_union_region(connection, undrawn, exposed, undrawn);
+        xcb_xfixes_destroy_region(connection, exposed);
+        if (!awaitingDrawing) {
+            awaitingDrawing = true;
+            awaitingSince = std::chrono::steady_clock::now();
+        }
+    }
+
+    // Takes the damage reported so far; what was drawn no longer waits.
+    // Events are handled in the order the server sent them, so an exposure
+    // is always known before the drawing that answers it.
+    void takeDamage() {
+        if (!regions) {
+            xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
+            return;
+        }
+        xcb_damage_subtract(connection, damage, XCB_NONE, drawn);
+        xcb_xfixes_subtract_region(connection, undrawn, drawn, undrawn);
+        xcb_xfixes_union_region(connection, drawnLately, drawn, drawnLately);
+        drewLately = true;
+    }
+
+    // Whether the application still owes a drawing it was asked for: a
+    // picture read now would show nothing where it has not drawn.
+    bool owesDrawing(double patience) {
+        if (!awaitingDrawing) {
+            return false;
+        }
+        Freed left(xcb_xfixes_fetch_region_reply(connection, xcb_xfixes_fetch_region(connection, undrawn), nullptr));
+        const bool drawnAll = !left || left->extents.width == 0 || left->extents.height == 0;
+        const bool outOfPatience = std::chrono::steady_clock::now() - awaitingSince >=
+                                   std::chrono::duration<double>(std::max(patience, 0.0));
+        if (drawnAll || outOfPatience) {
+            awaitingDrawing = false;
+            xcb_xfixes_set_region(connection, undrawn, 0, nullptr);
+            return false;
+        }
+        return true;
+    }
+
     void handleEvents() {
+        if (drewLately) {
+            xcb_xfixes_set_region(connection, drawnLately, 0, nullptr);
+            drewLately = false;
+        }
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             std::uint8_t type = event->response_type & 0x7f;
             if (xfixes && type == xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
                 cursorChanged = true;
             } else if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
                 dirty = true;
-                xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
+                takeDamage();
+            } else if (type == XCB_EXPOSE) {
+                noteExposure(*reinterpret_cast<xcb_expose_event_t*>(event));
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
                 if (configure->window == window && (configure->width != width || configure->height != height)) {
@@ -756,9 +833,10 @@ void WindowCapture::start() {
         throw captureError(ErrorCode::missingExtension, "The X server's Composite extension is too old for window capture.");
     }
     session->damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
-    if (configuration_.showsCursor && hasExtension(c, &xcb_xfixes_id)) {
+    if (hasExtension(c, &xcb_xfixes_id)) {
         Freed xfixes(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
-        session->xfixes = xfixes && xfixes->major_version >= 1;
+        session->xfixes = configuration_.showsCursor && xfixes && xfixes->major_version >= 1;
+        session->regions = xfixes && xfixes->major_version >= 2;
     }
     if (hasExtension(c, &xcb_shm_id)) {
         Freed shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
@@ -789,17 +867,31 @@ void WindowCapture::start() {
     session->height = geometry->height;
     session->viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 
-    std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (session->regions) {
+        session->undrawn = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, session->undrawn, 0, nullptr);
+        session->drawn = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, session->drawn, 0, nullptr);
+        session->drawnLately = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, session->drawnLately, 0, nullptr);
+    }
+    // Listening, starting the damage record and redirecting happen with
+    // the server grabbed: no other client draws in between, so the
+    // exposures seen are those of the redirect and later ones, and every
+    // drawing from the redirect on is reported as damage (the background
+    // the server paints for it included), nothing from before it. The grab
+    // ends with the connection when a step throws.
+    xcb_grab_server(c);
+    // The window's exposures reach this connection too (every client may
+    // select them), so that the capture knows what its application was
+    // asked to draw.
+    std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
     xcb_generic_error_t* error =
         xcb_request_check(c, xcb_change_window_attributes_checked(c, session->window, XCB_CW_EVENT_MASK, &events));
     if (error != nullptr) {
         std::free(error);
         throw captureError(ErrorCode::windowNotFound, "The window to record does not exist.");
     }
-    // Keep an off-screen copy of the window so that it can be read while
-    // covered. Another client may already have redirected it (a compositing
-    // window manager), which serves as well.
-    std::free(xcb_request_check(c, xcb_composite_redirect_window_checked(c, session->window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     session->damage = xcb_generate_id(c);
     error = xcb_request_check(c, xcb_damage_create_checked(c, session->damage, session->window,
                                                             XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
@@ -807,6 +899,14 @@ void WindowCapture::start() {
         std::free(error);
         throw captureError(ErrorCode::windowNotFound, "The window to record does not exist.");
     }
+    // A new damage record starts with the window's visible part: that is
+    // no drawing.
+    xcb_damage_subtract(c, session->damage, XCB_NONE, XCB_NONE);
+    // Keep an off-screen copy of the window so that it can be read while
+    // covered. Another client may already have redirected it (a compositing
+    // window manager), which serves as well.
+    std::free(xcb_request_check(c, xcb_composite_redirect_window_checked(c, session->window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    xcb_ungrab_server(c);
     session->namePixmap();
     xcb_flush(c);
 
@@ -849,6 +949,11 @@ void WindowCapture::start() {
             if (running->xfixes && running->updatePointer()) {
                 running->dirty = true;
             }
+            if (running->owesDrawing(configuration_.drawingPatience)) {
+                frame.status = running->pictureDelivered ? WindowFrameStatus::idle : WindowFrameStatus::blank;
+                frames_(std::move(frame));
+                continue;
+            }
             if (!running->dirty) {
                 frame.status = WindowFrameStatus::idle;
                 frames_(std::move(frame));
@@ -877,6 +982,7 @@ void WindowCapture::start() {
             frame.sample.sampleCount = 1;
             frame.sample.planes = {MediaPlane{0, stride}};
             frame.sample.storage = std::move(picture);
+            running->pictureDelivered = true;
             frames_(std::move(frame));
         }
     });

@@ -55,6 +55,10 @@ struct WindowCaptureConfiguration {
     // are held, ticks produce no new picture.
     int queueDepth = 3;
     bool showsCursor = true;
+    // How long, in seconds, the capture waits for the application to draw
+    // what the window system asked it to (see below) before it reads the
+    // window as it is: a program that never answers is still recorded.
+    double drawingPatience = 3.0;
 };
 
 // Records one window of the X server (X11, or XWayland under a Wayland
@@ -67,6 +71,16 @@ struct WindowCaptureConfiguration {
 // changed, suspended while the window is not shown. When the window is
 // destroyed or the display connection breaks, the stream stops with an
 // error. Frames and the stop are reported on the capture's own thread.
+//
+// Without a compositing window manager the off-screen copy starts from
+// what the screen showed: the parts of the window that other windows
+// covered hold nothing (black) until the application has drawn them
+// again, which the server asks it to at once. The same holds after the
+// window is shown again or grows. The capture never reads a picture
+// before the application has drawn every part it was asked to (or
+// `drawingPatience` has passed): until a first picture exists the ticks
+// report blank frames, later ones idle frames, so that a recording never
+// starts on black where the window shows its content.
 class WindowCapture {
 public:
     // The error domain of window capture failures: the domain of the

@@ -1,4 +1,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
+
+#include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/recorder/RecordingQualityPersistence.h"
 
 #include "Mirvak/assistant/AIPreferences.h"
@@ -195,6 +197,23 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     spotlight_ = environment_.makeSpotlight(archive_);
     speakerCapture_ = environment_.makeSpeakerCapture(environment_);
     chatCapture_ = environment_.makeChatCapture();
+    // What becomes of the chat is journaled beside the meeting, so that a
+    // recording without a chat says why.
+    {
+        QObject* relay = detail::guiThreadRelay();
+        QPointer<RecorderStore> self(this);
+        chatCapture_->setReport([relay, self](const std::filesystem::path& directory, const std::string& status,
+                                              const std::string& detail) {
+            QMetaObject::invokeMethod(
+                relay,
+                [self, directory, status, detail] {
+                    if (self) {
+                        self->recordWorkerEvent("chat_capture", {{"status", status}, {"detail", detail}}, directory);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
 
     loadMicrophoneChoices();
     reloadArchive(true);

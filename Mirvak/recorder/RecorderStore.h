@@ -353,9 +353,12 @@ public:
 
     // --- Capture worker -----------------------------------------------------------
     // How long a worker may take to finish a pause or stop before it is
-    // terminated, and how long after that before it is killed.
+    // terminated, and how long after that before it is killed. The kill
+    // comes only after detection's wait for the worker has given up
+    // (`workerExitWaitLimit` after the request): a worker that outlives its
+    // termination is first refused as one that did not stop, then ended.
     static constexpr std::chrono::seconds stopTimeout{15};
-    static constexpr std::chrono::seconds killAfterTerminate{5};
+    static constexpr std::chrono::seconds killAfterTerminate{10};
     // How often the watchdog looks, and the silence and age after which a
     // worker counts as unresponsive (both strictly exceeded).
     static constexpr std::chrono::milliseconds watchdogInterval{2000};
@@ -933,6 +936,12 @@ private:
     Date lastMessage_ = Date::now();
     Date startupTime_ = lastMessage_;
     bool workerUnresponsive_ = false;
+    // The recorder itself terminated the worker after its stop timeout:
+    // its end says nothing about access to the screen or the sound.
+    bool workerTerminatedAfterStopTimeout_ = false;
+    // The worker generation whose recording was journaled as keeping no
+    // chat for want of a recorded window.
+    std::optional<Uuid> chatWithoutWindowJournaled_;
     bool speakerWorkerStarted_ = false;
     std::function<bool()> captureAccessCheck_;
     // The worker's watcher, the watchdog, and the host uptime of the launch

@@ -12,7 +12,18 @@
 namespace mirvak {
 
 void RecorderStore::startBrowserCapture() {
-    if (!speakerWorkerStarted_ || requestedStop_ || isPaused_ || !process_ || !activeDirectory_ || !windowID_) {
+    if (!speakerWorkerStarted_ || requestedStop_ || isPaused_ || !process_ || !activeDirectory_) {
+        return;
+    }
+    if (!windowID_) {
+        // Chat comes from the recorded window's application: without one
+        // there is none to read, which the meeting's journal says once.
+        if (chatWithoutWindowJournaled_ != workerGeneration_) {
+            chatWithoutWindowJournaled_ = workerGeneration_;
+            recordWorkerEvent("chat_capture",
+                              {{"status", "waiting"},
+                               {"detail", "No window is recorded, so no meeting application's chat is read."}});
+        }
         return;
     }
     const bool speakerTags = environment_.defaults->boolean("speakers.enabled").value_or(true);

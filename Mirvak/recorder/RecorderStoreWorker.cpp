@@ -111,6 +111,7 @@ void RecorderStore::launchWorker(const fs::path& directory, std::optional<std::u
     setRequestedStopReason(std::nullopt);
     setWorkerError(std::nullopt);
     setWorkerUnresponsive(false);
+    workerTerminatedAfterStopTimeout_ = false;
     recordWorkerEvent("worker_launch_requested",
                       {{"windowID", windowText(windowID)}, {"automatic", flag(currentDetectionID_.has_value())}},
                       directory);
@@ -391,9 +392,13 @@ void RecorderStore::stopTimedOut(const std::weak_ptr<ChildProcess>& weakProcess)
                                    "Mirvak is closing the recording now. Everything recorded so far is saved."));
     recordWorkerEvent("worker_stop_timeout", {{"timeoutSeconds", std::to_string(stopTimeout.count())},
                                               {"reason", requestedStopReason_.value_or("unknown")}});
+    workerTerminatedAfterStopTimeout_ = true;
     process->terminate();
     // A worker that ignores SIGTERM must not leave the recording
-    // "Stopping" for ever.
+    // "Stopping" for ever; it is killed once detection's wait has given
+    // up on it, so that the refusal of a worker that does not stop is
+    // what detection reports.
+    static_assert(std::chrono::duration<double>(stopTimeout + killAfterTerminate).count() > workerExitWaitLimit);
     QPointer<RecorderStore> self(this);
     std::weak_ptr<ChildProcess> again = process;
     QTimer::singleShot(killAfterTerminate, this, [self, again] {
@@ -546,8 +551,10 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     if (tellIndicator) {
         recordingIndicator_->show(outcome, title, environment_.uptime());
     }
-    if (problemMessage) {
-        // An unexpected end may mean access was taken away mid-recording.
+    if (problemMessage && !workerTerminatedAfterStopTimeout_) {
+        // An unexpected end may mean access was taken away mid-recording;
+        // a worker ended by the recorder because it did not stop in time
+        // is no sign of that.
         onboarding_->captureFailedVerification(*problemMessage);
     }
     // The finished meeting's row is linked once the listing holds it.

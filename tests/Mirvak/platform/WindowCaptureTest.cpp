@@ -13,6 +13,10 @@
 #include <mutex>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <vector>
+
+#include <csignal>
 
 namespace mirvak {
 namespace {
@@ -36,11 +40,12 @@ struct Stop {
 
 class WindowCaptureTest : public ::testing::Test {
 protected:
-    void record(std::uint32_t window, bool showsCursor = false) {
+    void record(std::uint32_t window, bool showsCursor = false, double drawingPatience = 3.0) {
         WindowCaptureConfiguration configuration;
         configuration.windowID = window;
         configuration.minimumFrameInterval = 1.0 / 30;
         configuration.showsCursor = showsCursor;
+        configuration.drawingPatience = drawingPatience;
         capture = std::make_unique<WindowCapture>(
             configuration,
             [this](WindowFrame frame) {
@@ -53,6 +58,9 @@ protected:
                 if (picture) {
                     std::lock_guard lock(latestMutex);
                     latest = frame;
+                    if (!first) {
+                        first = frame; // and the first one
+                    }
                     frame.sample.storage.reset();
                 }
                 frames.add(std::move(frame));
@@ -103,6 +111,65 @@ protected:
         return latest;
     }
 
+    // The first picture the capture delivered, once there is one.
+    std::optional<WindowFrame> firstPicture() {
+        if (!frames.waitUntil([&](const auto&) {
+                std::lock_guard lock(latestMutex);
+                return first.has_value();
+            })) {
+            ADD_FAILURE() << "no picture arrived";
+        }
+        std::lock_guard lock(latestMutex);
+        return first;
+    }
+
+    // The statuses of the frames before the first picture.
+    std::vector<WindowFrameStatus> statusesBeforeFirstPicture() {
+        std::vector<WindowFrameStatus> statuses;
+        for (const WindowFrame& frame : frames.values()) {
+            if (frame.status == WindowFrameStatus::complete) {
+                break;
+            }
+            statuses.push_back(frame.status);
+        }
+        return statuses;
+    }
+
+    // A still window of one colour at the screen's corner, and another
+    // window over all of it, active and on top.
+    struct CoveredWindow {
+        TestWindow recorded;
+        TestWindow cover;
+    };
+    static std::unique_ptr<CoveredWindow> coveredWindow(const std::string& colour) {
+        TestWindow::Options still = picture(320, 240, "color=c=" + colour, 15);
+        still.drawnOnce = true;
+        std::unique_ptr<CoveredWindow> windows(
+            new CoveredWindow{TestWindow(still), TestWindow(picture(640, 480, "color=c=0x804020", 15))});
+        for (auto id : {windows->recorded.windowID(), windows->cover.windowID()}) {
+            test::xdotool({"windowmove", "--sync", std::to_string(id), "0", "0"});
+        }
+        test::xdotool({"windowactivate", "--sync", std::to_string(windows->cover.windowID())});
+        return windows;
+    }
+
+    // Whether the picture shows that colour (0xRRGGBB) at a grid of points
+    // all over it.
+    static bool showsColour(const MediaSample& picture, std::uint32_t colour) {
+        const int red = static_cast<int>(colour >> 16 & 0xff);
+        const int green = static_cast<int>(colour >> 8 & 0xff);
+        const int blue = static_cast<int>(colour & 0xff);
+        for (int y = 10; y < height(picture); y += 40) {
+            for (int x = 10; x < width(picture); x += 40) {
+                auto p = pixel(picture, x, y);
+                if (std::abs(p[0] - blue) > 12 || std::abs(p[1] - green) > 12 || std::abs(p[2] - red) > 12) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     static std::array<std::uint8_t, 4> pixel(const MediaSample& picture, int x, int y) {
         const MediaPlane& plane = picture.planes.front();
         const std::uint8_t* p = picture.data().data() + plane.offset + plane.stride * static_cast<std::size_t>(y) +
@@ -129,6 +196,7 @@ protected:
     Collected<WindowFrame> frames;
     std::mutex latestMutex;
     WindowFrame latest;
+    std::optional<WindowFrame> first;
     std::atomic<int> picturesOnTheWrongFrames{0};
     Collected<Stop> stops;
     std::unique_ptr<WindowCapture> capture;
@@ -217,6 +285,40 @@ TEST_F(WindowCaptureTest, RecordsTheWindowWhileAnotherCoversIt) {
         }
     }
     EXPECT_EQ(covered, 0);
+}
+
+// Without a compositing manager a covered window's off-screen copy holds
+// black where it was covered until its application has drawn it again: the
+// capture waits for that drawing, so even the first picture is the window's
+// own and a still window is never recorded as black.
+TEST_F(WindowCaptureTest, TheFirstPictureOfACoveredWindowIsWhatItsApplicationDrew) {
+    auto windows = coveredWindow("0x3060c0");
+    record(windows->recorded.windowID());
+    const std::optional<WindowFrame> shown = firstPicture();
+    ASSERT_TRUE(shown && shown->sample.hasCompleteVideoData());
+    test::writePng(shown->sample, test::testArtifact("window-captured-first-while-covered.png"));
+    EXPECT_TRUE(showsColour(shown->sample, 0x3060c0));
+    for (const WindowFrameStatus status : statusesBeforeFirstPicture()) {
+        EXPECT_EQ(status, WindowFrameStatus::blank);
+    }
+    EXPECT_EQ(picturesOnTheWrongFrames, 0);
+}
+
+// An application that does not draw (here: stopped) is read as it is once
+// the capture's patience has run out, so that it is recorded all the same.
+TEST_F(WindowCaptureTest, AWindowWhoseApplicationDoesNotDrawIsReadAfterThePatience) {
+    auto windows = coveredWindow("0x3060c0");
+    ASSERT_EQ(::kill(windows->recorded.processID(), SIGSTOP), 0);
+    record(windows->recorded.windowID(), false, 0.5);
+    const std::optional<WindowFrame> shown = firstPicture();
+    ::kill(windows->recorded.processID(), SIGCONT);
+    ASSERT_TRUE(shown && shown->sample.hasCompleteVideoData());
+    const std::vector<WindowFrameStatus> before = statusesBeforeFirstPicture();
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](auto status) { return status == WindowFrameStatus::blank; }));
+    // Once the application draws again, its picture follows.
+    EXPECT_TRUE(showsColour(awaitPicture([](const MediaSample& picture) { return showsColour(picture, 0x3060c0); }).sample,
+                            0x3060c0));
 }
 
 TEST_F(WindowCaptureTest, AnUnmappedWindowIsSuspendedUntilShownAgain) {

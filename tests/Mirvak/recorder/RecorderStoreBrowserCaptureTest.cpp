@@ -61,7 +61,7 @@ TEST_F(BrowserCapture, TheWorkersStartAndHealthDriveBothCapturesAndAStopEndsThem
     ASSERT_TRUE(waitForExit(*store));
 }
 
-TEST_F(BrowserCapture, NothingStartsWithoutAWindowOrBeforeTheWorkerStarted) {
+TEST_F(BrowserCapture, NothingStartsWithoutAWindowOrBeforeTheWorkerStartedAndAMissingWindowIsJournaled) {
     behave("");
     auto store = makeWorkerStore();
     const fs::path meeting = addRecordingMeeting();
@@ -73,10 +73,19 @@ TEST_F(BrowserCapture, NothingStartsWithoutAWindowOrBeforeTheWorkerStarted) {
 
     store->handleWorkerMessage(WorkerMessage("started"), store->workerGeneration());
     EXPECT_EQ(chat->starts.size(), 1u);
+    EXPECT_TRUE(entries(meeting, "chat_capture").empty());
+    // Without a window no chat is read, and the meeting's journal says so
+    // once for the worker.
     store->setWindowID(std::nullopt);
-    store->handleWorkerMessage(WorkerMessage("health", std::nullopt, std::vector<TrackHealth>{}),
-                               store->workerGeneration());
+    for (int report = 0; report < 2; ++report) {
+        store->handleWorkerMessage(WorkerMessage("health", std::nullopt, std::vector<TrackHealth>{}),
+                                   store->workerGeneration());
+    }
     EXPECT_EQ(chat->starts.size(), 1u);
+    const auto journaled = entries(meeting, "chat_capture");
+    ASSERT_EQ(journaled.size(), 1u);
+    EXPECT_EQ(journaled[0]["fields"]["status"], "waiting");
+    EXPECT_EQ(journaled[0]["fields"]["detail"], "No window is recorded, so no meeting application's chat is read.");
     store->requestStop(false, "user");
     ASSERT_TRUE(waitForExit(*store));
 }

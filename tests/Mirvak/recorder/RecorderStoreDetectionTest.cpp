@@ -322,6 +322,62 @@ TEST_F(DetectedRecording, AWorkerThatDoesNotStopBlocksTheTransitionOnceTheWaitRu
     ASSERT_TRUE(waitForExit(*store));
 }
 
+// A worker that hangs on a stop, on the clocks of a real run: the injected
+// uptime follows the real seconds the stop timeout and the kill run on. A
+// worker that dies of its termination is reconciled before detection's wait
+// gives up; one that outlives it makes the wait refuse while it still runs,
+// and is killed only after that. Neither end blames access to the screen.
+TEST_F(DetectedRecording, AHungWorkerIsEndedOrRefusedWithoutBlamingAccess) {
+    const struct {
+        const char* name;
+        const char* behaviour;
+        std::optional<std::string> refusal;
+    } rows[] = {
+        {"diesOfItsTermination", "started,ignore-commands", std::nullopt},
+        {"outlivesItsTermination", "started,ignore-commands,ignore-term",
+         "Capture worker did not stop; automatic transition is blocked"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        behave(row.behaviour);
+        auto store = makeDetectedStore();
+        Outcome start;
+        store->startDetectedRecording(occurrence(), start.completion());
+        ASSERT_TRUE(ended(start));
+        ASSERT_EQ(start.error, nullptr);
+        ASSERT_FALSE(store->onboarding().sourceVerificationFailed());
+        const fs::path meeting = *store->activeDirectory();
+
+        const double launched = uptime;
+        const auto realStart = std::chrono::steady_clock::now();
+        const auto followRealTime = [&] {
+            uptime = launched + std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        };
+        Outcome stop;
+        store->stopForDetection("occurrence-1", "Explicit leave", stop.completion());
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                followRealTime();
+                return stop.ended;
+            },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(stop.message(), row.refusal);
+        EXPECT_EQ(store->process() != nullptr, row.refusal.has_value()) << "the worker runs while it is refused";
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                followRealTime();
+                return !store->process();
+            },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(entries(meeting, "worker_stop_timeout").size(), 1u);
+        EXPECT_EQ(entries(meeting, "worker_terminated").at(0)["fields"]["terminationReason"], "uncaught_signal");
+        ASSERT_TRUE(store->problem());
+        EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+        EXPECT_FALSE(store->onboarding().sourceVerificationFailed());
+        EXPECT_NE(store->onboarding().statusMessage(), "Screen recording and system audio must be verified.");
+    }
+}
+
 TEST_F(DetectedRecording, ResumeRefusals) {
     behave("started");
     auto store = makeDetectedStore();

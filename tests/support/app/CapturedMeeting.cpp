@@ -11,6 +11,7 @@
 #include "tests/support/app/CaptureWorkerRun.h"
 #include "tests/support/app/TestWindow.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,7 +41,24 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
     } else {
         options.toneFrequency = 440;
     }
+    std::unique_ptr<TestWindow> cover;
+    if (sound.coveredStillColour) {
+        options.picture = fmt::format("color=c=0x{:06x}", *sound.coveredStillColour);
+        options.drawnOnce = true;
+    }
     TestWindow window(options);
+    if (sound.coveredStillColour) {
+        TestWindow::Options covering;
+        covering.width = 640;
+        covering.height = 480;
+        covering.picture = "color=c=0x804020";
+        covering.frameRate = 15;
+        cover = std::make_unique<TestWindow>(covering);
+        for (const std::uint32_t id : {window.windowID(), cover->windowID()}) {
+            xdotool({"windowmove", "--sync", std::to_string(id), "0", "0"});
+        }
+        xdotool({"windowactivate", "--sync", std::to_string(cover->windowID())});
+    }
 
     Meeting meeting(sound.title, hostUptime(),
                     {Source{"meeting_view", "Meeting window", "video"},

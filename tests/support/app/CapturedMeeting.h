@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/manifest/RecordingOptions.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +33,10 @@ struct MeetingSound {
     // What the recording was asked to capture (transcription off, say);
     // the worker's own choice when absent.
     std::optional<RecordingOptions> options = std::nullopt;
+    // The window shows this one colour (0xRRGGBB), drawn once, and another
+    // window covers it when the recording starts; a moving test picture
+    // when absent.
+    std::optional<std::uint32_t> coveredStillColour = std::nullopt;
 };
 
 // The same, with the window's sound and the length chosen.

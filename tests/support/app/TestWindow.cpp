@@ -128,6 +128,9 @@ TestWindow::TestWindow(const Options& options)
           std::string video = fmt::format("{}{}size={}x{}:rate={}", options.picture,
                                           options.picture.find('=') == std::string::npos ? "=" : ":", options.width, options.height,
                                           options.frameRate);
+          if (options.drawnOnce) {
+              video += ",trim=end_frame=1";
+          }
           std::string graph = video + "[out0]";
           if (options.soundFile) {
               graph += fmt::format(";amovie={}:loop=0,aresample=48000[out1]", *options.soundFile);

@@ -40,6 +40,10 @@ public:
         // "testsrc" moves; "color=c=red" stands still.
         std::string picture = "testsrc";
         int frameRate = 30;
+        // The picture is drawn once and then only when the window system
+        // asks for it (the player's video ends after its first frame, its
+        // sound plays on), as most applications' windows are.
+        bool drawnOnce = false;
         // A tone played by the window's own process.
         std::optional<double> toneFrequency;
         // A sound file the window's own process plays over and over (in
