@@ -3,6 +3,7 @@
 #include "MirvakCore/llm/LLMTransportError.h"
 #include "MirvakCore/llm/LineSplitter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <condition_variable>
@@ -401,7 +402,14 @@ std::shared_ptr<Transfer> makeTransfer(const HttpRequest& request, Transfer::Mod
     setOption(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     setOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     setOption(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-    setOption(easy, CURLOPT_TIMEOUT, static_cast<long>(CurlLLMTransport::transferLimit.count()));
+    const auto limitOfTransfer = std::min(request.transferLimit.value_or(CurlLLMTransport::transferLimit),
+                                          CurlLLMTransport::transferLimit);
+    setOption(easy, CURLOPT_TIMEOUT, static_cast<long>(limitOfTransfer.count()));
+    if (request.freshConnection) {
+        setOption(easy, CURLOPT_FRESH_CONNECT, 1L);
+        setOption(easy, CURLOPT_FORBID_REUSE, 1L);
+        setOption(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     setOption(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     setOption(easy, CURLOPT_HEADERFUNCTION, onHeader);
     setOption(easy, CURLOPT_HEADERDATA, transfer.get());

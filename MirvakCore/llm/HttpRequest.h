@@ -21,6 +21,12 @@ struct HttpRequest {
     std::string body;
     // The longest wait for more data of the transfer.
     std::chrono::seconds timeout{60};
+    // The longest the whole transfer may last, when shorter than the
+    // transport's own limit.
+    std::optional<std::chrono::seconds> transferLimit;
+    // Opens a connection of its own and closes it afterwards, so that
+    // nothing of one exchange (connection, TLS session) serves another.
+    bool freshConnection = false;
     // Certificate authorities (a PEM file) trusted instead of the system's.
     std::optional<std::string> certificateAuthorities;
     // Connects to another address than the URL names, keeping the URL's
