@@ -106,6 +106,7 @@ std::string CalendarOAuthClient::joined(const std::shared_future<CalendarOAuthTo
 
 std::string CalendarOAuthClient::accessToken(bool forceRefresh) {
     std::uint64_t disconnectsSeen = 0;
+    std::uint64_t refreshesSeen = 0;
     {
         std::unique_lock lock(mutex_);
         if (refresh_) {
@@ -114,6 +115,7 @@ std::string CalendarOAuthClient::accessToken(bool forceRefresh) {
             return joined(result);
         }
         disconnectsSeen = disconnects_;
+        refreshesSeen = refreshSerial_;
     }
     const std::optional<CalendarOAuthTokens> stored = store_->readTokens(accountID_);
     if (!stored) {
@@ -124,9 +126,17 @@ std::string CalendarOAuthClient::accessToken(bool forceRefresh) {
     Refresh started;
     {
         std::unique_lock lock(mutex_);
-        // Another call may have started a refresh while this one read.
+        // Another call may have started a refresh while this one read the
+        // store; and one that has ended since may have replaced what was
+        // read. Either way that refresh answers this call too, rather than
+        // a second token request with what may be a spent refresh token.
         if (refresh_) {
             const auto result = refresh_->result;
+            lock.unlock();
+            return joined(result);
+        }
+        if (refreshSerial_ != refreshesSeen && lastRefresh_) {
+            const auto result = lastRefresh_->result;
             lock.unlock();
             return joined(result);
         }
@@ -151,18 +161,23 @@ std::string CalendarOAuthClient::accessToken(bool forceRefresh) {
         failure = std::current_exception();
         promise.set_exception(failure);
     }
-    {
-        // The caller that started the refresh ends it; a disconnect may
-        // have ended it already.
-        std::lock_guard lock(mutex_);
-        if (refresh_ && refresh_->serial == started.serial) {
-            refresh_.reset();
-        }
-    }
+    ended(started);
     if (failure) {
         std::rethrow_exception(failure);
     }
     return started.result.get().accessToken;
+}
+
+void CalendarOAuthClient::ended(const Refresh& refresh) {
+    std::lock_guard lock(mutex_);
+    // The caller that started the refresh ends it, unless a disconnect
+    // has already.
+    if (refresh_ && refresh_->serial == refresh.serial) {
+        refresh_.reset();
+    }
+    if (!lastRefresh_ || lastRefresh_->serial < refresh.serial) {
+        lastRefresh_ = refresh;
+    }
 }
 
 CalendarOAuthTokens CalendarOAuthClient::refresh(const CalendarOAuthTokens& stored, std::stop_token stop) {
@@ -193,10 +208,7 @@ void CalendarOAuthClient::disconnect(std::stop_token stop) {
     if (running) {
         running->stop->request_stop();
         running->result.wait();
-        std::lock_guard lock(mutex_);
-        if (refresh_ && refresh_->serial == running->serial) {
-            refresh_.reset();
-        }
+        ended(*running);
     }
 
     std::optional<CalendarOAuthTokens> stored;

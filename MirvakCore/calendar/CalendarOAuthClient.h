@@ -47,8 +47,11 @@ namespace mirvak {
 // state sits behind a mutex; network and store calls run outside it. The
 // refresh in flight is one shared result made by the caller that found it
 // needed; every later caller, `forceRefresh` ones included, waits for that
-// result (its tokens or its failure) instead of sending another request.
-// Only `disconnect` cancels it. The clock is injected.
+// result (its tokens or its failure) instead of sending another request;
+// so does a call that read the store while the refresh ran, even when it
+// ended meanwhile. Only `disconnect` cancels it. A call that read the
+// store before a disconnect began starts no refresh: it fails with
+// `reconnect`. The clock is injected.
 class CalendarOAuthClient {
 public:
     using Clock = std::function<Date()>;
@@ -117,6 +120,9 @@ private:
     virtual CalendarOAuthTokens requestTokens(Form form, std::stop_token stop);
 
     CalendarOAuthTokens refresh(const CalendarOAuthTokens& stored, std::stop_token stop);
+    // Clears the refresh in flight when it is `refresh`, and keeps it as
+    // the latest ended one.
+    void ended(const Refresh& refresh);
     // Waits for the refresh and gives its access token (or throws its
     // failure).
     static std::string joined(const std::shared_future<CalendarOAuthTokens>& result);
@@ -129,6 +135,10 @@ private:
 
     std::mutex mutex_;
     std::optional<Refresh> refresh_;
+    // The latest refresh that has ended, for a call that read the store
+    // before that refresh saved and looked for it only after it ended.
+    std::optional<Refresh> lastRefresh_;
+    // Counts the refreshes started.
     std::uint64_t refreshSerial_ = 0;
     // Counts the disconnects begun: a call that read the store before one
     // began starts no refresh afterwards, so no refresh saves tokens after
