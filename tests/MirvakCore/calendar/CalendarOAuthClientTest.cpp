@@ -31,12 +31,14 @@ const std::string account = "account-1";
 
 // What a call threw, reduced to what the tests compare.
 struct Outcome {
-    enum class Type { none,
-                      calendar,
-                      decoding,
-                      cancellation,
-                      store,
-                      other };
+    enum class Type {
+        none,
+        calendar,
+        decoding,
+        cancellation,
+        store,
+        other,
+    };
     Type type = Type::none;
     std::optional<Kind> kind;
     std::optional<std::int64_t> status;
@@ -420,9 +422,9 @@ TEST_F(CalendarOAuthClientTest, ConcurrentCallersShareOneRefresh) {
     std::atomic<int> ready{0};
     std::vector<std::future<std::string>> results;
     for (int index = 0; index < callers; ++index) {
-        results.push_back(std::async(std::launch::async, [&, index] {
+        results.push_back(std::async(std::launch::async, [&] {
             ++ready;
-            return tokens->accessToken(index % 2 == 1);
+            return tokens->accessToken(false);
         }));
     }
     ASSERT_TRUE(tokenRequestArrived.wait());
@@ -437,13 +439,26 @@ TEST_F(CalendarOAuthClientTest, ConcurrentCallersShareOneRefresh) {
 }
 
 TEST_F(CalendarOAuthClientTest, AForcedCallDuringARefreshJoinsIt) {
+    // The forced call reads the store first and is held inside the read;
+    // it goes on while the refresh that another call started is held by
+    // the server.
     stored(-1);
     auto tokens = client(CalendarProvider::outlook);
     auto hold = std::make_shared<test::Gate>();
     holdTokens = hold;
+    test::Gate forcedRead, releaseForced;
+    std::atomic<int> reads{0};
+    store->duringRead([&] {
+        if (++reads == 1) {
+            forcedRead.open();
+            releaseForced.wait();
+        }
+    });
+    auto forced = std::async(std::launch::async, [&] { return tokens->accessToken(true); });
+    ASSERT_TRUE(forcedRead.wait());
     auto first = std::async(std::launch::async, [&] { return tokens->accessToken(false); });
     ASSERT_TRUE(tokenRequestArrived.wait());
-    auto forced = std::async(std::launch::async, [&] { return tokens->accessToken(true); });
+    releaseForced.open();
     hold->open();
     EXPECT_EQ(first.get(), "new-access");
     EXPECT_EQ(forced.get(), "new-access");
