@@ -3,6 +3,7 @@
 #include "MirvakCore/llm/LLMTransportError.h"
 #include "MirvakCore/llm/LineSplitter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <condition_variable>
@@ -403,6 +404,11 @@ std::shared_ptr<Transfer> makeTransfer(const HttpRequest& request, Transfer::Mod
     setOption(easy, CURLOPT_LOW_SPEED_TIME, timeout);
     setOption(easy, CURLOPT_TIMEOUT,
               static_cast<long>(request.transferLimit.value_or(CurlLLMTransport::transferLimit).count()));
+    if (request.freshConnection) {
+        setOption(easy, CURLOPT_FRESH_CONNECT, 1L);
+        setOption(easy, CURLOPT_FORBID_REUSE, 1L);
+        setOption(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     setOption(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     setOption(easy, CURLOPT_HEADERFUNCTION, onHeader);
     setOption(easy, CURLOPT_HEADERDATA, transfer.get());

@@ -24,6 +24,9 @@ struct HttpRequest {
     // The longest the whole transfer may take; the transport's own limit
     // when absent.
     std::optional<std::chrono::seconds> transferLimit;
+    // Opens a connection of its own and closes it afterwards, so that
+    // nothing of one exchange (connection, TLS session) serves another.
+    bool freshConnection = false;
     // Certificate authorities (a PEM file) trusted instead of the system's.
     std::optional<std::string> certificateAuthorities;
     // Connects to another address than the URL names, keeping the URL's

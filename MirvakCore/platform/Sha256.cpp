@@ -41,7 +41,7 @@ void Sha256::update(std::string_view bytes) {
     }
 }
 
-std::string Sha256::finalHex() {
+std::string Sha256::finalBytes() {
     if (finished_) {
         throw Error("The SHA-256 digest was already finished.");
     }
@@ -51,12 +51,18 @@ std::string Sha256::finalHex() {
         throwCryptoFailure();
     }
     finished_ = true;
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string Sha256::finalHex() {
+    const std::string digest = finalBytes();
     static constexpr char lowerHexDigits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(length * 2);
-    for (unsigned int index = 0; index < length; ++index) {
-        text.push_back(lowerHexDigits[digest[index] >> 4]);
-        text.push_back(lowerHexDigits[digest[index] & 0x0F]);
+    text.reserve(digest.size() * 2);
+    for (const char byte : digest) {
+        const auto value = static_cast<unsigned char>(byte);
+        text.push_back(lowerHexDigits[value >> 4]);
+        text.push_back(lowerHexDigits[value & 0x0F]);
     }
     return text;
 }
@@ -65,6 +71,12 @@ std::string sha256Hex(std::string_view bytes) {
     Sha256 digest;
     digest.update(bytes);
     return digest.finalHex();
+}
+
+std::string sha256Digest(std::string_view bytes) {
+    Sha256 digest;
+    digest.update(bytes);
+    return digest.finalBytes();
 }
 
 std::string sha256HexOfDescriptor(int descriptor, const std::string& shownPath) {

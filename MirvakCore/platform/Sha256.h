@@ -12,6 +12,9 @@ namespace mirvak {
 // SHA-256 digests rendered the way every stored digest is: 64 lower-case
 // hexadecimal digits, two per byte in digest order.
 std::string sha256Hex(std::string_view bytes);
+// The 32 bytes of the digest themselves, for protocols that encode them
+// their own way (a PKCE challenge is their base64url form).
+std::string sha256Digest(std::string_view bytes);
 
 // Digest of everything left in an open descriptor, read in 1 MiB chunks
 // so that media files of any size take constant memory. Read failures
@@ -30,6 +33,8 @@ public:
     void update(std::string_view bytes);
     // Ends the digest; the object accepts no further data afterwards.
     std::string finalHex();
+    // Ends the digest like `finalHex`, giving the raw bytes.
+    std::string finalBytes();
 
 private:
     struct ContextDeleter {

@@ -15,19 +15,37 @@
 //   calendar-console schedule upcoming|due|live EVENTS.json --now ISO [--horizon S] [--notified KEY…]
 //                    [--lead S] [--started ISO] [--provider meet|zoom|teams] [--meeting-id ID]
 //       the upcoming events, those due for a notification, or the live event
+//   calendar-console oauth url CONFIG.json --redirect URI [--verifier V --state S]
+//       a sign-in attempt: the authorization URL with its verifier and state
+//   calendar-console oauth code CALLBACK --redirect URI --state S
+//       the authorization code of a callback
+//   calendar-console oauth exchange CONFIG.json --code C --redirect URI --verifier V OAUTH…
+//   calendar-console oauth token CONFIG.json [--force] OAUTH…
+//   calendar-console oauth disconnect CONFIG.json OAUTH…
+//       the token client: exchanges a code, prints a valid access token,
+//       disconnects (and for Google revokes) the account, with
+//       OAUTH = --tokens FILE --account ID [--ca FILE] [--connect-to ENTRY…]
 //
+// CONFIG.json is an OAuth client configuration as the keyring keeps it.
+// The token FILE holds a JSON object of tokens by account ID; it stands in
+// for the keyring, so it is written atomically with mode 0600 and should
+// only ever hold tokens of a test server.
 // EVENTS.json is an array of events, EVENT.json one event, in the
 // manifest's JSON form. The library is the folder four levels above the
 // meeting folder ("yyyy/MM/dd/<stamp>_<id>"). Exit status 0 on success, 2
-// on a usage error, 1 when an input cannot be read or a link is refused
-// (the refusal's text on standard error).
+// on a usage error, 1 when an input cannot be read, a link is refused or
+// an OAuth operation fails (the failure's text on standard error).
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
+#include "MirvakCore/calendar/CalendarOAuthClient.h"
+#include "MirvakCore/calendar/CalendarPKCE.h"
+#include "MirvakCore/calendar/CurlCalendarHTTPClient.h"
 #include "MirvakCore/calendar/MeetingBriefBuilder.h"
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 #include "MirvakCore/calendar/MeetingBriefPrompt.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
@@ -255,13 +273,131 @@ int schedule(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Tokens by account ID in one JSON file, read and written whole.
+class TokenFile : public CalendarTokenStore {
+public:
+    explicit TokenFile(fs::path path) : path_(std::move(path)) {}
+
+    std::optional<CalendarOAuthTokens> readTokens(const std::string& accountID) override {
+        const nlohmann::json all = read();
+        if (!all.contains(accountID)) {
+            return std::nullopt;
+        }
+        return CalendarOAuthTokens::fromJSON(all.at(accountID));
+    }
+    void saveTokens(const CalendarOAuthTokens& tokens, const std::string& accountID) override {
+        nlohmann::json all = read();
+        all[accountID] = tokens;
+        writeFileAtomically(path_, json::pretty(all), 0600);
+    }
+    void deleteTokens(const std::string& accountID) override {
+        nlohmann::json all = read();
+        all.erase(accountID);
+        writeFileAtomically(path_, json::pretty(all), 0600);
+    }
+
+private:
+    nlohmann::json read() const {
+        if (!fs::exists(path_)) {
+            return nlohmann::json::object();
+        }
+        nlohmann::json all = Archive::decodeJson(path_);
+        json::expectObject(all);
+        return all;
+    }
+
+    fs::path path_;
+};
+
+CalendarOAuthConfiguration readConfiguration(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[1].starts_with("--")) {
+        throw UsageError("oauth url|exchange|token|disconnect CONFIG.json …");
+    }
+    return CalendarOAuthConfiguration::fromJSON(Archive::decodeJson(args[1]));
+}
+
+Url requiredUrl(const std::vector<std::string>& args, std::string_view flag) {
+    const auto text = flagValue(args, flag);
+    if (!text) {
+        throw UsageError("oauth " + args[0] + " needs " + std::string(flag) + " URI");
+    }
+    auto url = Url::parse(*text);
+    if (!url) {
+        throw UsageError(std::string(flag) + " takes an absolute URL");
+    }
+    return *url;
+}
+
+std::string requiredFlag(const std::vector<std::string>& args, std::string_view flag) {
+    auto value = flagValue(args, flag);
+    if (!value) {
+        throw UsageError("oauth " + args[0] + " needs " + std::string(flag));
+    }
+    return *value;
+}
+
+std::unique_ptr<CalendarOAuthClient> oauthClient(const std::vector<std::string>& args) {
+    CurlCalendarHTTPClient::Options options;
+    options.certificateAuthorities = flagValue(args, "--ca");
+    options.connectTo = flagValues(args, "--connect-to");
+    return std::make_unique<CalendarOAuthClient>(readConfiguration(args), requiredFlag(args, "--account"),
+                                                 std::make_shared<CurlCalendarHTTPClient>(options),
+                                                 std::make_shared<TokenFile>(requiredFlag(args, "--tokens")));
+}
+
+int oauth(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        throw UsageError("oauth url|code|exchange|token|disconnect …");
+    }
+    const std::string& verb = args[0];
+    nlohmann::json out;
+    if (verb == "url") {
+        const auto configuration = readConfiguration(args);
+        const auto verifier = flagValue(args, "--verifier");
+        const auto state = flagValue(args, "--state");
+        if (verifier.has_value() != state.has_value()) {
+            throw UsageError("oauth url takes --verifier and --state together");
+        }
+        const CalendarPKCE pair = verifier ? CalendarPKCE(*verifier, *state) : CalendarPKCE();
+        const Url address = pair.authorizationURL(configuration, requiredUrl(args, "--redirect"));
+        out = {{"url", address.absoluteString()},
+               {"verifier", pair.verifier()},
+               {"state", pair.state()},
+               {"challenge", pair.challenge()}};
+    } else if (verb == "code") {
+        if (args.size() < 2 || args[1].starts_with("--")) {
+            throw UsageError("oauth code CALLBACK --redirect URI --state S");
+        }
+        const auto callback = Url::parse(args[1]);
+        if (!callback) {
+            throw UsageError("CALLBACK must be an absolute URL");
+        }
+        const CalendarPKCE pair("", requiredFlag(args, "--state"));
+        out = {{"code", pair.authorizationCode(*callback, requiredUrl(args, "--redirect"))}};
+    } else if (verb == "exchange") {
+        oauthClient(args)->exchange(requiredFlag(args, "--code"), requiredUrl(args, "--redirect"),
+                                    requiredFlag(args, "--verifier"));
+        out = {{"exchanged", true}};
+    } else if (verb == "token") {
+        const bool force = std::find(args.begin(), args.end(), "--force") != args.end();
+        out = {{"accessToken", oauthClient(args)->accessToken(force)}};
+    } else if (verb == "disconnect") {
+        oauthClient(args)->disconnect();
+        out = {{"disconnected", true}};
+    } else {
+        throw UsageError("oauth url|code|exchange|token|disconnect …");
+    }
+    std::cout << json::pretty(out) << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.empty()) {
-            throw UsageError("match|link|unlink|brief|brief-prompt|schedule …");
+            throw UsageError("match|link|unlink|brief|brief-prompt|schedule|oauth …");
         }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "match") {
@@ -281,6 +417,9 @@ int main(int argc, char** argv) {
         }
         if (args[0] == "schedule") {
             return schedule(rest);
+        }
+        if (args[0] == "oauth") {
+            return oauth(rest);
         }
         throw UsageError("unknown command " + args[0]);
     } catch (const UsageError& error) {

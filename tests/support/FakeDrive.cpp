@@ -55,8 +55,9 @@ void answerJSON(httplib::Response& response, int status, const nlohmann::json& b
 
 FakeDrive::FakeDrive() {
     std::signal(SIGPIPE, SIG_IGN);
-    const TestAuthority& authority = TestAuthority::shared();
-    server_ = std::make_unique<httplib::SSLServer>(authority.certificate.c_str(), authority.key.c_str());
+    const TestAuthority::ServerIdentity identity =
+        TestAuthority::shared().serverIdentity({"www.googleapis.com", "oauth2.googleapis.com", "accounts.google.com"});
+    server_ = std::make_unique<httplib::SSLServer>(identity.certificate.c_str(), identity.key.c_str());
     if (!server_->is_valid()) {
         throw std::runtime_error("the fake Drive's certificate cannot be loaded");
     }

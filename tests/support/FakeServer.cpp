@@ -30,45 +30,42 @@ bool Gate::isOpen() {
     return open_;
 }
 
-namespace {
-
-std::unique_ptr<httplib::Server> makeServer(FakeServer::Mode mode) {
-    if (mode == FakeServer::Mode::http) {
-        return std::make_unique<httplib::Server>();
-    }
-    const TestAuthority& authority = TestAuthority::shared();
-    auto server = std::make_unique<httplib::SSLServer>(authority.certificate.c_str(), authority.key.c_str());
-    if (!server->is_valid()) {
-        throw std::runtime_error("the fake server's certificate cannot be loaded");
-    }
-    return server;
+FakeServer::FakeServer(Handler handler) : server_(std::make_unique<httplib::Server>()) {
+    start(std::move(handler));
 }
 
-} // namespace
+FakeServer::FakeServer(Handler handler, Https https) : httpsHosts_(std::move(https.hosts)) {
+    const auto identity = TestAuthority::shared().serverIdentity(httpsHosts_);
+    auto server = std::make_unique<httplib::SSLServer>(identity.certificate.c_str(), identity.key.c_str());
+    if (!server->is_valid()) {
+        throw std::runtime_error("the fake HTTPS server cannot load its certificate");
+    }
+    server_ = std::move(server);
+    start(std::move(handler));
+}
 
-FakeServer::FakeServer(Handler handler, Mode mode) : server_(makeServer(mode)), mode_(mode) {
+void FakeServer::start(Handler handler) {
     // A client that hangs up makes the server's next write fail; that must
     // be an error code, not a signal that ends the test program.
     std::signal(SIGPIPE, SIG_IGN);
-    httplib::Server& server = *server_;
-    server.set_keep_alive_max_count(1);
+    server_->set_keep_alive_max_count(1);
     auto answer = [this, handler](const httplib::Request& request, httplib::Response& response) {
         record(request);
         handler(request, response);
     };
-    server.Get(".*", answer);
-    server.Post(".*", answer);
-    server.Put(".*", answer);
-    server.Delete(".*", answer);
-    port_ = server.bind_to_any_port("127.0.0.1");
+    server_->Get(".*", answer);
+    server_->Post(".*", answer);
+    server_->Put(".*", answer);
+    server_->Delete(".*", answer);
+    port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("the fake server cannot bind to 127.0.0.1");
     }
-    thread_ = std::thread([this] { this->server_->listen_after_bind(); });
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
     // The socket accepts connections already; but `stop` only takes effect
     // once the accept loop runs, so wait for that before anyone can stop.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!server.is_running()) {
+    while (!server_->is_running()) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("the fake server does not start");
         }
@@ -82,12 +79,20 @@ FakeServer::~FakeServer() {
 }
 
 Url FakeServer::url(const std::string& path) const {
-    const char* scheme = mode_ == Mode::https ? "https" : "http";
+    const char* scheme = httpsHosts_.empty() ? "http" : "https";
     return *Url::parse(std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path);
 }
 
 std::string FakeServer::connectEntry(const std::string& host) const {
     return host + ":443:127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> FakeServer::connectTo() const {
+    std::vector<std::string> entries;
+    for (const std::string& host : httpsHosts_) {
+        entries.push_back(connectEntry(host));
+    }
+    return entries;
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {

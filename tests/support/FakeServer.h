@@ -44,39 +44,43 @@ private:
 
 // A scripted HTTP server on 127.0.0.1 at a port the system picks. Every
 // request (any method, any path) is recorded and then answered by the
-// handler. One request per connection, so that a stopped server never
-// waits for an idle connection to time out.
+// handler. One request per connection, so that a stopped
+// server never waits for an idle connection to time out.
 //
-// In HTTPS mode it presents the certificate `TestAuthority::shared()`
-// signed for real host names: a client trusting that authority and
-// connecting here in place of one of those hosts (`connectTo`) checks the
-// name as written.
+// In its HTTPS mode the server stands in for real host names: it shows a
+// certificate for them that `TestAuthority::shared()` signed, and a client
+// reaches it through `connectTo()` entries while trusting the authority's
+// certificate.
 class FakeServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    enum class Mode {
-        http,
-        https,
+    // The host names an HTTPS server answers for.
+    struct Https {
+        std::vector<std::string> hosts;
     };
 
-    explicit FakeServer(Handler handler, Mode mode = Mode::http);
+    explicit FakeServer(Handler handler);
+    FakeServer(Handler handler, Https https);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
-    // "http://127.0.0.1:<port>" (or https) followed by `path`.
+    // "http://127.0.0.1:<port>" (https in the HTTPS mode) followed by `path`.
     Url url(const std::string& path = "") const;
     int port() const { return port_; }
-    // A `connectTo` entry that sends requests for `host` on port 443 here.
+    // "HOST:443:127.0.0.1:<port>": requests for `host` on port 443 come here.
     std::string connectEntry(const std::string& host) const;
+    // `connectEntry` of each host of the HTTPS mode.
+    std::vector<std::string> connectTo() const;
     std::vector<RecordedRequest> requests() const;
 
 private:
+    void start(Handler handler);
     void record(const httplib::Request& request);
 
+    std::vector<std::string> httpsHosts_;
     std::unique_ptr<httplib::Server> server_;
-    Mode mode_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

@@ -1,57 +1,65 @@
 #include "tests/support/TestAuthority.h"
 
 #include "MirvakCore/platform/ChildProcess.h"
-#include "tests/support/TemporaryFolder.h"
 
 #include <fstream>
 #include <stdexcept>
 
 namespace mirvak::test {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-void runOpenssl(const std::vector<std::string>& arguments) {
+void openssl(std::vector<std::string> arguments) {
     ChildProcess::Options options;
     options.executable = "openssl";
-    options.arguments = arguments;
-    options.standardOutput = ChildProcess::Stream::null;
-    options.standardError = ChildProcess::Stream::null;
-    ChildProcess openssl(options);
-    if (!openssl.wait().succeeded()) {
-        throw std::runtime_error("openssl " + arguments.front() + " failed");
+    options.arguments = std::move(arguments);
+    const auto result = ChildProcess::run(options);
+    if (!result.status.succeeded()) {
+        throw std::runtime_error("openssl " + options.arguments.front() + " failed: " + result.standardError);
     }
 }
 
 } // namespace
 
-std::vector<std::string> TestAuthority::hostNames() {
-    return {"updates.example.org", "mirror.example.org", "accounts.google.com", "oauth2.googleapis.com",
-            "www.googleapis.com"};
+TestAuthority& TestAuthority::shared() {
+    static TestAuthority authority;
+    return authority;
 }
 
-const TestAuthority& TestAuthority::shared() {
-    static const TemporaryFolder folder;
-    static const TestAuthority made = [] {
-        const std::filesystem::path dir = folder.path();
-        TestAuthority result;
-        result.authority = dir / "ca.pem";
-        result.certificate = dir / "server.pem";
-        result.key = dir / "server.key";
-        std::string names;
-        for (const std::string& host : hostNames()) {
-            names += (names.empty() ? "DNS:" : ",DNS:") + host;
-        }
-        std::ofstream(dir / "names.ext") << "subjectAltName=" << names << "\n";
-        runOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", (dir / "ca.key").string(), "-out",
-                    result.authority.string(), "-days", "2", "-subj", "/CN=Mirvak Test Authority"});
-        runOpenssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", result.key.string(), "-out",
-                    (dir / "server.csr").string(), "-subj", "/CN=" + hostNames().front()});
-        runOpenssl({"x509", "-req", "-in", (dir / "server.csr").string(), "-CA", result.authority.string(), "-CAkey",
-                    (dir / "ca.key").string(), "-CAcreateserial", "-out", result.certificate.string(), "-days", "2",
-                    "-extfile", (dir / "names.ext").string()});
-        return result;
-    }();
-    return made;
+TestAuthority::TestAuthority() {
+    certificate_ = folder_.path() / "authority.pem";
+    key_ = folder_.path() / "authority.key";
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key_.string(), "-out",
+             certificate_.string(), "-days", "2", "-subj", "/CN=Mirvak Test Authority"});
+}
+
+TestAuthority::ServerIdentity TestAuthority::serverIdentity(const std::vector<std::string>& hosts) {
+    if (hosts.empty()) {
+        throw std::invalid_argument("a server certificate needs a host name");
+    }
+    std::lock_guard lock(mutex_);
+    if (const auto found = issued_.find(hosts); found != issued_.end()) {
+        return found->second;
+    }
+    const std::string stem = "server-" + std::to_string(issued_.size());
+    const fs::path dir = folder_.path();
+    ServerIdentity identity{dir / (stem + ".pem"), dir / (stem + ".key")};
+    std::string names = "subjectAltName=IP:127.0.0.1";
+    for (const std::string& host : hosts) {
+        names += ",DNS:" + host;
+    }
+    const fs::path extensions = dir / (stem + ".ext");
+    std::ofstream(extensions) << names << '\n';
+    const fs::path request = dir / (stem + ".csr");
+    openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", identity.key.string(), "-out", request.string(),
+             "-subj", "/CN=" + hosts.front()});
+    openssl({"x509", "-req", "-in", request.string(), "-CA", certificate_.string(), "-CAkey", key_.string(),
+             "-CAcreateserial", "-out", identity.certificate.string(), "-days", "2", "-extfile",
+             extensions.string()});
+    issued_.emplace(hosts, identity);
+    return identity;
 }
 
 } // namespace mirvak::test

@@ -32,7 +32,7 @@ HttpRequest get(const std::string& path) {
 CloudURLSessionTransport transportTo(const std::string& connectEntry, bool trusted = true) {
     CloudURLSessionTransport::Options options;
     if (trusted) {
-        options.certificateAuthorities = test::TestAuthority::shared().authority.string();
+        options.certificateAuthorities = test::TestAuthority::shared().certificate().string();
     }
     options.connectTo = {connectEntry};
     return CloudURLSessionTransport(options);
@@ -48,7 +48,7 @@ TEST(CloudURLSessionTransportTest, ARedirectComesBackAsItIsAndItsTargetIsNeverAs
                 response.status = 200;
             }
         },
-        FakeServer::Mode::https);
+        FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}});
     auto transport = transportTo(server.connectEntry("www.googleapis.com"));
     const CloudHTTPResponse response = transport.send(get("/moved"), {});
     EXPECT_EQ(response.status, 302);
@@ -60,7 +60,7 @@ TEST(CloudURLSessionTransportTest, ARedirectComesBackAsItIsAndItsTargetIsNeverAs
 TEST(CloudURLSessionTransportTest, ErrorStatusesAreAnswersWithTheirBodies) {
     for (const int status : {404, 500}) {
         SCOPED_TRACE(status);
-        FakeServer server(test::jsonAnswer(R"({"error":"x"})", status), FakeServer::Mode::https);
+        FakeServer server(test::jsonAnswer(R"({"error":"x"})", status), FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}});
         auto transport = transportTo(server.connectEntry("www.googleapis.com"));
         const CloudHTTPResponse response = transport.send(get("/drive/v3/files/x"), {});
         EXPECT_EQ(response.status, status);
@@ -74,7 +74,7 @@ TEST(CloudURLSessionTransportTest, AHeaderSentInLowerCaseIsFoundByItsUsualName) 
             response.status = 308;
             response.set_header("range", "bytes=0-99");
         },
-        FakeServer::Mode::https);
+        FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}});
     auto transport = transportTo(server.connectEntry("www.googleapis.com"));
     const CloudHTTPResponse response = transport.send(get("/upload"), {});
     EXPECT_EQ(response.header("Range"), "bytes=0-99");
@@ -90,7 +90,7 @@ TEST(CloudURLSessionTransportTest, CancellingDuringARequestIsCancellationNotANet
             release.wait();
             response.status = 200;
         },
-        FakeServer::Mode::https);
+        FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}});
     auto transport = transportTo(server.connectEntry("www.googleapis.com"));
     std::stop_source stop;
     std::thread canceller([&] {
@@ -115,7 +115,7 @@ TEST(CloudURLSessionTransportTest, ARefusedConnectionOrAnUntrustedCertificateIsA
     const int closedPort = ntohs(address.sin_port);
     ::close(probe);
 
-    FakeServer server(test::jsonAnswer("{}"), FakeServer::Mode::https);
+    FakeServer server(test::jsonAnswer("{}"), FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}});
     struct Case {
         const char* name;
         std::string entry;

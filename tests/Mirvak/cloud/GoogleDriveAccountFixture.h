@@ -44,9 +44,9 @@ public:
 
     GoogleAccountFixture()
         : server_([this](const httplib::Request& request, httplib::Response& response) { serve(request, response); },
-                  FakeServer::Mode::https) {
+                  FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}}) {
         CloudURLSessionTransport::Options options;
-        options.certificateAuthorities = TestAuthority::shared().authority.string();
+        options.certificateAuthorities = TestAuthority::shared().certificate().string();
         options.connectTo = {server_.connectEntry("oauth2.googleapis.com"), server_.connectEntry("www.googleapis.com")};
         transport = std::make_shared<CloudURLSessionTransport>(options);
         account = std::make_shared<GoogleDriveAccount>(store, transport, clock);

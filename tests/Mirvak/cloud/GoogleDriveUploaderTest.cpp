@@ -60,7 +60,7 @@ class GoogleDriveUploaderTest : public ::testing::Test {
 protected:
     GoogleDriveUploaderTest() {
         CloudURLSessionTransport::Options options;
-        options.certificateAuthorities = test::TestAuthority::shared().authority.string();
+        options.certificateAuthorities = test::TestAuthority::shared().certificate().string();
         options.connectTo = drive.connectEntries();
         account = std::make_shared<GoogleDriveAccount>(store, std::make_shared<CloudURLSessionTransport>(options),
                                                        clock);

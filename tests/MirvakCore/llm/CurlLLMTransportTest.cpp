@@ -301,6 +301,21 @@ TEST_F(CurlLLMTransportTest, StopTokenCancelsAWholeBodyTransfer) {
     EXPECT_TRUE(hungUp);
 }
 
+TEST_F(CurlLLMTransportTest, ATransferLimitOfTheRequestEndsAHeldTransfer) {
+    // The server holds its answer; the wait for data (60 s) would let the
+    // transfer go on, the request's limit of one second ends it.
+    test::Gate done;
+    test::FakeServer server([&](const httplib::Request&, httplib::Response& response) {
+        done.wait();
+        response.set_content("{}", "application/json");
+    });
+    HttpRequest request = post(server.url());
+    request.transferLimit = std::chrono::seconds(1);
+    request.freshConnection = true;
+    EXPECT_EQ(transportErrorKind([&] { transport->data(request, limit, {}); }), TransportError::Kind::failed);
+    done.open();
+}
+
 TEST_F(CurlLLMTransportTest, MapsTransportErrorsForTheClients) {
     const auto mapped = [](std::exception_ptr error) {
         try {

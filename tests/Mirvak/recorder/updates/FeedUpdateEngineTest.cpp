@@ -4,10 +4,11 @@
 // instead), so the download check sees the addresses a real feed uses.
 #include "Mirvak/recorder/FeedUpdateEngine.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
-#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/FakeServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestAuthority.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -17,7 +18,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <thread>
 
 namespace mirvak {
 namespace {
@@ -25,62 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::processEventsUntil;
 
-void run(const std::vector<std::string>& arguments) {
-    ChildProcess::Options options;
-    options.executable = "openssl";
-    options.arguments = arguments;
-    options.standardOutput = ChildProcess::Stream::null;
-    options.standardError = ChildProcess::Stream::null;
-    ChildProcess openssl(options);
-    ASSERT_TRUE(openssl.wait().succeeded()) << arguments.front();
-}
-
-// A test authority and a server certificate for updates.example.org and
-// mirror.example.org, made once for the program.
-struct Certificates {
-    fs::path authority, certificate, key;
-};
-
-const Certificates& certificates() {
-    static const test::TemporaryFolder folder;
-    static const Certificates made = [] {
-        const fs::path dir = folder.path();
-        Certificates result{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
-        std::ofstream(dir / "names.ext") << "subjectAltName=DNS:updates.example.org,DNS:mirror.example.org\n";
-        run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", (dir / "ca.key").string(), "-out",
-             result.authority.string(), "-days", "2", "-subj", "/CN=Mirvak Test Authority"});
-        run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", result.key.string(), "-out",
-             (dir / "server.csr").string(), "-subj", "/CN=updates.example.org"});
-        run({"x509", "-req", "-in", (dir / "server.csr").string(), "-CA", result.authority.string(), "-CAkey",
-             (dir / "ca.key").string(), "-CAcreateserial", "-out", result.certificate.string(), "-days", "2",
-             "-extfile", (dir / "names.ext").string()});
-        return result;
-    }();
-    return made;
-}
-
 class FeedUpdateEngineTest : public testing::Test {
 protected:
-    FeedUpdateEngineTest()
-        : server(certificates().certificate.c_str(), certificates().key.c_str()) {
-        environment.set("MIRVAK_RUNNING_TESTS", "1");
-        server.Get("/feed.json", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(feed, "application/json");
-        });
-        server.Get("/mirvak.deb", [this](const httplib::Request&, httplib::Response& response) {
-            ++packageRequests;
-            response.set_content(package, "application/vnd.debian.binary-package");
-        });
-        // One request per connection, so that stopping waits for no idle one.
-        server.set_keep_alive_max_count(1);
-        port = server.bind_to_any_port("127.0.0.1");
-        // Bound already: connections wait in the backlog until it serves.
-        serving = std::thread([this] { server.listen_after_bind(); });
-    }
-    ~FeedUpdateEngineTest() override {
-        server.stop();
-        serving.join();
-    }
+    FeedUpdateEngineTest() { environment.set("MIRVAK_RUNNING_TESTS", "1"); }
 
     void publish(const std::string& version, const std::string& url, std::optional<std::string> sha = std::nullopt) {
         feed = nlohmann::json{{"version", version}, {"url", url}, {"sha256", sha.value_or(sha256Hex(package))}}.dump();
@@ -92,11 +39,9 @@ protected:
         options.currentVersion = "0.1.0";
         options.cacheFolder = folder.path() / "cache";
         if (trustTestAuthority) {
-            options.certificateAuthorities = certificates().authority.string();
+            options.certificateAuthorities = test::TestAuthority::shared().certificate().string();
         }
-        for (const char* host : {"updates.example.org", "mirror.example.org"}) {
-            options.connectTo.push_back(std::string(host) + ":443:127.0.0.1:" + std::to_string(port));
-        }
+        options.connectTo = server.connectTo();
         engine = std::make_shared<FeedUpdateEngine>(options);
         engine->presentUpdate = [this](const std::optional<UpdateItem>& item) { presented.push_back(item); };
         made = std::make_unique<MirvakUpdater>(defaults, options.feed, engine);
@@ -113,12 +58,21 @@ protected:
     test::ScopedEnvironment environment;
     test::TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    httplib::SSLServer server;
-    int port = 0;
-    std::thread serving;
     std::string feed;
     std::string package = std::string("!<arch>\n") + std::string(4096, 'p');
     std::atomic<int> packageRequests{0};
+    // Stands in for updates.example.org and mirror.example.org.
+    test::FakeServer server{[this](const httplib::Request& request, httplib::Response& response) {
+                                if (request.path == "/feed.json") {
+                                    response.set_content(feed, "application/json");
+                                } else if (request.path == "/mirvak.deb") {
+                                    ++packageRequests;
+                                    response.set_content(package, "application/vnd.debian.binary-package");
+                                } else {
+                                    response.status = 404;
+                                }
+                            },
+                            test::FakeServer::Https{{"updates.example.org", "mirror.example.org"}}};
     std::shared_ptr<FeedUpdateEngine> engine;
     std::unique_ptr<MirvakUpdater> made;
     std::vector<std::optional<UpdateItem>> presented;

@@ -1,0 +1,97 @@
+#include "MirvakCore/platform/QueryItem.h"
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+int hexValue(char digit) {
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    return -1;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '%') {
+            decoded += text[index];
+            continue;
+        }
+        if (index + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const int high = hexValue(text[index + 1]);
+        const int low = hexValue(text[index + 2]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        index += 2;
+    }
+    return decoded;
+}
+
+bool isUnreserved(char character) {
+    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') ||
+           (character >= '0' && character <= '9') || character == '-' || character == '.' || character == '_' ||
+           character == '~';
+}
+
+} // namespace
+
+std::optional<std::vector<QueryItem>> QueryItem::parse(std::string_view query) {
+    std::vector<QueryItem> items;
+    if (query.empty()) {
+        return items;
+    }
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        const std::string_view piece = query.substr(start, end - start);
+        const std::size_t equals = piece.find('=');
+        QueryItem item;
+        const auto name = percentDecoded(piece.substr(0, equals));
+        if (!name) {
+            return std::nullopt;
+        }
+        item.name = *name;
+        if (equals != std::string_view::npos) {
+            item.value = percentDecoded(piece.substr(equals + 1));
+            if (!item.value) {
+                return std::nullopt;
+            }
+        }
+        items.push_back(std::move(item));
+        start = end + 1;
+    }
+    return items;
+}
+
+std::string percentEncodedUnreserved(std::string_view text) {
+    static constexpr char upperHexDigits[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char character : text) {
+        if (isUnreserved(character)) {
+            encoded += character;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(character);
+        encoded += '%';
+        encoded += upperHexDigits[byte >> 4];
+        encoded += upperHexDigits[byte & 0x0F];
+    }
+    return encoded;
+}
+
+} // namespace mirvak
