@@ -21,6 +21,7 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
         meeting.prepared.sentences.push_back(ExploreLanguage::sentenceSpans(utterance.text));
     }
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
+    meeting.prepared.boards = ExploreBoardParts::of(meeting);
     return meeting;
 }
 

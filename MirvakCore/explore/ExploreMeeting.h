@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/explore/ExploreBoardParts.h"
 #include "MirvakCore/explore/ExploreDecisionConfidence.h"
 #include "MirvakCore/explore/ExploreFeatures.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
@@ -43,6 +44,8 @@ struct ExploreMeeting {
             bool operator==(const DecisionSentence&) const = default;
         };
         std::vector<DecisionSentence> decisions;
+        // The questions, speakers and attendees of the meeting.
+        ExploreBoardParts boards;
         bool operator==(const PreparedText&) const = default;
     };
 
