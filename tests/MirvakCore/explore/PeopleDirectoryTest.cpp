@@ -230,7 +230,8 @@ TEST(PeopleDirectory, OpenItemsInThePersonsName) {
             .items({item("Book the room", "ANA"), item("Done already", "Ana", true), item("Review", "Bo", false, "ana"),
                     item("Other", "Anabela")})
             .made();
-    const ExplorePerson& ana = *named(people({older, newer}), "ana");
+    const auto found = people({older, newer});
+    const ExplorePerson& ana = *named(found, "ana");
     std::vector<std::string> texts;
     for (const ExploreMoment& moment : ana.openItems) {
         texts.push_back(moment.text + "/" + moment.speaker.value_or("-"));
