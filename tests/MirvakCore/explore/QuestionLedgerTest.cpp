@@ -261,13 +261,16 @@ TEST(QuestionLedger, IndexedGroupingAgreesWithThePlainScan) {
                 std::make_shared<const ExploreLanguage::WordSet>(ExploreLanguage::contentWords(questions.back().moment.text));
         }
     }
-    for (double threshold : {0.6, 0.35, 0.5, 1.0, 0.0, 1.5}) {
+    const auto indexed = QuestionLedger::recurring(questions, 2, 0.6);
+    EXPECT_GT(indexed.size(), 50u) << "the generated questions must form groups";
+    EXPECT_EQ(texts(indexed), texts(QuestionLedger::recurringByScan(questions, 2, 0.6)));
+    // Other thresholds, the bounds of the index included, over a part: the
+    // plain scan compares every question with every seed.
+    const std::vector<ExploreQuestion> part(questions.begin(), questions.begin() + 1500);
+    for (double threshold : {0.35, 0.5, 1.0, 0.0, 1.5}) {
         SCOPED_TRACE(threshold);
-        const auto indexed = QuestionLedger::recurring(questions, 2, threshold);
-        EXPECT_EQ(texts(indexed), texts(QuestionLedger::recurringByScan(questions, 2, threshold)));
-        if (threshold == 0.6) {
-            EXPECT_GT(indexed.size(), 50u) << "the generated questions must form groups";
-        }
+        EXPECT_EQ(texts(QuestionLedger::recurring(part, 2, threshold)),
+                  texts(QuestionLedger::recurringByScan(part, 2, threshold)));
     }
 }
 
