@@ -168,36 +168,75 @@ void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people)
     }
 }
 
-// What one build works out once per meeting: the terms' weights and the
-// folded owners of the open action items.
-struct MeetingTerms {
-    std::vector<std::pair<const std::string*, const ExploreFeatures::Term*>> terms;
+// The terms of the corpus under dense ids, worked out once per build: per
+// meeting its terms with their ids, per id its key and weight.
+struct CorpusTerms {
+    struct Entry {
+        std::uint32_t id = 0;
+        const ExploreFeatures::Term* term = nullptr;
+    };
+    std::vector<std::vector<Entry>> meetings;
+    std::vector<std::string_view> keys;
     std::vector<double> weights;
 };
 
-std::vector<MeetingTerms> termsOf(const ExploreCorpus& corpus) {
+CorpusTerms termsOf(const ExploreCorpus& corpus) {
     const auto& meetings = corpus.meetings();
-    std::unordered_map<std::string_view, std::int64_t> frequency;
-    for (const auto& meeting : meetings) {
-        for (const auto& term : meeting->features.terms) {
-            ++frequency[term.first];
+    CorpusTerms result;
+    result.meetings.resize(meetings.size());
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    std::vector<std::int64_t> frequency;
+    for (std::size_t m = 0; m < meetings.size(); ++m) {
+        result.meetings[m].reserve(meetings[m]->features.terms.size());
+        for (const auto& [key, term] : meetings[m]->features.terms) {
+            const auto [slot, added] = ids.try_emplace(key, static_cast<std::uint32_t>(result.keys.size()));
+            if (added) {
+                result.keys.push_back(key);
+                frequency.push_back(0);
+            }
+            ++frequency[slot->second];
+            result.meetings[m].push_back({slot->second, &term});
         }
     }
     const double count = static_cast<double>(std::max<std::size_t>(meetings.size(), 1));
-    std::vector<MeetingTerms> result(meetings.size());
-    for (std::size_t m = 0; m < meetings.size(); ++m) {
-        for (const auto& [key, term] : meetings[m]->features.terms) {
-            result[m].terms.emplace_back(&key, &term);
-            result[m].weights.push_back(std::log(count / static_cast<double>(frequency[key])) + termWeightFloor);
-        }
+    result.weights.reserve(frequency.size());
+    for (std::int64_t documents : frequency) {
+        result.weights.push_back(std::log(count / static_cast<double>(documents)) + termWeightFloor);
     }
     return result;
 }
 
+// One person's term weights, in arrays over the corpus's term ids that
+// every person reuses; only the ids touched are cleared again.
+struct TermScratch {
+    std::vector<double> weights;
+    std::vector<const std::string*> surfaces;
+    std::vector<std::uint32_t> touched;
+    std::vector<char> context;
+
+    explicit TermScratch(std::size_t terms) : weights(terms, 0), surfaces(terms, nullptr) {}
+
+    void add(std::uint32_t id, double weight, const std::string& surface) {
+        if (surfaces[id] == nullptr) {
+            touched.push_back(id);
+        }
+        weights[id] += weight;
+        surfaces[id] = &surface;
+    }
+    void clear() {
+        for (std::uint32_t id : touched) {
+            weights[id] = 0;
+            surfaces[id] = nullptr;
+        }
+        touched.clear();
+    }
+};
+
 struct Build {
     const ExploreCorpus& corpus;
     std::vector<MeetingParts> parts;
-    std::vector<MeetingTerms> terms;
+    CorpusTerms terms;
+    TermScratch scratch;
     std::vector<std::optional<std::vector<std::string>>> owners;
 
     const std::vector<std::string>& foldedOwners(std::size_t m) {
@@ -211,11 +250,11 @@ struct Build {
     }
 };
 
-void addTerms(const ExploreMeeting& meeting, const MeetingTerms& terms, const PersonSeen& seen,
-              std::unordered_map<std::string_view, double>& weights,
-              std::unordered_map<std::string_view, std::string_view>& surfaces) {
+void addTerms(const ExploreMeeting& meeting, const std::vector<CorpusTerms::Entry>& terms, const CorpusTerms& corpus,
+              const PersonSeen& seen, TermScratch& scratch) {
     const std::size_t count = meeting.utterances.size();
-    std::vector<char> context(count, 0);
+    std::vector<char>& context = scratch.context;
+    context.assign(count, 0);
     bool any = false;
     const auto mark = [&](std::int64_t index) {
         if (index >= 0 && static_cast<std::size_t>(index) < count) {
@@ -234,24 +273,22 @@ void addTerms(const ExploreMeeting& meeting, const MeetingTerms& terms, const Pe
     if (!any) {
         return;
     }
-    for (std::size_t t = 0; t < terms.terms.size(); ++t) {
-        const ExploreFeatures::Term& term = *terms.terms[t].second;
+    for (const CorpusTerms::Entry& entry : terms) {
+        const ExploreFeatures::Term& term = *entry.term;
         const bool near = std::any_of(term.utterances.begin(), term.utterances.end(), [&](std::int64_t index) {
             return index >= 0 && static_cast<std::size_t>(index) < count && context[static_cast<std::size_t>(index)];
         });
         if (near) {
-            const std::string_view key = *terms.terms[t].first;
-            weights[key] += terms.weights[t];
-            surfaces[key] = term.surface;
+            scratch.add(entry.id, corpus.weights[entry.id], term.surface);
         }
     }
 }
 
-std::vector<std::string> topTermsOf(const std::unordered_map<std::string_view, double>& weights,
-                                    const std::unordered_map<std::string_view, std::string_view>& surfaces,
-                                    std::string_view firstName, std::int64_t limit) {
-    std::vector<std::pair<std::string_view, double>> ranked;
-    for (const auto& [key, weight] : weights) {
+std::vector<std::string> topTermsOf(const CorpusTerms& corpus, const TermScratch& scratch, std::string_view firstName,
+                                    std::int64_t limit) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> ranked;
+    for (std::uint32_t id : scratch.touched) {
+        const std::string_view key = corpus.keys[id];
         bool holdsName = false;
         std::size_t at = 0;
         while (at <= key.size() && !holdsName) {
@@ -260,21 +297,21 @@ std::vector<std::string> topTermsOf(const std::unordered_map<std::string_view, d
             at = space + 1;
         }
         if (!holdsName) {
-            ranked.emplace_back(key, weight);
+            ranked.emplace_back(key, id);
         }
     }
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        if (a.second != b.second) {
-            return a.second > b.second;
+    std::sort(ranked.begin(), ranked.end(), [&scratch](const auto& a, const auto& b) {
+        if (scratch.weights[a.second] != scratch.weights[b.second]) {
+            return scratch.weights[a.second] > scratch.weights[b.second];
         }
         return a.first < b.first;
     });
     std::vector<std::string> result;
-    for (const auto& [key, weight] : ranked) {
+    for (const auto& [key, id] : ranked) {
         if (static_cast<std::int64_t>(result.size()) >= limit) {
             break;
         }
-        result.emplace_back(surfaces.at(key));
+        result.push_back(*scratch.surfaces[id]);
     }
     return result;
 }
@@ -309,14 +346,12 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.key = key;
     result.name = person.name;
     result.email = person.email;
-    std::unordered_map<std::string_view, double> weights;
-    std::unordered_map<std::string_view, std::string_view> surfaces;
     for (const auto& [m, seen] : person.meetings) {
         const auto index = static_cast<std::size_t>(m);
         const ExploreMeeting& meeting = *meetings[index];
         const ExploreBoardParts& parts = *build.parts[index].parts;
         const std::string& title = parts.displayTitle;
-        addTerms(meeting, build.terms[index], seen, weights, surfaces);
+        addTerms(meeting, build.terms.meetings[index], build.terms, seen, build.scratch);
 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];
@@ -361,7 +396,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     std::stable_sort(result.appearances.begin(), result.appearances.end(),
                      [](const auto& a, const auto& b) { return b.startedAt < a.startedAt; });
     result.medianGap = medianGapOf(result.appearances);
-    result.topTerms = topTermsOf(weights, surfaces, firstName, termLimit);
+    result.topTerms = topTermsOf(build.terms, build.scratch, firstName, termLimit);
+    build.scratch.clear();
     std::stable_sort(result.mentions.begin(), result.mentions.end(), [](const auto& a, const auto& b) {
         if (a.meetingStartedAt != b.meetingStartedAt) {
             return b.meetingStartedAt < a.meetingStartedAt;
@@ -474,7 +510,9 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
     if (entities == nullptr) {
         entities = &own.emplace(corpus);
     }
-    Build state{corpus, {}, termsOf(corpus), std::vector<std::optional<std::vector<std::string>>>(meetings.size())};
+    CorpusTerms terms = termsOf(corpus);
+    const std::size_t termCount = terms.keys.size();
+    Build state{corpus, {}, std::move(terms), TermScratch(termCount), std::vector<std::optional<std::vector<std::string>>>(meetings.size())};
     state.parts.reserve(meetings.size());
     std::unordered_map<std::string, PersonAccumulator> people;
 

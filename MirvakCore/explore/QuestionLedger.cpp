@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -14,6 +15,9 @@
 
 namespace mirvak::QuestionLedger {
 namespace {
+
+// The ledger of a library moves hundreds of thousands of questions.
+static_assert(std::is_nothrow_move_constructible_v<ExploreQuestion>);
 
 using WordSet = ExploreLanguage::WordSet;
 
@@ -533,6 +537,11 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
 std::vector<ExploreQuestion> build(const ExploreCorpus& corpus) {
     const auto& meetings = corpus.meetings();
     std::vector<ExploreQuestion> result;
+    std::size_t prepared = 0;
+    for (const auto& meeting : meetings) {
+        prepared += meeting->prepared.boards.questions.size();
+    }
+    result.reserve(prepared);
     std::size_t runStart = 0;
     for (std::size_t m = 0; m < meetings.size(); ++m) {
         const ExploreMeeting& meeting = *meetings[m];
@@ -547,7 +556,6 @@ std::vector<ExploreQuestion> build(const ExploreCorpus& corpus) {
         const std::vector<ExploreBoardParts::Question>& parts = prepared ? meeting.prepared.boards.questions : computed;
         const std::string title = prepared ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
         const std::size_t meetingStart = result.size();
-        result.reserve(result.size() + parts.size());
         for (const ExploreBoardParts::Question& part : parts) {
             if (auto question = questionOf(meeting, title, part)) {
                 result.push_back(std::move(*question));
