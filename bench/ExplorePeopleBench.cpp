@@ -75,6 +75,15 @@ void BM_RecurringQuestions(benchmark::State& state) {
 }
 BENCHMARK(BM_RecurringQuestions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_CopyOfTheQuestions(benchmark::State& state) {
+    const std::vector<ExploreQuestion>& all = questions();
+    for (auto _ : state) {
+        std::vector<ExploreQuestion> copy = all;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyOfTheQuestions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MeetingSeries(benchmark::State& state) {
     const ExploreCorpus& library = corpus();
     const std::vector<ExploreQuestion>& all = questions();

@@ -25,7 +25,36 @@ ExploreBoardParts ExploreBoardParts::of(const ExploreMeeting& meeting) {
     parts.speakers = PeopleDirectory::meetingSpeakers(meeting);
     parts.attendees = PeopleDirectory::meetingAttendees(meeting);
     parts.participants = MeetingSeriesBuilder::meetingPeople(meeting);
+    parts.indexTerms(meeting);
     return parts;
+}
+
+void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
+    const std::size_t count = meeting.utterances.size();
+    std::vector<std::uint32_t> sizes(count + 1, 0);
+    const auto valid = [count](std::int64_t u) { return u >= 0 && static_cast<std::size_t>(u) < count; };
+    for (const auto& [key, term] : meeting.features.terms) {
+        for (std::int64_t u : term.utterances) {
+            if (valid(u)) {
+                ++sizes[static_cast<std::size_t>(u)];
+            }
+        }
+    }
+    termStarts.assign(count + 1, 0);
+    for (std::size_t u = 0; u < count; ++u) {
+        termStarts[u + 1] = termStarts[u] + sizes[u];
+    }
+    termPositions.assign(termStarts[count], 0);
+    std::vector<std::uint32_t> next(termStarts.begin(), termStarts.end() - 1);
+    std::uint32_t position = 0;
+    for (const auto& [key, term] : meeting.features.terms) {
+        for (std::int64_t u : term.utterances) {
+            if (valid(u)) {
+                termPositions[next[static_cast<std::size_t>(u)]++] = position;
+            }
+        }
+        ++position;
+    }
 }
 
 } // namespace mirvak

@@ -86,12 +86,19 @@ struct ExploreBoardParts {
     std::vector<Speaker> speakers;
     // In the event's order; attendees without a name or address left out.
     std::vector<Attendee> attendees;
+    // Which of the meeting's feature terms (by position in `features.terms`)
+    // occur in each utterance: those of utterance u are
+    // termPositions[termStarts[u] ... termStarts[u + 1]).
+    std::vector<std::uint32_t> termStarts;
+    std::vector<std::uint32_t> termPositions;
     // The people a series counts (MeetingSeriesBuilder::meetingPeople),
     // ascending.
     std::vector<std::string> participants;
 
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
+    // Fills termStarts and termPositions from the meeting's features.
+    void indexTerms(const ExploreMeeting& meeting);
 
     bool operator==(const ExploreBoardParts&) const = default;
 };

@@ -120,6 +120,7 @@ struct MeetingParts {
             total += seconds;
         }
         computed->totalTalk = total;
+        computed->indexTerms(meeting);
         parts = computed.get();
     }
 };
@@ -213,6 +214,7 @@ struct TermScratch {
     std::vector<const std::string*> surfaces;
     std::vector<std::uint32_t> touched;
     std::vector<char> context;
+    std::vector<char> counted;
 
     explicit TermScratch(std::size_t terms) : weights(terms, 0), surfaces(terms, nullptr) {}
 
@@ -250,37 +252,39 @@ struct Build {
     }
 };
 
-void addTerms(const ExploreMeeting& meeting, const std::vector<CorpusTerms::Entry>& terms, const CorpusTerms& corpus,
-              const PersonSeen& seen, TermScratch& scratch) {
+// Each term of the meeting said in an utterance the person spoke, or next
+// to one that mentions them, adds its weight once.
+void addTerms(const ExploreMeeting& meeting, const ExploreBoardParts& parts,
+              const std::vector<CorpusTerms::Entry>& terms, const CorpusTerms& corpus, const PersonSeen& seen,
+              TermScratch& scratch) {
     const std::size_t count = meeting.utterances.size();
-    std::vector<char>& context = scratch.context;
-    context.assign(count, 0);
-    bool any = false;
-    const auto mark = [&](std::int64_t index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < count) {
-            context[static_cast<std::size_t>(index)] = 1;
-            any = true;
+    if (parts.termStarts.size() != count + 1) {
+        return;
+    }
+    scratch.context.assign(count, 0);
+    scratch.counted.assign(terms.size(), 0);
+    const auto visit = [&](std::int64_t index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= count || scratch.context[static_cast<std::size_t>(index)]) {
+            return;
+        }
+        const auto u = static_cast<std::size_t>(index);
+        scratch.context[u] = 1;
+        for (std::uint32_t k = parts.termStarts[u]; k < parts.termStarts[u + 1]; ++k) {
+            const std::uint32_t position = parts.termPositions[k];
+            if (position < terms.size() && !scratch.counted[position]) {
+                scratch.counted[position] = 1;
+                const CorpusTerms::Entry& entry = terms[position];
+                scratch.add(entry.id, corpus.weights[entry.id], entry.term->surface);
+            }
         }
     };
     for (std::size_t line : seen.lines) {
-        mark(static_cast<std::int64_t>(line));
+        visit(static_cast<std::int64_t>(line));
     }
     for (std::int64_t mention : seen.mentions) {
-        mark(mention - 1);
-        mark(mention);
-        mark(mention + 1);
-    }
-    if (!any) {
-        return;
-    }
-    for (const CorpusTerms::Entry& entry : terms) {
-        const ExploreFeatures::Term& term = *entry.term;
-        const bool near = std::any_of(term.utterances.begin(), term.utterances.end(), [&](std::int64_t index) {
-            return index >= 0 && static_cast<std::size_t>(index) < count && context[static_cast<std::size_t>(index)];
-        });
-        if (near) {
-            scratch.add(entry.id, corpus.weights[entry.id], term.surface);
-        }
+        visit(mention - 1);
+        visit(mention);
+        visit(mention + 1);
     }
 }
 
@@ -351,7 +355,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         const ExploreMeeting& meeting = *meetings[index];
         const ExploreBoardParts& parts = *build.parts[index].parts;
         const std::string& title = parts.displayTitle;
-        addTerms(meeting, build.terms.meetings[index], build.terms, seen, build.scratch);
+        addTerms(meeting, parts, build.terms.meetings[index], build.terms, seen, build.scratch);
 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];

@@ -344,6 +344,7 @@ std::vector<std::vector<std::uint32_t>> rankedWords(const std::vector<Groupable>
     std::vector<std::uint32_t> frequency;
     std::vector<std::vector<std::uint32_t>> result(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
+        result[i].reserve(items[i].words->size());
         for (const std::string& word : *items[i].words) {
             const auto [slot, added] = ids.try_emplace(word, static_cast<std::uint32_t>(frequency.size()));
             if (added) {
