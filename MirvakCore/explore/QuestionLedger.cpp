@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -213,6 +214,8 @@ std::optional<std::size_t> replyTo(const std::vector<ExploreUtterance>& utteranc
 void addTranscriptQuestions(const ExploreMeeting& meeting, std::vector<ExploreBoardParts::Question>& found) {
     const std::vector<ExploreUtterance>& utterances = meeting.utterances;
     std::vector<std::optional<bool>> substantive(utterances.size());
+    // A question asked again in the meeting shares the words of the first.
+    std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
     for (std::size_t i = 0; i < utterances.size(); ++i) {
         const ExploreUtterance& utterance = utterances[i];
         const std::vector<std::string> sentences = meeting.sentences(i);
@@ -224,8 +227,11 @@ void addTranscriptQuestions(const ExploreMeeting& meeting, std::vector<ExploreBo
                 continue;
             }
             const auto [offset, end] = placement(utterance, sentence);
-            found.push_back({false, i, sentence, offset, end, *asked, replyTo(utterances, i, substantive),
-                             wordsOf(sentence)});
+            std::shared_ptr<const WordSet>& words = wordsOfSentence[sentence];
+            if (!words) {
+                words = wordsOf(sentence);
+            }
+            found.push_back({false, i, sentence, offset, end, *asked, replyTo(utterances, i, substantive), words});
         }
     }
 }
@@ -316,8 +322,14 @@ std::vector<std::vector<ExploreQuestion>> keptGroups(const std::vector<ExploreQu
     std::vector<const std::vector<std::size_t>*> kept;
     for (const std::vector<std::size_t>& group : groups) {
         std::unordered_set<std::string_view> meetings;
+        const std::string* previous = nullptr;
         for (std::size_t q : group) {
-            meetings.insert(questions[q].moment.meetingID);
+            // A meeting's questions mostly follow one another.
+            const std::string& meeting = questions[q].moment.meetingID;
+            if (previous == nullptr || *previous != meeting) {
+                meetings.insert(meeting);
+                previous = &meeting;
+            }
         }
         if (static_cast<std::int64_t>(meetings.size()) >= minimumMeetings) {
             kept.push_back(&group);
@@ -338,21 +350,43 @@ std::vector<std::vector<ExploreQuestion>> keptGroups(const std::vector<ExploreQu
 
 // The words of the groupable questions as ranks in one order of rarity
 // (fewest questions first, then first seen), each question's ranks
-// ascending.
-std::vector<std::vector<std::uint32_t>> rankedWords(const std::vector<Groupable>& items) {
+// ascending, in one array: those of item i are words[starts[slot[i]] ...
+// starts[slot[i] + 1]). Items that share one word set share its slice.
+struct RankedWords {
+    std::vector<std::uint32_t> words;
+    std::vector<std::size_t> starts{0};
+    std::vector<std::size_t> slot;
+
+    std::span<const std::uint32_t> of(std::size_t item) const {
+        const std::size_t s = slot[item];
+        return {words.data() + starts[s], starts[s + 1] - starts[s]};
+    }
+};
+
+RankedWords rankedWords(const std::vector<Groupable>& items) {
+    RankedWords result;
+    std::unordered_map<const WordSet*, std::size_t> slots;
     std::unordered_map<std::string_view, std::uint32_t> ids;
     std::vector<std::uint32_t> frequency;
-    std::vector<std::vector<std::uint32_t>> result(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        result[i].reserve(items[i].words->size());
-        for (const std::string& word : *items[i].words) {
-            const auto [slot, added] = ids.try_emplace(word, static_cast<std::uint32_t>(frequency.size()));
-            if (added) {
+    result.slot.reserve(items.size());
+    for (const Groupable& item : items) {
+        const auto [slot, added] = slots.try_emplace(item.words, result.starts.size() - 1);
+        result.slot.push_back(slot->second);
+        if (!added) {
+            for (std::uint32_t id : std::span<const std::uint32_t>(result.words).subspan(result.starts[slot->second], item.words->size())) {
+                ++frequency[id];
+            }
+            continue;
+        }
+        for (const std::string& word : *item.words) {
+            const auto [known, fresh] = ids.try_emplace(word, static_cast<std::uint32_t>(frequency.size()));
+            if (fresh) {
                 frequency.push_back(0);
             }
-            ++frequency[slot->second];
-            result[i].push_back(slot->second);
+            ++frequency[known->second];
+            result.words.push_back(known->second);
         }
+        result.starts.push_back(result.words.size());
     }
     std::vector<std::uint32_t> order(frequency.size());
     for (std::uint32_t id = 0; id < order.size(); ++id) {
@@ -364,16 +398,17 @@ std::vector<std::vector<std::uint32_t>> rankedWords(const std::vector<Groupable>
     for (std::uint32_t position = 0; position < order.size(); ++position) {
         rank[order[position]] = position;
     }
-    for (std::vector<std::uint32_t>& words : result) {
-        for (std::uint32_t& word : words) {
-            word = rank[word];
-        }
-        std::sort(words.begin(), words.end());
+    for (std::uint32_t& word : result.words) {
+        word = rank[word];
+    }
+    for (std::size_t s = 0; s + 1 < result.starts.size(); ++s) {
+        std::sort(result.words.begin() + static_cast<std::ptrdiff_t>(result.starts[s]),
+                  result.words.begin() + static_cast<std::ptrdiff_t>(result.starts[s + 1]));
     }
     return result;
 }
 
-std::size_t sharedCount(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+std::size_t sharedCount(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
     std::size_t shared = 0;
     auto i = a.begin();
     auto j = b.begin();
@@ -595,12 +630,10 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
         return keptGroups(questions, groups, minimumMeetings);
     }
 
-    const std::vector<std::vector<std::uint32_t>> ranks = rankedWords(items);
+    const RankedWords ranks = rankedWords(items);
     std::size_t wordCount = 0;
-    for (const auto& words : ranks) {
-        for (std::uint32_t word : words) {
-            wordCount = std::max<std::size_t>(wordCount, word + 1);
-        }
+    for (std::uint32_t word : ranks.words) {
+        wordCount = std::max<std::size_t>(wordCount, word + 1);
     }
     // Rank to the groups whose seed has it among its prefix words, in the
     // order the groups were opened.
@@ -608,7 +641,7 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
     std::vector<std::size_t> seeds;
     std::vector<std::uint32_t> candidates;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::vector<std::uint32_t>& own = ranks[i];
+        const std::span<const std::uint32_t> own = ranks.of(i);
         const std::size_t prefix = prefixLength(own.size(), threshold);
         candidates.clear();
         for (std::size_t w = 0; w < prefix; ++w) {
@@ -619,7 +652,7 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         std::optional<std::uint32_t> joined;
         for (std::uint32_t g : candidates) {
-            const std::vector<std::uint32_t>& seed = ranks[seeds[g]];
+            const std::span<const std::uint32_t> seed = ranks.of(seeds[g]);
             const std::size_t shared = sharedCount(own, seed);
             // The same division as ExploreLanguage::overlap.
             const double similarity =
