@@ -47,7 +47,10 @@ void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
     termPositions.assign(termStarts[count], 0);
     std::vector<std::uint32_t> next(termStarts.begin(), termStarts.end() - 1);
     std::uint32_t position = 0;
+    termKeys.clear();
+    termKeys.reserve(meeting.features.terms.size());
     for (const auto& [key, term] : meeting.features.terms) {
+        termKeys.push_back(key);
         for (std::int64_t u : term.utterances) {
             if (valid(u)) {
                 termPositions[next[static_cast<std::size_t>(u)]++] = position;

@@ -91,13 +91,17 @@ struct ExploreBoardParts {
     // termPositions[termStarts[u] ... termStarts[u + 1]).
     std::vector<std::uint32_t> termStarts;
     std::vector<std::uint32_t> termPositions;
+    // The keys of `features.terms` in its order, to be read without walking
+    // the map.
+    std::vector<std::string> termKeys;
     // The people a series counts (MeetingSeriesBuilder::meetingPeople),
     // ascending.
     std::vector<std::string> participants;
 
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
-    // Fills termStarts and termPositions from the meeting's features.
+    // Fills termStarts, termPositions and termKeys from the meeting's
+    // features.
     void indexTerms(const ExploreMeeting& meeting);
 
     bool operator==(const ExploreBoardParts&) const = default;

@@ -107,8 +107,12 @@ struct MeetingParts {
     std::unique_ptr<ExploreBoardParts> computed;
 
     explicit MeetingParts(const ExploreMeeting& meeting) {
-        if (meeting.prepared.boards.made) {
-            parts = &meeting.prepared.boards;
+        const ExploreBoardParts& prepared = meeting.prepared.boards;
+        // Parts of features or utterances changed after they were made are
+        // made again.
+        if (prepared.made && prepared.termKeys.size() == meeting.features.terms.size() &&
+            prepared.termStarts.size() == meeting.utterances.size() + 1) {
+            parts = &prepared;
             return;
         }
         computed = std::make_unique<ExploreBoardParts>();
@@ -170,36 +174,33 @@ void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people)
 }
 
 // The terms of the corpus under dense ids, worked out once per build: per
-// meeting its terms with their ids, per id its key and weight.
+// meeting the ids of its terms (in the order of its features), per id its
+// key and weight.
 struct CorpusTerms {
-    struct Entry {
-        std::uint32_t id = 0;
-        const ExploreFeatures::Term* term = nullptr;
-    };
-    std::vector<std::vector<Entry>> meetings;
+    std::vector<std::vector<std::uint32_t>> meetings;
     std::vector<std::string_view> keys;
     std::vector<double> weights;
 };
 
-CorpusTerms termsOf(const ExploreCorpus& corpus) {
-    const auto& meetings = corpus.meetings();
+CorpusTerms termsOf(const std::vector<MeetingParts>& parts) {
     CorpusTerms result;
-    result.meetings.resize(meetings.size());
+    result.meetings.resize(parts.size());
     std::unordered_map<std::string_view, std::uint32_t> ids;
     std::vector<std::int64_t> frequency;
-    for (std::size_t m = 0; m < meetings.size(); ++m) {
-        result.meetings[m].reserve(meetings[m]->features.terms.size());
-        for (const auto& [key, term] : meetings[m]->features.terms) {
+    for (std::size_t m = 0; m < parts.size(); ++m) {
+        const std::vector<std::string>& keys = parts[m].parts->termKeys;
+        result.meetings[m].reserve(keys.size());
+        for (const std::string& key : keys) {
             const auto [slot, added] = ids.try_emplace(key, static_cast<std::uint32_t>(result.keys.size()));
             if (added) {
                 result.keys.push_back(key);
                 frequency.push_back(0);
             }
             ++frequency[slot->second];
-            result.meetings[m].push_back({slot->second, &term});
+            result.meetings[m].push_back(slot->second);
         }
     }
-    const double count = static_cast<double>(std::max<std::size_t>(meetings.size(), 1));
+    const double count = static_cast<double>(std::max<std::size_t>(parts.size(), 1));
     result.weights.reserve(frequency.size());
     for (std::int64_t documents : frequency) {
         result.weights.push_back(std::log(count / static_cast<double>(documents)) + termWeightFloor);
@@ -208,27 +209,31 @@ CorpusTerms termsOf(const ExploreCorpus& corpus) {
 }
 
 // One person's term weights, in arrays over the corpus's term ids that
-// every person reuses; only the ids touched are cleared again.
+// every person reuses; only the ids touched are cleared again. The surface
+// of a term is that of the last meeting that added to it, found by its
+// position in that meeting's features once the strongest terms are known.
 struct TermScratch {
     std::vector<double> weights;
-    std::vector<const std::string*> surfaces;
+    std::vector<char> added;
+    std::vector<std::pair<std::size_t, std::uint32_t>> lastSeen;
     std::vector<std::uint32_t> touched;
     std::vector<char> context;
     std::vector<char> counted;
 
-    explicit TermScratch(std::size_t terms) : weights(terms, 0), surfaces(terms, nullptr) {}
+    explicit TermScratch(std::size_t terms) : weights(terms, 0), added(terms, 0), lastSeen(terms) {}
 
-    void add(std::uint32_t id, double weight, const std::string& surface) {
-        if (surfaces[id] == nullptr) {
+    void add(std::uint32_t id, double weight, std::size_t meeting, std::uint32_t position) {
+        if (!added[id]) {
+            added[id] = 1;
             touched.push_back(id);
         }
         weights[id] += weight;
-        surfaces[id] = &surface;
+        lastSeen[id] = {meeting, position};
     }
     void clear() {
         for (std::uint32_t id : touched) {
             weights[id] = 0;
-            surfaces[id] = nullptr;
+            added[id] = 0;
         }
         touched.clear();
     }
@@ -254,8 +259,8 @@ struct Build {
 
 // Each term of the meeting said in an utterance the person spoke, or next
 // to one that mentions them, adds its weight once.
-void addTerms(const ExploreMeeting& meeting, const ExploreBoardParts& parts,
-              const std::vector<CorpusTerms::Entry>& terms, const CorpusTerms& corpus, const PersonSeen& seen,
+void addTerms(const ExploreMeeting& meeting, std::size_t meetingIndex, const ExploreBoardParts& parts,
+              const std::vector<std::uint32_t>& terms, const CorpusTerms& corpus, const PersonSeen& seen,
               TermScratch& scratch) {
     const std::size_t count = meeting.utterances.size();
     if (parts.termStarts.size() != count + 1) {
@@ -273,8 +278,8 @@ void addTerms(const ExploreMeeting& meeting, const ExploreBoardParts& parts,
             const std::uint32_t position = parts.termPositions[k];
             if (position < terms.size() && !scratch.counted[position]) {
                 scratch.counted[position] = 1;
-                const CorpusTerms::Entry& entry = terms[position];
-                scratch.add(entry.id, corpus.weights[entry.id], entry.term->surface);
+                const std::uint32_t id = terms[position];
+                scratch.add(id, corpus.weights[id], meetingIndex, position);
             }
         }
     };
@@ -288,8 +293,8 @@ void addTerms(const ExploreMeeting& meeting, const ExploreBoardParts& parts,
     }
 }
 
-std::vector<std::string> topTermsOf(const CorpusTerms& corpus, const TermScratch& scratch, std::string_view firstName,
-                                    std::int64_t limit) {
+std::vector<std::string> topTermsOf(const ExploreCorpus& meetings, const CorpusTerms& corpus,
+                                    const TermScratch& scratch, std::string_view firstName, std::int64_t limit) {
     std::vector<std::pair<std::string_view, std::uint32_t>> ranked;
     for (std::uint32_t id : scratch.touched) {
         const std::string_view key = corpus.keys[id];
@@ -315,7 +320,9 @@ std::vector<std::string> topTermsOf(const CorpusTerms& corpus, const TermScratch
         if (static_cast<std::int64_t>(result.size()) >= limit) {
             break;
         }
-        result.push_back(*scratch.surfaces[id]);
+        const auto [meeting, position] = scratch.lastSeen[id];
+        const auto& terms = meetings.meetings()[meeting]->features.terms;
+        result.push_back(std::next(terms.begin(), static_cast<std::ptrdiff_t>(position))->second.surface);
     }
     return result;
 }
@@ -355,7 +362,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         const ExploreMeeting& meeting = *meetings[index];
         const ExploreBoardParts& parts = *build.parts[index].parts;
         const std::string& title = parts.displayTitle;
-        addTerms(meeting, parts, build.terms.meetings[index], build.terms, seen, build.scratch);
+        addTerms(meeting, index, parts, build.terms.meetings[index], build.terms, seen, build.scratch);
 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];
@@ -400,7 +407,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     std::stable_sort(result.appearances.begin(), result.appearances.end(),
                      [](const auto& a, const auto& b) { return b.startedAt < a.startedAt; });
     result.medianGap = medianGapOf(result.appearances);
-    result.topTerms = topTermsOf(build.terms, build.scratch, firstName, termLimit);
+    result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
     std::stable_sort(result.mentions.begin(), result.mentions.end(), [](const auto& a, const auto& b) {
         if (a.meetingStartedAt != b.meetingStartedAt) {
@@ -514,14 +521,19 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
     if (entities == nullptr) {
         entities = &own.emplace(corpus);
     }
-    CorpusTerms terms = termsOf(corpus);
+    std::vector<MeetingParts> parts;
+    parts.reserve(meetings.size());
+    for (const auto& meeting : meetings) {
+        parts.emplace_back(*meeting);
+    }
+    CorpusTerms terms = termsOf(parts);
     const std::size_t termCount = terms.keys.size();
-    Build state{corpus, {}, std::move(terms), TermScratch(termCount), std::vector<std::optional<std::vector<std::string>>>(meetings.size())};
-    state.parts.reserve(meetings.size());
+    Build state{corpus, std::move(parts), std::move(terms), TermScratch(termCount),
+                std::vector<std::optional<std::vector<std::string>>>(meetings.size())};
     std::unordered_map<std::string, PersonAccumulator> people;
 
     for (std::size_t i = 0; i < meetings.size(); ++i) {
-        const ExploreBoardParts& parts = *state.parts.emplace_back(*meetings[i]).parts;
+        const ExploreBoardParts& parts = *state.parts[i].parts;
         const auto m = static_cast<std::int64_t>(i);
         for (const ExploreBoardParts::Speaker& speaker : parts.speakers) {
             if (isSelf(selfNames, speaker.key)) {
