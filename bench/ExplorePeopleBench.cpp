@@ -1,6 +1,7 @@
 // The people directory, the question ledger with its recurring questions
 // and the meeting series over the corpus of a whole library, all from the
-// meetings' prepared parts, and the cold cost of those parts per meeting.
+// meetings' prepared parts, a plain copy of the questions beside them, and
+// the cold cost of those parts per meeting.
 // Sizes: MIRVAK_EXPLORE_MEETINGS (default 10,000); keep the library between
 // runs with MIRVAK_BENCH_FOLDER.
 
@@ -75,6 +76,8 @@ void BM_RecurringQuestions(benchmark::State& state) {
 }
 BENCHMARK(BM_RecurringQuestions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A plain copy of the ledger's questions: what any build that returns them
+// (the ledger, the recurring groups) costs at least.
 void BM_CopyOfTheQuestions(benchmark::State& state) {
     const std::vector<ExploreQuestion>& all = questions();
     for (auto _ : state) {
