@@ -5,6 +5,9 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 
+#include <functional>
+#include <string_view>
+
 namespace mirvak {
 
 bool ExploreBoardParts::Question::operator==(const Question& other) const {
@@ -49,8 +52,11 @@ void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
     std::uint32_t position = 0;
     termKeys.clear();
     termKeys.reserve(meeting.features.terms.size());
+    termHashes.clear();
+    termHashes.reserve(meeting.features.terms.size());
     for (const auto& [key, term] : meeting.features.terms) {
         termKeys.push_back(key);
+        termHashes.push_back(std::hash<std::string_view>{}(key));
         for (std::int64_t u : term.utterances) {
             if (valid(u)) {
                 termPositions[next[static_cast<std::size_t>(u)]++] = position;

@@ -94,13 +94,16 @@ struct ExploreBoardParts {
     // The keys of `features.terms` in its order, to be read without walking
     // the map.
     std::vector<std::string> termKeys;
+    // std::hash of each key, so that a build hashes no key again.
+    std::vector<std::size_t> termHashes;
     // The people a series counts (MeetingSeriesBuilder::meetingPeople),
     // ascending.
     std::vector<std::string> participants;
 
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
-    // Fills termStarts, termPositions and termKeys from the meeting's
+    // Fills termStarts, termPositions, termKeys and termHashes from the
+    // meeting's
     // features.
     void indexTerms(const ExploreMeeting& meeting);
 

@@ -111,6 +111,7 @@ struct MeetingParts {
         // Parts of features or utterances changed after they were made are
         // made again.
         if (prepared.made && prepared.termKeys.size() == meeting.features.terms.size() &&
+            prepared.termHashes.size() == prepared.termKeys.size() &&
             prepared.termStarts.size() == meeting.utterances.size() + 1) {
             parts = &prepared;
             return;
@@ -182,16 +183,30 @@ struct CorpusTerms {
     std::vector<double> weights;
 };
 
+// A term key with the hash its meeting's parts hold.
+struct HashedKey {
+    std::string_view key;
+    std::size_t hash = 0;
+    bool operator==(const HashedKey& other) const { return key == other.key; }
+};
+
+struct HeldHash {
+    std::size_t operator()(const HashedKey& key) const { return key.hash; }
+};
+
 CorpusTerms termsOf(const std::vector<MeetingParts>& parts) {
     CorpusTerms result;
     result.meetings.resize(parts.size());
-    std::unordered_map<std::string_view, std::uint32_t> ids;
+    std::unordered_map<HashedKey, std::uint32_t, HeldHash> ids;
     std::vector<std::int64_t> frequency;
     for (std::size_t m = 0; m < parts.size(); ++m) {
         const std::vector<std::string>& keys = parts[m].parts->termKeys;
+        const std::vector<std::size_t>& hashes = parts[m].parts->termHashes;
         result.meetings[m].reserve(keys.size());
-        for (const std::string& key : keys) {
-            const auto [slot, added] = ids.try_emplace(key, static_cast<std::uint32_t>(result.keys.size()));
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::string& key = keys[k];
+            const auto [slot, added] =
+                ids.try_emplace(HashedKey{key, hashes[k]}, static_cast<std::uint32_t>(result.keys.size()));
             if (added) {
                 result.keys.push_back(key);
                 frequency.push_back(0);
@@ -404,8 +419,11 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         result.talkSeconds += seen.talk;
         result.appearances.push_back(std::move(appearance));
     }
-    std::stable_sort(result.appearances.begin(), result.appearances.end(),
-                     [](const auto& a, const auto& b) { return b.startedAt < a.startedAt; });
+    // Visited in corpus order, the appearances mostly come sorted already.
+    const auto newerFirst = [](const auto& a, const auto& b) { return b.startedAt < a.startedAt; };
+    if (!std::is_sorted(result.appearances.begin(), result.appearances.end(), newerFirst)) {
+        std::stable_sort(result.appearances.begin(), result.appearances.end(), newerFirst);
+    }
     result.medianGap = medianGapOf(result.appearances);
     result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
