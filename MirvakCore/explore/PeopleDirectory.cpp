@@ -225,25 +225,26 @@ CorpusTerms termsOf(const std::vector<MeetingParts>& parts) {
 
 // One person's term weights, in arrays over the corpus's term ids that
 // every person reuses; only the ids touched are cleared again. The surface
-// of a term is that of the last meeting that added to it, found by its
+// of a term is that of the newest meeting that added to it, found by its
 // position in that meeting's features once the strongest terms are known.
 struct TermScratch {
     std::vector<double> weights;
     std::vector<char> added;
-    std::vector<std::pair<std::size_t, std::uint32_t>> lastSeen;
+    std::vector<std::pair<std::size_t, std::uint32_t>> namedBy;
     std::vector<std::uint32_t> touched;
     std::vector<char> context;
     std::vector<char> counted;
 
-    explicit TermScratch(std::size_t terms) : weights(terms, 0), added(terms, 0), lastSeen(terms) {}
+    explicit TermScratch(std::size_t terms) : weights(terms, 0), added(terms, 0), namedBy(terms) {}
 
     void add(std::uint32_t id, double weight, std::size_t meeting, std::uint32_t position) {
+        // Meetings are visited newest first: the first one names the term.
         if (!added[id]) {
             added[id] = 1;
             touched.push_back(id);
+            namedBy[id] = {meeting, position};
         }
         weights[id] += weight;
-        lastSeen[id] = {meeting, position};
     }
     void clear() {
         for (std::uint32_t id : touched) {
@@ -335,7 +336,7 @@ std::vector<std::string> topTermsOf(const ExploreCorpus& meetings, const CorpusT
         if (static_cast<std::int64_t>(result.size()) >= limit) {
             break;
         }
-        const auto [meeting, position] = scratch.lastSeen[id];
+        const auto [meeting, position] = scratch.namedBy[id];
         const auto& terms = meetings.meetings()[meeting]->features.terms;
         result.push_back(std::next(terms.begin(), static_cast<std::ptrdiff_t>(position))->second.surface);
     }

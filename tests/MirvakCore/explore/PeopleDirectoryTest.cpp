@@ -217,7 +217,8 @@ TEST(PeopleDirectory, TopTermsNearThePersonWithoutTheFirstName) {
     // roadmap: ln(3/2) + 0.1 twice; launch and budget (next to the mention)
     // ln(3) + 0.1 once; pricing and hiring are not near Ana; a term with
     // the first name never counts.
-    EXPECT_EQ(ana.topTerms, (std::vector<std::string>{"budget", "launch", "roadmap"}));
+    // The newest meeting's spelling names a term.
+    EXPECT_EQ(ana.topTerms, (std::vector<std::string>{"budget", "launch", "Roadmap"}));
     EXPECT_EQ(people({first, second, third}, {}, 2).at(0).topTerms.size(), 2u);
     EXPECT_TRUE(people({first, second, third}, {}, -1).at(0).topTerms.empty());
 }
