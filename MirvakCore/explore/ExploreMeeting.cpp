@@ -25,6 +25,7 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
     meeting.prepared.quotes = QuoteBoard::sentences(meeting);
     meeting.prepared.topics = TopicTrends::mentions(meeting);
+    meeting.prepared.boards = ExploreBoardParts::of(meeting);
     return meeting;
 }
 

@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/artifacts/ActionItem.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/explore/ExploreBoardParts.h"
 #include "MirvakCore/explore/ExploreDecisionConfidence.h"
 #include "MirvakCore/explore/ExploreFeatures.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
@@ -50,6 +51,8 @@ struct ExploreMeeting {
         // together field by field, whose boards work them out on each build.
         std::optional<std::vector<ExploreQuoteSentence>> quotes;
         std::optional<std::vector<ExploreTopicMention>> topics;
+        // The questions, speakers and attendees of the meeting.
+        ExploreBoardParts boards;
         bool operator==(const PreparedText&) const = default;
     };
 

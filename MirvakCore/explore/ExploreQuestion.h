@@ -1,7 +1,10 @@
 #pragma once
 
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/explore/ExploreQuestionForm.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,43 +12,40 @@
 namespace mirvak {
 
 // One question of the question ledger: a transcript sentence that reads as
-// a question, with the utterance that answered it, or a question a meeting's
+// a question, with the utterance that answered it, or a question a meeting
 // summary listed. Its `id` is made from the meeting data only, so a rebuild
-// of the same library gives the same ids.
+// of the same library gives the same ids; the Explore user state keeps the
+// user's choices under it.
 struct ExploreQuestion {
     enum class Origin {
         transcript,
         summary,
     };
-    enum class Form {
-        open,
-        closed,
-    };
+    using Form = ExploreQuestionForm;
 
-    // Where and what was asked: the sentence inside its utterance, or the
-    // summary's text at its first piece of evidence.
+    // A transcript question: the sentence placed inside its utterance. A
+    // summary question: the entry's text at its first piece of evidence.
     ExploreMoment moment;
     Origin origin = Origin::transcript;
     Form form = Form::closed;
-    // The whole utterance that answered it; never set on a summary question.
+    // The whole utterance that answered; never set on a summary question.
     std::optional<ExploreMoment> reply;
+    // ExploreLanguage::contentWords of `moment.text`, shared with the
+    // meeting's prepared parts when the ledger found the question there;
+    // null otherwise (QuestionLedger::recurring then works them out).
+    std::shared_ptr<const ExploreLanguage::WordSet> words;
 
     // moment.id() directly followed by the origin's raw value:
-    // "M@0#3ij4032qvzk23transcript".
+    // "M@12#3ij4032qvzk23transcript".
     std::string id() const;
     bool isAnswered() const { return reply.has_value(); }
-    // Asked by the local user: the moment's speaker is exactly "You".
+    // The speaker (a summary entry's owner) is exactly "You".
     bool askedByYou() const;
-
-    bool operator==(const ExploreQuestion&) const = default;
 };
 
 // "transcript", "summary".
 std::string_view toString(ExploreQuestion::Origin origin);
-// "open", "closed".
-std::string_view toString(ExploreQuestion::Form form);
-// Exactly the raw values; none for any other text.
+// Exactly the two raw values; none for any other text.
 std::optional<ExploreQuestion::Origin> parseExploreQuestionOrigin(std::string_view raw);
-std::optional<ExploreQuestion::Form> parseExploreQuestionForm(std::string_view raw);
 
 } // namespace mirvak

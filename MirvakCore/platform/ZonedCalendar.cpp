@@ -337,8 +337,8 @@ std::optional<Date> ZonedCalendar::addingYears(Date date, int years) const {
     return adding(*calendar_, date, UCAL_YEAR, years);
 }
 
-std::optional<Date> ZonedCalendar::date(int year, int month, int day, int hour) const {
-    if (month < 1 || month > 12 || day < 1 || day > 31) {
+std::optional<Date> ZonedCalendar::date(int year, int month, int day, int hour, int minute) const {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || minute < 0 || minute > 59) {
         return std::nullopt;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -348,7 +348,7 @@ std::optional<Date> ZonedCalendar::date(int year, int month, int day, int hour) 
     if (U_FAILURE(status) || day > lastDay) {
         return std::nullopt;
     }
-    calendar_->set(year, month - 1, day, hour, 0, 0);
+    calendar_->set(year, month - 1, day, hour, minute, 0);
     // An hour a clock change repeats names its first instant; ICU would
     // otherwise take the later one.
     const UCalendarWallTimeOption repeated = calendar_->getRepeatedWallTimeOption();
@@ -363,7 +363,7 @@ std::optional<Date> ZonedCalendar::date(int year, int month, int day, int hour) 
         lenient->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
         status = U_ZERO_ERROR;
         lenient->clear();
-        lenient->set(year, month - 1, day, hour, 0, 0);
+        lenient->set(year, month - 1, day, hour, minute, 0);
         result = lenient->getTime(status);
         if (U_FAILURE(status)) {
             return std::nullopt;

@@ -95,9 +95,10 @@ public:
     std::optional<Date> addingMonths(Date date, int months) const;
     std::optional<Date> addingYears(Date date, int years) const;
     // The point of the given local wall time; no value for a day that does
-    // not exist in that month. A wall time a clock change skips gives the
-    // next valid one; one it repeats gives the first of the two instants.
-    std::optional<Date> date(int year, int month, int day, int hour = 0) const;
+    // not exist in that month or a minute outside 0...59. A wall time a
+    // clock change skips gives the next valid one; one it repeats gives the
+    // first of the two instants.
+    std::optional<Date> date(int year, int month, int day, int hour = 0, int minute = 0) const;
     // [start, end) of the week (from the calendar's first weekday) and of
     // the month holding `date`.
     std::optional<std::pair<Date, Date>> weekInterval(Date date) const;

@@ -172,6 +172,18 @@ TEST(ZonedCalendarTest, WeekendDaysComeFromTheLocale) {
     EXPECT_FALSE(ZonedCalendar::make("UTC", "en_US").isWeekend(Date{std::nan("")}));
 }
 
+TEST(ZonedCalendarTest, WallTimesWithMinutesOnClockChangeDays) {
+    // Lisbon: 01:00 to 02:00 is skipped on 29 March 2026 and repeated on 25
+    // October 2026.
+    const ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    EXPECT_EQ(calendar.date(2026, 3, 29, 1, 30), Date::parseISO8601("2026-03-29T01:00:00Z"));
+    EXPECT_EQ(calendar.date(2026, 3, 29, 2, 30), Date::parseISO8601("2026-03-29T01:30:00Z"));
+    EXPECT_EQ(calendar.date(2026, 10, 25, 1, 30), Date::parseISO8601("2026-10-25T00:30:00Z"));
+    EXPECT_EQ(calendar.date(2026, 1, 19, 10, 45), Date::parseISO8601("2026-01-19T10:45:00Z"));
+    EXPECT_EQ(calendar.date(2026, 1, 19, 10, 60), std::nullopt);
+    EXPECT_EQ(calendar.date(2026, 1, 19, 10, -1), std::nullopt);
+}
+
 TEST(ZonedCalendarTest, RepeatedWallTimesGiveTheFirstInstantAndHoursFollowTheClock) {
     // Lisbon, 25 October 2026: at 02:00 summer time the clock goes back to
     // 01:00, so 01:00 to 02:00 happens twice (from 00:00 UTC and from

@@ -1,0 +1,69 @@
+#include "MirvakCore/explore/ExploreBoardParts.h"
+
+#include "MirvakCore/explore/ExploreMeeting.h"
+#include "MirvakCore/explore/MeetingSeriesBuilder.h"
+#include "MirvakCore/explore/PeopleDirectory.h"
+#include "MirvakCore/explore/QuestionLedger.h"
+
+#include <functional>
+#include <string_view>
+
+namespace mirvak {
+
+bool ExploreBoardParts::Question::operator==(const Question& other) const {
+    const bool sameWords = words == other.words || (words && other.words && *words == *other.words);
+    return sameWords && fromSummary == other.fromSummary && source == other.source && text == other.text &&
+           offset == other.offset && end == other.end && form == other.form && reply == other.reply;
+}
+
+ExploreBoardParts ExploreBoardParts::of(const ExploreMeeting& meeting) {
+    ExploreBoardParts parts;
+    parts.made = true;
+    parts.displayTitle = meeting.displayTitle();
+    for (const auto& [label, seconds] : meeting.talkTime()) {
+        parts.totalTalk += seconds;
+    }
+    parts.seriesKey = MeetingSeriesBuilder::meetingSeriesKey(meeting);
+    parts.questions = QuestionLedger::meetingQuestions(meeting);
+    parts.speakers = PeopleDirectory::meetingSpeakers(meeting);
+    parts.attendees = PeopleDirectory::meetingAttendees(meeting);
+    parts.participants = MeetingSeriesBuilder::meetingPeople(meeting);
+    parts.indexTerms(meeting);
+    return parts;
+}
+
+void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
+    const std::size_t count = meeting.utterances.size();
+    std::vector<std::uint32_t> sizes(count + 1, 0);
+    const auto valid = [count](std::int64_t u) { return u >= 0 && static_cast<std::size_t>(u) < count; };
+    for (const auto& [key, term] : meeting.features.terms) {
+        for (std::int64_t u : term.utterances) {
+            if (valid(u)) {
+                ++sizes[static_cast<std::size_t>(u)];
+            }
+        }
+    }
+    termStarts.assign(count + 1, 0);
+    for (std::size_t u = 0; u < count; ++u) {
+        termStarts[u + 1] = termStarts[u] + sizes[u];
+    }
+    termPositions.assign(termStarts[count], 0);
+    std::vector<std::uint32_t> next(termStarts.begin(), termStarts.end() - 1);
+    std::uint32_t position = 0;
+    termKeys.clear();
+    termKeys.reserve(meeting.features.terms.size());
+    termHashes.clear();
+    termHashes.reserve(meeting.features.terms.size());
+    for (const auto& [key, term] : meeting.features.terms) {
+        termKeys.push_back(key);
+        termHashes.push_back(std::hash<std::string_view>{}(key));
+        for (std::int64_t u : term.utterances) {
+            if (valid(u)) {
+                termPositions[next[static_cast<std::size_t>(u)]++] = position;
+            }
+        }
+        ++position;
+    }
+}
+
+} // namespace mirvak

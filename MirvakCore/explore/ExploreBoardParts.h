@@ -1,0 +1,113 @@
+#pragma once
+
+#include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/ExploreQuestionForm.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+struct ExploreMeeting;
+
+// What the question ledger, the people directory and the meeting series
+// read of one meeting, worked out once when the meeting is made
+// (ExploreMeeting::make) and kept with it in the corpus loader's cache, so
+// that a build over the whole library only merges them. Each part is what
+// its builder would work out of the meeting alone; nothing here depends on
+// other meetings or on the caller's arguments.
+struct ExploreBoardParts {
+    // A question the meeting holds (QuestionLedger::meetingQuestions).
+    struct Question {
+        bool fromSummary = false;
+        // The utterance's index, or the entry's index in the summary's
+        // questions.
+        std::size_t source = 0;
+        // The sentence, or the summary entry's text.
+        std::string text;
+        // Where the moment of the question starts and ends.
+        double offset = 0;
+        std::optional<double> end;
+        ExploreQuestionForm form = ExploreQuestionForm::closed;
+        // The index of the utterance that answered.
+        std::optional<std::size_t> reply;
+        // ExploreLanguage::contentWords of `text`; never null.
+        std::shared_ptr<const ExploreLanguage::WordSet> words;
+
+        // Equal fields, the words compared by value.
+        bool operator==(const Question& other) const;
+    };
+
+    // One speaker of the meeting as the people directory sees it: the
+    // utterances under labels that fold alike, neither the user's own nor a
+    // placeholder (PeopleDirectory::meetingSpeakers).
+    struct Speaker {
+        // KeywordTrackers::fold of the label.
+        std::string key;
+        // The first label of the key, as written.
+        std::string name;
+        // Seconds spoken.
+        double talk = 0;
+        // Utterance indexes, ascending.
+        std::vector<std::size_t> lines;
+        // The first longest line of 6 words or more that is no greeting.
+        std::optional<std::size_t> bestLine;
+        // Its words (0 without a best line).
+        std::int64_t bestLineWords = 0;
+        bool operator==(const Speaker&) const = default;
+    };
+
+    // One attendee that names somebody (PeopleDirectory::meetingAttendees).
+    struct Attendee {
+        std::string key;
+        // The trimmed name, or the address's local part.
+        std::string name;
+        std::optional<std::string> email;
+        // A meeting room, a calendar resource or a note-taking bot.
+        bool isResource = false;
+        bool operator==(const Attendee&) const = default;
+    };
+
+    // Set by `of`; a meeting put together field by field has no parts.
+    bool made = false;
+    // ExploreMeeting::displayTitle.
+    std::string displayTitle;
+    // The seconds of ExploreMeeting::talkTime summed over its labels.
+    double totalTalk = 0;
+    // The meeting's series key (MeetingSeriesBuilder::meetingSeriesKey).
+    std::string seriesKey;
+    // In order of their offsets; equal offsets in the order found.
+    std::vector<Question> questions;
+    // In order of their first utterance.
+    std::vector<Speaker> speakers;
+    // In the event's order; attendees without a name or address left out.
+    std::vector<Attendee> attendees;
+    // Which of the meeting's feature terms (by position in `features.terms`)
+    // occur in each utterance: those of utterance u are
+    // termPositions[termStarts[u] ... termStarts[u + 1]).
+    std::vector<std::uint32_t> termStarts;
+    std::vector<std::uint32_t> termPositions;
+    // The keys of `features.terms` in its order, to be read without walking
+    // the map.
+    std::vector<std::string> termKeys;
+    // std::hash of each key, so that a build hashes no key again.
+    std::vector<std::size_t> termHashes;
+    // The people a series counts (MeetingSeriesBuilder::meetingPeople),
+    // ascending.
+    std::vector<std::string> participants;
+
+    // Every part of the meeting, `made` set.
+    static ExploreBoardParts of(const ExploreMeeting& meeting);
+    // Fills termStarts, termPositions, termKeys and termHashes from the
+    // meeting's
+    // features.
+    void indexTerms(const ExploreMeeting& meeting);
+
+    bool operator==(const ExploreBoardParts&) const = default;
+};
+
+} // namespace mirvak

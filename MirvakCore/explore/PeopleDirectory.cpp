@@ -1,0 +1,634 @@
+#include "MirvakCore/explore/PeopleDirectory.h"
+
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace mirvak::PeopleDirectory {
+namespace {
+
+using Role = ExplorePerson::Role;
+
+constexpr std::int64_t bestLineMinimumWords = 6;
+constexpr std::int64_t newPersonMeetings = 2;
+constexpr std::size_t newPersonMentions = 3;
+constexpr std::size_t mentionsPerMeeting = 3;
+constexpr double shortestGap = 3600;
+constexpr double termWeightFloor = 0.1;
+
+// What is known of one person in one meeting.
+struct PersonSeen {
+    Role roles;
+    double talk = 0;
+    std::vector<std::int64_t> mentions;
+    std::optional<std::size_t> bestLine;
+    std::int64_t bestLineWords = 0;
+    std::vector<std::size_t> lines;
+};
+
+// One person while the corpus is read; meetings by their corpus position.
+struct PersonAccumulator {
+    std::string name;
+    std::optional<std::string> email;
+    std::map<std::int64_t, PersonSeen> meetings;
+};
+
+// Runs of non-white-space code points.
+std::int64_t wordCount(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t index = 0;
+    std::int64_t count = 0;
+    bool inWord = false;
+    while (index < length) {
+        UChar32 c;
+        U8_NEXT(bytes, index, length, c);
+        const bool white = c >= 0 && u_isUWhiteSpace(c);
+        count += !white && !inWord ? 1 : 0;
+        inWord = !white;
+    }
+    return count;
+}
+
+// Punctuation, spaces and tabs: what a greeting is trimmed of.
+bool isGreetingPadding(UChar32 c) { return c == U' ' || c == U'\t' || (c >= 0 && u_ispunct(c)); }
+
+bool isGreeting(std::string_view folded) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded.data());
+    const auto length = static_cast<std::int32_t>(folded.size());
+    std::int32_t begin = 0;
+    while (begin < length) {
+        std::int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (!isGreetingPadding(c)) {
+            break;
+        }
+        begin = next;
+    }
+    std::int32_t end = length;
+    while (end > begin) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, begin, previous, c);
+        if (!isGreetingPadding(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return greetings().contains(
+        folded.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+bool isSelf(const std::set<std::string, std::less<>>& selfNames, std::string_view key) {
+    return selfNames.contains(key) || selfNames.contains(firstWord(key));
+}
+
+ExploreMoment momentOf(const ExploreMeeting& meeting, const std::string& title, const ExploreUtterance& utterance) {
+    return ExploreMoment{meeting.id, title, meeting.startedAt,
+                         utterance.sourceID, utterance.start, utterance.text,
+                         utterance.speaker, std::max(utterance.end, utterance.start)};
+}
+
+// The parts of one meeting a build reads: the prepared ones, or worked out
+// here for a meeting put together field by field.
+struct MeetingParts {
+    const ExploreBoardParts* parts = nullptr;
+    std::unique_ptr<ExploreBoardParts> computed;
+
+    explicit MeetingParts(const ExploreMeeting& meeting) {
+        const ExploreBoardParts& prepared = meeting.prepared.boards;
+        // Parts of features or utterances changed after they were made are
+        // made again.
+        if (prepared.made && prepared.termKeys.size() == meeting.features.terms.size() &&
+            prepared.termHashes.size() == prepared.termKeys.size() &&
+            prepared.termStarts.size() == meeting.utterances.size() + 1) {
+            parts = &prepared;
+            return;
+        }
+        computed = std::make_unique<ExploreBoardParts>();
+        computed->displayTitle = meeting.displayTitle();
+        computed->speakers = meetingSpeakers(meeting);
+        computed->attendees = meetingAttendees(meeting);
+        double total = 0;
+        for (const auto& [label, seconds] : meeting.talkTime()) {
+            total += seconds;
+        }
+        computed->totalTalk = total;
+        computed->indexTerms(meeting);
+        parts = computed.get();
+    }
+};
+
+void mergeInto(PersonAccumulator& target, PersonAccumulator&& source) {
+    if (!target.email) {
+        target.email = std::move(source.email);
+    }
+    for (auto& [meeting, seen] : source.meetings) {
+        PersonSeen& into = target.meetings[meeting];
+        into.roles = into.roles.united(seen.roles);
+        into.talk += seen.talk;
+        into.mentions.insert(into.mentions.end(), seen.mentions.begin(), seen.mentions.end());
+        into.lines.insert(into.lines.end(), seen.lines.begin(), seen.lines.end());
+        if (into.bestLineWords < seen.bestLineWords) {
+            into.bestLine = seen.bestLine;
+            into.bestLineWords = seen.bestLineWords;
+        }
+    }
+}
+
+// A key of one word joins the only collected key of several words that
+// begins with it.
+void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people) {
+    std::unordered_map<std::string_view, std::vector<std::string_view>> byFirstWord;
+    std::vector<std::string> single;
+    for (const auto& [key, person] : people) {
+        if (key.find(' ') != std::string::npos) {
+            byFirstWord[firstWord(key)].push_back(key);
+        } else {
+            single.push_back(key);
+        }
+    }
+    for (const std::string& key : single) {
+        const auto candidates = byFirstWord.find(key);
+        if (candidates == byFirstWord.end() || candidates->second.size() != 1) {
+            continue;
+        }
+        const auto source = people.find(key);
+        const auto target = people.find(std::string(candidates->second.front()));
+        if (source == people.end() || target == people.end()) {
+            continue;
+        }
+        mergeInto(target->second, std::move(source->second));
+        people.erase(source);
+    }
+}
+
+// The terms of the corpus under dense ids, worked out once per build: per
+// meeting the ids of its terms (in the order of its features), per id its
+// key and weight.
+struct CorpusTerms {
+    std::vector<std::vector<std::uint32_t>> meetings;
+    std::vector<std::string_view> keys;
+    std::vector<double> weights;
+};
+
+// A term key with the hash its meeting's parts hold.
+struct HashedKey {
+    std::string_view key;
+    std::size_t hash = 0;
+    bool operator==(const HashedKey& other) const { return key == other.key; }
+};
+
+struct HeldHash {
+    std::size_t operator()(const HashedKey& key) const { return key.hash; }
+};
+
+CorpusTerms termsOf(const std::vector<MeetingParts>& parts) {
+    CorpusTerms result;
+    result.meetings.resize(parts.size());
+    std::unordered_map<HashedKey, std::uint32_t, HeldHash> ids;
+    std::vector<std::int64_t> frequency;
+    for (std::size_t m = 0; m < parts.size(); ++m) {
+        const std::vector<std::string>& keys = parts[m].parts->termKeys;
+        const std::vector<std::size_t>& hashes = parts[m].parts->termHashes;
+        result.meetings[m].reserve(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::string& key = keys[k];
+            const auto [slot, added] =
+                ids.try_emplace(HashedKey{key, hashes[k]}, static_cast<std::uint32_t>(result.keys.size()));
+            if (added) {
+                result.keys.push_back(key);
+                frequency.push_back(0);
+            }
+            ++frequency[slot->second];
+            result.meetings[m].push_back(slot->second);
+        }
+    }
+    const double count = static_cast<double>(std::max<std::size_t>(parts.size(), 1));
+    result.weights.reserve(frequency.size());
+    for (std::int64_t documents : frequency) {
+        result.weights.push_back(std::log(count / static_cast<double>(documents)) + termWeightFloor);
+    }
+    return result;
+}
+
+// One person's term weights, in arrays over the corpus's term ids that
+// every person reuses; only the ids touched are cleared again. The surface
+// of a term is that of the newest meeting that added to it, found by its
+// position in that meeting's features once the strongest terms are known.
+struct TermScratch {
+    std::vector<double> weights;
+    std::vector<char> added;
+    std::vector<std::pair<std::size_t, std::uint32_t>> namedBy;
+    std::vector<std::uint32_t> touched;
+    std::vector<char> context;
+    std::vector<char> counted;
+
+    explicit TermScratch(std::size_t terms) : weights(terms, 0), added(terms, 0), namedBy(terms) {}
+
+    void add(std::uint32_t id, double weight, std::size_t meeting, std::uint32_t position) {
+        // Meetings are visited newest first: the first one names the term.
+        if (!added[id]) {
+            added[id] = 1;
+            touched.push_back(id);
+            namedBy[id] = {meeting, position};
+        }
+        weights[id] += weight;
+    }
+    void clear() {
+        for (std::uint32_t id : touched) {
+            weights[id] = 0;
+            added[id] = 0;
+        }
+        touched.clear();
+    }
+};
+
+struct Build {
+    const ExploreCorpus& corpus;
+    std::vector<MeetingParts> parts;
+    CorpusTerms terms;
+    TermScratch scratch;
+    std::vector<std::optional<std::vector<std::string>>> owners;
+
+    const std::vector<std::string>& foldedOwners(std::size_t m) {
+        if (!owners[m]) {
+            std::vector<std::string>& folded = owners[m].emplace();
+            for (const ActionItem& item : corpus.meetings()[m]->actionItems) {
+                folded.push_back(item.isDone ? std::string() : KeywordTrackers::fold(item.effectiveOwner()));
+            }
+        }
+        return *owners[m];
+    }
+};
+
+// Each term of the meeting said in an utterance the person spoke, or next
+// to one that mentions them, adds its weight once.
+void addTerms(const ExploreMeeting& meeting, std::size_t meetingIndex, const ExploreBoardParts& parts,
+              const std::vector<std::uint32_t>& terms, const CorpusTerms& corpus, const PersonSeen& seen,
+              TermScratch& scratch) {
+    const std::size_t count = meeting.utterances.size();
+    if (parts.termStarts.size() != count + 1) {
+        return;
+    }
+    scratch.context.assign(count, 0);
+    scratch.counted.assign(terms.size(), 0);
+    const auto visit = [&](std::int64_t index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= count || scratch.context[static_cast<std::size_t>(index)]) {
+            return;
+        }
+        const auto u = static_cast<std::size_t>(index);
+        scratch.context[u] = 1;
+        for (std::uint32_t k = parts.termStarts[u]; k < parts.termStarts[u + 1]; ++k) {
+            const std::uint32_t position = parts.termPositions[k];
+            if (position < terms.size() && !scratch.counted[position]) {
+                scratch.counted[position] = 1;
+                const std::uint32_t id = terms[position];
+                scratch.add(id, corpus.weights[id], meetingIndex, position);
+            }
+        }
+    };
+    for (std::size_t line : seen.lines) {
+        visit(static_cast<std::int64_t>(line));
+    }
+    for (std::int64_t mention : seen.mentions) {
+        visit(mention - 1);
+        visit(mention);
+        visit(mention + 1);
+    }
+}
+
+std::vector<std::string> topTermsOf(const ExploreCorpus& meetings, const CorpusTerms& corpus,
+                                    const TermScratch& scratch, std::string_view firstName, std::int64_t limit) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> ranked;
+    for (std::uint32_t id : scratch.touched) {
+        const std::string_view key = corpus.keys[id];
+        bool holdsName = false;
+        std::size_t at = 0;
+        while (at <= key.size() && !holdsName) {
+            const std::size_t space = std::min(key.find(' ', at), key.size());
+            holdsName = key.substr(at, space - at) == firstName;
+            at = space + 1;
+        }
+        if (!holdsName) {
+            ranked.emplace_back(key, id);
+        }
+    }
+    std::sort(ranked.begin(), ranked.end(), [&scratch](const auto& a, const auto& b) {
+        if (scratch.weights[a.second] != scratch.weights[b.second]) {
+            return scratch.weights[a.second] > scratch.weights[b.second];
+        }
+        return a.first < b.first;
+    });
+    std::vector<std::string> result;
+    for (const auto& [key, id] : ranked) {
+        if (static_cast<std::int64_t>(result.size()) >= limit) {
+            break;
+        }
+        const auto [meeting, position] = scratch.namedBy[id];
+        const auto& terms = meetings.meetings()[meeting]->features.terms;
+        result.push_back(std::next(terms.begin(), static_cast<std::ptrdiff_t>(position))->second.surface);
+    }
+    return result;
+}
+
+std::optional<double> medianGapOf(const std::vector<ExplorePerson::Appearance>& appearances) {
+    std::vector<double> starts;
+    for (const auto& appearance : appearances) {
+        starts.push_back(appearance.startedAt.secondsSince1970);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const double gap = starts[i] - starts[i - 1];
+        if (gap > shortestGap) {
+            gaps.push_back(gap);
+        }
+    }
+    if (gaps.empty()) {
+        return std::nullopt;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[(gaps.size() - 1) / 2];
+}
+
+ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& person, std::int64_t termLimit) {
+    const auto& meetings = build.corpus.meetings();
+    std::string_view firstName = firstWord(key);
+    if (firstName.empty()) {
+        firstName = key;
+    }
+    ExplorePerson result;
+    result.key = key;
+    result.name = person.name;
+    result.email = person.email;
+    for (const auto& [m, seen] : person.meetings) {
+        const auto index = static_cast<std::size_t>(m);
+        const ExploreMeeting& meeting = *meetings[index];
+        const ExploreBoardParts& parts = *build.parts[index].parts;
+        const std::string& title = parts.displayTitle;
+        addTerms(meeting, index, parts, build.terms.meetings[index], build.terms, seen, build.scratch);
+
+        for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
+            const std::int64_t u = seen.mentions[k];
+            if (u >= 0 && static_cast<std::size_t>(u) < meeting.utterances.size()) {
+                result.mentions.push_back(momentOf(meeting, title, meeting.utterances[static_cast<std::size_t>(u)]));
+            }
+        }
+
+        const std::vector<std::string>& owners = build.foldedOwners(index);
+        for (std::size_t a = 0; a < meeting.actionItems.size(); ++a) {
+            const ActionItem& item = meeting.actionItems[a];
+            const std::string& owner = owners[a];
+            if (item.isDone || !(owner == key || (!owner.empty() && firstWord(owner) == firstName))) {
+                continue;
+            }
+            result.openItems.push_back(ExploreMoment{meeting.id, title, meeting.startedAt,
+                                                     item.sourceID.value_or(std::string()), item.offset.value_or(0),
+                                                     item.text, item.effectiveOwner(), std::nullopt});
+        }
+
+        ExplorePerson::Appearance appearance;
+        appearance.meetingID = meeting.id;
+        appearance.meetingTitle = title;
+        appearance.startedAt = meeting.startedAt;
+        appearance.roles = seen.roles;
+        appearance.talkSeconds = seen.talk;
+        if (seen.talk > 0 && parts.totalTalk > 0) {
+            appearance.talkShare = seen.talk / parts.totalTalk;
+        }
+        appearance.mentionCount = static_cast<std::int64_t>(seen.mentions.size());
+        if (seen.bestLine && *seen.bestLine < meeting.utterances.size()) {
+            appearance.line = momentOf(meeting, title, meeting.utterances[*seen.bestLine]);
+        } else if (!seen.mentions.empty() && seen.mentions.front() >= 0 &&
+                   static_cast<std::size_t>(seen.mentions.front()) < meeting.utterances.size()) {
+            appearance.line =
+                momentOf(meeting, title, meeting.utterances[static_cast<std::size_t>(seen.mentions.front())]);
+        }
+        result.roles = result.roles.united(seen.roles);
+        result.talkSeconds += seen.talk;
+        result.appearances.push_back(std::move(appearance));
+    }
+    // Visited in corpus order, the appearances mostly come sorted already.
+    const auto newerFirst = [](const auto& a, const auto& b) { return b.startedAt < a.startedAt; };
+    if (!std::is_sorted(result.appearances.begin(), result.appearances.end(), newerFirst)) {
+        std::stable_sort(result.appearances.begin(), result.appearances.end(), newerFirst);
+    }
+    result.medianGap = medianGapOf(result.appearances);
+    result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
+    build.scratch.clear();
+    std::stable_sort(result.mentions.begin(), result.mentions.end(), [](const auto& a, const auto& b) {
+        if (a.meetingStartedAt != b.meetingStartedAt) {
+            return b.meetingStartedAt < a.meetingStartedAt;
+        }
+        return b.offset < a.offset;
+    });
+    return result;
+}
+
+} // namespace
+
+const std::set<std::string, std::less<>>& greetings() {
+    static const std::set<std::string, std::less<>> set = [] {
+        std::set<std::string, std::less<>> folded;
+        for (std::string_view greeting : std::array<std::string_view, 20>{
+                 "hi", "hello", "hey", "oi", "ola", "bom dia", "boa tarde", "boa noite", "tudo bem", "thanks",
+                 "thank you", "obrigado", "obrigada", "bye", "tchau", "ciao", "yeah", "yes", "ok", "okay"}) {
+            folded.insert(KeywordTrackers::fold(greeting));
+        }
+        return folded;
+    }();
+    return set;
+}
+
+const std::vector<std::string>& resourceWords() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> folded;
+        for (std::string_view word :
+             std::array<std::string_view, 11>{"room", "sala", "notetaker", "note taker", "recorder", "fireflies",
+                                              "otter", "read.ai", "fathom", "calendar", "resource"}) {
+            folded.push_back(KeywordTrackers::fold(word));
+        }
+        return folded;
+    }();
+    return list;
+}
+
+bool isResourceName(std::string_view folded) {
+    return std::any_of(resourceWords().begin(), resourceWords().end(),
+                       [folded](const std::string& word) { return KeywordTrackers::containsWholeWord(folded, word); });
+}
+
+std::string_view firstWord(std::string_view key) {
+    const std::size_t begin = key.find_first_not_of(' ');
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t end = key.find(' ', begin);
+    return key.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
+std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& meeting) {
+    std::vector<ExploreBoardParts::Speaker> result;
+    std::unordered_map<std::string, std::size_t> slots;
+    const bool prepared = meeting.isPrepared();
+    for (std::size_t j = 0; j < meeting.utterances.size(); ++j) {
+        const ExploreUtterance& utterance = meeting.utterances[j];
+        if (utterance.isMine || ExploreCorpusLoader::isPlaceholderSpeaker(utterance.speaker)) {
+            continue;
+        }
+        std::string key = KeywordTrackers::fold(utterance.speaker);
+        const auto [slot, added] = slots.try_emplace(key, result.size());
+        if (added) {
+            result.push_back({std::move(key), utterance.speaker, 0, {}, std::nullopt, 0});
+        }
+        ExploreBoardParts::Speaker& speaker = result[slot->second];
+        speaker.talk += std::max(utterance.end - utterance.start, 0.0);
+        speaker.lines.push_back(j);
+        const std::int64_t words = wordCount(utterance.text);
+        if (words < bestLineMinimumWords || (speaker.bestLine && speaker.bestLineWords >= words)) {
+            continue;
+        }
+        const bool greeting =
+            isGreeting(prepared ? meeting.prepared.folded[j] : KeywordTrackers::fold(utterance.text));
+        if (!greeting) {
+            speaker.bestLine = j;
+            speaker.bestLineWords = words;
+        }
+    }
+    return result;
+}
+
+std::vector<ExploreBoardParts::Attendee> meetingAttendees(const ExploreMeeting& meeting) {
+    std::vector<ExploreBoardParts::Attendee> result;
+    for (const CalendarAttendee& attendee : meeting.attendees) {
+        std::string name = attendee.name ? text::trimmed(*attendee.name) : std::string();
+        if (name.empty() && attendee.email) {
+            const std::string& address = *attendee.email;
+            std::size_t at = 0;
+            while (at <= address.size() && name.empty()) {
+                const std::size_t sign = std::min(address.find('@', at), address.size());
+                name = address.substr(at, sign - at);
+                at = sign + 1;
+            }
+        }
+        if (name.empty()) {
+            continue;
+        }
+        std::string key = KeywordTrackers::fold(name);
+        const bool resource = isResourceName(key);
+        result.push_back({std::move(key), std::move(name), attendee.email, resource});
+    }
+    return result;
+}
+
+std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntityIndex* entities,
+                                 const std::set<std::string, std::less<>>& selfNames, std::int64_t termLimit) {
+    const auto& meetings = corpus.meetings();
+    std::optional<ExploreEntityIndex> own;
+    if (entities == nullptr) {
+        entities = &own.emplace(corpus);
+    }
+    std::vector<MeetingParts> parts;
+    parts.reserve(meetings.size());
+    for (const auto& meeting : meetings) {
+        parts.emplace_back(*meeting);
+    }
+    CorpusTerms terms = termsOf(parts);
+    const std::size_t termCount = terms.keys.size();
+    Build state{corpus, std::move(parts), std::move(terms), TermScratch(termCount),
+                std::vector<std::optional<std::vector<std::string>>>(meetings.size())};
+    std::unordered_map<std::string, PersonAccumulator> people;
+
+    for (std::size_t i = 0; i < meetings.size(); ++i) {
+        const ExploreBoardParts& parts = *state.parts[i].parts;
+        const auto m = static_cast<std::int64_t>(i);
+        for (const ExploreBoardParts::Speaker& speaker : parts.speakers) {
+            if (isSelf(selfNames, speaker.key)) {
+                continue;
+            }
+            PersonAccumulator& person = people.try_emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}})
+                                            .first->second;
+            PersonSeen& seen = person.meetings[m];
+            seen.roles.insert(Role::spoke);
+            seen.talk += speaker.talk;
+            seen.lines.insert(seen.lines.end(), speaker.lines.begin(), speaker.lines.end());
+            if (speaker.bestLine && (!seen.bestLine || seen.bestLineWords < speaker.bestLineWords)) {
+                seen.bestLine = speaker.bestLine;
+                seen.bestLineWords = speaker.bestLineWords;
+            }
+        }
+        for (const ExploreBoardParts::Attendee& attendee : parts.attendees) {
+            if (isSelf(selfNames, attendee.key) || attendee.isResource) {
+                continue;
+            }
+            const auto [slot, added] =
+                people.try_emplace(attendee.key, PersonAccumulator{attendee.name, attendee.email, {}});
+            if (!added && !slot->second.email) {
+                slot->second.email = attendee.email;
+            }
+            slot->second.meetings[m].roles.insert(Role::attended);
+        }
+    }
+
+    for (const auto& [key, entry] : entities->entries()) {
+        if (entry.kind != ExploreEntityKind::person || isSelf(selfNames, key)) {
+            continue;
+        }
+        auto found = people.find(key);
+        if (found == people.end()) {
+            if (entry.meetingCount() < newPersonMeetings && entry.occurrences.size() < newPersonMentions) {
+                continue;
+            }
+            found = people.emplace(key, PersonAccumulator{entry.display, std::nullopt, {}}).first;
+        }
+        for (const ExploreEntityIndex::Occurrence& occurrence : entry.occurrences) {
+            // An index of another corpus may name meetings this one lacks.
+            if (occurrence.meeting < 0 || static_cast<std::size_t>(occurrence.meeting) >= meetings.size()) {
+                continue;
+            }
+            PersonSeen& seen = found->second.meetings[occurrence.meeting];
+            seen.roles.insert(Role::mentioned);
+            seen.mentions.push_back(occurrence.utterance);
+        }
+    }
+
+    mergeFirstNames(people);
+
+    const std::int64_t limit = std::max<std::int64_t>(termLimit, 0);
+    std::vector<ExplorePerson> result;
+    result.reserve(people.size());
+    for (auto& [key, person] : people) {
+        if (!person.meetings.empty()) {
+            result.push_back(personOf(state, key, person, limit));
+        }
+    }
+    std::sort(result.begin(), result.end(), [](const ExplorePerson& a, const ExplorePerson& b) {
+        if (a.meetingCount() != b.meetingCount()) {
+            return a.meetingCount() > b.meetingCount();
+        }
+        const Date aSeen = a.lastSeen().value_or(Date{-INFINITY});
+        const Date bSeen = b.lastSeen().value_or(Date{-INFINITY});
+        if (aSeen != bSeen) {
+            return bSeen < aSeen;
+        }
+        if (a.name != b.name) {
+            return a.name < b.name;
+        }
+        return a.key < b.key;
+    });
+    return result;
+}
+
+} // namespace mirvak::PeopleDirectory

@@ -1,0 +1,319 @@
+#include "MirvakCore/explore/PeopleDirectory.h"
+
+#include "MirvakCore/platform/ZonedCalendar.h"
+#include "tests/MirvakCore/explore/BoardMeetings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using namespace boards;
+using Role = ExplorePerson::Role;
+using Names = std::set<std::string, std::less<>>;
+
+std::vector<ExplorePerson> people(const std::vector<ExploreMeeting>& meetings, const Names& selfNames = {},
+                                  std::int64_t termLimit = 8) {
+    return PeopleDirectory::build(ExploreCorpus::of(meetings, {}), nullptr, selfNames, termLimit);
+}
+
+std::vector<std::string> keys(const std::vector<ExplorePerson>& found) {
+    std::vector<std::string> result;
+    for (const ExplorePerson& person : found) {
+        result.push_back(person.key);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+const ExplorePerson* named(const std::vector<ExplorePerson>& found, std::string_view key) {
+    const auto person = std::find_if(found.begin(), found.end(), [key](const auto& p) { return p.key == key; });
+    return person == found.end() ? nullptr : &*person;
+}
+
+constexpr const char* line = "We should move the launch to March then.";
+
+TEST(PeopleDirectory, TheUserAndPlaceholdersAreNobody) {
+    const ExploreMeeting meeting =
+        Fields("m", day,
+               {said("You", 0, 5, line), said("Others", 6, 9, line), said("Speaker 2", 10, 12, line),
+                said("Maria Souza", 13, 15, line), said("Ana", 16, 18, line)})
+            .attendees({invited("Maria (phone)"), invited("Bea")})
+            .made();
+    EXPECT_EQ(keys(people({meeting}, {"maria"})), (std::vector<std::string>{"ana", "bea"}));
+    EXPECT_EQ(keys(people({meeting})), (std::vector<std::string>{"ana", "bea", "maria (phone)", "maria souza"}));
+}
+
+TEST(PeopleDirectory, RoomsResourcesAndBotsAreNoAttendees) {
+    // name                      a person
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"Rosalia Mendes", true},
+        {"Harry Potter", true},
+        {"Ann Broomfield", true},
+        {"Fathomson", true},
+        {"Sala Azul", false},
+        {"Room 4", false},
+        {"Conference-Room B", false},
+        {"Notetaker", false},
+        {"Fireflies Notetaker", false},
+        {"Otter Assistant", false},
+        {"Read.ai meeting notes", false},
+        {"Note Taker", false},
+        {"Team calendar", false},
+        {"Resource: projector", false},
+    };
+    for (const auto& [name, kept] : cases) {
+        SCOPED_TRACE(name);
+        const auto found = people({Fields("m", day).attendees({invited(name)}).made()});
+        EXPECT_EQ(found.size(), kept ? 1u : 0u);
+    }
+}
+
+TEST(PeopleDirectory, AttendeesAndSpeakersMeetUnderOneName) {
+    const ExploreMeeting meeting =
+        Fields("m", day, {said("Ana Costa", 0, 30, line), said("You", 30, 90, line)})
+            .attendees({invited(" ana costa\n", "ana@example.com"), invited(std::nullopt, "joao.pereira@example.com"),
+                        invited("  ", "@bia@example.com"), invited(std::nullopt), invited("Bo")})
+            .made();
+    const auto found = people({meeting});
+    ASSERT_EQ(keys(found), (std::vector<std::string>{"ana costa", "bia", "bo", "joao.pereira"}));
+
+    const ExplorePerson& ana = *named(found, "ana costa");
+    EXPECT_EQ(ana.name, "Ana Costa") << "named by the first label, as written";
+    EXPECT_EQ(ana.email, "ana@example.com");
+    ASSERT_EQ(ana.appearances.size(), 1u);
+    EXPECT_EQ(ana.appearances[0].roles, (Role{Role::spoke | Role::attended}));
+    EXPECT_EQ(ana.appearances[0].talkSeconds, 30);
+    EXPECT_EQ(ana.appearances[0].talkShare, 30.0 / 90.0) << "the user's own talk counts in the whole";
+
+    const ExplorePerson& joao = *named(found, "joao.pereira");
+    EXPECT_EQ(joao.name, "joao.pereira");
+    EXPECT_EQ(joao.email, "joao.pereira@example.com");
+    const ExplorePerson& bo = *named(found, "bo");
+    EXPECT_EQ(bo.roles, Role{Role::attended});
+    EXPECT_EQ(bo.talkSeconds, 0);
+    EXPECT_EQ(bo.appearances[0].talkShare, std::nullopt);
+    EXPECT_EQ(bo.appearances[0].line, std::nullopt);
+}
+
+ExploreMeeting mentioning(std::string id, double startedAt, std::vector<std::string> names) {
+    std::vector<ExploreUtterance> utterances;
+    std::vector<ExploreFeatures::Entity> entities;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        utterances.push_back(said("Bo", static_cast<double>(n) * 10, static_cast<double>(n) * 10 + 5,
+                                  "I talked to " + names[n] + " about it"));
+        entities.push_back(person(names[n], static_cast<std::int64_t>(n)));
+    }
+    ExploreFeatures features;
+    features.entities = std::move(entities);
+    return Fields(std::move(id), startedAt, std::move(utterances)).features(std::move(features)).made();
+}
+
+TEST(PeopleDirectory, MentionedNamesNeedTwoMeetingsOrThreeMentions) {
+    const auto found = people({mentioning("m1", day, {"Carla", "Carla", "Duda", "Duda", "Duda", "Enzo", "Bo"}),
+                               mentioning("m2", 2 * day, {"Enzo"})});
+    EXPECT_EQ(keys(found), (std::vector<std::string>{"bo", "duda", "enzo"}));
+    const ExplorePerson& duda = *named(found, "duda");
+    EXPECT_EQ(duda.roles, Role{Role::mentioned});
+    EXPECT_EQ(duda.appearances[0].mentionCount, 3);
+    ASSERT_TRUE(duda.appearances[0].line);
+    EXPECT_EQ(duda.appearances[0].line->text, "I talked to Duda about it") << "the first mention";
+    ASSERT_EQ(duda.mentions.size(), 3u);
+    EXPECT_GT(duda.mentions[0].offset, duda.mentions[1].offset) << "latest first within a meeting";
+    // A speaker needs no minimum to be mentioned.
+    EXPECT_EQ(named(found, "bo")->roles, (Role{Role::spoke | Role::mentioned}));
+    EXPECT_EQ(named(found, "enzo")->mentions.front().meetingID, "m2") << "newest meeting first";
+}
+
+TEST(PeopleDirectory, AFirstNameJoinsTheOnlyFullNameBeginningWithIt) {
+    const ExploreMeeting silva = Fields("m3", 3 * day).attendees({invited("Maria Silva")}).made();
+    const ExploreMeeting souza = Fields("m4", 4 * day).attendees({invited("Maria Souza")}).made();
+    const ExploreMeeting talk = mentioning("m1", day, {"Maria", "Maria", "Maria"});
+
+    const auto merged = people({talk, silva});
+    ASSERT_EQ(keys(merged), (std::vector<std::string>{"bo", "maria silva"}));
+    EXPECT_EQ(merged[0].name, "Maria Silva");
+    EXPECT_EQ(merged[0].meetingCount(), 2);
+    EXPECT_EQ(merged[0].roles, (Role{Role::attended | Role::mentioned}));
+
+    EXPECT_EQ(keys(people({talk, silva, souza})),
+              (std::vector<std::string>{"bo", "maria", "maria silva", "maria souza"}));
+}
+
+TEST(PeopleDirectory, BestLinesHaveSixWordsAndAreNoGreetings) {
+    const auto bestOf = [](std::vector<ExploreUtterance> utterances) -> std::optional<std::string> {
+        const auto found = people({Fields("m", day, std::move(utterances)).made()});
+        const auto& line = found.at(0).appearances.at(0).line;
+        return line ? std::optional<std::string>(line->text) : std::nullopt;
+    };
+    EXPECT_EQ(bestOf({said("Bo", 0, 1, "one two three four five")}), std::nullopt);
+    EXPECT_EQ(bestOf({said("Bo", 0, 1, "one two three four five six")}), "one two three four five six");
+    EXPECT_EQ(bestOf({said("Bo", 0, 1, "Thank you ! ! ! !"), said("Bo", 2, 3, "one two three four five")}),
+              std::nullopt);
+    EXPECT_EQ(bestOf({said("Bo", 0, 1, "first line of six words"), said("Bo", 2, 3, "second line of six words here"),
+                      said("Bo", 4, 5, "third line of six words too")}),
+              "second line of six words here");
+}
+
+ExploreMeeting spokenOn(std::string id, double startedAt) {
+    return Fields(std::move(id), startedAt, {said("Bo", 0, 5, line)}).made();
+}
+
+TEST(PeopleDirectory, MedianGapAndFading) {
+    const auto bo = [](std::vector<double> starts) {
+        std::vector<ExploreMeeting> meetings;
+        for (std::size_t m = 0; m < starts.size(); ++m) {
+            meetings.push_back(spokenOn("m" + std::to_string(m), starts[m]));
+        }
+        return people(meetings).at(0);
+    };
+    const double t = 1'700'000'000;
+
+    const ExplorePerson close = bo({t, t + 1800, t + 3600 + 1800});
+    EXPECT_EQ(close.medianGap, std::nullopt) << "a gap of exactly an hour is dropped too";
+    EXPECT_FALSE(close.isFading(Date{t + 400 * day}));
+
+    const ExplorePerson weekly = bo({t, t + 7 * day, t + 14 * day, t + 22 * day});
+    EXPECT_EQ(weekly.medianGap, 7 * day);
+    EXPECT_EQ(weekly.lastSeen(), Date{t + 22 * day});
+    EXPECT_EQ(weekly.firstSeen(), Date{t});
+    EXPECT_FALSE(weekly.isFading(Date{t + 36 * day}));
+    EXPECT_TRUE(weekly.isFading(Date{t + 36 * day + 1}));
+
+    const ExplorePerson slow = bo({t, t + 20 * day, t + 60 * day});
+    EXPECT_EQ(slow.medianGap, 20 * day);
+    EXPECT_FALSE(slow.isFading(Date{t + 90 * day}));
+    EXPECT_TRUE(slow.isFading(Date{t + 90 * day + 1}));
+
+    EXPECT_FALSE(bo({t, t + 20 * day}).isFading(Date{t + 400 * day})) << "fewer than three appearances";
+}
+
+TEST(PeopleDirectory, TopTermsNearThePersonWithoutTheFirstName) {
+    // Utterances: 0 Ana, 1 Bo naming Ana, 2 Cy, 3 Cy, 4 Ana.
+    const auto meetingOf = [](std::string id, double startedAt, std::map<std::string, ExploreFeatures::Term> terms) {
+        ExploreFeatures features;
+        features.terms = std::move(terms);
+        features.entities = {person("Ana", 1)};
+        return Fields(std::move(id), startedAt,
+                      {said("Ana", 0, 1, line), said("Bo", 2, 3, "Ana will own it"), said("Cy", 4, 5, line),
+                       said("Cy", 6, 7, line), said("Ana", 8, 9, line)})
+            .features(std::move(features))
+            .made();
+    };
+    const ExploreMeeting first = meetingOf("m1", day,
+                                           {{"roadmap", term("roadmap", {0})},
+                                            {"ana roadmap", term("ana roadmap", {0})},
+                                            {"budget", term("budget", {2})},
+                                            {"pricing", term("pricing", {3})},
+                                            {"launch", term("launch", {4})},
+                                            {"empty", term("empty", {})}});
+    const ExploreMeeting second = meetingOf("m2", 2 * day, {{"roadmap", term("Roadmap", {0})}, {"hiring", term("hiring", {3})}});
+    const ExploreMeeting third = meetingOf("m3", 3 * day, {{"hiring", term("hiring", {3})}});
+    const auto found = people({first, second, third});
+    const ExplorePerson& ana = *named(found, "ana");
+    // roadmap: ln(3/2) + 0.1 twice; launch and budget (next to the mention)
+    // ln(3) + 0.1 once; pricing and hiring are not near Ana; a term with
+    // the first name never counts.
+    // The newest meeting's spelling names a term.
+    EXPECT_EQ(ana.topTerms, (std::vector<std::string>{"budget", "launch", "Roadmap"}));
+    EXPECT_EQ(people({first, second, third}, {}, 2).at(0).topTerms.size(), 2u);
+    EXPECT_TRUE(people({first, second, third}, {}, -1).at(0).topTerms.empty());
+}
+
+TEST(PeopleDirectory, OpenItemsInThePersonsName) {
+    const ExploreMeeting older =
+        Fields("m1", day, {said("Ana", 0, 5, line)}).items({item("Send the deck", "Ana Costa")}).made();
+    const ExploreMeeting newer =
+        Fields("m2", 2 * day, {said("Ana", 0, 5, line)})
+            .items({item("Book the room", "ANA"), item("Done already", "Ana", true), item("Review", "Bo", false, "ana"),
+                    item("Other", "Anabela")})
+            .made();
+    const auto found = people({older, newer});
+    const ExplorePerson& ana = *named(found, "ana");
+    std::vector<std::string> texts;
+    for (const ExploreMoment& moment : ana.openItems) {
+        texts.push_back(moment.text + "/" + moment.speaker.value_or("-"));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Book the room/ANA", "Review/ana", "Send the deck/Ana Costa"}));
+    EXPECT_EQ(ana.openItems[0].offset, 12);
+    EXPECT_EQ(ana.openItems[0].sourceID, "app");
+    EXPECT_EQ(ana.openItems[0].end, std::nullopt);
+}
+
+TEST(PeopleDirectory, OrderedByAppearancesThenRecencyThenName) {
+    const auto found = people({Fields("m1", day, {said("Cy", 0, 1, line), said("Bo", 2, 3, line)}).made(),
+                               Fields("m2", 2 * day, {said("Cy", 0, 1, line), said("Al", 2, 3, line)}).made(),
+                               Fields("m3", 2 * day, {said("Be", 0, 1, line)}).made()});
+    std::vector<std::string> order;
+    for (const ExplorePerson& person : found) {
+        order.push_back(person.name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Cy", "Al", "Be", "Bo"}));
+}
+
+TEST(ExplorePerson, MonthlyCountsRunFromTheOldestMonth) {
+    const ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    ExplorePerson person;
+    for (const auto& [month, dayOfMonth] : std::vector<std::pair<int, int>>{{3, 31}, {4, 1}, {4, 30}, {3, 1}}) {
+        ExplorePerson::Appearance appearance;
+        appearance.startedAt = calendar.date(2026, month, dayOfMonth, 0).value();
+        person.appearances.push_back(appearance);
+    }
+    person.appearances.push_back({});
+    person.appearances.back().startedAt = calendar.date(2025, 4, 1, 0).value();
+    person.appearances.push_back({});
+    person.appearances.back().startedAt = calendar.date(2025, 3, 31, 23).value();
+
+    const auto months = person.monthly(calendar.date(2026, 3, 15, 12).value(), calendar, 12);
+    ASSERT_EQ(months.size(), 12u);
+    EXPECT_EQ(months.front().first, calendar.date(2025, 4, 1, 0).value());
+    EXPECT_EQ(months.back().first, calendar.date(2026, 3, 1, 0).value());
+    EXPECT_EQ(months.front().second, 1);
+    EXPECT_EQ(months.back().second, 2);
+    std::int64_t total = 0;
+    for (const auto& [month, count] : months) {
+        total += count;
+    }
+    EXPECT_EQ(total, 3) << "April 2026 lies after the current month, March 2025 before the first";
+    EXPECT_TRUE(person.monthly(Date{0}, calendar, 0).empty());
+}
+
+TEST(PeopleDirectory, CachedPartsGiveTheDirectoryComputedFromScratch) {
+    const std::vector<std::string> names = {"Ana Costa", "Bo", "ANA COSTA", "Cy Dias", "Speaker 1", "Others"};
+    const std::vector<std::string> lines = {
+        "We should move the launch to March then.", "Hi", "Thank you so much everyone for joining today",
+        "Maria will send the pricing deck tomorrow morning."};
+    std::vector<ExploreMeeting> made;
+    std::vector<ExploreMeeting> bare;
+    for (int m = 0; m < 300; ++m) {
+        std::vector<ExploreUtterance> utterances;
+        ExploreFeatures features;
+        for (int u = 0; u < 10; ++u) {
+            utterances.push_back(said(u % 4 == 3 ? "You" : names[static_cast<std::size_t>(m + u) % names.size()],
+                                      u * 7.0, u * 7.0 + 1 + (m % 5), lines[static_cast<std::size_t>(m * u) % lines.size()]));
+            if (u % 4 == 0) {
+                features.entities.push_back(person(m % 3 == 0 ? "Maria" : "Enzo Lima", u));
+            }
+        }
+        features.terms = {{"launch", term("launch", {0, 4})}, {"deck", term("deck", {m % 10})}, {"topic " + std::to_string(m % 17), term("topic", {1, 2})}};
+        Fields fields("m" + std::to_string(m), day * (m / 2) + (m % 2) * 3600, utterances);
+        fields.features(features)
+            .attendees({invited(names[static_cast<std::size_t>(m) % names.size()], "a@example.com"),
+                        invited("Room 1"), invited(std::nullopt, "maria.silva@example.com")})
+            .items({item("Send the deck", m % 2 == 0 ? "Ana" : "cy dias", m % 3 == 0)});
+        made.push_back(fields.made());
+        bare.push_back(fields.bare());
+    }
+    const ExploreCorpus cached(ExploreCorpus::of(made, {}));
+    const ExploreCorpus scratch(ExploreCorpus::of(bare, {}));
+    const ExploreEntityIndex index(cached);
+    const auto fromParts = PeopleDirectory::build(cached, &index, {"you"}, 8);
+    EXPECT_GE(fromParts.size(), 4u);
+    EXPECT_EQ(fromParts, PeopleDirectory::build(scratch, nullptr, {"you"}, 8));
+}
+
+} // namespace
+} // namespace mirvak
