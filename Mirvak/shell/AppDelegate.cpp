@@ -1,5 +1,6 @@
 #include "Mirvak/shell/AppDelegate.h"
 
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -188,8 +189,10 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         });
         return;
     }
-    case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
+        store.calendars().start();
+        return;
+    case ConfigureStep::cloudBackup:
     case ConfigureStep::widgets:
         delegate.makeWidgetPublisher(store);
         return;
