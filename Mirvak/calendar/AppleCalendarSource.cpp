@@ -3,14 +3,11 @@
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SystemLog.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <libecal/libecal.h>
 #include <libical/ical.h>
-
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,16 +147,8 @@ std::optional<std::string> AppleCalendarSource::email(std::string_view uri) {
 }
 
 std::vector<CalendarSelection> AppleCalendarSource::sortedByTitle(std::vector<CalendarSelection> calendars) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !collator) {
-        return calendars;
-    }
-    collator->setStrength(icu::Collator::SECONDARY);
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    std::stable_sort(calendars.begin(), calendars.end(), [&](const CalendarSelection& a, const CalendarSelection& b) {
-        UErrorCode compared = U_ZERO_ERROR;
-        return collator->compareUTF8(a.title, b.title, compared) == UCOL_LESS;
+    std::stable_sort(calendars.begin(), calendars.end(), [](const CalendarSelection& a, const CalendarSelection& b) {
+        return text::localizedStandardCompare(a.title, b.title) < 0;
     });
     return calendars;
 }
