@@ -355,6 +355,9 @@ struct AppleCalendarSource::Service {
             log().info("no session bus: " + takeMessage(error));
             return CalendarAuthorization::restricted;
         }
+        // GLib's shared connection would end the whole process when the
+        // bus goes away; losing the calendar is no reason to.
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
         GVariant* reply = g_dbus_connection_call_sync(
             bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
             g_variant_new("(su)", registryBusName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,

@@ -215,6 +215,8 @@ protected:
     std::shared_ptr<RecordingDetection> detection;
     std::shared_ptr<ScriptedCalendars> calendars =
         std::make_shared<ScriptedCalendars>(folder.path() / "calendar-defaults.json");
+    // Set before makeStore to use other calendars than `calendars`.
+    std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
     // Set before makeStore to link with another choice of event.
     std::shared_ptr<CalendarMatcher> calendarMatcher = std::make_shared<FirstEventMatcher>();
     std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
