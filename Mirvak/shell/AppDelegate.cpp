@@ -1,9 +1,9 @@
 #include "Mirvak/shell/AppDelegate.h"
 
-#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/WidgetSnapshotPublisher.h"

@@ -142,9 +142,10 @@ TEST_F(CalendarCoordinatorTest, SettingsComeFromDefaultsWithTheirFallbacks) {
              d.setBoolean("calendar.apple.enabled", true);
              d.setStringArray("calendar.apple.selection", {"b", "a", "b"});
          },
-         true, true, {"a", "b"}},
-        {"system switch mistyped", [](UserDefaults& d) { d.setString("calendar.apple.enabled", "yes"); }, false,
-         true, {}},
+         true,
+         true,
+         {"a", "b"}},
+        {"system switch mistyped", [](UserDefaults& d) { d.setString("calendar.apple.enabled", "yes"); }, false, true, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -362,24 +363,30 @@ TEST_F(CalendarCoordinatorTest, EachAccountFailureSetsItsTextAndTheRunGoesOn) {
     const std::vector<Row> rows = {
         {"no stored configuration",
          [this](SourceScript&) { keychain->deleteItem("config." + std::string(workID)); },
-         CalendarAuthorization::reconnect, "Work: Calendar access expired or was revoked. Reconnect this account.",
+         CalendarAuthorization::reconnect,
+         "Work: Calendar access expired or was revoked. Reconnect this account.",
          {}},
         {"a failing fetch serves the cache",
          [busy](SourceScript& script) {
              script.eventFailure = busy;
              script.cached = {event("c", CalendarProvider::google, "primary", "2025-03-12T09:00:00Z", 30, "Cached")};
          },
-         CalendarAuthorization::authorized, "Work: " + busy, {"google:primary:c@Cached"}},
+         CalendarAuthorization::authorized,
+         "Work: " + busy,
+         {"google:primary:c@Cached"}},
         {"a synchronisation problem",
          [](SourceScript& script) { script.syncProblem = "Sync trouble."; },
-         CalendarAuthorization::authorized, "Work: Sync trouble.", {"google:primary:w@Fetched"}},
+         CalendarAuthorization::authorized,
+         "Work: Sync trouble.",
+         {"google:primary:w@Fetched"}},
         {"revoked after fetching",
          [](SourceScript& script) {
              script.syncProblem = "Sync trouble.";
              script.state = CalendarAuthorization::reconnect;
          },
          CalendarAuthorization::reconnect,
-         "Work: access expired or was revoked. Disconnect and reconnect this account.", {"google:primary:w@Fetched"}},
+         "Work: access expired or was revoked. Disconnect and reconnect this account.",
+         {"google:primary:w@Fetched"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

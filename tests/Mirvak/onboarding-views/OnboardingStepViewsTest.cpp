@@ -137,7 +137,7 @@ TEST_F(OnboardingStepViewsTest, AnUnavailableCalendarSaysWhyNothingConnected) {
     coordinator.enableAppleCalendar();
     ASSERT_TRUE(processEventsUntil([&] { return !coordinator.connecting(); }));
     EXPECT_EQ(coordinator.problem(), "Calendar access is unavailable. Install or start the desktop calendar service "
-                                   "(evolution-data-server), then choose Retry access.");
+                                     "(evolution-data-server), then choose Retry access.");
     EXPECT_FALSE(coordinator.appleEnabled());
 }
 

@@ -42,10 +42,12 @@ protected:
         calendarUID = service.createCalendar("Work");
         service.addEvents(calendarUID, "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak tests//EN\nBEGIN:VEVENT\n"
                                        "UID:planning\nDTSTAMP:20250301T000000Z\nSUMMARY:Quarterly planning\n"
-                                       "DTSTART:" + icalTime(Date{started.secondsSince1970 - 300}) + "\n"
-                                       "DTEND:" + icalTime(Date{started.secondsSince1970 + 3600}) + "\n"
-                                       "ATTENDEE;CN=Jane Doe:mailto:jane@example.com\n"
-                                       "END:VEVENT\nEND:VCALENDAR\n");
+                                       "DTSTART:" +
+                                           icalTime(Date{started.secondsSince1970 - 300}) + "\n"
+                                                                                            "DTEND:" +
+                                           icalTime(Date{started.secondsSince1970 + 3600}) + "\n"
+                                                                                             "ATTENDEE;CN=Jane Doe:mailto:jane@example.com\n"
+                                                                                             "END:VEVENT\nEND:VCALENDAR\n");
         defaults->setBoolean("calendar.apple.enabled", true);
         defaults->setStringArray("calendar.apple.selection", {calendarUID});
         return folder;

@@ -151,7 +151,7 @@ int add(ESourceRegistry* registry, const char* uid) {
     }
     for (ICalComponent* occurrence : detached) {
         if (status == 0 && !e_cal_client_modify_object_sync(E_CAL_CLIENT(client), occurrence, E_CAL_OBJ_MOD_THIS,
-                                                             E_CAL_OPERATION_FLAG_NONE, nullptr, &error)) {
+                                                            E_CAL_OPERATION_FLAG_NONE, nullptr, &error)) {
             status = fail("modify", error);
         }
         g_object_unref(occurrence);
