@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace mirvak {
 
@@ -386,18 +386,26 @@ void CalendarCoordinator::endBusy() {
 }
 
 std::vector<CalendarEvent> CalendarCoordinator::merge(std::vector<CalendarEvent> collected) {
-    std::unordered_map<std::string, bool> seen;
+    // One pass keyed by identity, then one sort of the kept positions (an
+    // event is large; positions move cheaply).
+    std::unordered_set<std::string> seen;
     seen.reserve(collected.size());
-    std::vector<CalendarEvent> kept;
+    std::vector<std::size_t> kept;
     kept.reserve(collected.size());
-    for (CalendarEvent& event : collected) {
-        if (seen.emplace(event.identity(), true).second) {
-            kept.push_back(std::move(event));
+    for (std::size_t index = 0; index < collected.size(); ++index) {
+        if (seen.insert(collected[index].identity()).second) {
+            kept.push_back(index);
         }
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
-    return kept;
+    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+        return collected[a].start < collected[b].start;
+    });
+    std::vector<CalendarEvent> merged;
+    merged.reserve(kept.size());
+    for (std::size_t index : kept) {
+        merged.push_back(std::move(collected[index]));
+    }
+    return merged;
 }
 
 std::vector<CalendarEvent> CalendarCoordinator::overlapping(const std::vector<CalendarEvent>& events,
