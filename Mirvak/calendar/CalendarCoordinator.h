@@ -1,60 +1,226 @@
 #pragma once
 
+#include "Mirvak/calendar/CalendarAccount.h"
+#include "Mirvak/calendar/CalendarAccountSource.h"
+#include "Mirvak/calendar/CalendarKeychainStore.h"
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/calendar/CalendarAuthorization.h"
+#include "MirvakCore/calendar/CalendarOAuthConfiguration.h"
+#include "MirvakCore/calendar/CalendarSelection.h"
+#include "MirvakCore/calendar/CalendarSource.h"
+#include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
 
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirvak {
 
-// The calendars as the recorder uses them to link finished meetings to
-// events: whether any calendar is on, a refresh of the cached events, the
-// candidate events of a meeting, whether event titles replace meeting
-// titles, and a problem to show (the link itself is written by the catalog
-// service). This base has every calendar off and caches nothing; the
-// calendar subsystem extends it. GUI thread only.
-class CalendarCoordinator {
+// The one owner of the application's calendar state: whether the system
+// calendar is used and which of its calendars, the remote accounts and the
+// calendars chosen from them, what each source last listed and its access
+// state, and one merged list of the events around today (one per event
+// identity, sorted by start).
+//
+// A model of the GUI thread: every read and write of its state happens
+// there, and `changed()` is emitted only when a value really changed. The
+// sources and the keyring store block, so each call to them runs on one of
+// two serial executors (one for the system calendar, one for the accounts
+// and the keyring) and its result comes back through `continueOnGuiThread`.
+//
+// Refreshes: `refresh()` starts a run unless one is running; every caller
+// during a run gets the same future, ready when the run has ended. While a
+// run (or a disconnection holding `busy`) goes on, `scheduleRefresh()`
+// only marks a follow-up, so any number of requests lead to at most one
+// more run. Failures never stop a run: each sets `problem` (the last one in
+// processing order stays) and the run goes on with the next source.
+//
+// The virtual members are what the recorder and onboarding use; tests of
+// those replace them.
+class CalendarCoordinator : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~CalendarCoordinator() = default;
+    // The source key of the system calendar.
+    static constexpr const char* appleKey = "apple";
+    static constexpr const char* enabledKey = "calendar.apple.enabled";
+    static constexpr const char* useTitlesKey = "calendar.useTitles";
+    static constexpr const char* selectionKey = "calendar.apple.selection";
+    static constexpr const char* accountsKey = "calendar.accounts";
+    // The refresh window: from two days before the start of today, 17 days.
+    static constexpr double windowLead = 172'800;
+    static constexpr double windowLength = 1'468'800;
 
-    // The system calendar is on.
-    virtual bool appleEnabled() const { return false; }
-    // Remote calendar accounts are connected.
-    virtual bool hasAccounts() const { return false; }
-    virtual bool useEventTitles() const { return false; }
-    // A connection to the system calendar is being made.
-    virtual bool connecting() const { return false; }
-    // Asks the desktop's calendar for access and, when granted, switches the
-    // system calendar on. Returns at once while connecting. The base knows
-    // no system calendar: it records the refusal as the problem, so that
-    // the caller shows why nothing connected.
-    virtual void connectAppleCalendar() {
-        setProblem("Calendar access is unavailable. Enable Mirvak in your desktop\u2019s settings, then choose "
-                   "Retry access.");
-    }
+    // Makes the source of one remote account from its stored OAuth
+    // configuration, its cache file and the token store its client keeps
+    // tokens in. Runs on the accounts' executor; may throw.
+    using AccountSourceMaker = std::function<std::shared_ptr<CalendarAccountSource>(
+        const CalendarAccount& account, const CalendarOAuthConfiguration& configuration,
+        const std::filesystem::path& cacheFile, std::shared_ptr<CalendarTokenStore> tokens)>;
 
-    // Brings the cached events up to date; concurrent callers share one
-    // refresh. The future is ready when it has finished.
-    virtual std::shared_future<void> refresh() {
-        std::promise<void> done;
-        done.set_value();
-        return done.get_future().share();
-    }
-    // The cached events that overlap the meeting, neither all-day nor
-    // declined.
-    virtual std::vector<CalendarEvent> candidateEvents(const Meeting& meeting) const {
-        (void)meeting;
-        return {};
-    }
+    struct Options {
+        // Over the system keyring, service "local.mirvak.recorder.calendars",
+        // when null.
+        std::shared_ptr<CalendarKeychainStore> keychain;
+        // Without one, every account's refresh fails.
+        AccountSourceMaker makeAccountSource;
+        // Registers the observer of changes in the system calendar's store
+        // once; the callback may be called from any thread, for as long as
+        // the process lives. Nothing is observed when empty.
+        std::function<void(std::function<void()> changed)> observeChanges;
+        // The clock and the user's calendar the refresh window is taken in;
+        // the system clock and the current calendar when empty.
+        std::function<Date()> now;
+        std::function<ZonedCalendar()> calendar;
+    };
 
+    // Reads the settings; fetches nothing and touches no source.
+    CalendarCoordinator(std::filesystem::path supportRoot, std::shared_ptr<UserDefaults> defaults,
+                        std::shared_ptr<CalendarSource> apple, Options options = {});
+    ~CalendarCoordinator() override;
+
+    // The system calendar is used; every assignment is written to defaults.
+    virtual bool appleEnabled() const { return appleEnabled_; }
+    void setAppleEnabled(bool enabled);
+    // An event's title may become the recording's title.
+    virtual bool useEventTitles() const { return useEventTitles_; }
+    void setUseEventTitles(bool use);
+    const std::set<std::string>& appleCalendarIDs() const { return appleCalendarIDs_; }
+    void setAppleCalendarIDs(std::set<std::string> ids);
+    // In the order they were added; `saveAccounts()` persists them.
+    const std::vector<CalendarAccount>& accounts() const { return accounts_; }
+    void setAccounts(std::vector<CalendarAccount> accounts);
+    virtual bool hasAccounts() const { return !accounts_.empty(); }
+    const std::map<std::string, std::vector<CalendarSelection>>& availableCalendars() const {
+        return availableCalendars_;
+    }
+    const std::map<std::string, CalendarAuthorization>& authorizations() const { return authorizations_; }
+    const std::vector<CalendarEvent>& events() const { return events_; }
     const std::optional<std::string>& problem() const { return problem_; }
-    virtual void setProblem(std::optional<std::string> problem) { problem_ = std::move(problem); }
+    virtual void setProblem(std::optional<std::string> problem);
+    // A refresh or a disconnection runs.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy);
+    // A system calendar access request or a remote connection runs.
+    virtual bool connecting() const { return connecting_; }
+    void setConnecting(bool connecting);
+    // The source of each account, made on first use and kept.
+    const std::map<std::string, std::shared_ptr<CalendarAccountSource>>& sources() const { return sources_; }
+    bool started() const { return started_; }
+
+    const std::filesystem::path& supportRoot() const { return supportRoot_; }
+    // <support root>/calendar-cache/<account id>.json
+    std::filesystem::path cacheFile(const std::string& accountID) const;
+    CalendarKeychainStore& keychain() const { return *keychain_; }
+
+    // Once: observes the system calendar's changes, then schedules the
+    // first refresh.
+    void start();
+    // Starts a refresh from the event loop, or marks one to follow the
+    // running one.
+    void scheduleRefresh();
+    // Refreshes every source and merges their events; while one runs,
+    // returns that run's future instead.
+    virtual std::shared_future<void> refresh();
+    // The current events that overlap the recording (at least one second
+    // long), neither all-day nor declined, in the order of `events()`.
+    virtual std::vector<CalendarEvent> events(const Meeting& overlapping) const;
+    // Asks for access to the system calendar and, when granted, switches
+    // it on, selects every calendar on first use and refreshes. Does
+    // nothing while busy or connecting. Also the "Retry access" action.
+    virtual void enableAppleCalendar();
+    // Switches the system calendar off and drops its events; keeps the
+    // selection. Does nothing while busy or connecting.
+    void disableAppleCalendar();
+    // Adds or removes one calendar of a source's selection, persists it and
+    // schedules a refresh (also for an unknown source key).
+    void setCalendarSelection(const std::string& calendarID, const std::string& source, bool selected);
+    void saveAccounts();
+    // Ends a disconnection's hold on `busy`; a refresh asked for meanwhile
+    // runs now.
+    void endBusy();
+
+    // The 17-day window around `now` in the calendar's zone.
+    static std::pair<Date, Date> refreshWindow(Date now, const ZonedCalendar& calendar);
+    // One event per identity, the first collected kept, sorted by start.
+    static std::vector<CalendarEvent> merge(std::vector<CalendarEvent> collected);
+    static std::vector<CalendarEvent> overlapping(const std::vector<CalendarEvent>& events, const Meeting& meeting);
+
+    static constexpr const char* accessRemovedText =
+        "System calendar access was removed. Use Retry access to reconnect.";
+    static constexpr const char* accessUnavailableText =
+        "Calendar access is unavailable. Install or start the desktop calendar service (evolution-data-server), "
+        "then choose Retry access.";
+
+signals:
+    void changed();
 
 private:
+    struct Run;
+    struct AppleResult;
+    struct AccountResult;
+
+    template <class T>
+    void assign(T& field, T value) {
+        if (field != value) {
+            field = std::move(value);
+            emit changed();
+        }
+    }
+    // A failed settings write is shown, never dropped.
+    void persist(const std::function<void()>& write);
+    void assignEvents(std::vector<CalendarEvent> events);
+
+    void refreshApple(const std::shared_ptr<Run>& run);
+    void refreshAccount(const std::shared_ptr<Run>& run);
+    void fetchAccount(const std::shared_ptr<Run>& run, const CalendarAccount& account,
+                      std::shared_ptr<CalendarAccountSource> source);
+    void applyAccount(const CalendarAccount& account, AccountResult result, const std::shared_ptr<Run>& run);
+    void finishRefresh();
+    void listAppleCalendars();
+
+    std::filesystem::path supportRoot_;
+    std::shared_ptr<UserDefaults> defaults_;
+    std::shared_ptr<CalendarSource> apple_;
+    std::shared_ptr<CalendarKeychainStore> keychain_;
+    Options options_;
+
+    bool appleEnabled_ = false;
+    bool useEventTitles_ = true;
+    std::set<std::string> appleCalendarIDs_;
+    std::vector<CalendarAccount> accounts_;
+    std::map<std::string, std::vector<CalendarSelection>> availableCalendars_;
+    std::map<std::string, CalendarAuthorization> authorizations_;
+    std::vector<CalendarEvent> events_;
     std::optional<std::string> problem_;
+    bool busy_ = false;
+    bool connecting_ = false;
+    std::map<std::string, std::shared_ptr<CalendarAccountSource>> sources_;
+    bool pendingRefresh_ = false;
+    bool started_ = false;
+    // What every caller of `refresh()` waits for until the run that ends
+    // next; made by the first caller.
+    std::shared_ptr<std::promise<void>> completion_;
+    std::shared_future<void> completionFuture_;
+    // Run when the refresh that ends next has ended (before the waiters).
+    std::vector<std::function<void()>> afterRefresh_;
+
+    // Last, so that they end (and wait for their running call) first.
+    std::unique_ptr<SerialExecutor> systemCalls_;
+    std::unique_ptr<SerialExecutor> accountCalls_;
 };
 
 } // namespace mirvak

@@ -250,7 +250,7 @@ void OnboardingPreferencesView::chooseMode(int index) {
 
 void OnboardingPreferencesView::connectCalendar() {
     CalendarCoordinator& calendars = store_.calendars();
-    calendars.connectAppleCalendar();
+    calendars.enableAppleCalendar();
     refresh();
 }
 

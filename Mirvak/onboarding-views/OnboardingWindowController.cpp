@@ -1,5 +1,6 @@
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -37,6 +38,8 @@ OnboardingWindowController::OnboardingWindowController(RecorderStore& store, boo
     };
     connect(&onboarding, &OnboardingCoordinator::stateChanged, view_, &OnboardingView::refresh);
     connect(&store, &RecorderStore::changed, view_, &OnboardingView::refresh);
+    // The calendar card follows its coordinator (connecting, a refusal).
+    connect(&store.calendars(), &CalendarCoordinator::changed, view_, &OnboardingView::refresh);
 }
 
 OnboardingWindowController::~OnboardingWindowController() {

@@ -2,6 +2,7 @@
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar/AppleCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/catalog/service/CatalogService.h"
@@ -138,7 +139,14 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeCalendars) {
-        result.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
+        result.makeCalendars = [defaults = result.defaults](const std::filesystem::path& supportRoot) {
+            auto apple = std::make_shared<AppleCalendarSource>();
+            CalendarCoordinator::Options options;
+            options.observeChanges = [apple](std::function<void()> changed) {
+                apple->observeChanges(std::move(changed));
+            };
+            return std::make_shared<CalendarCoordinator>(supportRoot, defaults, apple, std::move(options));
+        };
     }
     if (!result.calendarMatcher) {
         result.calendarMatcher = std::make_shared<CalendarMatcher>();

@@ -266,7 +266,7 @@ void RecorderStore::enrichWithCalendar(const std::filesystem::path& directory) {
                 return;
             }
             const auto match =
-                environment_.calendarMatcher->match(carried.meeting, calendars_->candidateEvents(carried.meeting));
+                environment_.calendarMatcher->match(carried.meeting, calendars_->events(carried.meeting));
             if (!match) {
                 return;
             }

@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/WidgetSnapshotPublisher.h"
@@ -188,8 +189,10 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         });
         return;
     }
-    case ConfigureStep::cloudBackup:
     case ConfigureStep::calendars:
+        store.calendars().start();
+        return;
+    case ConfigureStep::cloudBackup:
     case ConfigureStep::widgets:
         delegate.makeWidgetPublisher(store);
         return;

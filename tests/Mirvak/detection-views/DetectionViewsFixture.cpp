@@ -1,6 +1,5 @@
 #include "tests/Mirvak/detection-views/DetectionViewsFixture.h"
 
-#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
@@ -69,7 +68,6 @@ void DetectionViewsFixture::makeStore() {
         return detection;
     };
     environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
-    environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
     environment.makeChatCapture = [] { return std::make_shared<ChatCapture>(); };
     store_ = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     OnboardingConfiguration setup = store_->onboarding().configuration();

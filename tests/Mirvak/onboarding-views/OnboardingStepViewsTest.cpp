@@ -121,11 +121,24 @@ TEST_F(OnboardingStepViewsTest, CalendarButtonAndTheWholeStepWhileBusy) {
     EXPECT_FALSE(view->isEnabled()) << "nothing changes while recording";
 }
 
-TEST_F(OnboardingStepViewsTest, BaseCalendarSaysWhyNothingConnected) {
-    CalendarCoordinator base;
-    base.connectAppleCalendar();
-    EXPECT_EQ(base.problem(),
-              "Calendar access is unavailable. Enable Mirvak in your desktop\u2019s settings, then choose Retry access.");
+// A desktop whose calendar service cannot be started.
+class UnavailableCalendar : public CalendarSource {
+public:
+    CalendarProvider provider() const override { return CalendarProvider::apple; }
+    CalendarAuthorization authorizationState() override { return CalendarAuthorization::restricted; }
+    CalendarAuthorization requestAccess() override { return CalendarAuthorization::restricted; }
+    std::vector<CalendarSelection> calendars() override { return {}; }
+    std::vector<CalendarEvent> events(Date, Date, const std::set<std::string>&) override { return {}; }
+};
+
+TEST_F(OnboardingStepViewsTest, AnUnavailableCalendarSaysWhyNothingConnected) {
+    CalendarCoordinator coordinator(folder.path(), std::make_shared<UserDefaults>(folder.path() / "calendar.json"),
+                                    std::make_shared<UnavailableCalendar>());
+    coordinator.enableAppleCalendar();
+    ASSERT_TRUE(processEventsUntil([&] { return !coordinator.connecting(); }));
+    EXPECT_EQ(coordinator.problem(), "Calendar access is unavailable. Install or start the desktop calendar service "
+                                     "(evolution-data-server), then choose Retry access.");
+    EXPECT_FALSE(coordinator.appleEnabled());
 }
 
 // --- Permissions ----------------------------------------------------------------------

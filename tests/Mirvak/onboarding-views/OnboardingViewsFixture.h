@@ -3,6 +3,7 @@
 // A recorder over a temporary library whose setup coordinator asks a
 // scripted permission checker instead of the desktop, so that each test
 // sets what the desktop allows and watches the setup window follow.
+#include "Mirvak/calendar/AppleCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -28,12 +29,15 @@ namespace mirvak::test {
 // A system calendar whose state the test sets.
 class ScriptedCalendars : public CalendarCoordinator {
 public:
+    explicit ScriptedCalendars(const std::filesystem::path& defaultsFile)
+        : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
+                              std::make_shared<AppleCalendarSource>()) {}
     bool enabled = false;
     bool isConnecting = false;
     int connects = 0;
     bool appleEnabled() const override { return enabled; }
     bool connecting() const override { return isConnecting; }
-    void connectAppleCalendar() override { ++connects; }
+    void enableAppleCalendar() override { ++connects; }
 };
 
 class OnboardingViewsFixture : public testing::Test {
@@ -116,7 +120,8 @@ protected:
     bool screen = true;
     std::vector<MicrophoneDevice> microphones = {{"testmic", "Test Microphone"}};
     std::optional<std::string> defaultMicrophone = std::string("testmic");
-    std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
+    std::shared_ptr<ScriptedCalendars> calendars =
+        std::make_shared<ScriptedCalendars>(folder.path() / "calendar-defaults.json");
     std::optional<BrowserConnection> browserConnection;
     // Changes the recorder's surroundings before it is made.
     std::function<void(RecorderEnvironment&)> adjustEnvironment;

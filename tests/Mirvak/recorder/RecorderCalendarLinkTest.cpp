@@ -72,7 +72,7 @@ TEST_F(RecorderCalendarLink, AStoppedRecordingIsLinkedToTheEventOfItsMeeting) {
     behave("started");
     auto store = makeWorkerStore();
     const fs::path folder = addZoomRecording();
-    calendars->events = eventsAround(Archive::read(folder));
+    calendars->scriptedEvents = eventsAround(Archive::read(folder));
 
     const Meeting stored = recordAndStop(*store, folder);
     ASSERT_TRUE(stored.calendarEvent);
@@ -90,7 +90,7 @@ TEST_F(RecorderCalendarLink, WithEventTitlesTheMeetingTakesTheEventsTitle) {
     calendars->useTitles = true;
     auto store = makeWorkerStore();
     const fs::path folder = addZoomRecording();
-    calendars->events = eventsAround(Archive::read(folder));
+    calendars->scriptedEvents = eventsAround(Archive::read(folder));
 
     const Meeting stored = recordAndStop(*store, folder);
     EXPECT_EQ(stored.title(), "Quarterly planning");

@@ -64,7 +64,9 @@ RecorderEnvironment RecorderFixture::environment() {
         return detection;
     };
     environment.makeProcessing = [this] { return processing; };
-    environment.makeCalendars = [this](const std::filesystem::path&) { return calendars; };
+    environment.makeCalendars = makeCalendars ? makeCalendars : [this](const std::filesystem::path&) {
+        return std::shared_ptr<CalendarCoordinator>(calendars);
+    };
     environment.calendarMatcher = calendarMatcher;
     environment.makeCloudUploads = [this](const std::filesystem::path&) {
         ++cloudCreations;

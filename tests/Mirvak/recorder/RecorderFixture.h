@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/calendar/AppleCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/ChatCapture.h"
@@ -84,17 +85,20 @@ public:
 // Calendars with scripted events, offered to every meeting.
 class ScriptedCalendars : public CalendarCoordinator {
 public:
+    explicit ScriptedCalendars(const std::filesystem::path& defaultsFile)
+        : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
+                              std::make_shared<AppleCalendarSource>()) {}
     bool appleEnabled() const override { return enabled; }
     std::shared_future<void> refresh() override {
         ++refreshes;
         return CalendarCoordinator::refresh();
     }
-    std::vector<CalendarEvent> candidateEvents(const Meeting&) const override { return events; }
+    std::vector<CalendarEvent> events(const Meeting&) const override { return scriptedEvents; }
     bool useEventTitles() const override { return useTitles; }
 
     bool enabled = true;
     bool useTitles = false;
-    std::vector<CalendarEvent> events;
+    std::vector<CalendarEvent> scriptedEvents;
     int refreshes = 0;
 };
 
@@ -209,7 +213,10 @@ protected:
     int windowListings = 0;
     std::shared_ptr<RecordingProcessing> processing = std::make_shared<RecordingProcessing>();
     std::shared_ptr<RecordingDetection> detection;
-    std::shared_ptr<ScriptedCalendars> calendars = std::make_shared<ScriptedCalendars>();
+    std::shared_ptr<ScriptedCalendars> calendars =
+        std::make_shared<ScriptedCalendars>(folder.path() / "calendar-defaults.json");
+    // Set before makeStore to use other calendars than `calendars`.
+    std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
     // Set before makeStore to link with another choice of event.
     std::shared_ptr<CalendarMatcher> calendarMatcher = std::make_shared<FirstEventMatcher>();
     std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();

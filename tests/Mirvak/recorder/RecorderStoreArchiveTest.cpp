@@ -235,7 +235,7 @@ TEST_F(CalendarEnrichment, DoesNothingWithCalendarsOffOrForARecordingInProgress)
     const auto finished = addMeeting("Finished", SessionState::finalized);
     const auto recording = addMeeting("Still recording", SessionState::finalized, -10);
     auto store = makeStore();
-    calendars->events = {event()};
+    calendars->scriptedEvents = {event()};
 
     calendars->enabled = false;
     store->enrichWithCalendar(finished);
@@ -254,7 +254,7 @@ TEST_F(CalendarEnrichment, DoesNothingWithCalendarsOffOrForARecordingInProgress)
 TEST_F(CalendarEnrichment, AMatchReplacesTheRow) {
     const auto finished = addMeeting("Finished", SessionState::finalized);
     auto store = makeStore();
-    calendars->events = {event()};
+    calendars->scriptedEvents = {event()};
     const auto revision = store->archiveRevision();
     countChanges(*store);
 
@@ -271,7 +271,7 @@ TEST_F(CalendarEnrichment, AMatchReplacesTheRow) {
 TEST_F(CalendarEnrichment, AFailedWriteBecomesTheCalendarsProblem) {
     const auto finished = addMeeting("Finished", SessionState::finalized);
     auto store = makeStore();
-    calendars->events = {event()};
+    calendars->scriptedEvents = {event()};
     const auto revision = store->archiveRevision();
     // The listed meeting's manifest becomes a link to its own copy, which
     // the archive refuses to write through.

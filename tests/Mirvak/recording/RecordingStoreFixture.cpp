@@ -1,6 +1,5 @@
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 
-#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
@@ -50,7 +49,6 @@ RecordingStoreFixture::RecordingStoreFixture()
         return detection;
     };
     environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
-    environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<CalendarCoordinator>(); };
     environment.makeChatCapture = [] { return std::make_shared<ChatCapture>(); };
     store_ = std::make_unique<RecorderStore>(Archive(library()), environment);
 

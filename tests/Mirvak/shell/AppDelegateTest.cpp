@@ -1,5 +1,6 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -159,6 +160,7 @@ TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
     }
     EXPECT_EQ(wiring->log, expected);
     EXPECT_EQ(delegate->store(), store.get());
+    EXPECT_TRUE(store->calendars().started()) << "the calendars step starts the coordinator";
 
     auto other = makeStore(folder.path() / "Other");
     delegate->configure(*store);

@@ -14,6 +14,7 @@
 #include "Mirvak/onboarding-views/FloatingGuidePanel.h"
 #include "Mirvak/onboarding-views/PermissionGuideGeometry.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "Mirvak/calendar/AppleCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -132,9 +133,12 @@ private:
 
 class NoCalendars : public CalendarCoordinator {
 public:
+    explicit NoCalendars(const std::filesystem::path& defaultsFile)
+        : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
+                              std::make_shared<AppleCalendarSource>()) {}
     bool appleEnabled() const override { return false; }
     bool connecting() const override { return false; }
-    void connectAppleCalendar() override {}
+    void enableAppleCalendar() override {}
 };
 
 // A recorder over a temporary library whose setup asks a scripted
@@ -164,7 +168,9 @@ protected:
         environment.applicationSupportRoot = folder.path() / "support";
         environment.captureAccessCheck = [] { return true; };
         environment.microphoneAuthorized = [] { return true; };
-        environment.makeCalendars = [](const std::filesystem::path&) { return std::make_shared<NoCalendars>(); };
+        environment.makeCalendars = [this](const std::filesystem::path&) {
+            return std::make_shared<NoCalendars>(folder.path() / "calendar-defaults.json");
+        };
         if (adjustEnvironment) {
             adjustEnvironment(environment);
         }

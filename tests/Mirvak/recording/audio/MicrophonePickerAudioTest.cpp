@@ -2,7 +2,6 @@
 // program, whose inputs are "Desk Mic" (the default) and "USB Mic": the
 // devices listed, and a change during a recording told to the capture
 // worker (tests/helpers/fake-capture-worker, which logs each line it reads).
-#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/detection/ChatCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
@@ -80,7 +79,6 @@ protected:
                                                           std::move(recorder), std::move(services));
         };
         environment.makeProcessing = [] { return std::make_shared<ProcessingCoordinator>(); };
-        environment.makeCalendars = [](const fs::path&) { return std::make_shared<CalendarCoordinator>(); };
         environment.makeChatCapture = [] { return std::make_shared<ChatCapture>(); };
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
         OnboardingConfiguration setup = store->onboarding().configuration();

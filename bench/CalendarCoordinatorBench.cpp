@@ -1,0 +1,148 @@
+// The calendar coordinator's hot paths and the system calendar's read of a
+// refresh window.
+//
+// BM_MergeCollectedEvents: 20,000 collected events of five accounts (a
+// tenth of them collected twice) merged to one per identity and sorted by
+// start. Goal: under 20 ms.
+// BM_EventsOverlappingARecording: the events of a one-hour recording among
+// 5,000 current events. Goal: under 1 ms.
+// BM_SystemCalendarWindow: `events(in:)` of a 17-day window from a local
+// calendar of the desktop's calendar service on a private bus, holding a
+// year of events (2,600 single ones and 40 weekly series). Goal: under
+// 300 ms.
+
+#include "support/ProcessFigures.h"
+
+#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "tests/support/PrivateCalendarService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace mirvak::bench {
+namespace {
+
+constexpr double hour = 3600;
+constexpr double day = 86'400;
+constexpr double yearStart = 1'735'689'600; // 2025-01-01T00:00:00Z
+
+std::vector<CalendarEvent> collectedEvents(std::size_t count, std::size_t accounts) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> start(yearStart, yearStart + 17 * day);
+    std::vector<CalendarEvent> events;
+    events.reserve(count);
+    for (std::size_t index = 0; events.size() < count; ++index) {
+        CalendarEvent event;
+        event.id = "event-" + std::to_string(index);
+        event.provider = CalendarProvider::google;
+        event.calendarID = "calendar-" + std::to_string(index % accounts);
+        event.title = "Meeting " + std::to_string(index);
+        event.start = Date{start(random)};
+        event.end = Date{event.start.secondsSince1970 + hour};
+        event.attendees = {{"Ann", "ann@example.org", false}, {"Me", "me@example.org", true}};
+        events.push_back(event);
+        if (index % 10 == 0 && events.size() < count) {
+            events.push_back(event); // held in a second account too
+        }
+    }
+    return events;
+}
+
+void BM_MergeCollectedEvents(benchmark::State& state) {
+    const std::vector<CalendarEvent> collected = collectedEvents(20'000, 5);
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CalendarEvent> copy = collected;
+        state.ResumeTiming();
+        const std::vector<CalendarEvent> merged = CalendarCoordinator::merge(std::move(copy));
+        kept = merged.size();
+        benchmark::DoNotOptimize(merged.data());
+    }
+    state.counters["events"] = static_cast<double>(collected.size());
+    state.counters["kept"] = static_cast<double>(kept);
+    state.counters["peakRSS_MB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_MergeCollectedEvents)->Unit(benchmark::kMillisecond);
+
+void BM_EventsOverlappingARecording(benchmark::State& state) {
+    const std::vector<CalendarEvent> events = CalendarCoordinator::merge(collectedEvents(5'000, 5));
+    Meeting meeting("Call", 0, {});
+    meeting.startedAt = Date{yearStart + 8 * day + 10 * hour};
+    Segment segment;
+    segment.duration = hour;
+    meeting.segments = {segment};
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::vector<CalendarEvent> overlapping = CalendarCoordinator::overlapping(events, meeting);
+        found = overlapping.size();
+        benchmark::DoNotOptimize(overlapping.data());
+    }
+    state.counters["overlapping"] = static_cast<double>(found);
+    state.counters["peakRSS_MB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_EventsOverlappingARecording)->Unit(benchmark::kMicrosecond);
+
+std::string icalTime(double seconds) {
+    const std::string iso = Date{seconds}.iso8601();
+    std::string text;
+    for (char c : iso) {
+        if (c != '-' && c != ':') {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// A year of events: 2,600 single ones on working hours and 40 weekly
+// series running all year.
+std::string yearOfEvents() {
+    std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak bench//EN\n";
+    auto add = [&](const std::string& uid, double start, const std::string& more) {
+        text += "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:20250101T000000Z\nDTSTART:" + icalTime(start) +
+                "\nDTEND:" + icalTime(start + 1800) + "\nSUMMARY:" + uid +
+                "\nORGANIZER;CN=Boss:mailto:boss@example.org\nATTENDEE;CN=Ann;PARTSTAT=ACCEPTED:mailto:ann@example.org\n"
+                "LOCATION:https://zoom.us/j/123456789\n" +
+                more + "END:VEVENT\n";
+    };
+    for (int index = 0; index < 2600; ++index) {
+        add("single-" + std::to_string(index), yearStart + (index / 8) * 1.12 * day + (9 + index % 8) * hour, "");
+    }
+    for (int series = 0; series < 40; ++series) {
+        add("weekly-" + std::to_string(series), yearStart + (series % 5) * day + (9 + series / 5) * hour,
+            "RRULE:FREQ=WEEKLY;COUNT=52\n");
+    }
+    return text + "END:VCALENDAR\n";
+}
+
+void BM_SystemCalendarWindow(benchmark::State& state) {
+    test::PrivateCalendarService service;
+    if (!service.started()) {
+        state.SkipWithError("no private bus");
+        return;
+    }
+    const std::string calendar = service.createCalendar("Year");
+    service.addEvents(calendar, yearOfEvents());
+    AppleCalendarSource source;
+    const Date start{yearStart + 150 * day};
+    const Date end{start.secondsSince1970 + CalendarCoordinator::windowLength};
+    source.events(start, end, {calendar}); // opens the calendar
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<CalendarEvent> events = source.events(start, end, {calendar});
+        count = events.size();
+        benchmark::DoNotOptimize(events.data());
+    }
+    state.counters["events"] = static_cast<double>(count);
+    state.counters["peakRSS_MB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_SystemCalendarWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+} // namespace mirvak::bench
