@@ -152,6 +152,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"stop.circle.fill", "media-playback-stop"},
     {"record.circle.fill", "media-record"},
     {"xmark.octagon.fill", "dialog-error"},
+    // The Explore pages' moment menu and context card.
+    {"play", "media-playback-start-symbolic"},
+    {"arrow.up.forward.app", "window-new-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
+    {"quote.bubble", "format-text-rich-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
