@@ -25,24 +25,34 @@ ExploreBadge::ExploreBadge(const QString& text, const QColor& tint, QWidget* par
     setAccessibleName(text_);
 }
 
+QSizeF ExploreBadge::size(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return {metrics.horizontalAdvance(text) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
+}
+
+void ExploreBadge::paint(QPainter& painter, const QRectF& bounds, const QString& text, const QColor& tint,
+                         const QFont& font) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = tint;
+    fill.setAlphaF(static_cast<float>(tint.alphaF() * fillOpacity));
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, fill);
+    painter.setPen(tint);
+    painter.setFont(font);
+    painter.drawText(bounds, Qt::AlignCenter, text);
+    painter.restore();
+}
+
 QSize ExploreBadge::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 2 * horizontalPadding)),
-                 static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)));
+    const QSizeF shown = size(text_, font());
+    return QSize(static_cast<int>(std::ceil(shown.width())), static_cast<int>(std::ceil(shown.height())));
 }
 
 void ExploreBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
-    QColor fill = tint_;
-    fill.setAlphaF(static_cast<float>(tint_.alphaF() * fillOpacity));
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    painter.fillPath(capsule, fill);
-    painter.setPen(tint_);
-    painter.setFont(font());
-    painter.drawText(bounds, Qt::AlignCenter, text_);
+    paint(painter, QRectF(rect()), text_, tint_, font());
 }
 
 } // namespace mirvak

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QSizeF>
 #include <QWidget>
+
+class QPainter;
 
 namespace mirvak {
 
@@ -18,6 +21,13 @@ public:
 
     const QString& text() const { return text_; }
     const QColor& tint() const { return tint_; }
+
+    // The badge's look where a view draws it itself (a row's caption line):
+    // its size for `text` in `font` (the caption 2 size, semibold) and its
+    // drawing in `bounds`.
+    static QSizeF size(const QString& text, const QFont& font);
+    static void paint(QPainter& painter, const QRectF& bounds, const QString& text, const QColor& tint,
+                      const QFont& font);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

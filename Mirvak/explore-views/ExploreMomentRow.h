@@ -9,21 +9,20 @@
 #include <optional>
 #include <string>
 
-class QLabel;
-
 namespace mirvak {
 
-class ExploreBadge;
 class ExplorePlayButton;
 class RecorderStore;
 
 // One moment in an Explore list: its play button beside its text (wrapped,
 // at most `lineLimit` lines when given, else selectable without limit) over
 // a caption line of the badge (tinted `badgeTint`, else the theme's
-// accent), the speaker, the meeting's title and day when `showsMeeting`,
-// and the timestamp for a moment with a place in the recording. A double
-// click opens the moment in its meeting; the context menu is the moment's
-// menu. One element for assistive technology.
+// accent), the speaker in medium weight, the meeting's title (on one line,
+// cut first when the line is short) and day when `showsMeeting`, and the
+// timestamp for a moment with a place in the recording. A double click
+// opens the moment in its meeting; the context menu is the moment's menu.
+// One element for assistive technology. The caption line is drawn as one
+// widget: a list holds many rows.
 class ExploreMomentRow : public QWidget {
     Q_OBJECT
 
@@ -42,12 +41,13 @@ public:
     ExplorePlayButton* playButton() const { return play_; }
     // The moment's text: a selectable label, or a line-limited one.
     QWidget* textView() const { return text_; }
-    ExploreBadge* badge() const { return badge_; }
-    QLabel* speaker() const { return speaker_; }
-    QLabel* meeting() const { return meeting_; }
-    QLabel* timestamp() const { return timestamp_; }
-    // The caption line's texts in order, as shown.
+    // The caption line; none when it has nothing to show.
+    QWidget* captionView() const { return caption_; }
+    // The caption line's texts in order, whole (badge, speaker, meeting,
+    // day, timestamp, as present).
     QStringList captionTexts() const;
+    // The badge's colour; none without a badge.
+    std::optional<QColor> badgeTint() const;
 
     // What a double click and the accessibility action do.
     void open();
@@ -62,10 +62,7 @@ private:
     ExploreMoment moment_;
     ExplorePlayButton* play_ = nullptr;
     QWidget* text_ = nullptr;
-    ExploreBadge* badge_ = nullptr;
-    QLabel* speaker_ = nullptr;
-    QLabel* meeting_ = nullptr;
-    QLabel* timestamp_ = nullptr;
+    QWidget* caption_ = nullptr;
 };
 
 } // namespace mirvak

@@ -20,16 +20,40 @@ constexpr double highlightSlack = 0.5;
 } // namespace
 
 std::string ExploreMomentRules::shortDate(Date date, const std::string& locale, const std::string& timeZone) {
+    // A list asks once per row: the format is made once per locale, time
+    // zone and thread (a format is not safe across threads).
+    struct Cached {
+        std::string locale;
+        std::string zone;
+        std::string defaultZone;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local Cached cached;
     const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, chosen));
-    if (!format) {
+    // The user's zone may change while the program runs (the tests change
+    // it); its id keys the cache too.
+    std::string defaultZone;
+    if (timeZone.empty()) {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        icu::UnicodeString id;
+        zone->getID(id);
+        id.toUTF8String(defaultZone);
+    }
+    if (!cached.format || cached.locale != chosen.getName() || cached.zone != timeZone ||
+        cached.defaultZone != defaultZone) {
+        cached.format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, chosen));
+        cached.locale = chosen.getName();
+        cached.zone = timeZone;
+        cached.defaultZone = defaultZone;
+        if (cached.format && !timeZone.empty()) {
+            cached.format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+        }
+    }
+    if (!cached.format) {
         return {};
     }
-    if (!timeZone.empty()) {
-        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    }
     icu::UnicodeString text;
-    format->format(date.secondsSince1970 * 1000.0, text);
+    cached.format->format(date.secondsSince1970 * 1000.0, text);
     std::string result;
     text.toUTF8String(result);
     return result;

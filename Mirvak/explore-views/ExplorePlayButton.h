@@ -25,6 +25,7 @@ public:
     const ExploreMoment& moment() const { return moment_; }
     bool compact() const { return compact_; }
     ExploreClipPlayer::State state() const { return state_; }
+    // The spinner shown while loading; none before the first load.
     const LoadingSpinner* spinner() const { return spinner_; }
 
 protected:
@@ -33,12 +34,14 @@ protected:
 
 private:
     void refresh();
+    void placeSpinner();
 
     RecorderStore& store_;
     ExploreMoment moment_;
     bool compact_;
     ExploreClipPlayer::State state_ = ExploreClipPlayer::State::idle;
     LoadingSpinner* spinner_ = nullptr;
+    bool made_ = false;
 };
 
 } // namespace mirvak

@@ -1,50 +1,30 @@
 #include "Mirvak/ui/ElidedLabel.h"
 
-#include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 
 namespace mirvak {
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setFullText(text);
 }
 
-void ElidedLabel::setFullText(const QString& text) {
-    full_ = text;
-    updateGeometry();
-    fit();
-}
-
-QSize ElidedLabel::sizeHint() const {
-    const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(full_) + margins.left() + margins.right() + 1,
-                 QLabel::sizeHint().height());
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right() + 1,
-                 QLabel::sizeHint().height());
+                 QLabel::minimumSizeHint().height());
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    fit();
-}
-
-void ElidedLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        updateGeometry();
-        fit();
-    }
-}
-
-void ElidedLabel::fit() {
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 } // namespace mirvak

@@ -3,7 +3,6 @@
 // players: what they show, what their clicks do to the recorder and the
 // clip player, and pictures of them.
 
-#include "Mirvak/explore-views/ExploreBadge.h"
 #include "Mirvak/explore-views/ExploreContextView.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreMomentMenu.h"
@@ -81,23 +80,26 @@ TEST_F(ExploreMomentViewsTest, TheRowsCaptionNamesBadgeSpeakerMeetingDayAndTimes
     options.showsMeeting = true;
     ExploreMomentRow row(theme, *store, moment, options);
     EXPECT_EQ(row.captionTexts(), (QStringList{"Decision", "Ana", "Weekly sync", "Mar 4, 2025", "2:05"}));
-    ASSERT_NE(row.badge(), nullptr);
-    EXPECT_EQ(row.badge()->tint(), Theme::toQColor(theme.accent())) << "no tint: the theme's accent";
+    EXPECT_EQ(row.badgeTint(), Theme::toQColor(theme.accent())) << "no tint: the theme's accent";
     EXPECT_EQ(row.accessibleName(), QString::fromStdString(moment.text) + ", Decision, Ana, Weekly sync, Mar 4, 2025, 2:05");
     EXPECT_TRUE(qobject_cast<QLabel*>(row.textView())) << "no line limit: a selectable label that wraps";
 
     // The dark appearance's accent for the badge; a tint of its own wins.
     const Theme dark{Theme::Selection::sunset, Theme::Scheme::dark, false};
     ExploreMomentRow darkRow(dark, *store, moment, options);
-    EXPECT_EQ(darkRow.badge()->tint(), Theme::toQColor(dark.accent()));
+    EXPECT_EQ(darkRow.badgeTint(), Theme::toQColor(dark.accent()));
+    EXPECT_NE(Theme::toQColor(dark.accent()), Theme::toQColor(theme.accent()));
     options.badgeTint = QColor(Qt::red);
-    EXPECT_EQ(ExploreMomentRow(theme, *store, moment, options).badge()->tint(), QColor(Qt::red));
+    EXPECT_EQ(ExploreMomentRow(theme, *store, moment, options).badgeTint(), QColor(Qt::red));
 
-    // At offset 0 no timestamp; without a speaker none either.
+    // At offset 0 no timestamp; without a speaker, badge or meeting no
+    // caption line at all.
     ExploreMomentRow bare(theme, *store, momentOf(weeklyID, "Weekly sync", 0), {});
-    EXPECT_EQ(bare.timestamp(), nullptr);
-    EXPECT_EQ(bare.speaker(), nullptr);
     EXPECT_TRUE(bare.captionTexts().isEmpty());
+    EXPECT_EQ(bare.captionView(), nullptr);
+    EXPECT_EQ(bare.badgeTint(), std::nullopt);
+    ExploreMomentRow timed(theme, *store, momentOf(weeklyID, "Weekly sync", 61), {});
+    EXPECT_EQ(timed.captionTexts(), QStringList{"1:01"});
 }
 
 TEST_F(ExploreMomentViewsTest, ADoubleClickOpensTheMomentInItsMeeting) {
