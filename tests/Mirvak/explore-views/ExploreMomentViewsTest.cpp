@@ -245,7 +245,7 @@ TEST_F(ExploreMomentViewsTest, PicturesOfRowsAndLinks) {
     open.lineLimit = 1;
     open.showsMeeting = true;
     column->addWidget(new ExploreMomentRow(
-        theme, *store, momentOf(planningID, "Planning with a title long enough to be cut at the end", 3725, "You"),
+        theme, *store, momentOf(planningID, "Planning with a title long enough to be cut at the end of the row, well before its day", 3725, "You"),
         open));
     const ExploreMoment playing = momentOf(weeklyID, "Weekly sync", 300, "Bo");
     column->addWidget(new ExploreMomentRow(theme, *store, playing, {}));
