@@ -50,12 +50,12 @@ public:
     QSize minimumSizeHint() const override {
         return QSize(this->fontMetrics().averageCharWidth() * 8, this->fontMetrics().lineSpacing());
     }
-    // As wide as the text on one line, up to a column's width, and as high
-    // as it is there.
+    // A column's width and one line: the layout gives the text the row's
+    // width and asks its height there, so measuring the text here would
+    // only lay its words out once more.
     QSize sizeHint() const override {
         if (!hint_) {
-            const int width = std::min(this->fontMetrics().horizontalAdvance(this->text()) + 1, widestHint);
-            hint_ = QSize(width, heightForWidth(width));
+            hint_ = QSize(widestHint, QFontMetrics(this->font()).lineSpacing());
         }
         return *hint_;
     }

@@ -249,6 +249,10 @@ TEST_F(ExploreMomentViewsTest, PicturesOfRowsAndLinks) {
         open));
     const ExploreMoment playing = momentOf(weeklyID, "Weekly sync", 300, "Bo");
     column->addWidget(new ExploreMomentRow(theme, *store, playing, {}));
+    ExploreMoment wrapping = momentOf(weeklyID, "Weekly sync", 640, "Ana");
+    wrapping.text = "A line long enough to wrap over three lines of the row: the onboarding ships on Friday, the "
+                    "pricing page a week later, and the migration guide once support has read it through.";
+    column->addWidget(new ExploreMomentRow(theme, *store, wrapping, {}));
     column->addWidget(new ExploreMeetingLink("Weekly sync", Date{1741080600}, std::string("45 min"), {}));
     column->addWidget(new ExploreMeetingLink("Planning", Date{1740994200}, std::nullopt, {}));
     play(playing);
