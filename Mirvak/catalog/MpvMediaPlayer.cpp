@@ -102,7 +102,7 @@ void MpvMediaPlayer::replaceCurrentItem(Item item) {
     }
     // The options apply to this file only; the graph goes in the list's
     // length-prefixed form, which takes its spaces and brackets as they are.
-    std::string options = fmt::format("vid={},aid={}", item->hasVideo ? "1" : "no",
+    std::string options = fmt::format("vid={},aid={}", item->hasVideo && !audioOnly_ ? "1" : "no",
                                       item->audioStreams > 0 ? "auto" : "no");
     if (!item->audioGraph.empty()) {
         options += fmt::format(",lavfi-complex=%{}%{}", item->audioGraph.size(), item->audioGraph);

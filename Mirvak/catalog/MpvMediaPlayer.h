@@ -36,6 +36,12 @@ public:
     void cancelPendingSeeks() override;
     mpv_handle* renderHandle() const override { return mpv_; }
 
+    // A player whose handle no renderer is ever attached to (a clip heard
+    // in place) selects no video track of any item it loads, so mpv
+    // decodes sound only. Applies from the next replaceCurrentItem.
+    void setAudioOnly(bool audioOnly) { audioOnly_ = audioOnly; }
+    bool audioOnly() const { return audioOnly_; }
+
 private:
     struct PendingSeek {
         double seconds = 0;
@@ -52,6 +58,7 @@ private:
 
     mpv_handle* mpv_ = nullptr;
     std::atomic<bool> drainQueued_{false};
+    bool audioOnly_ = false;
     bool fileLoaded_ = false;
     bool paused_ = true;
     double speed_ = 1;

@@ -5,7 +5,8 @@
 
 namespace mirvak {
 
-ExploreModel::ExploreModel(std::shared_ptr<UserDefaults> defaults) : defaults_(std::move(defaults)) {}
+ExploreModel::ExploreModel(std::shared_ptr<UserDefaults> defaults, ExploreClipPlayer::Services playerServices)
+    : defaults_(std::move(defaults)), player_(std::make_unique<ExploreClipPlayer>(std::move(playerServices))) {}
 
 ExploreModel::~ExploreModel() = default;
 

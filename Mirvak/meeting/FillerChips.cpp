@@ -1,6 +1,6 @@
 #include "Mirvak/meeting/FillerChips.h"
 
-#include "Mirvak/meeting/FillerChipLayout.h"
+#include "Mirvak/ui/FlowLayout.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -59,7 +59,7 @@ FillerChips::FillerChips(std::vector<MeetingInsights::Filler> fillers, QWidget* 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    auto* layout = new FillerChipLayout(spacing, this);
+    auto* layout = new FlowLayout(spacing, this);
     for (const auto& filler : fillers_) {
         layout->addWidget(new FillerChip(filler, this));
     }

@@ -518,10 +518,11 @@ public:
     // Opens an action item's moment 2 s early, or the meeting's review when
     // the item has no usable offset.
     void openActionItem(const ActionItem& item, const ArchiveEntry& row);
-    // Opens a moment found by Explore (a tracker mention): plays the meeting
-    // on `sourceID` from 2 s before `offset` (from 0 under 2 s), or opens
-    // its review when the moment has no source. Nothing while recording or
-    // when the meeting is not listed.
+    // Opens a moment found by Explore (a tracker mention): stops the Explore
+    // clip player, then plays the meeting on `sourceID` from 2 s before
+    // `offset` (from 0 under 2 s), or opens its review when the moment has
+    // no source. Nothing more while recording or when the meeting is not
+    // listed.
     void openExploreMoment(const std::string& meetingID, const std::string& sourceID, double offset);
 
     // --- Collections -------------------------------------------------------------

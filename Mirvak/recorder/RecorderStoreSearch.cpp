@@ -5,6 +5,7 @@
 
 #include "Mirvak/catalog/ArchiveSearchKey.h"
 #include "Mirvak/catalog/service/CatalogService.h"
+#include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
@@ -246,6 +247,8 @@ void RecorderStore::openActionItem(const ActionItem& item, const ArchiveEntry& r
 }
 
 void RecorderStore::openExploreMoment(const std::string& meetingID, const std::string& sourceID, double offset) {
+    // The review plays the meeting itself; a clip heard in place ends first.
+    explore().player().stop();
     const ArchiveEntry* row = firstRowWithID(meetingID);
     if (isRecording() || row == nullptr) {
         return;

@@ -158,6 +158,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"exclamationmark.bubble", "emblem-important"},
     {"flame", "face-angry"},
     {"clock.arrow.circlepath", "document-open-recent"},
+    // The Explore pages' moment menu and context card.
+    {"play", "media-playback-start-symbolic"},
+    {"arrow.up.forward.app", "window-new-symbolic"},
+    {"quote.bubble", "format-text-rich-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the

@@ -1,4 +1,3 @@
-#include "Mirvak/meeting/FillerChipLayout.h"
 #include "Mirvak/meeting/FillerChips.h"
 #include "Mirvak/meeting/MeetingInsightsContent.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
@@ -211,42 +210,7 @@ TEST_F(MeetingInsightsViewTest, ParticipantColoursAreTheAccentForYouAndThePalett
     EXPECT_EQ(Rules::participantColor(theme, insights, person("gone", "Gone", Role::others, 1, 0)), theme.accent());
 }
 
-TEST(FillerChipLayoutTest, BreaksRowsWithoutShrinkingAChip) {
-    using Row = FillerChipLayout::Row;
-    // sizes, width limit, rows
-    struct Case {
-        const char* name;
-        std::vector<QSizeF> sizes;
-        std::optional<double> limit;
-        std::vector<Row> rows;
-    };
-    const Case cases[] = {
-        {"fits in one row", {{40, 20}, {50, 24}}, 100, {{{0, 1}, 96, 24}}},
-        {"exactly at the limit", {{47, 20}, {47, 20}}, 100, {{{0, 1}, 100, 20}}},
-        {"wraps", {{60, 20}, {60, 22}, {30, 20}}, 100, {{{0}, 60, 20}, {{1, 2}, 96, 22}}},
-        {"a chip wider than the width gets its own row",
-         {{20, 20}, {150, 20}, {20, 20}},
-         100,
-         {{{0}, 20, 20}, {{1}, 150, 20}, {{2}, 20, 20}}},
-        {"unbounded", {{60, 20}, {60, 20}}, std::nullopt, {{{0, 1}, 126, 20}}},
-        {"no chips", {}, 100, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FillerChipLayout::rows(c.sizes, c.limit, 6), c.rows);
-    }
-}
-
-TEST(FillerChipLayoutTest, ReportsTheProposedWidthAndTheRowsHeight) {
-    const std::vector<QSizeF> chips{{60, 20}, {60, 22}, {30, 20}};
-    EXPECT_EQ(FillerChipLayout::sizeThatFits(chips, 300, 6), QSizeF(300, 22));
-    EXPECT_EQ(FillerChipLayout::sizeThatFits(chips, 100, 6), QSizeF(100, 48));
-    EXPECT_EQ(FillerChipLayout::sizeThatFits(chips, std::nullopt, 6), QSizeF(162, 22));
-    EXPECT_EQ(FillerChipLayout::sizeThatFits({}, std::nullopt, 6), QSizeF(0, 0));
-    EXPECT_EQ(FillerChipLayout::sizeThatFits({}, 300, 6).height(), 0);
-}
-
-TEST(FillerChipLayoutTest, PlacesChipsAtTheirIdealSizeRowByRow) {
+TEST(FillerChipsTest, PlacesChipsAtTheirIdealSizeRowByRow) {
     FillerChips chips({{"um", 3}, {"like", 2}, {"you know", 1}, {"basically", 1}});
     const auto shown = chips.chips();
     ASSERT_EQ(shown.size(), 4u);

@@ -9,11 +9,15 @@
 
 namespace mirvak {
 
-// Flows items into rows like words on a line: each at its ideal size
-// (never shrunk, stretched or wrapped), `spacing` apart in both directions,
-// a new row when the next item would pass the width. An item wider than the
-// width still gets a row of its own. Items of a row are aligned at the top.
-class FillerChipLayout : public QLayout {
+// Flows items into rows like words on a line (chips, badges, names): each
+// at its ideal size (never shrunk, stretched or wrapped), `spacing` apart in
+// both directions, a new row when the next item would pass the width. An
+// item joins a row while the row's width + spacing + its width is at most
+// the width, so a row exactly as wide stays one row; the first item of a
+// row always stays, however wide, reaching past the bounds. Items of a row
+// share their top edge; rows are neither centred nor justified. The rules
+// are the static functions, which need no widgets.
+class FlowLayout : public QLayout {
 public:
     // One row: the indices of its items, its width and its height.
     struct Row {
@@ -23,8 +27,8 @@ public:
         bool operator==(const Row&) const = default;
     };
 
-    explicit FillerChipLayout(double spacing, QWidget* parent = nullptr);
-    ~FillerChipLayout() override;
+    explicit FlowLayout(double spacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
 
     // The rows of items of these sizes within `limit` (none: unbounded).
     static std::vector<Row> rows(const std::vector<QSizeF>& sizes, std::optional<double> limit, double spacing);
@@ -33,7 +37,7 @@ public:
     // widest row; nothing without items.
     static QSizeF sizeThatFits(const std::vector<QSizeF>& sizes, std::optional<double> width, double spacing);
 
-    double chipSpacing() const { return spacing_; }
+    double flowSpacing() const { return spacing_; }
 
     void addItem(QLayoutItem* item) override;
     int count() const override;

@@ -1,4 +1,4 @@
-#include "Mirvak/meeting/FillerChipLayout.h"
+#include "Mirvak/ui/FlowLayout.h"
 
 #include <QWidget>
 
@@ -7,18 +7,18 @@
 
 namespace mirvak {
 
-FillerChipLayout::FillerChipLayout(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
+FlowLayout::FlowLayout(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FillerChipLayout::~FillerChipLayout() {
+FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) {
         delete item;
     }
 }
 
-std::vector<FillerChipLayout::Row> FillerChipLayout::rows(const std::vector<QSizeF>& sizes,
-                                                          std::optional<double> limit, double spacing) {
+std::vector<FlowLayout::Row> FlowLayout::rows(const std::vector<QSizeF>& sizes,
+                                              std::optional<double> limit, double spacing) {
     std::vector<Row> rows;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const QSizeF& size = sizes[i];
@@ -34,8 +34,8 @@ std::vector<FillerChipLayout::Row> FillerChipLayout::rows(const std::vector<QSiz
     return rows;
 }
 
-QSizeF FillerChipLayout::sizeThatFits(const std::vector<QSizeF>& sizes, std::optional<double> width,
-                                      double spacing) {
+QSizeF FlowLayout::sizeThatFits(const std::vector<QSizeF>& sizes, std::optional<double> width,
+                                double spacing) {
     const std::vector<Row> broken = rows(sizes, width, spacing);
     if (broken.empty()) {
         return {width.value_or(0), 0};
@@ -49,7 +49,7 @@ QSizeF FillerChipLayout::sizeThatFits(const std::vector<QSizeF>& sizes, std::opt
     return {width.value_or(widest), height};
 }
 
-std::vector<QSizeF> FillerChipLayout::itemSizes() const {
+std::vector<QSizeF> FlowLayout::itemSizes() const {
     std::vector<QSizeF> sizes;
     for (QLayoutItem* item : items_) {
         sizes.emplace_back(item->sizeHint());
@@ -57,39 +57,39 @@ std::vector<QSizeF> FillerChipLayout::itemSizes() const {
     return sizes;
 }
 
-void FillerChipLayout::addItem(QLayoutItem* item) {
+void FlowLayout::addItem(QLayoutItem* item) {
     items_.append(item);
 }
 
-int FillerChipLayout::count() const {
+int FlowLayout::count() const {
     return static_cast<int>(items_.size());
 }
 
-QLayoutItem* FillerChipLayout::itemAt(int index) const {
+QLayoutItem* FlowLayout::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
-QLayoutItem* FillerChipLayout::takeAt(int index) {
+QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-Qt::Orientations FillerChipLayout::expandingDirections() const {
+Qt::Orientations FlowLayout::expandingDirections() const {
     return {};
 }
 
-bool FillerChipLayout::hasHeightForWidth() const {
+bool FlowLayout::hasHeightForWidth() const {
     return true;
 }
 
-int FillerChipLayout::heightForWidth(int width) const {
+int FlowLayout::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(sizeThatFits(itemSizes(), width, spacing_).height()));
 }
 
-QSize FillerChipLayout::sizeHint() const {
+QSize FlowLayout::sizeHint() const {
     return sizeThatFits(itemSizes(), std::nullopt, spacing_).toSize();
 }
 
-QSize FillerChipLayout::minimumSize() const {
+QSize FlowLayout::minimumSize() const {
     // The widest chip: no chip is ever shrunk.
     double widest = 0;
     for (const QSizeF& size : itemSizes()) {
@@ -100,7 +100,7 @@ QSize FillerChipLayout::minimumSize() const {
     return QSize(static_cast<int>(std::ceil(widest)), 0);
 }
 
-void FillerChipLayout::setGeometry(const QRect& rect) {
+void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const std::vector<QSizeF> sizes = itemSizes();
     double y = rect.top();

@@ -1,0 +1,270 @@
+// Cost of the shared Explore views, offscreen: a masonry pass over 1,000
+// cards and a flow pass over 1,000 chips (goal: under 5 ms each); a list of
+// 500 moment rows laid out and painted for the first time (goal: under
+// 100 ms); the search predicate over 300 rows of three fields, as one
+// keystroke filters a page (goal: under 1 ms); and the clip player on a
+// generated 2-hour meeting of 240 segments per source: its item through
+// the player item assembly (goal: under 300 ms, compare ReviewPlayerBench)
+// and a second clip of the same meeting from the press to playing, a seek
+// only (goal: under 200 ms).
+#include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/catalog/PlaybackFillers.h"
+#include "Mirvak/catalog/PlayerItemAssembly.h"
+#include "Mirvak/explore-views/ExploreMasonryLayout.h"
+#include "Mirvak/explore-views/ExploreMatches.h"
+#include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore/ExploreClipPlayer.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/FlowLayout.h"
+#include "Mirvak/ui/ScrollPane.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "bench/OffscreenApplication.h"
+#include "bench/support/ScratchFolder.h"
+
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mirvak;
+namespace fs = std::filesystem;
+
+QApplication& application() { return bench::offscreenApplication(true); }
+
+// A widget of a fixed ideal size, as a card or chip whose content is laid.
+class Block : public QWidget {
+public:
+    explicit Block(QSize size) : size_(size) {}
+    QSize sizeHint() const override { return size_; }
+
+private:
+    QSize size_;
+};
+
+void BM_MasonryPass1000Cards(benchmark::State& state) {
+    application();
+    QWidget container;
+    auto* layout = new ExploreMasonryLayout(280, 12, &container);
+    for (int i = 0; i < 1000; ++i) {
+        layout->addWidget(new Block(QSize(280, 60 + (i * 37) % 140)));
+    }
+    int width = 900;
+    for (auto _ : state) {
+        // A new width each pass, as a window being resized asks.
+        width = width == 900 ? 901 : 900;
+        layout->setGeometry(QRect(0, 0, width, layout->heightForWidth(width)));
+    }
+}
+BENCHMARK(BM_MasonryPass1000Cards)->Unit(benchmark::kMillisecond);
+
+void BM_FlowPass1000Chips(benchmark::State& state) {
+    application();
+    QWidget container;
+    auto* layout = new FlowLayout(6, &container);
+    for (int i = 0; i < 1000; ++i) {
+        layout->addWidget(new Block(QSize(40 + (i * 13) % 80, 20)));
+    }
+    int width = 700;
+    for (auto _ : state) {
+        width = width == 700 ? 701 : 700;
+        layout->setGeometry(QRect(0, 0, width, layout->heightForWidth(width)));
+    }
+}
+BENCHMARK(BM_FlowPass1000Chips)->Unit(benchmark::kMillisecond);
+
+ExploreMoment momentOf(const std::string& meetingID, double offset, double end, int index) {
+    ExploreMoment moment;
+    moment.meetingID = meetingID;
+    moment.meetingTitle = fmt::format("Weekly sync {}", index % 17);
+    moment.meetingStartedAt = Date{1741080600.0 - index * 86400.0};
+    moment.sourceID = "mic";
+    moment.offset = offset;
+    moment.end = end;
+    moment.text = fmt::format("Line {} of the list: we ship the new onboarding on Friday, after the review with design "
+                              "and a last look at the numbers.",
+                              index);
+    moment.speaker = index % 3 == 0 ? std::optional<std::string>("Ana") : std::nullopt;
+    return moment;
+}
+
+void BM_FiveHundredMomentRowsFirstLayoutAndPaint(benchmark::State& state) {
+    application();
+    bench::ScratchFolder folder("explore-rows-bench");
+    fs::create_directories(folder.path() / "Library");
+    RecorderEnvironment environment;
+    environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    environment.applicationSupportRoot = folder.path() / "support";
+    environment.captureAccessCheck = [] { return false; };
+    environment.microphoneAuthorized = [] { return false; };
+    RecorderStore store(Archive(folder.path() / "Library"), environment);
+    const Theme theme;
+    double building = 0;
+    double laying = 0;
+    double painting = 0;
+    for (auto _ : state) {
+        // A page's list: the rows in a column that scrolls in a window.
+        auto window = std::make_unique<QScrollArea>();
+        ScrollPane().setUp(window.get());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        QElapsedTimer phase;
+        phase.start();
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        for (int i = 0; i < 500; ++i) {
+            ExploreMomentRow::Options options;
+            options.showsMeeting = true;
+            options.badge = i % 4 == 0 ? std::optional<std::string>("Decision") : std::nullopt;
+            options.lineLimit = i % 2 == 0 ? std::optional<int>(2) : std::nullopt;
+            column->addWidget(new ExploreMomentRow(theme, store, momentOf("M", 10.0 * i + 1, 10.0 * i + 6, i), options));
+        }
+        window->setWidget(list);
+        building += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
+        window->resize(520, 800);
+        window->show();
+        QCoreApplication::processEvents();
+        laying += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
+        benchmark::DoNotOptimize(window->grab());
+        painting += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = building / runs;
+    state.counters["layout_ms"] = laying / runs;
+    state.counters["paint_ms"] = painting / runs;
+}
+BENCHMARK(BM_FiveHundredMomentRowsFirstLayoutAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ExploreMatches300RowsPerKeystroke(benchmark::State& state) {
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    for (int i = 0; i < 300; ++i) {
+        rows.push_back({fmt::format("Term {} of the glossary", i), fmt::format("Définition numéro {} de l'équipe", i),
+                        i % 3 == 0 ? std::nullopt : std::optional<std::string>(fmt::format("Weekly sync {}", i % 17))});
+    }
+    const std::string queries[] = {"a", "ac", "acm", "acme"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string& query = queries[next++ % std::size(queries)];
+        int kept = 0;
+        for (const auto& fields : rows) {
+            kept += exploreMatches(query, fields) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(kept);
+    }
+}
+BENCHMARK(BM_ExploreMatches300RowsPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+constexpr int segmentSeconds = 30;
+constexpr int segmentCount = 240;
+
+void ffmpeg(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "ffmpeg";
+    options.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    if (!ChildProcess::run(options).status.succeeded()) {
+        std::abort();
+    }
+}
+
+// A 2-hour meeting of 240 segments per source (video, application audio,
+// microphone): one file of each kind, hard-linked under each segment's
+// name. Kept for the process.
+const ArchiveEntry& longMeeting() {
+    static bench::ScratchFolder folder("explore-clip-bench");
+    static const ArchiveEntry entry = [] {
+        const fs::path meetingFolder = folder.path() / "meeting";
+        fs::create_directories(meetingFolder);
+        const std::string length = std::to_string(segmentSeconds);
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=5:duration=" + length, "-c:v", "libx264", "-preset",
+                "veryfast", "-pix_fmt", "yuv420p", (meetingFolder / "v.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-ac", "2", "-c:a",
+                "aac", (meetingFolder / "a.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=" + length, "-ac", "1", "-c:a",
+                "aac", (meetingFolder / "m.mov").string()});
+        Meeting meeting("Bench", 0,
+                        {Source{"screen", "Window", "video"}, Source{"app", "Audio", "audio"},
+                         Source{"mic", "Microphone", "microphone"}},
+                        "mic");
+        meeting.state = SessionState::finalized;
+        for (int i = 0; i < segmentCount; ++i) {
+            for (const auto& [source, file] : {std::pair<std::string, std::string>{"screen", "v.mov"},
+                                               {"app", "a.mov"},
+                                               {"mic", "m.mov"}}) {
+                const std::string name = source + "-" + std::to_string(i) + ".mov";
+                fs::create_hard_link(meetingFolder / file, meetingFolder / name);
+                Segment segment;
+                segment.id = source + std::to_string(i);
+                segment.sourceID = source;
+                segment.file = name;
+                segment.start = i * segmentSeconds;
+                segment.duration = segmentSeconds;
+                meeting.segments.push_back(segment);
+            }
+        }
+        return ArchiveEntry(meetingFolder, meeting);
+    }();
+    return entry;
+}
+
+void BM_TwoHourItemThroughTheAssembly(benchmark::State& state) {
+    const ArchiveEntry& entry = longMeeting();
+    PlayerItemAssembly assembly(entry.directory / "fillers");
+    assembly.make(entry, std::string("mic")).get(); // the fillers, once
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(assembly.make(entry, std::string("mic")).get());
+    }
+}
+BENCHMARK(BM_TwoHourItemThroughTheAssembly)->Unit(benchmark::kMillisecond);
+
+void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+void BM_SecondClipOfTheMeetingPressToPlaying(benchmark::State& state) {
+    application();
+    const ArchiveEntry& entry = longMeeting();
+    ::setenv("PULSE_PROP", "media.role=test", 1);
+    ExploreClipPlayer player;
+    const ExploreMoment first = momentOf(entry.id(), 60, 65, 0);
+    player.toggle(first, &entry, false);
+    serveUntil([&] { return player.playingID() || player.problem(); });
+    if (player.problem()) {
+        state.SkipWithError(player.problem()->c_str());
+        return;
+    }
+    int index = 1;
+    for (auto _ : state) {
+        // Far apart in the meeting, as the rows of a page are.
+        const double offset = static_cast<double>((index * 2477) % 7000) + 10;
+        const ExploreMoment moment = momentOf(entry.id(), offset, offset + 5, index++);
+        player.toggle(moment, &entry, false);
+        serveUntil([&] { return player.playingID() == moment.id() || player.problem(); });
+    }
+    player.stop();
+}
+BENCHMARK(BM_SecondClipOfTheMeetingPressToPlaying)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
