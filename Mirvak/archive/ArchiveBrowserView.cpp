@@ -18,9 +18,11 @@
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/WallpaperBackground.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
@@ -65,16 +67,38 @@ QToolButton* toggle(const char* name, const char* title, const char* symbol, con
     return button;
 }
 
+// A chosen segment or toggle lies on the accent, its title and symbol in
+// the accent's text colour: the style's pressed shading alone differs from
+// the unchosen ones by a shade that cannot be told on a dark window. Every
+// state is drawn from the same sheet, so that choosing moves nothing.
+const QString chosenLook = QStringLiteral(
+    "QToolButton { background: palette(button); color: palette(button-text); border: 1px solid palette(mid); "
+    "border-radius: 5px; padding: 3px 8px; }"
+    "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); "
+    "border-color: palette(highlight); }");
+
+void showChosen(QToolButton* button, bool chosen, std::string_view symbol) {
+    if (button->styleSheet().isEmpty()) {
+        button->setStyleSheet(chosenLook);
+    }
+    if (chosen) {
+        const QColor text = button->palette().color(QPalette::Active, QPalette::HighlightedText);
+        button->setIcon(QIcon(SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text)));
+    } else {
+        button->setIcon(SymbolIcon::icon(symbol));
+    }
+}
+
 } // namespace
 
 ArchiveBrowserView::ArchiveBrowserView(RecorderStore& store, ArchiveWorkspaceRegistry& workspaces, ModeBinding mode,
                                        ArchivePresentations presentations, QWidget* parent)
     : QWidget(parent), store_(store), mode_(std::move(mode)), presentations_(std::move(presentations)) {
     setObjectName("archiveBrowser");
-    // No wallpaper is built: the window's own background stands behind the
-    // browser.
-    setAutoFillBackground(true);
+    // The user's wallpaper shows behind the browser; without one it stands
+    // on the window's own background.
     setBackgroundRole(QPalette::Window);
+    WallpaperBackground::apply(this);
     workspace_ = new ArchiveWorkspaceModel(workspaces.repository(store_.archive().root()), this);
     collections_ = std::make_unique<RecorderCollectionsStore>(store_);
     sheets_ = new ArchiveOrganizationSheets(store_, *workspace_, this);
@@ -306,6 +330,26 @@ void ArchiveBrowserView::buildSavedNoteMatches(QVBoxLayout* column) {
     column->addWidget(savedNotes_);
 }
 
+void ArchiveBrowserView::showChosenLooks() {
+    for (ArchiveViewMode mode : allArchiveViewModes) {
+        auto* segment = static_cast<QToolButton*>(modeButton(mode));
+        showChosen(segment, segment->isChecked(), archiveViewModeSymbol(mode));
+    }
+    showChosen(favorites_, favorites_->isChecked(), "star");
+    showChosen(reviewLater_, reviewLater_->isChecked(), "bookmark");
+}
+
+void ArchiveBrowserView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The chosen looks copy colours of the palette around them.
+    // (Not yet while the constructor sets the background role.)
+    if (event->type() == QEvent::PaletteChange && !showingChosen_ && modes_ && favorites_ && reviewLater_) {
+        showingChosen_ = true;
+        showChosenLooks();
+        showingChosen_ = false;
+    }
+}
+
 QAbstractButton* ArchiveBrowserView::modeButton(ArchiveViewMode mode) const {
     return modes_->button(static_cast<int>(mode));
 }
@@ -339,12 +383,14 @@ void ArchiveBrowserView::refresh() {
     addMeetings_->setVisible(inCollection);
     const ArchiveViewMode mode = mode_.get ? mode_.get() : ArchiveViewMode::timeline;
     modeButton(mode)->setChecked(true);
+    showChosenLooks();
 
     const ArchiveWorkspaceFilter& filter = workspace_->filter();
     filters_->setText(QString::fromStdString(ArchiveBrowserRules::filtersLabel(ArchiveBrowserRules::activeFilterCount(
         store_.archiveProvider().has_value(), store_.archiveDatesEnabled(), filter))));
     favorites_->setChecked(filter.favoritesOnly);
     reviewLater_->setChecked(filter.reviewLaterOnly);
+    showChosenLooks();
     tagChip_->setVisible(filter.tag.has_value());
     tagChip_->setText(filter.tag ? QString::fromStdString(*filter.tag) + QStringLiteral("  ✕") : QString());
     saving_->setVisible(workspace_->isSaving());

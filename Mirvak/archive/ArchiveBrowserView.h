@@ -113,8 +113,10 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void showChosenLooks();
     void scheduleRefresh();
     void buildHeader(QVBoxLayout* column);
     void buildFilterRows(QVBoxLayout* column);
@@ -131,6 +133,7 @@ private:
     ArchivePresentationContext presentationContext() const;
 
     RecorderStore& store_;
+    bool showingChosen_ = false;
     ModeBinding mode_;
     ArchivePresentations presentations_;
     ArchiveWorkspaceModel* workspace_ = nullptr;

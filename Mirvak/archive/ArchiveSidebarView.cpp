@@ -31,10 +31,11 @@ constexpr int padding = 8;
 // The least room between a title and its count.
 constexpr int countSpacing = 4;
 
-QColor secondaryColor(const QPalette& palette) {
-    QColor color = palette.color(QPalette::Active, QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
+// Headings are items without flags, drawn with the disabled colours: the
+// secondary text is taken from the active ones.
+QColor secondaryColor(QPalette palette) {
+    palette.setCurrentColorGroup(QPalette::Active);
+    return roleColor(palette, ColorRole::secondaryText);
 }
 
 QFont captionFont(const QFont& base) {
@@ -95,7 +96,8 @@ public:
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         if (!icon.isNull()) {
             const QRect iconArea(left, area.center().y() - iconSize / 2 + 1, iconSize, iconSize);
-            icon.paint(painter, iconArea, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
+            icon.paint(painter, iconArea, Qt::AlignCenter,
+                       !enabled ? QIcon::Disabled : (selected ? QIcon::Selected : QIcon::Normal),
                        selected ? QIcon::On : QIcon::Off);
             left += iconSize + padding;
         }

@@ -13,6 +13,7 @@
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/WallpaperBackground.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -128,6 +129,7 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     table_->setFrameShape(QFrame::NoFrame);
     table_->setIconSize(QSize(14, 14));
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    WallpaperBackground::applyToScrollArea(table_);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->hide();

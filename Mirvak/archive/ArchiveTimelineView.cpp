@@ -368,11 +368,8 @@ void ArchiveTimelineView::rebuildFooter() {
     connect(loadMore_, &QPushButton::clicked, this, &ArchiveTimelineView::loadMore);
     footerText_ = new QLabel(footer_);
     footerText_->setObjectName("timelineFooterText");
-    QPalette secondary = footerText_->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.62f);
-    secondary.setColor(QPalette::WindowText, text);
-    footerText_->setPalette(secondary);
+    // The hint colour of the palette around it, which follows every change.
+    footerText_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(footerSymbol_);
     layout->addWidget(loadMore_);
     layout->addWidget(footerText_);

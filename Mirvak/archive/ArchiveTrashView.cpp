@@ -9,6 +9,7 @@
 #include "Mirvak/ui/ListBodyPages.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/WallpaperBackground.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -212,6 +213,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     list_->setModel(model_);
     list_->setItemDelegate(new TrashRowDelegate(this, &spinnerPhase_));
     list_->installEventFilter(this);
+    WallpaperBackground::applyToScrollArea(list_);
     listColumn->addWidget(list_, 1);
     content_->setListPage(listPage_);
     column->addWidget(content_, 1);

@@ -92,7 +92,7 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     connect(calendar_, &QPushButton::clicked, this, &OnboardingPreferencesView::connectCalendar);
     calendarProblem_ = OnboardingLooks::wrappingLabel(QString(), calendars);
     calendarProblem_->setFont(textFont(font(), TextStyle::caption));
-    setTextColor(calendarProblem_, roleColor(palette(), ColorRole::concern));
+    setTextColor(calendarProblem_, ColorRole::concern);
     calendarLayout->addWidget(calendarProblem_);
     calendarLayout->addWidget(secondaryText("Choose calendars and connect Google or Outlook in Settings \u2192 "
                                             "Calendars. You can continue without connecting.",

@@ -299,7 +299,7 @@ void OnboardingView::tintPrimary() {
         primary_->setIcon(glyphIcon("arrow.right", text, primary_));
         back_->setIcon(glyphIcon("chevron.left", palette().color(QPalette::ButtonText), back_));
     }
-    setTextColor(notNow_, roleColor(palette(), ColorRole::secondaryText));
+    setTextColor(notNow_, ColorRole::secondaryText);
 }
 
 void OnboardingView::goBack() {

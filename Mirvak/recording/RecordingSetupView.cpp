@@ -12,6 +12,7 @@
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/WallpaperBackground.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QAbstractButton>
@@ -230,7 +231,9 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    scroll_ = ScrollPane().named("recording-setup-scroll").make(this);
+    // The user's wallpaper shows behind the page.
+    WallpaperBackground::apply(this);
+    scroll_ = ScrollPane().named("recording-setup-scroll").overWallpaper().make(this);
     auto* column = new QWidget();
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(28, 28, 28, 28);
@@ -458,7 +461,7 @@ void RecordingSetupView::refresh() {
         statusSymbol_->setPixmap(RecordingStyle::symbolPixmap(symbol, side, symbolColor, devicePixelRatioF()));
         statusSymbol_->setProperty("symbol", QString::fromStdString(symbol));
     }
-    setTextColor(statusText_, roleColor(palette(), trouble ? ColorRole::primaryText : ColorRole::secondaryText));
+    setTextColor(statusText_, trouble ? ColorRole::primaryText : ColorRole::secondaryText);
 
     const RecordingSetupRules::Button button = RecordingSetupRules::startButton(state);
     start_->setText(QString::fromStdString(button.text));

@@ -190,6 +190,15 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     // scroll bar's own actions, never the list's scrolling to the bottom.
     list_->viewport()->installEventFilter(this);
     connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { stopFollowing(); });
+    // The list lays its rows out after the model changed (and a revised
+    // row, which wraps to more lines, not at all by itself): the bottom is
+    // known only once the scroll range moves, so following goes there.
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (followsLatest_) {
+            list_->verticalScrollBar()->setValue(maximum);
+        }
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, list_, &QListView::doItemsLayout);
     listColumn->addWidget(list_);
     follow_ = new QPushButton(RecordingStyle::symbolIcon("arrow.down", roleColor(palette(), ColorRole::accent)), "Follow Latest",
                               listArea_);

@@ -52,7 +52,7 @@ void RecordingView::refresh() {
     if (entry) {
         page_ = new RecordingWorkspaceView(store_, std::move(*entry), slots_, this);
     } else if (wanted == "live") {
-        auto* scroll = ScrollPane().named("recording-live-scroll").horizontalBar(Qt::ScrollBarAsNeeded).make(this);
+        auto* scroll = ScrollPane().named("recording-live-scroll").horizontalBar(Qt::ScrollBarAsNeeded).overWallpaper().make(this);
         scroll->setWidget(new LiveRecordingPage(store_, scroll));
         page_ = scroll;
     } else {

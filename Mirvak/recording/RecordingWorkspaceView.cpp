@@ -93,12 +93,12 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setObjectName("recording-workspace-split");
     split_->setChildrenCollapsible(false);
-    wideScroll_ = ScrollPane().named("recording-main-scroll").make(split_);
+    wideScroll_ = ScrollPane().named("recording-main-scroll").overWallpaper().make(split_);
     wideScroll_->setMinimumWidth(340);
     split_->addWidget(wideScroll_);
     split_->setStretchFactor(0, 1);
     // Narrow: one scrolling column.
-    compactScroll_ = ScrollPane().named("recording-compact-scroll").make(this);
+    compactScroll_ = ScrollPane().named("recording-compact-scroll").overWallpaper().make(this);
     compactColumn_ = new QWidget();
     auto* compactLayout = new QVBoxLayout(compactColumn_);
     compactLayout->setContentsMargins(0, 0, 0, 24);

@@ -183,9 +183,14 @@ void PaletteRowView::paint(QPainter* painter, const QStyleOptionViewItem& option
         shape.addRoundedRect(QRectF(option.rect), 7, 7);
         painter->fillPath(shape, Theme::toQColor(theme_.accent()));
     }
-    const QColor primary = selected ? QColor(Qt::white) : option.palette.color(QPalette::Text);
-    const QColor secondary = selected ? QColor(255, 255, 255, 217) : secondaryColor(option.palette);
-    const QColor symbolColor = selected ? QColor(Qt::white) : secondaryColor(option.palette);
+    // On the accent: white, or black on the dark scheme's light accents,
+    // where white would all but vanish (the theme's highlighted text).
+    const QColor onAccent = theme_.scheme == Theme::Scheme::dark ? QColor(Qt::black) : QColor(Qt::white);
+    QColor onAccentSecondary = onAccent;
+    onAccentSecondary.setAlphaF(0.85f);
+    const QColor primary = selected ? onAccent : option.palette.color(QPalette::Text);
+    const QColor secondary = selected ? onAccentSecondary : secondaryColor(option.palette);
+    const QColor symbolColor = selected ? onAccent : secondaryColor(option.palette);
 
     const QRect inner = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
     // The symbol, centred in its column.

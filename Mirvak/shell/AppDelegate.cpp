@@ -372,6 +372,16 @@ void AppDelegate::presentLaunchWindowIfReady() {
     if (onboardingWindow_) {
         onboardingWindow_->setAllowsPresentation(true);
         if (store_ && store_->onboarding().isPresented()) {
+            // The launch presents setup or the main window, not both: a main
+            // window opened early for the start-up screen (no tray to reach
+            // the application by) goes, and setup opens one when it hands
+            // over.
+            for (QWidget* window : windows ? windows() : std::vector<QWidget*>{}) {
+                if (window && window->isWindow() && window->objectName().startsWith("main") &&
+                    window->windowType() != Qt::Tool) {
+                    window->close();
+                }
+            }
             onboardingWindow_->bringForward();
             return;
         }
@@ -487,7 +497,13 @@ void AppDelegate::becameActive() {
     }
 }
 
-void AppDelegate::activateMainWindow() { bringMainWindowToFront(windows(), openMainWindow); }
+void AppDelegate::activateMainWindow() {
+    bringMainWindowToFront(windows(), openMainWindow);
+    // Setup stays in front of the main window while it is presented.
+    if (onboardingWindow_ && store_ && store_->onboarding().isPresented() && onboardingWindow_->isVisible()) {
+        onboardingWindow_->bringForward();
+    }
+}
 
 // --- Quitting ----------------------------------------------------------------------
 

@@ -77,12 +77,6 @@ void DeepLinkNoticeBanner::refresh() {
     if (!notice) {
         shownID_.reset();
         hide();
-        if (QWidget* over = parentWidget(); over && reservedTop_) {
-            QMargins margins = over->contentsMargins();
-            margins.setTop(margins.top() - *reservedTop_);
-            over->setContentsMargins(margins);
-            reservedTop_.reset();
-        }
         return;
     }
     const bool fresh = shownID_ != notice->id;
@@ -116,16 +110,9 @@ void DeepLinkNoticeBanner::place() {
     const int width = std::min(bannerMaximumWidth, over->width() - 2 * sideMargin);
     setFixedWidth(std::max(width, 0));
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    // Laid over the top edge of the content, which stays where it is: a
+    // notice coming and going must not move the whole window's content.
     setGeometry((over->width() - width) / 2, topMargin, width, height);
-    // The content moves down below the banner rather than lying under it,
-    // so that the title and date of what is shown stay readable.
-    const int reserved = topMargin + height;
-    if (reservedTop_ != reserved) {
-        QMargins margins = over->contentsMargins();
-        margins.setTop(margins.top() - reservedTop_.value_or(0) + reserved);
-        reservedTop_ = reserved;
-        over->setContentsMargins(margins);
-    }
 }
 
 } // namespace mirvak

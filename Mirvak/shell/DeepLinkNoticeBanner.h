@@ -47,8 +47,6 @@ private:
     QLabel* message_ = nullptr;
     QToolButton* dismiss_ = nullptr;
     std::optional<Uuid> shownID_;
-    // What it added to the parent's top contents margin while shown.
-    std::optional<int> reservedTop_;
 };
 
 } // namespace mirvak

@@ -15,6 +15,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QSizePolicy>
@@ -62,6 +63,12 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     if (FocusedValues* focused = FocusedValues::of(parent)) {
         connect(focused, &FocusedValues::changed, this, &MainToolbar::publishSearchFocus);
     }
+    // As tall on every screen as with the search field, its tallest item:
+    // the bar holds the window's content at one height from page to page.
+    QAction* probe = addWidget(new QLineEdit(this));
+    setMinimumHeight(sizeHint().height());
+    removeAction(probe);
+    delete probe;
     refresh();
 }
 
@@ -137,8 +144,8 @@ void MainToolbar::refresh() {
     newRecording_->setEnabled(contents_.newRecordingEnabled);
     newRecording_->setToolTip(QString::fromStdString(contents_.newRecordingHelp));
     updateSearchField();
-    // Nothing to show on the new-recording screen: no empty bar.
-    setVisible(contents_.reviewGroup || contents_.newRecordingShown || searchField_);
+    // The bar stays also where it holds nothing (the new-recording screen):
+    // leaving would move the whole window's content up by its height.
 }
 
 void MainToolbar::updateSearchField() {

@@ -29,6 +29,7 @@
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/settings/AppearanceSettingsView.h"
 #include "Mirvak/ui/WallpaperSetting.h"
+#include "Mirvak/ui/ApplicationStyle.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
@@ -57,7 +58,6 @@
 #include <QDBusVariant>
 #include <QMenu>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -512,9 +512,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     QApplication::setApplicationName("Mirvak");
     QApplication::setDesktopFileName("local.mirvak.Recorder");
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QStyle* style = QStyleFactory::create("Fusion")) {
-        QApplication::setStyle(style);
-    }
+    QApplication::setStyle(new ApplicationStyle);
     SymbolIcon::installFallbackTheme();
 
     SingleInstance instance(QDBusConnection::sessionBus());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/Theme.h"
 
 #include <QColor>
@@ -19,7 +20,7 @@ struct DashboardColors {
         colour.setAlphaF(static_cast<float>(opacity));
         return colour;
     }
-    static QColor secondary(const Theme& theme) { return faded(theme, 0.55); }
+    static QColor secondary(const Theme& theme) { return roleColor(theme, ColorRole::secondaryText); }
     static QColor tertiary(const Theme& theme) { return faded(theme, 0.3); }
     static QColor quaternary(const Theme& theme) { return faded(theme, 0.1); }
     static QColor separator(const Theme& theme) { return faded(theme, 0.16); }

@@ -22,6 +22,11 @@ public:
     ScrollPane& contentKeepsItsSize();
     ScrollPane& horizontalBar(Qt::ScrollBarPolicy policy);
     ScrollPane& verticalBar(Qt::ScrollBarPolicy policy);
+    // For a pane of the main window, which the user's wallpaper lies
+    // behind: while it shows, neither the viewport nor the content paints a
+    // background. QScrollArea::setWidget turns the content's background
+    // filling on, so the content is cleared again each time one is set.
+    ScrollPane& overWallpaper();
 
     // A scroll area so set up, a child of `parent`, still without content.
     QScrollArea* make(QWidget* parent) const;
@@ -33,6 +38,7 @@ private:
     bool resizesContent_ = true;
     Qt::ScrollBarPolicy horizontal_ = Qt::ScrollBarAlwaysOff;
     Qt::ScrollBarPolicy vertical_ = Qt::ScrollBarAsNeeded;
+    bool overWallpaper_ = false;
 };
 
 } // namespace mirvak

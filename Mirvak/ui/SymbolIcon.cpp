@@ -197,6 +197,108 @@ private:
     qreal width_;
 };
 
+// The colour a one-colour symbol takes in `mode`: the text colour of the
+// application's palette as it is when the symbol is drawn, so that symbols
+// follow the light and dark schemes and a change between them.
+QColor symbolColor(QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    switch (mode) {
+    case QIcon::Disabled:
+        return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case QIcon::Selected:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case QIcon::Normal:
+    case QIcon::Active:
+        break;
+    }
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
+// A theme's one-colour symbol drawn in the text colour. Icon themes draw
+// their symbolic icons in one fixed dark grey, made for light windows: on a
+// dark window they all but vanish.
+class TintedThemeSymbol : public QIconEngine {
+public:
+    explicit TintedThemeSymbol(QIcon icon) : icon_(std::move(icon)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap drawn = scaledPixmap(rect.size(), mode, state, ratio);
+        if (drawn.isNull()) {
+            return;
+        }
+        const QSize shown = drawn.deviceIndependentSize().toSize();
+        const QRect target(rect.x() + (rect.width() - shown.width()) / 2,
+                           rect.y() + (rect.height() - shown.height()) / 2, shown.width(), shown.height());
+        painter->drawPixmap(target, drawn);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        // The theme's own disabled and selected forms recolour in their own
+        // way; the tint decides the colour of every mode here.
+        QPixmap drawn = icon_.pixmap(size, scale, QIcon::Normal, state);
+        if (drawn.isNull()) {
+            return drawn;
+        }
+        QPainter painter(&drawn);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(), drawn.size()), symbolColor(mode));
+        return drawn;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon_.availableSizes(mode, state);
+    }
+    QString iconName() override { return icon_.name(); }
+    bool isNull() override { return icon_.isNull(); }
+    QIconEngine* clone() const override { return new TintedThemeSymbol(icon_); }
+    QString key() const override { return QStringLiteral("mirvak.tinted"); }
+
+private:
+    QIcon icon_;
+};
+
+// Whether the theme draws `icon` in one colour: every pixel it covers a
+// shade of grey. Full-colour icons (a folder, a warning triangle) keep
+// their colours.
+bool drawnInOneColour(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+    bool covered = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 32) {
+                continue;
+            }
+            covered = true;
+            const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()}) -
+                               std::min({pixel.red(), pixel.green(), pixel.blue()});
+            if (spread > 24) {
+                return false;
+            }
+        }
+    }
+    return covered;
+}
+
+QIcon themeSymbol(std::string_view name) {
+    const QString themeName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    // A symbol is one colour: the theme's symbolic variant where it has one.
+    const QString symbolic = themeName.endsWith(QLatin1String("-symbolic")) ? themeName
+                                                                            : themeName + QLatin1String("-symbolic");
+    if (QIcon::hasThemeIcon(symbolic)) {
+        return QIcon(new TintedThemeSymbol(QIcon::fromTheme(symbolic)));
+    }
+    QIcon icon = QIcon::fromTheme(themeName);
+    if (!icon.isNull() && drawnInOneColour(icon)) {
+        return QIcon(new TintedThemeSymbol(std::move(icon)));
+    }
+    return icon;
+}
+
 } // namespace
 
 QPainterPath SymbolIcon::waveform(qreal scale, QPointF centre) {
@@ -234,6 +336,11 @@ std::string_view SymbolIcon::freedesktopName(std::string_view symbol) {
     return {};
 }
 
+// The theme's icon is its symbolic (one-colour) variant where it has one;
+// one-colour icons are drawn in the application palette's text colour of
+// the moment they are painted (the highlighted text colour in the selected
+// mode), so that they read on light and dark windows alike and follow a
+// change between them. Full-colour icons keep their colours.
 QIcon SymbolIcon::icon(std::string_view symbol) {
     if (symbol == "waveform") {
         return QIcon(new DrawnSymbol(waveform(), 2.0));
@@ -257,19 +364,12 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
     if (name.empty()) {
         return {};
     }
-    return QIcon::fromTheme(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    return themeSymbol(name);
 }
 
 QPixmap SymbolIcon::tinted(std::string_view symbol, int side, qreal ratio, const QColor& color) {
-    // A tint fills the icon's silhouette: the theme's one-colour variant keeps
-    // the drawing's inner lines where the full-colour one becomes a blob.
-    const std::string_view name = freedesktopName(symbol);
-    if (!name.empty() && !name.ends_with("-symbolic")) {
-        const QString symbolic = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + "-symbolic";
-        if (QIcon::hasThemeIcon(symbolic)) {
-            return tinted(QIcon::fromTheme(symbolic), side, ratio, color);
-        }
-    }
+    // icon() already takes the theme's one-colour variant, whose inner
+    // lines a tint keeps where the full-colour drawing becomes a blob.
     return tinted(icon(symbol), side, ratio, color);
 }
 

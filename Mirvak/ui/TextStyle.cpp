@@ -1,5 +1,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -12,7 +14,9 @@ namespace mirvak {
 namespace {
 
 // The text roles as strengths of the window text.
-constexpr double secondaryOpacity = 0.6;
+// 0.65 keeps secondary text at 4.5 : 1 or more on the light and dark window
+// and field colours.
+constexpr double secondaryOpacity = 0.65;
 constexpr double tertiaryOpacity = 0.3;
 
 struct Pair {
@@ -48,6 +52,71 @@ QColor roleColor(const QPalette& palette, const Theme& theme, ColorRole role) {
     }
     return text;
 }
+
+// The role a widget's text follows, kept on the widget so that its colour
+// is worked out again whenever the colours around it change.
+constexpr const char* textRoleProperty = "mirvak.textRole";
+constexpr const char* followerName = "mirvak.textRoleFollower";
+
+void paintText(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == color && palette.color(QPalette::Text) == color &&
+        palette.isBrushSet(QPalette::Active, QPalette::WindowText)) {
+        return;
+    }
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+// The palette the widget would have without a text colour of its own: its
+// parent's, or the application's for a window.
+QPalette inheritedPalette(const QWidget* widget) {
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    return parent ? parent->palette() : QApplication::palette(widget);
+}
+
+// A role's colour is fixed into the widget's palette, and an explicitly set
+// palette entry outlives every later change of the application's palette:
+// a text set for a dark window stays light on the light one. The follower
+// paints the role again from the surrounding palette after each change
+// (the desktop's scheme, the theme, a new parent, a new style).
+class TextRoleFollower : public QObject {
+public:
+    explicit TextRoleFollower(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::ParentChange:
+            follow(static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    // Paints without taking its own palette change for a change around it.
+    void paint(QWidget* widget, const QColor& color) {
+        following_ = true;
+        paintText(widget, color);
+        following_ = false;
+    }
+
+private:
+    void follow(QWidget* widget) {
+        const QVariant role = widget->property(textRoleProperty);
+        if (following_ || !role.isValid()) {
+            return;
+        }
+        paint(widget, roleColor(inheritedPalette(widget), static_cast<ColorRole>(role.toInt())));
+    }
+
+    bool following_ = false;
+};
 
 } // namespace
 
@@ -120,13 +189,28 @@ QColor roleColor(const Theme& theme, ColorRole role, double opacity) {
     return faded(roleColor(theme.windowPalette(), theme, role), opacity);
 }
 
-void setTextColor(QWidget* widget, ColorRole role) { setTextColor(widget, roleColor(widget->palette(), role)); }
+void setTextColor(QWidget* widget, ColorRole role) {
+    const QColor color = roleColor(widget->palette(), role);
+    // A window with a palette of its own is recoloured by its owner, which
+    // sets the whole palette again.
+    if (widget->isWindow() && widget->testAttribute(Qt::WA_SetPalette)) {
+        paintText(widget, color);
+        return;
+    }
+    widget->setProperty(textRoleProperty, static_cast<int>(role));
+    // Only a follower carries the name.
+    auto* follower = static_cast<TextRoleFollower*>(
+        widget->findChild<QObject*>(QString::fromLatin1(followerName), Qt::FindDirectChildrenOnly));
+    if (!follower) {
+        follower = new TextRoleFollower(widget);
+        follower->setObjectName(QString::fromLatin1(followerName));
+    }
+    follower->paint(widget, color);
+}
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
+    widget->setProperty(textRoleProperty, QVariant());
+    paintText(widget, color);
 }
 
 } // namespace mirvak

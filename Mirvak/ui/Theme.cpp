@@ -146,7 +146,8 @@ QPalette Theme::windowPalette() const {
         result = QPalette(text, button, Qt::white, button.darker(130), button.darker(115), text, text, Qt::white,
                           window);
         result.setColor(QPalette::AlternateBase, window);
-        result.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x84));
+        // 4.5 : 1 or more on the window and field colours.
+        result.setColor(QPalette::PlaceholderText, QColor(0x6B, 0x6B, 0x6F));
         // The colour-role constructor gives the disabled group the normal
         // text colours: without these, disabled menu items and buttons
         // would look enabled.

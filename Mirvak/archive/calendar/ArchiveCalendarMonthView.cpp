@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace mirvak {
 
@@ -46,6 +48,7 @@ ArchiveCalendarMonthView::ArchiveCalendarMonthView(QWidget* parent) : QWidget(pa
     grid_ = new Grid(scroll_);
     scroll_->setWidget(grid_);
     scroll_->viewport()->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { revealFocusedWeek(); });
     column->addWidget(scroll_, 1);
 }
 
@@ -53,6 +56,7 @@ ArchiveCalendarMonthView::~ArchiveCalendarMonthView() = default;
 
 void ArchiveCalendarMonthView::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
+    revealPending_ = true;
     groups_ = ArchiveCalendarLayout::monthGroups(inputs_.rows(), inputs_.selectedDate,
                                                  inputs_.calendar);
     const std::vector<std::string> symbols = ArchiveCalendarLayout::weekdaySymbols(inputs_.calendar);
@@ -127,6 +131,35 @@ void ArchiveCalendarMonthView::place() {
         const int top = static_cast<int>(std::round(row * (cellHeight_ + 1)));
         const int bottom = static_cast<int>(std::round(row * (cellHeight_ + 1) + cellHeight_));
         cells_[index]->setGeometry(left, top, right - left, bottom - top);
+    }
+    revealFocusedWeek();
+}
+
+void ArchiveCalendarMonthView::revealFocusedWeek() {
+    // Where the rows are too tall for the area the grid scrolls, and a
+    // month opened at its top would hide a later week, today's among them.
+    if (!revealPending_ || scroll_->viewport()->height() <= 0 || groups_.empty()) {
+        return;
+    }
+    const Date today = inputs_.now ? inputs_.now() : Date::now();
+    std::optional<std::size_t> focused;
+    for (std::size_t index = 0; index < groups_.size(); ++index) {
+        if (inputs_.calendar.isSameDay(groups_[index].day, today)) {
+            focused = index;
+        } else if (!focused && inputs_.calendar.isSameDay(groups_[index].day, inputs_.selectedDate)) {
+            focused = index;
+        }
+    }
+    const int row = focused ? static_cast<int>(*focused / 7) : 0;
+    const int top = static_cast<int>(std::round(row * (cellHeight_ + 1)));
+    const int height = static_cast<int>(std::round(cellHeight_));
+    scroll_->ensureVisible(0, top + height / 2, 0, height / 2 + 1);
+    // The scroll range follows the grid's new size only once laid out:
+    // until the week is in view, the next range change tries again.
+    const int shownTop = scroll_->verticalScrollBar()->value();
+    const int room = scroll_->viewport()->height();
+    if (height >= room || (top >= shownTop && top + height <= shownTop + room)) {
+        revealPending_ = false;
     }
 }
 

@@ -50,6 +50,7 @@ private:
     class Grid;
     void makeCells();
     void place();
+    void revealFocusedWeek();
 
     Inputs inputs_;
     std::vector<ArchiveDayGroup> groups_;
@@ -60,6 +61,9 @@ private:
     std::vector<ArchiveCalendarDayCell*> cells_;
     double cellHeight_ = 110;
     int maxVisible_ = 2;
+    // New inputs bring the week of today (else of the selected date) into
+    // view once the grid has its size; a resize alone keeps the scroll.
+    bool revealPending_ = false;
 };
 
 } // namespace mirvak

@@ -15,6 +15,7 @@
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"
 #include "Mirvak/recording/dashboard/DashboardWeightedRow.h"
 #include "Mirvak/ui/WallpaperBackground.h"
+#include "Mirvak/ui/ApplicationPaletteWatch.h"
 #include "Mirvak/ui/ScrollPane.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,9 @@ RecordingDashboardView::RecordingDashboardView(RecorderStore& store, ThemeSource
     setObjectName("recordingDashboard");
     stack_ = new QStackedLayout(this);
     connect(&store_, &RecorderStore::changed, this, [this] { refresh(); });
+    // The page sets the theme's whole palette on itself, so no change of
+    // the application's palette reaches it by itself.
+    watchApplicationPalette(this, [this] { refresh(); });
     refresh();
 }
 
@@ -184,7 +188,7 @@ void RecordingDashboardView::buildPage() {
     WallpaperBackground::apply(pageHolder_);
     auto* holderLayout = new QVBoxLayout(pageHolder_);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = ScrollPane().named("dashboardScroll").make(pageHolder_);
+    scroll_ = ScrollPane().named("dashboardScroll").overWallpaper().make(pageHolder_);
     holderLayout->addWidget(scroll_);
     auto* page = new QWidget();
     page->setObjectName("dashboardContent");
@@ -215,7 +219,6 @@ void RecordingDashboardView::buildPage() {
     column->addStretch(1);
     arrange();
     scroll_->setWidget(page);
-    WallpaperBackground::applyToScrollArea(scroll_);
     stack_->addWidget(pageHolder_);
     stack_->setCurrentWidget(pageHolder_);
 }

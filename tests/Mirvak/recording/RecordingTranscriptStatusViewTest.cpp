@@ -122,6 +122,37 @@ TEST_F(RecordingTranscriptViewTest, AUserScrollStopsFollowingUntilFollowLatest) 
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// Lines arrive one by one, and live recognition revises the newest one
+// into a longer text that wraps to more lines: while following, the
+// newest line is whole in view after each.
+TEST_F(RecordingTranscriptViewTest, TheListFollowsNewAndRevisedLines) {
+    RecordingTranscriptStatusView view(store());
+    view.resize(560, 560);
+    view.show();
+    QApplication::processEvents();
+    QListView* list = view.list();
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        const std::string id = "line-" + std::to_string(i);
+        store().appendLiveTranscript(line(id, i * 4.0, "We should"));
+        QApplication::processEvents();
+        LiveTranscriptUpdate revised = line(id, i * 4.0,
+                                            "We should move the launch review to Thursday so that design can finish "
+                                            "the last screens and the copy can be checked once more before it ships " +
+                                                std::to_string(i));
+        revised.end += 1;
+        store().appendLiveTranscript(revised);
+        QApplication::processEvents();
+        const QModelIndex newest = view.model()->index(view.model()->rowCount() - 1);
+        const QRect shown = list->visualRect(newest);
+        EXPECT_TRUE(view.followsLatest());
+        EXPECT_GE(shown.height(), list->sizeHintForIndex(newest).height()) << "the revised line is laid out again";
+        EXPECT_LE(shown.bottom(), list->viewport()->height()) << "the newest line is whole in view";
+        EXPECT_GE(shown.top(), 0);
+    }
+    ASSERT_TRUE(view.grab().save(QString::fromStdString(test::testArtifact("live-transcript-following.png").string())));
+}
+
 TEST_F(RecordingTranscriptViewTest, ALineAndItsTranslationCanBeCopied) {
     RecordingTranscriptStatusView view(store());
     feed(2);

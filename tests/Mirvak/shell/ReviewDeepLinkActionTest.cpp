@@ -275,8 +275,9 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerShowsEachRefusalAndDismisses) {
     EXPECT_TRUE(banner.isHidden());
 }
 
-// The banner lies above the content, never over its title.
-TEST_F(ReviewDeepLinkViewsTest, TheBannerPushesTheContentBelowIt) {
+// The banner lies over the top edge of the content, which does not move
+// when a notice comes or goes.
+TEST_F(ReviewDeepLinkViewsTest, TheBannerLiesOverTheContentWithoutMovingIt) {
     auto store = makeStore();
     DeepLinkRouter router([] {}, timers);
     router.attach(*store);
@@ -290,7 +291,7 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerPushesTheContentBelowIt) {
     DeepLinkNoticeBanner banner(router, Theme{}, &content);
     content.show();
     QApplication::processEvents();
-    const int titleTop = title->geometry().top();
+    const QRect titleFrame = title->geometry();
     content.hide();
 
     // A link that arrives before the window is shown, while its content
@@ -302,16 +303,19 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerPushesTheContentBelowIt) {
     content.show();
     QApplication::processEvents();
     EXPECT_EQ(banner.width(), 520);
-    EXPECT_GT(title->geometry().top(), banner.geometry().bottom());
-    saveArtifact(content, "link-banner-above-title.png");
+    EXPECT_EQ(banner.geometry().top(), 12);
+    EXPECT_EQ(banner.geometry().center().x(), content.rect().center().x());
+    EXPECT_EQ(title->geometry(), titleFrame);
+    saveArtifact(content, "link-banner-over-title.png");
 
     content.resize(400, 300); // a narrower window wraps the message
     QApplication::processEvents();
-    EXPECT_GT(title->geometry().top(), banner.geometry().bottom());
+    EXPECT_EQ(banner.width(), 400 - 2 * 16);
+    EXPECT_EQ(title->geometry().top(), titleFrame.top());
 
     banner.dismissButton()->click();
     QApplication::processEvents();
-    EXPECT_EQ(title->geometry().top(), titleTop);
+    EXPECT_EQ(title->geometry().top(), titleFrame.top());
 }
 
 } // namespace

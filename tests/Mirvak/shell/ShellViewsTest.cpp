@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveProblemsView.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MainWindowSlots.h"
 #include "Mirvak/shell/RecordingLibraryError.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
@@ -11,10 +12,18 @@
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
+#include "Mirvak/ui/SelectedWallpaperView.h"
+#include "Mirvak/ui/WallpaperSetting.h"
+#include "Mirvak/archive/ArchiveViewMode.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/Contrast.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QEventLoop>
 #include <QTimer>
 #include <QLabel>
@@ -27,7 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 
 namespace mirvak {
@@ -54,6 +65,88 @@ class ShellViewsTest : public test::ShellFixture {
 protected:
     void useTheme(Theme theme) { QApplication::setPalette(theme.windowPalette()); }
 };
+
+// The least contrast a user can read: text 4.5 : 1; symbols and the
+// outlines and states of controls 3 : 1.
+constexpr double textContrast = 4.5;
+constexpr double markContrast = 3.0;
+
+QRect areaIn(QWidget& root, QWidget* widget, QRect rect) { return QRect(widget->mapTo(&root, rect.topLeft()), rect.size()); }
+
+// Measures what `root` shows: the titles and symbols of the sidebar's
+// rows, every label's text, the boxes of the check boxes and the chosen
+// segment of the view-mode picker against the others.
+void expectReadable(QWidget& root, const std::string& where) {
+    SCOPED_TRACE(where);
+    QApplication::processEvents();
+    const QImage shot = root.grab().toImage();
+    auto expectAtLeast = [&](double least, QRect area, const QString& what) {
+        const test::AreaContrast seen = test::areaContrast(shot, area);
+        EXPECT_GE(seen.ratio, least) << what.toStdString() << ": " << seen.ink.name().toStdString() << " on "
+                                     << seen.background.name().toStdString();
+    };
+    if (auto* list = root.findChild<QListView*>("sidebar"); list && list->isVisibleTo(&root)) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const QRect rect = list->visualRect(index);
+            if (rect.isEmpty() || !list->viewport()->rect().contains(rect)) {
+                continue;
+            }
+            const QString title = index.data().toString();
+            const bool header = (index.flags() & Qt::ItemIsSelectable) == 0;
+            // Row: padding 8, then 8 more, the 16-point symbol, 8, the title.
+            const QRect inner = areaIn(root, list->viewport(), rect.adjusted(8, 1, -8, -1));
+            if (header) {
+                expectAtLeast(textContrast, inner, "sidebar heading " + title);
+                continue;
+            }
+            expectAtLeast(markContrast, QRect(inner.left() + 8, inner.center().y() - 7, 16, 16),
+                          "sidebar symbol of " + title);
+            expectAtLeast(textContrast, QRect(inner.left() + 32, inner.top(), 60, inner.height()),
+                          "sidebar title " + title);
+        }
+    }
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&root) || label->text().trimmed().isEmpty() || !label->isEnabled() ||
+            label->width() < 8 || label->palette().color(label->foregroundRole()).alphaF() < 0.5) {
+            continue;
+        }
+        // Only what is on screen: a scrolled page clips the rest.
+        const QRect shown = label->visibleRegion().boundingRect().intersected(label->contentsRect());
+        if (shown.height() < label->fontMetrics().height()) {
+            continue;
+        }
+        expectAtLeast(textContrast, areaIn(root, label, shown), "label " + label->text().left(40));
+    }
+    for (QCheckBox* box : root.findChildren<QCheckBox*>()) {
+        if (!box->isVisibleTo(&root) || !box->isEnabled()) {
+            continue;
+        }
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        expectAtLeast(markContrast, areaIn(root, box, indicator.adjusted(-2, -2, 2, 2)),
+                      "check box " + box->text() + box->accessibleName());
+    }
+    if (auto* picker = root.findChild<QWidget*>("archiveViewPicker"); picker && picker->isVisibleTo(&root)) {
+        std::optional<QColor> chosen;
+        std::vector<QColor> others;
+        for (auto* segment : picker->findChildren<QAbstractButton*>()) {
+            // The fill beside the title, off the text.
+            const QColor fill = shot.pixelColor(segment->mapTo(&root, QPoint(segment->width() - 3, segment->height() / 2)));
+            if (segment->isChecked()) {
+                chosen = fill;
+            } else {
+                others.push_back(fill);
+            }
+        }
+        ASSERT_TRUE(chosen);
+        for (const QColor& other : others) {
+            EXPECT_GE(test::contrastRatio(*chosen, other), markContrast)
+                << "chosen view mode " << chosen->name().toStdString() << " beside " << other.name().toStdString();
+        }
+    }
+}
 
 TEST_F(ShellViewsTest, StartUpScreenInItsThreeStates) {
     useTheme(themeFor(Theme::Scheme::light));
@@ -133,6 +226,198 @@ TEST_F(ShellViewsTest, MainWindowModesInLightAndDark) {
             EXPECT_EQ(labelText(view, "windowTitle").toStdString(), mode.title);
             saveArtifact(view, std::string("main-") + mode.name + "-" + schemeName + ".png");
         }
+    }
+}
+
+// Texts, symbols and controls read in both schemes, at start and after the
+// desktop changed its scheme under the open window.
+TEST_F(ShellViewsTest, ScreensReadInBothSchemesAndAfterTheSchemeChanges) {
+    addMeeting("Weekly planning with the design team");
+    struct Screen {
+        const char* name;
+        std::function<void(RecorderStore&)> show;
+    };
+    const std::vector<Screen> screens = {
+        {"archive", [](RecorderStore& s) { s.showArchive(); }},
+        {"new-recording",
+         [](RecorderStore& s) {
+             s.setSelection(std::nullopt);
+             s.setArchivePresented(false);
+         }},
+        {"dashboard",
+         [](RecorderStore& s) {
+             s.showArchive();
+             s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+         }},
+        {"trash",
+         [](RecorderStore& s) {
+             s.showArchive();
+             s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::trash));
+         }},
+    };
+    for (Theme::Scheme start : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const Theme::Scheme other = start == Theme::Scheme::dark ? Theme::Scheme::light : Theme::Scheme::dark;
+        const std::string startName = start == Theme::Scheme::dark ? "dark" : "light";
+        const std::string otherName = start == Theme::Scheme::dark ? "light" : "dark";
+        for (const Screen& screen : screens) {
+            useTheme(themeFor(start));
+            auto store = makeStore();
+            ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+            ContentView view(*store, MainWindowSlots{}.completed());
+            // The main window fills behind its content.
+            view.setAutoFillBackground(true);
+            view.resize(1180, 780);
+            screen.show(*store);
+            view.show();
+            ASSERT_TRUE(processEventsUntil([&] { return true; }));
+            expectReadable(view, std::string(screen.name) + " in " + startName);
+            saveArtifact(view, std::string("readable-") + screen.name + "-" + startName + ".png");
+            useTheme(themeFor(other));
+            expectReadable(view, std::string(screen.name) + " " + startName + " then " + otherName);
+            saveArtifact(view, std::string("readable-") + screen.name + "-" + startName + "-then-" + otherName + ".png");
+        }
+    }
+}
+
+// With a wallpaper chosen, it shows behind every page of the main window:
+// the archive browser in its timeline and table, the Trash list, the
+// dashboard and New Recording. Read from an empty stretch of each page
+// against what the wallpaper alone draws there.
+TEST_F(ShellViewsTest, TheWallpaperShowsBehindEveryPage) {
+    addMeeting("Weekly planning with the design team");
+    addMeeting("Quarterly review", -86400);
+    const Theme theme = themeFor(Theme::Scheme::light);
+    useTheme(theme);
+    WallpaperSetting setting(defaults);
+    setting.setAppearance(theme, false);
+    setting.setWallpaper(AppWallpaper::Choice::lagoon);
+    WallpaperSetting::install(&setting);
+    struct Page {
+        const char* name;
+        std::function<void(RecorderStore&)> show;
+        // An empty stretch of the page, from the content area's bottom
+        // right corner.
+        QPoint fromCorner;
+    };
+    const std::vector<Page> pages = {
+        {"timeline",
+         [](RecorderStore& s) {
+             ArchiveViewModeSetting::write(s.defaults(), ArchiveViewMode::timeline);
+             s.showArchive();
+         },
+         {60, 40}},
+        {"table",
+         [](RecorderStore& s) {
+             ArchiveViewModeSetting::write(s.defaults(), ArchiveViewMode::table);
+             s.showArchive();
+         },
+         {60, 40}},
+        {"dashboard",
+         [](RecorderStore& s) {
+             s.showArchive();
+             s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+         },
+         {40, 6}},
+        {"new-recording",
+         [](RecorderStore& s) {
+             s.setSelection(std::nullopt);
+             s.setArchivePresented(false);
+         },
+         {40, 140}},
+        {"trash",
+         [](RecorderStore& s) {
+             s.showArchive();
+             s.moveToTrash(s.entries().back(), nullptr);
+             s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::trash));
+         },
+         {60, 40}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        auto store = makeStore();
+        ASSERT_TRUE(processEventsUntil([&] { return store->entries().size() == 2; }));
+        ContentView view(*store, MainWindowSlots{}.completed());
+        view.setAutoFillBackground(true); // as the main window fills behind it
+        view.resize(1180, 780);
+        page.show(*store);
+        view.show();
+        if (std::string(page.name) == "trash") {
+            ASSERT_TRUE(processEventsUntil([&] { return store->organization().trash.size() == 1; }));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return true; }));
+        auto* wallpaper = view.findChild<SelectedWallpaperView*>();
+        ASSERT_NE(wallpaper, nullptr);
+        const QImage shown = view.grab().toImage();
+        const QImage alone = wallpaper->grab().toImage();
+        QWidget* detail = view.findChild<QWidget*>("detail");
+        ASSERT_NE(detail, nullptr);
+        const QPoint corner = detail->mapTo(&view, QPoint(detail->width(), detail->height()));
+        const QPoint point = corner - page.fromCorner;
+        const QColor seen = shown.pixelColor(point);
+        const QColor drawn = alone.pixelColor(wallpaper->mapFrom(&view, point));
+        EXPECT_LE(std::abs(seen.red() - drawn.red()) + std::abs(seen.green() - drawn.green()) +
+                      std::abs(seen.blue() - drawn.blue()),
+                  9)
+            << "at " << point.x() << "," << point.y() << ": " << seen.name().toStdString() << ", the wallpaper "
+            << drawn.name().toStdString() << ", the window " << view.palette().color(QPalette::Window).name().toStdString();
+        saveArtifact(view, std::string("wallpaper-behind-") + page.name + ".png");
+    }
+    WallpaperSetting::install(nullptr);
+}
+
+// Going from page to page at the default window size moves nothing of the
+// sidebar: neither its edge nor its rows.
+TEST_F(ShellViewsTest, TheSidebarStaysPutFromPageToPage) {
+    addMeeting("Weekly planning with the design team");
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    RecordingLibraryStartup startup(preparation, [this](const std::filesystem::path& root) { return makeStore(root); });
+    startup.prepare();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return startup.store() != nullptr; }));
+    RecorderStore* store = startup.store();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->entries().empty(); }));
+    MainWindow window(startup, MainWindowSlots{}, themeFor(Theme::Scheme::light));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(1180, 780);
+    store->showArchive();
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return window.content() != nullptr; }));
+    QListView* list = window.content()->sidebar()->list();
+    const auto where = [&] {
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+        }
+        const QRect firstRow = list->visualRect(list->model()->index(0, 0));
+        return std::pair(QRect(list->mapTo(&window, QPoint(0, 0)), list->size()),
+                         QRect(list->viewport()->mapTo(&window, firstRow.topLeft()), firstRow.size()));
+    };
+    const auto archive = where();
+    const std::vector<std::pair<const char*, std::function<void()>>> pages = {
+        {"new-recording",
+         [&] {
+             store->setSelection(std::nullopt);
+             store->setArchivePresented(false);
+         }},
+        {"dashboard",
+         [&] {
+             store->showArchive();
+             store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+         }},
+        {"review", [&] { store->setSelection(store->entries().front().meeting.id()); }},
+        {"archive",
+         [&] {
+             store->showArchive();
+             store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::meetings));
+         }},
+    };
+    for (const auto& [name, show] : pages) {
+        SCOPED_TRACE(name);
+        show();
+        const auto now = where();
+        EXPECT_EQ(now.first, archive.first) << "the sidebar's frame, from " << archive.first.top() << " to "
+                                            << now.first.top();
+        EXPECT_EQ(now.second, archive.second) << "its first row";
+        saveArtifact(window, std::string("sidebar-on-") + name + ".png");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/TextStyle.h"
+#include "tests/support/qt/Contrast.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -92,10 +94,16 @@ TEST(TextStyleTest, TextRolesAreTheWindowTextAtFallingStrengths) {
         const QColor tertiary = roleColor(palette, ColorRole::tertiaryText);
         EXPECT_EQ(primary, text);
         EXPECT_EQ(secondary.rgb(), text.rgb());
-        EXPECT_NEAR(secondary.alphaF(), 0.6, 0.01);
+        // Secondary text and the palette's placeholder (hint) text read at
+        // 4.5 : 1 on the window and on fields.
+        for (QPalette::ColorRole background : {QPalette::Window, QPalette::Base}) {
+            const QColor under = palette.color(background);
+            EXPECT_GE(test::contrastRatio(test::composited(secondary, under), under), 4.5);
+            EXPECT_GE(test::contrastRatio(palette.color(QPalette::PlaceholderText), under), 4.5);
+        }
         EXPECT_EQ(tertiary.rgb(), text.rgb());
         EXPECT_LT(tertiary.alphaF(), secondary.alphaF());
-        EXPECT_NEAR(roleColor(palette, ColorRole::secondaryText, 0.5).alphaF(), 0.3, 0.01);
+        EXPECT_NEAR(roleColor(palette, ColorRole::secondaryText, 0.5).alphaF(), secondary.alphaF() / 2, 0.01);
         EXPECT_EQ(roleColor(palette, ColorRole::accent), Theme::toQColor(theme.accent()));
         EXPECT_EQ(roleColor(theme, ColorRole::accent), Theme::toQColor(theme.accent()));
     }
@@ -137,6 +145,40 @@ TEST(TextStyleTest, TextColorPaintsBothTextRoles) {
     setTextColor(&label, ColorRole::secondaryText);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), roleColor(theme.windowPalette(), ColorRole::secondaryText));
     EXPECT_EQ(label.palette().color(QPalette::Text), roleColor(theme.windowPalette(), ColorRole::secondaryText));
+}
+
+// A text given a role keeps that role when the colours around it change:
+// the desktop's scheme (the application palette), a parent's palette, a
+// new parent. A text given a colour of its own keeps that colour.
+TEST(TextStyleTest, ATextRoleFollowsThePaletteAroundIt) {
+    const QPalette light = Theme{Theme::Selection::defaultTheme, Theme::Scheme::light, false}.windowPalette();
+    const QPalette dark = Theme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false}.windowPalette();
+    QApplication::setPalette(light);
+    QWidget window;
+    auto* hint = new QLabel("A hint", &window);
+    auto* warning = new QLabel("A warning", &window);
+    setTextColor(hint, ColorRole::secondaryText);
+    setTextColor(warning, QColor(0xD7, 0x00, 0x15));
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), roleColor(light, ColorRole::secondaryText));
+
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), roleColor(dark, ColorRole::secondaryText));
+    EXPECT_EQ(hint->palette().color(QPalette::Text), roleColor(dark, ColorRole::secondaryText));
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(0xD7, 0x00, 0x15));
+
+    QWidget panel; // a surface with a palette of its own
+    panel.setPalette(light);
+    hint->setParent(&panel);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), roleColor(light, ColorRole::secondaryText));
+    panel.setPalette(dark);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), roleColor(dark, ColorRole::secondaryText));
+
+    // Given a colour after a role, the text stops following.
+    setTextColor(hint, QColor(Qt::blue));
+    panel.setPalette(light);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QApplication::setPalette(light);
 }
 
 } // namespace

@@ -142,10 +142,28 @@ inline void screenshot(const std::string& name) {
 // None when that did not happen in time.
 inline MainWindow* launchOnScreen(MirvakApp& app, std::chrono::seconds bound = std::chrono::seconds(60)) {
     app.launch();
-    if (!serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }, bound)) {
+    if (!serveUntil([&] { return app.startup().store() != nullptr; }, bound)) {
         return nullptr;
     }
-    MainWindow* window = app.mainWindows().front();
+    // A fresh home presents setup alone; put off, as "Not Now" does, it
+    // hands over to the main window.
+    if (app.startup().store()->onboarding().isPresented()) {
+        app.startup().store()->onboarding().dismiss();
+    }
+    // The one shown: a main window closed at the launch may not be gone yet.
+    MainWindow* window = nullptr;
+    if (!serveUntil(
+            [&] {
+                for (MainWindow* candidate : app.mainWindows()) {
+                    if (candidate->isVisible()) {
+                        window = candidate;
+                    }
+                }
+                return window != nullptr;
+            },
+            bound)) {
+        return nullptr;
+    }
     window->move(0, 0);
     if (!serveUntil(
             [&] {

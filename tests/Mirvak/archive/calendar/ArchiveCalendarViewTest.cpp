@@ -217,6 +217,34 @@ TEST_F(ArchiveCalendarViewTest, NewRowsForTheSameDayDoNotScrollAgain) {
     EXPECT_NE(view->dayView()->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
+// A month whose rows do not fit the area scrolls; it opens with today's
+// week in view, also when today lies in its last week.
+TEST_F(ArchiveCalendarViewTest, AMonthTooTallForItsAreaShowsTodaysWeek) {
+    now = wallTime(calendar, 2026, 6, 29, 9);
+    bindings.selectedDate = now;
+    auto view = makeView(910, 520);
+    ArchiveCalendarMonthView* month = view->monthView();
+    ASSERT_NE(month, nullptr);
+    QScrollArea* scroll = month->scrollArea();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "five rows of 110 points do not fit";
+    ArchiveCalendarDayCell* today = nullptr;
+    for (std::size_t index = 0; index < month->groups().size(); ++index) {
+        if (calendar.isSameDay(month->groups()[index].day, now)) {
+            today = month->cells()[index];
+        }
+    }
+    ASSERT_NE(today, nullptr);
+    const QRect shown(today->mapTo(scroll->viewport(), QPoint(0, 0)), today->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << "today at " << shown.top() << "–" << shown.bottom() << " in " << scroll->viewport()->height();
+    save(*view, "archive-calendar-month-short-today.png");
+    // The user's own scroll stays through a resize.
+    scroll->verticalScrollBar()->setValue(0);
+    view->resize(910, 530);
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(ArchiveCalendarViewTest, BlocksAndMonthRowsOpenTheirMeeting) {
     auto view = makeView();
     ArchiveCalendarMonthView* month = view->monthView();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace mirvak {
+
+// Calls `changed` after each change of the application's palette (the
+// desktop turning dark or light, another theme), once the new palette has
+// reached every widget, for as long as `owner` lives.
+//
+// A widget that sets a whole palette of its own (a page drawn in the
+// theme's colours) hears of nothing by itself: Qt tells only the widgets
+// whose palette follows the application's. Such a widget rebuilds its
+// colours from here.
+void watchApplicationPalette(QObject* owner, std::function<void()> changed);
+
+} // namespace mirvak

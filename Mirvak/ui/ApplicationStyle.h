@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace mirvak {
+
+// The style every window is drawn in: Fusion, with the outlines of check
+// boxes and radio buttons drawn from the text colour. Fusion darkens the
+// window colour for those outlines, which on a dark window leaves an
+// unticked box all but invisible (about 1.05 : 1 against its background).
+//
+// Set as the application's style it also follows changes of the
+// application palette (the desktop turning dark or light, a theme) for
+// widgets with a style sheet: Qt's style-sheet style copies the whole
+// palette of the moment into such a widget, which then keeps the old
+// scheme's colours (dark text on the new dark background). They are
+// polished again once the new palette has spread.
+class ApplicationStyle : public QProxyStyle {
+public:
+    ApplicationStyle();
+
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+    void polish(QApplication* application) override;
+    void unpolish(QApplication* application) override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+    // The outline's colour: the window text at this strength reads at
+    // 3 : 1 or more on the light and the dark window and field colours.
+    static constexpr double outlineOpacity = 0.6;
+};
+
+} // namespace mirvak
