@@ -158,6 +158,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"exclamationmark.bubble", "emblem-important"},
     {"flame", "face-angry"},
     {"clock.arrow.circlepath", "document-open-recent"},
+    // The review's speaker chips and the avatars a speaker can be given.
+    {"person.3", "system-users"},
+    {"leaf.fill", "emoji-nature-symbolic"},
+    {"sun.max.fill", "weather-clear-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the

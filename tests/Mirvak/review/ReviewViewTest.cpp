@@ -371,7 +371,7 @@ TEST_F(ReviewViewTest, TheSpeakerFilterFollowsTheChosenRevision) {
     profile.sourceID = "mic-1";
     loaded.profiles = {profile};
     loaded.documents = {transcript("mic-new", "mic-1")};
-    loaded.plans = {{"mic-1", SpeakerPlaybackPlan{}}};
+    loaded.plans = SpeakerReviewModel::Plans{{"mic-1", SpeakerPlaybackPlan{}}};
     speakers.take()->answer.set_value(loaded);
     ASSERT_TRUE(serveUntil([&] { return playback->planCalls.size() == 2; }));
     EXPECT_TRUE(playback->planCalls[1].plans && playback->planCalls[1].plans->size() == 1);
@@ -1058,7 +1058,7 @@ TEST_F(ReviewViewTest, PicksMoveThePlayerAndTheSelectionAndTheNoticeShowsInTheCo
     profile.sourceID = "mic-1";
     loaded.profiles = {profile};
     speakers.take()->answer.set_value(loaded);
-    ASSERT_TRUE(serveUntil([&] { return !review.speakers().profiles.empty(); }));
+    ASSERT_TRUE(serveUntil([&] { return !review.speakers().profiles().empty(); }));
     review.setSelectedTranscriptID("a1");
     settings.setShowsTranscript(false);
     playback->calls.clear();
