@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/insights/SpeakerAppearanceEditor.h"
 #include "Mirvak/insights/SpeakerReviewModel.h"
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/ui/Theme.h"
@@ -29,7 +30,6 @@ class CatalogService;
 class ProblemLabel;
 class RecorderStore;
 class ReviewSection;
-class SpeakerAppearanceEditor;
 class SpeakerSummaryControls;
 
 // The review's "Speakers" section: the chips of the meeting's speaker
