@@ -27,7 +27,7 @@ SpeakerAppearanceEditor::SpeakerAppearanceEditor(const MeetingSpeakerProfile& pr
                                                  const SpeakerProfileAppearance& stored, QWidget* parent)
     : QFrame(parent, Qt::Popup), profileID_(profile.id) {
     setObjectName("speakerAppearanceEditor");
-    setFixedWidth(width);
+    setFixedWidth(popupWidth);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* rows = new QVBoxLayout(this);
@@ -117,7 +117,7 @@ void SpeakerAppearanceEditor::openBelow(QWidget* anchor) {
     // Kept on the anchor's screen.
     if (const QScreen* screen = anchor->screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::max(area.left(), std::min(at.x(), area.right() - width)));
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() - popupWidth)));
         if (at.y() + height() > area.bottom()) {
             at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
         }

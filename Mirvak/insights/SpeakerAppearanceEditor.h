@@ -26,7 +26,7 @@ class SpeakerAppearanceEditor : public QFrame {
     Q_OBJECT
 
 public:
-    static constexpr int width = 300;
+    static constexpr int popupWidth = 300;
 
     SpeakerAppearanceEditor(const MeetingSpeakerProfile& profile, const SpeakerProfileAppearance& stored,
                             QWidget* parent = nullptr);

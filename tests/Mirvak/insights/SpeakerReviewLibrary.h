@@ -13,11 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mirvak::test {
+
+inline void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 // A real library with one finished meeting of three sources (window
 // video, meeting audio, one microphone), a minute of media on each audio

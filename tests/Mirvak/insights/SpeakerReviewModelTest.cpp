@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace mirvak::test {
 namespace {
 
@@ -36,8 +34,6 @@ std::vector<std::string> namesOf(const std::vector<MeetingSpeakerProfile>& profi
     }
     return names;
 }
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 SummaryDocument speakerSummary(const std::string& profileID, std::vector<std::string> transcriptIDs) {
     SummaryDocument summary;
@@ -122,14 +118,14 @@ TEST_F(SpeakerReviewModelTest, StoredNamesAndAvatarsAndTheirProblems) {
         {"no file", [this] { return entry(); }, ""},
         {"a 63-character key",
          [this] {
-             write(folder / "speaker-profiles.json",
-                   "{\"" + std::string(63, 'a') + "\": {\"name\": \"Ana\", \"symbol\": \"\"}}");
+             writeText(folder / "speaker-profiles.json",
+                       "{\"" + std::string(63, 'a') + "\": {\"name\": \"Ana\", \"symbol\": \"\"}}");
              return entry();
          },
          prefix + "Invalid meeting speaker profile."},
         {"an avatar outside the table",
          [this] {
-             write(folder / "speaker-profiles.json", "{\"" + ana + "\": {\"name\": \"Ana\", \"symbol\": \"flame\"}}");
+             writeText(folder / "speaker-profiles.json", "{\"" + ana + "\": {\"name\": \"Ana\", \"symbol\": \"flame\"}}");
              return entry();
          },
          prefix + "Choose a valid speaker name and avatar."},
