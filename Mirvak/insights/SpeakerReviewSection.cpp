@@ -28,6 +28,7 @@
 #include <QStyleOptionFocusRect>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirvak {
@@ -229,6 +230,8 @@ SpeakerReviewSection::SpeakerReviewSection(Theme theme, Inputs inputs, SpeakerRe
     chipLayout_->addWidget(all_, 0, Qt::AlignTop);
     chipLayout_->addStretch(1);
     chipArea_->setWidget(chipRow_);
+    // The chips sit on the card itself (the scroll area would fill its row).
+    chipRow_->setAutoFillBackground(false);
     content->addWidget(chipArea_);
     connect(all_, &QPushButton::clicked, this, [this] {
         if (select_) {
@@ -387,9 +390,12 @@ void SpeakerReviewSection::rebuildChips() {
         chipLayout_->insertWidget(index++, chip, 0, Qt::AlignTop);
         chips_.push_back(chip);
     }
-    chipRow_->adjustSize();
-    const int scrollBar = chipArea_->horizontalScrollBar()->sizeHint().height();
-    chipArea_->setFixedHeight(chipRow_->sizeHint().height() + scrollBar);
+    // Tall enough for the chips and the scroll bar below them.
+    int rowHeight = all_->sizeHint().height();
+    for (QAbstractButton* chip : chips_) {
+        rowHeight = std::max(rowHeight, chip->sizeHint().height());
+    }
+    chipArea_->setFixedHeight(rowHeight + chipArea_->horizontalScrollBar()->sizeHint().height());
 }
 
 void SpeakerReviewSection::refresh() {
