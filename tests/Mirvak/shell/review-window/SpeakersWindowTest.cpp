@@ -135,8 +135,17 @@ TEST_F(SpeakersWindowTest, TheSecondSpeakerIsNamedAnaWithTheStarAvatar) {
     EXPECT_TRUE(shown->speakerPlaybackPlan());
     EXPECT_TRUE(chipNamed(*speakers, "Speaker 2")->isChecked());
 
+    shown->column()->ensureWidgetVisible(speakers->editButton(), 0, 60);
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* viewport = shown->column()->viewport();
+        const QRect button(speakers->editButton()->mapTo(viewport, QPoint(0, 0)), speakers->editButton()->size());
+        return viewport->rect().contains(button);
+    }));
     ASSERT_TRUE(clickOn(speakers->editButton()));
-    ASSERT_TRUE(serveUntil([&] { return speakers->editor() && speakers->editor()->isVisible(); }));
+    const bool opened = serveUntil([&] { return speakers->editor() && speakers->editor()->isVisible(); },
+                                   std::chrono::seconds(10));
+    screenshot("speakers-window-edit-click.png");
+    ASSERT_TRUE(opened) << "editor " << (speakers->editor() ? "exists" : "none");
     SpeakerAppearanceEditor* editor = speakers->editor();
     ASSERT_TRUE(clickOn(editor->nameField()));
     ASSERT_TRUE(runXdotool({"type", "--delay", "40", "Ana"}));
