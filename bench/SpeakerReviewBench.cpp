@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ struct GeneratedMeeting {
     std::string selected;
 };
 
-// The speakers talk in turn on the meeting audio; every tenth passage is
-// one of the microphones'. Media covers the whole meeting in 10-minute
+// The speakers talk in turn, mostly on the meeting audio; two passages
+// in ten are the microphones'. A speaker's profile is per source, so the
+// meeting lists 24. Media covers the whole meeting in 10-minute
 // segments.
 const GeneratedMeeting& generated() {
     static const GeneratedMeeting made = [] {
@@ -78,7 +80,10 @@ const GeneratedMeeting& generated() {
                              TranscriptDocument("DESK", meetingID, "mic/desk", "model", "en", desk),
                              TranscriptDocument("HEADSET", meetingID, "mic/headset", "model", "en", headset)};
         const auto profiles = SpeakerReview::profiles(meeting.documents);
-        meeting.selected = profiles.front().id;
+        // The speaker with the most passages: the largest scope to hash.
+        meeting.selected = std::max_element(profiles.begin(), profiles.end(), [](const auto& a, const auto& b) {
+                               return a.passageCount < b.passageCount;
+                           })->id;
         for (int s = 0; s < 6; ++s) {
             SummaryDocument summary;
             summary.id = "S" + std::to_string(s);

@@ -48,6 +48,8 @@ SpeakerSummaryControls::SpeakerSummaryControls(RecorderStore* store, SpeakerRevi
     settings_->setFlat(true);
     settings_->setCursor(Qt::PointingHandCursor);
     settings_->setForegroundRole(QPalette::Link);
+    // A link, as the processing panel shows its own.
+    settings_->setStyleSheet("QPushButton { border: none; padding: 0; text-align: left; color: palette(link); }");
     settings_->setToolTip("Open the processing settings");
     summarize_ = new QPushButton(SymbolIcon::icon(Rules::summarizeSymbol), Rules::summarizeTitle, this);
     summarize_->setObjectName("speakerSummarize");
