@@ -861,9 +861,11 @@ void ReviewView::loadSpeakers() {
     speakersTask_.run(
         key,
         [load, entry, transcripts = documents_.transcripts, summaries = documents_.summaries,
-         selected = selectedSpeakerID_, stop](std::stop_token taskStop) {
+         selected = selectedSpeakerID_, stop](std::stop_token taskStop) mutable {
             *stop = taskStop;
-            return load(entry, transcripts, summaries, selected, taskStop);
+            // Handed on, not copied again: the revisions of a long meeting
+            // are large, and this runs on the GUI thread.
+            return load(entry, std::move(transcripts), std::move(summaries), std::move(selected), taskStop);
         },
         [this, token, stop](std::future<ReviewSpeakers>& result) {
             try {
