@@ -35,6 +35,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SerialExecutor.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -118,6 +119,21 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
         return service.addNote(std::move(marker), std::move(entry));
     };
     loaders.chat = ChatReviewModel::readOf(service);
+    // The speaker computation has an executor of its own: on the catalog
+    // service's it would hold up the review's other reads. Only the
+    // appearances are read there.
+    auto speakerWork = std::make_shared<SerialExecutor>();
+    loaders.speakers = [speakerWork](const ArchiveEntry& entry, std::vector<TranscriptDocument> transcripts,
+                                     std::vector<SummaryDocument> summaries, std::optional<std::string> selected,
+                                     std::stop_token stop) {
+        return speakerWork->submit([meeting = entry.meeting, transcripts = std::move(transcripts),
+                                    summaries = std::move(summaries), selected = std::move(selected), stop] {
+            return SpeakerReviewModel::compute(meeting, transcripts, summaries, selected, stop);
+        });
+    };
+    loaders.speakerAppearances = [&service](const ArchiveEntry& entry, std::stop_token) {
+        return service.speakerProfiles(entry);
+    };
     loaders.moments = MarkedMomentsView::Loaders::of(service);
     loaders.chapters = MeetingChaptersView::Service::of(service);
     return loaders;
@@ -129,6 +145,7 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
       store_(store), loaders_(std::move(loaders)), slots_(std::move(pieces)), artifactsTask_(this), chatTask_(this),
       sentimentTask_(this), speakersTask_(this) {
     setObjectName("reviewView");
+    speakers_ = new SpeakerReviewModel(this);
     theme_.scheme = palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
     chapterPlayer_ = std::make_unique<ReviewChapterPlayer>(*playback_);
     note_ = new ReviewNoteModel(this);
@@ -837,44 +854,87 @@ void ReviewView::loadSpeakers() {
     }
     const ArchiveEntry entry = inputs_.entry;
     auto load = loaders_.speakers;
+    // The task's own token: the appearances read that follows its result
+    // is cancelled with it.
+    auto stop = std::make_shared<std::stop_token>();
+    const Uuid token = speakers_->begin(selectedSpeakerID_.has_value());
     speakersTask_.run(
         key,
         [load, entry, transcripts = documents_.transcripts, summaries = documents_.summaries,
-         selected = selectedSpeakerID_](std::stop_token stop) {
-            return load(entry, transcripts, summaries, selected, stop);
+         selected = selectedSpeakerID_, stop](std::stop_token taskStop) mutable {
+            *stop = taskStop;
+            // Handed on, not copied again: the revisions of a long meeting
+            // are large, and this runs on the GUI thread.
+            return load(entry, std::move(transcripts), std::move(summaries), std::move(selected), taskStop);
         },
-        [this](std::future<ReviewSpeakers>& result) {
+        [this, token, stop](std::future<ReviewSpeakers>& result) {
             try {
-                speakers_ = result.get();
+                if (!speakers_->apply(token, result.get())) {
+                    return;
+                }
+            } catch (const CancellationError&) {
+                return;
             } catch (...) {
-                // The speaker section shows its own problem; playback keeps
-                // what it has.
+                // Playback keeps what it has; the section shows the problem.
+                speakers_->fail(token, describe(std::current_exception()));
                 refresh();
                 return;
             }
-            std::optional<MeetingSpeakerProfile> profile;
-            if (selectedSpeakerID_) {
-                for (const MeetingSpeakerProfile& candidate : speakers_.profiles) {
-                    if (candidate.id == *selectedSpeakerID_) {
-                        profile = candidate;
-                        break;
-                    }
-                }
-                if (!profile) {
-                    endSpeakerPlayback();
-                    return;
-                }
-                if (!speakers_.documents.empty()) {
-                    setSelectedTranscriptID(speakers_.documents.front().id);
-                }
-            }
-            const std::optional<std::string> microphone =
-                profile ? ReviewViewRules::speakerMicrophone(inputs_.entry.meeting, profile->sourceID) : std::nullopt;
-            if (selectedSpeakerID_ || playback_->hasSpeakerPlans()) {
-                playback_->applySpeakerPlans(speakers_.plans, microphone);
-            }
+            readSpeakerAppearances(token, *stop);
+            applySpeakerPlans();
             refresh();
         });
+}
+
+void ReviewView::readSpeakerAppearances(const Uuid& token, std::stop_token stop) {
+    if (!loaders_.speakerAppearances) {
+        speakers_->applyAppearances(token, {});
+        return;
+    }
+    std::future<SpeakerReviewModel::Appearances> read;
+    try {
+        read = loaders_.speakerAppearances(inputs_.entry, stop);
+    } catch (...) {
+        speakers_->appearancesFailed(token, describe(std::current_exception()));
+        return;
+    }
+    QPointer<SpeakerReviewModel> model(speakers_);
+    continueOnGuiThread(this, std::move(read),
+                        [model, token, stop](std::future<SpeakerReviewModel::Appearances> ready) {
+                            if (!model || stop.stop_requested()) {
+                                return;
+                            }
+                            try {
+                                model->applyAppearances(token, ready.get());
+                            } catch (const CancellationError&) {
+                            } catch (...) {
+                                model->appearancesFailed(token, describe(std::current_exception()));
+                            }
+                        });
+}
+
+void ReviewView::applySpeakerPlans() {
+    std::optional<MeetingSpeakerProfile> profile;
+    if (selectedSpeakerID_) {
+        for (const MeetingSpeakerProfile& candidate : speakers_->profiles()) {
+            if (candidate.id == *selectedSpeakerID_) {
+                profile = candidate;
+                break;
+            }
+        }
+        if (!profile) {
+            endSpeakerPlayback();
+            return;
+        }
+        if (!speakers_->documents().empty()) {
+            setSelectedTranscriptID(speakers_->documents().front().id);
+        }
+    }
+    const std::optional<std::string> microphone =
+        profile ? ReviewViewRules::speakerMicrophone(inputs_.entry.meeting, profile->sourceID) : std::nullopt;
+    if (selectedSpeakerID_ || playback_->hasSpeakerPlans()) {
+        playback_->applySpeakerPlans(speakers_->plans(), microphone);
+    }
 }
 
 void ReviewView::endSpeakerPlayback() {
@@ -907,9 +967,9 @@ void ReviewView::selectedTranscriptChanged(const std::string& id) {
         return;
     }
     const auto profile =
-        std::find_if(speakers_.profiles.begin(), speakers_.profiles.end(),
+        std::find_if(speakers_->profiles().begin(), speakers_->profiles().end(),
                      [this](const MeetingSpeakerProfile& candidate) { return candidate.id == *selectedSpeakerID_; });
-    if (profile == speakers_.profiles.end()) {
+    if (profile == speakers_->profiles().end()) {
         return;
     }
     const auto newest = std::find_if(
@@ -995,7 +1055,7 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
         panel.sentimentSignals = flagged->second;
     }
     panel.speakerFilterID = selectedSpeakerID_;
-    for (const TranscriptDocument& document : speakers_.documents) {
+    for (const TranscriptDocument& document : speakers_->documents()) {
         if (document.id == documents_.selectedTranscriptID) {
             panel.speakerDocument = document;
             break;
@@ -1617,8 +1677,8 @@ ReviewJumps::State ReviewView::jumpState() const {
     state.microphone = playback_->microphone();
     state.transcripts = &documents_.transcripts;
     state.selectedSpeakerID = selectedSpeakerID_;
-    state.profiles = &speakers_.profiles;
-    state.speakerDocuments = &speakers_.documents;
+    state.profiles = &speakers_->profiles();
+    state.speakerDocuments = &speakers_->documents();
     return state;
 }
 

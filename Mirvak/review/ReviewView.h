@@ -10,6 +10,8 @@
 #include "Mirvak/catalog/PlaybackRequest.h"
 #include "Mirvak/catalog/TranscriptCorrectionResult.h"
 #include "Mirvak/detection/ChatReviewModel.h"
+#include "Mirvak/insights/ReviewSpeakers.h"
+#include "Mirvak/insights/SpeakerReviewModel.h"
 #include "Mirvak/meeting/ChapterPlaybackTracker.h"
 #include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/meeting/MeetingChaptersView.h"
@@ -21,7 +23,6 @@
 #include "Mirvak/review/ReviewDocuments.h"
 #include "Mirvak/review/ReviewHeaderFormat.h"
 #include "Mirvak/review/ReviewJumps.h"
-#include "Mirvak/review/ReviewSpeakers.h"
 #include "Mirvak/review/ReviewToolbarContext.h"
 #include "Mirvak/review/ReviewViewRules.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
@@ -135,12 +136,18 @@ public:
             sentiment;
         // The chat model's read.
         ChatReviewModel::Read chat;
-        // The speaker model's load: entry, transcripts, summaries, selected
+        // The speaker model's computation (`SpeakerReviewModel::compute`
+        // off the GUI thread): entry, transcripts, summaries, selected
         // profile.
         std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, std::vector<TranscriptDocument>,
                                                   std::vector<SummaryDocument>, std::optional<std::string>,
                                                   std::stop_token)>
             speakers;
+        // The meeting-local speaker names and avatars, read once the
+        // computation's result is in; without it the speaker load ends with
+        // no appearances.
+        std::function<std::future<SpeakerReviewModel::Appearances>(const ArchiveEntry&, std::stop_token)>
+            speakerAppearances;
         std::function<std::future<MomentMarker>(MomentMarker, ArchiveEntry)> saveMoment;
         // The marked moments section's reads and writes; without them the
         // section is not placed.
@@ -200,7 +207,9 @@ public:
 
     const ReviewDocuments& documents() const { return documents_; }
     const MeetingSentiment& sentiment() const { return sentiment_; }
-    const ReviewSpeakers& speakers() const { return speakers_; }
+    // The speaker review state: one load per meeting, artifact revision,
+    // selection and document list (`loadRuns().speakers`).
+    SpeakerReviewModel& speakers() const { return *speakers_; }
     const std::optional<std::string>& selectedSpeakerID() const { return selectedSpeakerID_; }
     void setSelectedSpeakerID(std::optional<std::string> profileID);
     void setSelectedTranscriptID(const std::string& id);
@@ -387,6 +396,8 @@ private:
     void loadChat();
     void loadSentiment();
     void loadSpeakers();
+    void readSpeakerAppearances(const Uuid& token, std::stop_token stop);
+    void applySpeakerPlans();
     void documentsReplaced(const std::string& previousSelection);
     void selectedTranscriptChanged(const std::string& id);
     void endSpeakerPlayback();
@@ -432,7 +443,7 @@ private:
     bool left_ = false;
     ReviewDocuments documents_;
     MeetingSentiment sentiment_;
-    ReviewSpeakers speakers_;
+    SpeakerReviewModel* speakers_ = nullptr;
     std::optional<std::string> selectedSpeakerID_;
     bool playerReady_ = false;
     bool compactPlaybackBar_ = false;

@@ -15,6 +15,7 @@
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/insights/SentimentReviewView.h"
+#include "Mirvak/insights/SpeakerReviewSection.h"
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
@@ -175,6 +176,42 @@ QWidget* summariesSection(ReviewView& review, QWidget* parent) {
     return view;
 }
 
+// What the "Speakers" section is handed of the review now: the selection,
+// the meeting's summaries and the selected speaker's plan for the
+// microphone the review plays.
+SpeakerReviewSection::Inputs speakerInputs(const ReviewView& review) {
+    SpeakerReviewSection::Inputs inputs(review.inputs().entry);
+    inputs.selection = review.selectedSpeakerID();
+    inputs.summaries = review.documents().summaries;
+    inputs.playbackPlan = review.speakerPlaybackPlan();
+    return inputs;
+}
+
+// The review's "Speakers" section over the review's speaker model; a chip
+// selects through the review, a speaker note's citation plays through it.
+QWidget* speakersSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
+    QPointer<ReviewView> self(&review);
+    auto* view = new SpeakerReviewSection(
+        actionItemTheme(store.defaults(), parent), speakerInputs(review), review.speakers(),
+        SpeakerReviewSection::saveOf(store.catalogService()),
+        [self](const std::optional<std::string>& profileID) {
+            if (self) {
+                self->selectSpeaker(profileID);
+            }
+        },
+        [self](const SummaryCitation& citation) {
+            if (self) {
+                self->followSpeakerCitation(citation);
+            }
+        },
+        &store, parent);
+    QObject::connect(&review, &ReviewView::changed, view, [view, &review] {
+        view->setInputs(speakerInputs(review));
+        view->setTheme(review.theme());
+    });
+    return view;
+}
+
 // The review's "Chat" section over the review's own chat model; a message
 // plays through the review.
 QWidget* chatSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
@@ -284,6 +321,9 @@ MainWindowSlots MainWindowSlots::completed() const {
                 return chatSection(store, review, column);
             };
             pieces.summaries = [](ReviewView& review, QWidget* column) { return summariesSection(review, column); };
+            pieces.speakers = [&store](ReviewView& review, QWidget* column) {
+                return speakersSection(store, review, column);
+            };
             pieces.sentiment = [](ReviewView& review, QWidget* column) { return sentimentSection(review, column); };
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);

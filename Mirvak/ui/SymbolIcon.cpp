@@ -162,6 +162,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"play", "media-playback-start-symbolic"},
     {"arrow.up.forward.app", "window-new-symbolic"},
     {"quote.bubble", "format-text-rich-symbolic"},
+    // The review's speaker chips and the avatars a speaker can be given.
+    {"person.3", "system-users"},
+    {"leaf.fill", "emoji-nature-symbolic"},
+    {"sun.max.fill", "weather-clear-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the

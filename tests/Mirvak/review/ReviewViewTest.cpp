@@ -371,7 +371,7 @@ TEST_F(ReviewViewTest, TheSpeakerFilterFollowsTheChosenRevision) {
     profile.sourceID = "mic-1";
     loaded.profiles = {profile};
     loaded.documents = {transcript("mic-new", "mic-1")};
-    loaded.plans = {{"mic-1", SpeakerPlaybackPlan{}}};
+    loaded.plans = SpeakerReviewModel::Plans{{"mic-1", SpeakerPlaybackPlan{}}};
     speakers.take()->answer.set_value(loaded);
     ASSERT_TRUE(serveUntil([&] { return playback->planCalls.size() == 2; }));
     EXPECT_TRUE(playback->planCalls[1].plans && playback->planCalls[1].plans->size() == 1);
@@ -563,6 +563,133 @@ TEST_F(ReviewViewTest, TheExportCommandAndAClipRequestOpenTheirSheetsUntilTheyCl
     ASSERT_TRUE(closed(clipSheet));
     EXPECT_FALSE(review.clipRequest());
     EXPECT_EQ(review.clipSheet(), nullptr);
+}
+
+// What one speaker load gives: a profile of the app track with plans and
+// a fingerprint named after `tag`.
+ReviewSpeakers speakersNamed(const std::string& tag) {
+    ReviewSpeakers loaded;
+    MeetingSpeakerProfile profile;
+    profile.id = "p-" + tag;
+    profile.sourceID = "app-audio";
+    profile.name = tag;
+    profile.isIndividual = true;
+    loaded.profiles = {profile};
+    loaded.documents = {transcript("app-1", "app-audio")};
+    loaded.plans = SpeakerReviewModel::Plans{{"", SpeakerPlaybackPlan({{1, 2}})}};
+    loaded.fingerprint = "fingerprint-" + tag;
+    return loaded;
+}
+
+// Two speaker loads started back to back (a new document list, then a
+// chosen speaker): only the second one's results and names apply,
+// whichever computation finishes first; the names are read once per
+// applied result and never count as a load of their own.
+TEST_F(ReviewViewTest, OfTwoSpeakerLoadsOnlyTheLaterAppliesWhicheverFinishesFirst) {
+    HeldReads<SpeakerReviewModel::Appearances> names;
+    loaders.speakerAppearances = [&names](const ArchiveEntry&, std::stop_token stop) { return names.start(stop); };
+    for (const bool laterFirst : {true, false}) {
+        SCOPED_TRACE(laterFirst ? "the later finishes first" : "the earlier finishes first");
+        speakers.reads.clear();
+        names.reads.clear();
+        ReviewView& review = arrived(ReviewView::Inputs(entry));
+        answerArtifacts(reviewOf({transcript("app-1", "app-audio")}));
+        review.setSelectedSpeakerID(std::string("p-later"));
+        ASSERT_EQ(speakers.reads.size(), 3u);
+        EXPECT_EQ(review.loadRuns().speakers, 3);
+        speakers.take(); // the load before the documents
+        auto earlier = speakers.take();
+        auto later = speakers.take();
+        EXPECT_TRUE(earlier->stop.stop_requested()) << "a new key cancels the running computation";
+        EXPECT_TRUE(review.speakers().isLoading());
+        EXPECT_EQ(review.speakers().plans(), std::optional<SpeakerReviewModel::Plans>(SpeakerReviewModel::Plans{}));
+
+        if (laterFirst) {
+            later->answer.set_value(speakersNamed("later"));
+            ASSERT_TRUE(serveUntil([&] { return names.reads.size() == 1; }));
+            earlier->answer.set_value(speakersNamed("earlier"));
+        } else {
+            earlier->answer.set_value(speakersNamed("earlier"));
+            serve();
+            later->answer.set_value(speakersNamed("later"));
+            ASSERT_TRUE(serveUntil([&] { return names.reads.size() == 1; }));
+        }
+        serve();
+        ASSERT_EQ(review.speakers().profiles().size(), 1u);
+        EXPECT_EQ(review.speakers().profiles()[0].name, "later");
+        EXPECT_EQ(review.speakers().fingerprint(), std::optional<std::string>("fingerprint-later"));
+        EXPECT_TRUE(review.speakers().isLoading()) << "until the names are in";
+        names.take()->answer.set_value({{"p-later", {"Ana", "star.fill"}}});
+        ASSERT_TRUE(serveUntil([&] { return !review.speakers().isLoading(); }));
+        EXPECT_EQ(review.speakers().appearances().at("p-later").name, "Ana");
+        EXPECT_TRUE(names.reads.empty()) << "the earlier result read no names";
+        EXPECT_EQ(review.loadRuns().speakers, 3);
+        view.reset();
+    }
+}
+
+// A review that leaves cancels its speaker load: cancelled during the
+// computation, the reset state stays; cancelled during the names read, the
+// results stay. Either way the load never ends, so it still counts as
+// loading.
+TEST_F(ReviewViewTest, ASpeakerLoadCancelledMidwayLeavesWhatItHadApplied) {
+    HeldReads<SpeakerReviewModel::Appearances> names;
+    loaders.speakerAppearances = [&names](const ArchiveEntry&, std::stop_token stop) { return names.start(stop); };
+
+    ReviewView& computing = arrived(ReviewView::Inputs(entry));
+    computing.setSelectedSpeakerID(std::string("p-later"));
+    speakers.take();
+    auto running = speakers.take();
+    computing.leave();
+    EXPECT_TRUE(running->stop.stop_requested());
+    running->answer.set_value(speakersNamed("later"));
+    serve();
+    EXPECT_TRUE(computing.speakers().profiles().empty());
+    EXPECT_TRUE(computing.speakers().documents().empty());
+    EXPECT_EQ(computing.speakers().plans(), std::optional<SpeakerReviewModel::Plans>(SpeakerReviewModel::Plans{}));
+    EXPECT_TRUE(computing.speakers().isLoading());
+    EXPECT_TRUE(names.reads.empty());
+
+    speakers.reads.clear();
+    artifacts.reads.clear();
+    ReviewView& reading = arrived(ReviewView::Inputs(entry));
+    answerArtifacts(reviewOf({transcript("app-1", "app-audio")}));
+    reading.setSelectedSpeakerID(std::string("p-later"));
+    speakers.take();
+    speakers.take();
+    speakers.take()->answer.set_value(speakersNamed("later"));
+    ASSERT_TRUE(serveUntil([&] { return names.reads.size() == 1; }));
+    reading.leave();
+    EXPECT_TRUE(names.reads.front()->stop.stop_requested());
+    names.take()->answer.set_value({{"p-later", {"Ana", ""}}});
+    serve();
+    EXPECT_EQ(reading.speakers().profiles().size(), 1u);
+    EXPECT_EQ(reading.speakers().documents().size(), 1u);
+    EXPECT_EQ(reading.speakers().fingerprint(), std::optional<std::string>("fingerprint-later"));
+    EXPECT_TRUE(reading.speakers().appearances().empty());
+    EXPECT_TRUE(reading.speakers().isLoading());
+}
+
+// A computation that fails keeps the earlier profiles and shows its error;
+// no names are read for it.
+TEST_F(ReviewViewTest, AFailedSpeakerComputationKeepsTheEarlierProfiles) {
+    HeldReads<SpeakerReviewModel::Appearances> names;
+    loaders.speakerAppearances = [&names](const ArchiveEntry&, std::stop_token stop) { return names.start(stop); };
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    speakers.take()->answer.set_value(speakersNamed("first"));
+    ASSERT_TRUE(serveUntil([&] { return names.reads.size() == 1; }));
+    names.take()->answer.set_value({});
+    ASSERT_TRUE(serveUntil([&] { return !review.speakers().isLoading(); }));
+
+    review.setSelectedSpeakerID(std::string("p-first"));
+    speakers.take()->answer.set_exception(
+        std::make_exception_ptr(CatalogError::invalid("Invalid speaker evidence fingerprint")));
+    ASSERT_TRUE(serveUntil([&] { return !review.speakers().isLoading(); }));
+    EXPECT_EQ(review.speakers().problem(), std::optional<std::string>("Invalid speaker evidence fingerprint"));
+    ASSERT_EQ(review.speakers().profiles().size(), 1u);
+    EXPECT_EQ(review.speakers().profiles()[0].name, "first");
+    EXPECT_FALSE(review.speakers().fingerprint());
+    EXPECT_TRUE(names.reads.empty());
 }
 
 TEST_F(ReviewViewTest, ASelectedSpeakerGoneAfterAReloadIsDropped) {
@@ -1058,7 +1185,7 @@ TEST_F(ReviewViewTest, PicksMoveThePlayerAndTheSelectionAndTheNoticeShowsInTheCo
     profile.sourceID = "mic-1";
     loaded.profiles = {profile};
     speakers.take()->answer.set_value(loaded);
-    ASSERT_TRUE(serveUntil([&] { return !review.speakers().profiles.empty(); }));
+    ASSERT_TRUE(serveUntil([&] { return !review.speakers().profiles().empty(); }));
     review.setSelectedTranscriptID("a1");
     settings.setShowsTranscript(false);
     playback->calls.clear();
