@@ -65,19 +65,7 @@ CalendarOAuthClient::CalendarOAuthClient(CalendarOAuthConfiguration configuratio
 
 CalendarOAuthClient::~CalendarOAuthClient() = default;
 
-std::string CalendarOAuthClient::form(const Form& pairs) {
-    // A std::map iterates in ascending byte order of the names.
-    std::string body;
-    for (const auto& [name, value] : pairs) {
-        if (!body.empty()) {
-            body += '&';
-        }
-        body += percentEncodedUnreserved(name);
-        body += '=';
-        body += percentEncodedUnreserved(value);
-    }
-    return body;
-}
+std::string CalendarOAuthClient::form(const Form& pairs) { return QueryItem::encodedQuery(pairs); }
 
 Url CalendarOAuthClient::googleRevokeEndpoint() {
     auto url = Url::parse("https://" + std::string(CalendarServiceHosts::googleToken) + "/revoke");
