@@ -58,6 +58,10 @@ bool isUppercase(std::string_view character);
 bool isLowercase(std::string_view character);
 // The user-perceived characters of `text` (extended grapheme clusters).
 std::vector<std::string_view> characters(std::string_view text);
+// `text` lower-cased or upper-cased by the full case mappings of the root
+// locale (no language's special rules).
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
 
 // --- Word lists ----------------------------------------------------------
 
