@@ -1,8 +1,8 @@
 #include "MirvakCore/calendar/CalendarOAuthClient.h"
 
 #include "MirvakCore/calendar/CalendarServiceError.h"
-#include "MirvakCore/calendar/CalendarServiceHosts.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/GoogleEndpoints.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/QueryItem.h"
 
@@ -68,7 +68,7 @@ CalendarOAuthClient::~CalendarOAuthClient() = default;
 std::string CalendarOAuthClient::form(const Form& pairs) { return QueryItem::encodedQuery(pairs); }
 
 Url CalendarOAuthClient::googleRevokeEndpoint() {
-    auto url = Url::parse("https://" + std::string(CalendarServiceHosts::googleToken) + "/revoke");
+    auto url = Url::parse(google::revokeEndpoint);
     if (!url) {
         throw std::logic_error("the revoke address does not parse");
     }
