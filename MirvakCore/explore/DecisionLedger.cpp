@@ -170,24 +170,6 @@ IndexedWords indexWords(const std::vector<WordSet>& words) {
     return result;
 }
 
-std::size_t sharedCount(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    std::size_t shared = 0;
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
-    return shared;
-}
-
 constexpr std::size_t minimumLinkedWords = 3;
 constexpr double linkedOverlap = 0.5;
 
@@ -385,7 +367,7 @@ void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<Word
             if (decisions[j].moment.meetingID == decisions[i].moment.meetingID) {
                 continue;
             }
-            const std::size_t shared = sharedCount(own, indexed.ids[j]);
+            const std::size_t shared = ExploreLanguage::sharedCount(own, indexed.ids[j]);
             const std::size_t all = own.size() + indexed.ids[j].size() - shared;
             // The Jaccard index reaches one half exactly when twice the
             // shared words make up the union.

@@ -315,24 +315,6 @@ RankedWords rankedWords(const std::vector<Groupable>& items) {
     return result;
 }
 
-std::size_t sharedCount(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-    std::size_t shared = 0;
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
-    return shared;
-}
-
 // How many of its rarest words a set of `size` words must have indexed or
 // probed so that every set with a Jaccard index of at least `threshold`
 // (0 < threshold <= 1) shares one of them: such a pair shares at least
@@ -560,7 +542,7 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
         std::optional<std::uint32_t> joined;
         for (std::uint32_t g : candidates) {
             const std::span<const std::uint32_t> seed = ranks.of(seeds[g]);
-            const std::size_t shared = sharedCount(own, seed);
+            const std::size_t shared = ExploreLanguage::sharedCount(own, seed);
             // The same division as ExploreLanguage::overlap.
             const double similarity =
                 static_cast<double>(shared) / static_cast<double>(own.size() + seed.size() - shared);
