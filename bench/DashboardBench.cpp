@@ -57,19 +57,13 @@ void generateLibrary(const std::filesystem::path& root) {
     }
 }
 
-void serveUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-}
-
 // One recorder over the shared library, listed and with its Trash read.
 RecorderStore& store() {
     bench::offscreenApplication();
     static bench::BenchLibrary library({.keptName = "dashboard-bench", .temporaryPrefix = "mirvak-dashboard-bench"},
                                        generateLibrary);
     static RecorderStore shared(Archive(library.root()), library.environment());
-    serveUntil([] { return shared.archiveLoaded() && shared.organizationLoaded() && !shared.organizationLoading(); });
+    bench::serveUntil([] { return shared.archiveLoaded() && shared.organizationLoaded() && !shared.organizationLoading(); });
     return shared;
 }
 
@@ -79,17 +73,6 @@ Theme lightTheme() { return Theme{}; }
 std::shared_ptr<MeetingInsightsService> insights() {
     static const auto service = std::make_shared<MeetingInsightsService>();
     return service;
-}
-
-// A shown window to hold the page: a child's resizes are delivered at once.
-QWidget& host() {
-    static QWidget window;
-    if (!window.isVisible()) {
-        window.resize(1300, 1000);
-        window.show();
-        QCoreApplication::processEvents();
-    }
-    return window;
 }
 
 void BM_FiguresOfOneDrawing(benchmark::State& state) {
@@ -114,7 +97,7 @@ BENCHMARK(BM_FiguresOfOneDrawing)->Unit(benchmark::kMillisecond);
 void BM_BuildFromNothing(benchmark::State& state) {
     RecorderStore& recorder = store();
     for (auto _ : state) {
-        auto* view = new RecordingDashboardView(recorder, lightTheme, insights(), &host());
+        auto* view = new RecordingDashboardView(recorder, lightTheme, insights(), &bench::hostWindow());
         view->resize(1200, 900);
         view->show();
         QCoreApplication::sendPostedEvents();
@@ -130,7 +113,7 @@ BENCHMARK(BM_BuildFromNothing)->Unit(benchmark::kMillisecond);
 // show: compare its key and stop.
 void BM_ChangeThatLeavesTheKey(benchmark::State& state) {
     RecorderStore& recorder = store();
-    RecordingDashboardView view(recorder, lightTheme, insights(), &host());
+    RecordingDashboardView view(recorder, lightTheme, insights(), &bench::hostWindow());
     view.resize(1200, 900);
     view.show();
     QCoreApplication::sendPostedEvents();
@@ -146,7 +129,7 @@ BENCHMARK(BM_ChangeThatLeavesTheKey)->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeAcross820(benchmark::State& state) {
     RecorderStore& recorder = store();
-    RecordingDashboardView view(recorder, lightTheme, insights(), &host());
+    RecordingDashboardView view(recorder, lightTheme, insights(), &bench::hostWindow());
     view.resize(1200, 900);
     view.show();
     QCoreApplication::sendPostedEvents();
@@ -164,13 +147,13 @@ void BM_RebuildHandingOverTheSpeakingHabits(benchmark::State& state) {
     RecorderStore& recorder = store();
     Theme theme;
     RecordingDashboardView view(
-        recorder, [&theme] { return theme; }, insights(), &host());
+        recorder, [&theme] { return theme; }, insights(), &bench::hostWindow());
     view.resize(1200, 900);
     view.show();
     QCoreApplication::sendPostedEvents();
     // The first load's result, so that the summary shows figures (or the
     // invitation: the bench library has no transcripts) when handed over.
-    serveUntil([&] { return !view.speakingHabits()->loading(); });
+    bench::serveUntil([&] { return !view.speakingHabits()->loading(); });
     SpeakingHabitsSummary* summary = view.speakingHabits();
     for (auto _ : state) {
         theme.scheme = theme.scheme == Theme::Scheme::light ? Theme::Scheme::dark : Theme::Scheme::light;

@@ -15,13 +15,9 @@
 namespace mirvak::bench {
 namespace {
 
-int largestLibrary() {
-    return static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000));
-}
-
 const std::vector<ExploreCorpusLoader::Session>& sessions() {
     static const std::vector<ExploreCorpusLoader::Session> all =
-        exploreSessions(exploreLibrary(largestLibrary()).root(), largestLibrary());
+        exploreSessions(exploreLibrary(exploreMeetingCount()).root(), exploreMeetingCount());
     return all;
 }
 

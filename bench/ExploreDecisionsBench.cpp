@@ -15,14 +15,7 @@
 namespace mirvak::bench {
 namespace {
 
-const ExploreCorpus& corpus() {
-    static const ExploreCorpus built = [] {
-        const int meetings = static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000));
-        ExploreCorpusLoader::Cache cache;
-        return ExploreCorpusLoader::corpus(exploreSessions(exploreLibrary(meetings).root(), meetings), cache, true);
-    }();
-    return built;
-}
+const ExploreCorpus& corpus() { return exploreCorpus(); }
 
 // The same meetings without their prepared parts: every sentence is split
 // and classified by the ledger itself.

@@ -15,20 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 namespace mirvak::bench {
 namespace {
 
-const ExploreCorpus& corpus() {
-    static const ExploreCorpus built = [] {
-        const int meetings = static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000));
-        ExploreCorpusLoader::Cache cache;
-        return ExploreCorpusLoader::corpus(exploreSessions(exploreLibrary(meetings).root(), meetings), cache, true, {},
-                                           std::max(1u, std::thread::hardware_concurrency()));
-    }();
-    return built;
-}
+const ExploreCorpus& corpus() { return exploreCorpus(); }
 
 const std::vector<ExploreQuestion>& questions() {
     static const std::vector<ExploreQuestion> found = QuestionLedger::build(corpus());
@@ -90,7 +80,7 @@ BENCHMARK(BM_CopyOfTheQuestions)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_MeetingSeries(benchmark::State& state) {
     const ExploreCorpus& library = corpus();
     const std::vector<ExploreQuestion>& all = questions();
-    const ZonedCalendar calendar = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    const ZonedCalendar& calendar = exploreCalendar();
     std::size_t series = 0;
     for (auto _ : state) {
         series = MeetingSeriesBuilder::build(library, all, now(), calendar, 2).size();

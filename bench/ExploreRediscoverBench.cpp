@@ -21,30 +21,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 namespace mirvak::bench {
 namespace {
 
-int largestLibrary() { return static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000)); }
+const ExploreCorpus& corpus() { return exploreCorpus(); }
 
-const ExploreCorpus& corpus() {
-    static const ExploreCorpus built = [] {
-        const auto sessions = exploreSessions(exploreLibrary(largestLibrary()).root(), largestLibrary());
-        ExploreCorpusLoader::Cache cache;
-        return ExploreCorpusLoader::corpus(sessions, cache, true, {},
-                                           std::max(1u, std::thread::hardware_concurrency()));
-    }();
-    return built;
-}
-
-// A week after the newest meeting.
+// Three days after the newest meeting.
 Date now() { return Date{corpus().meetings().front()->startedAt.secondsSince1970 + 3 * 86'400}; }
 
-const ZonedCalendar& calendar() {
-    static const ZonedCalendar lisbon = ZonedCalendar::make("Europe/Lisbon", "en_GB");
-    return lisbon;
-}
+const ZonedCalendar& calendar() { return exploreCalendar(); }
 
 const std::vector<ExploreDecision>& decisions() {
     static const std::vector<ExploreDecision> built = DecisionLedger::build(corpus());

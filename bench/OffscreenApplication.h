@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 
 namespace mirvak::bench {
 
@@ -26,6 +28,26 @@ inline QApplication& offscreenApplication(bool fusion = false) {
         return created;
     }();
     return *instance;
+}
+
+// Runs the GUI thread's event loop (waiting up to 5 ms at a time for more
+// events) until `done` holds.
+inline void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// A shown window of 1,300 x 1,000 to hold the page under measure: a shown
+// parent delivers a child's resizes at once.
+inline QWidget& hostWindow() {
+    static QWidget window;
+    if (!window.isVisible()) {
+        window.resize(1300, 1000);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    return window;
 }
 
 } // namespace mirvak::bench

@@ -65,33 +65,17 @@ void generateLibrary(const std::filesystem::path& root) {
     }
 }
 
-void serveUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-}
-
 RecorderStore& store() {
     bench::offscreenApplication();
     static bench::BenchLibrary library(
         {.keptName = "insights-views-bench", .temporaryPrefix = "mirvak-insights-views-bench", .reusable = false},
         generateLibrary);
     static RecorderStore shared(Archive(library.root()), library.environment());
-    serveUntil([] { return shared.archiveLoaded(); });
+    bench::serveUntil([] { return shared.archiveLoaded(); });
     return shared;
 }
 
 Theme lightTheme() { return Theme{}; }
-
-QWidget& host() {
-    static QWidget window;
-    if (!window.isVisible()) {
-        window.resize(1300, 1000);
-        window.show();
-        QCoreApplication::processEvents();
-    }
-    return window;
-}
 
 bool loaded(const WeeklyDigestView& view) { return view.model().digest() && !view.model().isLoading(); }
 
@@ -100,10 +84,10 @@ void BM_WeeklyDigestFirstLayoutAndPaint(benchmark::State& state) {
     bool generated = true;
     double missing = 0;
     for (auto _ : state) {
-        auto* view = new WeeklyDigestView(recorder, lightTheme, {}, &host());
+        auto* view = new WeeklyDigestView(recorder, lightTheme, {}, &bench::hostWindow());
         view->resize(1200, 900);
         view->show();
-        serveUntil([view] { return loaded(*view); });
+        bench::serveUntil([view] { return loaded(*view); });
         QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(view->grab());
         state.PauseTiming();
@@ -124,12 +108,12 @@ BENCHMARK(BM_WeeklyDigestFirstLayoutAndPaint)->Unit(benchmark::kMillisecond);
 
 void BM_WeeklyDigestSwitchToACachedWeek(benchmark::State& state) {
     RecorderStore& recorder = store();
-    WeeklyDigestView view(recorder, lightTheme, {}, &host());
+    WeeklyDigestView view(recorder, lightTheme, {}, &bench::hostWindow());
     view.resize(1200, 900);
     view.show();
-    serveUntil([&] { return loaded(view); });
+    bench::serveUntil([&] { return loaded(view); });
     view.previousWeekButton()->click();
-    serveUntil([&] { return loaded(view); });
+    bench::serveUntil([&] { return loaded(view); });
     bool current = false;
     for (auto _ : state) {
         current = !current;
@@ -145,10 +129,10 @@ BENCHMARK(BM_WeeklyDigestSwitchToACachedWeek)->Unit(benchmark::kMillisecond);
 
 void BM_WeeklyDigestResizeAcross820(benchmark::State& state) {
     RecorderStore& recorder = store();
-    WeeklyDigestView view(recorder, lightTheme, {}, &host());
+    WeeklyDigestView view(recorder, lightTheme, {}, &bench::hostWindow());
     view.resize(1200, 900);
     view.show();
-    serveUntil([&] { return loaded(view); });
+    bench::serveUntil([&] { return loaded(view); });
     QCoreApplication::sendPostedEvents();
     const int builds = view.builds();
     bool wide = true;

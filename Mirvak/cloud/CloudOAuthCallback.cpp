@@ -3,6 +3,7 @@
 #include "Mirvak/cloud/CloudUploadError.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/QueryItem.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <QMetaObject>
@@ -33,44 +34,6 @@ std::string answer(bool success) {
            "\r\n" +
            body;
 }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decoding as URL components do it: "+" stays "+"; a broken
-// escape makes the whole target unparsable.
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] != '%') {
-            decoded += text[index];
-            continue;
-        }
-        if (index + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const int high = hexValue(text[index + 1]);
-        const int low = hexValue(text[index + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        decoded += static_cast<char>(high * 16 + low);
-        index += 2;
-    }
-    return decoded;
-}
-
-struct Parameter {
-    std::string name;
-    std::optional<std::string> value; // nothing: no "=" at all
-};
 
 std::vector<std::string> splitAt(std::string_view text, char separator) {
     std::vector<std::string> pieces;
@@ -126,34 +89,19 @@ CloudOAuthCallback::Judgement CloudOAuthCallback::judge(const std::string& buffe
     const std::string withoutFragment = target.substr(0, fragment);
     const std::size_t question = withoutFragment.find('?');
     const std::string path = withoutFragment.substr(0, question);
-    const std::optional<std::string> decodedPath = percentDecoded(path);
-    if (!decodedPath || path != callbackPath) {
+    if (path != callbackPath) {
         return refused;
     }
-    std::vector<Parameter> parameters;
-    if (question != std::string::npos) {
-        for (const std::string& pair : splitAt(std::string_view(withoutFragment).substr(question + 1), '&')) {
-            if (pair.empty()) {
-                continue;
-            }
-            const std::size_t equals = pair.find('=');
-            const std::optional<std::string> name = percentDecoded(pair.substr(0, equals));
-            std::optional<std::string> value;
-            if (equals != std::string::npos) {
-                value = percentDecoded(pair.substr(equals + 1));
-                if (!value) {
-                    return refused;
-                }
-            }
-            if (!name) {
-                return refused;
-            }
-            parameters.push_back({*name, value});
-        }
+    // A broken escape anywhere in the query makes the target unparsable.
+    const std::string_view query =
+        question == std::string::npos ? std::string_view() : std::string_view(withoutFragment).substr(question + 1);
+    const std::optional<std::vector<QueryItem>> parameters = QueryItem::parse(query);
+    if (!parameters) {
+        return refused;
     }
     const auto named = [&](const char* name) {
-        std::vector<const Parameter*> found;
-        for (const Parameter& parameter : parameters) {
+        std::vector<const QueryItem*> found;
+        for (const QueryItem& parameter : *parameters) {
             if (parameter.name == name) {
                 found.push_back(&parameter);
             }

@@ -5,6 +5,7 @@
 #include "Mirvak/cloud/CloudUploadClock.h"
 #include "MirvakCore/platform/GoogleEndpoints.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/QueryItem.h"
 #include "MirvakCore/platform/RandomToken.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -18,19 +19,6 @@
 namespace mirvak {
 
 namespace {
-
-std::string joinedPairs(const std::map<std::string, std::string>& pairs) {
-    std::string joined;
-    for (const auto& [key, value] : pairs) {
-        if (!joined.empty()) {
-            joined += '&';
-        }
-        joined += percentEncoded(key);
-        joined += '=';
-        joined += percentEncoded(value);
-    }
-    return joined;
-}
 
 void throwIfStopped(const std::stop_token& stop) {
     if (stop.stop_requested()) {
@@ -222,7 +210,7 @@ Url GoogleDriveAccount::authorizationURL(const std::string& clientID, const std:
         {"access_type", "offline"},
         {"prompt", "consent"},
     };
-    return *Url::parse(std::string(google::authorizationEndpoint) + "?" + joinedPairs(query));
+    return *Url::parse(std::string(google::authorizationEndpoint) + "?" + QueryItem::encodedQuery(query));
 }
 
 std::string GoogleDriveAccount::randomToken() {
@@ -234,7 +222,7 @@ std::string GoogleDriveAccount::randomToken() {
 }
 
 std::string GoogleDriveAccount::formBody(const std::map<std::string, std::string>& form) {
-    return joinedPairs(form);
+    return QueryItem::encodedQuery(form);
 }
 
 CloudUploadError GoogleDriveAccount::uploadError(std::int64_t status) {

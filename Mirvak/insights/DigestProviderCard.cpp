@@ -1,6 +1,7 @@
 #include "Mirvak/insights/DigestProviderCard.h"
 
 #include "Mirvak/insights/DigestChartRules.h"
+#include "Mirvak/ui/ColorDot.h"
 #include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -15,23 +16,6 @@ namespace mirvak {
 namespace {
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-class Dot : public QWidget {
-public:
-    Dot(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor colour_;
-};
 
 // The share of the period's time as a capsule from the leading edge.
 class ShareBar : public QWidget {
@@ -76,7 +60,7 @@ DigestProviderCard::DigestProviderCard(const MeetingDigest& digest, const Theme&
         column->setSpacing(4);
         auto* header = new QHBoxLayout();
         header->setSpacing(8);
-        header->addWidget(new Dot(colour, row), 0, Qt::AlignVCenter);
+        header->addWidget(new ColorDot(colour, row), 0, Qt::AlignVCenter);
         auto* name = new QLabel(qt(total.provider.name()), row);
         name->setTextFormat(Qt::PlainText);
         name->setFont(callout);

@@ -76,7 +76,7 @@ void letPointerThrough(QWidget* widget) {
 
 DigestRowButton::DigestRowButton(const std::string& symbol, const std::string& help, std::function<void()> action,
                                  QWidget* label, const Theme& theme, QWidget* parent)
-    : QAbstractButton(parent), theme_(theme), symbol_(symbol), label_(label) {
+    : HoverRowButton(theme, parent), symbol_(symbol), label_(label) {
     setObjectName("digestRow");
     setToolTip(QString::fromStdString(help));
     setAccessibleName(QString::fromStdString(help));
@@ -96,35 +96,6 @@ DigestRowButton::DigestRowButton(const std::string& symbol, const std::string& h
     letPointerThrough(chevron);
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    }
-}
-
-void DigestRowButton::enterEvent(QEnterEvent* event) {
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DigestRowButton::leaveEvent(QEvent* event) {
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void DigestRowButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    if (hovering_ || isDown()) {
-        QColor wash = DashboardColors::quaternary(theme_);
-        wash.setAlphaF(wash.alphaF() * 0.6f);
-        painter.fillPath(shape, wash);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::toQColor(theme_.accent(), 0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "Mirvak/ui/HoverRowButton.h"
 #include "Mirvak/ui/Theme.h"
-
-#include <QAbstractButton>
 
 #include <functional>
 #include <string>
@@ -16,25 +15,17 @@ namespace mirvak {
 // rectangle (radius 8) takes clicks and hovering, gaps included: the
 // label's widgets let the pointer through. Hovering tints it; the help
 // text is the tooltip.
-class DigestRowButton : public QAbstractButton {
+class DigestRowButton : public HoverRowButton {
 public:
     DigestRowButton(const std::string& symbol, const std::string& help, std::function<void()> action, QWidget* label,
                     const Theme& theme, QWidget* parent = nullptr);
 
     const std::string& symbol() const { return symbol_; }
-    bool isHovering() const { return hovering_; }
     QWidget* label() const { return label_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
 private:
-    Theme theme_;
     std::string symbol_;
     QWidget* label_;
-    bool hovering_ = false;
 };
 
 } // namespace mirvak

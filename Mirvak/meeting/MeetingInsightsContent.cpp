@@ -3,6 +3,7 @@
 #include "Mirvak/meeting/CompactDurationText.h"
 #include "Mirvak/meeting/FillerChips.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
+#include "Mirvak/ui/ColorDot.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -84,23 +85,6 @@ protected:
 private:
     MeetingInsights insights_;
     std::vector<QColor> colours_;
-};
-
-class Dot : public QWidget {
-public:
-    Dot(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor colour_;
 };
 
 // Tiles in as many columns of at least `minimumColumn` points as fit, each
@@ -233,7 +217,7 @@ QWidget* MeetingInsightsContent::buildTable() {
         auto* whoRow = new QHBoxLayout(who);
         whoRow->setContentsMargins(0, 0, 0, 0);
         whoRow->setSpacing(6);
-        whoRow->addWidget(new Dot(Theme::toQColor(Rules::participantColor(theme_, insights_, participant)), who),
+        whoRow->addWidget(new ColorDot(Theme::toQColor(Rules::participantColor(theme_, insights_, participant)), who),
                           0, Qt::AlignVCenter);
         auto* name = text(qt(participant.name), callout(font()), false, who);
         whoRow->addWidget(name, 0, Qt::AlignVCenter);

@@ -1,8 +1,8 @@
 #include "MirvakCore/calendar/CalendarOAuthClient.h"
 
 #include "MirvakCore/calendar/CalendarServiceError.h"
-#include "MirvakCore/calendar/CalendarServiceHosts.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/GoogleEndpoints.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/QueryItem.h"
 
@@ -65,22 +65,10 @@ CalendarOAuthClient::CalendarOAuthClient(CalendarOAuthConfiguration configuratio
 
 CalendarOAuthClient::~CalendarOAuthClient() = default;
 
-std::string CalendarOAuthClient::form(const Form& pairs) {
-    // A std::map iterates in ascending byte order of the names.
-    std::string body;
-    for (const auto& [name, value] : pairs) {
-        if (!body.empty()) {
-            body += '&';
-        }
-        body += percentEncodedUnreserved(name);
-        body += '=';
-        body += percentEncodedUnreserved(value);
-    }
-    return body;
-}
+std::string CalendarOAuthClient::form(const Form& pairs) { return QueryItem::encodedQuery(pairs); }
 
 Url CalendarOAuthClient::googleRevokeEndpoint() {
-    auto url = Url::parse("https://" + std::string(CalendarServiceHosts::googleToken) + "/revoke");
+    auto url = Url::parse(google::revokeEndpoint);
     if (!url) {
         throw std::logic_error("the revoke address does not parse");
     }

@@ -1,6 +1,7 @@
 #include "MirvakCore/calendar/CalendarOAuthConfiguration.h"
 
 #include "MirvakCore/calendar/CalendarServiceHosts.h"
+#include "MirvakCore/platform/GoogleEndpoints.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -12,12 +13,16 @@ namespace mirvak {
 
 namespace {
 
-Url httpsAddress(std::string_view host, std::string_view path) {
-    auto url = Url::parse("https://" + std::string(host) + std::string(path));
+Url fixedAddress(std::string_view text) {
+    auto url = Url::parse(text);
     if (!url) {
         throw std::logic_error("a fixed calendar service address does not parse");
     }
     return *url;
+}
+
+Url httpsAddress(std::string_view host, std::string_view path) {
+    return fixedAddress("https://" + std::string(host) + std::string(path));
 }
 
 } // namespace
@@ -28,7 +33,7 @@ bool CalendarOAuthConfiguration::isConfigured() const {
 
 std::string CalendarOAuthConfiguration::scopes() const {
     if (provider == CalendarProvider::google) {
-        const std::string prefix = "https://" + std::string(CalendarServiceHosts::googleAPIs);
+        const std::string prefix = "https://" + std::string(google::apiHost);
         return prefix + "/auth/calendar.events.readonly " + prefix + "/auth/calendar.calendarlist.readonly";
     }
     return std::string(microsoftScopes);
@@ -36,14 +41,14 @@ std::string CalendarOAuthConfiguration::scopes() const {
 
 Url CalendarOAuthConfiguration::authorizationEndpoint() const {
     if (provider == CalendarProvider::google) {
-        return httpsAddress(CalendarServiceHosts::googleAuthorization, "/o/oauth2/v2/auth");
+        return fixedAddress(google::authorizationEndpoint);
     }
     return httpsAddress(CalendarServiceHosts::microsoftIdentity, "/common/oauth2/v2.0/authorize");
 }
 
 Url CalendarOAuthConfiguration::tokenEndpoint() const {
     if (provider == CalendarProvider::google) {
-        return httpsAddress(CalendarServiceHosts::googleToken, "/token");
+        return fixedAddress(google::tokenEndpoint);
     }
     return httpsAddress(CalendarServiceHosts::microsoftIdentity, "/common/oauth2/v2.0/token");
 }

@@ -91,14 +91,8 @@ Url CalendarPKCE::authorizationURL(const CalendarOAuthConfiguration& configurati
     } else {
         parameters["prompt"] = "select_account";
     }
-    std::string query;
-    for (const auto& [name, value] : parameters) {
-        if (!query.empty()) {
-            query += '&';
-        }
-        query += percentEncodedUnreserved(name) + "=" + percentEncodedUnreserved(value);
-    }
-    auto url = Url::parse(configuration.authorizationEndpoint().absoluteString() + "?" + query);
+    auto url = Url::parse(configuration.authorizationEndpoint().absoluteString() + "?" +
+                          QueryItem::encodedQuery(parameters));
     if (!url) {
         throw std::logic_error("an authorization address does not parse");
     }

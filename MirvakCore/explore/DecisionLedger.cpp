@@ -1,5 +1,6 @@
 #include "MirvakCore/explore/DecisionLedger.h"
 
+#include "MirvakCore/explore/ExploreCharacters.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include <algorithm>
@@ -15,54 +16,11 @@ namespace {
 
 using WordSet = ExploreLanguage::WordSet;
 
-template <std::size_t N>
-std::vector<std::string> foldedList(const std::array<std::string_view, N>& literal) {
-    std::vector<std::string> result;
-    result.reserve(N);
-    for (std::string_view phrase : literal) {
-        result.push_back(KeywordTrackers::fold(phrase));
-    }
-    return result;
-}
-
-template <std::size_t N>
-WordSet foldedSet(const std::array<std::string_view, N>& literal) {
-    WordSet result;
-    for (std::string_view word : literal) {
-        result.insert(KeywordTrackers::fold(word));
-    }
-    return result;
-}
-
-// One user-perceived character, as far as these rules need it: a code point
-// with the combining marks that follow it. Its first code point decides
-// whether it is a letter or white space.
-struct Character {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    UChar32 first = 0;
-};
-
-std::vector<Character> charactersOf(std::string_view text) {
-    std::vector<Character> result;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        const std::int32_t begin = index;
-        UChar32 c;
-        U8_NEXT(bytes, index, length, c);
-        if (c >= 0 && text::isNonBase(static_cast<char32_t>(c)) && !result.empty()) {
-            result.back().end = static_cast<std::size_t>(index);
-            continue;
-        }
-        result.push_back({static_cast<std::size_t>(begin), static_cast<std::size_t>(index), c});
-    }
-    return result;
-}
-
-bool isLetter(UChar32 c) { return c >= 0 && u_isUAlphabetic(c); }
-bool isWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+using ExploreCharacters::Character;
+using ExploreCharacters::isLetter;
+using ExploreCharacters::letterRuns;
+using KeywordTrackers::foldedList;
+using KeywordTrackers::foldedSet;
 
 // The code point that starts the character ending at byte `position`.
 UChar32 characterBefore(std::string_view text, std::size_t position) {
@@ -89,32 +47,9 @@ UChar32 characterAt(std::string_view text, std::size_t position) {
     return c;
 }
 
-// The runs of letters and apostrophes of `text`, in order.
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::optional<std::size_t> start;
-    std::size_t last = 0;
-    for (const Character& character : charactersOf(text)) {
-        const bool inWord = isLetter(character.first) || character.first == U'\'';
-        if (inWord) {
-            if (!start) {
-                start = character.begin;
-            }
-            last = character.end;
-        } else if (start) {
-            result.push_back(text.substr(*start, last - *start));
-            start.reset();
-        }
-    }
-    if (start) {
-        result.push_back(text.substr(*start, last - *start));
-    }
-    return result;
-}
-
 bool hasSubjectBefore(std::size_t cueStart, std::string_view t) {
     std::vector<std::string_view> words;
-    for (std::string_view word : wordsOf(t.substr(0, cueStart))) {
+    for (std::string_view word : letterRuns(t.substr(0, cueStart))) {
         if (!fillers().contains(word)) {
             words.push_back(word);
         }
@@ -235,24 +170,6 @@ IndexedWords indexWords(const std::vector<WordSet>& words) {
     return result;
 }
 
-std::size_t sharedCount(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    std::size_t shared = 0;
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
-    return shared;
-}
-
 constexpr std::size_t minimumLinkedWords = 3;
 constexpr double linkedOverlap = 0.5;
 
@@ -277,19 +194,19 @@ const std::vector<std::string>& weakCues() {
 
 const WordSet& subjects() {
     static const WordSet set =
-        foldedSet(std::array<std::string_view, 8>{"we", "i", "eu", "nos", "a gente", "gente", "team", "they"});
+        foldedSet<WordSet>(std::array<std::string_view, 8>{"we", "i", "eu", "nos", "a gente", "gente", "team", "they"});
     return set;
 }
 
 const WordSet& negations() {
-    static const WordSet set = foldedSet(std::array<std::string_view, 22>{
+    static const WordSet set = foldedSet<WordSet>(std::array<std::string_view, 22>{
         "not", "never", "haven't", "hasn't", "didn't", "don't", "if", "maybe", "might", "whether", "should", "nao",
         "talvez", "se", "ainda", "nunca", "sera", "unless", "before", "until", "non", "forse"});
     return set;
 }
 
 const WordSet& fillers() {
-    static const WordSet set = foldedSet(
+    static const WordSet set = foldedSet<WordSet>(
         std::array<std::string_view, 8>{"just", "finally", "already", "ja", "entao", "so", "also", "tambem"});
     return set;
 }
@@ -309,7 +226,7 @@ std::optional<text::ByteRange> firstCue(std::string_view t, const std::vector<st
 }
 
 bool isNegated(std::size_t cueStart, std::string_view t) {
-    const std::vector<std::string_view> words = wordsOf(t.substr(0, std::min(cueStart, t.size())));
+    const std::vector<std::string_view> words = letterRuns(t.substr(0, std::min(cueStart, t.size())));
     const std::size_t from = words.size() > 4 ? words.size() - 4 : 0;
     return std::any_of(words.begin() + static_cast<std::ptrdiff_t>(from), words.end(), [](std::string_view word) {
         return negations().contains(word) || word.ends_with("n't");
@@ -317,24 +234,13 @@ bool isNegated(std::size_t cueStart, std::string_view t) {
 }
 
 std::optional<ExploreDecision::Confidence> classify(std::string_view sentence) {
-    const std::vector<Character> characters = charactersOf(sentence);
-    std::size_t pieces = 0;
-    bool inPiece = false;
-    for (const Character& character : characters) {
-        const bool white = isWhiteSpace(character.first);
-        pieces += !white && !inPiece ? 1 : 0;
-        inPiece = !white;
-    }
-    if (pieces < 4) {
+    const std::vector<Character> characters = ExploreCharacters::of(sentence);
+    if (ExploreCharacters::pieceCount(characters) < 4) {
         return std::nullopt;
     }
     // Questions are never decisions; a line break after the mark is not
     // trimmed, so such a line is read as no question.
-    auto last = characters.rbegin();
-    while (last != characters.rend() && isWhiteSpace(last->first) && !text::isLineBreak(static_cast<char32_t>(last->first))) {
-        ++last;
-    }
-    if (last != characters.rend() && sentence.substr(last->begin, last->end - last->begin) == "?") {
+    if (ExploreCharacters::endsWithQuestionMark(sentence, characters)) {
         return std::nullopt;
     }
 
@@ -461,7 +367,7 @@ void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<Word
             if (decisions[j].moment.meetingID == decisions[i].moment.meetingID) {
                 continue;
             }
-            const std::size_t shared = sharedCount(own, indexed.ids[j]);
+            const std::size_t shared = ExploreLanguage::sharedCount(own, indexed.ids[j]);
             const std::size_t all = own.size() + indexed.ids[j].size() - shared;
             // The Jaccard index reaches one half exactly when twice the
             // shared words make up the union.

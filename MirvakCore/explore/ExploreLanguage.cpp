@@ -123,22 +123,6 @@ bool isWordCharacter(std::string_view character) {
     return isLetter(character) || isNumber(character) || character == "'" || character == "-";
 }
 
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
-
-std::string uppercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    unicode.toUpper(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
-
 bool isStopWord(std::string_view folded) {
     return StopWords::contains(folded);
 }
@@ -333,6 +317,22 @@ std::vector<std::string_view> characters(std::string_view text) {
     for (std::size_t i = 1; i < marks.size(); ++i) {
         result.push_back(text.substr(marks[i - 1], marks[i] - marks[i - 1]));
     }
+    return result;
+}
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
     return result;
 }
 

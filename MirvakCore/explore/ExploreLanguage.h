@@ -5,8 +5,10 @@
 #include "MirvakCore/platform/Text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,26 @@ std::vector<text::ByteRange> sentenceSpans(std::string_view text);
 // The Jaccard index: shared elements over all elements, 0 when both are
 // empty.
 double overlap(const WordSet& a, const WordSet& b);
+// How many ids two ascending lists of word ids share: the intersection
+// size behind the ledgers' indexed overlaps. Inline, as the ledgers call
+// it in their innermost loops.
+inline std::size_t sharedCount(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+    std::size_t shared = 0;
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared;
+}
 
 // --- Characters ----------------------------------------------------------
 
@@ -58,6 +80,10 @@ bool isUppercase(std::string_view character);
 bool isLowercase(std::string_view character);
 // The user-perceived characters of `text` (extended grapheme clusters).
 std::vector<std::string_view> characters(std::string_view text);
+// `text` lower-cased or upper-cased by the full case mappings of the root
+// locale (no language's special rules).
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
 
 // --- Word lists ----------------------------------------------------------
 

@@ -3,6 +3,8 @@
 #include "MirvakCore/explore/ExploreTrackerReport.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +24,27 @@ namespace KeywordTrackers {
 // `text` compared without case, diacritics or character width: Café, CAFE
 // and ｃａｆｅ fold to the same text.
 std::string fold(std::string_view text);
+
+// The folded forms of a word or phrase list written in the source, in its
+// order; and as a set (`WordSet` of ExploreLanguage, or a hash set).
+template <std::size_t N>
+std::vector<std::string> foldedList(const std::array<std::string_view, N>& literal) {
+    std::vector<std::string> result;
+    result.reserve(N);
+    for (std::string_view entry : literal) {
+        result.push_back(fold(entry));
+    }
+    return result;
+}
+
+template <class Set, std::size_t N>
+Set foldedSet(const std::array<std::string_view, N>& literal) {
+    Set result;
+    for (std::string_view entry : literal) {
+        result.insert(fold(entry));
+    }
+    return result;
+}
 
 // Whether the folded `term` occurs in the folded `text` as a whole word or
 // phrase: an occurrence counts when the characters right before and after

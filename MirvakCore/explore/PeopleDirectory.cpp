@@ -440,28 +440,17 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
 } // namespace
 
 const std::set<std::string, std::less<>>& greetings() {
-    static const std::set<std::string, std::less<>> set = [] {
-        std::set<std::string, std::less<>> folded;
-        for (std::string_view greeting : std::array<std::string_view, 20>{
-                 "hi", "hello", "hey", "oi", "ola", "bom dia", "boa tarde", "boa noite", "tudo bem", "thanks",
-                 "thank you", "obrigado", "obrigada", "bye", "tchau", "ciao", "yeah", "yes", "ok", "okay"}) {
-            folded.insert(KeywordTrackers::fold(greeting));
-        }
-        return folded;
-    }();
+    static const auto set = KeywordTrackers::foldedSet<std::set<std::string, std::less<>>>(
+        std::array<std::string_view, 20>{"hi", "hello", "hey", "oi", "ola", "bom dia", "boa tarde", "boa noite",
+                                         "tudo bem", "thanks", "thank you", "obrigado", "obrigada", "bye", "tchau",
+                                         "ciao", "yeah", "yes", "ok", "okay"});
     return set;
 }
 
 const std::vector<std::string>& resourceWords() {
-    static const std::vector<std::string> list = [] {
-        std::vector<std::string> folded;
-        for (std::string_view word :
-             std::array<std::string_view, 11>{"room", "sala", "notetaker", "note taker", "recorder", "fireflies",
-                                              "otter", "read.ai", "fathom", "calendar", "resource"}) {
-            folded.push_back(KeywordTrackers::fold(word));
-        }
-        return folded;
-    }();
+    static const std::vector<std::string> list = KeywordTrackers::foldedList(
+        std::array<std::string_view, 11>{"room", "sala", "notetaker", "note taker", "recorder", "fireflies", "otter",
+                                         "read.ai", "fathom", "calendar", "resource"});
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include "MirvakCore/explore/QuestionLedger.h"
 
+#include "MirvakCore/explore/ExploreCharacters.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -10,9 +11,6 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace mirvak::QuestionLedger {
 namespace {
@@ -28,88 +26,9 @@ constexpr std::size_t replyCandidates = 6;
 constexpr std::size_t minimumSubstantiveWords = 5;
 constexpr std::size_t minimumGroupedWords = 3;
 
-template <std::size_t N>
-std::vector<std::string> foldedList(const std::array<std::string_view, N>& literal) {
-    std::vector<std::string> result;
-    result.reserve(N);
-    for (std::string_view entry : literal) {
-        result.push_back(KeywordTrackers::fold(entry));
-    }
-    return result;
-}
-
-template <std::size_t N>
-WordHashSet foldedHashSet(const std::array<std::string_view, N>& literal) {
-    WordHashSet result;
-    for (std::string_view entry : literal) {
-        result.insert(KeywordTrackers::fold(entry));
-    }
-    return result;
-}
-
-// One user-perceived character as these rules need it: a code point with
-// the combining marks that follow it; its first code point decides its
-// class.
-struct Character {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    UChar32 first = 0;
-};
-
-std::vector<Character> charactersOf(std::string_view text) {
-    std::vector<Character> result;
-    result.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        const std::int32_t begin = index;
-        UChar32 c;
-        U8_NEXT(bytes, index, length, c);
-        if (c >= 0 && text::isNonBase(static_cast<char32_t>(c)) && !result.empty()) {
-            result.back().end = static_cast<std::size_t>(index);
-            continue;
-        }
-        result.push_back({static_cast<std::size_t>(begin), static_cast<std::size_t>(index), c});
-    }
-    return result;
-}
-
-bool isLetter(UChar32 c) { return c >= 0 && u_isUAlphabetic(c); }
-bool isWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
-
-std::size_t wordCount(const std::vector<Character>& characters) {
-    std::size_t count = 0;
-    bool inWord = false;
-    for (const Character& character : characters) {
-        const bool white = isWhiteSpace(character.first);
-        count += !white && !inWord ? 1 : 0;
-        inWord = !white;
-    }
-    return count;
-}
-
-// The runs of letters and "'" of a folded text.
-std::vector<std::string_view> tokensOf(std::string_view folded) {
-    std::vector<std::string_view> result;
-    std::optional<std::size_t> start;
-    std::size_t last = 0;
-    for (const Character& character : charactersOf(folded)) {
-        if (isLetter(character.first) || character.first == U'\'') {
-            if (!start) {
-                start = character.begin;
-            }
-            last = character.end;
-        } else if (start) {
-            result.push_back(folded.substr(*start, last - *start));
-            start.reset();
-        }
-    }
-    if (start) {
-        result.push_back(folded.substr(*start, last - *start));
-    }
-    return result;
-}
+using ExploreCharacters::Character;
+using KeywordTrackers::foldedList;
+using KeywordTrackers::foldedSet;
 
 // A list starts the head when the head is one of its entries or begins
 // with one followed by a space.
@@ -147,18 +66,6 @@ bool startsWithLowercaseLetter(std::string_view t, const std::vector<Character>&
     }
     const std::string_view first = t.substr(characters.front().begin, characters.front().end - characters.front().begin);
     return ExploreLanguage::isLetter(first) && ExploreLanguage::isLowercase(first);
-}
-
-// Whether the text, trimmed of spaces and tabs at its end (line breaks
-// stay), ends in "?".
-bool endsWithQuestionMark(std::string_view text) {
-    const std::vector<Character> characters = charactersOf(text);
-    auto last = characters.rbegin();
-    while (last != characters.rend() && isWhiteSpace(last->first) &&
-           !text::isLineBreak(static_cast<char32_t>(last->first))) {
-        ++last;
-    }
-    return last != characters.rend() && text.substr(last->begin, last->end - last->begin) == "?";
 }
 
 std::shared_ptr<const WordSet> wordsOf(std::string_view text) {
@@ -408,24 +315,6 @@ RankedWords rankedWords(const std::vector<Groupable>& items) {
     return result;
 }
 
-std::size_t sharedCount(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-    std::size_t shared = 0;
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
-    return shared;
-}
-
 // How many of its rarest words a set of `size` words must have indexed or
 // probed so that every set with a Jaccard index of at least `threshold`
 // (0 < threshold <= 1) shares one of them: such a pair shares at least
@@ -441,15 +330,15 @@ std::size_t prefixLength(std::size_t size, double threshold) {
 } // namespace
 
 const WordHashSet& leadIns() {
-    static const WordHashSet set = foldedHashSet(std::array<std::string_view, 14>{
+    static const WordHashSet set = foldedSet<WordHashSet>(std::array<std::string_view, 14>{
         "so", "and", "but", "okay", "ok", "well", "um", "uh", "e", "mas", "entao", "ta", "ai", "allora"});
     return set;
 }
 
 const WordHashSet& fillerReplies() {
     static const WordHashSet set =
-        foldedHashSet(std::array<std::string_view, 17>{"um", "uh", "yeah", "yes", "no", "ok", "okay", "sim", "nao",
-                                                       "hum", "hmm", "ah", "eh", "si", "right", "sure", "ta"});
+        foldedSet<WordHashSet>(std::array<std::string_view, 17>{"um", "uh", "yeah", "yes", "no", "ok", "okay", "sim", "nao",
+                                                                "hum", "hmm", "ah", "eh", "si", "right", "sure", "ta"});
     return set;
 }
 
@@ -496,13 +385,13 @@ const std::vector<std::string>& whStarters() {
 
 std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn) {
     const std::string t = text::trimmed(sentence);
-    const std::vector<Character> characters = charactersOf(t);
-    const std::size_t words = wordCount(characters);
+    const std::vector<Character> characters = ExploreCharacters::of(t);
+    const std::size_t words = ExploreCharacters::pieceCount(characters);
     if (words < minimumWords || words > maximumWords) {
         return std::nullopt;
     }
     const std::string folded = KeywordTrackers::fold(t);
-    const std::vector<std::string_view> tokens = tokensOf(folded);
+    const std::vector<std::string_view> tokens = ExploreCharacters::letterRuns(folded);
     std::size_t first = 0;
     while (tokens.size() - first >= 2 && leadIns().contains(std::string(tokens[first]))) {
         ++first;
@@ -551,7 +440,7 @@ bool isSubstantiveReply(std::string_view text) {
     for (const std::string& word : ExploreLanguage::words(text)) {
         counted += fillerReplies().contains(word) ? 0 : 1;
     }
-    return counted >= minimumSubstantiveWords && !endsWithQuestionMark(text);
+    return counted >= minimumSubstantiveWords && !ExploreCharacters::endsWithQuestionMark(text, ExploreCharacters::of(text));
 }
 
 ExploreMoment sentenceMoment(const ExploreMeeting& meeting, const ExploreUtterance& utterance,
@@ -653,7 +542,7 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
         std::optional<std::uint32_t> joined;
         for (std::uint32_t g : candidates) {
             const std::span<const std::uint32_t> seed = ranks.of(seeds[g]);
-            const std::size_t shared = sharedCount(own, seed);
+            const std::size_t shared = ExploreLanguage::sharedCount(own, seed);
             // The same division as ExploreLanguage::overlap.
             const double similarity =
                 static_cast<double>(shared) / static_cast<double>(own.size() + seed.size() - shared);

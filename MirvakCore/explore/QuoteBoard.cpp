@@ -39,15 +39,7 @@ constexpr std::array<std::string_view, 22> badOpenerLiteral{
     "so", "that", "it", "this", "and", "but", "because", "which", "they", "he", "she",
     "isso", "entao", "mas", "porque", "ele", "ela", "eles", "aquilo", "tipo", "quindi", "ma"};
 
-template <std::size_t N>
-std::vector<std::string> foldedList(const std::array<std::string_view, N>& literal) {
-    std::vector<std::string> result;
-    result.reserve(N);
-    for (std::string_view phrase : literal) {
-        result.push_back(KeywordTrackers::fold(phrase));
-    }
-    return result;
-}
+using KeywordTrackers::foldedList;
 
 // What the score reads of a sentence's characters in one pass: its pieces
 // between white space, whether a number occurs, and its first character

@@ -13,9 +13,6 @@
 #include <numeric>
 #include <unordered_map>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace mirvak::TopicTrends {
 namespace {
 
@@ -26,14 +23,6 @@ constexpr std::int64_t summaryMentions = 3;
 constexpr std::int64_t shortestSummaryKey = 3;
 constexpr double relatedOverlap = 0.25;
 constexpr double newTopicSeconds = 1'209'600;
-
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
 
 std::string summaryKey(std::string_view claim) {
     std::string key;
@@ -272,7 +261,7 @@ std::vector<ExploreTopicMention> mentions(const ExploreMeeting& meeting) {
             ExploreTopicMention& mention = found->second;
             if (added) {
                 mention.key = std::move(key);
-                mention.surface = lowercased(claim.text);
+                mention.surface = ExploreLanguage::lowercased(claim.text);
             }
             mention.count += summaryMentions;
             mention.fromSummary = true;

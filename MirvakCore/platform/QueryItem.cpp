@@ -1,5 +1,7 @@
 #include "MirvakCore/platform/QueryItem.h"
 
+#include "MirvakCore/platform/Url.h"
+
 #include <algorithm>
 
 namespace mirvak {
@@ -41,12 +43,6 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return decoded;
 }
 
-bool isUnreserved(char character) {
-    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') ||
-           (character >= '0' && character <= '9') || character == '-' || character == '.' || character == '_' ||
-           character == '~';
-}
-
 } // namespace
 
 std::optional<std::vector<QueryItem>> QueryItem::parse(std::string_view query) {
@@ -77,21 +73,17 @@ std::optional<std::vector<QueryItem>> QueryItem::parse(std::string_view query) {
     return items;
 }
 
-std::string percentEncodedUnreserved(std::string_view text) {
-    static constexpr char upperHexDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char character : text) {
-        if (isUnreserved(character)) {
-            encoded += character;
-            continue;
+std::string QueryItem::encodedQuery(const std::map<std::string, std::string>& pairs) {
+    std::string query;
+    for (const auto& [name, value] : pairs) {
+        if (!query.empty()) {
+            query += '&';
         }
-        const auto byte = static_cast<unsigned char>(character);
-        encoded += '%';
-        encoded += upperHexDigits[byte >> 4];
-        encoded += upperHexDigits[byte & 0x0F];
+        query += percentEncoded(name);
+        query += '=';
+        query += percentEncoded(value);
     }
-    return encoded;
+    return query;
 }
 
 } // namespace mirvak

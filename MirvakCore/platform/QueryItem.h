@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,11 @@ struct QueryItem {
     // bodies of HTML mean a space by it. Absent when an escape is not "%"
     // followed by two hexadecimal digits. An empty query has no items.
     static std::optional<std::vector<QueryItem>> parse(std::string_view query);
-};
 
-// `text` with every byte outside RFC 3986's unreserved set
-// (A–Z a–z 0–9 "-" "." "_" "~") written as "%" and two upper-case
-// hexadecimal digits, so a space is always "%20" and "/" is "%2F". Query
-// values and form bodies use this one encoding.
-std::string percentEncodedUnreserved(std::string_view text);
+    // The query text (or form body) of `pairs`: "name=value" joined by
+    // "&", in ascending byte order of the names, each name and value
+    // written with `percentEncoded` (Url.h).
+    static std::string encodedQuery(const std::map<std::string, std::string>& pairs);
+};
 
 } // namespace mirvak

@@ -53,8 +53,10 @@ private:
 };
 
 // `text` with every byte outside the RFC 3986 unreserved set ("A"-"Z",
-// "a"-"z", "0"-"9", "-", ".", "_", "~") written as "%XX" (upper-case hex):
-// safe as one path segment, a query key or value, or a form field.
+// "a"-"z", "0"-"9", "-", ".", "_", "~") written as "%XX" (upper-case hex),
+// so a space is always "%20" and "/" is "%2F": safe as one path segment, a
+// query key or value, or a form field. Queries and form bodies use this
+// one encoding.
 std::string percentEncoded(std::string_view text);
 
 } // namespace mirvak

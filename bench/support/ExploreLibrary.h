@@ -16,12 +16,14 @@
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak::bench {
@@ -160,6 +162,29 @@ inline BenchLibrary& exploreLibrary(int count) {
             }
         });
     return library;
+}
+
+// How many meetings the Explore boards are measured over:
+// MIRVAK_EXPLORE_MEETINGS, 10,000 unless set.
+inline int exploreMeetingCount() { return static_cast<int>(environmentNumber("MIRVAK_EXPLORE_MEETINGS", 10'000)); }
+
+// The corpus of that many meetings of the library, built once as the
+// Explore service builds it: language analysis on, one thread per
+// hardware thread.
+inline const ExploreCorpus& exploreCorpus() {
+    static const ExploreCorpus built = [] {
+        const int count = exploreMeetingCount();
+        ExploreCorpusLoader::Cache cache;
+        return ExploreCorpusLoader::corpus(exploreSessions(exploreLibrary(count).root(), count), cache, true, {},
+                                           std::max(1u, std::thread::hardware_concurrency()));
+    }();
+    return built;
+}
+
+// The calendar the boards count weeks and days in: Lisbon, British English.
+inline const ZonedCalendar& exploreCalendar() {
+    static const ZonedCalendar lisbon = ZonedCalendar::make("Europe/Lisbon", "en_GB");
+    return lisbon;
 }
 
 } // namespace mirvak::bench

@@ -26,7 +26,7 @@ constexpr int chevron = 10;
 } // namespace
 
 DashboardRecentRow::DashboardRecentRow(const ArchiveEntry& entry, Date now, const Theme& theme, QWidget* parent)
-    : QAbstractButton(parent), theme_(theme), title_(DashboardRules::displayTitle(entry.meeting.title())),
+    : HoverRowButton(theme, parent), title_(DashboardRules::displayTitle(entry.meeting.title())),
       subtitle_(DashboardRules::recentSubtitle(entry, now)),
       symbol_(entry.hasVideoSource() ? "video.fill" : "waveform") {
     setObjectName("dashboardRecentRow");
@@ -45,38 +45,15 @@ QSize DashboardRecentRow::sizeHint() const {
 
 QSize DashboardRecentRow::minimumSizeHint() const { return {inset * 2 + tile + gap, sizeHint().height()}; }
 
-void DashboardRecentRow::enterEvent(QEnterEvent* event) {
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DashboardRecentRow::leaveEvent(QEvent* event) {
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void DashboardRecentRow::paintEvent(QPaintEvent*) {
+void DashboardRecentRow::paintEvent(QPaintEvent* event) {
+    HoverRowButton::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hovering_ || isDown()) {
-        QColor wash = DashboardColors::quaternary(theme_);
-        wash.setAlphaF(wash.alphaF() * 0.6f);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, wash);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::toQColor(theme_.accent(), 0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
     const QRectF square(inset, (height() - tile) / 2.0, tile, tile);
     QPainterPath tileShape;
     tileShape.addRoundedRect(square, 7, 7);
-    painter.fillPath(tileShape, DashboardColors::quaternary(theme_));
-    const QPixmap glyph = SymbolIcon::tinted(symbol_, 13, devicePixelRatioF(), DashboardColors::secondary(theme_));
+    painter.fillPath(tileShape, DashboardColors::quaternary(theme()));
+    const QPixmap glyph = SymbolIcon::tinted(symbol_, 13, devicePixelRatioF(), DashboardColors::secondary(theme()));
     if (!glyph.isNull()) {
         painter.drawPixmap(QRectF(square.center() - QPointF(6.5, 6.5), QSizeF(13, 13)), glyph, QRectF(glyph.rect()));
     }
@@ -88,17 +65,17 @@ void DashboardRecentRow::paintEvent(QPaintEvent*) {
     const QFontMetrics captionMetrics(captionFont);
     const int top = (height() - titleMetrics.height() - 1 - captionMetrics.height()) / 2;
     painter.setFont(font());
-    painter.setPen(DashboardColors::text(theme_));
+    painter.setPen(DashboardColors::text(theme()));
     painter.drawText(QRect(left, top, std::max(0, right - left), titleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(qt(title_), Qt::ElideRight, right - left));
     QFont digits = captionFont;
     painter.setFont(digits);
-    painter.setPen(DashboardColors::secondary(theme_));
+    painter.setPen(DashboardColors::secondary(theme()));
     painter.drawText(QRect(left, top + titleMetrics.height() + 1, std::max(0, right - left), captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      captionMetrics.elidedText(qt(subtitle_), Qt::ElideRight, right - left));
     const QPixmap next = SymbolIcon::tinted("chevron.forward", chevron, devicePixelRatioF(),
-                                            DashboardColors::tertiary(theme_));
+                                            DashboardColors::tertiary(theme()));
     if (!next.isNull()) {
         painter.drawPixmap(QRectF(width() - inset - chevron, (height() - chevron) / 2.0, chevron, chevron), next,
                            QRectF(next.rect()));

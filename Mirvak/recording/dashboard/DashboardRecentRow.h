@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/ui/HoverRowButton.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/platform/Date.h"
-
-#include <QAbstractButton>
 
 #include <string>
 
@@ -14,7 +13,7 @@ namespace mirvak {
 // a meeting with video, else a waveform), the title, when it started and
 // how long it runs, and a chevron. The whole row is the button; hovering
 // washes it. Its owner connects `clicked` to opening the review.
-class DashboardRecentRow : public QAbstractButton {
+class DashboardRecentRow : public HoverRowButton {
 public:
     DashboardRecentRow(const ArchiveEntry& entry, Date now, const Theme& theme, QWidget* parent = nullptr);
 
@@ -27,15 +26,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    Theme theme_;
     std::string title_;
     std::string subtitle_;
     const char* symbol_;
-    bool hovering_ = false;
 };
 
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #include "MirvakCore/platform/QueryItem.h"
 #include "MirvakCore/platform/RandomToken.h"
+#include "MirvakCore/platform/Url.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,13 @@ TEST(QueryItem, SplitsAndDecodesItems) {
     }
 }
 
-TEST(QueryItem, PercentEncodesAllButTheUnreservedSet) {
-    EXPECT_EQ(percentEncodedUnreserved("AZaz09-._~"), "AZaz09-._~");
-    EXPECT_EQ(percentEncodedUnreserved("a b/c+d?&=%"), "a%20b%2Fc%2Bd%3F%26%3D%25");
-    EXPECT_EQ(percentEncodedUnreserved("é\n"), "%C3%A9%0A");
-    EXPECT_EQ(QueryItem::parse("k=" + percentEncodedUnreserved("ä ö/+"))->front().value, "ä ö/+");
+TEST(QueryItem, EncodedQueryParsesBack) {
+    EXPECT_EQ(QueryItem::parse("k=" + percentEncoded("ä ö/+"))->front().value, "ä ö/+");
+    // Names in ascending byte order; "&", "=" and "+" inside a pair escaped.
+    const std::string query = QueryItem::encodedQuery({{"b", "x&y=z+"}, {"a b", ""}, {"A", "1"}});
+    EXPECT_EQ(query, "A=1&a%20b=&b=x%26y%3Dz%2B");
+    EXPECT_EQ(QueryItem::parse(query), (std::vector<QueryItem>{{"A", "1"}, {"a b", ""}, {"b", "x&y=z+"}}));
+    EXPECT_EQ(QueryItem::encodedQuery({}), "");
 }
 
 TEST(RandomToken, Base64URLOfEveryRemainder) {

@@ -23,5 +23,11 @@ TEST(Url, PartsAndDecodedPath) {
     EXPECT_EQ(Url::parse("not a url"), std::nullopt);
 }
 
+TEST(Url, PercentEncodesAllButTheUnreservedSet) {
+    EXPECT_EQ(percentEncoded("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(percentEncoded("a b/c+d?&=%"), "a%20b%2Fc%2Bd%3F%26%3D%25");
+    EXPECT_EQ(percentEncoded("é\n"), "%C3%A9%0A");
+}
+
 } // namespace
 } // namespace mirvak
