@@ -544,8 +544,15 @@ void CloudUploadCoordinator::importGoogleClient() {
 }
 
 std::string CloudUploadCoordinator::readClientFile(const fs::path& file) {
+    // The chosen path may name the file through links; the file itself
+    // must be a regular one (a FIFO would stall the read).
+    std::error_code resolving;
+    const fs::path resolved = fs::canonical(file, resolving);
+    if (resolving) {
+        throw PosixError(resolving.value(), file.string(), "Open the client JSON");
+    }
     std::optional<FileDescriptor> opened =
-        openRegularFile(AT_FDCWD, fs::canonical(file), O_RDONLY | O_CLOEXEC, file.string(), "Open the client JSON");
+        openRegularFile(AT_FDCWD, resolved, O_RDONLY | O_CLOEXEC, file.string(), "Open the client JSON");
     if (!opened) {
         throw PosixError(EINVAL, file.string(), "Open the client JSON");
     }
