@@ -163,8 +163,9 @@ public:
     // that the recorder's tests can record the calls.
     virtual Task noteCompletedEntries(std::vector<ArchiveEntry> entries);
 
-    // The latest job of the meeting per destination (synced folder first).
-    std::vector<CloudUploadJob> jobs(std::string_view meetingID) const { return index_.jobs(meetingID); }
+    // The latest job of the meeting per destination (synced folder first),
+    // from the state mirrored now.
+    CloudUploadJobIndex::Jobs jobs(std::string_view meetingID) const { return index_.jobs(meetingID); }
 
     // --- User actions ---
     // A finalized meeting to a destination that is set up: queued at once

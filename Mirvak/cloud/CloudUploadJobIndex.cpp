@@ -34,15 +34,16 @@ CloudUploadJobIndex::CloudUploadJobIndex(std::shared_ptr<const CloudUploadState>
     }
 }
 
-std::vector<CloudUploadJob> CloudUploadJobIndex::jobs(std::string_view meetingID) const {
-    std::vector<CloudUploadJob> result;
+CloudUploadJobIndex::Jobs CloudUploadJobIndex::jobs(std::string_view meetingID) const {
+    Jobs result;
     const auto found = latest_.find(meetingID);
     if (found == latest_.end()) {
         return result;
     }
+    result.state_ = state_;
     for (const std::int64_t position : found->second) {
         if (position >= 0) {
-            result.push_back(state_->jobs[static_cast<std::size_t>(position)]);
+            result.positions_[result.count_++] = position;
         }
     }
     return result;

@@ -407,13 +407,22 @@ TEST_F(CloudUploadCoordinatorTest, JobsForAMeetingAreItsLastOnePerDestinationSyn
     writeState(state);
     CloudUploadCoordinator& cloud = started();
 
-    const std::vector<CloudUploadJob> found = cloud.jobs(meeting.id());
+    const CloudUploadJobIndex::Jobs found = cloud.jobs(meeting.id());
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].id, state.jobs[4].id);
     EXPECT_EQ(found[1].id, state.jobs[1].id);
     EXPECT_EQ(cloud.jobs(other.id()).size(), 1u);
     EXPECT_TRUE(cloud.jobs("no such meeting").empty());
     EXPECT_TRUE(CloudUploadJobIndex().jobs(meeting.id()).empty());
+
+    // The jobs handed out stay readable once a newer snapshot replaced the
+    // state they came from.
+    const int before = changes;
+    cloud.setAutomatic(CloudStorageDestination::iCloudDrive, false, {});
+    ASSERT_TRUE(idle());
+    ASSERT_GT(changes, before);
+    EXPECT_EQ(found[0].id, state.jobs[4].id);
+    EXPECT_EQ(found[0].phase, CloudUploadPhase::cancelled);
 }
 
 // --- Life -------------------------------------------------------------------------

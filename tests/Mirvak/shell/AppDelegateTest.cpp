@@ -344,11 +344,11 @@ TEST_F(AppDelegateTest, QuitDuringACopyEndsWithTheJobSavedAsPendingWithItsPackag
     const std::filesystem::path synced = folder.path() / "Synced";
     std::filesystem::create_directories(synced);
     const std::filesystem::path cloudFolder = CloudUploadCoordinator::cloudFolder(libraryRoot());
-    CloudUploadState approved;
-    approved.folderBookmark = CloudFolderBookmark::make(synced);
-    approved.folderName = "Synced";
-    approved.folderConsent = true;
-    test::writeFile(cloudFolder / "queue.json", approved.encode());
+    CloudUploadState consented;
+    consented.folderBookmark = CloudFolderBookmark::make(synced);
+    consented.folderName = "Synced";
+    consented.folderConsent = true;
+    test::writeFile(cloudFolder / "queue.json", consented.encode());
 
     auto folderUploader = std::make_shared<ICloudFolderUploader>(libraryRoot());
     auto held = std::make_shared<HeldFolderUploader>(folderUploader);
