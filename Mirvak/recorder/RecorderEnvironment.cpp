@@ -190,9 +190,9 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         result.trackerNotifier = std::make_shared<TrackerNotifier>();
     }
     if (!result.makeCloudUploads) {
-        result.makeCloudUploads = [](const std::filesystem::path&) {
-            return std::make_shared<CloudUploadCoordinator>();
-        };
+        // The whole cloud backup of the library, made without touching
+        // anything; the application starts it while configuring.
+        result.makeCloudUploads = [](const std::filesystem::path& root) { return CloudUploadCoordinator::make(root); };
     }
     if (!result.makeSemanticSearch) {
         // The library's own engine, over the application's settings.

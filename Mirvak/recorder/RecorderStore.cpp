@@ -402,7 +402,8 @@ void RecorderStore::processingSettled(const std::set<std::string>& meetingIDs) {
             settled.push_back(entry);
         }
     }
-    cloudUploads().enqueueCompleted(std::move(settled));
+    // The returned task is the coordinator's business.
+    cloudUploads().noteCompletedEntries(std::move(settled));
     environment_.trackerNotifier->noteProcessedMeetings(meetingIDs);
 }
 

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/AppDelegate.h"
 
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
@@ -189,10 +191,13 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         });
         return;
     }
+    case ConfigureStep::cloudBackup:
+        // Its start-up runs on its own; the task is not waited for.
+        store.cloudUploads().start();
+        return;
     case ConfigureStep::calendars:
         store.calendars().start();
         return;
-    case ConfigureStep::cloudBackup:
     case ConfigureStep::widgets:
         delegate.makeWidgetPublisher(store);
         return;
@@ -260,7 +265,9 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
 void AppDelegate::Wiring::shutdown(ShutdownStep step, RecorderStore& store) {
     switch (step) {
     case ShutdownStep::cloudBackup:
-        store.cloudUploads();
+        // The running upload goes back to pending and the queue file is
+        // saved; that work runs off the GUI thread, so waiting here is safe.
+        store.cloudUploads().shutdown().wait();
         return;
     case ShutdownStep::liveAssistant:
         store.liveAssistant();

@@ -1,5 +1,6 @@
 #include "Mirvak/shell/MainWindowPresentations.h"
 
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 
@@ -20,6 +21,10 @@ std::vector<ProblemAlertButton> problemAlertButtons(const MirvakProblem& problem
         return {{"OK", ProblemAlertButton::Role::accept}};
     }
     return {{"Open Settings", ProblemAlertButton::Role::openSettings}, {"Cancel", ProblemAlertButton::Role::cancel}};
+}
+
+CloudProblemAlert cloudProblemAlert(const std::string& problem) {
+    return {"Cloud backup needs attention", problem, {{"OK", ProblemAlertButton::Role::accept}}};
 }
 
 std::optional<ArchiveEntry> renameSheetItem(const RecorderStore& store) {
@@ -78,7 +83,7 @@ void TrashProgressOverlay::paintEvent(QPaintEvent*) {
 // --- Presentations -------------------------------------------------------------------
 
 MainWindowPresentations::MainWindowPresentations(RecorderStore& store, QWidget* content, Slots hooks)
-    : QObject(content), store_(store), content_(content), slots_(std::move(hooks)) {
+    : QObject(content), store_(store), content_(content), slots_(std::move(hooks)), cloud_(store.cloudUploads()) {
     if (!slots_.openSettings) {
         // The problem's recovery: the desktop's settings for the permission.
         slots_.openSettings = [&store](SetupPermission permission) {
@@ -90,6 +95,7 @@ MainWindowPresentations::MainWindowPresentations(RecorderStore& store, QWidget* 
     content_->installEventFilter(this);
     wasRecording_ = store_.isRecording();
     connect(&store_, &RecorderStore::changed, this, &MainWindowPresentations::refresh);
+    connect(&cloud_, &CloudUploadCoordinator::changed, this, &MainWindowPresentations::refreshCloud);
     refresh();
 }
 
@@ -97,6 +103,8 @@ MainWindowPresentations::~MainWindowPresentations() = default;
 
 QMessageBox* MainWindowPresentations::problemAlert() const { return alert_; }
 QDialog* MainWindowPresentations::renameSheet() const { return renameSheet_; }
+QMessageBox* MainWindowPresentations::cloudAlert() const { return cloudAlert_; }
+QDialog* MainWindowPresentations::consentSheet() const { return consentSheet_; }
 
 void MainWindowPresentations::refresh() {
     // A recording that starts cancels a pending new collection.
@@ -111,6 +119,12 @@ void MainWindowPresentations::refresh() {
     updateRenameSheet();
     updateNewCollectionPopover();
     updateProblemAlert();
+    refreshCloud();
+}
+
+void MainWindowPresentations::refreshCloud() {
+    updateConsentSheet();
+    updateCloudAlert();
 }
 
 bool MainWindowPresentations::eventFilter(QObject* watched, QEvent* event) {
@@ -289,6 +303,102 @@ void MainWindowPresentations::updateNewCollectionPopover() {
     });
     popover_ = popover;
     popover->show();
+}
+
+// --- Cloud backup --------------------------------------------------------------------
+
+void MainWindowPresentations::updateCloudAlert() {
+    const std::optional<std::string>& problem = cloud_.problem();
+    if (problem == cloudAlertProblem_ && (cloudAlert_ || !problem)) {
+        return;
+    }
+    if (cloudAlert_) {
+        // Replaced or cleared elsewhere: this box no longer speaks for cloud
+        // backup, so its closing must not clear anything.
+        QMessageBox* old = cloudAlert_;
+        cloudAlert_ = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    cloudAlertProblem_ = problem;
+    if (!problem) {
+        return;
+    }
+    const CloudProblemAlert alert = cloudProblemAlert(*problem);
+    auto* box = new QMessageBox(content_->window());
+    box->setObjectName("cloudProblemAlert");
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QString::fromStdString(alert.title));
+    box->setText(QString::fromStdString(alert.title));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QString::fromStdString(alert.message));
+    // The message may quote a folder's name: shown as it stands, never as
+    // markup.
+    if (auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+        informative->setTextFormat(Qt::PlainText);
+    }
+    box->setStyleSheet("QLabel#qt_msgbox_informativelabel { min-width: 320px; }");
+    for (const ProblemAlertButton& button : alert.buttons) {
+        box->setDefaultButton(box->addButton(QString::fromStdString(button.label), QMessageBox::AcceptRole));
+    }
+    const std::string shown = *problem;
+    connect(box, &QMessageBox::finished, this, [this, box, shown] {
+        if (box != cloudAlert_) {
+            return;
+        }
+        cloudAlert_ = nullptr;
+        cloudAlertProblem_.reset();
+        box->deleteLater();
+        // Only the message this alert showed is cleared; a newer one stays.
+        if (cloud_.problem() == shown) {
+            cloud_.setProblem(std::nullopt);
+        }
+    });
+    cloudAlert_ = box;
+    box->open();
+}
+
+void MainWindowPresentations::updateConsentSheet() {
+    const std::optional<CloudUploadRequest>& request = cloud_.pendingRequest();
+    const std::optional<std::string> id = request ? std::optional(request->id()) : std::nullopt;
+    if (id == consentRequest_ && (consentSheet_ || !id)) {
+        return;
+    }
+    if (consentSheet_) {
+        // Answered in another window, or replaced by a newer request.
+        QDialog* old = consentSheet_;
+        consentSheet_ = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    consentRequest_ = id;
+    if (!request) {
+        return;
+    }
+    QDialog* sheet = slots_.consentSheet ? slots_.consentSheet(cloud_, *request, content_->window()) : nullptr;
+    if (!sheet) {
+        return;
+    }
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (sheet != consentSheet_) {
+            return;
+        }
+        consentSheet_ = nullptr;
+        consentRequest_.reset();
+        sheet->deleteLater();
+        // Closed without an answer in this window: nothing is uploaded and
+        // no consent is kept.
+        const std::optional<CloudUploadRequest>& pending = cloud_.pendingRequest();
+        if (pending && pending->id() == *id) {
+            cloud_.setPendingRequest(std::nullopt);
+        }
+    });
+    consentSheet_ = sheet;
+    sheet->open();
 }
 
 } // namespace mirvak

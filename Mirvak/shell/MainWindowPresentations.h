@@ -2,6 +2,7 @@
 
 #include "Mirvak/recorder/MirvakProblem.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/cloud/CloudUploadRequest.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,7 @@ class QMessageBox;
 
 namespace mirvak {
 
+class CloudUploadCoordinator;
 class RecorderStore;
 
 // The problem alert's buttons for a problem: "OK" alone, or "Open
@@ -29,6 +31,16 @@ struct ProblemAlertButton {
     bool operator==(const ProblemAlertButton&) const = default;
 };
 std::vector<ProblemAlertButton> problemAlertButtons(const MirvakProblem& problem);
+
+// The alert of cloud backup's message: "Cloud backup needs attention", the
+// message as its text, and "OK" alone, which clears the message.
+struct CloudProblemAlert {
+    std::string title;
+    std::string message;
+    std::vector<ProblemAlertButton> buttons;
+    bool operator==(const CloudProblemAlert&) const = default;
+};
+CloudProblemAlert cloudProblemAlert(const std::string& problem);
 
 // The meeting the rename sheet opens for: the pending rename, unless it is
 // the selected listed meeting, whose review screen renames it in its title.
@@ -46,11 +58,11 @@ protected:
 };
 
 // The layer of presentations around the main window's content, each bound
-// to an optional value of the recorder: it opens when the value becomes
-// present and writes it back as absent when dismissed. Nothing is held here
-// but the open dialogs: several windows each show the same problem, and
-// dismissing it in one clears it in all, because the value is the
-// recorder's.
+// to an optional value of the recorder or of its cloud backup: it opens
+// when the value becomes present and writes it back as absent when
+// dismissed. Nothing is held here but the open dialogs: several windows
+// each show the same problem, and dismissing it in one clears it in all,
+// because the value is the recorder's (or cloud backup's).
 class MainWindowPresentations : public QObject {
     Q_OBJECT
 
@@ -63,6 +75,9 @@ public:
         std::function<QDialog*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> renameSheet;
         // The new-collection popover for a meeting; absent until it exists.
         std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> newCollectionPopover;
+        // The upload consent sheet for cloud backup's pending request; absent
+        // until the sheet exists.
+        std::function<QDialog*(CloudUploadCoordinator&, const CloudUploadRequest&, QWidget* parent)> consentSheet;
     };
 
     MainWindowPresentations(RecorderStore& store, QWidget* content, Slots hooks);
@@ -72,6 +87,8 @@ public:
     TrashProgressOverlay* trashOverlay() const { return overlay_; }
     QDialog* renameSheet() const;
     QWidget* newCollectionPopover() const { return popover_; }
+    QMessageBox* cloudAlert() const;
+    QDialog* consentSheet() const;
     // Follows the recorder now (normally on each of its changes).
     void refresh();
 
@@ -85,6 +102,10 @@ private:
     void updateRenameSheet();
     void updateNewCollectionPopover();
     void alertFinished(const MirvakProblem& shown, QObject* clicked);
+    // Cloud backup's message and pending request, on each of its changes.
+    void refreshCloud();
+    void updateCloudAlert();
+    void updateConsentSheet();
 
     RecorderStore& store_;
     QWidget* content_;
@@ -97,6 +118,11 @@ private:
     QPointer<QWidget> popover_;
     std::optional<std::string> popoverMeeting_;
     bool wasRecording_ = false;
+    CloudUploadCoordinator& cloud_;
+    QPointer<QMessageBox> cloudAlert_;
+    std::optional<std::string> cloudAlertProblem_;
+    QPointer<QDialog> consentSheet_;
+    std::optional<std::string> consentRequest_;
 };
 
 } // namespace mirvak

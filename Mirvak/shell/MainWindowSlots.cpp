@@ -19,6 +19,8 @@
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/cloud-views/CloudUploadConsentView.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/meeting/MeetingInsightsService.h"
@@ -358,6 +360,20 @@ MainWindowSlots MainWindowSlots::completed() const {
                         return;
                     }
                     recorder->rename(entry, title, std::move(done));
+                },
+                parent);
+        };
+    }
+    if (!screens.presentations.consentSheet) {
+        screens.presentations.consentSheet = [](CloudUploadCoordinator& cloud, const CloudUploadRequest& request,
+                                                QWidget* parent) -> QDialog* {
+            QPointer<CloudUploadCoordinator> coordinator(&cloud);
+            return new CloudUploadConsentView(
+                request,
+                [coordinator, request] {
+                    if (coordinator) {
+                        coordinator->approve(request);
+                    }
                 },
                 parent);
         };

@@ -231,6 +231,9 @@ MirvakApp::~MirvakApp() {
     for (MainWindow* window : mainWindows()) {
         delete window;
     }
+    // Its panes read the recorder this object owns (the permission pane
+    // polls it on a timer): the window goes with it.
+    delete settingsWindow_.data();
 }
 
 void MirvakApp::followDesktopAppearance() {

@@ -138,6 +138,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"chevron.up", "go-up"},
     {"chevron.down", "go-down"},
     {"xmark.circle.fill", "edit-clear"},
+    // Cloud backup: a copy leaving the computer.
+    {"icloud.and.arrow.up", "send-to-symbolic"},
     {"captions.bubble", "media-view-subtitles-symbolic"},
     // The action-item rows, their details and More menu.
     {"ellipsis.circle", "view-more-symbolic"},

@@ -13,6 +13,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/MemorySecretStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -113,9 +114,16 @@ public:
     }
 };
 
+// Cloud backup of the library at `root` over a keyring in memory, never
+// started, that records the settled meetings it is handed.
 class RecordingCloud : public CloudUploadCoordinator {
 public:
-    void enqueueCompleted(std::vector<ArchiveEntry> entries) override { batches.push_back(std::move(entries)); }
+    explicit RecordingCloud(const std::filesystem::path& root)
+        : CloudUploadCoordinator(standardParts(root, Services{std::make_shared<MemorySecretStore>(), {}, {}, {}})) {}
+    Task noteCompletedEntries(std::vector<ArchiveEntry> entries) override {
+        batches.push_back(std::move(entries));
+        return nullptr;
+    }
     std::vector<std::vector<ArchiveEntry>> batches;
 };
 
@@ -219,7 +227,7 @@ protected:
     std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
     // Set before makeStore to link with another choice of event.
     std::shared_ptr<CalendarMatcher> calendarMatcher = std::make_shared<FirstEventMatcher>();
-    std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
+    std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>(folder.path() / "Library");
     std::shared_ptr<RecordingTrackerNotifier> tracker = std::make_shared<RecordingTrackerNotifier>();
     std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>();
     int cloudCreations = 0;

@@ -1,6 +1,13 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/cloud/CloudFolderBookmark.h"
+#include "Mirvak/cloud/CloudKeychainStore.h"
+#include "Mirvak/cloud/CloudPackageBuilder.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/cloud/CloudUploadQueue.h"
+#include "Mirvak/cloud/GoogleDriveAccount.h"
+#include "Mirvak/cloud/ICloudFolderUploader.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -9,15 +16,20 @@
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/MemorySecretStore.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
+#include "tests/support/FileContents.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace mirvak {
@@ -32,6 +44,7 @@ public:
     void configure(Step step, RecorderStore& store, AppDelegate& delegate) override {
         log.push_back(static_cast<int>(step));
         AppDelegate::Wiring::configure(step, store, delegate);
+        cloudPhases.push_back(store.cloudUploads().phase());
         if (delegate.deepLinks().store() == &store && !routerAttachedAt) {
             routerAttachedAt = step;
         }
@@ -41,6 +54,8 @@ public:
         AppDelegate::Wiring::shutdown(step, store);
     }
     std::vector<int> log;
+    // Where cloud backup stood after each step.
+    std::vector<CloudUploadCoordinator::Phase> cloudPhases;
     std::vector<Shutdown> shutdowns;
     // The step after which the link router first held the recorder.
     std::optional<Step> routerAttachedAt;
@@ -176,6 +191,24 @@ TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
     EXPECT_EQ(wiring->log.size(), 2 * expected.size());
 }
 
+TEST_F(AppDelegateTest, CloudBackupStartsOnceAtItsStepOfTheConfiguration) {
+    auto delegate = makeDelegate();
+    auto store = makeStore();
+    delegate->configure(*store);
+    using Phase = CloudUploadCoordinator::Phase;
+    const std::size_t at = static_cast<std::size_t>(Step::cloudBackup);
+    ASSERT_EQ(wiring->cloudPhases.size(), static_cast<std::size_t>(Step::deepLinks) + 1);
+    for (std::size_t step = 0; step < wiring->cloudPhases.size(); ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(wiring->cloudPhases[step], step < at ? Phase::created : Phase::starting);
+    }
+    const CloudUploadCoordinator::Task startUp = store->cloudUploads().start();
+    ASSERT_TRUE(startUp) << "still the start-up of the configuration";
+    ASSERT_TRUE(processEventsUntil([&] { return startUp->isFinished(); }));
+    EXPECT_EQ(store->cloudUploads().phase(), Phase::running);
+    EXPECT_FALSE(store->cloudUploads().problem());
+}
+
 TEST_F(AppDelegateTest, LiveInsightsPresentTheirWindowExceptInATestRun) {
     for (const bool runningTests : {false, true}) {
         AppDelegate::Options options;
@@ -274,6 +307,87 @@ TEST_F(AppDelegateTest, QuitDeactivatesProcessing) {
     EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
     ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
     EXPECT_FALSE(processing->activated());
+}
+
+// The synced-folder uploader, held after its first chunk until its upload
+// is stopped.
+class HeldFolderUploader : public CloudUploading {
+public:
+    explicit HeldFolderUploader(std::shared_ptr<ICloudFolderUploader> inner) : inner_(std::move(inner)) {}
+    CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
+                              const Progress& progress, std::stop_token stop) override {
+        return inner_->upload(
+            package, job,
+            [&](const CloudUploadCheckpoint& checkpoint) {
+                progress(checkpoint);
+                std::unique_lock lock(mutex_);
+                held_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, stop, [] { return false; });
+                throw CancellationError();
+            },
+            stop);
+    }
+    void discardPartial(const CloudUploadJob& job) noexcept override { inner_->discardPartial(job); }
+    bool waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
+    }
+
+private:
+    std::shared_ptr<ICloudFolderUploader> inner_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    bool held_ = false;
+};
+
+TEST_F(AppDelegateTest, QuitDuringACopyEndsWithTheJobSavedAsPendingWithItsPackage) {
+    const std::filesystem::path meeting = addMeeting("Budget review");
+    const std::filesystem::path synced = folder.path() / "Synced";
+    std::filesystem::create_directories(synced);
+    const std::filesystem::path cloudFolder = CloudUploadCoordinator::cloudFolder(libraryRoot());
+    CloudUploadState consented;
+    consented.folderBookmark = CloudFolderBookmark::make(synced);
+    consented.folderName = "Synced";
+    consented.folderConsent = true;
+    test::writeFile(cloudFolder / "queue.json", consented.encode());
+
+    auto folderUploader = std::make_shared<ICloudFolderUploader>(libraryRoot());
+    auto held = std::make_shared<HeldFolderUploader>(folderUploader);
+    RecorderEnvironment backedUp = environment();
+    backedUp.makeCloudUploads = [&](const std::filesystem::path& root) {
+        auto secrets = std::make_shared<CloudKeychainStore>(std::make_shared<MemorySecretStore>(),
+                                                            CloudKeychainStore::defaultService);
+        CloudUploadCoordinator::Parts parts;
+        parts.account = std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudURLSessionTransport>(),
+                                                             CloudUploadClock::system());
+        parts.folderUploader = folderUploader;
+        parts.queue = std::make_shared<CloudUploadQueue>(
+            cloudFolder / "queue.json", std::make_shared<CloudPackageBuilder>(root, cloudFolder / "Packages"),
+            CloudUploadQueue::Providers{{CloudStorageDestination::iCloudDrive, held}});
+        return std::make_shared<CloudUploadCoordinator>(std::move(parts));
+    };
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), backedUp);
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    auto delegate = makeDelegate();
+    delegate->configure(*store);
+    CloudUploadCoordinator& cloud = store->cloudUploads();
+    ASSERT_TRUE(processEventsUntil([&] { return cloud.phase() == CloudUploadCoordinator::Phase::running; }));
+    ASSERT_EQ(store->entries().size(), 1u);
+    cloud.requestUpload(store->entries().front(), CloudStorageDestination::iCloudDrive);
+    ASSERT_TRUE(held->waitUntilHeld());
+
+    EXPECT_EQ(delegate->requestQuit(), AppDelegate::TerminateReply::later);
+    ASSERT_TRUE(processEventsUntil([&] { return approved == 1; }));
+    EXPECT_EQ(cloud.phase(), CloudUploadCoordinator::Phase::stopped);
+    const CloudUploadState saved = CloudUploadState::decode(test::readFile(cloudFolder / "queue.json"));
+    ASSERT_EQ(saved.jobs.size(), 1u);
+    EXPECT_EQ(saved.jobs.front().phase, CloudUploadPhase::pending);
+    EXPECT_EQ(saved.jobs.front().source, meeting);
+    ASSERT_TRUE(saved.jobs.front().package);
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved.jobs.front().package->url));
+    EXPECT_FALSE(std::filesystem::exists(synced / ("Mirvak-" + saved.jobs.front().meetingID + "-" +
+                                                   saved.jobs.front().id + ".zip")));
 }
 
 TEST_F(AppDelegateTest, AnUnsavedNoteKeepsTheApplicationOpen) {

@@ -4,6 +4,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/CompletedSetup.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ std::filesystem::path ShellFixture::addMeeting(const std::string& title, double 
 
 RecorderEnvironment ShellFixture::environment() {
     RecorderEnvironment environment;
+    environment.makeCloudUploads = test::memoryCloudBackup();
     environment.defaults = defaults;
     environment.uptime = [] { return 1234.5; };
     environment.applicationSupportRoot = folder.path() / "support";

@@ -23,6 +23,7 @@
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -190,6 +191,7 @@ inline MirvakApp::Options recordingApplicationOptions(const TemporaryFolder& fol
     options.preparation = std::make_shared<ReadyLibrary>(library);
     options.makeStore = [&folder, defaults](const std::filesystem::path& root) {
         RecorderEnvironment environment;
+        environment.makeCloudUploads = test::memoryCloudBackup();
         environment.defaults = defaults;
         environment.applicationSupportRoot = folder.path() / "support";
         environment.workerExecutable = MIRVAK_EXECUTABLE;
@@ -214,6 +216,7 @@ inline MirvakApp::Options libraryApplicationOptions(const TemporaryFolder& folde
     options.preparation = std::make_shared<ReadyLibrary>(library);
     options.makeStore = [&folder, defaults, loginItem](const std::filesystem::path& root) {
         RecorderEnvironment environment;
+        environment.makeCloudUploads = test::memoryCloudBackup();
         environment.defaults = defaults;
         environment.applicationSupportRoot = folder.path() / "support";
         environment.captureAccessCheck = [] { return false; };

@@ -21,6 +21,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +56,7 @@ protected:
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults);
         options.makeStore = [this](const fs::path& root) {
             RecorderEnvironment environment;
+            environment.makeCloudUploads = test::memoryCloudBackup();
             environment.defaults = defaults;
             // Where the provider, started by the bus, looks for the index.
             environment.applicationSupportRoot = data / "Mirvak";

@@ -14,6 +14,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ public:
         options.preparation = std::make_shared<test::ReadyLibrary>(library_);
         options.makeStore = [this](const fs::path& root) {
             RecorderEnvironment environment;
+            environment.makeCloudUploads = test::memoryCloudBackup();
             environment.defaults = defaults_;
             environment.applicationSupportRoot = folder_.path() / "support";
             return std::make_unique<RecorderStore>(Archive(root), environment);

@@ -28,6 +28,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/app/FakeFileManager.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -120,6 +121,7 @@ protected:
         options.preparation = std::make_shared<ReadyLibrary>(library);
         options.makeStore = [this](const fs::path& root) {
             RecorderEnvironment environment;
+            environment.makeCloudUploads = test::memoryCloudBackup();
             environment.defaults = defaults;
             environment.applicationSupportRoot = folder.path() / "support";
             environment.captureAccessCheck = [] { return false; };

@@ -19,6 +19,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/CapturedMeeting.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -101,6 +102,7 @@ protected:
         options.preparation = std::make_shared<ReadyLibrary>(library);
         options.makeStore = [this, defaults = options.defaults](const fs::path& root) {
             RecorderEnvironment environment;
+            environment.makeCloudUploads = test::memoryCloudBackup();
             environment.defaults = defaults;
             environment.applicationSupportRoot = folder.path() / "support";
             environment.captureAccessCheck = [] { return false; };

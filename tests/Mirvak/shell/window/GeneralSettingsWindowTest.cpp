@@ -20,6 +20,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,7 @@ protected:
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         options.makeStore = [this](const fs::path& root) {
             RecorderEnvironment environment;
+            environment.makeCloudUploads = test::memoryCloudBackup();
             environment.defaults = defaults;
             environment.applicationSupportRoot = folder.path() / "support";
             environment.captureAccessCheck = [] { return true; };

@@ -1,0 +1,7 @@
+#include "Mirvak/cloud/CloudUploadRequest.h"
+
+namespace mirvak {
+
+std::string CloudUploadRequest::id() const { return entry.meeting.id() + toString(destination); }
+
+} // namespace mirvak
