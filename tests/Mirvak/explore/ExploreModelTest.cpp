@@ -146,6 +146,31 @@ TEST_F(ExploreModelLoads, ReportsAndRhythmWithoutASnapshotAreEmpty) {
     EXPECT_TRUE(rhythmDone);
 }
 
+TEST_F(ExploreModelLoads, ReportsAndRhythmComeBackOnTheGuiThreadOverTheSnapshot) {
+    model.load({}, "A");
+    service->succeed(0);
+    ASSERT_TRUE(settle([&] { return !model.isLoading(); }));
+
+    std::optional<std::vector<std::string>> reported;
+    model.reports({ExploreTracker("t1", "Budget", {"budget"}, 0, clock, std::nullopt, std::nullopt),
+                   ExploreTracker("t2", "Hiring", {"hiring"}, 1, clock, std::nullopt, std::nullopt),
+                   ExploreTracker("t3", "Roadmap", {"roadmap"}, 2, clock, std::nullopt, std::nullopt)},
+                  [&](std::vector<ExploreTrackerReport> reports) {
+                      reported.emplace();
+                      for (const ExploreTrackerReport& report : reports) {
+                          reported->push_back(report.tracker.id);
+                      }
+                  });
+    ASSERT_TRUE(settle([&] { return reported.has_value(); }));
+    EXPECT_EQ(*reported, (std::vector<std::string>{"t1", "t2", "t3"}));
+
+    std::optional<std::optional<ExploreRhythm>> rhythm;
+    model.rhythm(ExploreRhythm::Scope::month, [&](std::optional<ExploreRhythm> result) { rhythm = std::move(result); });
+    ASSERT_TRUE(settle([&] { return rhythm.has_value(); }));
+    ASSERT_TRUE(rhythm->has_value());
+    EXPECT_EQ((*rhythm)->scope, ExploreRhythm::Scope::month);
+}
+
 TEST(ExploreModelKey, MidnightChangesTheKey) {
     const ZonedCalendar calendar = ZonedCalendar::current();
     const Date evening = Date{calendar.startOfDay(Date{1780000000}).value().secondsSince1970 + 86400 - 60};

@@ -79,6 +79,11 @@ TEST_F(ExploreServiceTest, AnUnreadableMeetingIsACorpusProblemAndAnEmptyArchiveA
     ASSERT_EQ(snapshot->corpus.problems().size(), 1u);
     EXPECT_NE(snapshot->corpus.problems()[0].find("Transcripts could not be read: "), std::string::npos);
 
+    // A meeting still recording is left out although its folder is passed.
+    ExploreService::Sessions recording{meeting("Live", now.secondsSince1970 - 60, "the budget")};
+    recording[0].meeting.state = SessionState::recording;
+    EXPECT_TRUE(build(recording)->corpus.meetings().empty());
+
     const auto empty = build({});
     EXPECT_TRUE(empty->corpus.meetings().empty());
     EXPECT_EQ(empty->builtAt, now);
