@@ -33,5 +33,8 @@ std::string_view exploreFeatureSymbol(ExploreFeature feature);
 // English and Portuguese words a search for the page may use ("contacts
 // speakers attendees pessoas contatos participantes").
 std::string_view exploreFeatureSearchKeywords(ExploreFeature feature);
+// The line under the page's title in its header ("Who you meet and talk
+// about, how often, and what with").
+std::string_view exploreFeatureSubtitle(ExploreFeature feature);
 
 } // namespace mirvak

@@ -518,12 +518,19 @@ public:
     // Opens an action item's moment 2 s early, or the meeting's review when
     // the item has no usable offset.
     void openActionItem(const ActionItem& item, const ArchiveEntry& row);
-    // Opens a moment found by Explore (a tracker mention): stops the Explore
-    // clip player, then plays the meeting on `sourceID` from 2 s before
-    // `offset` (from 0 under 2 s), or opens its review when the moment has
-    // no source. Nothing more while recording or when the meeting is not
-    // listed.
+    // Opens a moment found by Explore: stops the Explore clip player, then
+    // plays the meeting on `sourceID` from 2 s before `offset` (from 0 under
+    // 2 s) when `offset` is finite and above 0, clearing the review sequence
+    // and the moment request; otherwise opens its review without a sequence
+    // and without a playback request. Nothing more while recording or when
+    // the meeting is not listed.
     void openExploreMoment(const std::string& meetingID, const std::string& sourceID, double offset);
+    // Opens a meeting from Explore: stops the Explore clip player, then opens
+    // its review with `sequence` turned into the listed entries of those ids
+    // in that order (unlisted ids skipped, possibly leaving it empty), or
+    // with no sequence when `sequence` is empty. Nothing when the meeting is
+    // not listed; openReview refuses while recording.
+    void openExploreMeeting(const std::string& meetingID, const std::vector<std::string>& sequence);
 
     // --- Collections -------------------------------------------------------------
     // No recording, no other organising action, and the row listed with the

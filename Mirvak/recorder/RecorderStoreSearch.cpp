@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace mirvak {
@@ -253,11 +254,38 @@ void RecorderStore::openExploreMoment(const std::string& meetingID, const std::s
     if (isRecording() || row == nullptr) {
         return;
     }
-    if (sourceID.empty()) {
+    // Only a moment inside its source plays; one at 0, before it or at no
+    // real time opens the meeting as the archive would.
+    if (!sourceID.empty() && std::isfinite(offset) && offset > 0) {
+        requestPlayback(row->id(), sourceID, std::max(offset - 2.0, 0.0));
+        return;
+    }
+    openReview(*row);
+}
+
+void RecorderStore::openExploreMeeting(const std::string& meetingID, const std::vector<std::string>& sequence) {
+    explore().player().stop();
+    const ArchiveEntry* row = firstRowWithID(meetingID);
+    if (row == nullptr) {
+        return;
+    }
+    if (sequence.empty()) {
         openReview(*row);
         return;
     }
-    requestPlayback(meetingID, sourceID, std::isfinite(offset) ? std::max(offset - 2.0, 0.0) : 0.0);
+    // The first entry of an id wins, as in every lookup by id.
+    std::unordered_map<std::string, const ArchiveEntry*> byID;
+    for (const ArchiveEntry& entry : entries()) {
+        byID.emplace(entry.id(), &entry);
+    }
+    std::vector<ArchiveEntry> walk;
+    walk.reserve(sequence.size());
+    for (const std::string& id : sequence) {
+        if (const auto found = byID.find(id); found != byID.end()) {
+            walk.push_back(*found->second);
+        }
+    }
+    openReview(*row, std::move(walk));
 }
 
 } // namespace mirvak

@@ -1,129 +1,199 @@
 #include "MirvakCore/explore/ExploreUserState.h"
 
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/SystemLog.h"
 
-#include <array>
-#include <string_view>
+#include <cmath>
+#include <fmt/format.h>
 
 namespace mirvak {
 namespace {
 
-// The members of the other boards with their defaults: sets and the
-// tracker list are arrays, maps are objects.
-struct Member {
-    std::string_view name;
-    bool isMap;
-};
-constexpr std::array<Member, 13> boardMembers{{
-    {"hiddenPeople", false},
-    {"pinnedTopics", false},
-    {"hiddenTopics", false},
-    {"seriesNames", true},
-    {"hiddenSeries", false},
-    {"resolvedQuestions", false},
-    {"decisionStatus", true},
-    {"hiddenDecisions", false},
-    {"glossaryDefinitions", true},
-    {"hiddenTerms", false},
-    {"kindOverrides", true},
-    {"starredQuotes", false},
-    {"hiddenQuotes", false},
-}};
+// A review interval longer than this is no schedule any board makes.
+constexpr double longestReviewIntervalDays = 180;
 
-template <class Read>
-void readMember(const nlohmann::json& json, std::string_view name, Read read) {
+void logSkipped(std::string_view member, std::string_view where, const std::exception& error) {
+    SystemLog("Explore").error(fmt::format("Explore state: {} {} unreadable, skipped: {}", member, where, error.what()));
+}
+
+// The member's value, or nothing when it is missing or null.
+const nlohmann::json* memberValue(const nlohmann::json& json, std::string_view name) {
     const auto found = json.find(name);
     if (found == json.end() || found->is_null()) {
+        return nullptr;
+    }
+    return &*found;
+}
+
+template <class Read>
+void readArray(const nlohmann::json& json, std::string_view name, Read read) {
+    const nlohmann::json* value = memberValue(json, name);
+    if (value == nullptr || !value->is_array()) {
         return;
     }
-    try {
-        read(*found);
-    } catch (const std::exception&) {
-        // A member that cannot be read keeps its default.
+    for (std::size_t index = 0; index < value->size(); ++index) {
+        try {
+            read((*value)[index]);
+        } catch (const std::exception& error) {
+            logSkipped(name, fmt::format("element {}", index), error);
+        }
     }
 }
 
-// Each entry of an object read on its own: one that `read` refuses is
-// dropped, the others are kept.
-template <class T, class Read>
-std::map<std::string, T> readEntries(const nlohmann::json& value, Read read) {
-    std::map<std::string, T> result;
-    if (!value.is_object()) {
-        return result;
+template <class Read>
+void readObject(const nlohmann::json& json, std::string_view name, Read read) {
+    const nlohmann::json* value = memberValue(json, name);
+    if (value == nullptr || !value->is_object()) {
+        return;
     }
-    for (const auto& [key, entry] : value.items()) {
+    for (const auto& [key, entry] : value->items()) {
         try {
-            result.emplace(key, read(entry));
-        } catch (const std::exception&) {
-            // This entry starts over; the others stay.
+            read(key, entry);
+        } catch (const std::exception& error) {
+            logSkipped(name, fmt::format("entry \"{}\"", key), error);
         }
+    }
+}
+
+void readSet(const nlohmann::json& json, std::string_view name, std::set<std::string>& into) {
+    readArray(json, name, [&](const nlohmann::json& element) { into.insert(json::decode<std::string>(element)); });
+}
+
+void readStrings(const nlohmann::json& json, std::string_view name, std::map<std::string, std::string>& into) {
+    readObject(json, name, [&](const std::string& key, const nlohmann::json& entry) {
+        into.emplace(key, json::decode<std::string>(entry));
+    });
+}
+
+void readInteger(const nlohmann::json& json, std::string_view name, std::int64_t& into) {
+    const nlohmann::json* value = memberValue(json, name);
+    if (value == nullptr) {
+        return;
+    }
+    try {
+        into = json::decode<std::int64_t>(*value);
+    } catch (const std::exception& error) {
+        logSkipped(name, "value", error);
+    }
+}
+
+ExploreReviewState readReviewState(const nlohmann::json& entry) {
+    ExploreReviewState state = ExploreReviewState::fromJSON(entry);
+    if (!std::isfinite(state.interval) || state.interval < 0 || state.interval > longestReviewIntervalDays) {
+        throw json::DecodingError(fmt::format("review interval {} is not between 0 and 180 days", state.interval));
+    }
+    if (!std::isfinite(state.due.secondsSince1970)) {
+        throw json::DecodingError("review due date is not finite");
+    }
+    return state;
+}
+
+ExploreUserState::DecisionStatus readDecisionStatus(const nlohmann::json& entry) {
+    const std::string raw = json::decode<std::string>(entry);
+    if (const auto status = parseDecisionStatus(raw)) {
+        return *status;
+    }
+    throw json::DecodingError(fmt::format("\"{}\" is not a decision status", raw));
+}
+
+template <class Value, class Write>
+nlohmann::json objectOf(const std::map<std::string, Value>& map, Write write) {
+    nlohmann::json result = nlohmann::json::object();
+    for (const auto& [key, value] : map) {
+        result[key] = write(value);
+    }
+    return result;
+}
+
+nlohmann::json arrayOf(const std::set<std::string>& set) {
+    nlohmann::json result = nlohmann::json::array();
+    for (const std::string& element : set) {
+        result.push_back(element);
     }
     return result;
 }
 
 } // namespace
 
-nlohmann::json ExploreUserState::defaultBoards() {
-    nlohmann::json result = nlohmann::json::object();
-    for (const Member& member : boardMembers) {
-        result[std::string(member.name)] = member.isMap ? nlohmann::json::object() : nlohmann::json::array();
+std::string_view toString(ExploreUserState::DecisionStatus status) {
+    switch (status) {
+    case ExploreUserState::DecisionStatus::active:
+        return "active";
+    case ExploreUserState::DecisionStatus::revisit:
+        return "revisit";
+    case ExploreUserState::DecisionStatus::reversed:
+        return "reversed";
     }
-    return result;
+    return "active";
+}
+
+std::optional<ExploreUserState::DecisionStatus> parseDecisionStatus(std::string_view raw) {
+    for (const auto status : {ExploreUserState::DecisionStatus::active, ExploreUserState::DecisionStatus::revisit,
+                              ExploreUserState::DecisionStatus::reversed}) {
+        if (toString(status) == raw) {
+            return status;
+        }
+    }
+    return std::nullopt;
 }
 
 ExploreUserState ExploreUserState::fromJSON(const nlohmann::json& json) {
     json::expectObject(json);
     ExploreUserState state;
-    readMember(json, "trackers", [&](const nlohmann::json& value) {
-        if (!value.is_array()) {
-            return;
-        }
-        std::vector<ExploreTracker> trackers;
-        for (const nlohmann::json& tracker : value) {
-            trackers.push_back(ExploreTracker::fromJSON(tracker));
-        }
-        state.trackers = std::move(trackers);
+    readSet(json, "hiddenPeople", state.hiddenPeople);
+    readSet(json, "pinnedTopics", state.pinnedTopics);
+    readSet(json, "hiddenTopics", state.hiddenTopics);
+    readStrings(json, "seriesNames", state.seriesNames);
+    readSet(json, "hiddenSeries", state.hiddenSeries);
+    readObject(json, "reviewState", [&](const std::string& key, const nlohmann::json& entry) {
+        state.reviewState.emplace(key, readReviewState(entry));
     });
-    readMember(json, "notifiedTrackerMentions", [&](const nlohmann::json& value) {
-        const auto keys = json::decode<std::vector<std::string>>(value);
-        state.notifiedTrackerMentions = std::set<std::string>(keys.begin(), keys.end());
+    readSet(json, "resolvedQuestions", state.resolvedQuestions);
+    readObject(json, "decisionStatus", [&](const std::string& key, const nlohmann::json& entry) {
+        state.decisionStatus.emplace(key, readDecisionStatus(entry));
     });
-    readMember(json, "workStart", [&](const nlohmann::json& value) { state.workStart = json::decode<std::int64_t>(value); });
-    readMember(json, "workEnd", [&](const nlohmann::json& value) { state.workEnd = json::decode<std::int64_t>(value); });
-    readMember(json, "reviewState", [&](const nlohmann::json& value) {
-        state.reviewState = readEntries<ExploreReviewState>(value, ExploreReviewState::fromJSON);
+    readSet(json, "hiddenDecisions", state.hiddenDecisions);
+    readArray(json, "trackers",
+              [&](const nlohmann::json& element) { state.trackers.push_back(ExploreTracker::fromJSON(element)); });
+    readStrings(json, "glossaryDefinitions", state.glossaryDefinitions);
+    readSet(json, "hiddenTerms", state.hiddenTerms);
+    readObject(json, "kindOverrides", [&](const std::string& key, const nlohmann::json& entry) {
+        state.kindOverrides.emplace(key, json::decode<ExploreEntityKind>(entry));
     });
-    for (const Member& member : boardMembers) {
-        readMember(json, member.name, [&](const nlohmann::json& value) {
-            if (member.isMap ? value.is_object() : value.is_array()) {
-                state.boards[std::string(member.name)] = value;
-            }
-        });
-    }
+    readSet(json, "starredQuotes", state.starredQuotes);
+    readSet(json, "hiddenQuotes", state.hiddenQuotes);
+    readSet(json, "notifiedTrackerMentions", state.notifiedTrackerMentions);
+    readInteger(json, "workStart", state.workStart);
+    readInteger(json, "workEnd", state.workEnd);
     return state;
 }
 
 nlohmann::json ExploreUserState::toJSON() const {
+    const auto same = [](const auto& value) { return nlohmann::json(value); };
     nlohmann::json result = nlohmann::json::object();
-    for (const Member& member : boardMembers) {
-        const std::string name(member.name);
-        result[name] = boards.contains(name) ? boards.at(name)
-                                             : (member.isMap ? nlohmann::json::object() : nlohmann::json::array());
-
-    }
+    result["hiddenPeople"] = arrayOf(hiddenPeople);
+    result["pinnedTopics"] = arrayOf(pinnedTopics);
+    result["hiddenTopics"] = arrayOf(hiddenTopics);
+    result["seriesNames"] = objectOf(seriesNames, same);
+    result["hiddenSeries"] = arrayOf(hiddenSeries);
+    result["reviewState"] = objectOf(reviewState, [](const ExploreReviewState& review) { return review.toJSON(); });
+    result["resolvedQuestions"] = arrayOf(resolvedQuestions);
+    result["decisionStatus"] =
+        objectOf(decisionStatus, [](DecisionStatus status) { return nlohmann::json(std::string(toString(status))); });
+    result["hiddenDecisions"] = arrayOf(hiddenDecisions);
     nlohmann::json trackerList = nlohmann::json::array();
     for (const ExploreTracker& tracker : trackers) {
         trackerList.push_back(tracker.toJSON());
     }
     result["trackers"] = std::move(trackerList);
-    result["notifiedTrackerMentions"] = notifiedTrackerMentions;
+    result["glossaryDefinitions"] = objectOf(glossaryDefinitions, same);
+    result["hiddenTerms"] = arrayOf(hiddenTerms);
+    result["kindOverrides"] = objectOf(kindOverrides, same);
+    result["starredQuotes"] = arrayOf(starredQuotes);
+    result["hiddenQuotes"] = arrayOf(hiddenQuotes);
+    result["notifiedTrackerMentions"] = arrayOf(notifiedTrackerMentions);
     result["workStart"] = workStart;
     result["workEnd"] = workEnd;
-    nlohmann::json reviews = nlohmann::json::object();
-    for (const auto& [key, review] : reviewState) {
-        reviews[key] = review.toJSON();
-    }
-    result["reviewState"] = std::move(reviews);
     return result;
 }
 

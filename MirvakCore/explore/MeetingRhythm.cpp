@@ -341,3 +341,15 @@ ExploreRhythm build(const ExploreCorpus& corpus, ExploreRhythm::Scope scope, Dat
 }
 
 } // namespace mirvak::MeetingRhythm
+
+namespace mirvak::MeetingRhythm {
+
+WorkingHours WorkingHours::of(std::int64_t workStart, std::int64_t workEnd) {
+    // Stored hours are unchecked: keep them where the sums cannot overflow.
+    constexpr std::int64_t bound = 1 << 20;
+    const std::int64_t start = std::clamp(workStart, -bound, bound);
+    const std::int64_t end = std::clamp(workEnd, -bound, bound);
+    return {static_cast<int>(std::min(start, end - 1)), static_cast<int>(std::max(start + 1, end))};
+}
+
+} // namespace mirvak::MeetingRhythm

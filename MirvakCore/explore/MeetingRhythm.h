@@ -15,6 +15,11 @@ namespace MeetingRhythm {
 struct WorkingHours {
     int lower = 9;
     int upper = 18;
+
+    // The hours the rhythm board shows for the stored start and end: never
+    // empty, even when the end is not after the start (18 and 9 give 8 to
+    // 19, 9 and 9 give 8 to 10).
+    static WorkingHours of(std::int64_t workStart, std::int64_t workEnd);
 };
 
 // The rhythm of `scope` (the calendar week or month holding `now`, or the

@@ -9,6 +9,7 @@
 #include "MirvakCore/search/SemanticSearchValues.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvak::test {
 namespace {
@@ -169,14 +170,14 @@ TEST_F(RecorderSearch, TheWindowTitleSaysWhatIsShown) {
         {"recording", [](RecorderStore& s, const std::string& id) {
              s.select(id);
              s.reserveStart();
-         }, "Recording"},
-        {"selected meeting with a blank title", [](RecorderStore& s, const std::string& id) { s.select(id); },
-         "Untitled meeting"},
+         },
+         "Recording"},
+        {"selected meeting with a blank title", [](RecorderStore& s, const std::string& id) { s.select(id); }, "Untitled meeting"},
         {"archive", [](RecorderStore& s, const std::string&) {
              s.setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::actionItems));
-         }, "Action Items"},
-        {"recording screen", [](RecorderStore& s, const std::string&) { s.setArchivePresented(false); },
-         "New Recording"},
+         },
+         "Action Items"},
+        {"recording screen", [](RecorderStore& s, const std::string&) { s.setArchivePresented(false); }, "New Recording"},
     };
     for (const TitleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +331,83 @@ TEST_F(RecorderSearch, AMeaningResultOpensPlaybackOneSecondBeforeThePassage) {
     store->openSemanticResult(gone);
     EXPECT_FALSE(store->selection());
     EXPECT_FALSE(store->playbackRequest());
+}
+
+TEST_F(RecorderSearch, AnExploreMomentPlaysTwoSecondsEarlyOnlyInsideItsSource) {
+    const auto budget = addMeeting("Budget", SessionState::finalized, 0);
+    const std::string id = idOf(budget);
+    auto store = makeStore();
+    // source | offset | playback start (none: the review opens without one)
+    const struct {
+        const char* name;
+        const char* source;
+        double offset;
+        std::optional<double> start;
+    } rows[] = {
+        {"1.5 s in", "microphone", 1.5, 0.0},
+        {"10 s in", "microphone", 10, 8.0},
+        {"at 0", "microphone", 0, std::nullopt},
+        {"before the start", "microphone", -3, std::nullopt},
+        {"not a number", "microphone", std::nan(""), std::nullopt},
+        {"infinite", "microphone", INFINITY, std::nullopt},
+        {"no source", "", 10, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store->showArchive();
+        store->openExploreMeeting(id, {id});
+        ASSERT_TRUE(store->reviewSequence());
+        const auto sequenceBefore = store->reviewSequence();
+        store->openExploreMoment(id, row.source, row.offset);
+        EXPECT_EQ(store->selection(), id);
+        if (row.start) {
+            ASSERT_TRUE(store->playbackRequest());
+            EXPECT_DOUBLE_EQ(store->playbackRequest()->start, *row.start);
+            EXPECT_EQ(store->playbackRequest()->sourceID, row.source);
+            EXPECT_FALSE(store->reviewSequence()) << "the stale sequence is cleared";
+        } else {
+            EXPECT_FALSE(store->playbackRequest());
+            EXPECT_NE(store->reviewSequence(), sequenceBefore);
+        }
+    }
+
+    store->showArchive();
+    store->openExploreMoment("not-listed", "microphone", 10);
+    EXPECT_FALSE(store->selection());
+    EXPECT_FALSE(store->playbackRequest());
+}
+
+TEST_F(RecorderSearch, AnExploreMeetingOpensWithTheListedMeetingsOfItsSequence) {
+    const std::string first = idOf(addMeeting("First", SessionState::finalized, 0));
+    const std::string second = idOf(addMeeting("Second", SessionState::finalized, 100));
+    auto store = makeStore();
+    const auto walked = [&] {
+        std::vector<std::string> ids;
+        for (const auto& meeting : store->reviewSequence()->meetings) {
+            ids.push_back(meeting.id);
+        }
+        return ids;
+    };
+
+    store->openExploreMeeting(first, {second, "not-listed", first});
+    EXPECT_EQ(store->selection(), first);
+    ASSERT_TRUE(store->reviewSequence());
+    EXPECT_EQ(walked(), (std::vector<std::string>{second, first}));
+
+    // The review keeps a sequence only when it holds the meeting opened.
+    store->showArchive();
+    store->openExploreMeeting(second, {"gone", "also-gone"});
+    EXPECT_EQ(store->selection(), second);
+    EXPECT_FALSE(store->reviewSequence());
+
+    store->showArchive();
+    store->openExploreMeeting(first, {});
+    EXPECT_EQ(store->selection(), first);
+    EXPECT_FALSE(store->reviewSequence());
+
+    store->showArchive();
+    store->openExploreMeeting("not-listed", {first});
+    EXPECT_FALSE(store->selection());
 }
 
 } // namespace

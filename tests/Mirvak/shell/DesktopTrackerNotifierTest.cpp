@@ -212,7 +212,7 @@ TEST_F(DesktopTrackerNotifierTest, ClicksOpenTheMeetingAtTheMentionAndWaitForThe
     } cases[] = {
         {"mention 7.5 s in plays from 5.5 s", {{"meetingID", QString::fromStdString(id)}, {"sourceID", "microphone"}, {"offset", 7.5}}, 5.5, true},
         {"mention in the first 2 s plays from 0", {{"meetingID", QString::fromStdString(id)}, {"sourceID", "microphone"}, {"offset", 1.0}}, 0.0, true},
-        {"an offset that is no number counts as 0", {{"meetingID", QString::fromStdString(id)}, {"sourceID", "microphone"}, {"offset", "late"}}, 0.0, true},
+        {"an offset that is no number opens the review", {{"meetingID", QString::fromStdString(id)}, {"sourceID", "microphone"}, {"offset", "late"}}, std::nullopt, true},
         {"no meeting id is ignored", {{"sourceID", "microphone"}, {"offset", 7.5}}, std::nullopt, false},
         {"a brief reminder goes to the briefs", {{"briefEventIdentity", "event-1"}, {"meetingID", QString::fromStdString(id)}}, std::nullopt, false},
     };
@@ -229,6 +229,8 @@ TEST_F(DesktopTrackerNotifierTest, ClicksOpenTheMeetingAtTheMentionAndWaitForThe
             EXPECT_EQ(store->playbackRequest()->meetingID, id);
             EXPECT_EQ(store->playbackRequest()->sourceID, "microphone");
             EXPECT_DOUBLE_EQ(store->playbackRequest()->start, *row.playbackStart);
+        } else if (row.presents) {
+            EXPECT_FALSE(store->playbackRequest()) << "the review opens without playback";
         } else {
             EXPECT_EQ(store->playbackRequest(), before);
         }

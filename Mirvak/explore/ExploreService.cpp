@@ -1,0 +1,100 @@
+#include "Mirvak/explore/ExploreService.h"
+
+#include "MirvakCore/explore/DecisionLedger.h"
+#include "MirvakCore/explore/GlossaryBuilder.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/MeetingSeriesBuilder.h"
+#include "MirvakCore/explore/PeopleDirectory.h"
+#include "MirvakCore/explore/QuestionLedger.h"
+#include "MirvakCore/explore/QuoteBoard.h"
+#include "MirvakCore/explore/TopicTrends.h"
+#include "MirvakCore/platform/Error.h"
+
+namespace mirvak {
+namespace {
+
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+}
+
+} // namespace
+
+ExploreService::ExploreService(unsigned readThreads) : readThreads_(readThreads) {}
+
+ExploreService::~ExploreService() = default;
+
+std::future<std::shared_ptr<const ExploreSnapshot>> ExploreService::build(Sessions sessions, Names selfNames, Date now,
+                                                                          ZonedCalendar calendar,
+                                                                          std::stop_token stop) {
+    return executor_.submit([this, sessions = std::move(sessions), selfNames = std::move(selfNames), now,
+                             calendar = std::move(calendar),
+                             stop = std::move(stop)]() -> std::shared_ptr<const ExploreSnapshot> {
+        auto snapshot = std::make_shared<ExploreSnapshot>();
+        snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, true, stop, readThreads_);
+        throwIfStopped(stop);
+        const ExploreCorpus& corpus = snapshot->corpus;
+        snapshot->entities = ExploreEntityIndex(corpus);
+        snapshot->questions = QuestionLedger::build(corpus);
+        throwIfStopped(stop);
+        snapshot->people = PeopleDirectory::build(corpus, &snapshot->entities, selfNames, 8);
+        snapshot->topics = TopicTrends::build(corpus, now, calendar, 12, 2, 80);
+        snapshot->series = MeetingSeriesBuilder::build(corpus, snapshot->questions, now, calendar, 2);
+        snapshot->recurringQuestions = QuestionLedger::recurring(snapshot->questions, 2, 0.6);
+        snapshot->decisions = DecisionLedger::build(corpus);
+        snapshot->glossary = GlossaryBuilder::build(corpus, snapshot->entities, 300);
+        snapshot->quotes = QuoteBoard::build(corpus, 4, 2, 150);
+        snapshot->builtAt = now;
+        return snapshot;
+    });
+}
+
+std::future<std::vector<ExploreTrackerReport>>
+ExploreService::reports(std::vector<ExploreTracker> trackers, std::shared_ptr<const ExploreSnapshot> snapshot, Date now,
+                        ZonedCalendar calendar, std::stop_token stop) {
+    return executor_.submit([trackers = std::move(trackers), snapshot = std::move(snapshot), now,
+                             calendar = std::move(calendar), stop = std::move(stop)] {
+        std::vector<ExploreTrackerReport> result;
+        result.reserve(trackers.size());
+        for (const ExploreTracker& tracker : trackers) {
+            // A request given up midway gives no partial list.
+            if (stop.stop_requested()) {
+                return std::vector<ExploreTrackerReport>();
+            }
+            result.push_back(KeywordTrackers::report(tracker, snapshot->corpus, now, calendar, 12));
+        }
+        return result;
+    });
+}
+
+std::future<ExploreRhythm> ExploreService::rhythm(std::shared_ptr<const ExploreSnapshot> snapshot,
+                                                  ExploreRhythm::Scope scope, Date now, ZonedCalendar calendar,
+                                                  MeetingRhythm::WorkingHours workingHours) {
+    return executor_.submit([snapshot = std::move(snapshot), scope, now, calendar = std::move(calendar), workingHours] {
+        return MeetingRhythm::build(snapshot->corpus, scope, now, calendar, workingHours);
+    });
+}
+
+std::future<std::vector<ExploreTrackerReport::TermCount>>
+ExploreService::suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot,
+                            std::vector<std::string> excluding) {
+    return executor_.submit(
+        [name = std::move(name), snapshot = std::move(snapshot), excluding = std::move(excluding)] {
+            return KeywordTrackers::suggestions(name, snapshot->corpus, excluding, 6);
+        });
+}
+
+std::map<std::string, std::string> ExploreService::cachedFingerprints() {
+    return executor_
+        .submit([this] {
+            std::map<std::string, std::string> result;
+            for (const auto& [id, entry] : cache_) {
+                result.emplace(id, entry.fingerprint);
+            }
+            return result;
+        })
+        .get();
+}
+
+} // namespace mirvak

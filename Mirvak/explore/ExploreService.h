@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Mirvak/explore/ExploreSnapshot.h"
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/ExploreRhythm.h"
+#include "MirvakCore/explore/ExploreTracker.h"
+#include "MirvakCore/explore/ExploreTrackerReport.h"
+#include "MirvakCore/explore/MeetingRhythm.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+
+#include <future>
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+
+// Builds Explore snapshots and the other Explore computations off the GUI
+// thread. Every operation runs on one serial executor, one at a time, so the
+// per-meeting cache (meeting id to fingerprint and meeting read) is touched
+// only there and needs no lock; it lives as long as the service and makes a
+// rebuild read only new or changed meetings. Each operation takes plain
+// values copied by the caller and returns a future.
+//
+// Virtual so that the model's tests can script builds.
+class ExploreService {
+public:
+    using Sessions = std::vector<ExploreCorpusLoader::Session>;
+    using Names = std::set<std::string, std::less<>>;
+
+    // `readThreads`: the corpus loader's threads (0: one per hardware thread).
+    explicit ExploreService(unsigned readThreads = 0);
+    virtual ~ExploreService();
+    ExploreService(const ExploreService&) = delete;
+    ExploreService& operator=(const ExploreService&) = delete;
+
+    // The corpus of the finished sessions (unreadable meetings become the
+    // corpus's problems), then every board over it. Fails with the corpus
+    // loader's error, or with CancellationError when `stop` is requested
+    // before a meeting is read or at either of the two checks after.
+    virtual std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names selfNames, Date now,
+                                                                      ZonedCalendar calendar, std::stop_token stop);
+    // One report per tracker, in order, over the last 12 weeks; an empty list
+    // when `stop` is requested before any of them.
+    virtual std::future<std::vector<ExploreTrackerReport>> reports(std::vector<ExploreTracker> trackers,
+                                                                   std::shared_ptr<const ExploreSnapshot> snapshot,
+                                                                   Date now, ZonedCalendar calendar,
+                                                                   std::stop_token stop);
+    std::future<ExploreRhythm> rhythm(std::shared_ptr<const ExploreSnapshot> snapshot, ExploreRhythm::Scope scope,
+                                      Date now, ZonedCalendar calendar, MeetingRhythm::WorkingHours workingHours);
+    // At most six suggested terms for a tracker named `name`.
+    std::future<std::vector<ExploreTrackerReport::TermCount>>
+    suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot, std::vector<std::string> excluding);
+
+    // The cached meeting ids with their fingerprints, read on the executor.
+    std::map<std::string, std::string> cachedFingerprints();
+
+private:
+    unsigned readThreads_;
+    ExploreCorpusLoader::Cache cache_;
+    // Last: joined first on destruction, while the cache still exists.
+    SerialExecutor executor_;
+};
+
+} // namespace mirvak
