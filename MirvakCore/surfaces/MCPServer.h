@@ -4,6 +4,7 @@
 #include "MirvakCore/search/SemanticIndexStore.h"
 #include "MirvakCore/search/SemanticSearchEngine.h"
 #include "MirvakCore/surfaces/MCPArchiveReader.h"
+#include "MirvakCore/surfaces/MCPCatalogFilter.h"
 
 #include <array>
 #include <cstdint>
@@ -103,6 +104,7 @@ public:
     static nlohmann::json toolError(const std::string& message);
 
     MCPArchiveReader& reader() { return reader_; }
+    MCPCatalogFilter& catalogFilter() { return catalogFilter_; }
     const std::filesystem::path& archiveRoot() const { return archiveRoot_; }
 
     // --- Tool arguments and meeting records ---------------------------------
@@ -143,6 +145,8 @@ private:
 
     std::filesystem::path archiveRoot_;
     MCPArchiveReader reader_;
+    // Narrows the keyword search to the meetings the catalog cannot rule out.
+    MCPCatalogFilter catalogFilter_;
     SemanticIndexStore semanticStore_;
     std::unique_ptr<SemanticSearchEngine> semantic_;
     std::string serverVersion_;

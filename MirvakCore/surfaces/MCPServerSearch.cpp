@@ -91,7 +91,11 @@ Json MCPServer::searchMeetings(const std::vector<MCPMeetingEntry>& entries, cons
         if (tokens.empty()) {
             throw MCPToolError("`query` needs at least one word.");
         }
-        for (const MCPMeetingEntry& entry : scoped) {
+        // Meetings the catalog's index rules out are matched by title only:
+        // none of their lines could hold every token.
+        const std::optional<std::vector<bool>> toScan = catalogFilter_.meetingsToScan(scoped, tokens, reader_.view());
+        for (std::size_t position = 0; position < scoped.size(); ++position) {
+            const MCPMeetingEntry& entry = scoped[position];
             if (full()) {
                 break;
             }
@@ -102,6 +106,9 @@ Json MCPServer::searchMeetings(const std::vector<MCPMeetingEntry>& entries, cons
                 if (full()) {
                     break;
                 }
+            }
+            if (toScan && !(*toScan)[position]) {
+                continue;
             }
             const auto analysed = reader_.exploreMeeting(entry);
             const std::vector<ExploreUtterance>& lines = analysed->meeting.utterances;
