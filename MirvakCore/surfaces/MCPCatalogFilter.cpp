@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/catalog/UtteranceRanking.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "MirvakCore/platform/SQLiteError.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/surfaces/MCPLibraryView.h"
 #include "MirvakCore/surfaces/MCPText.h"
 
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unicode/utf8.h>
 
 namespace mirvak {
 
@@ -70,6 +72,7 @@ struct Revision {
 struct MCPCatalogFilter::Connection {
     SQLiteDatabase database;
     CatalogTokenizer tokenizer;
+    Joiners joiners{tokenizer};
     dev_t device = 0;
     ino_t inode = 0;
 
@@ -107,12 +110,17 @@ namespace {
 using Snapshot = MCPCatalogFilter::Snapshot;
 
 // Which revision each source's searchable rows belong to, by meeting and
-// source. The rows of one revision are written together, so a walk in row
+// source, and the meetings whose rows hold a character that joins index
+// words. The rows of one revision are written together, so a walk in row
 // order meets each revision's rows in one run.
-std::unordered_map<std::string, std::map<std::string, std::set<std::string>>>
-searchableRevisions(SQLiteDatabase& database) {
-    std::unordered_map<std::string, std::map<std::string, std::set<std::string>>> result;
-    SQLiteStatement rows = database.prepare("SELECT c1,c2,c3 FROM utterances_content");
+struct SearchableRows {
+    std::unordered_map<std::string, std::map<std::string, std::set<std::string>>> revisions;
+    std::unordered_set<std::string> joined;
+};
+
+SearchableRows searchableRows(SQLiteDatabase& database, MCPCatalogFilter::Joiners& joiners) {
+    SearchableRows result;
+    SQLiteStatement rows = database.prepare("SELECT c1,c2,c3,c0 FROM utterances_content");
     std::string meeting;
     std::string source;
     std::string revision;
@@ -121,14 +129,16 @@ searchableRevisions(SQLiteDatabase& database) {
         const std::string_view rowMeeting = columnView(rows.handle(), 0);
         const std::string_view rowSource = columnView(rows.handle(), 1);
         const std::string_view rowRevision = columnView(rows.handle(), 2);
-        if (!first && rowMeeting == meeting && rowSource == source && rowRevision == revision) {
-            continue;
+        if (first || rowMeeting != meeting || rowSource != source || rowRevision != revision) {
+            first = false;
+            meeting = rowMeeting;
+            source = rowSource;
+            revision = rowRevision;
+            result.revisions[meeting][source].insert(revision);
         }
-        first = false;
-        meeting = rowMeeting;
-        source = rowSource;
-        revision = rowRevision;
-        result[meeting][source].insert(revision);
+        if (joiners.anyIn(columnView(rows.handle(), 3))) {
+            result.joined.insert(meeting);
+        }
     }
     return result;
 }
@@ -193,8 +203,9 @@ std::shared_ptr<Snapshot> readWords(SQLiteDatabase& database, std::string key) {
     return snapshot;
 }
 
-void readMeetings(SQLiteDatabase& database, Snapshot& snapshot) {
-    const auto searchable = searchableRevisions(database);
+void readMeetings(SQLiteDatabase& database, MCPCatalogFilter::Joiners& joiners, Snapshot& snapshot) {
+    const SearchableRows rows = searchableRows(database, joiners);
+    const auto& searchable = rows.revisions;
     std::unordered_map<std::string, Snapshot::Meeting> meetings;
     for (auto& [meetingID, revisions] : catalogedRevisions(database)) {
         Snapshot::Meeting& meeting = meetings[meetingID];
@@ -202,8 +213,9 @@ void readMeetings(SQLiteDatabase& database, Snapshot& snapshot) {
             meeting.revisionIDs.push_back(revision.id);
         }
         std::sort(meeting.revisionIDs.begin(), meeting.revisionIDs.end());
-        const auto rows = searchable.find(meetingID);
-        meeting.searchable = searchesNewest(revisions, rows == searchable.end() ? nullptr : &rows->second);
+        const auto found = searchable.find(meetingID);
+        meeting.searchable = !rows.joined.contains(meetingID) &&
+                             searchesNewest(revisions, found == searchable.end() ? nullptr : &found->second);
     }
     snapshot.meetings = std::move(meetings);
 }
@@ -244,6 +256,61 @@ private:
 
 } // namespace
 
+MCPCatalogFilter::Joiners::Joiners(const CatalogTokenizer& tokenizer) : tokenizer_(tokenizer) {}
+
+bool MCPCatalogFilter::Joiners::joins(char32_t character) {
+    if (character < 0x80) {
+        return false; // the index splits ASCII where the search keeps a separator
+    }
+    if (known_.empty()) {
+        known_.assign(0x110000, 0);
+    }
+    if (character >= known_.size()) {
+        return false;
+    }
+    std::int8_t& known = known_[character];
+    if (known == 0) {
+        known = isJoiner(tokenizer_, character) ? 1 : -1;
+    }
+    return known > 0;
+}
+
+bool MCPCatalogFilter::Joiners::anyIn(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+        ++at;
+    }
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (auto index = static_cast<std::int32_t>(at); index < length;) {
+        UChar32 character = 0;
+        U8_NEXT(text.data(), index, length, character);
+        if (character >= 0 && joins(static_cast<char32_t>(character))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MCPCatalogFilter::isJoiner(const CatalogTokenizer& tokenizer, char32_t character) {
+    const auto splitsAt = [&](std::string_view piece) {
+        return tokenizer.tokens("q" + std::string(piece) + "q").size() == 2;
+    };
+    const std::string written = text::utf8(std::u32string(1, character));
+    if (!splitsAt(written)) {
+        return false;
+    }
+    const std::string folded = mcp::folded(written);
+    if (folded.empty()) {
+        return true;
+    }
+    for (const char32_t part : text::codePoints(folded)) {
+        if (!splitsAt(text::utf8(std::u32string(1, part)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 MCPCatalogFilter::MCPCatalogFilter(std::filesystem::path catalogFile) : catalogFile_(std::move(catalogFile)) {}
 
 MCPCatalogFilter::~MCPCatalogFilter() = default;
@@ -276,7 +343,7 @@ std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const
             if (found.empty()) {
                 // No indexed line can hold this piece.
                 if (!snapshot_->meetings) {
-                    readMeetings(database, *snapshot_);
+                    readMeetings(database, connection_->joiners, *snapshot_);
                 }
                 return std::vector<std::string>();
             }
@@ -298,7 +365,7 @@ std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const
         return std::nullopt;
     }
     if (!snapshot_->meetings) {
-        readMeetings(database, *snapshot_);
+        readMeetings(database, connection_->joiners, *snapshot_);
     }
     SQLiteStatement rows = database.prepare("SELECT DISTINCT c1 FROM utterances_content WHERE id IN "
                                             "(SELECT rowid FROM utterances WHERE utterances MATCH ?1)");

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
 
+class CatalogTokenizer;
 class MCPLibraryView;
 
 // Tells the keyword search which meetings cannot hold a transcript line
@@ -32,7 +34,9 @@ class MCPLibraryView;
 //    folded form contains the piece. So the index is asked for the rows
 //    that hold, for every piece, one of the words whose folded form
 //    contains it; a piece that stands for too many words or rows to look up
-//    cheaply is left out, which only keeps more meetings.
+//    cheaply is left out, which only keeps more meetings. This holds for
+//    every character but those at which the index splits words that the
+//    search joins (`isJoiner`); a meeting whose rows hold one is scanned.
 //
 // The catalog is opened read-only, next to the library as the application
 // keeps it; what is read of it (its words, each meeting's revisions) is
@@ -64,6 +68,25 @@ public:
     // How often the catalog's words and revisions were read, for tests and
     // benchmarks.
     std::int64_t snapshotReads() const { return snapshotReads_; }
+
+    // Whether the index splits words at `character` where the search joins
+    // them: the search drops it (a combining mark the index does not take
+    // for an accent) or folds it to a letter. Text with such a character
+    // may match a query across index words, so the meetings whose
+    // utterances hold one are always scanned.
+    static bool isJoiner(const CatalogTokenizer& tokenizer, char32_t character);
+
+    // `isJoiner` for the characters of texts, each answered once.
+    class Joiners {
+    public:
+        explicit Joiners(const CatalogTokenizer& tokenizer);
+        bool anyIn(std::string_view text);
+
+    private:
+        bool joins(char32_t character);
+        const CatalogTokenizer& tokenizer_;
+        std::vector<std::int8_t> known_; // by code point: 0 unknown, 1 joins, -1 does not
+    };
 
     // What is kept of the catalog between calls (defined with the code).
     struct Snapshot;
