@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
 #include <string_view>
@@ -203,7 +204,9 @@ std::shared_ptr<Snapshot> readWords(SQLiteDatabase& database, std::string key) {
     return snapshot;
 }
 
-void readMeetings(SQLiteDatabase& database, MCPCatalogFilter::Joiners& joiners, Snapshot& snapshot) {
+using Meetings = std::unordered_map<std::string, Snapshot::Meeting>;
+
+Meetings readMeetings(SQLiteDatabase& database, MCPCatalogFilter::Joiners& joiners) {
     const SearchableRows rows = searchableRows(database, joiners);
     const auto& searchable = rows.revisions;
     std::unordered_map<std::string, Snapshot::Meeting> meetings;
@@ -217,7 +220,7 @@ void readMeetings(SQLiteDatabase& database, MCPCatalogFilter::Joiners& joiners, 
         meeting.searchable = !rows.joined.contains(meetingID) &&
                              searchesNewest(revisions, found == searchable.end() ? nullptr : &found->second);
     }
-    snapshot.meetings = std::move(meetings);
+    return meetings;
 }
 
 // The indices of the words whose folded form contains `piece`, stopping
@@ -332,7 +335,26 @@ std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const
     SQLiteDatabase& database = connection_->database;
     std::string key = stateKey(database);
     if (!snapshot_ || snapshot_->key != key) {
-        snapshot_ = readWords(database, std::move(key));
+        // Reading the rows of every meeting takes about as long as reading
+        // the words: a second connection reads them meanwhile, and they are
+        // kept only when it saw the same catalog.
+        std::future<std::optional<Meetings>> meetings =
+            std::async(std::launch::async, [file = catalogFile_, key]() -> std::optional<Meetings> {
+                Connection second(file, {});
+                ReadTransaction transaction(second.database);
+                if (stateKey(second.database) != key) {
+                    return std::nullopt;
+                }
+                return readMeetings(second.database, second.joiners);
+            });
+        snapshot_ = readWords(database, key);
+        try {
+            if (std::optional<Meetings> read = meetings.get()) {
+                snapshot_->meetings = std::move(*read);
+            }
+        } catch (const std::exception&) {
+            // Read on this connection once a query needs them.
+        }
         ++snapshotReads_;
     }
     std::string expression;
@@ -343,7 +365,7 @@ std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const
             if (found.empty()) {
                 // No indexed line can hold this piece.
                 if (!snapshot_->meetings) {
-                    readMeetings(database, connection_->joiners, *snapshot_);
+                    snapshot_->meetings = readMeetings(database, connection_->joiners);
                 }
                 return std::vector<std::string>();
             }
@@ -365,7 +387,7 @@ std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const
         return std::nullopt;
     }
     if (!snapshot_->meetings) {
-        readMeetings(database, connection_->joiners, *snapshot_);
+        snapshot_->meetings = readMeetings(database, connection_->joiners);
     }
     SQLiteStatement rows = database.prepare("SELECT DISTINCT c1 FROM utterances_content WHERE id IN "
                                             "(SELECT rowid FROM utterances WHERE utterances MATCH ?1)");
