@@ -153,8 +153,10 @@ TEST_F(McpCatalogSearch, NarrowedAnswersEqualTheFullScanOnAGeneratedLibrary) {
 }
 
 TEST_F(McpCatalogSearch, MeetingsTheCatalogDoesNotKnowAsTheyAreOnDiskAreScanned) {
+    // Enough meetings that the changed ones (the oldest) are past those the
+    // search reads before it asks the catalog.
     std::mt19937 random(7);
-    for (int index = 0; index < 8; ++index) {
+    for (int index = 0; index < 40; ++index) {
         addMeeting(index, random, 5);
     }
     const TranscriptUtterance zebra = McpLibrary::line("z1", 1, 2, "A zebra crossed the call");
@@ -193,7 +195,7 @@ TEST_F(McpCatalogSearch, MeetingsTheCatalogDoesNotKnowAsTheyAreOnDiskAreScanned)
     correction.createdAt = Date{2'000'000'000};
     correction.parentVersionID = "r1mic";
     TranscriptArtifacts::save(correction, folderOf("m1"));
-    const fs::path late = library.add({.id = "late", .title = "Late", .startedAt = "2027-01-01T09:00:00Z"});
+    const fs::path late = library.add({.id = "late", .title = "Late", .startedAt = "2026-01-01T09:00:00Z"});
     McpLibrary::transcript(late, "late", "app", "rlate", {zebra});
 
     const Json answer = search(*narrowed, "zebra");
@@ -202,19 +204,19 @@ TEST_F(McpCatalogSearch, MeetingsTheCatalogDoesNotKnowAsTheyAreOnDiskAreScanned)
     for (const Json& item : answer["results"]) {
         meetings.push_back(item["meetingId"]);
     }
-    EXPECT_THAT(meetings, ::testing::ElementsAre("late", "m3", "m1"));
+    EXPECT_THAT(meetings, ::testing::ElementsAre("m3", "m1", "late"));
 }
 
 TEST_F(McpCatalogSearch, AnUnreadableCatalogNarrowsNothing) {
     std::mt19937 random(11);
-    for (int index = 0; index < 6; ++index) {
+    for (int index = 0; index < 40; ++index) {
         addMeeting(index, random, 5);
     }
     std::ofstream(catalogFile) << "not a database";
     std::unique_ptr<MCPServer> narrowed = server();
-    const Json answer = search(*narrowed, "budget");
-    EXPECT_EQ(narrowed->reader().exploreLoadCount(), 6);
-    EXPECT_EQ(answer, scanned("budget"));
+    const Json answer = search(*narrowed, "zebra");
+    EXPECT_EQ(narrowed->reader().exploreLoadCount(), 40);
+    EXPECT_EQ(answer, scanned("zebra"));
 }
 
 // What lets a piece of a query stand for index words: every character
