@@ -136,14 +136,28 @@ TEST_F(McpCatalogSearch, NarrowedAnswersEqualTheFullScanOnAGeneratedLibrary) {
         addMeeting(index, random, 12);
     }
     buildCatalog();
+    const std::vector<std::int64_t> limits{100, 3};
+    // The full scan's answers first, from one server that finds no catalog.
+    std::vector<Json> expected;
+    {
+        const fs::path aside = folder.path() / "catalog.aside";
+        fs::rename(catalogFile, aside);
+        std::unique_ptr<MCPServer> scanner = server();
+        for (const std::string& query : kQueries) {
+            for (const std::int64_t limit : limits) {
+                expected.push_back(search(*scanner, query, limit));
+            }
+        }
+        fs::rename(aside, catalogFile);
+    }
     std::unique_ptr<MCPServer> narrowed = server();
     std::int64_t narrowedSearches = 0;
+    std::size_t next = 0;
     for (const std::string& query : kQueries) {
         SCOPED_TRACE(query);
-        for (const std::int64_t limit : {std::int64_t{100}, std::int64_t{3}}) {
+        for (const std::int64_t limit : limits) {
             const std::int64_t loadsBefore = narrowed->reader().exploreLoadCount();
-            const Json answer = search(*narrowed, query, limit);
-            EXPECT_EQ(answer, scanned(query, limit)) << "limit " << limit;
+            EXPECT_EQ(search(*narrowed, query, limit), expected[next++]) << "limit " << limit;
             narrowedSearches += narrowed->reader().exploreLoadCount() - loadsBefore < kMeetings ? 1 : 0;
         }
     }
