@@ -271,7 +271,8 @@ void BM_ActionItemsOfAMonth(benchmark::State& state) {
 BENCHMARK(BM_ActionItemsOfAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A request and its response through the real mirvak-mcp over pipes, as a
-// client's SDK exchanges them: list_meetings, warm.
+// client's SDK exchanges them, warm. Argument: 0 list_meetings, 1
+// search_meetings for a word in no meeting (its first call reported too).
 void BM_RoundTripToTheTool(benchmark::State& state) {
     library();
     ChildProcess::Options options;
@@ -280,10 +281,16 @@ void BM_RoundTripToTheTool(benchmark::State& state) {
     options.standardInput = ChildProcess::Stream::pipe;
     ChildProcess tool(options);
     const std::string request =
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings","arguments":{}}})"
-        "\n";
+        state.range(0) == 0
+            ? R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings","arguments":{}}})"
+              "\n"
+            : R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"search_meetings",)"
+              R"("arguments":{"query":"zebra"}}})"
+              "\n";
+    const auto start = Clock::now();
     tool.writeToStandardInput(request);
     tool.readLine();
+    state.counters["first_ms"] = secondsSince(start) * 1000;
     timed(state, [&] {
         tool.writeToStandardInput(request);
         benchmark::DoNotOptimize(tool.readLine());
@@ -298,7 +305,7 @@ void BM_RoundTripToTheTool(benchmark::State& state) {
     tool.readAll();
     tool.wait();
 }
-BENCHMARK(BM_RoundTripToTheTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_RoundTripToTheTool)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The same call through the MCP client SDK in Node.js, as an AI client
 // makes it: the driver reports the median and p90 of 100 warm calls.

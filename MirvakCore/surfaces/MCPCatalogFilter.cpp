@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -102,7 +103,8 @@ struct MCPCatalogFilter::Snapshot {
         // The searchable rows of every source are its newest revision's.
         bool searchable = false;
     };
-    // Read once a query needs them: a walk of every indexed row.
+    // A walk of every indexed row: made beside the reading of the words, or
+    // on the connection itself once a query needs them.
     std::optional<std::unordered_map<std::string, Meeting>> meetings;
 };
 
@@ -263,7 +265,7 @@ MCPCatalogFilter::Joiners::Joiners(const CatalogTokenizer& tokenizer) : tokenize
 
 bool MCPCatalogFilter::Joiners::joins(char32_t character) {
     if (character < 0x80) {
-        return false; // the index splits ASCII where the search keeps a separator
+        return false; // every ASCII character folds and splits alike in both
     }
     if (known_.empty()) {
         known_.assign(0x110000, 0);
@@ -415,6 +417,24 @@ bool MCPCatalogFilter::vouchesFor(const MCPMeetingEntry& entry, const MCPLibrary
 std::optional<std::vector<bool>> MCPCatalogFilter::meetingsToScan(const std::vector<MCPMeetingEntry>& entries,
                                                                   const std::vector<std::string>& tokens,
                                                                   const MCPLibraryView& view) {
+    // The revisions of the meetings whose folders were not listed yet (on
+    // the first call, every one) are listed while the catalog is read. The
+    // listing touches only those meetings' own records, which nothing else
+    // reads until it has finished.
+    std::vector<const MCPStoredMeeting*> unlisted;
+    for (const MCPMeetingEntry& entry : entries) {
+        if (!entry.stored->revisionIDs) {
+            unlisted.push_back(entry.stored.get());
+        }
+    }
+    std::jthread lister;
+    if (!unlisted.empty()) {
+        lister = std::jthread([&] {
+            for (const MCPStoredMeeting* stored : unlisted) {
+                view.revisionIDs(*stored);
+            }
+        });
+    }
     std::optional<std::vector<std::string>> matching;
     try {
         open();
@@ -426,6 +446,9 @@ std::optional<std::vector<bool>> MCPCatalogFilter::meetingsToScan(const std::vec
         connection_.reset();
         snapshot_.reset();
         return std::nullopt;
+    }
+    if (lister.joinable()) {
+        lister.join();
     }
     if (!matching) {
         return std::nullopt;

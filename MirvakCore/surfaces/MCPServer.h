@@ -42,6 +42,9 @@ public:
 // resource per meeting. It never writes to the library: it reads manifests,
 // collections, transcripts, summaries, action items and the meaning-search
 // index the application wrote, and extracts unsaved action items in memory.
+// The keyword search also reads the catalog's full-text index (opened
+// read-only) to pass over meetings that cannot match; the answer is the one
+// a scan of every meeting gives.
 //
 // Consent is read afresh from `mcp-settings.json` on every tool call,
 // `resources/list` and `resources/read`, so switching access in the
