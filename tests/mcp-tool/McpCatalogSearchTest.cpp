@@ -36,15 +36,14 @@ namespace fs = std::filesystem;
 // decomposed accents, letters the index keeps whole or splits, full-width
 // and ligature forms, punctuation inside and around words, other scripts.
 const std::vector<std::string> kWords{
-    "budget",      "Budget",     "BUDGET",   "café",         "CAFE",     "cafe\u0301", "naïve",    "Straße",
-    "STRASSE",     "ẞig",        "Ｗ２９",   "w29",          "ﬁne",      "fine",       "İstanbul", "øre",
-    "ore",         "e-mail",     "email",    "o'clock",      "Q3,",      "(q3)",       "x²y",      "x2y",
-    "don’t",       "don't",      "résumé",   "RESUME",       "Ærø",      "日本語",     "ｶﾞｷﾞ",     "ガギ",
-    "ｒｅｐｏｒｔ", "report",     "reports",  "re-port",      "Ǆemal",    "ωμέγα",      "ΌΜΈΓΑ",    "Zürich",
-    "Zuerich",     "a\u200db",   "10:30",    "2026-10-20",   "#hash",    "@user",      "ü",        "½",
-    "ﬀ",           "Ⅻ",          "①",        "ǈubljana",     "ʼokina",   "ŉ",          "ı",        "ǰ",
-    "ᾳ",           "ﬃx",         "ℌ",        "Å",            "Å",        "ⓜ",          "µ",        "ß",
-};
+    "budget", "Budget", "BUDGET", "café", "CAFE", "cafe\u0301", "naïve", "Straße",
+    "STRASSE", "ẞig", "Ｗ２９", "w29", "ﬁne", "fine", "İstanbul", "øre",
+    "ore", "e-mail", "email", "o'clock", "Q3,", "(q3)", "x²y", "x2y",
+    "don’t", "don't", "résumé", "RESUME", "Ærø", "日本語", "ｶﾞｷﾞ", "ガギ",
+    "ｒｅｐｏｒｔ", "report", "reports", "re-port", "Ǆemal", "ωμέγα", "ΌΜΈΓΑ", "Zürich",
+    "Zuerich", "a\u200db", "10:30", "2026-10-20", "#hash", "@user", "ü", "½",
+    "ﬀ", "Ⅻ", "①", "ǈubljana", "ʼokina", "ŉ", "ı", "ǰ",
+    "ᾳ", "ﬃx", "ℌ", "Å", "Å", "ⓜ", "µ", "ß"};
 
 // Words with a mark at which the index splits them while the search
 // drops the mark (or folds it to a letter) and reads one word; a few
@@ -54,19 +53,18 @@ const std::vector<std::string> kJoinedWords{"bud\u0305get", "α\u0345x", "re\u03
 // Searches that cut across those forms: whole words, prefixes and inner
 // parts, other spellings, punctuation, phrases, and words in no meeting.
 const std::vector<std::string> kQueries{
-    "budget",  "BUDGET", "udg",    "cafe",       "café",   "afé",     "caf",      "strasse",  "straße",
-    "ss",      "ßig",    "ssig",   "w29",        "Ｗ２９", "29",      "fine",     "ﬁ",        "fi",
-    "ffi",     "ﬃ",      "istanbul", "i̇stanbul", "ore",    "øre",     "e-mail",   "mail",     "e-",
-    "-m",      "o'clock", "clock", "'c",         "q3",     "q3,",     "\"(q3)\"", "x2y",      "x²",
-    "2y",      "udget",  "αιx",    "ιx",     "don't",  "don’t",      "n’t",    "resume",  "ærø",      "aero",     "日本",
-    "本語",    "ガギ",   "ｶﾞ",     "ｶ",          "ｒｅｐ",  "rep",     "port",     "re-port",  "ǆemal",
-    "dzemal",  "ωμεγα",  "μεγ",    "omega",      "zurich", "zürich",  "ab",       "a\u200db", "10:30",
-    "0:3",     "2026-10", "#hash", "hash",       "@user",  "ü",       "u",        "1/2",
-    "ff",      "xii",    "1",      "lj",      "ǉubljana", "ʼo",       "okina",
-    "ŉ",       "'n",     "ı",      "i",          "j",      "ᾳ",       "α",        "ℌ",        "h",
-    "å",       "a",      "m",          "µ",      "μ",       "ß",        "\"report by friday\"",
-    "t by fr", "budget café",     "zebra",      "w29 budget",        "\"budget café\"",
-};
+    "budget", "BUDGET", "udg", "cafe", "café", "afé", "caf", "strasse", "straße",
+    "ss", "ßig", "ssig", "w29", "Ｗ２９", "29", "fine", "ﬁ", "fi",
+    "ffi", "ﬃ", "istanbul", "i̇stanbul", "ore", "øre", "e-mail", "mail", "e-",
+    "-m", "o'clock", "clock", "'c", "q3", "q3,", "\"(q3)\"", "x2y", "x²",
+    "2y", "udget", "αιx", "ιx", "don't", "don’t", "n’t", "resume", "ærø", "aero", "日本",
+    "本語", "ガギ", "ｶﾞ", "ｶ", "ｒｅｐ", "rep", "port", "re-port", "ǆemal",
+    "dzemal", "ωμεγα", "μεγ", "omega", "zurich", "zürich", "ab", "a\u200db", "10:30",
+    "0:3", "2026-10", "#hash", "hash", "@user", "ü", "u", "1/2",
+    "ff", "xii", "1", "lj", "ǉubljana", "ʼo", "okina",
+    "ŉ", "'n", "ı", "i", "j", "ᾳ", "α", "ℌ", "h",
+    "å", "a", "m", "µ", "μ", "ß", "\"report by friday\"",
+    "t by fr", "budget café", "zebra", "w29 budget", "\"budget café\""};
 
 std::shared_ptr<const SentenceEmbedder> embedder() {
     return std::make_shared<HashedSentenceEmbedder>();

@@ -18,8 +18,7 @@ class CatalogTokenizerTest : public CatalogFixture {};
 TEST_F(CatalogTokenizerTest, GivesTheWordsTheIndexHoldsForEachUtterance) {
     const std::vector<std::string> texts{
         "Café au LAIT, s'il vous plaît", "Straße ẞ STRASSE", "e\u0301te\u0301 — x²y", "Ｗ２９９９ e-mail o'clock",
-        "İstanbul øre ﬁne", "\u00a0x\u200by",
-    };
+        "İstanbul øre ﬁne", "\u00a0x\u200by"};
     const Meeting stored = meeting("Tokens", 1'700'000'000);
     TranscriptDocument document = revision("R1", stored.id(), "mic", texts, 1'700'000'100);
     catalog->upsert(stored, "/library/Tokens");
