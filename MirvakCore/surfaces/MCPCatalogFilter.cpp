@@ -333,7 +333,29 @@ void MCPCatalogFilter::open() {
     connection_ = std::make_unique<Connection>(catalogFile_, status);
 }
 
-std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const std::vector<std::string>& tokens) {
+void MCPCatalogFilter::prefetch() {
+    if (pending_.valid() || snapshot_) {
+        return;
+    }
+    try {
+        pending_ = std::async(std::launch::async, [this] { readAhead(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the search reads the catalog itself.
+    }
+}
+
+void MCPCatalogFilter::readAhead() noexcept {
+    try {
+        open();
+        ReadTransaction transaction(connection_->database);
+        refreshSnapshot();
+    } catch (const std::exception&) {
+        connection_.reset();
+        snapshot_.reset();
+    }
+}
+
+void MCPCatalogFilter::refreshSnapshot() {
     SQLiteDatabase& database = connection_->database;
     std::string key = stateKey(database);
     if (!snapshot_ || snapshot_->key != key) {
@@ -359,6 +381,11 @@ std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const
         }
         ++snapshotReads_;
     }
+}
+
+std::optional<std::vector<std::string>> MCPCatalogFilter::matchingMeetings(const std::vector<std::string>& tokens) {
+    SQLiteDatabase& database = connection_->database;
+    refreshSnapshot();
     std::string expression;
     for (const std::string& token : tokens) {
         for (const CatalogTokenizer::Token& word : connection_->tokenizer.tokens(token)) {
@@ -434,6 +461,9 @@ std::optional<std::vector<bool>> MCPCatalogFilter::meetingsToScan(const std::vec
                 view.revisionIDs(*stored);
             }
         });
+    }
+    if (pending_.valid()) {
+        pending_.get();
     }
     std::optional<std::vector<std::string>> matching;
     try {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,11 @@ public:
                                                     const std::vector<std::string>& tokens,
                                                     const MCPLibraryView& view);
 
+    // Starts reading the catalog in the background when nothing of it is
+    // kept yet, so that the first search reads it while the library is
+    // listed; the next `meetingsToScan` waits for it. Never throws.
+    void prefetch();
+
     // The most index words, and the most indexed rows of those words, that
     // one piece is looked up with.
     static constexpr std::size_t maximumWordsPerPiece = 64;
@@ -94,6 +100,11 @@ public:
 private:
     struct Connection;
 
+    // Opens the catalog and reads what is kept of it, unless what is kept
+    // is current; inside a read transaction.
+    void refreshSnapshot();
+    // `open` and `refreshSnapshot`, dropping the connection on failure.
+    void readAhead() noexcept;
     // The meeting ids whose rows hold every looked-up piece, or none when
     // no piece can be looked up.
     std::optional<std::vector<std::string>> matchingMeetings(const std::vector<std::string>& tokens);
@@ -104,6 +115,8 @@ private:
     std::unique_ptr<Connection> connection_;
     std::shared_ptr<Snapshot> snapshot_;
     std::int64_t snapshotReads_ = 0;
+    // A `readAhead` under way; last, so that it ends before the rest goes.
+    std::future<void> pending_;
 };
 
 } // namespace mirvak

@@ -333,6 +333,9 @@ Json MCPServer::callTool(const std::string& name, const Json& arguments) {
     }
     Json result;
     try {
+        if (name == "search_meetings") {
+            catalogFilter_.prefetch(); // read while the library is listed
+        }
         const std::vector<MCPMeetingEntry> entries = reader_.entries(settings);
         if (name == "list_meetings") {
             result = listMeetings(entries, arguments);
