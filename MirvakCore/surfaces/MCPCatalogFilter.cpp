@@ -379,7 +379,6 @@ void MCPCatalogFilter::refreshSnapshot() {
         } catch (const std::exception&) {
             // Read on this connection once a query needs them.
         }
-        ++snapshotReads_;
     }
 }
 

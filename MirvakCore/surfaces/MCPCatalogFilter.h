@@ -71,10 +71,6 @@ public:
     static constexpr std::size_t maximumWordsPerPiece = 64;
     static constexpr std::int64_t maximumRowsPerPiece = 20'000;
 
-    // How often the catalog's words and revisions were read, for tests and
-    // benchmarks.
-    std::int64_t snapshotReads() const { return snapshotReads_; }
-
     // Whether the index splits words at `character` where the search joins
     // them: the search drops it (a combining mark the index does not take
     // for an accent) or folds it to a letter. Text with such a character
@@ -114,7 +110,6 @@ private:
     std::filesystem::path catalogFile_;
     std::unique_ptr<Connection> connection_;
     std::shared_ptr<Snapshot> snapshot_;
-    std::int64_t snapshotReads_ = 0;
     // A `readAhead` under way; last, so that it ends before the rest goes.
     std::future<void> pending_;
 };

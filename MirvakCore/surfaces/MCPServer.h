@@ -107,7 +107,6 @@ public:
     static nlohmann::json toolError(const std::string& message);
 
     MCPArchiveReader& reader() { return reader_; }
-    MCPCatalogFilter& catalogFilter() { return catalogFilter_; }
     const std::filesystem::path& archiveRoot() const { return archiveRoot_; }
 
     // --- Tool arguments and meeting records ---------------------------------
