@@ -6,10 +6,12 @@
 // The library is generated once per run in a temporary folder (set
 // MIRVAK_BENCH_FOLDER to place it elsewhere) and removed at the end.
 // Figures of interest: the first and the warm library listing (`entries`),
-// warm list_meetings with each filter, search_meetings for a common and for
-// a rare word, one page of a two-hour transcript, action items of a month
+// warm list_meetings with each filter, search_meetings for a common word,
+// two rare words and a word in no meeting (narrowed by the catalog, which
+// the library gets as the application would build it), one page of a two-hour transcript, action items of a month
 // extracted on the fly, a round trip to the real mirvak-mcp over pipes, and
 // the peak resident memory of this process and of the tool.
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
@@ -143,6 +145,10 @@ struct Library {
         collections.save(root);
         MCPSettings(true, {}).save(root);
         std::cerr << "library of " << kMeetings << " meetings written in " << secondsSince(start) << " s\n";
+        // The catalog as the application keeps it beside the library.
+        const auto catalogued = Clock::now();
+        Catalog(Archive::supportRoot(root) / "catalog.sqlite").rebuild(archive);
+        std::cerr << "catalog built in " << secondsSince(catalogued) << " s\n";
     }
 
     static std::string u_source(int index) { return index % 2 == 0 ? "app" : "mic"; }
@@ -230,18 +236,20 @@ void BM_ListMeetingsWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ListMeetingsWarm)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// Argument: 0 a common word (the list fills early), 1 a rare word (the
-// whole library is scanned). The first call of a fresh server reads the
-// meetings it scans; the timed calls are warm.
+// Argument: 0 a common word (the list fills early), 1 two rare words, 2 a
+// word in no meeting (without the catalog's index, both scan the whole
+// library). The first call of a fresh server reads the meetings it scans;
+// the timed calls are warm.
 void BM_SearchKeyword(benchmark::State& state) {
-    const Json arguments{{"query", state.range(0) == 0 ? "w0" : "w2999 w2998"}};
+    const std::vector<std::string> queries{"w0", "w2999 w2998", "zebra"};
+    const Json arguments{{"query", queries[static_cast<std::size_t>(state.range(0))]}};
     auto fresh = makeServer();
     const auto start = Clock::now();
     expectSuccess(fresh->callTool("search_meetings", arguments));
     state.counters["first_ms"] = secondsSince(start) * 1000;
     timed(state, [&] { expectSuccess(fresh->callTool("search_meetings", arguments)); });
 }
-BENCHMARK(BM_SearchKeyword)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchKeyword)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_TranscriptOfTwoHours(benchmark::State& state) {
     MCPServer& server = warmServer();
@@ -263,7 +271,8 @@ void BM_ActionItemsOfAMonth(benchmark::State& state) {
 BENCHMARK(BM_ActionItemsOfAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A request and its response through the real mirvak-mcp over pipes, as a
-// client's SDK exchanges them: list_meetings, warm.
+// client's SDK exchanges them, warm. Argument: 0 list_meetings, 1
+// search_meetings for a word in no meeting (its first call reported too).
 void BM_RoundTripToTheTool(benchmark::State& state) {
     library();
     ChildProcess::Options options;
@@ -272,10 +281,16 @@ void BM_RoundTripToTheTool(benchmark::State& state) {
     options.standardInput = ChildProcess::Stream::pipe;
     ChildProcess tool(options);
     const std::string request =
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings","arguments":{}}})"
-        "\n";
+        state.range(0) == 0
+            ? R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings","arguments":{}}})"
+              "\n"
+            : R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"search_meetings",)"
+              R"("arguments":{"query":"zebra"}}})"
+              "\n";
+    const auto start = Clock::now();
     tool.writeToStandardInput(request);
     tool.readLine();
+    state.counters["first_ms"] = secondsSince(start) * 1000;
     timed(state, [&] {
         tool.writeToStandardInput(request);
         benchmark::DoNotOptimize(tool.readLine());
@@ -290,7 +305,7 @@ void BM_RoundTripToTheTool(benchmark::State& state) {
     tool.readAll();
     tool.wait();
 }
-BENCHMARK(BM_RoundTripToTheTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_RoundTripToTheTool)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The same call through the MCP client SDK in Node.js, as an AI client
 // makes it: the driver reports the median and p90 of 100 warm calls.

@@ -1,6 +1,7 @@
 #include "MirvakCore/surfaces/MCPLibraryView.h"
 
 #include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
@@ -219,7 +220,7 @@ void MCPLibraryView::readManifest(const fs::path& path) {
         Meeting meeting = Archive::read(path);
         std::string title = mcp::folded(meeting.title());
         folder.meeting = std::make_shared<const MCPStoredMeeting>(MCPStoredMeeting{path, std::move(meeting),
-                                                                                   std::move(title), std::nullopt});
+                                                                                   std::move(title), std::nullopt, std::nullopt});
     } catch (const std::exception&) {
         folder.meeting.reset(); // missing or unreadable: not a meeting the client sees
     }
@@ -228,6 +229,7 @@ void MCPLibraryView::readManifest(const fs::path& path) {
 void MCPLibraryView::dropFingerprint(const fs::path& path) {
     if (const auto folder = folders_.find(path); folder != folders_.end() && folder->second.meeting) {
         folder->second.meeting->fingerprint.reset();
+        folder->second.meeting->revisionIDs.reset();
     }
 }
 
@@ -340,6 +342,19 @@ const std::string& MCPLibraryView::fingerprint(const MCPStoredMeeting& stored) c
         stored.fingerprint = ExploreCorpusLoader::fingerprint(stored.meeting, stored.directory);
     }
     return *stored.fingerprint;
+}
+
+const std::vector<std::string>* MCPLibraryView::revisionIDs(const MCPStoredMeeting& stored) const {
+    if (!stored.revisionIDs) {
+        try {
+            std::vector<std::string> ids = TranscriptArtifacts::revisionIDs(stored.directory);
+            std::sort(ids.begin(), ids.end());
+            stored.revisionIDs = std::move(ids);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    return &*stored.revisionIDs;
 }
 
 } // namespace mirvak

@@ -26,6 +26,9 @@ struct MCPStoredMeeting {
     // The Explore fingerprint once computed; the view drops it when
     // something changes in the folder.
     mutable std::optional<std::string> fingerprint;
+    // The transcript revision ids of the folder once listed, dropped with
+    // the fingerprint.
+    mutable std::optional<std::vector<std::string>> revisionIDs;
 };
 
 // The MCP server's in-memory picture of one library folder: every folder
@@ -81,6 +84,10 @@ public:
     // kept until something changes in its folder (without watches: kept
     // for the one call its manifest was read for).
     const std::string& fingerprint(const MCPStoredMeeting& stored) const;
+    // `TranscriptArtifacts::revisionIDs` of the meeting folder, sorted,
+    // kept like the fingerprint; none when the folder cannot be listed (not
+    // kept, so the next call lists it again).
+    const std::vector<std::string>* revisionIDs(const MCPStoredMeeting& stored) const;
 
     // Makes the next refresh behave as after a queue overflow.
     void simulateOverflow() { fullWalkNeeded_ = true; }

@@ -1,5 +1,6 @@
 #include "MirvakCore/surfaces/MCPServer.h"
 
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/search/SemanticPassageChunker.h"
@@ -156,6 +157,7 @@ MCPServer::MCPServer(std::filesystem::path archiveRoot, std::string serverVersio
                      std::optional<std::filesystem::path> semanticIndexDirectory,
                      SemanticSearchEngine::EmbedderFactory makeEmbedder)
     : archiveRoot_(std::move(archiveRoot)), reader_(archiveRoot_),
+      catalogFilter_(Archive::supportRoot(archiveRoot_) / "catalog.sqlite"),
       semanticStore_(semanticIndexDirectory ? *semanticIndexDirectory
                                             : SemanticIndexStore::defaultDirectory(archiveRoot_)),
       semantic_(std::make_unique<SemanticSearchEngine>(semanticStore_, SemanticPassageChunker(25, 60, 20.0), true,
@@ -331,6 +333,9 @@ Json MCPServer::callTool(const std::string& name, const Json& arguments) {
     }
     Json result;
     try {
+        if (name == "search_meetings") {
+            catalogFilter_.prefetch(); // read while the library is listed
+        }
         const std::vector<MCPMeetingEntry> entries = reader_.entries(settings);
         if (name == "list_meetings") {
             result = listMeetings(entries, arguments);

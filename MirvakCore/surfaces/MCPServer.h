@@ -4,6 +4,7 @@
 #include "MirvakCore/search/SemanticIndexStore.h"
 #include "MirvakCore/search/SemanticSearchEngine.h"
 #include "MirvakCore/surfaces/MCPArchiveReader.h"
+#include "MirvakCore/surfaces/MCPCatalogFilter.h"
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
 // resource per meeting. It never writes to the library: it reads manifests,
 // collections, transcripts, summaries, action items and the meaning-search
 // index the application wrote, and extracts unsaved action items in memory.
+// The keyword search also reads the catalog's full-text index (opened
+// read-only) to pass over meetings that cannot match; the answer is the one
+// a scan of every meeting gives.
 //
 // Consent is read afresh from `mcp-settings.json` on every tool call,
 // `resources/list` and `resources/read`, so switching access in the
@@ -143,6 +147,8 @@ private:
 
     std::filesystem::path archiveRoot_;
     MCPArchiveReader reader_;
+    // Narrows the keyword search to the meetings the catalog cannot rule out.
+    MCPCatalogFilter catalogFilter_;
     SemanticIndexStore semanticStore_;
     std::unique_ptr<SemanticSearchEngine> semantic_;
     std::string serverVersion_;

@@ -18,6 +18,8 @@ using Json = nlohmann::json;
 constexpr std::int64_t maximumHitsPerMeeting = 5;
 constexpr double duplicateDistance = 30;
 constexpr double startOfUntimedItems = -1000;
+// Read line by line before the catalog is asked to narrow the search.
+constexpr std::size_t meetingsScannedBeforeNarrowing = 32;
 
 bool containsAll(const std::string& folded, const std::vector<std::string>& tokens) {
     for (const std::string& token : tokens) {
@@ -91,9 +93,18 @@ Json MCPServer::searchMeetings(const std::vector<MCPMeetingEntry>& entries, cons
         if (tokens.empty()) {
             throw MCPToolError("`query` needs at least one word.");
         }
-        for (const MCPMeetingEntry& entry : scoped) {
+        // Meetings the catalog's index rules out are matched by title only:
+        // none of their lines could hold every token. A common word fills
+        // the list from the first meetings, so only a search that gets past
+        // them asks the catalog.
+        std::vector<bool> toScan; // empty: every meeting
+        for (std::size_t position = 0; position < scoped.size(); ++position) {
+            const MCPMeetingEntry& entry = scoped[position];
             if (full()) {
                 break;
+            }
+            if (position == meetingsScannedBeforeNarrowing) {
+                toScan = catalogFilter_.meetingsToScan(scoped, tokens, reader_.view()).value_or(std::vector<bool>());
             }
             std::int64_t count = 0;
             if (containsAll(entry.foldedTitle(), tokens)) {
@@ -102,6 +113,9 @@ Json MCPServer::searchMeetings(const std::vector<MCPMeetingEntry>& entries, cons
                 if (full()) {
                     break;
                 }
+            }
+            if (!toScan.empty() && !toScan[position]) {
+                continue;
             }
             const auto analysed = reader_.exploreMeeting(entry);
             const std::vector<ExploreUtterance>& lines = analysed->meeting.utterances;
