@@ -210,6 +210,10 @@ TEST_F(CloudUploadRunnerTest, TemporaryFailuresAreRetriedThreeTimesOthersFailAtO
             ASSERT_EQ(job.phase, CloudUploadPhase::pending);
             EXPECT_EQ(job.retryAt->secondsSince1970, clock->now().secondsSince1970 + delay);
             EXPECT_EQ(job.statusText(), "Waiting to retry");
+            // The runner reads the clock for its sleep after it published
+            // the retry: moving the clock before that would leave it asleep
+            // for its shortest wait on a clock that no longer moves.
+            ASSERT_TRUE(clock->waitForSleeper());
             clock->advance(delay);
         }
         EXPECT_EQ(driveUploader->calls().size() - callsBefore, row.retried ? 4U : 1U);
