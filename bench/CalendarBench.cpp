@@ -245,6 +245,16 @@ void BM_DecodeGooglePage(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeGooglePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The JSON reading alone of that page, to tell its share from the decoder's.
+void BM_ParseGooglePage(benchmark::State& state) {
+    const std::string body = googlePage();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(json::parse(body));
+    }
+    state.counters["bytes"] = static_cast<double>(body.size());
+}
+BENCHMARK(BM_ParseGooglePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 10,000 events over five calendars, spread over two years.
 const RemoteCalendarCache& largeCache() {
     static const RemoteCalendarCache built = [] {
