@@ -134,9 +134,15 @@ void MeetingBriefNotifier::check() {
     for (const auto& [key, end] : record) {
         notified.insert(key);
     }
-    const std::vector<CalendarEvent> events = options_.events ? options_.events(*store_) : store_->calendars().events();
+    // The coordinator's events are read in place; only injected ones are copied.
+    std::vector<CalendarEvent> injected;
+    const std::vector<CalendarEvent>* events = &store_->calendars().events();
+    if (options_.events) {
+        injected = options_.events(*store_);
+        events = &injected;
+    }
     auto due = std::make_shared<std::vector<CalendarEvent>>(
-        MeetingBriefSchedule::dueForNotification(events, now, notified, MeetingBriefSchedule::notificationLead));
+        MeetingBriefSchedule::dueForNotification(*events, now, notified, MeetingBriefSchedule::notificationLead));
     if (due->empty()) {
         return;
     }
