@@ -224,7 +224,7 @@ void addLibraryMeeting(const Archive& archive, int index, bool linked, std::mt19
             attendees.push_back(personNumbered(std::uniform_int_distribution<std::size_t>(0, 199)(random)));
         }
         meeting.calendarEvent = CalendarEvent::make(
-            "ev" + std::to_string(index), CalendarProvider::google, "primary", meeting.title, meeting.startedAt,
+            "ev" + std::to_string(index), CalendarProvider::google, "primary", meeting.title(), meeting.startedAt,
             Date{meeting.startedAt.secondsSince1970 + 1800}, attendees, std::nullopt, std::nullopt, std::nullopt,
             true, false, false);
     }
