@@ -259,9 +259,10 @@ struct BriefLibrary {
     }
 };
 
+// Destroyed at exit, so that a library not kept is removed with it.
 BriefLibrary& briefLibrary() {
-    static BriefLibrary* shared = new BriefLibrary();
-    return *shared;
+    static BriefLibrary shared;
+    return shared;
 }
 
 CalendarEvent nextEvent() {
