@@ -6,8 +6,31 @@
 // 250 ms per build.
 // BM_Upcoming, BM_DueForNotification: the schedule over a year of 3,000
 // events. Goal: under 20 ms each.
+//
+// Over a library on disk of 10,000 finalised meetings with one transcript
+// revision each, half linked to an event of 3 to 8 attendees from a pool of
+// 200 people (kept under MIRVAK_BENCH_FOLDER when set):
+// BM_ModelLoadUnchangedKey: the brief model's load with a build key that
+// did not change. Goal: under 10 us (a lookup, no service call).
+// BM_ServiceFirstBuild: the first brief of a new service (every meeting
+// read). Reported.
+// BM_ServiceWarmRebuild: a brief again after one meeting was added, every
+// other fingerprint unchanged. Goal: under 500 ms.
+// BM_NotifierCheck: one check of the brief notifier over 5,000 events, none
+// due. Goal: under 2 ms.
 
+#include "support/BenchLibrary.h"
 #include "support/ProcessFigures.h"
+
+#include "Mirvak/calendar/MeetingBriefModel.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/MeetingBriefNotifier.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/calendar/MeetingBriefService.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <QCoreApplication>
 
 #include "MirvakCore/calendar/MeetingBriefBuilder.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
@@ -174,6 +197,190 @@ void BM_DueForNotification(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakRssMegabytes();
 }
 BENCHMARK(BM_DueForNotification)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- The application's half, over a library on disk ---------------------------------
+
+constexpr int libraryMeetings = 10'000;
+constexpr double libraryFirstStart = 1'700'000'000;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "MeetingBriefBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// One finished meeting with a transcript revision of 20 lines; linked to an
+// event of 3 to 8 people of the pool when `linked`.
+void addLibraryMeeting(const Archive& archive, int index, bool linked, std::mt19937& random) {
+    Meeting meeting("Meeting " + std::to_string(index), 0, {Source{"mic", "Microphone", "microphone"}});
+    meeting.startedAt = Date{libraryFirstStart + index * 3600.0};
+    meeting.state = SessionState::finalized;
+    if (linked) {
+        std::vector<CalendarAttendee> attendees;
+        const int count = std::uniform_int_distribution<int>(3, 8)(random);
+        for (int person = 0; person < count; ++person) {
+            attendees.push_back(personNumbered(std::uniform_int_distribution<std::size_t>(0, 199)(random)));
+        }
+        meeting.calendarEvent = CalendarEvent::make(
+            "ev" + std::to_string(index), CalendarProvider::google, "primary", meeting.title(), meeting.startedAt,
+            Date{meeting.startedAt.secondsSince1970 + 1800}, attendees, std::nullopt, std::nullopt, std::nullopt,
+            true, false, false);
+    }
+    const std::filesystem::path folder = archive.create(meeting);
+    std::vector<TranscriptUtterance> utterances;
+    for (int line = 0; line < 20; ++line) {
+        utterances.push_back({"u" + std::to_string(line), line * 3.0, line * 3.0 + 2,
+                              "We talked about item " + std::to_string(line) + " of the roadmap",
+                              personNumbered(static_cast<std::size_t>(index + line) % 200).name, std::nullopt});
+    }
+    TranscriptArtifacts::save(
+        TranscriptDocument("R" + std::to_string(index), meeting.id(), "mic", "bench", "en", utterances), folder);
+}
+
+struct BriefLibrary {
+    BenchLibrary files{{"meeting-brief-10000", "mirvak-brief-bench", true, "complete-v1"},
+                       [](const std::filesystem::path& root) {
+                           const Archive archive(root);
+                           std::mt19937 random(29);
+                           for (int index = 0; index < libraryMeetings; ++index) {
+                               addLibraryMeeting(archive, index, index % 2 == 0, random);
+                           }
+                       }};
+    MeetingBriefService::Sessions sessions;
+    std::vector<ArchiveEntry> entries;
+
+    BriefLibrary() {
+        for (auto& [folder, meeting] : Archive(files.root()).sessions()) {
+            sessions.push_back({folder, meeting});
+            entries.emplace_back(folder, meeting);
+        }
+    }
+};
+
+// Destroyed at exit, so that a library not kept is removed with it.
+BriefLibrary& briefLibrary() {
+    static BriefLibrary shared;
+    return shared;
+}
+
+CalendarEvent nextEvent() {
+    std::vector<CalendarAttendee> attendees;
+    for (std::size_t index : {3u, 27u, 64u, 101u, 150u, 199u}) {
+        attendees.push_back(personNumbered(index));
+    }
+    const double start = libraryFirstStart + (libraryMeetings + 10) * 3600.0;
+    return CalendarEvent::make("next", CalendarProvider::google, "primary", "Roadmap review", Date{start},
+                               Date{start + 3600}, attendees, std::nullopt, std::nullopt, std::nullopt, true, false,
+                               false);
+}
+
+void BM_ModelLoadUnchangedKey(benchmark::State& state) {
+    application();
+    BriefLibrary& library = briefLibrary();
+    MeetingBriefModel::Options options;
+    options.defaults = std::make_shared<UserDefaults>(library.files.root().parent_path() / "defaults.json");
+    MeetingBriefModel model(std::move(options));
+    const CalendarEvent event = nextEvent();
+    const std::string key = MeetingBriefModel::loadKey(event, 1, 0, library.entries.size());
+    bool built = false;
+    model.load(event, library.entries, key, std::nullopt, [&built](std::optional<MeetingBrief>) { built = true; });
+    while (!built) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        model.load(event, library.entries, key, std::nullopt, [&answered](std::optional<MeetingBrief>) { ++answered; });
+    }
+    benchmark::DoNotOptimize(answered);
+    state.counters["entries"] = static_cast<double>(library.entries.size());
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+}
+BENCHMARK(BM_ModelLoadUnchangedKey)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ServiceFirstBuild(benchmark::State& state) {
+    BriefLibrary& library = briefLibrary();
+    const CalendarEvent event = nextEvent();
+    std::int64_t related = 0;
+    for (auto _ : state) {
+        MeetingBriefService service;
+        related = service.brief(event, library.sessions, {}, std::nullopt, Date{event.start.secondsSince1970 - 600})
+                      .get()
+                      .relatedMeetingCount;
+    }
+    state.counters["meetings"] = static_cast<double>(library.sessions.size());
+    state.counters["related"] = static_cast<double>(related);
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+}
+BENCHMARK(BM_ServiceFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ServiceWarmRebuild(benchmark::State& state) {
+    BriefLibrary& library = briefLibrary();
+    const CalendarEvent event = nextEvent();
+    const Date now{event.start.secondsSince1970 - 600};
+    MeetingBriefService service;
+    MeetingBriefService::Sessions sessions = library.sessions;
+    service.brief(event, sessions, {}, std::nullopt, now).get();
+    // Added meetings go to a scratch library, so the kept one stays as made.
+    const std::filesystem::path scratch = library.files.root().parent_path() / "added";
+    std::filesystem::remove_all(scratch);
+    const Archive added(scratch);
+    std::mt19937 random(7);
+    int index = libraryMeetings;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addLibraryMeeting(added, index++, true, random);
+        sessions = library.sessions;
+        for (auto& [folder, meeting] : added.sessions()) {
+            sessions.push_back({folder, meeting});
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(service.brief(event, sessions, {}, std::nullopt, now).get().relatedMeetingCount);
+    }
+    std::filesystem::remove_all(scratch);
+    state.counters["meetings"] = static_cast<double>(sessions.size());
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+}
+BENCHMARK(BM_ServiceWarmRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_NotifierCheck(benchmark::State& state) {
+    application();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvak-brief-notifier-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Library");
+    RecorderEnvironment environment;
+    environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+    environment.applicationSupportRoot = folder / "support";
+    auto store = std::make_unique<RecorderStore>(Archive(folder / "Library"), environment);
+    while (!store->archiveLoaded()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    // 5,000 events over the year ahead, none starting within ten minutes.
+    std::vector<CalendarEvent> events;
+    const double now = eventStart;
+    for (int index = 0; index < 5'000; ++index) {
+        const double start = now + 3600 + index * 6300.0;
+        events.push_back(CalendarEvent::make("e" + std::to_string(index), CalendarProvider::google, "primary",
+                                             "Meeting " + std::to_string(index), Date{start}, Date{start + 1800},
+                                             {personNumbered(static_cast<std::size_t>(index)), personNumbered(7)},
+                                             std::nullopt, std::nullopt, std::nullopt, true, false, false));
+    }
+    MeetingBriefNotifier::Options options;
+    options.now = [now] { return Date{now}; };
+    options.events = [&events](RecorderStore&) { return events; };
+    options.startTimer = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+    MeetingBriefNotifier notifier(nullptr, std::move(options));
+    notifier.attach(store.get());
+    for (auto _ : state) {
+        notifier.check();
+    }
+    state.counters["events"] = static_cast<double>(events.size());
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    store.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_NotifierCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace mirvak::bench

@@ -5,6 +5,8 @@
 #include "Mirvak/calendar/AppleCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
+#include "Mirvak/recorder/MeetingBriefEnhancerSource.h"
+#include "MirvakCore/explore/LocalUserNames.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
@@ -241,7 +243,24 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeBriefs) {
-        result.makeBriefs = [] { return std::make_shared<MeetingBriefModel>(); };
+        result.makeBriefs = [](RecorderStore& store) {
+            // The store owns the model and outlives it, so the model may
+            // read it through these for its whole life.
+            MeetingBriefModel::Options options;
+            options.defaults = store.environment().defaults;
+            for (const std::string& name : localUserNames()) {
+                options.selfNames.insert(name);
+            }
+            options.enhancerSource = [defaults = store.environment().defaults] {
+                return defaultMeetingBriefEnhancer(*defaults);
+            };
+            options.recorder.entries = [&store]() -> const std::vector<ArchiveEntry>& { return store.entries(); };
+            options.recorder.archiveRevision = [&store] { return store.archiveRevision(); };
+            options.recorder.momentsRevision = [&store] { return store.momentsRevision(); };
+            options.recorder.isRecording = [&store] { return store.isRecording(); };
+            options.recorder.activeEntry = [&store] { return store.activeEntry(); };
+            return std::make_shared<MeetingBriefModel>(std::move(options));
+        };
     }
     return result;
 }

@@ -129,7 +129,7 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<ExploreModel>()> makeExplore;
     std::function<std::shared_ptr<LiveAssistantSession>(RecorderStore&)> makeLiveAssistant;
     std::function<std::shared_ptr<LiveInsightsSession>(RecorderStore&)> makeLiveInsights;
-    std::function<std::shared_ptr<MeetingBriefModel>()> makeBriefs;
+    std::function<std::shared_ptr<MeetingBriefModel>(RecorderStore&)> makeBriefs;
 
     // This environment with every empty member set to the standard choice.
     RecorderEnvironment completed() const;

@@ -446,7 +446,7 @@ LiveInsightsSession& RecorderStore::liveInsights() {
 
 MeetingBriefModel& RecorderStore::briefs() {
     if (!briefs_) {
-        briefs_ = environment_.makeBriefs();
+        briefs_ = environment_.makeBriefs(*this);
     }
     return *briefs_;
 }

@@ -711,6 +711,14 @@ public:
     LiveInsightsSession& liveInsights();
     MeetingBriefModel& briefs();
 
+    // --- Meeting briefs (RecorderStoreBriefs.cpp) ---------------------------------
+    // The event a brief beside `entry` is about: its linked event when that
+    // one is eligible, else the clear live event of the calendars around
+    // its start, with the provider and meeting id its detection saw.
+    std::optional<CalendarEvent> briefEvent(const ArchiveEntry& entry, Date now) const;
+    // The events that may be the meeting of `entry` now.
+    std::vector<CalendarEvent> briefCandidates(const ArchiveEntry& entry, Date now) const;
+
     // --- Derived values --------------------------------------------------------
     // A capture worker runs, or the recording is paused, or a start holds
     // its reservation.

@@ -22,6 +22,7 @@
 #include "Mirvak/detection-views/DiagnosticsExportPanel.h"
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/assistant/LiveInsightsWindow.h"
+#include "Mirvak/shell/MeetingBriefNotifier.h"
 #include "Mirvak/shell/NotificationCenter.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
 #include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
@@ -248,8 +249,12 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         return;
     }
     case ConfigureStep::meetingBriefs:
-        // These services do not start anything yet; each step's place in
-        // the order is kept for when they do.
+        // The brief window sets the notifier's openWindow when it is made;
+        // until then a click only selects the event's brief.
+        if (MeetingBriefNotifier* notifier = delegate.briefNotifier()) {
+            notifier->attach(&store);
+            notifier->start();
+        }
         return;
     case ConfigureStep::onboarding:
         // The first access refresh runs once the launch has settled.
@@ -331,8 +336,20 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     if (!options_.runningTests) {
         // Made at launch, so that a click on a notification that arrives
         // while the library is being prepared is kept for the recorder.
-        auto* center = new NotificationCenter(QDBusConnection::sessionBus(), this);
-        trackerNotifier_ = new DesktopTrackerNotifier(center, {}, this);
+        notificationCenter_ = new NotificationCenter(QDBusConnection::sessionBus(), this);
+        trackerNotifier_ = new DesktopTrackerNotifier(notificationCenter_, {}, this);
+    }
+    MeetingBriefNotifier::Options briefOptions;
+    briefOptions.isEnabled = !options_.runningTests;
+    briefNotifier_ = new MeetingBriefNotifier(notificationCenter_, std::move(briefOptions), this);
+    if (trackerNotifier_) {
+        // The brief notifier keeps a click until the recorder is attached.
+        QPointer<MeetingBriefNotifier> briefs(briefNotifier_);
+        trackerNotifier_->openBrief = [briefs](const std::string& eventIdentity) {
+            if (briefs) {
+                briefs->openBrief(eventIdentity);
+            }
+        };
     }
 }
 

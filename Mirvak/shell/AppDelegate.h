@@ -25,6 +25,8 @@ class RecordingMenuBarIcon;
 class OnboardingWindowController;
 class WidgetSnapshotPublisher;
 class DesktopTrackerNotifier;
+class MeetingBriefNotifier;
+class NotificationCenter;
 
 // When the first window may be presented: the launch must be a default one
 // (not started for a link, a launcher action or at login), the library
@@ -140,6 +142,11 @@ public:
     // Keyword-tracker notifications and the router of notification clicks;
     // none while tests run.
     DesktopTrackerNotifier* trackerNotifier() const { return trackerNotifier_; }
+    // The desktop's notification service, through which every notification
+    // of the application is posted; none while tests run.
+    NotificationCenter* notificationCenter() const { return notificationCenter_; }
+    // Reminders of upcoming meetings; made always, off while tests run.
+    MeetingBriefNotifier* briefNotifier() const { return briefNotifier_; }
     const std::vector<std::string>& arguments() const { return options_.arguments; }
 
     // Opens a new main window; set by the application object.
@@ -271,6 +278,8 @@ private:
     LiveAssistantWindow* liveAssistantWindow();
     std::unique_ptr<LiveAssistantWindow> liveAssistantWindow_;
     DesktopTrackerNotifier* trackerNotifier_ = nullptr; // child
+    NotificationCenter* notificationCenter_ = nullptr;  // child
+    MeetingBriefNotifier* briefNotifier_ = nullptr;     // child
     // Tells a late answer of prepareForQuit from the current negotiation's.
     int quitNegotiation_ = 0;
     std::unique_ptr<DeepLinkRouter> deepLinks_;

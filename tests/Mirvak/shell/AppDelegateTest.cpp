@@ -1,4 +1,5 @@
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/shell/MeetingBriefNotifier.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
@@ -48,6 +49,9 @@ public:
         if (delegate.deepLinks().store() == &store && !routerAttachedAt) {
             routerAttachedAt = step;
         }
+        if (delegate.briefNotifier() && delegate.briefNotifier()->store() == &store && !briefsAttachedAt) {
+            briefsAttachedAt = step;
+        }
     }
     void shutdown(Shutdown step, RecorderStore& store) override {
         shutdowns.push_back(step);
@@ -59,6 +63,8 @@ public:
     std::vector<Shutdown> shutdowns;
     // The step after which the link router first held the recorder.
     std::optional<Step> routerAttachedAt;
+    // The step after which the brief notifier first held the recorder.
+    std::optional<Step> briefsAttachedAt;
 };
 
 class AppDelegateTest : public test::ShellFixture {
@@ -191,6 +197,16 @@ TEST_F(AppDelegateTest, ConfigureRunsEveryStepInOrderOnce) {
     EXPECT_EQ(wiring->log.size(), 2 * expected.size());
 }
 
+TEST_F(AppDelegateTest, ATestRunKeepsTheBriefNotifierOff) {
+    AppDelegate::Options options;
+    options.wiring = wiring;
+    options.runningTests = true;
+    AppDelegate delegate(options);
+    ASSERT_NE(delegate.briefNotifier(), nullptr);
+    EXPECT_FALSE(delegate.briefNotifier()->isEnabled());
+    EXPECT_EQ(delegate.notificationCenter(), nullptr);
+}
+
 TEST_F(AppDelegateTest, CloudBackupStartsOnceAtItsStepOfTheConfiguration) {
     auto delegate = makeDelegate();
     auto store = makeStore();
@@ -246,6 +262,9 @@ TEST_F(AppDelegateTest, ALauncherActionBeforeTheRecorderWaitsForConfigure) {
     // last step only: a parked link must find every other service wired.
     EXPECT_EQ(delegate->deepLinks().store(), store.get());
     EXPECT_EQ(wiring->routerAttachedAt, Step::deepLinks);
+    // Before the links, so that a link to a brief finds its notifier wired.
+    EXPECT_EQ(wiring->briefsAttachedAt, Step::meetingBriefs);
+    EXPECT_LT(static_cast<int>(Step::meetingBriefs), static_cast<int>(Step::deepLinks));
 }
 
 TEST_F(AppDelegateTest, QuitWithoutRecorderEndsAtOnce) {

@@ -3,6 +3,7 @@
 // Notify call and sends the signals the desktop sends on a click or close.
 #include "Mirvak/shell/DesktopTrackerNotifier.h"
 #include "Mirvak/shell/NotificationCenter.h"
+#include "tests/support/app/FakeNotificationService.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -24,53 +25,9 @@ namespace {
 
 using test::processEventsUntil;
 
+using test::FakeNotificationService;
 using test::PrivateBus;
-
-struct NotifyCall {
-    QString application;
-    uint replaces = 0;
-    QString icon;
-    QString title;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-    int timeout = 0;
-};
-
-class FakeNotificationService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    explicit FakeNotificationService(QStringList capabilities) : capabilities_(std::move(capabilities)) {}
-
-    std::vector<NotifyCall> calls() {
-        QMutexLocker lock(&mutex_);
-        return calls_;
-    }
-
-public slots:
-    QStringList GetCapabilities() { return capabilities_; }
-    uint Notify(const QString& application, uint replaces, const QString& icon, const QString& title,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
-        QMutexLocker lock(&mutex_);
-        calls_.push_back({application, replaces, icon, title, body, actions, hints, timeout});
-        return replaces != 0 ? replaces : ++lastID_;
-    }
-
-private:
-    QStringList capabilities_;
-    QMutex mutex_;
-    std::vector<NotifyCall> calls_;
-    uint lastID_ = 40;
-};
-
-void sendSignal(QDBusConnection& from, const QString& name, const QVariantList& arguments) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", name);
-    signal.setArguments(arguments);
-    ASSERT_TRUE(from.send(signal));
-}
+using test::sendSignal;
 
 class NotificationCenterTest : public testing::Test {
 protected:
@@ -223,5 +180,3 @@ TEST_F(NotificationCenterTest, TrackerAlertsArePostedAndTheirClicksRoutedOnceThe
 
 } // namespace
 } // namespace mirvak
-
-#include "NotificationCenterTest.moc"
