@@ -653,7 +653,9 @@ void ExplorePeopleView::showDetail() {
     QWidget* previous = split_->replaceWidget(1, next);
     detail_ = next;
     if (previous) {
-        // A link of the old detail may be what is running now.
+        // A link of the old detail may be what is running now. Kept a child
+        // until then, so that it never outlives the page and the store.
+        previous->setParent(this);
         previous->hide();
         previous->deleteLater();
     }
