@@ -231,6 +231,11 @@ QWidget* indented(QWidget* child, int indent) {
     row->setContentsMargins(indent, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(child);
+    // A child narrower than the row (the talk-share bar) stays at the
+    // leading edge; a full-width one (a moment row) takes the row.
+    if (child->maximumWidth() < QWIDGETSIZE_MAX) {
+        row->addStretch(1);
+    }
     return holder;
 }
 
@@ -395,6 +400,8 @@ void ExplorePeopleView::build() {
     });
     noResults_ = new ArchiveEmptyStateView;
     noResults_->setObjectName("explorePeopleNoResults");
+    noResults_->description()->setWordWrap(true);
+    noResults_->description()->setAlignment(Qt::AlignCenter);
     listStack_ = new QStackedWidget;
     listStack_->addWidget(list_);
     listStack_->addWidget(noResults_);
@@ -785,7 +792,8 @@ std::vector<QWidget*> ExplorePeopleView::detailParts(const ExplorePerson& person
             bar->setRange(0, 1000);
             bar->setValue(static_cast<int>(std::lround(std::clamp(*appearance.talkShare, 0.0, 1.0) * 1000)));
             bar->setTextVisible(false);
-            bar->setMaximumWidth(talkBarWidth);
+            // The detail is never narrower than the bar and its indent.
+            bar->setFixedWidth(talkBarWidth);
             bar->setFixedHeight(6);
             bar->setAccessibleName(
                 QString::fromStdString("Talk share " + ExplorePeopleRules::percent(*appearance.talkShare)));
