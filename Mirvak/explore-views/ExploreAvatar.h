@@ -49,8 +49,8 @@ public:
     static double fontSize(double size) { return size * fontFactor; }
     // Black in the dark scheme, white otherwise.
     static QColor textColor(const Theme& theme);
-    // The initials' font: `base`'s family, semibold, at fontSize(size)
-    // points as the view's points (pixels at the device's logical DPI).
+    // The initials' font: `base`'s family, semibold, fontSize(size) high in
+    // the view's points (device-independent pixels), to the whole pixel.
     static QFont initialsFont(const QFont& base, double size);
     // The circle filling `frame` with a gradient of `fill` and the initials
     // centred in it.

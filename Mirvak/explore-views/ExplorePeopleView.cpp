@@ -496,7 +496,7 @@ void ExplorePeopleView::setFilter(Filter filter) {
         return;
     }
     filter_ = filter;
-    store(ExplorePeopleRules::filterKey, ExplorePeopleRules::rawValue(filter));
+    saveSetting(ExplorePeopleRules::filterKey, ExplorePeopleRules::rawValue(filter));
     fillList();
 }
 
@@ -508,7 +508,7 @@ void ExplorePeopleView::setSort(Sort sort) {
         return;
     }
     sort_ = sort;
-    store(ExplorePeopleRules::sortKey, ExplorePeopleRules::rawValue(sort));
+    saveSetting(ExplorePeopleRules::sortKey, ExplorePeopleRules::rawValue(sort));
     fillList();
 }
 
@@ -810,7 +810,7 @@ std::vector<QWidget*> ExplorePeopleView::detailParts(const ExplorePerson& person
     return parts;
 }
 
-void ExplorePeopleView::store(const char* key, std::string_view value) {
+void ExplorePeopleView::saveSetting(const char* key, std::string_view value) {
     try {
         store_.defaults().setString(key, value);
     } catch (const std::exception& error) {

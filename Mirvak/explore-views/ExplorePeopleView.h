@@ -122,7 +122,8 @@ private:
     void showDetail();
     std::vector<QWidget*> detailParts(const ExplorePerson& person);
     const ExplorePerson* person(const std::string& key) const;
-    void store(const char* key, std::string_view value);
+    // Keeps a page setting; a failed write is logged and the page goes on.
+    void saveSetting(const char* key, std::string_view value);
 
     Theme theme_;
     RecorderStore& store_;
