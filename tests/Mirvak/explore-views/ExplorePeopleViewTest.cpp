@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,29 @@ TEST_F(ExplorePeopleViewTest, TheFirstVisibleRowIsSelectedOnShowAndFiltersNeverM
     view.setSearch("zzz");
     EXPECT_TRUE(view.noResults()->isVisible());
     EXPECT_EQ(view.noResults()->title()->text(), "No Results for \u201Czzz\u201D");
+}
+
+TEST_F(ExplorePeopleViewTest, ARowReadsAsOneTextAndItsRoleSymbolsTellTheirTitles) {
+    ExplorePeopleView view(theme, *store, snapshot());
+    show(view);
+    QListWidgetItem* dana = view.list()->item(2);
+    const QString spoken = dana->data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.startsWith("Dana Lee, Fading, 3 meetings \u00B7 ")) << spoken.toStdString();
+    EXPECT_TRUE(spoken.endsWith(", Spoke")) << spoken.toStdString();
+    EXPECT_TRUE(dana->data(ExplorePeopleView::fadingRole).toBool());
+    EXPECT_FALSE(view.list()->item(0)->data(ExplorePeopleView::fadingRole).toBool());
+    EXPECT_EQ(view.list()->item(0)->data(ExplorePeopleView::initialsRole).toString(), "AS");
+
+    // Ana spoke and attended: the last symbol of her row is "Attended",
+    // the one before it "Spoke".
+    const QRect row = view.list()->visualItemRect(view.list()->item(0));
+    auto tipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, view.list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.list()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(QPoint(row.right() - 8 - 6, row.center().y())), "Attended");
+    EXPECT_EQ(tipAt(QPoint(row.right() - 8 - 14 - 6 - 6, row.center().y())), "Spoke");
 }
 
 TEST_F(ExplorePeopleViewTest, APageShownAnewReadsItsSettingsAndSelectsNothingWhenNobodyIsVisible) {
