@@ -242,10 +242,38 @@ void BM_PeoplePageFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PeoplePageFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The generated library names few people; a directory of 5,000 made-up
+// people, each with an e-mail address and eight words, shows the list at
+// the size of a large organisation.
+std::shared_ptr<const ExploreSnapshot> manyPeople() {
+    static const std::shared_ptr<const ExploreSnapshot> made = [] {
+        const char* first[] = {"Ana", "Bruno", "Carla", "Diego", "Eva", "Fábio", "Gil", "Helena", "Íris", "João"};
+        const char* words[] = {"roadmap", "pricing", "onboarding", "budget", "hiring", "design", "launch", "metrics",
+                               "support", "contract", "review", "migration", "security", "release", "training"};
+        auto snapshot = std::make_shared<ExploreSnapshot>();
+        for (int i = 0; i < 5000; ++i) {
+            ExplorePerson person;
+            person.name = fmt::format("{} Person{}", first[i % 10], i);
+            person.key = fmt::format("{} person{}", first[i % 10], i);
+            person.email = fmt::format("person{}@example.com", i);
+            person.roles = ExplorePerson::Role{1 + i % 7};
+            for (int w = 0; w < 8; ++w) {
+                person.topTerms.push_back(words[(i + w * 3) % 15]);
+            }
+            ExplorePerson::Appearance appearance;
+            appearance.meetingID = fmt::format("M{}", i);
+            appearance.startedAt = Date{1741080600.0 - (i % 400) * 86400.0};
+            person.appearances.push_back(appearance);
+            snapshot->people.push_back(std::move(person));
+        }
+        return snapshot;
+    }();
+    return made;
+}
+
 // One keystroke: the list worked out again for the longer query.
-void BM_PeopleSearchKeystroke(benchmark::State& state) {
-    const auto snapshot = peopleSnapshot();
-    const auto fields = ExplorePeopleRules::searchFields(snapshot->people);
+void searchKeystrokes(benchmark::State& state, const ExploreSnapshot& snapshot) {
+    const auto fields = ExplorePeopleRules::searchFields(snapshot.people);
     const std::set<std::string> hidden;
     const std::string queries[] = {"a", "an", "ana", "ana ", "m", "ma", "mar", "marc", "p", "pr", "pri", "pric"};
     std::vector<double> samples;
@@ -254,7 +282,7 @@ void BM_PeopleSearchKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const auto shown = ExplorePeopleRules::visiblePeople(snapshot->people, fields, hidden,
+        const auto shown = ExplorePeopleRules::visiblePeople(snapshot.people, fields, hidden,
                                                              ExplorePeopleRules::Filter::all,
                                                              ExplorePeopleRules::Sort::meetings,
                                                              queries[next++ % std::size(queries)], false, now);
@@ -264,14 +292,18 @@ void BM_PeopleSearchKeystroke(benchmark::State& state) {
     std::sort(samples.begin(), samples.end());
     state.counters["median_ms"] = samples[samples.size() / 2];
     state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    state.counters["people"] = static_cast<double>(snapshot->people.size());
+    state.counters["people"] = static_cast<double>(snapshot.people.size());
 }
+
+void BM_PeopleSearchKeystroke(benchmark::State& state) { searchKeystrokes(state, *peopleSnapshot()); }
 BENCHMARK(BM_PeopleSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
 
+void BM_PeopleSearchKeystroke5000People(benchmark::State& state) { searchKeystrokes(state, *manyPeople()); }
+BENCHMARK(BM_PeopleSearchKeystroke5000People)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
+
 // A sort switch on the page on screen, the list filled again.
-void BM_PeopleSortSwitch(benchmark::State& state) {
+void sortSwitches(benchmark::State& state, std::shared_ptr<const ExploreSnapshot> snapshot) {
     application();
-    const auto snapshot = peopleSnapshot();
     PeopleStore people;
     ExplorePeopleView view(Theme{}, *people.store, snapshot);
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -285,8 +317,14 @@ void BM_PeopleSortSwitch(benchmark::State& state) {
         view.setSort(sorts[next++ % std::size(sorts)]);
         QCoreApplication::processEvents();
     }
+    state.counters["people"] = static_cast<double>(snapshot->people.size());
 }
+
+void BM_PeopleSortSwitch(benchmark::State& state) { sortSwitches(state, peopleSnapshot()); }
 BENCHMARK(BM_PeopleSortSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeopleSortSwitch5000People(benchmark::State& state) { sortSwitches(state, manyPeople()); }
+BENCHMARK(BM_PeopleSortSwitch5000People)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Selecting a person of 45 appearances: the detail with its chart, shown.
 void BM_PeopleDetailOf45Appearances(benchmark::State& state) {

@@ -1,7 +1,6 @@
 #include "Mirvak/explore-views/ExplorePeopleRules.h"
 
 #include "Mirvak/catalog/LocalizedNumber.h"
-#include "Mirvak/explore-views/ExploreMatches.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
@@ -138,6 +137,11 @@ std::vector<ExplorePeopleRules::SearchFields> ExplorePeopleRules::searchFields(
     std::vector<SearchFields> result;
     result.reserve(people.size());
     for (const ExplorePerson& person : people) {
+        SearchFields fields;
+        fields.folded.push_back(text::folded(person.name));
+        if (person.email) {
+            fields.folded.push_back(text::folded(*person.email));
+        }
         std::string terms;
         for (const std::string& term : person.topTerms) {
             if (!terms.empty()) {
@@ -145,7 +149,9 @@ std::vector<ExplorePeopleRules::SearchFields> ExplorePeopleRules::searchFields(
             }
             terms += term;
         }
-        result.push_back({{person.name, person.email, std::move(terms)}});
+        fields.folded.push_back(text::folded(terms));
+        fields.nameKey = text::localizedStandardSortKey(person.name);
+        result.push_back(std::move(fields));
     }
     return result;
 }
@@ -155,19 +161,24 @@ std::vector<const ExplorePerson*> ExplorePeopleRules::visiblePeople(const std::v
                                                                     const std::set<std::string>& hidden,
                                                                     Filter filter, Sort sort, std::string_view search,
                                                                     bool showsHidden, Date now) {
-    std::vector<const ExplorePerson*> kept;
-    for (std::size_t index = 0; index < people.size(); ++index) {
-        const ExplorePerson& person = people[index];
+    // Fields that do not belong to these people are made afresh.
+    std::vector<SearchFields> own;
+    const std::vector<SearchFields>& index = fields.size() == people.size() ? fields : (own = searchFields(people));
+    const std::string needle = text::folded(text::trimmed(search));
+    std::vector<std::size_t> kept;
+    for (std::size_t at = 0; at < people.size(); ++at) {
+        const ExplorePerson& person = people[at];
         if (!showsHidden && hidden.count(person.key) > 0) {
             continue;
         }
         if (!passes(person, filter, now)) {
             continue;
         }
-        const bool matches = index < fields.size() ? exploreMatches(search, fields[index].fields)
-                                                   : exploreMatches(search, searchFields({person}).front().fields);
-        if (matches) {
-            kept.push_back(&person);
+        const auto& texts = index[at].folded;
+        if (needle.empty() || std::any_of(texts.begin(), texts.end(), [&](const std::string& folded) {
+                return folded.find(needle) != std::string::npos;
+            })) {
+            kept.push_back(at);
         }
     }
     switch (sort) {
@@ -175,30 +186,25 @@ std::vector<const ExplorePerson*> ExplorePeopleRules::visiblePeople(const std::v
         break;
     case Sort::recent: {
         // A person never seen counts as seen at the earliest date there is.
-        auto seen = [](const ExplorePerson* person) {
-            const auto last = person->lastSeen();
+        auto seen = [&](std::size_t at) {
+            const auto last = people[at].lastSeen();
             return last ? last->secondsSince1970 : -INFINITY;
         };
+        std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return seen(a) > seen(b); });
+        break;
+    }
+    case Sort::name:
+        // Comparing the keys bytewise is the collator's order.
         std::stable_sort(kept.begin(), kept.end(),
-                         [&](const ExplorePerson* a, const ExplorePerson* b) { return seen(a) > seen(b); });
+                         [&](std::size_t a, std::size_t b) { return index[a].nameKey < index[b].nameKey; });
         break;
     }
-    case Sort::name: {
-        // Each name keyed once: comparing keys bytewise is the collator's order.
-        std::vector<std::pair<std::string, const ExplorePerson*>> keyed;
-        keyed.reserve(kept.size());
-        for (const ExplorePerson* person : kept) {
-            keyed.emplace_back(text::localizedStandardSortKey(person->name), person);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t index = 0; index < keyed.size(); ++index) {
-            kept[index] = keyed[index].second;
-        }
-        break;
+    std::vector<const ExplorePerson*> result;
+    result.reserve(kept.size());
+    for (std::size_t at : kept) {
+        result.push_back(&people[at]);
     }
-    }
-    return kept;
+    return result;
 }
 
 std::string ExplorePeopleRules::meetingCount(std::int64_t count) {

@@ -55,17 +55,23 @@ struct ExplorePeopleRules {
     // people who were never a speaker or an attendee.
     static bool passes(const ExplorePerson& person, Filter filter, Date now);
 
-    // The texts the search looks in, made once per snapshot: the name, the
-    // e-mail address and the distinctive words joined by single spaces.
+    // What the list looks people up by, made once per snapshot: the name,
+    // the e-mail address and the distinctive words joined by single spaces,
+    // each with case folded and accents removed, and the name's key in the
+    // "Name" order.
     struct SearchFields {
-        std::vector<std::optional<std::string>> fields;
+        std::vector<std::string> folded;
+        std::string nameKey;
     };
     static std::vector<SearchFields> searchFields(const std::vector<ExplorePerson>& people);
 
     // The list: the people (in snapshot order) that are not hidden (unless
     // `showsHidden`), pass the filter and match the search, ordered by
-    // `sort`. `fields` is `searchFields(people)`. The snapshot already comes
-    // in "Most Meetings" order; the other two sorts are stable.
+    // `sort`. `fields` is `searchFields(people)`. The search, trimmed of
+    // white space and line breaks, is found in one of a person's texts
+    // whatever the case and accents; a blank search keeps everyone. The
+    // snapshot already comes in "Most Meetings" order; the other two sorts
+    // are stable.
     static std::vector<const ExplorePerson*> visiblePeople(const std::vector<ExplorePerson>& people,
                                                            const std::vector<SearchFields>& fields,
                                                            const std::set<std::string>& hidden, Filter filter,

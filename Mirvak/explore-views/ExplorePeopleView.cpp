@@ -34,7 +34,9 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -252,6 +254,67 @@ QWidget* column(const std::vector<QWidget*>& parts, int spacing) {
 
 } // namespace
 
+// The people the list shows, their row values worked out when drawn.
+class ExplorePeopleListModel : public QAbstractListModel {
+public:
+    ExplorePeopleListModel(const ExplorePeopleView& view, QObject* parent)
+        : QAbstractListModel(parent), view_(view) {}
+
+    void reset(std::vector<const ExplorePerson*> people, std::set<std::string> hidden, Date now) {
+        beginResetModel();
+        people_ = std::move(people);
+        hidden_ = std::move(hidden);
+        now_ = now;
+        endResetModel();
+    }
+
+    const std::vector<const ExplorePerson*>& people() const { return people_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(people_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
+            return {};
+        }
+        const ExplorePerson& person = *people_[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole: return QString::fromStdString(person.name);
+        case ExplorePeopleView::keyRole: return QString::fromStdString(person.key);
+        case ExplorePeopleView::captionRole: return view_.rowFacts(person).caption;
+        case ExplorePeopleView::fadingRole: return person.isFading(now_);
+        case ExplorePeopleView::hiddenRole: return hidden_.count(person.key) > 0;
+        case ExplorePeopleView::rolesRole: return static_cast<qlonglong>(person.roles.rawValue);
+        case ExplorePeopleView::initialsRole: return view_.rowFacts(person).initials;
+        case ExplorePeopleView::colorRole: return view_.rowFacts(person).color;
+        case Qt::AccessibleTextRole: {
+            // One element for assistive technology: the row's texts together.
+            const auto& facts = view_.rowFacts(person);
+            QStringList spoken{QString::fromStdString(person.name)};
+            if (person.isFading(now_)) {
+                spoken << "Fading";
+            }
+            if (hidden_.count(person.key) > 0) {
+                spoken << "Hidden";
+            }
+            spoken << facts.caption;
+            if (!facts.roles.isEmpty()) {
+                spoken << facts.roles;
+            }
+            return spoken.join(", ");
+        }
+        default: return {};
+        }
+    }
+
+private:
+    const ExplorePeopleView& view_;
+    std::vector<const ExplorePerson*> people_;
+    std::set<std::string> hidden_;
+    Date now_;
+};
+
 // Chained into the user store's one change callback: runs what was there
 // before, then redraws the page while it exists.
 struct ExplorePeopleView::Refresher {
@@ -307,6 +370,7 @@ void ExplorePeopleView::build() {
     }
     column_ = nullptr;
     list_ = nullptr;
+    model_ = nullptr;
     listStack_ = nullptr;
     filterPicker_ = nullptr;
     sortButton_ = nullptr;
@@ -375,7 +439,7 @@ void ExplorePeopleView::build() {
     controls->addWidget(sortButton_, 0, Qt::AlignVCenter);
 
     // The list, with the no-results view in its place when it is empty.
-    list_ = new QListWidget;
+    list_ = new QListView;
     list_->setObjectName("explorePeopleList");
     list_->setAccessibleName("People");
     list_->setFrameShape(QFrame::NoFrame);
@@ -384,17 +448,19 @@ void ExplorePeopleView::build() {
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setItemDelegate(new PersonRowDelegate(theme_, list_));
-    connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (!filling_ && item) {
-            setSelection(item->data(keyRole).toString().toStdString());
+    model_ = new ExplorePeopleListModel(*this, list_);
+    list_->setModel(model_);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!filling_ && current.isValid()) {
+            setSelection(current.data(keyRole).toString().toStdString());
         }
     });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QListWidgetItem* item = list_->itemAt(at);
-        if (!item) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid()) {
             return;
         }
-        QMenu* menu = personMenu(item->data(keyRole).toString().toStdString(), this);
+        QMenu* menu = personMenu(index.data(keyRole).toString().toStdString(), this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(list_->viewport()->mapToGlobal(at));
     });
@@ -418,6 +484,7 @@ void ExplorePeopleView::build() {
 void ExplorePeopleView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot) {
     const bool wasEmpty = !snapshot_ || snapshot_->people.empty();
     snapshot_ = std::move(snapshot);
+    rows_.clear();
     fields_ = snapshot_ ? ExplorePeopleRules::searchFields(snapshot_->people)
                         : std::vector<ExplorePeopleRules::SearchFields>{};
     const bool isEmpty = !snapshot_ || snapshot_->people.empty();
@@ -442,6 +509,7 @@ void ExplorePeopleView::setTheme(const Theme& theme) {
         return;
     }
     theme_ = theme;
+    rows_.clear();
     if (list_) {
         static_cast<PersonRowDelegate*>(list_->itemDelegate())->setTheme(theme_);
         fillList();
@@ -468,23 +536,7 @@ void ExplorePeopleView::setSelection(std::optional<std::string> key) {
         return;
     }
     selection_ = std::move(key);
-    if (list_) {
-        filling_ = true;
-        QListWidgetItem* current = nullptr;
-        for (int row = 0; row < list_->count(); ++row) {
-            if (selection_ && list_->item(row)->data(keyRole).toString().toStdString() == *selection_) {
-                current = list_->item(row);
-                break;
-            }
-        }
-        if (current) {
-            list_->setCurrentItem(current);
-        } else {
-            list_->clearSelection();
-            list_->setCurrentItem(nullptr);
-        }
-        filling_ = false;
-    }
+    showSelectionInList();
     showDetail();
 }
 
@@ -583,47 +635,11 @@ void ExplorePeopleView::fillList() {
     const std::vector<const ExplorePerson*> visible = visiblePeople();
     const std::set<std::string>& hidden = store_.explore().user().state().hiddenPeople;
     const Date now = store_.explore().now();
-    const ZonedCalendar calendar = store_.explore().calendar();
+    rows_.resize(snapshot_ ? snapshot_->people.size() : 0);
     filling_ = true;
-    list_->clear();
-    QListWidgetItem* current = nullptr;
-    for (const ExplorePerson* person : visible) {
-        auto* item = new QListWidgetItem(QString::fromStdString(person->name));
-        const bool fading = person->isFading(now);
-        const bool isHidden = hidden.count(person->key) > 0;
-        const QString caption = QString::fromStdString(ExplorePeopleRules::rowCaption(*person, now, calendar));
-        item->setData(keyRole, QString::fromStdString(person->key));
-        item->setData(captionRole, caption);
-        item->setData(fadingRole, fading);
-        item->setData(hiddenRole, isHidden);
-        item->setData(rolesRole, static_cast<qlonglong>(person->roles.rawValue));
-        item->setData(initialsRole, QString::fromStdString(ExploreAvatar::initialsOf(person->name)));
-        item->setData(colorRole, Theme::toQColor(ExploreAvatar::color(theme_, person->key)));
-        // One element for assistive technology: the row's texts together.
-        QStringList spoken{QString::fromStdString(person->name)};
-        if (fading) {
-            spoken << "Fading";
-        }
-        if (isHidden) {
-            spoken << "Hidden";
-        }
-        spoken << caption;
-        for (const RoleIcons::Entry& role : RoleIcons::entries(person->roles)) {
-            spoken << QString::fromStdString(role.title);
-        }
-        item->setData(Qt::AccessibleTextRole, spoken.join(", "));
-        list_->addItem(item);
-        if (selection_ && person->key == *selection_) {
-            current = item;
-        }
-    }
-    if (current) {
-        list_->setCurrentItem(current);
-    } else {
-        list_->setCurrentItem(nullptr);
-        list_->clearSelection();
-    }
+    model_->reset(visible, hidden, now);
     filling_ = false;
+    showSelectionInList();
     if (visible.empty()) {
         const QString title = search_.empty()
                                   ? QString("No Results")
@@ -634,6 +650,61 @@ void ExplorePeopleView::fillList() {
     } else {
         listStack_->setCurrentWidget(list_);
     }
+}
+
+int ExplorePeopleView::rowCount() const { return model_ ? model_->rowCount() : 0; }
+
+QVariant ExplorePeopleView::rowData(int row, int role) const {
+    return model_ ? model_->data(model_->index(row), role) : QVariant();
+}
+
+std::optional<int> ExplorePeopleView::currentRow() const {
+    if (!list_ || !list_->currentIndex().isValid()) {
+        return std::nullopt;
+    }
+    return list_->currentIndex().row();
+}
+
+void ExplorePeopleView::showSelectionInList() {
+    if (!list_) {
+        return;
+    }
+    filling_ = true;
+    int found = -1;
+    if (selection_) {
+        const auto& people = model_->people();
+        for (std::size_t row = 0; row < people.size(); ++row) {
+            if (people[row]->key == *selection_) {
+                found = static_cast<int>(row);
+                break;
+            }
+        }
+    }
+    if (found >= 0) {
+        list_->setCurrentIndex(model_->index(found));
+    } else {
+        list_->selectionModel()->clear();
+    }
+    filling_ = false;
+}
+
+const ExplorePeopleView::RowFacts& ExplorePeopleView::rowFacts(const ExplorePerson& person) const {
+    const auto at = static_cast<std::size_t>(&person - snapshot_->people.data());
+    if (rows_.size() != snapshot_->people.size()) {
+        rows_.resize(snapshot_->people.size());
+    }
+    std::optional<RowFacts>& facts = rows_[at];
+    if (!facts) {
+        QStringList roles;
+        for (const RoleIcons::Entry& role : RoleIcons::entries(person.roles)) {
+            roles << QString::fromStdString(role.title);
+        }
+        facts = RowFacts{QString::fromStdString(ExploreAvatar::initialsOf(person.name)),
+                         QString::fromStdString(ExplorePeopleRules::rowCaption(person, store_.explore().now(),
+                                                                               store_.explore().calendar())),
+                         Theme::toQColor(ExploreAvatar::color(theme_, person.key)), roles.join(", ")};
+    }
+    return *facts;
 }
 
 const ExplorePerson* ExplorePeopleView::person(const std::string& key) const {

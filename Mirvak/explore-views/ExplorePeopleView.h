@@ -3,6 +3,8 @@
 #include "Mirvak/explore-views/ExplorePeopleRules.h"
 #include "Mirvak/ui/Theme.h"
 
+#include <QColor>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +14,8 @@
 
 class QAction;
 class QComboBox;
-class QListWidget;
+class QListView;
+class QVariant;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
@@ -26,6 +29,7 @@ class ExploreDetail;
 class ExploreEmptyState;
 class ExploreListColumn;
 class ExploreMeetingLink;
+class ExplorePeopleListModel;
 class ExploreSplit;
 class ExploreUndoStack;
 class RecorderStore;
@@ -90,7 +94,12 @@ public:
     ExploreEmptyState* emptyState() const { return empty_; }
     ExploreSplit* split() const { return split_; }
     ExploreListColumn* listColumn() const { return column_; }
-    QListWidget* list() const { return list_; }
+    QListView* list() const { return list_; }
+    // The list's rows: how many, a row's value for an item role (the
+    // display role is the name), and the row of the current person.
+    int rowCount() const;
+    QVariant rowData(int row, int role) const;
+    std::optional<int> currentRow() const;
     QComboBox* filterPicker() const { return filterPicker_; }
     QToolButton* sortButton() const { return sortButton_; }
     QAction* sortAction(Sort sort) const;
@@ -115,6 +124,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class ExplorePeopleListModel;
     struct Refresher;
 
     void build();
@@ -129,6 +139,18 @@ private:
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     std::vector<ExplorePeopleRules::SearchFields> fields_;
+    // What a person's row shows that costs to work out, made when the row
+    // is first listed and kept for the snapshot (its colour for the theme).
+    struct RowFacts {
+        QString initials;
+        QString caption;
+        QColor color;
+        QString roles;
+    };
+    mutable std::vector<std::optional<RowFacts>> rows_;
+    const RowFacts& rowFacts(const ExplorePerson& person) const;
+    // Makes the list's current row that of `selection_`, or none.
+    void showSelectionInList();
     std::unique_ptr<ExploreUndoStack> undo_;
     std::string search_;
     std::optional<std::string> selection_;
@@ -143,7 +165,8 @@ private:
     ExploreSplit* split_ = nullptr;
     ExploreListColumn* column_ = nullptr;
     QStackedWidget* listStack_ = nullptr;
-    QListWidget* list_ = nullptr;
+    QListView* list_ = nullptr;
+    ExplorePeopleListModel* model_ = nullptr;
     QComboBox* filterPicker_ = nullptr;
     QToolButton* sortButton_ = nullptr;
     std::vector<QAction*> sortActions_;

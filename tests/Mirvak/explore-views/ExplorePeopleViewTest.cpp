@@ -31,7 +31,7 @@
 #include <QBarSet>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <QToolTip>
@@ -87,8 +87,8 @@ protected:
 
     static std::vector<std::string> rows(const ExplorePeopleView& view) {
         std::vector<std::string> names;
-        for (int row = 0; row < view.list()->count(); ++row) {
-            names.push_back(view.list()->item(row)->text().toStdString());
+        for (int row = 0; row < view.rowCount(); ++row) {
+            names.push_back(view.rowData(row, Qt::DisplayRole).toString().toStdString());
         }
         return names;
     }
@@ -157,7 +157,7 @@ TEST_F(ExplorePeopleViewTest, TheFirstVisibleRowIsSelectedOnShowAndFiltersNeverM
     view.setFilter(Filter::mentioned);
     EXPECT_EQ(rows(view), (std::vector<std::string>{"Carla"}));
     EXPECT_EQ(view.selection(), std::optional<std::string>("ana souza"));
-    EXPECT_EQ(view.list()->currentItem(), nullptr);
+    EXPECT_EQ(view.currentRow(), std::nullopt);
     EXPECT_FALSE(view.detail()->isEmpty());
     EXPECT_EQ(defaults->string("explore.people.filter"), std::optional<std::string>("mentioned"));
 
@@ -183,17 +183,16 @@ TEST_F(ExplorePeopleViewTest, TheFirstVisibleRowIsSelectedOnShowAndFiltersNeverM
 TEST_F(ExplorePeopleViewTest, ARowReadsAsOneTextAndItsRoleSymbolsTellTheirTitles) {
     ExplorePeopleView view(theme, *store, snapshot());
     show(view);
-    QListWidgetItem* dana = view.list()->item(2);
-    const QString spoken = dana->data(Qt::AccessibleTextRole).toString();
+    const QString spoken = view.rowData(2, Qt::AccessibleTextRole).toString();
     EXPECT_TRUE(spoken.startsWith("Dana Lee, Fading, 3 meetings \u00B7 ")) << spoken.toStdString();
     EXPECT_TRUE(spoken.endsWith(", Spoke")) << spoken.toStdString();
-    EXPECT_TRUE(dana->data(ExplorePeopleView::fadingRole).toBool());
-    EXPECT_FALSE(view.list()->item(0)->data(ExplorePeopleView::fadingRole).toBool());
-    EXPECT_EQ(view.list()->item(0)->data(ExplorePeopleView::initialsRole).toString(), "AS");
+    EXPECT_TRUE(view.rowData(2, ExplorePeopleView::fadingRole).toBool());
+    EXPECT_FALSE(view.rowData(0, ExplorePeopleView::fadingRole).toBool());
+    EXPECT_EQ(view.rowData(0, ExplorePeopleView::initialsRole).toString(), "AS");
 
     // Ana spoke and attended: the last symbol of her row is "Attended",
     // the one before it "Spoke".
-    const QRect row = view.list()->visualItemRect(view.list()->item(0));
+    const QRect row = view.list()->visualRect(view.list()->model()->index(0, 0));
     auto tipAt = [&](QPoint at) {
         QHelpEvent help(QEvent::ToolTip, at, view.list()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.list()->viewport(), &help);
@@ -214,7 +213,7 @@ TEST_F(ExplorePeopleViewTest, APageShownAnewReadsItsSettingsAndSelectsNothingWhe
     EXPECT_EQ(view.sort(), Sort::meetings);
     EXPECT_EQ(view.filterPicker()->currentText(), "Fading");
     EXPECT_TRUE(view.sortAction(Sort::meetings)->isChecked());
-    EXPECT_TRUE(view.list()->count() == 0);
+    EXPECT_EQ(view.rowCount(), 0);
     EXPECT_FALSE(view.selection().has_value());
     EXPECT_TRUE(view.detail()->isEmpty());
     EXPECT_TRUE(view.noResults()->isVisible());
@@ -257,15 +256,15 @@ TEST_F(ExplorePeopleViewTest, HidingIsOneUndoableStepAndShownHiddenPeopleCarryTh
     // shows him again, as its own step.
     view.showHiddenAction()->trigger();
     EXPECT_TRUE(view.showsHidden());
-    ASSERT_EQ(view.list()->count(), 4);
-    EXPECT_TRUE(view.list()->item(1)->data(ExplorePeopleView::hiddenRole).toBool());
-    EXPECT_FALSE(view.list()->item(0)->data(ExplorePeopleView::hiddenRole).toBool());
-    EXPECT_EQ(view.list()->currentItem(), view.list()->item(1));
+    ASSERT_EQ(view.rowCount(), 4);
+    EXPECT_TRUE(view.rowData(1, ExplorePeopleView::hiddenRole).toBool());
+    EXPECT_FALSE(view.rowData(0, ExplorePeopleView::hiddenRole).toBool());
+    EXPECT_EQ(view.currentRow(), std::optional<int>(1));
     QMenu* again = view.personMenu("bruno", &view);
     EXPECT_EQ(again->actions()[0]->text(), "Show Person");
     again->actions()[0]->trigger();
     EXPECT_EQ(history.undoText(), "Show Person");
-    EXPECT_FALSE(view.list()->item(1)->data(ExplorePeopleView::hiddenRole).toBool());
+    EXPECT_FALSE(view.rowData(1, ExplorePeopleView::hiddenRole).toBool());
     EXPECT_EQ(history.count(), 2);
 
     // Without a history the change is made and saved all the same.
@@ -347,7 +346,8 @@ TEST_F(ExplorePeopleViewTest, ANewerSnapshotKeepsTheSearchTheSelectionAndTheHidd
     EXPECT_TRUE(view.showsHidden());
     EXPECT_EQ(view.search(), "a");
     EXPECT_EQ(view.listColumn()->searchField()->text(), "a");
-    EXPECT_EQ(view.list()->currentItem()->text(), "Carla Mendes");
+    ASSERT_TRUE(view.currentRow().has_value());
+    EXPECT_EQ(view.rowData(*view.currentRow(), Qt::DisplayRole).toString(), "Carla Mendes");
     EXPECT_EQ(view.detail()->findChild<QLabel*>("explorePersonName")->text(), "Carla Mendes");
 
     // A snapshot without the selected person shows the placeholder.
