@@ -7,25 +7,41 @@
 // the player item assembly (goal: under 300 ms, compare ReviewPlayerBench)
 // and a second clip of the same meeting from the press to playing, a seek
 // only (goal: under 200 ms).
+// The People page over the people of a generated library
+// (MIRVAK_EXPLORE_MEETINGS meetings, 10,000 unless set): its first paint
+// (goal: under 100 ms), one search keystroke (goals: median under 8 ms,
+// p99 under 16 ms), a sort switch (goal: under 16 ms), opening a detail of
+// 45 appearances with its chart (goal: under 50 ms), and 1,000 avatars
+// painted (goal: under 20 ms).
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/PlaybackFillers.h"
 #include "Mirvak/catalog/PlayerItemAssembly.h"
 #include "Mirvak/explore-views/ExploreMasonryLayout.h"
 #include "Mirvak/explore-views/ExploreMatches.h"
+#include "Mirvak/explore-views/ExploreAvatar.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExplorePeopleRules.h"
+#include "Mirvak/explore-views/ExplorePeopleView.h"
+#include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreClipPlayer.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/FlowLayout.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/explore/ExploreEntityIndex.h"
 #include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "bench/OffscreenApplication.h"
+#include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,6 +50,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -173,6 +190,196 @@ void BM_ExploreMatches300RowsPerKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExploreMatches300RowsPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+// --- The People page -----------------------------------------------------------
+
+// The people of the generated library, as the build puts them into a
+// snapshot.
+std::shared_ptr<const ExploreSnapshot> peopleSnapshot() {
+    static const std::shared_ptr<const ExploreSnapshot> made = [] {
+        const ExploreCorpus& corpus = bench::exploreCorpus();
+        const ExploreEntityIndex entities(corpus);
+        auto snapshot = std::make_shared<ExploreSnapshot>();
+        snapshot->people = PeopleDirectory::build(corpus, &entities, {"me"}, 8);
+        return snapshot;
+    }();
+    return made;
+}
+
+// A recorder over an empty library, for the page's store.
+struct PeopleStore {
+    PeopleStore() : folder("explore-people-bench") {
+        fs::create_directories(folder.path() / "Library");
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
+    }
+    bench::ScratchFolder folder;
+    std::unique_ptr<RecorderStore> store;
+};
+
+void BM_PeoplePageFirstPaint(benchmark::State& state) {
+    application();
+    const auto snapshot = peopleSnapshot();
+    PeopleStore people;
+    const Theme theme;
+    for (auto _ : state) {
+        auto view = std::make_unique<ExplorePeopleView>(theme, *people.store, snapshot);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(1100, 800);
+        view->show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view->grab());
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["people"] = static_cast<double>(snapshot->people.size());
+}
+BENCHMARK(BM_PeoplePageFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The generated library names few people; a directory of 5,000 made-up
+// people, each with an e-mail address and eight words, shows the list at
+// the size of a large organisation.
+std::shared_ptr<const ExploreSnapshot> manyPeople() {
+    static const std::shared_ptr<const ExploreSnapshot> made = [] {
+        const char* first[] = {"Ana", "Bruno", "Carla", "Diego", "Eva", "Fábio", "Gil", "Helena", "Íris", "João"};
+        const char* words[] = {"roadmap", "pricing", "onboarding", "budget", "hiring", "design", "launch", "metrics",
+                               "support", "contract", "review", "migration", "security", "release", "training"};
+        auto snapshot = std::make_shared<ExploreSnapshot>();
+        for (int i = 0; i < 5000; ++i) {
+            ExplorePerson person;
+            person.name = fmt::format("{} Person{}", first[i % 10], i);
+            person.key = fmt::format("{} person{}", first[i % 10], i);
+            person.email = fmt::format("person{}@example.com", i);
+            person.roles = ExplorePerson::Role{1 + i % 7};
+            for (int w = 0; w < 8; ++w) {
+                person.topTerms.push_back(words[(i + w * 3) % 15]);
+            }
+            ExplorePerson::Appearance appearance;
+            appearance.meetingID = fmt::format("M{}", i);
+            appearance.startedAt = Date{1741080600.0 - (i % 400) * 86400.0};
+            person.appearances.push_back(appearance);
+            snapshot->people.push_back(std::move(person));
+        }
+        return snapshot;
+    }();
+    return made;
+}
+
+// One keystroke: the list worked out again for the longer query.
+void searchKeystrokes(benchmark::State& state, const ExploreSnapshot& snapshot) {
+    const auto fields = ExplorePeopleRules::searchFields(snapshot.people);
+    const std::set<std::string> hidden;
+    const std::string queries[] = {"a", "an", "ana", "ana ", "m", "ma", "mar", "marc", "p", "pr", "pri", "pric"};
+    std::vector<double> samples;
+    std::size_t next = 0;
+    const Date now = Date::now();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto shown = ExplorePeopleRules::visiblePeople(snapshot.people, fields, hidden,
+                                                             ExplorePeopleRules::Filter::all,
+                                                             ExplorePeopleRules::Sort::meetings,
+                                                             queries[next++ % std::size(queries)], false, now);
+        benchmark::DoNotOptimize(shown.data());
+        samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    state.counters["people"] = static_cast<double>(snapshot.people.size());
+}
+
+void BM_PeopleSearchKeystroke(benchmark::State& state) { searchKeystrokes(state, *peopleSnapshot()); }
+BENCHMARK(BM_PeopleSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
+
+void BM_PeopleSearchKeystroke5000People(benchmark::State& state) { searchKeystrokes(state, *manyPeople()); }
+BENCHMARK(BM_PeopleSearchKeystroke5000People)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
+
+// A sort switch on the page on screen, the list filled again.
+void sortSwitches(benchmark::State& state, std::shared_ptr<const ExploreSnapshot> snapshot) {
+    application();
+    PeopleStore people;
+    ExplorePeopleView view(Theme{}, *people.store, snapshot);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1100, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    const ExplorePeopleRules::Sort sorts[] = {ExplorePeopleRules::Sort::name, ExplorePeopleRules::Sort::recent,
+                                              ExplorePeopleRules::Sort::meetings};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        view.setSort(sorts[next++ % std::size(sorts)]);
+        QCoreApplication::processEvents();
+    }
+    state.counters["people"] = static_cast<double>(snapshot->people.size());
+}
+
+void BM_PeopleSortSwitch(benchmark::State& state) { sortSwitches(state, peopleSnapshot()); }
+BENCHMARK(BM_PeopleSortSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeopleSortSwitch5000People(benchmark::State& state) { sortSwitches(state, manyPeople()); }
+BENCHMARK(BM_PeopleSortSwitch5000People)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Selecting a person of 45 appearances: the detail with its chart, shown.
+void BM_PeopleDetailOf45Appearances(benchmark::State& state) {
+    application();
+    auto snapshot = std::make_shared<ExploreSnapshot>(*peopleSnapshot());
+    // The first person with at least 45 meetings, cut to exactly 45.
+    auto found = std::find_if(snapshot->people.begin(), snapshot->people.end(),
+                              [](const ExplorePerson& person) { return person.appearances.size() >= 45; });
+    if (found == snapshot->people.end()) {
+        state.SkipWithError("no person with 45 meetings");
+        return;
+    }
+    found->appearances.resize(45);
+    const std::string key = found->key;
+    const std::string other = snapshot->people.front().key == key ? snapshot->people.back().key
+                                                                  : snapshot->people.front().key;
+    PeopleStore people;
+    ExplorePeopleView view(Theme{}, *people.store, snapshot);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1100, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.setSelection(other);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        view.setSelection(key);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_PeopleDetailOf45Appearances)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Paint1000Avatars(benchmark::State& state) {
+    application();
+    const Theme theme;
+    std::vector<std::pair<QString, QColor>> avatars;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = fmt::format("Person {} Surname{}", i, i % 37);
+        avatars.emplace_back(QString::fromStdString(ExploreAvatar::initialsOf(name)),
+                             Theme::toQColor(ExploreAvatar::color(theme, name)));
+    }
+    QImage canvas(30 * 40, 30 * 25, QImage::Format_ARGB32_Premultiplied);
+    const QFont font = QApplication::font();
+    for (auto _ : state) {
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        for (int i = 0; i < 1000; ++i) {
+            ExploreAvatar::paint(painter, QRectF((i % 40) * 30, (i / 40) * 30, 30, 30), theme, avatars[i].first,
+                                 avatars[i].second, font);
+        }
+    }
+}
+BENCHMARK(BM_Paint1000Avatars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int segmentSeconds = 30;
 constexpr int segmentCount = 240;

@@ -168,6 +168,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"person.3", "system-users"},
     {"leaf.fill", "emoji-nature-symbolic"},
     {"sun.max.fill", "weather-clear-symbolic"},
+    // The People page's hidden mark, its person menu and its sort menu.
+    {"eye.slash", "view-conceal-symbolic"},
+    {"eye", "view-reveal-symbolic"},
+    {"arrow.up.arrow.down", "view-sort-ascending-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
