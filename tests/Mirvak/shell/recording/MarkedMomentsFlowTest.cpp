@@ -45,10 +45,11 @@ TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheRevie
     TestWindow meetingWindow(windowOptions);
 
     MirvakApp app(recordingApplicationOptions(folder, library, defaults));
-    app.launch();
-    ASSERT_TRUE(serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }));
+    // A fresh home presents setup alone and closes the early main window:
+    // the window to use is the one shown once setup is put off.
+    MainWindow* window = launchOnScreen(app);
+    ASSERT_NE(window, nullptr);
     RecorderStore& store = *app.startup().store();
-    MainWindow* window = app.mainWindows().front();
     window->move(0, 0);
     window->resize(1500, 950);
     chooseWindow(store, meetingWindow);
