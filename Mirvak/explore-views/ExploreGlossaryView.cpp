@@ -19,6 +19,7 @@
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -76,13 +77,16 @@ public:
             return;
         }
         QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
         background.text.clear();
         background.icon = {};
         painter->save();
         if (index.data(ExploreGlossaryView::hiddenRole).toBool()) {
             painter->setOpacity(0.5);
         }
-        QStyledItemDelegate::paint(painter, background, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
         const bool selected = option.state & QStyle::State_Selected;
         const QColor secondary = selected ? option.palette.color(QPalette::HighlightedText)
                                           : roleColor(option.palette, ColorRole::secondaryText);
@@ -219,6 +223,7 @@ ExploreGlossaryView::ExploreGlossaryView(const Theme& theme, RecorderStore& stor
     list_->setObjectName("glossaryList");
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);
+    list_->setIndentation(0);
     list_->setItemsExpandable(false);
     list_->setUniformRowHeights(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -582,7 +587,13 @@ void ExploreGlossaryView::rebuildDetail() {
             *set << static_cast<double>(bucket.count);
             most = std::max(most, bucket.count);
             const auto fields = calendar.fields(bucket.month);
-            months << (fields ? QLocale().standaloneMonthName(fields->month, QLocale::ShortFormat) : QString());
+            // The axis merges equal categories: a month's name in a later
+            // year gets invisible marks to stay a bar of its own.
+            QString name = fields ? QLocale().standaloneMonthName(fields->month, QLocale::ShortFormat) : QString();
+            while (months.contains(name)) {
+                name += QChar(0x200B);
+            }
+            months << name;
         }
         QLinearGradient fill(0, 0, 0, 1);
         fill.setCoordinateMode(QGradient::ObjectMode);
@@ -602,10 +613,12 @@ void ExploreGlossaryView::rebuildDetail() {
         x->setGridLineVisible(false);
         x->setLineVisible(false);
         x->setLabelsColor(secondaryOf(theme_));
+        x->setLabelsFont(textFont(font(), TextStyle::caption2));
         auto* y = new QValueAxis;
         y->setRange(0, static_cast<double>(std::max<std::int64_t>(most, 1)));
-        y->setLabelFormat("%d");
-        y->setLabelsColor(secondaryOf(theme_));
+        y->setLabelsVisible(false);
+        y->setLineVisible(false);
+        y->setGridLineVisible(false);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);

@@ -195,6 +195,7 @@ TEST_F(ExploreGlossaryTest, ReadsAnUnknownStoredFilterAsAll) {
 class ExploreGlossaryViewTest : public ExploreViewsFixture {
 protected:
     ExploreGlossaryViewTest() {
+        exploreClock = [] { return Date{1747051200}; }; // 2025-05-12
         auto built = std::make_shared<ExploreSnapshot>();
         ExploreGlossaryTerm kpi = termOf("kpi", "KPI", ExploreEntityKind::acronym);
         kpi.definition = heard("KPI stands for key performance indicator.");
