@@ -20,7 +20,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -581,20 +581,30 @@ void ExploreGlossaryView::rebuildDetail() {
         const auto buckets = ExploreGlossaryRules::monthlyMentions(chosen->dates, calendar, store_.explore().now());
         auto* series = new QBarSeries;
         auto* set = new QBarSet("Mentions");
-        QStringList months;
         std::int64_t most = 0;
-        for (const auto& bucket : buckets) {
+        // Every month is a bar; past a year of months only every `step`-th
+        // is named, so the names stay readable. The names stand at their
+        // bars' values on a numeric axis (a category axis would cut each
+        // name to one bar's width).
+        const std::size_t step = std::max<std::size_t>(1, (buckets.size() + 11) / 12);
+        auto* x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        for (std::size_t index = 0; index < buckets.size(); ++index) {
+            const auto& bucket = buckets[index];
             *set << static_cast<double>(bucket.count);
             most = std::max(most, bucket.count);
             const auto fields = calendar.fields(bucket.month);
-            // The axis merges equal categories: a month's name in a later
-            // year gets invisible marks to stay a bar of its own.
-            QString name = fields ? QLocale().standaloneMonthName(fields->month, QLocale::ShortFormat) : QString();
-            while (months.contains(name)) {
-                name += QChar(0x200B);
+            if (fields && index % step == 0) {
+                // Labels are the axis's keys: a later year's month gets
+                // invisible marks to stay a label of its own.
+                QString name = QLocale().standaloneMonthName(fields->month, QLocale::ShortFormat);
+                while (x->categoriesLabels().contains(name)) {
+                    name += QChar(0x200B);
+                }
+                x->append(name, static_cast<double>(index));
             }
-            months << name;
         }
+        x->setRange(-0.5, static_cast<double>(buckets.size()) - 0.5);
         QLinearGradient fill(0, 0, 0, 1);
         fill.setCoordinateMode(QGradient::ObjectMode);
         fill.setColorAt(0, Theme::toQColor(theme_.accent()));
@@ -602,14 +612,13 @@ void ExploreGlossaryView::rebuildDetail() {
         set->setBrush(fill);
         set->setPen(Qt::NoPen);
         series->append(set);
+        series->setBarWidth(0.6);
         auto* chart = new QChart;
         chart->addSeries(series);
         chart->legend()->hide();
         chart->setBackgroundVisible(false);
         chart->setMargins(QMargins(0, 0, 0, 0));
         chart->setAnimationOptions(QChart::NoAnimation);
-        auto* x = new QBarCategoryAxis;
-        x->append(months);
         x->setGridLineVisible(false);
         x->setLineVisible(false);
         x->setLabelsColor(secondaryOf(theme_));
