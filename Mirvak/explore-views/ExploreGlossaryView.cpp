@@ -279,6 +279,17 @@ ExploreGlossaryView::ExploreGlossaryView(const Theme& theme, RecorderStore& stor
 
 ExploreGlossaryView::~ExploreGlossaryView() = default;
 
+bool ExploreGlossaryView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot) {
+    const bool empty = !snapshot || snapshot->glossary.empty();
+    if (empty != (split_ == nullptr)) {
+        return false;
+    }
+    snapshot_ = std::move(snapshot);
+    rebuildList();
+    rebuildDetail();
+    return true;
+}
+
 ExploreUserStore& ExploreGlossaryView::user() const {
     return store_.explore().user();
 }

@@ -51,6 +51,10 @@ public:
                         QWidget* parent = nullptr);
     ~ExploreGlossaryView() override;
 
+    // A newer build of the same page: the view state stays. False when the
+    // glossary turned empty or stopped being empty (the page is made anew).
+    bool setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
+
     const std::string& search() const { return search_; }
     void setSearch(const std::string& search);
     const std::optional<std::string>& selection() const { return selection_; }

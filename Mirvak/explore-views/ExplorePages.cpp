@@ -40,4 +40,12 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     return makePlainPage(std::string(exploreFeatureTitle(feature)), parent);
 }
 
+bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot) {
+    if (feature == ExploreFeature::glossary) {
+        auto* glossary = qobject_cast<ExploreGlossaryView*>(page);
+        return glossary && glossary->setSnapshot(std::move(snapshot));
+    }
+    return false;
+}
+
 } // namespace mirvak

@@ -17,5 +17,9 @@ struct Theme;
 // yet is a plain page with its title.
 QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shared_ptr<const ExploreSnapshot> snapshot,
                          const Theme& theme, QWidget* parent);
+// Hands a newer snapshot to `page`, made by makeExplorePage for `feature`,
+// so that its search, selection and filters stay; false when the page
+// cannot take it and must be made again.
+bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot);
 
 } // namespace mirvak

@@ -233,6 +233,11 @@ void ExploreView::updatePage() {
         pages_->setCurrentWidget(loadingView_);
         return;
     }
+    if (page_ && pageFeature_ == feature_ && pageSnapshot_ != snapshot &&
+        updateExplorePage(feature_, page_, snapshot)) {
+        // A reload of the page shown: it keeps its search and selection.
+        pageSnapshot_ = snapshot;
+    }
     if (!page_ || pageSnapshot_ != snapshot || pageFeature_ != feature_) {
         const Theme theme = theme_ ? theme_() : Theme{};
         QWidget* next = makeExplorePage(feature_, store_, snapshot, theme, pages_);

@@ -1,5 +1,7 @@
 #include "Mirvak/explore-views/ExploreView.h"
 
+#include "Mirvak/explore-views/ExploreGlossaryView.h"
+
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreService.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -176,6 +178,36 @@ TEST_F(ExploreViewTest, MarkingAMomentReloadsWithTheOldPageUnderASpinnerAndAFail
     EXPECT_TRUE(view.banner()->isVisible());
     EXPECT_FALSE(view.countsSpinner()->isVisible());
     EXPECT_EQ(view.countsLabel()->text(), "3 of 5 meetings transcribed");
+}
+
+TEST_F(ExploreViewTest, AReloadKeepsTheGlossaryPageWithItsSearch) {
+    auto withTerms = [] {
+        auto snapshot = std::make_shared<ExploreSnapshot>(*snapshotOfFive());
+        ExploreGlossaryTerm term;
+        term.key = "kpi";
+        term.term = "KPI";
+        term.kind = ExploreEntityKind::acronym;
+        snapshot->glossary = {term};
+        return std::shared_ptr<const ExploreSnapshot>(snapshot);
+    };
+    store->setArchiveSection(ArchiveSection::explore(ExploreFeature::glossary));
+    QApplication::processEvents();
+    ExploreView view(*store, [this] { return theme; });
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QApplication::processEvents();
+    finish(0, withTerms());
+    auto* page = qobject_cast<ExploreGlossaryView*>(view.page());
+    ASSERT_NE(page, nullptr);
+    page->setSearch("kp");
+
+    store->momentsDidChange();
+    ASSERT_TRUE(serveUntil([&] { return service->builds() == 2; }));
+    const auto next = withTerms();
+    finish(1, next);
+    EXPECT_EQ(view.page(), page);
+    EXPECT_EQ(page->search(), "kp");
+    EXPECT_EQ(page->term("kpi"), &next->glossary.front());
 }
 
 TEST_F(ExploreViewTest, AHiddenScreenLoadsAChangedLibraryWhenItIsNextShown) {
