@@ -6,7 +6,11 @@
 // generated 2-hour meeting of 240 segments per source: its item through
 // the player item assembly (goal: under 300 ms, compare ReviewPlayerBench)
 // and a second clip of the same meeting from the press to playing, a seek
-// only (goal: under 200 ms).
+// only (goal: under 200 ms). The Explore screen: a switch between two
+// loaded pages, one screen and no rebuild (goal: under 50 ms); the
+// glossary's visible terms and sections for 300 terms per keystroke (goal:
+// under 5 ms); and the glossary's detail of a term with five years of
+// mentions with its month buckets (goal: under 30 ms).
 // The People page over the people of a generated library
 // (MIRVAK_EXPLORE_MEETINGS meetings, 10,000 unless set): its first paint
 // (goal: under 100 ms), one search keystroke (goals: median under 8 ms,
@@ -16,13 +20,17 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/PlaybackFillers.h"
 #include "Mirvak/catalog/PlayerItemAssembly.h"
+#include "Mirvak/explore-views/ExploreGlossaryRules.h"
+#include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExploreMasonryLayout.h"
 #include "Mirvak/explore-views/ExploreMatches.h"
 #include "Mirvak/explore-views/ExploreAvatar.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExplorePeopleRules.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
+#include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/explore/ExploreService.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreClipPlayer.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -39,6 +47,7 @@
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -383,6 +392,148 @@ BENCHMARK(BM_Paint1000Avatars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int segmentSeconds = 30;
 constexpr int segmentCount = 240;
+
+// 300 glossary terms of every kind, a third with a heard definition.
+std::vector<ExploreGlossaryTerm> glossaryOf300() {
+    const ExploreEntityKind kinds[] = {ExploreEntityKind::organization, ExploreEntityKind::place,
+                                       ExploreEntityKind::acronym, ExploreEntityKind::term};
+    std::vector<ExploreGlossaryTerm> glossary;
+    for (int i = 0; i < 300; ++i) {
+        ExploreGlossaryTerm term;
+        term.key = fmt::format("term-{}", i);
+        term.term = fmt::format("{}cme term {}", i % 2 == 0 ? "A" : "é", i);
+        term.kind = kinds[i % 4];
+        term.mentions = 3 + i;
+        term.meetingIDs = {"A", "B"};
+        if (i % 3 == 0) {
+            term.definition = momentOf("A", 12, 15, i);
+        }
+        glossary.push_back(std::move(term));
+    }
+    return glossary;
+}
+
+void BM_GlossaryVisibleTermsAndSections300PerKeystroke(benchmark::State& state) {
+    const std::vector<ExploreGlossaryTerm> glossary = glossaryOf300();
+    ExploreUserState user;
+    for (int i = 0; i < 300; i += 7) {
+        user.glossaryDefinitions[fmt::format("term-{}", i)] = fmt::format("Définition numéro {}", i);
+        user.hiddenTerms.insert(fmt::format("term-{}", i + 1));
+    }
+    const std::string queries[] = {"", "a", "ac", "acm", "acme"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string& query = queries[next++ % std::size(queries)];
+        const auto visible = ExploreGlossaryRules::visibleTerms(glossary, user, ExploreGlossaryFilter::all, query, false);
+        benchmark::DoNotOptimize(ExploreGlossaryRules::sections(visible));
+    }
+}
+BENCHMARK(BM_GlossaryVisibleTermsAndSections300PerKeystroke)->Unit(benchmark::kMillisecond);
+
+// A build service whose every build is already done.
+class ReadyExploreService : public ExploreService {
+public:
+    explicit ReadyExploreService(std::shared_ptr<const ExploreSnapshot> snapshot)
+        : ExploreService(1), snapshot_(std::move(snapshot)) {}
+
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions, Names, Date, ZonedCalendar,
+                                                              std::stop_token) override {
+        std::promise<std::shared_ptr<const ExploreSnapshot>> promise;
+        promise.set_value(snapshot_);
+        return promise.get_future();
+    }
+
+private:
+    std::shared_ptr<const ExploreSnapshot> snapshot_;
+};
+
+// A term said every four days for five years, with 40 occurrences.
+std::shared_ptr<const ExploreSnapshot> snapshotWithFiveYearsOfMentions() {
+    auto snapshot = std::make_shared<ExploreSnapshot>();
+    snapshot->glossary = glossaryOf300();
+    ExploreGlossaryTerm& term = snapshot->glossary.front();
+    const double now = 1741080600;
+    for (double at = now - 5 * 365 * 86400.0; at < now; at += 4 * 86400.0) {
+        term.dates.push_back(Date{at});
+    }
+    term.mentions = static_cast<std::int64_t>(term.dates.size());
+    for (int i = 0; i < 40; ++i) {
+        term.occurrences.push_back(momentOf("A", 10.0 * i + 1, 10.0 * i + 6, i));
+    }
+    return snapshot;
+}
+
+// A store over an empty library whose Explore builds are ready at once.
+struct ExploreBenchStore {
+    explicit ExploreBenchStore(std::shared_ptr<const ExploreSnapshot> snapshot) : folder("explore-screen-bench") {
+        fs::create_directories(folder.path() / "Library");
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        auto service = std::make_shared<ReadyExploreService>(std::move(snapshot));
+        environment.makeExplore = [defaults = environment.defaults, service] {
+            return std::make_shared<ExploreModel>(defaults, ExploreClipPlayer::Services::standard(), service);
+        };
+        store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
+    }
+
+    bench::ScratchFolder folder;
+    std::unique_ptr<RecorderStore> store;
+};
+
+void serveUntilDone(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+void BM_GlossaryDetailOfFiveYearsOfMentions(benchmark::State& state) {
+    application();
+    const auto snapshot = snapshotWithFiveYearsOfMentions();
+    ExploreBenchStore bench(snapshot);
+    ExploreGlossaryView view(Theme{}, *bench.store, snapshot);
+    view.resize(1100, 760);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QCoreApplication::processEvents();
+    const std::string keys[] = {snapshot->glossary.front().key, snapshot->glossary.back().key};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        // The five-year term, then another, so each pass builds the detail.
+        view.select(keys[next++ % 2]);
+        benchmark::DoNotOptimize(view.detail());
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GlossaryDetailOfFiveYearsOfMentions)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchBetweenTwoLoadedExplorePages(benchmark::State& state) {
+    application();
+    const auto snapshot = snapshotWithFiveYearsOfMentions();
+    ExploreBenchStore bench(snapshot);
+    RecorderStore& store = *bench.store;
+    store.setArchiveSection(ArchiveSection::explore(ExploreFeature::glossary));
+    ExploreView view(store, [] { return Theme{}; });
+    view.resize(1100, 760);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    serveUntilDone([&] { return store.explore().snapshot() != nullptr; });
+    const ExploreFeature pages[] = {ExploreFeature::people, ExploreFeature::glossary};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const ExploreFeature page = pages[next++ % 2];
+        store.setArchiveSection(ArchiveSection::explore(page));
+        serveUntilDone([&] { return view.feature() == page && view.page() != nullptr; });
+    }
+    if (store.explore().isLoading()) {
+        state.SkipWithError("a page switch started a load");
+    }
+}
+BENCHMARK(BM_SwitchBetweenTwoLoadedExplorePages)->Unit(benchmark::kMillisecond);
 
 void ffmpeg(std::vector<std::string> arguments) {
     ChildProcess::Options options;

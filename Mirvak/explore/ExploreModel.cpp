@@ -45,6 +45,7 @@ ExploreUserStore& ExploreModel::user() {
             defaults_ = std::make_shared<UserDefaults>();
         }
         user_ = std::make_unique<ExploreUserStore>(defaults_);
+        user_->changed = [this] { emit userStateChanged(); };
     }
     return *user_;
 }

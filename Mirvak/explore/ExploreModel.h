@@ -74,6 +74,9 @@ public:
 
 signals:
     void changed();
+    // After every change of the user's Explore state (an edit, an undo or
+    // a redo, from any page).
+    void userStateChanged();
 
 private:
     struct Inflight;

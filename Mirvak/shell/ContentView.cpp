@@ -4,6 +4,7 @@
 
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
+#include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/insights/WeeklyDigestView.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/archive/ArchiveSidebarView.h"
@@ -40,13 +41,17 @@ namespace mirvak {
 
 namespace {
 
-// Meetings and every collection share one browser; each other section
-// kind has its own view.
+// Meetings and every collection share one browser, and every Explore page
+// one Explore screen (it switches its page itself, without a reload); each
+// other section kind has its own view.
 bool sameSectionView(const ArchiveSection& a, const ArchiveSection& b) {
     auto browser = [](const ArchiveSection& s) {
         return s.kind == ArchiveSection::Kind::meetings || s.kind == ArchiveSection::Kind::collection;
     };
     if (browser(a) && browser(b)) {
+        return true;
+    }
+    if (a.kind == ArchiveSection::Kind::explore && b.kind == ArchiveSection::Kind::explore) {
         return true;
     }
     return a == b;
@@ -215,11 +220,12 @@ void ContentView::refresh() {
     updateMeetingLayer();
     publishArchiveValues();
     // The archive browser, the collections page, the Trash, the action
-    // items and the weekly digest head their pages themselves.
+    // items, the weekly digest and the Explore screen head their pages
+    // themselves.
     const bool headedPage = qobject_cast<ArchiveBrowserView*>(sectionView_) || qobject_cast<CollectionsView*>(sectionView_) ||
                             qobject_cast<ArchiveTrashView*>(sectionView_) ||
                             qobject_cast<ActionItemsArchiveView*>(sectionView_) ||
-                            qobject_cast<WeeklyDigestView*>(sectionView_);
+                            qobject_cast<WeeklyDigestView*>(sectionView_) || qobject_cast<ExploreView*>(sectionView_);
     titleHeader_->setVisible(
         !(headedPage && mode_.archiveVisible && mode_.meetingLayer == MainWindowMode::MeetingLayer::none));
     sidebar_->refresh();

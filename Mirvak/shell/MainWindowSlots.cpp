@@ -40,7 +40,9 @@
 #include "Mirvak/shell/MainWindowMode.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
+#include "Mirvak/ui/PlainPage.h"
 #include "Mirvak/ui/WallpaperBackground.h"
+#include "Mirvak/explore-views/ExploreView.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -72,23 +74,7 @@ QWidget* postRecordingPanel(RecorderStore& store, ReviewView& review, QWidget* p
 } // namespace
 
 QWidget* MainWindowSlots::plainPage(const std::string& title, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName("plainPage");
-    WallpaperBackground::apply(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(28, 24, 28, 24);
-    // The header above already names the page in bold; here the title stands
-    // in the middle in the secondary text colour, as an empty page's would.
-    auto* label = new QLabel(QString::fromStdString(title), page);
-    label->setObjectName("plainPageTitle");
-    label->setAlignment(Qt::AlignCenter);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = textFont(label->font(), TextStyle::title2);
-    label->setFont(font);
-    layout->addStretch(1);
-    layout->addWidget(label);
-    layout->addStretch(1);
-    return page;
+    return makePlainPage(title, parent);
 }
 
 namespace {
@@ -295,6 +281,14 @@ MainWindowSlots MainWindowSlots::completed() const {
                 UserDefaults* defaults = &store.defaults();
                 options.theme = [defaults, parent] { return actionItemTheme(*defaults, parent); };
                 return new ActionItemsArchiveView(store, std::move(options), parent);
+            }
+            if (section.kind == ArchiveSection::Kind::explore) {
+                // One screen serves every Explore page; it follows the
+                // section's page itself.
+                UserDefaults* defaults = &store.defaults();
+                return new ExploreView(
+                    store, [defaults, parent] { return actionItemTheme(*defaults, parent); },
+                    parent);
             }
             if (section.kind == ArchiveSection::Kind::collections) {
                 auto* collections = new RecorderCollectionsStore(store);

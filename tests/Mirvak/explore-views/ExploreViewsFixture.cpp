@@ -62,7 +62,10 @@ ExploreViewsFixture::ExploreViewsFixture() : defaults(std::make_shared<UserDefau
         return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal), std::move(recorder),
                                                       std::move(services));
     };
-    environment.makeExplore = [this] { return std::make_shared<ExploreModel>(defaults, clips.services()); };
+    environment.makeExplore = [this] {
+        return std::make_shared<ExploreModel>(defaults, clips.services(), exploreService,
+                                              exploreClock ? exploreClock : ExploreModel::Clock(Date::now));
+    };
     store = std::make_unique<RecorderStore>(Archive(libraryRoot()), environment);
     EXPECT_TRUE(serveUntil([&] { return store->archiveLoaded(); }));
     QApplication::setPalette(theme.windowPalette());

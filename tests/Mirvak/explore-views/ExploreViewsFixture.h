@@ -6,6 +6,7 @@
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,6 +24,10 @@
 #include <vector>
 
 class QWidget;
+
+namespace mirvak {
+class ExploreService;
+}
 
 namespace mirvak::test {
 
@@ -63,6 +68,11 @@ protected:
 
     // Renders `widget` at `size` into build/test-artifacts/<name>.
     static void savePicture(QWidget& widget, const std::string& name);
+
+    // The Explore model's build service and clock, when a test sets them
+    // before the store's Explore model is first asked for.
+    std::shared_ptr<ExploreService> exploreService;
+    std::function<Date()> exploreClock;
 
     ScopedTimeZone zone{"UTC"};
     icu::Locale previousLocale = icu::Locale::getDefault();

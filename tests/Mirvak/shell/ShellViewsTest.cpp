@@ -2,6 +2,9 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/archive/ArchiveProblemsView.h"
 #include "Mirvak/shell/ContentView.h"
+#include "Mirvak/explore-views/ExploreView.h"
+
+#include <QPointer>
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MainWindowSlots.h"
 #include "Mirvak/shell/RecordingLibraryError.h"
@@ -443,6 +446,44 @@ TEST_F(ShellViewsTest, ThePageHeadingIsShownOnce) {
     }));
     EXPECT_EQ(headings(), 1);
     saveArtifact(view, "main-collections.png");
+}
+
+// Every Explore page is one Explore screen: switching pages keeps it (and
+// its snapshot), and it heads its pages itself, so the window's title row
+// is hidden over it.
+TEST_F(ShellViewsTest, ExplorePagesShareOneScreenThatHeadsItself) {
+    auto store = makeStore();
+    ContentView view(*store, MainWindowSlots{}.completed());
+    view.resize(1180, 780);
+    view.show();
+    store->showArchive();
+    store->setArchiveSection(ArchiveSection::explore(ExploreFeature::people));
+    ExploreView* screen = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        screen = view.findChild<ExploreView*>();
+        return screen && screen->isVisibleTo(&view);
+    }));
+    auto headingsOutside = [&](const QString& title) {
+        int shown = 0;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            shown += label->isVisibleTo(&view) && label->text() == title && !screen->isAncestorOf(label) ? 1 : 0;
+        }
+        return shown;
+    };
+    EXPECT_EQ(headingsOutside("People"), 0);
+    EXPECT_EQ(screen->titleLabel()->text(), "People");
+    saveArtifact(view, "main-explore-people.png");
+
+    QPointer<ExploreView> kept(screen);
+    store->setArchiveSection(ArchiveSection::explore(ExploreFeature::quotes));
+    ASSERT_TRUE(processEventsUntil([&] { return kept && kept->feature() == ExploreFeature::quotes; }));
+    EXPECT_EQ(view.findChild<ExploreView*>(), screen);
+    EXPECT_EQ(headingsOutside("Quotes"), 0);
+    EXPECT_EQ(screen->titleLabel()->text(), "Quotes");
+
+    // Leaving Explore brings the window's own heading back.
+    store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::dashboard));
+    ASSERT_TRUE(processEventsUntil([&] { return !kept; }));
 }
 
 TEST_F(ShellViewsTest, TheKeyboardEnteringTheSidebarLeavesTheReviewOpen) {
