@@ -9,14 +9,38 @@
 
 namespace mirvak {
 
+namespace {
+
+nlohmann::json dateValue(Date date, CalendarEvent::DateForm dates) {
+    switch (dates) {
+    case CalendarEvent::DateForm::iso8601: return json::iso8601(date);
+    case CalendarEvent::DateForm::referenceDate: return json::referenceDate(date);
+    }
+    return json::iso8601(date);
+}
+
+Date requiredDateValue(const nlohmann::json& object, std::string_view key, CalendarEvent::DateForm dates) {
+    switch (dates) {
+    case CalendarEvent::DateForm::iso8601: return json::requiredDate(object, key);
+    case CalendarEvent::DateForm::referenceDate: return json::requiredReferenceDate(object, key);
+    }
+    return json::requiredDate(object, key);
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const CalendarEvent& event) {
+    to_json(json, event, CalendarEvent::DateForm::iso8601);
+}
+
+void to_json(nlohmann::json& json, const CalendarEvent& event, CalendarEvent::DateForm dates) {
     json = nlohmann::json::object();
     json["id"] = event.id;
     json["provider"] = event.provider;
     json["calendarID"] = event.calendarID;
     json["title"] = event.title;
-    json["start"] = json::iso8601(event.start);
-    json["end"] = json::iso8601(event.end);
+    json["start"] = dateValue(event.start, dates);
+    json["end"] = dateValue(event.end, dates);
     json["attendees"] = event.attendees;
     json::setOptional(json, "organizer", event.organizer);
     json::setOptional(json, "joinURL", event.joinURL);
@@ -66,15 +90,15 @@ std::optional<MeetingProvider> CalendarEvent::meetingProvider() const {
     return MeetingLink::provider(joinURL);
 }
 
-CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json) {
+CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json, DateForm dates) {
     json::expectObject(json);
     CalendarEvent event;
     event.id = json::required<std::string>(json, "id");
     event.provider = json::required<CalendarProvider>(json, "provider");
     event.calendarID = json::required<std::string>(json, "calendarID");
     event.title = json::required<std::string>(json, "title");
-    event.start = json::requiredDate(json, "start");
-    event.end = json::requiredDate(json, "end");
+    event.start = requiredDateValue(json, "start", dates);
+    event.end = requiredDateValue(json, "end", dates);
     event.attendees = json::required<std::vector<CalendarAttendee>>(json, "attendees");
     event.organizer = json::optional<CalendarAttendee>(json, "organizer");
     event.joinURL = json::optional<std::string>(json, "joinURL");

@@ -21,6 +21,13 @@ namespace mirvak {
 // takes stored links as they stand. A plain value, safe to share between
 // threads.
 struct CalendarEvent {
+    // How the JSON form writes `start` and `end`: a document's events take
+    // the date form of the document that holds them.
+    enum class DateForm {
+        iso8601,       // ISO 8601 text in whole seconds (manifests)
+        referenceDate, // seconds since 2001-01-01T00:00:00Z (the remote calendar cache)
+    };
+
     std::string id; // unique only inside its calendar
     CalendarProvider provider = CalendarProvider::apple;
     std::string calendarID;
@@ -42,7 +49,7 @@ struct CalendarEvent {
                               std::optional<CalendarAttendee> organizer, std::optional<std::string> joinURL,
                               std::optional<std::string> eventURL, bool accepted, bool declined, bool allDay);
 
-    static CalendarEvent fromJSON(const nlohmann::json& json);
+    static CalendarEvent fromJSON(const nlohmann::json& json, DateForm dates = DateForm::iso8601);
 
     // Which event this is across calendars: provider, ":", calendar id,
     // ":", event id, nothing escaped.
@@ -61,7 +68,10 @@ struct CalendarEvent {
 };
 
 // JSON form: every key written, organizer, joinURL and eventURL left out
-// when absent; reading requires all the others. Dates are ISO 8601 text.
+// when absent; reading requires all the others. Dates take `dates`' form;
+// the two-argument form (the one nlohmann's conversions use) writes ISO
+// 8601 text.
+void to_json(nlohmann::json& json, const CalendarEvent& event, CalendarEvent::DateForm dates);
 void to_json(nlohmann::json& json, const CalendarEvent& event);
 
 } // namespace mirvak
