@@ -133,6 +133,8 @@ public:
     // <support root>/calendar-cache/<account id>.json
     std::filesystem::path cacheFile(const std::string& accountID) const;
     CalendarKeychainStore& keychain() const { return *keychain_; }
+    // The same store, for work that may outlive the coordinator.
+    const std::shared_ptr<CalendarKeychainStore>& sharedKeychain() const { return keychain_; }
 
     // Once: observes the system calendar's changes, then schedules the
     // first refresh.
