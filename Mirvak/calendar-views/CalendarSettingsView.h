@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/calendar-views/CalendarConnectionView.h"
 #include "MirvakCore/archive/library/manifest/CalendarProvider.h"
 #include "MirvakCore/platform/Date.h"
 
@@ -14,7 +15,6 @@ class QVBoxLayout;
 
 namespace mirvak {
 
-class CalendarConnectionView;
 class CalendarCoordinator;
 class SkeletonDateFormatter;
 
