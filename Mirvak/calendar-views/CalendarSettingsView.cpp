@@ -80,7 +80,10 @@ void CalendarSettingsView::redraw() {
         content_->hide();
         content_->deleteLater();
     }
+    // Built hidden and shown whole at the end, also when the pane is
+    // already on screen.
     content_ = new QWidget(column_->parentWidget());
+    content_->hide();
     auto* form = new QVBoxLayout(content_);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(20);
@@ -231,6 +234,7 @@ void CalendarSettingsView::redraw() {
             rows->addWidget(link);
         }
     }
+    content_->show();
 }
 
 } // namespace mirvak
