@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,8 +55,12 @@ bool shows(const QWidget& root, const QString& text) {
 }
 
 void picture(QWidget& widget, const std::string& name) {
-    widget.resize(620, 900);
     widget.show();
+    if (qobject_cast<QDialog*>(&widget)) {
+        widget.adjustSize();
+    } else {
+        widget.resize(620, 900);
+    }
     QApplication::processEvents();
     ASSERT_TRUE(widget.grab().save(QString::fromStdString(test::testArtifact(name).string()), "PNG"));
 }
