@@ -287,7 +287,8 @@ std::optional<CalendarEvent> CalendarProviderDecoder::event(const nlohmann::json
     }
     auto joinURL = joinLink(item, provider);
     std::string title = text(item, isGoogle(provider) ? "summary" : "subject").value_or(std::string(defaultTitle));
-    auto eventURL = parsedLink(text(item, isGoogle(provider) ? "htmlLink" : "webLink"));
+    // A text that is no URL cannot pass the safe-link rule of `make` either.
+    auto eventURL = text(item, isGoogle(provider) ? "htmlLink" : "webLink");
     const bool accepted = status == "accepted" || status == "organizer";
     const bool declined = status == "declined";
     return CalendarEvent::make(std::move(*id), provider, calendarID, std::move(title), start, end,

@@ -49,8 +49,8 @@ RemoteCalendarCache::Stream decodedStream(const Json& value) {
         }));
     }
     stream.cursor = json::optional<std::string>(value, "cursor");
+    const Json& interval = member(value, "interval");
     stream.interval = within("interval", [&] {
-        const Json& interval = member(value, "interval");
         json::expectObject(interval);
         return RemoteCalendarCache::Interval{json::requiredReferenceDate(interval, "start"),
                                              json::required<double>(interval, "duration")};

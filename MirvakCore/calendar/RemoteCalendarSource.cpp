@@ -506,8 +506,9 @@ void RemoteCalendarSource::loadCacheIfNeeded() {
     std::ifstream file(*cacheURL_, std::ios::binary);
     if (!file) {
         const int code = errno;
-        // No file yet is the ordinary first start, not a failure.
-        if (code != ENOENT) {
+        // No file yet (nor its folder) is the ordinary first start, not a
+        // failure.
+        if (code != ENOENT && code != ENOTDIR) {
             logOnce("The calendar cache " + name + " could not be read: " + std::strerror(code));
         }
         return;

@@ -25,6 +25,16 @@
 //       the token client: exchanges a code, prints a valid access token,
 //       disconnects (and for Google revokes) the account, with
 //       OAUTH = --tokens FILE --account ID [--ca FILE] [--connect-to ENTRY…]
+//   calendar-console calendars SOURCE…
+//   calendar-console events --from ISO --to ISO --calendar ID… SOURCE…
+//   calendar-console cached --from ISO --to ISO --calendar ID… SOURCE…
+//   calendar-console remove-cache SOURCE…
+//       a remote calendar source: the account's calendars, the events of
+//       calendars after a synchronisation, the stored events without
+//       network, and the removal of the cache file; each prints the result
+//       with the source's "problem" and "state", with
+//       SOURCE = --provider google|outlook --account ID --tokens FILE [--client-id ID] [--cache FILE]
+//                [--ca FILE] [--connect-to ENTRY…]
 //
 // CONFIG.json is an OAuth client configuration as the keyring keeps it.
 // The token FILE holds a JSON object of tokens by account ID; it stands in
@@ -44,15 +54,18 @@
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 #include "MirvakCore/calendar/MeetingBriefPrompt.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
+#include "MirvakCore/calendar/RemoteCalendarSource.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -391,13 +404,67 @@ int oauth(const std::vector<std::string>& args) {
     return 0;
 }
 
+// A remote calendar source over the token file and the real transport.
+std::unique_ptr<RemoteCalendarSource> remoteSource(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        throw UsageError("calendars|events|cached|remove-cache --provider P --account ID --tokens FILE …");
+    }
+    const std::string raw = requiredFlag(args, "--provider");
+    const auto provider = parseCalendarProvider(raw);
+    if (!provider || *provider == CalendarProvider::apple) {
+        throw UsageError("--provider takes google or outlook");
+    }
+    CurlCalendarHTTPClient::Options options;
+    options.certificateAuthorities = flagValue(args, "--ca");
+    options.connectTo = flagValues(args, "--connect-to");
+    auto http = std::make_shared<CurlCalendarHTTPClient>(options);
+    auto oauth = std::make_shared<CalendarOAuthClient>(
+        CalendarOAuthConfiguration{*provider, flagValue(args, "--client-id").value_or("calendar-console"),
+                                   std::nullopt},
+        requiredFlag(args, "--account"), http, std::make_shared<TokenFile>(requiredFlag(args, "--tokens")));
+    std::optional<fs::path> cache;
+    if (const auto file = flagValue(args, "--cache")) {
+        cache = *file;
+    }
+    return std::make_unique<RemoteCalendarSource>(*provider, oauth, http, cache);
+}
+
+int remote(const std::string& verb, const std::vector<std::string>& args) {
+    auto source = remoteSource(args);
+    nlohmann::json out = nlohmann::json::object();
+    if (verb == "calendars") {
+        out["calendars"] = source->calendars();
+    } else if (verb == "remove-cache") {
+        source->removeCache();
+        out["removed"] = true;
+    } else {
+        const auto from = flagValue(args, "--from");
+        const auto to = flagValue(args, "--to");
+        if (!from || !to) {
+            throw UsageError(verb + " --from ISO --to ISO --calendar ID… SOURCE…");
+        }
+        const auto calendarIDs = flagValues(args, "--calendar");
+        const std::set<std::string> chosen(calendarIDs.begin(), calendarIDs.end());
+        auto events = verb == "events" ? source->events(parseNow(*from), parseNow(*to), chosen)
+                                       : source->cachedEvents(parseNow(*from), parseNow(*to), chosen);
+        std::sort(events.begin(), events.end(),
+                  [](const CalendarEvent& a, const CalendarEvent& b) { return a.identity() < b.identity(); });
+        out["events"] = events;
+    }
+    const auto problem = source->syncProblem();
+    out["problem"] = problem ? nlohmann::json(*problem) : nlohmann::json(nullptr);
+    out["state"] = toString(source->authorizationState());
+    std::cout << json::pretty(out) << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.empty()) {
-            throw UsageError("match|link|unlink|brief|brief-prompt|schedule|oauth …");
+            throw UsageError("match|link|unlink|brief|brief-prompt|schedule|oauth|calendars|events|cached|remove-cache …");
         }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "match") {
@@ -420,6 +487,9 @@ int main(int argc, char** argv) {
         }
         if (args[0] == "oauth") {
             return oauth(rest);
+        }
+        if (args[0] == "calendars" || args[0] == "events" || args[0] == "cached" || args[0] == "remove-cache") {
+            return remote(args[0], rest);
         }
         throw UsageError("unknown command " + args[0]);
     } catch (const UsageError& error) {

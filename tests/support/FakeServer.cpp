@@ -104,6 +104,7 @@ void FakeServer::record(const httplib::Request& request) {
     RecordedRequest recorded;
     recorded.method = request.method;
     recorded.path = request.path;
+    recorded.target = request.target;
     for (const auto& [name, value] : request.headers) {
         recorded.headers.emplace(name, value);
     }

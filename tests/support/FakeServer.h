@@ -20,6 +20,8 @@ namespace mirvak::test {
 struct RecordedRequest {
     std::string method;
     std::string path;
+    // The request target as sent: the path with its query, undecoded.
+    std::string target;
     std::multimap<std::string, std::string, httplib::detail::ci> headers;
     std::string body;
 

@@ -47,9 +47,9 @@ std::vector<nlohmann::json> logLines(const fs::path& log) {
 
 class CalendarOAuthConsoleTest : public testing::Test {
 protected:
-    void startProvider(const nlohmann::json& script) {
+    void startProvider(const nlohmann::json& script, const std::string& host = "oauth2.googleapis.com") {
         test::writeFile(folder.path() / "script.json", script.dump());
-        const auto identity = test::TestAuthority::shared().serverIdentity({"oauth2.googleapis.com"});
+        const auto identity = test::TestAuthority::shared().serverIdentity({host});
         ChildProcess::Options options;
         options.executable = helpers / "fake-calendar-provider";
         options.arguments = {"--script", (folder.path() / "script.json").string(), "--certificate",
@@ -57,7 +57,7 @@ protected:
         provider = std::make_unique<ChildProcess>(options);
         const auto port = provider->readLine();
         ASSERT_TRUE(port.has_value());
-        connectTo = "oauth2.googleapis.com:443:127.0.0.1:" + *port;
+        connectTo = host + ":443:127.0.0.1:" + *port;
     }
     // The flags of the token client's verbs.
     std::vector<std::string> oauth(std::vector<std::string> arguments) const {
@@ -122,6 +122,66 @@ TEST_F(CalendarOAuthConsoleTest, SignsInRefreshesAndDisconnectsAGoogleAccount) {
     EXPECT_EQ(requests[2]["path"], "/revoke");
     EXPECT_EQ(requests[2]["body"], "token=r-1");
     EXPECT_EQ(requests[2]["headers"]["content-type"], "application/x-www-form-urlencoded");
+}
+
+TEST_F(CalendarOAuthConsoleTest, ListsSynchronisesReadsAndRemovesARemoteCache) {
+    // Tokens valid until 2032, so that no token request is needed.
+    test::writeFile(tokens, R"({"acct": {"accessToken": "a-1", "refreshToken": "r-1", "expiresAt": 1000000000}})");
+    const nlohmann::json item = {{"id", "e1"},
+                                 {"summary", "Planning"},
+                                 {"start", {{"dateTime", "2025-03-04T09:00:00Z"}}},
+                                 {"end", {{"dateTime", "2025-03-04T10:00:00Z"}}}};
+    startProvider(
+        {
+            {"GET /calendar/v3/users/me/calendarList",
+             {{{"body", {{"items", {{{"id", "team@example.org"}, {"summary", "Team"}}}}}}}}},
+            {"GET /calendar/v3/calendars/team@example.org/events",
+             {{{"body", {{"items", {item}}, {"nextSyncToken", "s1"}}}}, {{"status", 500}}}},
+        },
+        "www.googleapis.com");
+    const fs::path cache = folder.path() / "calendar-cache" / "acct.json";
+    const auto source = [&](std::vector<std::string> arguments) {
+        for (const std::string& flag : {std::string("--provider"), std::string("google"), std::string("--cache"),
+                                        cache.string()}) {
+            arguments.push_back(flag);
+        }
+        return oauth(std::move(arguments));
+    };
+    const std::vector<std::string> march{"--from", "2025-03-01T00:00:00Z", "--to", "2025-04-01T00:00:00Z",
+                                         "--calendar", "team@example.org"};
+    const auto with = [](std::vector<std::string> first, const std::vector<std::string>& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+
+    const nlohmann::json listed = run(source({"calendars"}));
+    EXPECT_EQ(listed["calendars"], nlohmann::json::parse(R"([{"id": "team@example.org", "title": "Team"}])"));
+    EXPECT_EQ(listed["state"], "authorized");
+
+    const nlohmann::json synced = run(source(with({"events"}, march)));
+    ASSERT_EQ(synced["events"].size(), 1u);
+    EXPECT_EQ(synced["events"][0]["title"], "Planning");
+    EXPECT_EQ(synced["problem"], nullptr);
+    struct stat info {};
+    ASSERT_EQ(::stat(cache.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A failing provider: the stored events still serve, with the problem.
+    const nlohmann::json failed = run(source(with({"events"}, march)));
+    EXPECT_EQ(failed["events"], synced["events"]);
+    EXPECT_EQ(failed["problem"], "Calendar request failed (HTTP 500). Cached events remain available.");
+    const std::size_t asked = logLines(log).size();
+    EXPECT_EQ(run(source(with({"cached"}, march)))["events"], synced["events"]);
+    EXPECT_EQ(logLines(log).size(), asked) << "cached reads ask nothing";
+
+    const auto requests = logLines(log);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1]["headers"]["authorization"], "Bearer a-1");
+    EXPECT_EQ(requests[2]["query"], nlohmann::json::parse(R"([["maxResults", "2500"], ["showDeleted", "true"],
+        ["singleEvents", "true"], ["syncToken", "s1"]])"));
+
+    EXPECT_EQ(run(source({"remove-cache"}))["removed"], true);
+    EXPECT_FALSE(fs::exists(cache));
 }
 
 } // namespace
