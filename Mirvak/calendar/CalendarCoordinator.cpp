@@ -2,6 +2,7 @@
 
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
+#include "MirvakCore/calendar/CurlCalendarHTTPClient.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 
@@ -66,6 +67,8 @@ CalendarCoordinator::CalendarCoordinator(std::filesystem::path supportRoot, std:
     if (!options_.calendar) {
         options_.calendar = [] { return ZonedCalendar::current(); };
     }
+    http_ = options_.http ? options_.http : std::make_shared<CurlCalendarHTTPClient>();
+    browser_ = std::make_unique<CalendarOAuthBrowser>(options_.browser);
     appleEnabled_ = defaults_->boolean(enabledKey).value_or(false);
     useEventTitles_ = defaults_->boolean(useTitlesKey).value_or(true);
     if (const auto selection = defaults_->stringArray(selectionKey)) {

@@ -3,14 +3,17 @@
 #include "Mirvak/calendar/CalendarAccount.h"
 #include "Mirvak/calendar/CalendarAccountSource.h"
 #include "Mirvak/calendar/CalendarKeychainStore.h"
+#include "Mirvak/calendar/CalendarOAuthBrowser.h"
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/calendar/CalendarAuthorization.h"
+#include "MirvakCore/calendar/CalendarHTTPClient.h"
 #include "MirvakCore/calendar/CalendarOAuthConfiguration.h"
 #include "MirvakCore/calendar/CalendarSelection.h"
 #include "MirvakCore/calendar/CalendarSource.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -85,6 +88,11 @@ public:
         // the system clock and the current calendar when empty.
         std::function<Date()> now;
         std::function<ZonedCalendar()> calendar;
+        // The transport of a connection's code exchange, revocation and
+        // calendar list; libcurl's when null.
+        std::shared_ptr<CalendarHTTPClient> http;
+        // The limits and browser opener of the sign-in's loopback listener.
+        LoopbackRedirectReceiver::Options browser;
     };
 
     // Reads the settings; fetches nothing and touches no source.
@@ -125,6 +133,8 @@ public:
     // <support root>/calendar-cache/<account id>.json
     std::filesystem::path cacheFile(const std::string& accountID) const;
     CalendarKeychainStore& keychain() const { return *keychain_; }
+    // The same store, for work that may outlive the coordinator.
+    const std::shared_ptr<CalendarKeychainStore>& sharedKeychain() const { return keychain_; }
 
     // Once: observes the system calendar's changes, then schedules the
     // first refresh.
@@ -153,6 +163,44 @@ public:
     // runs now.
     void endBusy();
 
+    // --- Remote accounts ------------------------------------------------------
+
+    // Adds a Google or Microsoft account: signs in through the browser,
+    // exchanges the code, stores the configuration (as the provider's last
+    // one and as the account's), lists the account's calendars and selects
+    // them all, then schedules a refresh. Does nothing while connecting or
+    // busy, or for the system calendar. The label must have something
+    // besides white space and is stored as typed; the client id is trimmed;
+    // an empty secret means none.
+    //
+    // At three checkpoints (after the sign-in, the exchange and the
+    // listing) the flow goes on only while `connectionID` still names it;
+    // clearing it (the connection sheet's cancel) ends the flow silently.
+    // A failed or cancelled flow removes what it stored for the new account
+    // (after a successful exchange it first revokes the new grant, so that
+    // no access the user cannot see stays at the provider), deletes its
+    // cache file and, unless cancelled, sets `problem`. `done` runs when the
+    // flow has ended, on every path.
+    void connect(CalendarProvider provider, std::string label, std::string clientID, std::string clientSecret,
+                 std::function<void()> done = {});
+    // Revokes the account at the provider where it can (a failure leaves a
+    // note in `problem` and the local removal goes on), deletes its keyring
+    // items and cache, and removes it from every list; a refresh then
+    // rebuilds the events. Does nothing while connecting or busy. An
+    // unreadable configuration or an undeletable item sets `problem` and
+    // leaves the account listed.
+    void disconnect(const CalendarAccount& account, std::function<void()> done = {});
+    // Ends a connection: `connecting` false, and `connectionID` cleared
+    // while it still names `flow`.
+    void finishConnection(const Uuid& flow);
+    const std::optional<Uuid>& connectionID() const { return connectionID_; }
+    void setConnectionID(std::optional<Uuid> id);
+    CalendarOAuthBrowser& browser() const { return *browser_; }
+    const std::shared_ptr<CalendarHTTPClient>& http() const { return http_; }
+
+    static constexpr const char* revocationNote = "Disconnected locally. Remote revocation could not finish; remove "
+                                                  "Mirvak's access in your provider account settings.";
+
     // The 17-day window around `now` in the calendar's zone.
     static std::pair<Date, Date> refreshWindow(Date now, const ZonedCalendar& calendar);
     // One event per identity, the first collected kept, sorted by start.
@@ -172,6 +220,7 @@ private:
     struct Run;
     struct AppleResult;
     struct AccountResult;
+    struct Connection;
 
     template <class T>
     void assign(T& field, T value) {
@@ -191,6 +240,10 @@ private:
     void applyAccount(const CalendarAccount& account, AccountResult result, const std::shared_ptr<Run>& run);
     void finishRefresh();
     void listAppleCalendars();
+    void connectionSignedIn(const std::shared_ptr<Connection>& flow, CalendarOAuthBrowser::Outcome outcome);
+    void connectionExchanged(const std::shared_ptr<Connection>& flow);
+    void connectionFailed(const std::shared_ptr<Connection>& flow, std::exception_ptr error);
+    bool stillCurrent(const std::shared_ptr<Connection>& flow) const;
 
     std::filesystem::path supportRoot_;
     std::shared_ptr<UserDefaults> defaults_;
@@ -211,6 +264,9 @@ private:
     std::map<std::string, std::shared_ptr<CalendarAccountSource>> sources_;
     bool pendingRefresh_ = false;
     bool started_ = false;
+    std::optional<Uuid> connectionID_;
+    std::shared_ptr<CalendarHTTPClient> http_;
+    std::unique_ptr<CalendarOAuthBrowser> browser_;
     // What every caller of `refresh()` waits for until the run that ends
     // next; made by the first caller.
     std::shared_ptr<std::promise<void>> completion_;

@@ -1,5 +1,8 @@
 #include "Mirvak/recorder/RecorderEnvironment.h"
 
+#include "Mirvak/calendar/RemoteCalendarAccountSource.h"
+#include "MirvakCore/calendar/CurlCalendarHTTPClient.h"
+
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/AppleCalendarSource.h"
@@ -146,6 +149,16 @@ RecorderEnvironment RecorderEnvironment::completed() const {
             CalendarCoordinator::Options options;
             options.observeChanges = [apple](std::function<void()> changed) {
                 apple->observeChanges(std::move(changed));
+            };
+            // The connected accounts read their calendars over the network
+            // through one transport, shared with the connections.
+            options.http = std::make_shared<CurlCalendarHTTPClient>();
+            options.makeAccountSource = [http = options.http](const CalendarAccount& account,
+                                                              const CalendarOAuthConfiguration& configuration,
+                                                              const std::filesystem::path& cacheFile,
+                                                              std::shared_ptr<CalendarTokenStore> tokens) {
+                return std::make_shared<RemoteCalendarAccountSource>(configuration, account.id, http,
+                                                                     std::move(tokens), cacheFile);
             };
             return std::make_shared<CalendarCoordinator>(supportRoot, defaults, apple, std::move(options));
         };

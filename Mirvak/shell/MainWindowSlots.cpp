@@ -19,6 +19,8 @@
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/calendar-views/CalendarReviewView.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud-views/CloudUploadConsentView.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
@@ -200,6 +202,28 @@ QWidget* speakersSection(RecorderStore& store, ReviewView& review, QWidget* pare
     return view;
 }
 
+// The review's calendar link under the facts line: the linked event, or
+// the offer to link one of the coordinator's overlapping events. A change
+// reloads the archive; the review's new entry then reaches the section.
+QWidget* calendarLinkSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
+    QPointer<ReviewView> self(&review);
+    auto* view = new CalendarReviewView(
+        review.inputs().entry, store.catalogService(), &store.calendars(),
+        [self] {
+            if (self && self->inputs().artifactsChanged) {
+                self->inputs().artifactsChanged();
+            }
+        },
+        parent);
+    QObject::connect(&review, &ReviewView::changed, view, [view, &review] {
+        const ArchiveEntry& entry = review.inputs().entry;
+        if (entry.directory != view->entry().directory || !(entry.meeting == view->entry().meeting)) {
+            view->setEntry(entry);
+        }
+    });
+    return view;
+}
+
 // The review's "Chat" section over the review's own chat model; a message
 // plays through the review.
 QWidget* chatSection(RecorderStore& store, ReviewView& review, QWidget* parent) {
@@ -315,6 +339,9 @@ MainWindowSlots MainWindowSlots::completed() const {
             };
             pieces.chat = [&store](ReviewView& review, QWidget* column) {
                 return chatSection(store, review, column);
+            };
+            pieces.calendarLink = [&store](ReviewView& review, QWidget* header) {
+                return calendarLinkSection(store, review, header);
             };
             pieces.summaries = [](ReviewView& review, QWidget* column) { return summariesSection(review, column); };
             pieces.speakers = [&store](ReviewView& review, QWidget* column) {

@@ -3,6 +3,7 @@
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/calendar-views/CalendarSettingsView.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/meeting/MomentShortcutSettingsView.h"
@@ -108,6 +109,11 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
             return new GeneralSettingsView(*settings_, store, theme_, parent);
+        };
+    }
+    if (!options_.settingsPanes.calendars) {
+        options_.settingsPanes.calendars = [](RecorderStore& store, QWidget* parent) -> QWidget* {
+            return new CalendarSettingsView(store.calendars(), parent);
         };
     }
     if (!options_.settingsPanes.appearance) {

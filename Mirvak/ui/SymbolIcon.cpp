@@ -36,6 +36,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"gear", "preferences-system"},
     {"gearshape", "preferences-system"},
     {"calendar", "x-office-calendar"},
+    {"calendar.badge.plus", "appointment-new-symbolic"},
     {"paintpalette", "preferences-desktop-theme"},
     {"circle.slash", "action-unavailable-symbolic"},
     {"slider.horizontal.3", "preferences-other"},

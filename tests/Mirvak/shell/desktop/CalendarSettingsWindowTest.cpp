@@ -1,0 +1,215 @@
+// The Calendars tab of the settings window in the real application, over
+// the desktop's calendar service with two local calendars: opened with
+// Ctrl+, and used through the accessibility bus and the mouse; the stored
+// settings are checked after each step and each state is photographed.
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/platform/Json.h"
+#include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace mirvak {
+namespace {
+
+using test::processEventsUntil;
+using test::readFile;
+using test::writeFile;
+
+class CalendarSettingsWindowTest : public test::DesktopApplicationFixture {
+protected:
+    nlohmann::json defaults() const {
+        std::ifstream file(defaultsFile());
+        std::stringstream text;
+        text << file.rdbuf();
+        return nlohmann::json::parse(text.str(), nullptr, false);
+    }
+    // Adds iCalendar events to a calendar of the service.
+    void addEvents(const std::string& uid, const std::string& icalendar) const {
+        ChildProcess::Options options;
+        options.executable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests/eds-calendar";
+        options.arguments = {"add", uid};
+        options.environment = environment();
+        const auto added = ChildProcess::run(options, icalendar);
+        EXPECT_TRUE(added.status.succeeded()) << added.standardError;
+    }
+    // The seeded settings with the system calendar on, `uid` selected.
+    void useSystemCalendar(const std::string& uid) const {
+        nlohmann::json stored = nlohmann::json::parse(readFile(defaultsFile()));
+        stored["calendar.apple.enabled"] = true;
+        stored["calendar.apple.selection"] = nlohmann::json::array({uid});
+        writeFile(defaultsFile(), stored.dump(2));
+    }
+    // The application as the handler of mirvak: links in the test's home.
+    void registerLinks() const {
+        const std::filesystem::path applications = home.path() / ".local/share/applications";
+        std::filesystem::create_directories(applications);
+        std::filesystem::copy_file(std::filesystem::path(MIRVAK_BINARY_DIR) / "Mirvak/local.mirvak.Recorder.desktop",
+                                   applications / "local.mirvak.Recorder.desktop");
+        bool registered = false;
+        runTool("update-desktop-database", {applications.string()}, &registered);
+        ASSERT_TRUE(registered);
+        runTool("xdg-mime", {"default", "local.mirvak.Recorder.desktop", "x-scheme-handler/mirvak"}, &registered);
+        ASSERT_TRUE(registered);
+    }
+    static std::string icalendarTime(Date date) {
+        const std::time_t seconds = static_cast<std::time_t>(date.secondsSince1970);
+        std::tm utc{};
+        ::gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+        return text;
+    }
+    // Whether "calendar.apple.selection" holds the calendar.
+    bool selected(const std::string& uid) const {
+        const nlohmann::json stored = defaults();
+        if (!stored.is_object() || !stored.contains("calendar.apple.selection")) {
+            return false;
+        }
+        const nlohmann::json& selection = stored["calendar.apple.selection"];
+        return std::find(selection.begin(), selection.end(), uid) != selection.end();
+    }
+    // A local calendar of the desktop's calendar service on the test's bus.
+    std::string createCalendar(const std::string& title) const {
+        bool succeeded = false;
+        std::string uid =
+            runTool((std::filesystem::path(MIRVAK_BINARY_DIR) / "tests/eds-calendar").string(), {"create", title},
+                    &succeeded);
+        EXPECT_TRUE(succeeded) << "eds-calendar create " << title;
+        while (!uid.empty() && (uid.back() == '\n' || uid.back() == '\r')) {
+            uid.pop_back();
+        }
+        return uid;
+    }
+};
+
+TEST_F(CalendarSettingsWindowTest, TheSystemCalendarsAreChosenAndACancelledConnectionAddsNothing) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const std::string work = createCalendar("Work");
+    const std::string team = createCalendar("Team");
+    ASSERT_FALSE(work.empty());
+    ASSERT_FALSE(team.empty());
+
+    auto application = startApplication();
+    const std::vector<std::string> main = waitForWindow("Meetings");
+    ASSERT_EQ(main.size(), 1u);
+    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
+    const std::vector<std::string> settings = waitForWindow("Settings");
+    ASSERT_EQ(settings.size(), 1u);
+    ASSERT_TRUE(click("page tab", "Calendars"));
+    ASSERT_TRUE(located("label", "Calendars on this computer", 30));
+    screenshot("calendar-window-tab.png");
+
+    ASSERT_TRUE(click("push button", "Connect System Calendar"));
+    ASSERT_TRUE(located("check box", "Work", 30));
+    ASSERT_TRUE(located("check box", "Team", 30));
+    // Every calendar is selected on first use (the service may list its
+    // own besides the test's).
+    ASSERT_TRUE(processEventsUntil([&] { return selected(work) && selected(team); }));
+    screenshot("calendar-window-system.png");
+
+    // One switch off: the selection keeps the other calendar.
+    ASSERT_TRUE(click("check box", "Work"));
+    ASSERT_TRUE(processEventsUntil([&] { return !selected(work); }));
+    EXPECT_TRUE(selected(team));
+    EXPECT_EQ(defaults().value("calendar.apple.enabled", false), true);
+    screenshot("calendar-window-one-off.png");
+
+    // The connection sheet, left with Escape: no account is added.
+    ASSERT_TRUE(click("push button", "Connect another account\u2026 Google"));
+    const std::vector<std::string> sheet = waitForWindow("Connect Google Calendar");
+    ASSERT_EQ(sheet.size(), 1u);
+    screenshot("calendar-window-connection-sheet.png");
+    runTool("xdotool", {"windowactivate", "--sync", sheet.front(), "key", "--clearmodifiers", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return windowsNamed("Connect Google Calendar").empty(); }));
+    const nlohmann::json stored = defaults();
+    EXPECT_TRUE(!stored.contains("calendar.accounts") || stored["calendar.accounts"].empty() ||
+                stored["calendar.accounts"] == "[]")
+        << stored.dump();
+    screenshot("calendar-window-after-escape.png");
+    endWith(*application, SIGTERM);
+}
+
+TEST_F(CalendarSettingsWindowTest, AFinishedMeetingIsLinkedToItsOverlappingEventAndUnlinked) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const std::filesystem::path library = home.path() / "Videos/Mirvak";
+    {
+        auto first = startApplication();
+        ASSERT_TRUE(logShows(*first, "Library opened at " + library.string()));
+        endWith(*first, SIGTERM);
+    }
+    // A finished meeting of half an hour that began an hour ago, and an
+    // event of the system calendar inside it.
+    const double start = std::floor(Date::now().secondsSince1970) - 3600;
+    Meeting meeting("Weekly sync", 0, {{"microphone", "Microphone", "microphone"}}, "microphone");
+    meeting.startedAt = Date{start};
+    meeting.state = SessionState::finalized;
+    Segment segment;
+    segment.id = "S0";
+    segment.sourceID = "microphone";
+    segment.file = "segment-0.mov";
+    segment.duration = 1800;
+    meeting.segments.push_back(segment);
+    const std::filesystem::path folder = Archive(library).create(meeting);
+    const std::string work = createCalendar("Work");
+    addEvents(work, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:launch-review@example.com\r\nDTSTAMP:" +
+                        icalendarTime(Date{start}) + "\r\nDTSTART:" + icalendarTime(Date{start + 600}) +
+                        "\r\nDTEND:" + icalendarTime(Date{start + 1200}) +
+                        "\r\nSUMMARY:Launch review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    useSystemCalendar(work);
+    registerLinks();
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at"));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    bool opened = false;
+    runTool("xdg-open", {"mirvak://meeting/" + Archive::read(folder).id()}, &opened);
+    ASSERT_TRUE(opened);
+    const std::vector<std::string> windows = waitForWindow("Weekly sync");
+    ASSERT_EQ(windows.size(), 1u);
+    runTool("xdotool", {"windowsize", "--sync", windows.front(), "1500", "1040"});
+    ASSERT_TRUE(located("push button", "Link calendar event\u2026", 30));
+    screenshot("calendar-review-window-offer.png");
+
+    ASSERT_TRUE(click("push button", "Link calendar event\u2026"));
+    ASSERT_EQ(waitForWindow("Choose calendar event").size(), 1u);
+    screenshot("calendar-review-window-chooser.png");
+    ASSERT_TRUE(click("push button", "Launch review"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const nlohmann::json stored = nlohmann::json::parse(readFile(folder / "manifest.json"), nullptr, false);
+        return stored.is_object() && stored.contains("calendarEvent") &&
+               stored["calendarEvent"].value("title", "") == "Launch review";
+    }));
+    nlohmann::json stored = nlohmann::json::parse(readFile(folder / "manifest.json"));
+    EXPECT_EQ(stored["calendarLinkReviewed"], true);
+    EXPECT_EQ(stored["title"], "Weekly sync");
+    ASSERT_TRUE(located("push button", "Unlink event", 30));
+    screenshot("calendar-review-window-linked.png");
+
+    ASSERT_TRUE(click("push button", "Unlink event"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const nlohmann::json now = nlohmann::json::parse(readFile(folder / "manifest.json"), nullptr, false);
+        return now.is_object() && !now.contains("calendarEvent");
+    }));
+    stored = nlohmann::json::parse(readFile(folder / "manifest.json"));
+    EXPECT_EQ(stored["calendarLinkReviewed"], true);
+    ASSERT_TRUE(located("push button", "Link calendar event\u2026", 30));
+    screenshot("calendar-review-window-unlinked.png");
+    endWith(*application, SIGTERM);
+}
+
+} // namespace
+} // namespace mirvak
