@@ -178,9 +178,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"person.3", "system-users"},
     {"leaf.fill", "emoji-nature-symbolic"},
     {"sun.max.fill", "weather-clear-symbolic"},
-    // The People page's hidden mark, its person menu and its sort menu.
-    {"eye.slash", "view-conceal-symbolic"},
-    {"eye", "view-reveal-symbolic"},
+    // The People page's sort menu.
     {"arrow.up.arrow.down", "view-sort-ascending-symbolic"},
 };
 
