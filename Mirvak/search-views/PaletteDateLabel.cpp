@@ -1,6 +1,6 @@
 #include "Mirvak/search-views/PaletteDateLabel.h"
 
-#include "Mirvak/search-views/SkeletonDateFormatter.h"
+#include "Mirvak/ui/SkeletonDateFormatter.h"
 
 #include <unicode/locid.h>
 

@@ -1,7 +1,7 @@
 #include "Mirvak/search-views/SemanticSearchViewRules.h"
 
 #include "Mirvak/catalog/PlaybackTimestamp.h"
-#include "Mirvak/search-views/SkeletonDateFormatter.h"
+#include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Mirvak/search-views/SkeletonDateFormatter.h"
+#include "Mirvak/ui/SkeletonDateFormatter.h"
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
