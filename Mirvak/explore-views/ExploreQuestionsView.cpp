@@ -387,8 +387,11 @@ QUndoStack* ExploreQuestionsView::undoStack() const {
 void ExploreQuestionsView::watchUndoStack() {
     if (QUndoStack* stack = undoStack()) {
         // Undo and redo of the window restore the user state behind the
-        // page's back; the list and the detail follow.
-        connect(stack, &QUndoStack::indexChanged, this, &ExploreQuestionsView::refresh, Qt::UniqueConnection);
+        // page's back; the list and the detail follow once the step is
+        // over. Queued, so that a stack cleared while its window closes
+        // never reaches a page half taken down.
+        connect(stack, &QUndoStack::indexChanged, this, &ExploreQuestionsView::refresh,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     }
 }
 
