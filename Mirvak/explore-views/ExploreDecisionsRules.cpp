@@ -108,7 +108,8 @@ ExploreDecisionsRules::Status ExploreDecisionsRules::status(const ExploreUserSta
     return found == state.decisionStatus.end() ? Status::active : found->second;
 }
 
-std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const ExploreSnapshot& snapshot) {
+std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const ExploreSnapshot& snapshot,
+                                                                        const ZonedCalendar& calendar) {
     std::vector<Item> items;
     items.reserve(snapshot.decisions.size());
     for (const ExploreDecision& decision : snapshot.decisions) {
@@ -119,6 +120,7 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const Ex
         if (decision.owner) {
             item.owner = KeywordTrackers::fold(*decision.owner);
         }
+        item.month = monthStart(decision, calendar);
         items.push_back(std::move(item));
     }
     return items;
@@ -148,7 +150,7 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
         }
         const auto [found, inserted] = rowOfThread.emplace(decision.threadID, rows.size());
         if (inserted) {
-            rows.push_back({&decision, 1});
+            rows.push_back({&decision, 1, item.month});
         } else {
             ++rows[found->second].count;
         }
@@ -161,11 +163,10 @@ Date ExploreDecisionsRules::monthStart(const ExploreDecision& decision, const Zo
     return interval ? interval->first : Date{distantPast};
 }
 
-std::vector<ExploreDecisionsRules::Section> ExploreDecisionsRules::sections(const std::vector<Row>& rows,
-                                                                            const ZonedCalendar& calendar) {
+std::vector<ExploreDecisionsRules::Section> ExploreDecisionsRules::sections(const std::vector<Row>& rows) {
     std::map<double, std::vector<std::size_t>, std::greater<>> byMonth;
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        byMonth[monthStart(*rows[index].decision, calendar).secondsSince1970].push_back(index);
+        byMonth[rows[index].month.secondsSince1970].push_back(index);
     }
     std::vector<Section> sections;
     for (auto& [month, members] : byMonth) {

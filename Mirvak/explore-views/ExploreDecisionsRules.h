@@ -59,14 +59,17 @@ struct ExploreDecisionsRules {
         std::string text;
         std::string title;
         std::optional<std::string> owner;
+        // monthStart of the decision.
+        Date month;
     };
-    static std::vector<Item> prepare(const ExploreSnapshot& snapshot);
+    static std::vector<Item> prepare(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
 
     // One row per thread: the first kept decision of the thread, in
     // snapshot order, and how many of its decisions were kept.
     struct Row {
         const ExploreDecision* decision = nullptr;
         std::int64_t count = 1;
+        Date month;
     };
     // Drops hidden threads, possible decisions unless shown, the other
     // source and what the search (trimmed; blank keeps all; in the text,
@@ -84,7 +87,7 @@ struct ExploreDecisionsRules {
         Date month;
         std::vector<std::size_t> rows;
     };
-    static std::vector<Section> sections(const std::vector<Row>& rows, const ZonedCalendar& calendar);
+    static std::vector<Section> sections(const std::vector<Row>& rows);
 
     // Every decision of the thread, in snapshot order, whatever hides or
     // filters it.

@@ -140,8 +140,7 @@ public:
     void reset() {
         beginResetModel();
         entries_.clear();
-        const ZonedCalendar calendar = view_.store_.explore().calendar();
-        for (const ExploreDecisionsRules::Section& section : ExploreDecisionsRules::sections(view_.rows_, calendar)) {
+        for (const ExploreDecisionsRules::Section& section : ExploreDecisionsRules::sections(view_.rows_)) {
             entries_.push_back({true, section.month, 0});
             for (std::size_t row : section.rows) {
                 entries_.push_back({false, section.month, row});
@@ -250,6 +249,11 @@ ExploreDecisionsView::ExploreDecisionsView(const Theme& theme, RecorderStore& st
 
 ExploreDecisionsView::~ExploreDecisionsView() = default;
 
+const ExploreDecision* ExploreDecisionsView::findDecision(const std::string& id) const {
+    const auto found = byID_.find(id);
+    return found == byID_.end() ? nullptr : found->second;
+}
+
 const ExploreUserState& ExploreDecisionsView::userState() const {
     return store_.explore().user().state();
 }
@@ -259,7 +263,11 @@ ExploreDecisionsView::Status ExploreDecisionsView::status(const ExploreDecision&
 }
 
 void ExploreDecisionsView::build() {
-    items_ = ExploreDecisionsRules::prepare(*snapshot_);
+    items_ = ExploreDecisionsRules::prepare(*snapshot_, store_.explore().calendar());
+    byID_.clear();
+    for (const ExploreDecision& decision : snapshot_->decisions) {
+        byID_.emplace(decision.id(), &decision);
+    }
     const bool wholePageEmpty = snapshot_->decisions.empty();
     if (wholePageEmpty == (empty_ != nullptr) && (empty_ || split_)) {
         recompute();
@@ -346,7 +354,7 @@ void ExploreDecisionsView::build() {
             });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
         if (const ExploreDecision* decision =
-                ExploreDecisionsRules::find(*snapshot_, index.data(idRole).toString().toStdString())) {
+                findDecision(index.data(idRole).toString().toStdString())) {
             open(*decision);
         }
     });
@@ -383,7 +391,7 @@ void ExploreDecisionsView::refresh() {
     recompute();
 }
 
-void ExploreDecisionsView::recompute() {
+void ExploreDecisionsView::recompute(bool everything) {
     if (!split_) {
         return;
     }
@@ -393,15 +401,18 @@ void ExploreDecisionsView::recompute() {
     const bool none = rows_.empty();
     listStack_->setCurrentWidget(none ? static_cast<QWidget*>(listPlaceholder_) : list_);
     export_->setEnabled(!none);
-    rebuildDetail();
+    if (everything) {
+        rebuildDetail();
+    }
 }
 
 void ExploreDecisionsView::showSelectionInList() {
     selecting_ = true;
     list_->selectionModel()->clear();
-    if (selection_) {
+    const ExploreDecision* selected = selection_ ? findDecision(*selection_) : nullptr;
+    if (selected) {
         for (std::size_t row = 0; row < rows_.size(); ++row) {
-            if (rows_[row].decision->id() == *selection_) {
+            if (rows_[row].decision == selected) {
                 const QModelIndex index = model_->index(model_->entryOf(row));
                 list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
                 break;
@@ -419,7 +430,7 @@ void ExploreDecisionsView::setSearch(const std::string& text) {
     if (column_) {
         column_->searchField()->update(search_, "Search decisions");
     }
-    recompute();
+    recompute(false);
 }
 
 void ExploreDecisionsView::setSource(Source source) {
@@ -432,7 +443,7 @@ void ExploreDecisionsView::setSource(Source source) {
             }
         }
     }
-    recompute();
+    recompute(false);
 }
 
 void ExploreDecisionsView::setShowsPossible(bool shows) {
@@ -441,7 +452,7 @@ void ExploreDecisionsView::setShowsPossible(bool shows) {
     if (possible_ && possible_->isChecked() != shows) {
         possible_->setChecked(shows);
     }
-    recompute();
+    recompute(false);
 }
 
 void ExploreDecisionsView::select(const std::optional<std::string>& id) {
@@ -508,7 +519,7 @@ void ExploreDecisionsView::copyDecisionLog() {
 }
 
 std::unique_ptr<QMenu> ExploreDecisionsView::menuFor(const std::string& id) {
-    const ExploreDecision* found = ExploreDecisionsRules::find(*snapshot_, id);
+    const ExploreDecision* found = findDecision(id);
     if (!found) {
         return nullptr;
     }
@@ -526,7 +537,7 @@ std::unique_ptr<QMenu> ExploreDecisionsView::menuFor(const std::string& id) {
         choice->setChecked(each == current);
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, id, each] {
-            if (const ExploreDecision* now = ExploreDecisionsRules::find(*snapshot_, id)) {
+            if (const ExploreDecision* now = findDecision(id)) {
                 setStatus(each, *now);
             }
         });
@@ -534,7 +545,7 @@ std::unique_ptr<QMenu> ExploreDecisionsView::menuFor(const std::string& id) {
     menu->insertMenu(first, statusMenu);
     auto* hideAction = new QAction(SymbolIcon::icon("eye.slash"), "Not a Decision", menu.get());
     connect(hideAction, &QAction::triggered, this, [this, id] {
-        if (const ExploreDecision* now = ExploreDecisionsRules::find(*snapshot_, id)) {
+        if (const ExploreDecision* now = findDecision(id)) {
             hide(*now);
         }
     });
@@ -556,7 +567,7 @@ void ExploreDecisionsView::rebuildDetail() {
         statuses_ = nullptr;
         hide_ = nullptr;
     }
-    const ExploreDecision* decision = selection_ ? ExploreDecisionsRules::find(*snapshot_, *selection_) : nullptr;
+    const ExploreDecision* decision = selection_ ? findDecision(*selection_) : nullptr;
     std::vector<QWidget*> parts;
     if (decision) {
         const ExploreMoment& moment = decision->moment;
@@ -613,7 +624,7 @@ void ExploreDecisionsView::rebuildDetail() {
             segmentRow->addWidget(button);
         }
         connect(statuses_, &QButtonGroup::idClicked, this, [this, id](int index) {
-            if (const ExploreDecision* now = ExploreDecisionsRules::find(*snapshot_, id)) {
+            if (const ExploreDecision* now = findDecision(id)) {
                 setStatus(ExploreDecisionsRules::statuses[static_cast<std::size_t>(index)], *now);
             }
         });
@@ -622,7 +633,7 @@ void ExploreDecisionsView::rebuildDetail() {
         hide_ = new QPushButton(SymbolIcon::icon("eye.slash"), "Not a Decision", actions);
         hide_->setObjectName("exploreDecisionHide");
         connect(hide_, &QPushButton::clicked, this, [this, id] {
-            if (const ExploreDecision* now = ExploreDecisionsRules::find(*snapshot_, id)) {
+            if (const ExploreDecision* now = findDecision(id)) {
                 hide(*now);
             }
         });

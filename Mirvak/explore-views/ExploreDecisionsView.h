@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QButtonGroup;
@@ -97,17 +98,22 @@ private:
     class Model;
 
     void build();
-    void recompute();
+    // The rows again; with `everything`, also what the user state shows
+    // (the detail, the counts), which the search and the filters leave.
+    void recompute(bool everything = true);
     void rebuildDetail();
     void showSelectionInList();
     void watchUndoStack();
     QUndoStack* undoStack() const;
     const ExploreUserState& userState() const;
+    // The first decision of the snapshot with the id, or null.
+    const ExploreDecision* findDecision(const std::string& id) const;
 
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     std::vector<ExploreDecisionsRules::Item> items_;
+    std::unordered_map<std::string, const ExploreDecision*> byID_;
     std::string search_;
     std::optional<std::string> selection_;
     Source source_;

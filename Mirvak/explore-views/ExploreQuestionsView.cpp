@@ -298,7 +298,7 @@ void ExploreQuestionsView::refresh() {
     recompute();
 }
 
-void ExploreQuestionsView::recompute() {
+void ExploreQuestionsView::recompute(bool everything) {
     if (!split_) {
         return;
     }
@@ -310,8 +310,11 @@ void ExploreQuestionsView::recompute() {
     listPlaceholder_->title()->setText(filter_ == Filter::open ? "No Open Questions" : "No Questions");
     listStack_->setCurrentWidget(none ? static_cast<QWidget*>(listPlaceholder_) : list_);
     copy_->setEnabled(!none);
-    counts_->setText(QString::fromStdString(ExploreQuestionsRules::countsLine(*snapshot_, state.resolvedQuestions)));
-    rebuildDetail();
+    if (everything) {
+        counts_->setText(
+            QString::fromStdString(ExploreQuestionsRules::countsLine(*snapshot_, state.resolvedQuestions)));
+        rebuildDetail();
+    }
 }
 
 void ExploreQuestionsView::showSelectionInList() {
@@ -337,7 +340,7 @@ void ExploreQuestionsView::setSearch(const std::string& text) {
     if (column_) {
         column_->searchField()->update(search_, "Search questions");
     }
-    recompute();
+    recompute(false);
 }
 
 void ExploreQuestionsView::setFilter(Filter filter) {
@@ -350,7 +353,7 @@ void ExploreQuestionsView::setFilter(Filter filter) {
             }
         }
     }
-    recompute();
+    recompute(false);
 }
 
 void ExploreQuestionsView::setOnlyMine(bool onlyMine) {
@@ -359,7 +362,7 @@ void ExploreQuestionsView::setOnlyMine(bool onlyMine) {
     if (mine_ && mine_->isChecked() != onlyMine) {
         mine_->setChecked(onlyMine);
     }
-    recompute();
+    recompute(false);
 }
 
 void ExploreQuestionsView::select(const std::optional<std::string>& id) {

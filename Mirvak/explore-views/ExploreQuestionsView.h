@@ -96,7 +96,9 @@ private:
     class Model;
 
     void build();
-    void recompute();
+    // The rows again; with `everything`, also what the user state shows
+    // (the detail, the counts), which the search and the filters leave.
+    void recompute(bool everything = true);
     void rebuildDetail();
     void showSelectionInList();
     void watchUndoStack();

@@ -92,7 +92,7 @@ TEST(ExploreDecisionsRulesTest, OneRowPerThreadCountingItsKeptStatements) {
     };
     ExploreSnapshot snapshot;
     snapshot.decisions = sample();
-    const auto items = ExploreDecisionsRules::prepare(snapshot);
+    const auto items = ExploreDecisionsRules::prepare(snapshot, ZonedCalendar::gregorian("UTC"));
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         ExploreUserState state;
@@ -116,9 +116,10 @@ TEST(ExploreDecisionsRulesTest, MonthSectionsRunNewestFirst) {
     snapshot.decisions.insert(snapshot.decisions.begin(),
                               decision("T9", "D", "Retro", february20 + 3600, 5, "We decided to drop the survey.",
                                        Origin::transcript, Confidence::strong));
-    const auto rows = ExploreDecisionsRules::rows(ExploreDecisionsRules::prepare(snapshot), {}, Source::all, false, "");
     const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
-    const auto sections = ExploreDecisionsRules::sections(rows, calendar);
+    const auto rows =
+        ExploreDecisionsRules::rows(ExploreDecisionsRules::prepare(snapshot, calendar), {}, Source::all, false, "");
+    const auto sections = ExploreDecisionsRules::sections(rows);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].month.secondsSince1970, 1740787200) << "2025-03-01";
     EXPECT_EQ(sections[0].rows, std::vector<std::size_t>{1});
