@@ -324,6 +324,12 @@ void figures(benchmark::State& state, std::vector<double> times) {
     state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
     state.counters["questions"] = static_cast<double>(pagesSnapshot()->questions.size());
     state.counters["decisions"] = static_cast<double>(pagesSnapshot()->decisions.size());
+    std::size_t largest = 0;
+    for (const auto& group : pagesSnapshot()->recurringQuestions) {
+        largest = std::max(largest, group.size());
+    }
+    state.counters["largest_group"] = static_cast<double>(largest);
+    state.counters["groups"] = static_cast<double>(pagesSnapshot()->recurringQuestions.size());
 }
 
 template <class Page>

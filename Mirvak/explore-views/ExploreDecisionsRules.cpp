@@ -112,6 +112,8 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const Ex
                                                                         const ZonedCalendar& calendar) {
     std::vector<Item> items;
     items.reserve(snapshot.decisions.size());
+    // A meeting's decisions share its start: one calendar question each.
+    std::unordered_map<double, Date> months;
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
         item.decision = &decision;
@@ -120,7 +122,12 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const Ex
         if (decision.owner) {
             item.owner = KeywordTrackers::fold(*decision.owner);
         }
-        item.month = monthStart(decision, calendar);
+        const double start = decision.moment.meetingStartedAt.secondsSince1970;
+        auto month = months.find(start);
+        if (month == months.end()) {
+            month = months.emplace(start, monthStart(decision, calendar)).first;
+        }
+        item.month = month->second;
         items.push_back(std::move(item));
     }
     return items;

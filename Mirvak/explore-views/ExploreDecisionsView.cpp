@@ -11,6 +11,7 @@
 #include "Mirvak/explore-views/ExploreMomentActions.h"
 #include "Mirvak/explore-views/ExploreMomentMenu.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExploreMomentRows.h"
 #include "Mirvak/explore-views/ExploreMomentRules.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -644,16 +645,15 @@ void ExploreDecisionsView::rebuildDetail() {
 
         const std::vector<const ExploreDecision*> thread = ExploreDecisionsRules::thread(*snapshot_, decision->threadID);
         if (thread.size() > 1) {
-            auto* rows = new QWidget;
-            auto* column = new QVBoxLayout(rows);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(0);
+            std::vector<ExploreMomentRows::Entry> entries;
+            entries.reserve(thread.size());
             for (const ExploreDecision* member : thread) {
                 ExploreMomentRow::Options options;
                 options.showsMeeting = true;
                 options.lineLimit = 3;
-                column->addWidget(new ExploreMomentRow(theme_, store_, member->moment, options, rows));
+                entries.emplace_back(member->moment, std::move(options));
             }
+            auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries));
             auto* card = new ExploreCard("Restated " + std::to_string(thread.size()) + " times",
                                          std::string("The same decision in other meetings, newest first"), rows);
             card->setObjectName("exploreDecisionThread");

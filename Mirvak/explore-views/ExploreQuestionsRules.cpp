@@ -142,21 +142,25 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Prepare
 
 std::string ExploreQuestionsRules::countsLine(const ExploreSnapshot& snapshot, const std::set<std::string>& resolved,
                                               const std::string& locale) {
+    return countsLine(prepare(snapshot), snapshot.recurringQuestions.size(), resolved, locale);
+}
+
+std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::size_t groups,
+                                              const std::set<std::string>& resolved, const std::string& locale) {
     std::int64_t open = 0;
     std::int64_t answered = 0;
-    for (const ExploreQuestion& question : snapshot.questions) {
-        if (question.origin != ExploreQuestion::Origin::transcript) {
+    for (const Item& item : prepared.questions) {
+        if (item.question->origin != ExploreQuestion::Origin::transcript) {
             continue;
         }
-        if (question.isAnswered()) {
+        if (item.question->isAnswered()) {
             ++answered;
-        } else if (resolved.count(question.id()) == 0) {
+        } else if (resolved.count(item.id) == 0) {
             ++open;
         }
     }
-    const auto recurring = static_cast<std::int64_t>(snapshot.recurringQuestions.size());
     return localizedWholeNumber(open, locale) + " open · " + localizedWholeNumber(answered, locale) +
-           " answered · " + localizedWholeNumber(recurring, locale) + " recurring";
+           " answered · " + localizedWholeNumber(static_cast<std::int64_t>(groups), locale) + " recurring";
 }
 
 std::string ExploreQuestionsRules::copyList(const std::vector<const ExploreQuestion*>& questions) {

@@ -81,6 +81,9 @@ struct ExploreQuestionsRules {
     // `locale` (the user's when empty). The search plays no part.
     static std::string countsLine(const ExploreSnapshot& snapshot, const std::set<std::string>& resolved,
                                   const std::string& locale = {});
+    // The same over the prepared questions, whose ids are worked out.
+    static std::string countsLine(const Prepared& prepared, std::size_t groups, const std::set<std::string>& resolved,
+                                  const std::string& locale = {});
     // The first `copyLimit` questions as a Markdown checklist, one
     // "- [ ] text — speaker, title" line each ("?" without a speaker), no
     // line feed after the last.

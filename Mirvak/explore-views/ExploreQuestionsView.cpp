@@ -11,6 +11,7 @@
 #include "Mirvak/explore-views/ExploreMomentActions.h"
 #include "Mirvak/explore-views/ExploreMomentMenu.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExploreMomentRows.h"
 #include "Mirvak/explore-views/ExploreMomentRules.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -312,7 +313,7 @@ void ExploreQuestionsView::recompute(bool everything) {
     copy_->setEnabled(!none);
     if (everything) {
         counts_->setText(
-            QString::fromStdString(ExploreQuestionsRules::countsLine(*snapshot_, state.resolvedQuestions)));
+            QString::fromStdString(ExploreQuestionsRules::countsLine(prepared_, snapshot_->recurringQuestions.size(), state.resolvedQuestions)));
         rebuildDetail();
     }
 }
@@ -518,17 +519,16 @@ void ExploreQuestionsView::rebuildDetail() {
         parts.push_back(new ExploreContextView(theme_, store_, snapshot_->corpus, moment, 3));
 
         if (const auto* group = ExploreQuestionsRules::group(*snapshot_, prepared_, question->id())) {
-            auto* rows = new QWidget;
-            auto* column = new QVBoxLayout(rows);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(0);
+            std::vector<ExploreMomentRows::Entry> entries;
+            entries.reserve(group->size());
             for (const ExploreQuestion& similar : *group) {
                 ExploreMomentRow::Options options;
                 options.badge = similar.isAnswered() ? "Answered" : "Open";
                 options.showsMeeting = true;
                 options.lineLimit = 2;
-                column->addWidget(new ExploreMomentRow(theme_, store_, similar.moment, options, rows));
+                entries.emplace_back(similar.moment, std::move(options));
             }
+            auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries));
             auto* card = new ExploreCard("Asked " + std::to_string(group->size()) + " times",
                                          std::string("Similar questions in other meetings"), rows);
             card->setObjectName("exploreQuestionGroup");
