@@ -114,6 +114,7 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const Ex
     items.reserve(snapshot.decisions.size());
     // A meeting's decisions share its start: one calendar question each.
     std::unordered_map<double, Date> months;
+    std::unordered_map<std::string, std::size_t> threads;
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
         item.decision = &decision;
@@ -128,6 +129,7 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const Ex
             month = months.emplace(start, monthStart(decision, calendar)).first;
         }
         item.month = month->second;
+        item.thread = threads.emplace(decision.threadID, threads.size()).first->second;
         items.push_back(std::move(item));
     }
     return items;
@@ -138,10 +140,15 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
                                                                     bool showsPossible, std::string_view search) {
     const std::string needle = KeywordTrackers::fold(text::trimmed(search));
     std::vector<Row> rows;
-    std::unordered_map<std::string, std::size_t> rowOfThread;
+    std::size_t threads = 0;
+    for (const Item& item : items) {
+        threads = std::max(threads, item.thread + 1);
+    }
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> rowOfThread(threads, none);
     for (const Item& item : items) {
         const ExploreDecision& decision = *item.decision;
-        if (state.hiddenDecisions.count(decision.threadID) > 0) {
+        if (!state.hiddenDecisions.empty() && state.hiddenDecisions.count(decision.threadID) > 0) {
             continue;
         }
         if (decision.confidence == ExploreDecision::Confidence::possible && !showsPossible) {
@@ -155,11 +162,12 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
             !(item.owner && contains(*item.owner, needle))) {
             continue;
         }
-        const auto [found, inserted] = rowOfThread.emplace(decision.threadID, rows.size());
-        if (inserted) {
+        std::size_t& row = rowOfThread[item.thread];
+        if (row == none) {
+            row = rows.size();
             rows.push_back({&decision, 1, item.month});
         } else {
-            ++rows[found->second].count;
+            ++rows[row].count;
         }
     }
     return rows;

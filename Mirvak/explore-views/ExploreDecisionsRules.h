@@ -61,6 +61,9 @@ struct ExploreDecisionsRules {
         std::optional<std::string> owner;
         // monthStart of the decision.
         Date month;
+        // The thread's place among the snapshot's threads, in order of
+        // first appearance: a keystroke counts statements without hashing.
+        std::size_t thread = 0;
     };
     static std::vector<Item> prepare(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
 
