@@ -6,6 +6,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -30,6 +31,24 @@ QFont nameFont(const QFont& base) {
 }
 QFont badgeFont(const QFont& base) {
     return textFont(base, TextStyle::caption2, QFont::DemiBold);
+}
+
+// A list draws the same few status symbols over and over: each tinted
+// pixmap is made once (GUI thread only).
+QPixmap tintedSymbol(const QString& symbol, int side, qreal ratio, const QColor& color) {
+    static QHash<QString, QPixmap> made;
+    const QString key = symbol + '|' + QString::number(side) + '|' + QString::number(ratio) + '|' +
+                        QString::number(color.rgba(), 16);
+    const auto found = made.constFind(key);
+    if (found != made.constEnd()) {
+        return *found;
+    }
+    if (made.size() > 256) {
+        made.clear();
+    }
+    const QPixmap pixmap = SymbolIcon::tinted(symbol.toStdString(), side, ratio, color);
+    made.insert(key, pixmap);
+    return pixmap;
 }
 
 double captionHeight(const QFont& base) {
@@ -80,8 +99,8 @@ void ExploreListRow::paint(QPainter& painter, const QRect& rect, const QFont& ba
     const QFontMetricsF captionMetrics(caption);
 
     const int side = static_cast<int>(std::round(captionMetrics.height()));
-    const QPixmap icon = SymbolIcon::tinted(symbol.toStdString(), side, painter.device()->devicePixelRatioF(),
-                                            selected ? primary : symbolColor);
+    const QPixmap icon =
+        tintedSymbol(symbol, side, painter.device()->devicePixelRatioF(), selected ? primary : symbolColor);
     if (!icon.isNull()) {
         painter.drawPixmap(QRectF(x, top + (height - side) / 2, side, side), icon, QRectF(icon.rect()));
     }
