@@ -17,17 +17,27 @@
 // p99 under 16 ms), a sort switch (goal: under 16 ms), opening a detail of
 // 45 appearances with its chart (goal: under 50 ms), and 1,000 avatars
 // painted (goal: under 20 ms).
+// The Questions and Decisions pages over the questions and decisions of the
+// generated library (MIRVAK_EXPLORE_MEETINGS meetings, 10,000 unless set)
+// in a 1280 × 800 window: the first paint after the page is made (goal:
+// under 100 ms); one search keystroke with a common and a rare letter pair
+// (goal: median under 8 ms, p99 under 16 ms); a filter or source switch
+// (goal: under 16 ms); painting the list scrolled by one page (goal: under
+// 8 ms); Copy List and Export (goal: under 50 ms).
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/PlaybackFillers.h"
 #include "Mirvak/catalog/PlayerItemAssembly.h"
+#include "Mirvak/explore-views/ExploreDecisionsView.h"
 #include "Mirvak/explore-views/ExploreGlossaryRules.h"
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
+#include "Mirvak/explore-views/ExploreListColumn.h"
 #include "Mirvak/explore-views/ExploreMasonryLayout.h"
 #include "Mirvak/explore-views/ExploreMatches.h"
 #include "Mirvak/explore-views/ExploreAvatar.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExplorePeopleRules.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
+#include "Mirvak/explore-views/ExploreQuestionsView.h"
 #include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreService.h"
@@ -46,11 +56,15 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
+#include "MirvakCore/explore/DecisionLedger.h"
+#include "MirvakCore/explore/QuestionLedger.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -624,5 +638,216 @@ void BM_SecondClipOfTheMeetingPressToPlaying(benchmark::State& state) {
     player.stop();
 }
 BENCHMARK(BM_SecondClipOfTheMeetingPressToPlaying)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The questions and decisions of the generated library, built once as the
+// Explore service builds them.
+const std::shared_ptr<const ExploreSnapshot>& pagesSnapshot() {
+    static const std::shared_ptr<const ExploreSnapshot> built = [] {
+        auto snapshot = std::make_shared<ExploreSnapshot>();
+        snapshot->corpus = bench::exploreCorpus();
+        snapshot->questions = QuestionLedger::build(snapshot->corpus);
+        snapshot->recurringQuestions = QuestionLedger::recurring(snapshot->questions, 2, 0.6);
+        snapshot->decisions = DecisionLedger::build(snapshot->corpus);
+        return std::shared_ptr<const ExploreSnapshot>(std::move(snapshot));
+    }();
+    return built;
+}
+
+// A recorder over an empty library, for the pages' settings and user state.
+struct PageHost {
+    bench::ScratchFolder folder{"explore-pages-bench"};
+    std::unique_ptr<RecorderStore> store;
+    Theme theme;
+
+    PageHost() {
+        fs::create_directories(folder.path() / "Library");
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
+    }
+};
+
+void figures(benchmark::State& state, std::vector<double> times) {
+    if (times.empty()) {
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["questions"] = static_cast<double>(pagesSnapshot()->questions.size());
+    state.counters["decisions"] = static_cast<double>(pagesSnapshot()->decisions.size());
+    std::size_t largest = 0;
+    for (const auto& group : pagesSnapshot()->recurringQuestions) {
+        largest = std::max(largest, group.size());
+    }
+    state.counters["largest_group"] = static_cast<double>(largest);
+    state.counters["groups"] = static_cast<double>(pagesSnapshot()->recurringQuestions.size());
+}
+
+template <class Page>
+std::unique_ptr<Page> shownPage(PageHost& host) {
+    auto page = std::make_unique<Page>(host.theme, *host.store, pagesSnapshot());
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->resize(1280, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    return page;
+}
+
+template <class Page>
+void firstPaint(benchmark::State& state) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto page = shownPage<Page>(host);
+        benchmark::DoNotOptimize(page->grab());
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    figures(state, times);
+}
+
+void BM_QuestionsPageFirstPaint(benchmark::State& state) { firstPaint<ExploreQuestionsView>(state); }
+BENCHMARK(BM_QuestionsPageFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_DecisionsPageFirstPaint(benchmark::State& state) { firstPaint<ExploreDecisionsView>(state); }
+BENCHMARK(BM_DecisionsPageFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A keystroke types the pair's second letter, the next one deletes it, so
+// that each step filters the whole list and draws it.
+template <class Page>
+void keystrokes(benchmark::State& state, const std::string& pair) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    auto page = shownPage<Page>(host);
+    std::vector<double> times;
+    bool full = false;
+    for (auto _ : state) {
+        full = !full;
+        QElapsedTimer timer;
+        timer.start();
+        page->setSearch(full ? pair : pair.substr(0, 1));
+        page->list()->viewport()->repaint();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    figures(state, times);
+}
+
+void BM_QuestionsKeystrokeCommonPair(benchmark::State& state) { keystrokes<ExploreQuestionsView>(state, "th"); }
+BENCHMARK(BM_QuestionsKeystrokeCommonPair)->Unit(benchmark::kMillisecond)->Iterations(200);
+void BM_QuestionsKeystrokeRarePair(benchmark::State& state) { keystrokes<ExploreQuestionsView>(state, "qz"); }
+BENCHMARK(BM_QuestionsKeystrokeRarePair)->Unit(benchmark::kMillisecond)->Iterations(200);
+void BM_DecisionsKeystrokeCommonPair(benchmark::State& state) { keystrokes<ExploreDecisionsView>(state, "th"); }
+BENCHMARK(BM_DecisionsKeystrokeCommonPair)->Unit(benchmark::kMillisecond)->Iterations(200);
+void BM_DecisionsKeystrokeRarePair(benchmark::State& state) { keystrokes<ExploreDecisionsView>(state, "qz"); }
+BENCHMARK(BM_DecisionsKeystrokeRarePair)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_QuestionsFilterSwitch(benchmark::State& state) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    auto page = shownPage<ExploreQuestionsView>(host);
+    std::vector<double> times;
+    std::size_t index = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page->setFilter(ExploreQuestionsRules::filters[index++ % std::size(ExploreQuestionsRules::filters)]);
+        page->list()->viewport()->repaint();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    figures(state, times);
+}
+BENCHMARK(BM_QuestionsFilterSwitch)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_DecisionsSourceSwitch(benchmark::State& state) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    auto page = shownPage<ExploreDecisionsView>(host);
+    std::vector<double> times;
+    std::size_t index = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page->setSource(ExploreDecisionsRules::sources[index++ % std::size(ExploreDecisionsRules::sources)]);
+        page->list()->viewport()->repaint();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    figures(state, times);
+}
+BENCHMARK(BM_DecisionsSourceSwitch)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+template <class Page>
+void scrollByPage(benchmark::State& state) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    auto page = shownPage<Page>(host);
+    if constexpr (std::is_same_v<Page, ExploreQuestionsView>) {
+        page->setFilter(ExploreQuestionsRules::Filter::all);
+    } else {
+        page->setShowsPossible(true);
+    }
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        QElapsedTimer timer;
+        timer.start();
+        page->list()->viewport()->repaint();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    figures(state, times);
+}
+
+void BM_QuestionsScrollOnePagePaint(benchmark::State& state) { scrollByPage<ExploreQuestionsView>(state); }
+BENCHMARK(BM_QuestionsScrollOnePagePaint)->Unit(benchmark::kMillisecond)->Iterations(100);
+void BM_DecisionsScrollOnePagePaint(benchmark::State& state) { scrollByPage<ExploreDecisionsView>(state); }
+BENCHMARK(BM_DecisionsScrollOnePagePaint)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_QuestionsCopyList(benchmark::State& state) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    auto page = shownPage<ExploreQuestionsView>(host);
+    page->setFilter(ExploreQuestionsRules::Filter::all);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page->copyList();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    figures(state, times);
+}
+BENCHMARK(BM_QuestionsCopyList)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_DecisionsExport(benchmark::State& state) {
+    application();
+    pagesSnapshot();
+    PageHost host;
+    auto page = shownPage<ExploreDecisionsView>(host);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page->copyDecisionLog();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["rows"] = static_cast<double>(page->rows().size());
+    figures(state, times);
+}
+BENCHMARK(BM_DecisionsExport)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

@@ -174,6 +174,11 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"play", "media-playback-start-symbolic"},
     {"arrow.up.forward.app", "window-new-symbolic"},
     {"quote.bubble", "format-text-rich-symbolic"},
+    // The Explore Questions and Decisions pages' statuses and actions.
+    {"circle", "radio-symbolic"},
+    {"arrowshape.turn.up.left.fill", "mail-reply-sender-symbolic"},
+    {"arrow.uturn.backward.circle", "edit-undo-symbolic"},
+    {"xmark.seal", "window-close-symbolic"},
     // The review's speaker chips and the avatars a speaker can be given.
     {"person.3", "system-users"},
     {"leaf.fill", "emoji-nature-symbolic"},

@@ -1,0 +1,281 @@
+#include "Mirvak/explore-views/ExploreDecisionsRules.h"
+
+#include "Mirvak/explore/ExploreSnapshot.h"
+#include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace mirvak {
+
+namespace {
+
+bool contains(const std::string& field, const std::string& needle) {
+    return field.find(needle) != std::string::npos;
+}
+
+std::string longDate(Date date, const std::string& locale) {
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, chosen));
+    if (!format) {
+        return {};
+    }
+    icu::UnicodeString text;
+    format->format(date.secondsSince1970 * 1000.0, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+} // namespace
+
+std::string_view ExploreDecisionsRules::rawValue(Source source) {
+    switch (source) {
+    case Source::all:
+        return "all";
+    case Source::summary:
+        return "summary";
+    case Source::said:
+        return "said";
+    }
+    return "all";
+}
+
+std::string_view ExploreDecisionsRules::title(Source source) {
+    switch (source) {
+    case Source::all:
+        return "All";
+    case Source::summary:
+        return "Summaries";
+    case Source::said:
+        return "Said Aloud";
+    }
+    return "All";
+}
+
+ExploreDecisionsRules::Source ExploreDecisionsRules::source(const UserDefaults& defaults) {
+    const std::optional<std::string> stored = defaults.string(sourceKey);
+    for (Source candidate : sources) {
+        if (stored && *stored == rawValue(candidate)) {
+            return candidate;
+        }
+    }
+    return Source::all;
+}
+
+bool ExploreDecisionsRules::showsPossible(const UserDefaults& defaults) {
+    return defaults.boolean(possibleKey).value_or(false);
+}
+
+std::string_view ExploreDecisionsRules::title(Status status) {
+    switch (status) {
+    case Status::active:
+        return "Active";
+    case Status::revisit:
+        return "Revisit";
+    case Status::reversed:
+        return "Reversed";
+    }
+    return "Active";
+}
+
+std::string_view ExploreDecisionsRules::symbol(Status status) {
+    switch (status) {
+    case Status::active:
+        return "checkmark.seal";
+    case Status::revisit:
+        return "arrow.uturn.backward.circle";
+    case Status::reversed:
+        return "xmark.seal";
+    }
+    return "checkmark.seal";
+}
+
+ExploreDecisionsRules::Status ExploreDecisionsRules::status(const ExploreUserState& state,
+                                                            const ExploreDecision& decision) {
+    const auto found = state.decisionStatus.find(decision.threadID);
+    return found == state.decisionStatus.end() ? Status::active : found->second;
+}
+
+std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const ExploreSnapshot& snapshot,
+                                                                        const ZonedCalendar& calendar) {
+    std::vector<Item> items;
+    items.reserve(snapshot.decisions.size());
+    // A meeting's decisions share its start: one calendar question each.
+    std::unordered_map<double, Date> months;
+    std::unordered_map<std::string, std::size_t> threads;
+    for (const ExploreDecision& decision : snapshot.decisions) {
+        Item item;
+        item.decision = &decision;
+        item.text = KeywordTrackers::fold(decision.moment.text);
+        item.title = KeywordTrackers::fold(decision.moment.meetingTitle);
+        if (decision.owner) {
+            item.owner = KeywordTrackers::fold(*decision.owner);
+        }
+        const double start = decision.moment.meetingStartedAt.secondsSince1970;
+        auto month = months.find(start);
+        if (month == months.end()) {
+            month = months.emplace(start, monthStart(decision, calendar)).first;
+        }
+        item.month = month->second;
+        item.thread = threads.emplace(decision.threadID, threads.size()).first->second;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::vector<Item>& items,
+                                                                    const ExploreUserState& state, Source source,
+                                                                    bool showsPossible, std::string_view search) {
+    const std::string needle = KeywordTrackers::fold(text::trimmed(search));
+    std::vector<Row> rows;
+    std::size_t threads = 0;
+    for (const Item& item : items) {
+        threads = std::max(threads, item.thread + 1);
+    }
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> rowOfThread(threads, none);
+    for (const Item& item : items) {
+        const ExploreDecision& decision = *item.decision;
+        if (!state.hiddenDecisions.empty() && state.hiddenDecisions.count(decision.threadID) > 0) {
+            continue;
+        }
+        if (decision.confidence == ExploreDecision::Confidence::possible && !showsPossible) {
+            continue;
+        }
+        if ((source == Source::summary && decision.origin != ExploreDecision::Origin::summary) ||
+            (source == Source::said && decision.origin != ExploreDecision::Origin::transcript)) {
+            continue;
+        }
+        if (!needle.empty() && !contains(item.text, needle) && !contains(item.title, needle) &&
+            !(item.owner && contains(*item.owner, needle))) {
+            continue;
+        }
+        std::size_t& row = rowOfThread[item.thread];
+        if (row == none) {
+            row = rows.size();
+            rows.push_back({&decision, 1, item.month});
+        } else {
+            ++rows[row].count;
+        }
+    }
+    return rows;
+}
+
+Date ExploreDecisionsRules::monthStart(const ExploreDecision& decision, const ZonedCalendar& calendar) {
+    const auto interval = calendar.monthInterval(decision.moment.meetingStartedAt);
+    return interval ? interval->first : Date{distantPast};
+}
+
+std::vector<ExploreDecisionsRules::Section> ExploreDecisionsRules::sections(const std::vector<Row>& rows) {
+    std::map<double, std::vector<std::size_t>, std::greater<>> byMonth;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        byMonth[rows[index].month.secondsSince1970].push_back(index);
+    }
+    std::vector<Section> sections;
+    for (auto& [month, members] : byMonth) {
+        sections.push_back({Date{month}, std::move(members)});
+    }
+    return sections;
+}
+
+std::vector<const ExploreDecision*> ExploreDecisionsRules::thread(const ExploreSnapshot& snapshot,
+                                                                  const std::string& threadID) {
+    std::vector<const ExploreDecision*> members;
+    for (const ExploreDecision& decision : snapshot.decisions) {
+        if (decision.threadID == threadID) {
+            members.push_back(&decision);
+        }
+    }
+    return members;
+}
+
+const ExploreDecision* ExploreDecisionsRules::find(const ExploreSnapshot& snapshot, const std::string& id) {
+    for (const ExploreDecision& decision : snapshot.decisions) {
+        if (decision.id() == id) {
+            return &decision;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::string> ExploreDecisionsRules::restatedBadge(std::int64_t count) {
+    if (count < 2) {
+        return std::nullopt;
+    }
+    return "Restated " + std::to_string(count) + "×";
+}
+
+std::string ExploreDecisionsRules::ownerOrSpeaker(const ExploreDecision& decision) {
+    if (decision.owner) {
+        return *decision.owner;
+    }
+    return decision.moment.speaker.value_or("Unknown");
+}
+
+std::string ExploreDecisionsRules::markdown(const ExploreDecision& decision, Status status,
+                                            const ExploreCorpus& corpus, const std::string& locale) {
+    const ExploreMoment& moment = decision.moment;
+    std::string text = "## " + moment.text;
+    text += "\n\n- Date: " + longDate(moment.meetingStartedAt, locale);
+    text += "\n- Meeting: " + moment.meetingTitle + " (" + moment.timestamp() + ")";
+    text += "\n- Status: " + std::string(title(status));
+    text += "\n- Source: " + std::string(mirvak::title(decision.confidence));
+    if (decision.owner) {
+        text += "\n- Owner: " + *decision.owner;
+    }
+    text += "\n\n";
+    const std::vector<ExploreUtterance> lines = corpus.context(moment, 1);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (index > 0) {
+            text += '\n';
+        }
+        text += "> " + lines[index].speaker + ": " + lines[index].text;
+    }
+    return text;
+}
+
+std::string ExploreDecisionsRules::decisionLog(const std::vector<const ExploreDecision*>& decisions,
+                                               const ExploreUserState& state, const ExploreCorpus& corpus,
+                                               const std::string& locale) {
+    std::string text = "# Decision log\n\n";
+    for (std::size_t index = 0; index < decisions.size(); ++index) {
+        if (index > 0) {
+            text += "\n\n";
+        }
+        text += markdown(*decisions[index], status(state, *decisions[index]), corpus, locale);
+    }
+    return text;
+}
+
+void ExploreDecisionsRules::setStatus(ExploreUserStore& user, ExploreUndo* undo, Status status,
+                                      const ExploreDecision& decision) {
+    const std::string threadID = decision.threadID;
+    user.update("Change Decision Status", undo, [&](ExploreUserState& state) {
+        if (status == Status::active) {
+            state.decisionStatus.erase(threadID);
+        } else {
+            state.decisionStatus[threadID] = status;
+        }
+    });
+}
+
+void ExploreDecisionsRules::hide(ExploreUserStore& user, ExploreUndo* undo, const ExploreDecision& decision) {
+    const std::string threadID = decision.threadID;
+    user.update("Hide Decision", undo, [&](ExploreUserState& state) {
+        ExploreUserStore::toggle(state, threadID, &ExploreUserState::hiddenDecisions);
+    });
+}
+
+} // namespace mirvak

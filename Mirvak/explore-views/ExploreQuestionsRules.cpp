@@ -1,0 +1,223 @@
+#include "Mirvak/explore-views/ExploreQuestionsRules.h"
+
+#include "Mirvak/catalog/LocalizedNumber.h"
+#include "Mirvak/explore/ExploreSnapshot.h"
+#include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/UserDefaults.h"
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+ExploreQuestionsRules::Item itemOf(const ExploreQuestion& question) {
+    ExploreQuestionsRules::Item item;
+    item.question = &question;
+    item.id = question.id();
+    item.text = KeywordTrackers::fold(question.moment.text);
+    item.title = KeywordTrackers::fold(question.moment.meetingTitle);
+    if (question.moment.speaker) {
+        item.speaker = KeywordTrackers::fold(*question.moment.speaker);
+    }
+    return item;
+}
+
+bool contains(const std::string& field, const std::string& needle) {
+    return field.find(needle) != std::string::npos;
+}
+
+bool matches(const ExploreQuestionsRules::Item& item, const std::string& needle) {
+    return needle.empty() || contains(item.text, needle) || contains(item.title, needle) ||
+           (item.speaker && contains(*item.speaker, needle));
+}
+
+} // namespace
+
+std::string_view ExploreQuestionsRules::rawValue(Filter filter) {
+    switch (filter) {
+    case Filter::open:
+        return "open";
+    case Filter::answered:
+        return "answered";
+    case Filter::resolved:
+        return "resolved";
+    case Filter::recurring:
+        return "recurring";
+    case Filter::all:
+        return "all";
+    }
+    return "open";
+}
+
+std::string_view ExploreQuestionsRules::label(Filter filter) {
+    switch (filter) {
+    case Filter::open:
+        return "Open";
+    case Filter::answered:
+        return "Answered";
+    case Filter::resolved:
+        return "Resolved";
+    case Filter::recurring:
+        return "Recurring";
+    case Filter::all:
+        return "All";
+    }
+    return "Open";
+}
+
+ExploreQuestionsRules::Filter ExploreQuestionsRules::filter(const UserDefaults& defaults) {
+    const std::optional<std::string> stored = defaults.string(filterKey);
+    for (Filter candidate : filters) {
+        if (stored && *stored == rawValue(candidate)) {
+            return candidate;
+        }
+    }
+    return Filter::open;
+}
+
+bool ExploreQuestionsRules::onlyMine(const UserDefaults& defaults) {
+    return defaults.boolean(mineKey).value_or(false);
+}
+
+ExploreQuestionsRules::Prepared ExploreQuestionsRules::prepare(const ExploreSnapshot& snapshot) {
+    Prepared prepared;
+    prepared.questions.reserve(snapshot.questions.size());
+    for (const ExploreQuestion& question : snapshot.questions) {
+        prepared.questions.push_back(itemOf(question));
+    }
+    for (std::size_t index = 0; index < snapshot.recurringQuestions.size(); ++index) {
+        const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[index];
+        if (!group.empty()) {
+            prepared.groupHeads.push_back(itemOf(group.front()));
+        }
+        for (const ExploreQuestion& question : group) {
+            prepared.groupOf.emplace(question.id(), index);
+        }
+    }
+    return prepared;
+}
+
+bool ExploreQuestionsRules::kept(Filter filter, const ExploreQuestion& question, bool resolved) {
+    switch (filter) {
+    case Filter::open:
+        return !question.isAnswered() && !resolved;
+    case Filter::answered:
+        return question.isAnswered() && !resolved;
+    case Filter::resolved:
+        return resolved;
+    case Filter::recurring:
+    case Filter::all:
+        return true;
+    }
+    return true;
+}
+
+std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Prepared& prepared, Filter filter,
+                                                                   bool onlyMine, std::string_view search,
+                                                                   const std::set<std::string>& resolved) {
+    const std::string needle = KeywordTrackers::fold(text::trimmed(search));
+    const std::vector<Item>& base = filter == Filter::recurring ? prepared.groupHeads : prepared.questions;
+    std::vector<const ExploreQuestion*> result;
+    for (const Item& item : base) {
+        if (result.size() >= rowLimit) {
+            break;
+        }
+        const ExploreQuestion& question = *item.question;
+        if (filter != Filter::recurring && !kept(filter, question, resolved.count(item.id) > 0)) {
+            continue;
+        }
+        if (onlyMine && !question.askedByYou()) {
+            continue;
+        }
+        if (!matches(item, needle)) {
+            continue;
+        }
+        result.push_back(&question);
+    }
+    return result;
+}
+
+std::string ExploreQuestionsRules::countsLine(const ExploreSnapshot& snapshot, const std::set<std::string>& resolved,
+                                              const std::string& locale) {
+    return countsLine(prepare(snapshot), snapshot.recurringQuestions.size(), resolved, locale);
+}
+
+std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::size_t groups,
+                                              const std::set<std::string>& resolved, const std::string& locale) {
+    std::int64_t open = 0;
+    std::int64_t answered = 0;
+    for (const Item& item : prepared.questions) {
+        if (item.question->origin != ExploreQuestion::Origin::transcript) {
+            continue;
+        }
+        if (item.question->isAnswered()) {
+            ++answered;
+        } else if (resolved.count(item.id) == 0) {
+            ++open;
+        }
+    }
+    return localizedWholeNumber(open, locale) + " open · " + localizedWholeNumber(answered, locale) +
+           " answered · " + localizedWholeNumber(static_cast<std::int64_t>(groups), locale) + " recurring";
+}
+
+std::string ExploreQuestionsRules::copyList(const std::vector<const ExploreQuestion*>& questions) {
+    std::string text;
+    const std::size_t count = std::min(questions.size(), copyLimit);
+    for (std::size_t index = 0; index < count; ++index) {
+        const ExploreMoment& moment = questions[index]->moment;
+        if (index > 0) {
+            text += '\n';
+        }
+        text += "- [ ] " + moment.text + " — " + moment.speaker.value_or("?") + ", " + moment.meetingTitle;
+    }
+    return text;
+}
+
+std::string ExploreQuestionsRules::speakerOrSummary(const ExploreQuestion& question) {
+    return question.moment.speaker.value_or("Summary");
+}
+
+const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+                                                                 const Prepared& prepared, const std::string& id) {
+    const auto found = prepared.groupOf.find(id);
+    if (found == prepared.groupOf.end() || found->second >= snapshot.recurringQuestions.size()) {
+        return nullptr;
+    }
+    const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[found->second];
+    return group.size() >= 2 ? &group : nullptr;
+}
+
+const ExploreQuestion* ExploreQuestionsRules::find(const ExploreSnapshot& snapshot, const std::string& id) {
+    for (const ExploreQuestion& question : snapshot.questions) {
+        if (question.id() == id) {
+            return &question;
+        }
+    }
+    return nullptr;
+}
+
+std::string ExploreQuestionsRules::actionName(bool resolved) {
+    return resolved ? "Reopen Question" : "Resolve Question";
+}
+
+std::string ExploreQuestionsRules::toggleTitle(bool resolved) {
+    return resolved ? "Reopen" : "Mark Resolved";
+}
+
+std::string ExploreQuestionsRules::toggleSymbol(bool resolved) {
+    return resolved ? "arrow.uturn.backward" : "checkmark.circle";
+}
+
+void ExploreQuestionsRules::toggleResolved(ExploreUserStore& user, ExploreUndo* undo,
+                                           const ExploreQuestion& question) {
+    const std::string id = question.id();
+    const bool resolved = user.state().resolvedQuestions.count(id) > 0;
+    user.update(actionName(resolved), undo, [&](ExploreUserState& state) {
+        ExploreUserStore::toggle(state, id, &ExploreUserState::resolvedQuestions);
+    });
+}
+
+} // namespace mirvak

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "MirvakCore/explore/ExploreQuestion.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+class ExploreUndo;
+class ExploreUserStore;
+class UserDefaults;
+struct ExploreSnapshot;
+
+// What the Questions page decides, as plain functions of the snapshot, the
+// user's resolved questions and the page's settings, so that they are
+// tested without a display.
+struct ExploreQuestionsRules {
+    // The "Show" picker, stored in the settings by raw value.
+    enum class Filter {
+        open,
+        answered,
+        resolved,
+        recurring,
+        all,
+    };
+    static constexpr Filter filters[] = {Filter::open, Filter::answered, Filter::resolved, Filter::recurring,
+                                         Filter::all};
+    static constexpr const char* filterKey = "explore.questions.filter";
+    static constexpr const char* mineKey = "explore.questions.mine";
+    // The list stops here; Copy List takes at most `copyLimit` of its rows.
+    static constexpr std::size_t rowLimit = 500;
+    static constexpr std::size_t copyLimit = 100;
+
+    static std::string_view rawValue(Filter filter);
+    // "Open", "Answered", "Resolved", "Recurring", "All".
+    static std::string_view label(Filter filter);
+    // A stored text that is no raw value (or none) reads as `open`; it stays
+    // stored as it is until the user picks a filter.
+    static Filter filter(const UserDefaults& defaults);
+    static bool onlyMine(const UserDefaults& defaults);
+
+    // One question with its search fields folded (case, accents, width)
+    // once per snapshot, so that a keystroke folds only the query.
+    struct Item {
+        const ExploreQuestion* question = nullptr;
+        std::string id;
+        std::string text;
+        std::string title;
+        std::optional<std::string> speaker;
+    };
+    // The snapshot's questions made ready for the page; holds pointers into
+    // the snapshot, which must outlive it.
+    struct Prepared {
+        std::vector<Item> questions;
+        // The first question of each group of similar questions, in group
+        // order.
+        std::vector<Item> groupHeads;
+        // Question id → index of the first group holding it.
+        std::map<std::string, std::size_t> groupOf;
+    };
+    static Prepared prepare(const ExploreSnapshot& snapshot);
+
+    // The list under the filter, "Asked by me" and the search (trimmed;
+    // blank keeps all; compared folded, in the text, the meeting title or
+    // the speaker), at most `rowLimit`.
+    static std::vector<const ExploreQuestion*> visible(const Prepared& prepared, Filter filter, bool onlyMine,
+                                                       std::string_view search,
+                                                       const std::set<std::string>& resolved);
+    // Whether the filter's rule keeps the question (the recurring filter
+    // takes group heads instead and keeps every one).
+    static bool kept(Filter filter, const ExploreQuestion& question, bool resolved);
+
+    // "12 open · 30 answered · 4 recurring" over the transcript questions
+    // only, the answered count with the resolved ones; numbers grouped in
+    // `locale` (the user's when empty). The search plays no part.
+    static std::string countsLine(const ExploreSnapshot& snapshot, const std::set<std::string>& resolved,
+                                  const std::string& locale = {});
+    // The same over the prepared questions, whose ids are worked out.
+    static std::string countsLine(const Prepared& prepared, std::size_t groups, const std::set<std::string>& resolved,
+                                  const std::string& locale = {});
+    // The first `copyLimit` questions as a Markdown checklist, one
+    // "- [ ] text — speaker, title" line each ("?" without a speaker), no
+    // line feed after the last.
+    static std::string copyList(const std::vector<const ExploreQuestion*>& questions);
+
+    // The speaker, or "Summary" for a moment without one.
+    static std::string speakerOrSummary(const ExploreQuestion& question);
+    // The group of similar questions holding `id` when it has at least two
+    // questions; none otherwise.
+    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+                                                     const std::string& id);
+    static const ExploreQuestion* find(const ExploreSnapshot& snapshot, const std::string& id);
+
+    // "Reopen Question" for a resolved question, else "Resolve Question".
+    static std::string actionName(bool resolved);
+    // "Reopen" or "Mark Resolved", and their symbols.
+    static std::string toggleTitle(bool resolved);
+    static std::string toggleSymbol(bool resolved);
+    // Puts the question's id in the resolved set or takes it out, saves, and
+    // leaves one named undo step in `undo` when given.
+    static void toggleResolved(ExploreUserStore& user, ExploreUndo* undo, const ExploreQuestion& question);
+};
+
+} // namespace mirvak

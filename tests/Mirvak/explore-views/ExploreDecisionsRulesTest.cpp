@@ -1,0 +1,208 @@
+// The Decisions page's rules over a hand-made snapshot: the rows per thread
+// under hides, the possible toggle, the source and the search; the month
+// sections; the stored source; and the Markdown decision log, compared with
+// literal texts.
+
+#include "Mirvak/explore-views/ExploreDecisionsRules.h"
+#include "Mirvak/explore/ExploreSnapshot.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+namespace {
+
+using Confidence = ExploreDecision::Confidence;
+using Origin = ExploreDecision::Origin;
+using Source = ExploreDecisionsRules::Source;
+
+ExploreDecision decision(const std::string& thread, const std::string& meeting, const std::string& title,
+                         double startedAt, double offset, const std::string& text, Origin origin,
+                         Confidence confidence, std::optional<std::string> owner = std::nullopt,
+                         std::optional<std::string> speaker = std::nullopt) {
+    ExploreDecision made;
+    made.moment.meetingID = meeting;
+    made.moment.meetingTitle = title;
+    made.moment.meetingStartedAt = Date{startedAt};
+    made.moment.sourceID = "microphone";
+    made.moment.offset = offset;
+    made.moment.text = text;
+    made.moment.speaker = std::move(speaker);
+    made.origin = origin;
+    made.confidence = confidence;
+    made.owner = std::move(owner);
+    made.threadID = thread;
+    return made;
+}
+
+constexpr double march4 = 1741080600;     // 2025-03-04 09:30 UTC
+constexpr double february20 = 1740044400; // 2025-02-20 09:40 UTC
+constexpr double january10 = 1736501400;  // 2025-01-10 09:30 UTC
+
+// In ledger order, newest meeting first: thread T1 said in March, listed in
+// February's summary and said again in January; a possible decision in
+// March; a summary decision owned by Zoë in February; thread T4 said and
+// summarised in January.
+std::vector<ExploreDecision> sample() {
+    return {
+        decision("T1", "A", "Launch review", march4, 30, "We decided to move the launch to May.", Origin::transcript,
+                 Confidence::strong, std::nullopt, std::string("Ana")),
+        decision("T2", "A", "Launch review", march4, 90, "I decided to take Friday off.", Origin::transcript,
+                 Confidence::possible),
+        decision("T1", "B", "Planning", february20, 0, "Move the launch to May", Origin::summary, Confidence::summary,
+                 std::string("Ben")),
+        decision("T3", "B", "Planning", february20, 0, "Adopt the new vendor", Origin::summary, Confidence::summary,
+                 std::string("Zoë")),
+        decision("T1", "C", "Kickoff", january10, 12, "We decided to move the launch.", Origin::transcript,
+                 Confidence::strong),
+        decision("T4", "C", "Kickoff", january10, 40, "We agreed on weekly demos.", Origin::transcript,
+                 Confidence::strong),
+        decision("T4", "C", "Kickoff", january10, 0, "Weekly demos", Origin::summary, Confidence::summary),
+    };
+}
+
+TEST(ExploreDecisionsRulesTest, OneRowPerThreadCountingItsKeptStatements) {
+    // name, hidden threads, possible shown, source, search; the rows as
+    // "text ×count" in order.
+    struct Case {
+        const char* name;
+        std::set<std::string> hidden;
+        bool possible;
+        Source source;
+        std::string search;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"three statements of one thread are one row", {}, false, Source::all, "", {"We decided to move the launch to May. ×3", "Adopt the new vendor ×1", "We agreed on weekly demos. ×2"}},
+        {"possible decisions only with the toggle", {}, true, Source::all, "", {"We decided to move the launch to May. ×3", "I decided to take Friday off. ×1", "Adopt the new vendor ×1", "We agreed on weekly demos. ×2"}},
+        {"said aloud: said once and summarised once counts 1", {}, false, Source::said, "", {"We decided to move the launch to May. ×2", "We agreed on weekly demos. ×1"}},
+        {"summaries: the row shows the summary statement", {}, false, Source::summary, "", {"Move the launch to May ×1", "Adopt the new vendor ×1", "Weekly demos ×1"}},
+        {"a search that drops one statement", {}, false, Source::all, "launch to MAY", {"We decided to move the launch to May. ×2"}},
+        {"the owner, without its accent", {}, false, Source::all, "zoe", {"Adopt the new vendor ×1"}},
+        {"the meeting title", {}, false, Source::all, "kickoff", {"We decided to move the launch. ×1", "We agreed on weekly demos. ×2"}},
+        {"a blank search", {}, false, Source::all, "   ", {"We decided to move the launch to May. ×3", "Adopt the new vendor ×1", "We agreed on weekly demos. ×2"}},
+        {"a hidden thread leaves with all its statements", {"T1"}, false, Source::all, "", {"Adopt the new vendor ×1", "We agreed on weekly demos. ×2"}},
+        {"everything hidden", {"T1", "T3", "T4"}, false, Source::all, "", {}},
+    };
+    ExploreSnapshot snapshot;
+    snapshot.decisions = sample();
+    const auto items = ExploreDecisionsRules::prepare(snapshot, ZonedCalendar::gregorian("UTC"));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ExploreUserState state;
+        state.hiddenDecisions = each.hidden;
+        std::vector<std::string> shown;
+        for (const auto& row : ExploreDecisionsRules::rows(items, state, each.source, each.possible, each.search)) {
+            shown.push_back(row.decision->moment.text + " ×" + std::to_string(row.count));
+        }
+        EXPECT_EQ(shown, each.rows);
+    }
+    EXPECT_EQ(ExploreDecisionsRules::restatedBadge(1), std::nullopt);
+    EXPECT_EQ(ExploreDecisionsRules::restatedBadge(3), "Restated 3×");
+    EXPECT_EQ(ExploreDecisionsRules::thread(snapshot, "T1").size(), 3u) << "the card counts the whole thread";
+}
+
+TEST(ExploreDecisionsRulesTest, MonthSectionsRunNewestFirst) {
+    ExploreSnapshot snapshot;
+    snapshot.decisions = sample();
+    // A February decision listed before a March one still sorts under its
+    // own, older month.
+    snapshot.decisions.insert(snapshot.decisions.begin(),
+                              decision("T9", "D", "Retro", february20 + 3600, 5, "We decided to drop the survey.",
+                                       Origin::transcript, Confidence::strong));
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    const auto rows =
+        ExploreDecisionsRules::rows(ExploreDecisionsRules::prepare(snapshot, calendar), {}, Source::all, false, "");
+    const auto sections = ExploreDecisionsRules::sections(rows);
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].month.secondsSince1970, 1740787200) << "2025-03-01";
+    EXPECT_EQ(sections[0].rows, std::vector<std::size_t>{1});
+    EXPECT_EQ(sections[1].month.secondsSince1970, 1738368000) << "2025-02-01";
+    EXPECT_EQ(sections[1].rows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(sections[2].month.secondsSince1970, 1735689600) << "2025-01-01";
+}
+
+TEST(ExploreDecisionsRulesTest, AStoredSourceThatIsNoRawValueReadsAsAll) {
+    TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    EXPECT_EQ(ExploreDecisionsRules::source(defaults), Source::all);
+    EXPECT_FALSE(ExploreDecisionsRules::showsPossible(defaults));
+    const std::vector<std::pair<std::string, Source>> cases = {
+        {"summary", Source::summary}, {"said", Source::said}, {"all", Source::all}, {"transcript", Source::all}};
+    for (const auto& [raw, expected] : cases) {
+        SCOPED_TRACE(raw);
+        defaults.setString(ExploreDecisionsRules::sourceKey, raw);
+        EXPECT_EQ(ExploreDecisionsRules::source(defaults), expected);
+        EXPECT_EQ(defaults.string(ExploreDecisionsRules::sourceKey), raw) << "kept until the user picks";
+    }
+}
+
+TEST(ExploreDecisionsRulesTest, TheDecisionLogInLiteralText) {
+    ScopedTimeZone zone("UTC");
+    ExploreMeeting meeting;
+    meeting.id = "A";
+    meeting.title = "Launch review";
+    meeting.startedAt = Date{march4};
+    meeting.utterances = {
+        {"u1", "microphone", 3700, 3720, "Where are we with the launch?", "You", true},
+        {"u2", "microphone", 3722, 3730, "We decided to move the launch to May.", "Ana", false},
+        {"u3", "microphone", 3731, 3740, "Then marketing needs a new date.", "Ben", false},
+        {"u4", "microphone", 3741, 3750, "Not quoted: two lines away.", "Ben", false},
+    };
+    const ExploreCorpus corpus = ExploreCorpus::of({meeting}, {});
+
+    ExploreDecision said = decision("T1", "A", "Launch review", march4, 3725, "We decided to move the launch to May.",
+                                    Origin::transcript, Confidence::strong, std::nullopt, std::string("Ana"));
+    // The meeting of this one left the corpus: no context lines.
+    ExploreDecision listed = decision("T3", "B", "Planning", february20, 65, "Adopt the new vendor", Origin::summary,
+                                      Confidence::summary, std::string("Zoë"));
+    ExploreDecision possible = decision("T2", "A", "Launch review", march4, 3725, "I decided to take Friday off.",
+                                        Origin::transcript, Confidence::possible);
+
+    ExploreUserState state;
+    state.decisionStatus["T3"] = ExploreUserState::DecisionStatus::revisit;
+    EXPECT_EQ(ExploreDecisionsRules::markdown(said, ExploreDecisionsRules::Status::active, corpus, "en_US"),
+              "## We decided to move the launch to May.\n"
+              "\n"
+              "- Date: March 4, 2025\n"
+              "- Meeting: Launch review (1:02:05)\n"
+              "- Status: Active\n"
+              "- Source: Said\n"
+              "\n"
+              "> You: Where are we with the launch?\n"
+              "> Ana: We decided to move the launch to May.\n"
+              "> Ben: Then marketing needs a new date.");
+    EXPECT_EQ(ExploreDecisionsRules::decisionLog({&listed, &possible}, state, corpus, "en_US"),
+              "# Decision log\n"
+              "\n"
+              "## Adopt the new vendor\n"
+              "\n"
+              "- Date: February 20, 2025\n"
+              "- Meeting: Planning (1:05)\n"
+              "- Status: Revisit\n"
+              "- Source: Summary\n"
+              "- Owner: Zoë\n"
+              "\n"
+              "\n"
+              "\n"
+              "## I decided to take Friday off.\n"
+              "\n"
+              "- Date: March 4, 2025\n"
+              "- Meeting: Launch review (1:02:05)\n"
+              "- Status: Active\n"
+              "- Source: Possible\n"
+              "\n"
+              "> You: Where are we with the launch?\n"
+              "> Ana: We decided to move the launch to May.\n"
+              "> Ben: Then marketing needs a new date.");
+    EXPECT_EQ(ExploreDecisionsRules::decisionLog({}, state, corpus, "en_US"), "# Decision log\n\n");
+}
+
+} // namespace
+} // namespace mirvak::test
