@@ -20,6 +20,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/cloud-views/CloudUploadConsentView.h"
+#include "Mirvak/cloud-views/CloudUploadStatusView.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
@@ -327,6 +328,10 @@ MainWindowSlots MainWindowSlots::completed() const {
                 return speakersSection(store, review, column);
             };
             pieces.sentiment = [](ReviewView& review, QWidget* column) { return sentimentSection(review, column); };
+            // The meeting's latest uploads, under the facts line.
+            pieces.cloudStatus = [&store](ReviewView& review, QWidget* header) {
+                return CloudUploadStatusView::make(review.inputs().entry, &store, header);
+            };
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);
             };
