@@ -129,18 +129,23 @@ QColor CloudJobStatusLabel::symbolColor(CloudUploadPhase phase, const QPalette& 
     return roleColor(palette, phase == CloudUploadPhase::failed ? ColorRole::concern : ColorRole::secondaryText);
 }
 
-QFont CloudJobStatusLabel::font(const QFont& base) {
+QFont CloudJobStatusLabel::captionFont(const QFont& base) {
     return textFont(base, TextStyle::caption);
 }
 
 int CloudJobStatusLabel::lineHeight(const QFont& base) {
-    return QFontMetrics(font(base)).height() + 2;
+    return QFontMetrics(captionFont(base)).height() + 2;
+}
+
+int CloudJobStatusLabel::naturalWidth(const CloudUploadJob& job, const QFont& base) {
+    const QFontMetrics metrics(captionFont(base));
+    return metrics.height() + spacing + metrics.horizontalAdvance(QString::fromStdString(lineText(job)));
 }
 
 int CloudJobStatusLabel::paint(QPainter& painter, const QRect& rect, const CloudUploadJob& job,
                                const QPalette& palette, const QFont& base, qreal devicePixelRatio) {
     painter.save();
-    const QFont caption = font(base);
+    const QFont caption = captionFont(base);
     const QFontMetrics metrics(caption);
     const int side = metrics.height();
     const QRect symbolRect(rect.left(), rect.top() + (rect.height() - side) / 2, side, side);
@@ -160,18 +165,17 @@ int CloudJobStatusLabel::paint(QPainter& painter, const QRect& rect, const Cloud
 }
 
 QSize CloudJobStatusLabel::sizeHint() const {
-    const QFontMetrics metrics(font(QWidget::font()));
-    return {metrics.height() + spacing + metrics.horizontalAdvance(text()), lineHeight(QWidget::font())};
+    return {naturalWidth(job_, font()), lineHeight(font())};
 }
 
 QSize CloudJobStatusLabel::minimumSizeHint() const {
-    const QFontMetrics metrics(font(QWidget::font()));
-    return {metrics.height() + spacing + metrics.horizontalAdvance(QStringLiteral("…")), lineHeight(QWidget::font())};
+    const QFontMetrics metrics(captionFont(font()));
+    return {metrics.height() + spacing + metrics.horizontalAdvance(QStringLiteral("…")), lineHeight(font())};
 }
 
 void CloudJobStatusLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, rect(), job_, palette(), QWidget::font(), devicePixelRatioF());
+    paint(painter, rect(), job_, palette(), font(), devicePixelRatioF());
 }
 
 bool CloudJobStatusLabel::event(QEvent* event) {

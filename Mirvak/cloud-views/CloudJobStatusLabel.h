@@ -51,9 +51,11 @@ public:
     static QColor symbolColor(CloudUploadPhase phase, const QPalette& palette);
 
     // The caption font of `base`.
-    static QFont font(const QFont& base);
+    static QFont captionFont(const QFont& base);
     // The height one line takes in a painted host.
     static int lineHeight(const QFont& base);
+    // The width the whole line takes, symbol included.
+    static int naturalWidth(const CloudUploadJob& job, const QFont& base);
     // Paints the line at the left of `rect`, vertically centred, elided to
     // its width; returns the width used.
     static int paint(QPainter& painter, const QRect& rect, const CloudUploadJob& job, const QPalette& palette,

@@ -12,12 +12,12 @@ MeetingCloudUploadMenu::MeetingCloudUploadMenu(ArchiveEntry entry, CloudUploadCo
                                                QWidget* parent)
     : QMenu(parent), entry_(std::move(entry)), coordinator_(&coordinator) {
     setObjectName("meetingCloudUploadMenu");
-    setTitle(QString::fromUtf8(title));
-    setIcon(SymbolIcon::icon(symbol));
-    setToolTip(QString::fromUtf8(help));
+    setTitle(QString::fromUtf8(menuTitle));
+    setIcon(SymbolIcon::icon(menuSymbol));
+    setToolTip(QString::fromUtf8(menuHelp));
     setToolTipsVisible(true);
     menuAction()->setObjectName("uploadCopy");
-    menuAction()->setToolTip(QString::fromUtf8(help));
+    menuAction()->setToolTip(QString::fromUtf8(menuHelp));
     menuAction()->setEnabled(allows(entry_));
     connect(this, &QMenu::aboutToShow, this, &MeetingCloudUploadMenu::refresh);
     // A job that moves on while the menu is open shows at once.
@@ -89,9 +89,9 @@ QToolButton* MeetingCloudUploadMenu::toolButton(const ArchiveEntry& entry, Recor
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setIcon(menu->icon());
-    button->setText(QString::fromUtf8(title));
-    button->setAccessibleName(QString::fromUtf8(title));
-    button->setToolTip(QString::fromUtf8(help));
+    button->setText(QString::fromUtf8(menuTitle));
+    button->setAccessibleName(QString::fromUtf8(menuTitle));
+    button->setToolTip(QString::fromUtf8(menuHelp));
     button->setEnabled(allows(entry));
     button->setAutoRaise(true);
     button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);

@@ -33,10 +33,10 @@ class MeetingCloudUploadMenu : public QMenu {
     Q_OBJECT
 
 public:
-    static constexpr const char* title = "Upload copy to\u2026";
-    static constexpr const char* help =
+    static constexpr const char* menuTitle = "Upload copy to\u2026";
+    static constexpr const char* menuHelp =
         "Upload a copy of media, transcripts, notes, and the manifest. Originals stay here.";
-    static constexpr const char* symbol = "icloud.and.arrow.up";
+    static constexpr const char* menuSymbol = "icloud.and.arrow.up";
 
     MeetingCloudUploadMenu(ArchiveEntry entry, CloudUploadCoordinator& coordinator, QWidget* parent = nullptr);
 
