@@ -246,6 +246,13 @@ ReviewView::Slots MainWindowSlots::reviewSections() {
     return sections;
 }
 
+ReviewView::Slots::Factory MainWindowSlots::cloudStatus(RecorderStore& store) {
+    // The meeting's latest uploads, under the facts line.
+    return [&store](ReviewView& review, QWidget* header) {
+        return CloudUploadStatusView::make(review.inputs().entry, &store, header);
+    };
+}
+
 MainWindowSlots MainWindowSlots::completed() const {
     MainWindowSlots screens = *this;
     if (!screens.workspaces) {
@@ -328,10 +335,7 @@ MainWindowSlots MainWindowSlots::completed() const {
                 return speakersSection(store, review, column);
             };
             pieces.sentiment = [](ReviewView& review, QWidget* column) { return sentimentSection(review, column); };
-            // The meeting's latest uploads, under the facts line.
-            pieces.cloudStatus = [&store](ReviewView& review, QWidget* header) {
-                return CloudUploadStatusView::make(review.inputs().entry, &store, header);
-            };
+            pieces.cloudStatus = cloudStatus(store);
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);
             };

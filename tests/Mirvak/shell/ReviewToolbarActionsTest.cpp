@@ -71,7 +71,9 @@ protected:
         screens.review = [this](RecorderStore& recorder, const ArchiveEntry& entry, QWidget* parent) {
             auto still = std::make_unique<test::StillReviewPlayback>();
             playback = still.get();
-            return ReviewView::forStore(recorder, entry, std::move(still), {}, parent);
+            ReviewView::Slots pieces;
+            pieces.cloudStatus = MainWindowSlots::cloudStatus(recorder);
+            return ReviewView::forStore(recorder, entry, std::move(still), std::move(pieces), parent);
         };
         auto window = std::make_unique<MainWindow>(*startup, screens, themeFor(Theme::Scheme::light));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
