@@ -93,7 +93,7 @@ public:
             marks.emplace_back("bookmark.fill", option.palette.color(QPalette::PlaceholderText));
         }
         // The meeting's upload lines follow the marks, each at its own
-        // width, as long as the title keeps a third of the cell.
+        // width, as long as the title keeps half of the cell.
         const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
         const CloudUploadJobIndex::Jobs uploads =
             model && index.data(ArchiveTableModel::uploadsRole).toInt() > 0 ? model->uploadsAt(index.row())
@@ -106,7 +106,7 @@ public:
         }
         const int side = 12;
         const int markWidth = marks.empty() ? 0 : static_cast<int>(marks.size()) * (side + 4) + 4;
-        uploadsWidth = std::min(uploadsWidth, std::max(0, option.rect.width() * 2 / 3 - markWidth));
+        uploadsWidth = std::min(uploadsWidth, std::max(0, option.rect.width() / 2 - markWidth));
         cell.rect.setRight(cell.rect.right() - markWidth - uploadsWidth);
         QStyledItemDelegate::paint(painter, cell, index);
         int x = cell.rect.right() + 4;

@@ -228,6 +228,7 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
     uploadsList_->setItemDelegate(delegate_);
     uploadsList_->setSelectionMode(QAbstractItemView::NoSelection);
     uploadsList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    uploadsList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     uploadsList_->setSpacing(2);
     // Rows are laid out as they come into view, not all at once.
     uploadsList_->setLayoutMode(QListView::Batched);

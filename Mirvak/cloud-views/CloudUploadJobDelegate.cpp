@@ -162,7 +162,8 @@ void CloudUploadJobDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
 QSize CloudUploadJobDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const CloudUploadJob* job = jobOf(index);
-    return {option.rect.width(), job ? rowHeight(*job, option.font) : 0};
+    // As wide as the list: the view stretches rows to its width.
+    return {0, job ? rowHeight(*job, option.font) : 0};
 }
 
 bool CloudUploadJobDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

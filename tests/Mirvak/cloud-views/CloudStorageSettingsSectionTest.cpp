@@ -333,7 +333,8 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
     EXPECT_TRUE(automatic->isChecked());
     EXPECT_TRUE(cloud->state().automaticMeetingKeys.contains("iCloudDrive:M-1"));
 
-    // "Retry" on the failed row hands the job back to the queue.
+    // "Retry" on the failed row goes to the queue, which answers: this
+    // Google job has no connection to run on.
     const QModelIndex failedRow = section.jobs()->index(2);
     list->scrollTo(failedRow);
     QApplication::processEvents();
@@ -341,18 +342,9 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
         CloudUploadJobDelegate::buttonRects(failed, list->visualRect(failedRow), list->font());
     ASSERT_EQ(retry.size(), 1u);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.front().center());
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] {
-            for (const CloudUploadJob& job : cloud->state().jobs) {
-                if (job.id == failed.id) {
-                    // Run again: it moved on, or failed anew with its own
-                    // problem.
-                    return job.phase != CloudUploadPhase::failed || job.problem != failed.problem;
-                }
-            }
-            return false;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(test::processEventsUntil([&] { return cloud->problem().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(*cloud->problem(), "Reconnect the destination and upload a new copy before retrying.");
+    EXPECT_TRUE(section.problemRow()->isVisibleTo(&section));
     cloud->shutdown().wait();
 }
 

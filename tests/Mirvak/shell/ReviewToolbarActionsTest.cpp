@@ -66,7 +66,9 @@ protected:
         fs::create_directories(libraryRoot());
         return Archive(libraryRoot()).create(meeting);
     }
-    std::unique_ptr<MainWindow> makeWindow() {
+    // `presented`: with the application's sheets (the consent sheet among
+    // them), as the application completes the window's slots.
+    std::unique_ptr<MainWindow> makeWindow(bool presented = false) {
         MainWindowSlots screens;
         screens.review = [this](RecorderStore& recorder, const ArchiveEntry& entry, QWidget* parent) {
             auto still = std::make_unique<test::StillReviewPlayback>();
@@ -75,6 +77,9 @@ protected:
             pieces.cloudStatus = MainWindowSlots::cloudStatus(recorder);
             return ReviewView::forStore(recorder, entry, std::move(still), std::move(pieces), parent);
         };
+        if (presented) {
+            screens = screens.completed();
+        }
         auto window = std::make_unique<MainWindow>(*startup, screens, themeFor(Theme::Scheme::light));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->resize(1180, 780);
@@ -230,7 +235,7 @@ TEST_F(ReviewToolbarActionsTest, UploadCopyIsSecondAndReachesTheConsentSheetAndT
     cloud.start();
     ASSERT_TRUE(processEventsUntil([&] { return cloud.phase() == CloudUploadCoordinator::Phase::running; }));
 
-    auto window = makeWindow();
+    auto window = makeWindow(true);
     ReviewToolbarActions* shown = reviewing(*window, planning);
     ASSERT_TRUE(shown);
     // The group's order: Rename, Upload copy to…, the link menu, then the rest.
@@ -266,7 +271,7 @@ TEST_F(ReviewToolbarActionsTest, UploadCopyIsSecondAndReachesTheConsentSheetAndT
     ASSERT_TRUE(processEventsUntil([&] {
         sheet = window->presentations()->consentSheet();
         return sheet && sheet->isVisible();
-    }));
+    })) << "problem: " << cloud.problem().value_or("none") << ", pending: " << cloud.pendingRequest().has_value();
     auto* consent = qobject_cast<CloudUploadConsentView*>(sheet);
     ASSERT_TRUE(consent);
     EXPECT_EQ(consent->request().entry.directory, planning);
