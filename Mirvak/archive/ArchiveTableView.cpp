@@ -97,7 +97,7 @@ public:
         const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
         const CloudUploadJobIndex::Jobs uploads =
             model && index.data(ArchiveTableModel::uploadsRole).toInt() > 0 ? model->uploadsAt(index.row())
-                                                                              : CloudUploadJobIndex::Jobs{};
+                                                                            : CloudUploadJobIndex::Jobs{};
         std::vector<int> uploadWidths;
         int uploadsWidth = 0;
         for (const CloudUploadJob& job : uploads) {

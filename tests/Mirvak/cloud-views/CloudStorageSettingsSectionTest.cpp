@@ -320,6 +320,20 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, buttons.front().center());
     EXPECT_EQ(shown, std::vector<fs::path>{*copied.receipt->localURL});
 
+    // "Retry" on the failed row goes to the queue, which answers: this
+    // Google job has no connection to run on.
+    const QModelIndex failedRow = section.jobs()->index(2);
+    list->scrollTo(failedRow);
+    QApplication::processEvents();
+    const std::vector<QRect> retry =
+        CloudUploadJobDelegate::buttonRects(failed, list->visualRect(failedRow), list->font());
+    ASSERT_EQ(retry.size(), 1u);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.front().center());
+    ASSERT_TRUE(test::processEventsUntil([&] { return cloud->problem().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(*cloud->problem(), "Reconnect the destination and upload a new copy before retrying.");
+    EXPECT_TRUE(section.problemRow()->isVisibleTo(&section));
+    section.dismissButton()->click();
+
     // The approved folder's toggle switches automatic backup, passing the
     // archive's meetings along.
     QCheckBox* automatic = section.automaticToggle(0);
@@ -333,18 +347,6 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
     EXPECT_TRUE(automatic->isChecked());
     EXPECT_TRUE(cloud->state().automaticMeetingKeys.contains("iCloudDrive:M-1"));
 
-    // "Retry" on the failed row goes to the queue, which answers: this
-    // Google job has no connection to run on.
-    const QModelIndex failedRow = section.jobs()->index(2);
-    list->scrollTo(failedRow);
-    QApplication::processEvents();
-    const std::vector<QRect> retry =
-        CloudUploadJobDelegate::buttonRects(failed, list->visualRect(failedRow), list->font());
-    ASSERT_EQ(retry.size(), 1u);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.front().center());
-    ASSERT_TRUE(test::processEventsUntil([&] { return cloud->problem().has_value(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(*cloud->problem(), "Reconnect the destination and upload a new copy before retrying.");
-    EXPECT_TRUE(section.problemRow()->isVisibleTo(&section));
     cloud->shutdown().wait();
 }
 

@@ -83,36 +83,23 @@ TEST(MeetingCloudUploadMenuTest, TheLinesFollowTheMeetingAndItsLatestJobs) {
         std::string lines;
     };
     const Row rows[] = {
-        {"recording: disabled", SessionState::recording, {},
-         "uploadTo.iCloudDrive: Synced Folder (disabled)\nuploadTo.googleDrive: Google Drive (disabled)\n"},
-        {"paused: disabled", SessionState::paused, {},
-         "uploadTo.iCloudDrive: Synced Folder (disabled)\nuploadTo.googleDrive: Google Drive (disabled)\n"},
-        {"incomplete: disabled", SessionState::incomplete, {},
-         "uploadTo.iCloudDrive: Synced Folder (disabled)\nuploadTo.googleDrive: Google Drive (disabled)\n"},
-        {"finalized without jobs", SessionState::finalized, {jobOf("J-OTHER", other, folder, P::failed)},
-         destinations},
-        {"two Google uploads: the newer only", SessionState::finalized,
-         {jobOf("J-OLD", meeting, drive, P::failed), jobOf("J-NEW", meeting, drive, P::uploaded)},
-         destinations + "cloudJob.J-NEW: Google Drive: Uploaded (text)\n"},
-        {"queued and waiting to retry, both cancellable", SessionState::finalized,
-         {waiting, jobOf("J-QUEUED", meeting, folder, P::pending)},
-         destinations + "cloudJob.J-QUEUED: Synced Folder: Queued (text)\n"
-                        "cancelUpload.J-QUEUED: Cancel Synced Folder upload\n"
-                        "cloudJob.J-WAIT: Google Drive: Waiting to retry (text)\n"
-                        "cancelUpload.J-WAIT: Cancel Google Drive upload\n"},
-        {"preparing and uploading are active", SessionState::finalized,
-         {jobOf("J-UP", meeting, drive, P::uploading), jobOf("J-PREP", meeting, folder, P::preparing)},
-         destinations + "cloudJob.J-PREP: Synced Folder: Preparing copy (text)\n"
-                        "cancelUpload.J-PREP: Cancel Synced Folder upload\n"
-                        "cloudJob.J-UP: Google Drive: Uploading (text)\n"
-                        "cancelUpload.J-UP: Cancel Google Drive upload\n"},
-        {"failed: retry", SessionState::finalized, {jobOf("J-FAIL", meeting, drive, P::failed)},
-         destinations + "cloudJob.J-FAIL: Google Drive: Upload needs attention (text)\n"
-                        "retryUpload.J-FAIL: Retry Google Drive\n"},
-        {"uploaded and cancelled: their lines only", SessionState::finalized,
-         {jobOf("J-DONE", meeting, folder, P::uploaded), jobOf("J-STOP", meeting, drive, P::cancelled)},
-         destinations + "cloudJob.J-DONE: Synced Folder: Copied to synced folder (text)\n"
-                        "cloudJob.J-STOP: Google Drive: Cancelled (text)\n"},
+        {"recording: disabled", SessionState::recording, {}, "uploadTo.iCloudDrive: Synced Folder (disabled)\nuploadTo.googleDrive: Google Drive (disabled)\n"},
+        {"paused: disabled", SessionState::paused, {}, "uploadTo.iCloudDrive: Synced Folder (disabled)\nuploadTo.googleDrive: Google Drive (disabled)\n"},
+        {"incomplete: disabled", SessionState::incomplete, {}, "uploadTo.iCloudDrive: Synced Folder (disabled)\nuploadTo.googleDrive: Google Drive (disabled)\n"},
+        {"finalized without jobs", SessionState::finalized, {jobOf("J-OTHER", other, folder, P::failed)}, destinations},
+        {"two Google uploads: the newer only", SessionState::finalized, {jobOf("J-OLD", meeting, drive, P::failed), jobOf("J-NEW", meeting, drive, P::uploaded)}, destinations + "cloudJob.J-NEW: Google Drive: Uploaded (text)\n"},
+        {"queued and waiting to retry, both cancellable", SessionState::finalized, {waiting, jobOf("J-QUEUED", meeting, folder, P::pending)}, destinations + "cloudJob.J-QUEUED: Synced Folder: Queued (text)\n"
+                                                                                                                                                             "cancelUpload.J-QUEUED: Cancel Synced Folder upload\n"
+                                                                                                                                                             "cloudJob.J-WAIT: Google Drive: Waiting to retry (text)\n"
+                                                                                                                                                             "cancelUpload.J-WAIT: Cancel Google Drive upload\n"},
+        {"preparing and uploading are active", SessionState::finalized, {jobOf("J-UP", meeting, drive, P::uploading), jobOf("J-PREP", meeting, folder, P::preparing)}, destinations + "cloudJob.J-PREP: Synced Folder: Preparing copy (text)\n"
+                                                                                                                                                                                      "cancelUpload.J-PREP: Cancel Synced Folder upload\n"
+                                                                                                                                                                                      "cloudJob.J-UP: Google Drive: Uploading (text)\n"
+                                                                                                                                                                                      "cancelUpload.J-UP: Cancel Google Drive upload\n"},
+        {"failed: retry", SessionState::finalized, {jobOf("J-FAIL", meeting, drive, P::failed)}, destinations + "cloudJob.J-FAIL: Google Drive: Upload needs attention (text)\n"
+                                                                                                                "retryUpload.J-FAIL: Retry Google Drive\n"},
+        {"uploaded and cancelled: their lines only", SessionState::finalized, {jobOf("J-DONE", meeting, folder, P::uploaded), jobOf("J-STOP", meeting, drive, P::cancelled)}, destinations + "cloudJob.J-DONE: Synced Folder: Copied to synced folder (text)\n"
+                                                                                                                                                                                             "cloudJob.J-STOP: Google Drive: Cancelled (text)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

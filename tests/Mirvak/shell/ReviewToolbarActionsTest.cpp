@@ -271,7 +271,8 @@ TEST_F(ReviewToolbarActionsTest, UploadCopyIsSecondAndReachesTheConsentSheetAndT
     ASSERT_TRUE(processEventsUntil([&] {
         sheet = window->presentations()->consentSheet();
         return sheet && sheet->isVisible();
-    })) << "problem: " << cloud.problem().value_or("none") << ", pending: " << cloud.pendingRequest().has_value();
+    })) << "problem: "
+        << cloud.problem().value_or("none") << ", pending: " << cloud.pendingRequest().has_value();
     auto* consent = qobject_cast<CloudUploadConsentView*>(sheet);
     ASSERT_TRUE(consent);
     EXPECT_EQ(consent->request().entry.directory, planning);

@@ -7,13 +7,18 @@
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveViewMode.h"
 #include "Mirvak/cloud-views/CloudJobStatusLabel.h"
+#include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
+#include "Mirvak/cloud-views/CloudUploadJobDelegate.h"
+#include "Mirvak/cloud-views/CloudUploadJobListModel.h"
 #include "Mirvak/cloud-views/CloudUploadConsentView.h"
 #include "Mirvak/cloud-views/CloudUploadStatusView.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MainWindowPresentations.h"
@@ -25,10 +30,15 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/FakeFileManager.h"
+#include "tests/support/qt/PrivateBus.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
+#include <QScrollArea>
+#include <QUrl>
 #include <QMenu>
 #include <QToolButton>
 
@@ -204,6 +214,51 @@ TEST_F(CloudUploadMenuWindowTest, TheReviewAsksOnceThenTheGridUploadsAtOnce) {
     EXPECT_FALSE(cloud.problem());
     QApplication::processEvents();
     screenshot("cloud-menu-4-grid-labels.png");
+
+    // 5. Settings → General → Cloud backup lists both uploads; "Show copy in
+    // File Manager" asks the file manager to show the newest copy.
+    PrivateBus bus;
+    FakeFileManager fileManager(bus);
+    ASSERT_TRUE(fileManager.registered());
+    QDBusConnection application = bus.connect("application");
+    window->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(pressKeys("ctrl+comma"));
+    GeneralSettingsView* general = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* active = QApplication::activeWindow();
+        general = active ? active->findChild<GeneralSettingsView*>() : nullptr;
+        return general && general->isVisible();
+    }));
+    general->showFile = [application](const fs::path& file) { FileManagerReveal(application)({file}); };
+    CloudStorageSettingsSection* section = general->cloudSection();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->folderValue()->text(), "Synced");
+    ASSERT_EQ(section->uploadsToggle()->text(), "Uploads (2)");
+    if (auto* scroll = general->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(section->uploadsToggle(), 20, 40);
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(clickOn(section->uploadsToggle()));
+    ASSERT_TRUE(serveUntil([&] { return section->uploadsList()->isVisible(); }));
+    if (auto* scroll = general->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(section->uploadsList(), 20, 40);
+    }
+    QApplication::processEvents();
+    QListView* list = section->uploadsList();
+    const CloudUploadJob newest = section->jobs()->jobAt(0);
+    EXPECT_EQ(newest.meetingID, secondID) << "newest first";
+    const std::vector<QRect> buttons =
+        CloudUploadJobDelegate::buttonRects(newest, list->visualRect(section->jobs()->index(0)), list->font());
+    ASSERT_EQ(buttons.size(), 1u) << "a finished copy: only Show copy in File Manager";
+    screenshot("cloud-menu-5-settings-uploads.png");
+    ASSERT_TRUE(clickAt(list->viewport()->mapToGlobal(buttons.front().center())));
+    ASSERT_TRUE(serveUntil([&] { return !fileManager.calls().empty(); }));
+    const auto calls = fileManager.calls();
+    EXPECT_EQ(calls[0].method, "ShowItems");
+    ASSERT_TRUE(newest.receipt && newest.receipt->localURL);
+    EXPECT_EQ(calls[0].uris, QStringList{QUrl::fromLocalFile(QString::fromStdString(newest.receipt->localURL->string()))
+                                             .toString(QUrl::FullyEncoded)});
 }
 
 } // namespace
