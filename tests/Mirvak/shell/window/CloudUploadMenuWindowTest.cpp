@@ -36,6 +36,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QUrl>
@@ -230,7 +231,10 @@ TEST_F(CloudUploadMenuWindowTest, TheReviewAsksOnceThenTheGridUploadsAtOnce) {
         general = active ? active->findChild<GeneralSettingsView*>() : nullptr;
         return general && general->isVisible();
     }));
-    general->showFile = [application](const fs::path& file) { FileManagerReveal(application)({file}); };
+    general->showFile = [application](const fs::path& file) {
+        const FileManagerReveal reveal(application);
+        reveal({file});
+    };
     CloudStorageSettingsSection* section = general->cloudSection();
     ASSERT_TRUE(section);
     EXPECT_EQ(section->folderValue()->text(), "Synced");
