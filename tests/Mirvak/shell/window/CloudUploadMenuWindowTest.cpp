@@ -36,7 +36,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QListView>
 #include <QScrollArea>
 #include <QUrl>
@@ -263,6 +265,47 @@ TEST_F(CloudUploadMenuWindowTest, TheReviewAsksOnceThenTheGridUploadsAtOnce) {
     ASSERT_TRUE(newest.receipt && newest.receipt->localURL);
     EXPECT_EQ(calls[0].uris, QStringList{QUrl::fromLocalFile(QString::fromStdString(newest.receipt->localURL->string()))
                                              .toString(QUrl::FullyEncoded)});
+}
+
+TEST_F(CloudUploadMenuWindowTest, TheFolderTypedIntoTheFileDialogIsTheSyncedFolder) {
+    const fs::path chosen = folder.path() / "Backups";
+    fs::create_directories(chosen);
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(pressKeys("ctrl+comma"));
+    GeneralSettingsView* general = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        QWidget* active = QApplication::activeWindow();
+        general = active ? active->findChild<GeneralSettingsView*>() : nullptr;
+        return general && general->isVisible();
+    }));
+    CloudStorageSettingsSection* section = general->cloudSection();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->folderValue()->text(), "Synced") << "the folder of the earlier run";
+    if (auto* scroll = general->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(section->chooseFolderButton(), 20, 40);
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(clickOn(section->chooseFolderButton()));
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QFileDialog*>(top);
+                candidate && candidate->isVisible() && candidate->objectName() == "cloudFolderDialog") {
+                dialog = candidate;
+            }
+        }
+        if (dialog && !dialog->isActiveWindow()) {
+            dialog->activateWindow();
+        }
+        return dialog && dialog->isActiveWindow();
+    }));
+    screenshot("cloud-folder-1-dialog.png");
+    ASSERT_TRUE(runXdotool({"type", "--delay", "10", chosen.string()}));
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(serveUntil([&] { return section->folderValue()->text() == "Backups"; }))
+        << "problem: " << store->cloudUploads().problem().value_or("none");
+    EXPECT_FALSE(store->cloudUploads().state().folderConsent) << "a new folder asks again";
+    screenshot("cloud-folder-2-chosen.png");
 }
 
 } // namespace
