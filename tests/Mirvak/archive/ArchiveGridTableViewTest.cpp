@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineCard.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
 #include "Mirvak/cloud-views/CloudJobStatusLabel.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
@@ -668,6 +669,15 @@ TEST_F(ArchiveGridTableViewTest, UploadLinesOnCardsAndTitleCells) {
     const double two = ArchiveGridCard::detailsHeight(rows[0], {}, fonts, 2);
     EXPECT_GE(one - none, CloudJobStatusLabel::lineHeight(QApplication::font()));
     EXPECT_DOUBLE_EQ(two - one, one - none);
+
+    // A timeline card grows too, and keeps the jobs it was made with
+    const ArchiveTimelineCard::Fonts timelineFonts = ArchiveTimelineCard::Fonts::of(QApplication::font());
+    const ArchiveTimelineCard plain = ArchiveTimelineCard::make(rows[0], std::nullopt, nullptr, 700, timelineFonts);
+    const ArchiveTimelineCard uploaded =
+        ArchiveTimelineCard::make(rows[0], std::nullopt, nullptr, 700, timelineFonts, {copied, failed});
+    // (the poster tile's height may take in part of them).
+    EXPECT_GT(uploaded.height(), plain.height());
+    EXPECT_EQ(uploaded.uploads(), (std::vector<CloudUploadJob>{copied, failed}));
 
     // Pictures of a card with two lines and of table rows with theirs.
     auto state = std::make_shared<CloudUploadState>();
