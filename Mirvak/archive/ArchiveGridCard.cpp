@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchiveGridRules.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
 #include "Mirvak/archive/ArchiveWorkspaceBadges.h"
+#include "Mirvak/cloud-views/CloudJobStatusLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QFontMetricsF>
@@ -108,6 +109,7 @@ double drawLine(QPainter& painter, const char* symbol, const QString& text, cons
 
 ArchiveGridCard::Fonts ArchiveGridCard::Fonts::from(const QFont& base) {
     Fonts fonts;
+    fonts.base = base;
     fonts.headline = base;
     fonts.headline.setWeight(QFont::DemiBold);
     fonts.caption = textFont(base, TextStyle::caption);
@@ -117,7 +119,7 @@ ArchiveGridCard::Fonts ArchiveGridCard::Fonts::from(const QFont& base) {
 }
 
 double ArchiveGridCard::detailsHeight(const ArchiveEntry& entry, const MeetingWorkspaceMetadata& marks,
-                                      const Fonts& fonts) {
+                                      const Fonts& fonts, std::size_t uploads) {
     const double caption = std::max(lineHeight(fonts.caption), iconSide);
     double height = padding + 2 * lineHeight(fonts.headline);
     if (ArchiveEntryPresentation::calendarEventLine(entry)) {
@@ -131,6 +133,7 @@ double ArchiveGridCard::detailsHeight(const ArchiveEntry& entry, const MeetingWo
     }
     height += lineSpacing + lineHeight(fonts.captionMedium); // start
     height += lineSpacing + caption;                         // duration and provider
+    height += static_cast<double>(uploads) * (lineSpacing + CloudJobStatusLabel::lineHeight(fonts.base));
     return height + padding;
 }
 
@@ -224,6 +227,14 @@ void ArchiveGridCard::paint(QPainter& painter, const QRectF& rect, const QWidget
                                           width / 2);
     drawLine(painter, "video", qt(entry->providerText()), fonts.caption, secondary, x + durationWidth + 12, y,
              width - durationWidth - 12);
+    y += caption;
+    const int uploadLine = CloudJobStatusLabel::lineHeight(fonts.base);
+    for (const CloudUploadJob& job : uploads) {
+        y += lineSpacing;
+        CloudJobStatusLabel::paint(painter, QRectF(x, y, width, uploadLine).toAlignedRect(), job, palette, fonts.base,
+                                   painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        y += uploadLine;
+    }
 
     // The border, stroked inside the edge.
     painter.setClipping(false);

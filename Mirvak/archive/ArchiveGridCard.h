@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/cloud/CloudUploadJobIndex.h"
 #include "MirvakCore/search/MeetingWorkspaceMetadata.h"
 
 #include <QFont>
@@ -22,7 +23,7 @@ namespace mirvak {
 // state badge in its top-right corner, then the title (two lines of room
 // always), the calendar event and attendee lines when present, the
 // favourite, review-later and tag marks, the start, and the duration and
-// provider. The fill and border follow selection and hover (accent from the
+// provider, and one status line per latest upload job. The fill and border follow selection and hover (accent from the
 // palette's highlight, which the theme sets); corners are rounded by 12.
 struct ArchiveGridCard {
     const ArchiveEntry* entry = nullptr;
@@ -31,9 +32,12 @@ struct ArchiveGridCard {
     bool isHovered = false;
     const QImage* thumbnail = nullptr;
     bool thumbnailLoaded = false;
+    // The meeting's latest upload jobs, one status line each.
+    CloudUploadJobIndex::Jobs uploads;
 
     // The fonts of one grid, made from the widget's font.
     struct Fonts {
+        QFont base;
         QFont headline;
         QFont caption;
         QFont captionMedium;
@@ -46,7 +50,9 @@ struct ArchiveGridCard {
     // The height below the tile: it depends on which lines the meeting has,
     // never on the width, so that resizing within one column count moves
     // cards without measuring them again.
-    static double detailsHeight(const ArchiveEntry& entry, const MeetingWorkspaceMetadata& marks, const Fonts& fonts);
+    // `uploads`: how many upload status lines the card shows.
+    static double detailsHeight(const ArchiveEntry& entry, const MeetingWorkspaceMetadata& marks, const Fonts& fonts,
+                                std::size_t uploads = 0);
     // Draws the card into `rect`, with the colours and font of `style` and
     // the poster frame `thumbnail` when there is one (`loaded`: its load
     // has ended, with or without a frame).

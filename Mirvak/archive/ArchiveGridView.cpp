@@ -9,6 +9,8 @@
 #include "Mirvak/archive/MeetingContextMenu.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -345,12 +347,42 @@ void ArchiveGridView::update(const ArchivePresentationContext& context) {
             });
         }
     }
+    CloudUploadCoordinator* cloud = context_.store ? &context_.store->cloudUploads() : nullptr;
+    if (cloud != cloud_) {
+        // An upload line changes a card's height.
+        if (cloud_) {
+            disconnect(cloud_, nullptr, this, nullptr);
+        }
+        cloud_ = cloud;
+        if (cloud_) {
+            connect(cloud_, &CloudUploadCoordinator::changed, this, &ArchiveGridView::uploadsChanged);
+        }
+    }
     measuredShown_ = static_cast<std::size_t>(-1); // the rows changed: measure again
     cardDetails_.clear();
     if (hovered_ && *hovered_ >= shownCount()) {
         hovered_.reset();
     }
     relayout();
+}
+
+std::size_t ArchiveGridView::uploadLines(const ArchiveEntry& entry) const {
+    return cloud_ ? cloud_->jobs(entry.id()).size() : 0;
+}
+
+void ArchiveGridView::uploadsChanged() {
+    for (std::size_t index = 0; index < cardDetails_.size(); ++index) {
+        const ArchiveEntry& entry = *sorted_[index];
+        const MeetingWorkspaceMetadata marks =
+            context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
+        if (ArchiveGridCard::detailsHeight(entry, marks, fonts_, uploadLines(entry)) != cardDetails_[index]) {
+            cardDetails_.clear();
+            measuredShown_ = static_cast<std::size_t>(-1);
+            relayout();
+            return;
+        }
+    }
+    area_->viewport()->update();
 }
 
 std::size_t ArchiveGridView::shownCount() const {
@@ -396,7 +428,7 @@ void ArchiveGridView::measureRows() {
         const ArchiveEntry& entry = *sorted_[index];
         const MeetingWorkspaceMetadata marks =
             context_.workspace ? context_.workspace->document().metadata(entry.id()) : MeetingWorkspaceMetadata{};
-        cardDetails_.push_back(ArchiveGridCard::detailsHeight(entry, marks, fonts_));
+        cardDetails_.push_back(ArchiveGridCard::detailsHeight(entry, marks, fonts_, uploadLines(entry)));
     }
     const std::size_t rows = rowCount();
     const auto columns = static_cast<std::size_t>(columns_);
@@ -536,6 +568,9 @@ void ArchiveGridView::paintCards(QPainter& painter, const QRect& exposed) {
             const Thumbnail& thumbnail = thumbnailOf(entry);
             card.thumbnail = thumbnail.image ? &*thumbnail.image : nullptr;
             card.thumbnailLoaded = thumbnail.loaded;
+            if (cloud_) {
+                card.uploads = cloud_->jobs(entry.id());
+            }
             card.paint(painter, cardRect(index), *this, fonts_);
             visible.insert(entry.id());
         }

@@ -24,6 +24,7 @@ namespace mirvak {
 
 class ArchivePreviewLoader;
 class ArchiveWorkspaceModel;
+class CloudUploadCoordinator;
 
 // The archive as a grid of cards, newest first, a page of 30 at a time.
 //
@@ -82,6 +83,11 @@ private:
     friend class ArchiveGridArea;
     void relayout();
     void measureRows();
+    // The number of upload lines of a card.
+    std::size_t uploadLines(const ArchiveEntry& entry) const;
+    // After a change of cloud backup: measures again only when a card
+    // gains or loses a line, else repaints.
+    void uploadsChanged();
     void placeFooter();
     void checkFooter();
     void updateFooter();
@@ -113,6 +119,8 @@ private:
     ArchiveGridCard::Fonts fonts_;
     ArchivePreviewLoader* loader_ = nullptr;
     QPointer<ArchiveWorkspaceModel> workspace_;
+    // The cloud backup whose jobs the cards show.
+    QPointer<CloudUploadCoordinator> cloud_;
     mutable std::map<std::string, unsigned> accessibleCards_; // QAccessible::Id by meeting id
     std::map<std::string, Thumbnail> thumbnails_;             // cards on screen, by meeting id
 

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveTableModel.h"
 
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/ByteCountText.h"
@@ -72,6 +74,21 @@ void ArchiveTableModel::setWorkspace(const ArchiveWorkspace* workspace) {
     if (!entries_.empty()) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {favoriteRole, reviewLaterRole});
     }
+}
+
+void ArchiveTableModel::setCloudUploads(const CloudUploadCoordinator* cloud) {
+    cloud_ = cloud;
+    uploadsChanged();
+}
+
+void ArchiveTableModel::uploadsChanged() {
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {uploadsRole});
+    }
+}
+
+CloudUploadJobIndex::Jobs ArchiveTableModel::uploadsAt(int row) const {
+    return cloud_ ? cloud_->jobs(entryAt(row).id()) : CloudUploadJobIndex::Jobs{};
 }
 
 SharedArchiveEntries ArchiveTableModel::sortedEntries() const {
@@ -249,6 +266,8 @@ QVariant ArchiveTableModel::data(const QModelIndex& index, int role) const {
         return workspace_ && workspace_->metadata(entry.id()).isFavorite;
     case reviewLaterRole:
         return workspace_ && workspace_->metadata(entry.id()).reviewLater;
+    case uploadsRole:
+        return cloud_ ? static_cast<int>(cloud_->jobs(entry.id()).size()) : 0;
     case Qt::UserRole:
         return qt(entry.id());
     default:

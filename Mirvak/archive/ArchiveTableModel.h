@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/archive/ArchivePresentation.h"
+#include "Mirvak/cloud/CloudUploadJobIndex.h"
 #include "Mirvak/archive/ArchiveTableSortOrder.h"
 #include "Mirvak/catalog/SharedArchiveEntries.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace mirvak {
+
+class CloudUploadCoordinator;
 
 struct ArchiveWorkspace;
 
@@ -40,6 +43,12 @@ public:
     void setDescriptionLoader(ArchiveDescriptionLoader loader) { loader_ = std::move(loader); }
     // Favourite and review-later marks of the title cells; none shows none.
     void setWorkspace(const ArchiveWorkspace* workspace);
+    // The upload status lines of the title cells; none shows none. Call
+    // `uploadsChanged` on each change of its jobs.
+    void setCloudUploads(const CloudUploadCoordinator* cloud);
+    void uploadsChanged();
+    // The latest upload jobs of the meeting shown at `row`.
+    CloudUploadJobIndex::Jobs uploadsAt(int row) const;
 
     const SharedArchiveEntries& entries() const { return entries_; }
     const ArchiveTableSortOrder& sortOrder() const { return sortOrder_; }
@@ -63,6 +72,8 @@ public:
     // Roles of the title column's marks.
     static constexpr int favoriteRole = Qt::UserRole + 1;
     static constexpr int reviewLaterRole = Qt::UserRole + 2;
+    // The number of upload status lines.
+    static constexpr int uploadsRole = Qt::UserRole + 3;
 
 private:
     struct Description {
@@ -82,6 +93,7 @@ private:
     std::int64_t revision_ = 0;
     ArchiveDescriptionLoader loader_;
     const ArchiveWorkspace* workspace_ = nullptr;
+    const CloudUploadCoordinator* cloud_ = nullptr;
     mutable std::map<std::string, Description> descriptions_;
     mutable std::set<std::string> wanted_;
     mutable bool loadScheduled_ = false;

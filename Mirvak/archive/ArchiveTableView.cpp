@@ -7,6 +7,9 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
+#include "Mirvak/cloud-views/CloudJobStatusLabel.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/meeting/MeetingRenameButton.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
@@ -89,9 +92,22 @@ public:
         if (index.data(ArchiveTableModel::reviewLaterRole).toBool()) {
             marks.emplace_back("bookmark.fill", option.palette.color(QPalette::PlaceholderText));
         }
+        // The meeting's upload lines follow the marks, each at its own
+        // width, as long as the title keeps half of the cell.
+        const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
+        const CloudUploadJobIndex::Jobs uploads =
+            model && index.data(ArchiveTableModel::uploadsRole).toInt() > 0 ? model->uploadsAt(index.row())
+                                                                            : CloudUploadJobIndex::Jobs{};
+        std::vector<int> uploadWidths;
+        int uploadsWidth = 0;
+        for (const CloudUploadJob& job : uploads) {
+            uploadWidths.push_back(CloudJobStatusLabel::naturalWidth(job, option.font));
+            uploadsWidth += uploadWidths.back() + 8;
+        }
         const int side = 12;
-        const int reserved = marks.empty() ? 0 : static_cast<int>(marks.size()) * (side + 4) + 4;
-        cell.rect.setRight(cell.rect.right() - reserved);
+        const int markWidth = marks.empty() ? 0 : static_cast<int>(marks.size()) * (side + 4) + 4;
+        uploadsWidth = std::min(uploadsWidth, std::max(0, option.rect.width() / 2 - markWidth));
+        cell.rect.setRight(cell.rect.right() - markWidth - uploadsWidth);
         QStyledItemDelegate::paint(painter, cell, index);
         int x = cell.rect.right() + 4;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -101,6 +117,24 @@ public:
                 painter->drawPixmap(QRect(x, option.rect.center().y() - side / 2, side, side), pixmap);
             }
             x += side + 4;
+        }
+        QPalette palette = option.palette;
+        if (option.state & QStyle::State_Selected) {
+            // On the selection the line reads in the selection's text colour.
+            palette.setColor(QPalette::WindowText, option.palette.color(QPalette::HighlightedText));
+            palette.setColor(QPalette::Window, option.palette.color(QPalette::Highlight));
+        }
+        const int end = option.rect.right();
+        std::size_t line = 0;
+        for (const CloudUploadJob& job : uploads) {
+            x += 4;
+            const int width = std::min(uploadWidths[line++], end - x);
+            if (width <= 0) {
+                break;
+            }
+            x += CloudJobStatusLabel::paint(*painter, QRect(x, option.rect.top(), width, option.rect.height()), job,
+                                            palette, option.font, ratio) +
+                 4;
         }
     }
 };
@@ -231,6 +265,17 @@ void ArchiveTableView::update(const ArchivePresentationContext& context) {
         collectionsMenu_ = new MeetingCollectionsMenu(collectionsStore_, std::nullopt, this);
         collections_->setMenu(collectionsMenu_);
         collections_->setIcon(collectionsMenu_->icon());
+    }
+    CloudUploadCoordinator* cloud = context_.store ? &context_.store->cloudUploads() : nullptr;
+    if (cloud != cloud_) {
+        if (cloud_) {
+            disconnect(cloud_, nullptr, this, nullptr);
+        }
+        cloud_ = cloud;
+        model_->setCloudUploads(cloud_);
+        if (cloud_) {
+            connect(cloud_, &CloudUploadCoordinator::changed, model_, &ArchiveTableModel::uploadsChanged);
+        }
     }
     const ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : ArchiveTableSortOrder{};
     const auto count = static_cast<qlonglong>(context_.entries.size());

@@ -17,6 +17,7 @@ namespace mirvak {
 class ArchiveTableModel;
 class ArchiveTrashButton;
 class ArchiveWorkspaceModel;
+class CloudUploadCoordinator;
 class MeetingCollectionsMenu;
 class MeetingRenameButton;
 class RecorderCollectionsStore;
@@ -87,6 +88,8 @@ private:
     RecorderCollectionsStore* collectionsStore_ = nullptr;
     RecorderStore* commandsStore_ = nullptr;
     QPointer<ArchiveWorkspaceModel> workspace_;
+    // The cloud backup whose jobs the title cells show.
+    QPointer<CloudUploadCoordinator> cloud_;
     bool applyingSelection_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveTimelineCard.h"
 
+#include "Mirvak/cloud-views/CloudJobStatusLabel.h"
+
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
 #include "Mirvak/archive/ArchiveWorkspaceBadges.h"
@@ -47,6 +49,7 @@ double drawLabel(QPainter& painter, QPointF origin, const char* symbol, const QS
 
 ArchiveTimelineCard::Fonts ArchiveTimelineCard::Fonts::of(const QFont& base) {
     Fonts fonts;
+    fonts.base = base;
     const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
     fonts.caption = base;
     fonts.caption.setPointSizeF(size * 0.86);
@@ -78,8 +81,10 @@ ArchiveTimelineCard::Look ArchiveTimelineCard::Look::of(const QPalette& palette)
 }
 
 ArchiveTimelineCard ArchiveTimelineCard::make(const ArchiveEntry& entry, const std::optional<std::string>& description,
-                                              const ArchiveWorkspaceModel* workspace, int width, const Fonts& fonts) {
+                                              const ArchiveWorkspaceModel* workspace, int width, const Fonts& fonts,
+                                              std::vector<CloudUploadJob> uploads) {
     ArchiveTimelineCard card;
+    card.uploads_ = std::move(uploads);
     card.width_ = width;
     const double column = std::max(40, width - 2 * padding - thumbnailWidth - columnGap);
     card.time_ = QString::fromStdString(
@@ -109,6 +114,7 @@ ArchiveTimelineCard ArchiveTimelineCard::make(const ArchiveEntry& entry, const s
     details += card.favorite_ || card.reviewLater_ || !card.tags_.isEmpty() ? itemSpacing + caption : 0;
     details += itemSpacing + static_cast<int>(card.description_.size()) * lineHeight(fonts.callout);
     details += itemSpacing + 2 + caption;
+    details += static_cast<int>(card.uploads_.size()) * (itemSpacing + CloudJobStatusLabel::lineHeight(fonts.base));
     card.height_ = 2 * padding + std::max(thumbnailHeight, details);
     return card;
 }
@@ -216,6 +222,14 @@ void ArchiveTimelineCard::paint(QPainter& painter, const QWidget& style, const L
     const double used = drawLabel(painter, QPointF(left, y), "clock", duration_, fonts.caption, look.secondary, column);
     drawLabel(painter, QPointF(left + used + 14, y), "video", provider_, fonts.caption, look.secondary,
               column - used - 14);
+    y += caption;
+    const int uploadLine = CloudJobStatusLabel::lineHeight(fonts.base);
+    for (const CloudUploadJob& job : uploads_) {
+        y += itemSpacing;
+        CloudJobStatusLabel::paint(painter, QRectF(left, y, column, uploadLine).toAlignedRect(), job, style.palette(),
+                                   fonts.base, style.devicePixelRatioF());
+        y += uploadLine;
+    }
     painter.restore();
 }
 

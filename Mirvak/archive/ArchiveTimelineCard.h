@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/cloud/CloudUploadJob.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QPainter;
 class QPalette;
@@ -22,13 +24,15 @@ class ArchiveWorkspaceModel;
 // width and then drawn as often as needed: the poster frame on the left;
 // beside it the start time and status, the title (two lines at most), the
 // linked event and its attendees, the workspace marks, the description (or
-// the recorded sources until one arrives) and the duration and provider.
+// the recorded sources until one arrives), the duration and provider, and
+// one status line per latest upload job.
 // A plain value: the timeline keeps one per row, made again when the row,
 // its description or the width change.
 class ArchiveTimelineCard {
 public:
     // The fonts of the card and the day headings, from the window's font.
     struct Fonts {
+        QFont base;
         QFont caption;
         QFont captionMedium;
         QFont headline;
@@ -56,8 +60,11 @@ public:
     static constexpr double cornerRadius = 14;
 
     // `description` empty: the recorded sources stand in.
+    // `uploads`: the meeting's latest upload jobs.
     static ArchiveTimelineCard make(const ArchiveEntry& entry, const std::optional<std::string>& description,
-                                    const ArchiveWorkspaceModel* workspace, int width, const Fonts& fonts);
+                                    const ArchiveWorkspaceModel* workspace, int width, const Fonts& fonts,
+                                    std::vector<CloudUploadJob> uploads = {});
+    const std::vector<CloudUploadJob>& uploads() const { return uploads_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -72,6 +79,7 @@ public:
                const QImage* thumbnail, bool loaded, bool hovered) const;
 
 private:
+    std::vector<CloudUploadJob> uploads_;
     int width_ = 0;
     int height_ = 0;
     QString time_;

@@ -8,6 +8,8 @@
 #include "Mirvak/archive/ArchiveTimelineRules.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -197,6 +199,19 @@ void ArchiveTimelineView::update(const ArchivePresentationContext& context) {
             list_->doItemsLayout();
         });
     }
+    CloudUploadCoordinator* cloud = context.store ? &context.store->cloudUploads() : nullptr;
+    if (cloud != cloud_) {
+        disconnect(cloudChanges_);
+        cloud_ = cloud;
+        if (cloud_) {
+            // A card whose upload lines change is made again on its next
+            // measure.
+            cloudChanges_ = connect(cloud_, &CloudUploadCoordinator::changed, this, [this] {
+                model_->changedAll();
+                list_->doItemsLayout();
+            });
+        }
+    }
     context_ = context;
     calendar_ = ZonedCalendar::current(); // the zone read afresh
     order_ = ArchiveTimelineRules::newestFirst(context_.entries);
@@ -277,8 +292,16 @@ const ArchiveTimelineCard& ArchiveTimelineView::card(int row, int width) const {
     const ArchiveEntry& entry = entryAt(row);
     RowState& rowState = state(row);
     const int cardWidth = geometry(row, width).columnWidth - cardLeading;
-    if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description) {
-        rowState.card = ArchiveTimelineCard::make(entry, rowState.description, context_.workspace, cardWidth, fonts_);
+    std::vector<CloudUploadJob> uploads;
+    if (cloud_) {
+        for (const CloudUploadJob& job : cloud_->jobs(entry.id())) {
+            uploads.push_back(job);
+        }
+    }
+    if (!rowState.card || rowState.card->width() != cardWidth || rowState.cardDescription != rowState.description ||
+        rowState.card->uploads() != uploads) {
+        rowState.card = ArchiveTimelineCard::make(entry, rowState.description, context_.workspace, cardWidth, fonts_,
+                                                  std::move(uploads));
         rowState.cardMeeting = entry.meeting;
         rowState.cardDescription = rowState.description;
         rowState.cardDuration = entry.durationSeconds;

@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,7 @@ namespace mirvak {
 class ArchivePreviewLoader;
 class ArchiveTimelineDelegate;
 class ArchiveTimelineModel;
+class CloudUploadCoordinator;
 
 // The archive as one column of cards, newest first, each day opened by a
 // heading on a rail down the leading side. Only the first page (30 rows,
@@ -159,6 +161,9 @@ private:
     // The current card is tinted only while the keyboard moves through them.
     bool keyboardFocus_ = false;
     QMetaObject::Connection workspaceChanges_;
+    // The cloud backup whose jobs the cards show.
+    QPointer<CloudUploadCoordinator> cloud_;
+    QMetaObject::Connection cloudChanges_;
 };
 
 } // namespace mirvak

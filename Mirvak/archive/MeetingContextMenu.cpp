@@ -3,6 +3,7 @@
 #include "Mirvak/archive/ArchiveTrashButton.h"
 #include "Mirvak/archive/ArchiveWorkspaceActions.h"
 #include "Mirvak/archive/RecorderCollectionsStore.h"
+#include "Mirvak/cloud-views/MeetingCloudUploadMenu.h"
 #include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "Mirvak/catalog/MeetingCollectionsMenu.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -35,9 +36,13 @@ MeetingContextMenu::MeetingContextMenu(const ArchiveEntry& entry, std::function<
     });
     addSeparator();
 
+    RecorderStore* store = environment.store;
+    if (store) {
+        addMenu(new MeetingCloudUploadMenu(entry, store->cloudUploads(), this));
+    }
+
     ArchiveWorkspaceActions::addTo(*this, entry, environment.workspace);
 
-    RecorderStore* store = environment.store;
     QPointer<RecorderStore> guard(store);
     QAction* rename = addItem(*this, "renameMeeting", "Rename Meeting…", "pencil");
     rename->setEnabled(store && !store->pendingRenameEntry() && store->canRename(entry));

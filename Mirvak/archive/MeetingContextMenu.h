@@ -16,11 +16,13 @@ class RecorderStore;
 class UndoRegistrar;
 
 // The menu every archive presentation offers for one meeting, in this
-// order: "Open Meeting", a divider, the workspace marks ("Add to
+// order: "Open Meeting", a divider, the "Upload copy to…" submenu (with a
+// recorder only), the workspace marks ("Add to
 // Favorites" / "Remove from Favorites", "Review Later" / "Remove from
 // Review Later", "Edit Tags…"), "Rename Meeting…", the "Collections"
 // submenu and "Move to Trash". The items never depend on the meeting's
-// state; each is enabled by its own rule (a loaded, idle workspace; the
+// state, except the upload submenu (finalized meetings only); each is
+// enabled by its own rule (a loaded, idle workspace; the
 // recorder allowing a rename or a trash now).
 //
 // Every item acts through the recorder or the workspace model: the rename

@@ -1,5 +1,6 @@
 #include "Mirvak/review/ReviewToolbarActions.h"
 
+#include "Mirvak/cloud-views/MeetingCloudUploadMenu.h"
 #include "Mirvak/meeting/MeetingRenameButton.h"
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
@@ -40,6 +41,11 @@ ReviewToolbarActions::ReviewToolbarActions(ReviewToolbarContext context, Recorde
     tintRenameIcon();
     iconOnly(*rename_);
     row->addWidget(rename_);
+
+    upload_ = MeetingCloudUploadMenu::toolButton(context_.entry, store, this);
+    if (upload_) {
+        row->addWidget(upload_);
+    }
 
     // The toolbar lies outside the review: the link menu is handed the
     // review's action instead of finding it.

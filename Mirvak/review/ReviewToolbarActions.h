@@ -19,7 +19,8 @@ class ReviewLinkMenu;
 
 // The meeting's own controls in the main window's toolbar while it is under
 // review, one icon-only group built from the review's toolbar record and
-// fixed for its life: Rename Meeting…, the link menu (shown while the record
+// fixed for its life: Rename Meeting…, Upload copy to… (with a recorder
+// only), the link menu (shown while the record
 // carries the review's link action), Show in File Manager, Export Meeting…
 // and Export Clip… (enabled only while a clip can be cut). Each control's
 // title is its accessible name and its help its tooltip; none has a
@@ -49,6 +50,8 @@ public:
     void exportClip() const;
 
     QToolButton* renameButton() const { return rename_; }
+    // None without a recorder.
+    QToolButton* uploadButton() const { return upload_; }
     ReviewLinkMenu* linkMenu() const { return link_; }
     QToolButton* showInFileManagerButton() const { return reveal_; }
     QToolButton* exportMeetingButton() const { return exportMeeting_; }
@@ -67,6 +70,7 @@ private:
     OpenFolder openFolder_;
     MeetingRenameButton* renameAction_ = nullptr;
     QToolButton* rename_ = nullptr;
+    QToolButton* upload_ = nullptr;
     ReviewLinkMenu* link_ = nullptr;
     QToolButton* reveal_ = nullptr;
     QToolButton* exportMeeting_ = nullptr;

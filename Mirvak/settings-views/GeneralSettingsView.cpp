@@ -1,5 +1,7 @@
 #include "Mirvak/settings-views/GeneralSettingsView.h"
 
+#include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
+
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/settings/LoginItemController.h"
@@ -343,7 +345,24 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
         widget_ = new DesktopWidgetSettingsSection(*store_, content);
         column->addWidget(widget_);
         titles_.push_back("Desktop widget");
-        // The cloud backup section goes before this one once it exists.
+        RecorderStore* recorder = store_;
+        cloud_ = new CloudStorageSettingsSection(
+            store_->cloudUploads(),
+            [recorder] {
+                std::vector<std::string> ids;
+                for (const ArchiveEntry& entry : recorder->entries()) {
+                    ids.push_back(entry.id());
+                }
+                return ids;
+            },
+            [this](const std::filesystem::path& file) {
+                if (showFile) {
+                    showFile(file);
+                }
+            },
+            {}, content);
+        column->addWidget(cloud_);
+        titles_.push_back("Cloud backup");
         spotlight_ = new SpotlightSettingsSection(store_->spotlight(), content);
         column->addWidget(spotlight_);
         titles_.push_back("Desktop Search");

@@ -99,6 +99,7 @@ private:
     QLabel* problem_ = nullptr;
 };
 
+class CloudStorageSettingsSection;
 class DesktopWidgetSettingsSection;
 class MirvakUpdateSettings;
 class PermissionSettingsView;
@@ -107,7 +108,7 @@ class RecordingOptionsView;
 
 // The "General" pane, one scrolling column of sections: the colour theme,
 // updates, start at login, the tray icon, the defaults and folder of new
-// recordings, the desktop widget, the recording permissions and the way
+// recordings, the desktop widget, cloud backup, desktop search, the recording permissions and the way
 // back to the introduction. Without a recorder only the theme, startup and
 // tray sections show.
 class GeneralSettingsView : public QWidget {
@@ -130,6 +131,7 @@ public:
     QPushButton* showRecordingsButton() const { return showRecordings_; }
     DesktopWidgetSettingsSection* desktopWidgetSection() const { return widget_; }
     PermissionSettingsView* permissions() const { return permissions_; }
+    CloudStorageSettingsSection* cloudSection() const { return cloud_; }
     SpotlightSettingsSection* spotlightSection() const { return spotlight_; }
     QPushButton* welcomeButton() const { return welcome_; }
     // The section headers, top to bottom.
@@ -140,6 +142,8 @@ public:
     std::function<void()> dismiss;
     // Opens the library folder in the file manager.
     std::function<void(const std::filesystem::path&)> showFolder;
+    // Shows a finished backup copy selected in the file manager.
+    std::function<void(const std::filesystem::path&)> showFile;
 
 private:
     GeneralSettingsView(ApplicationSettings& settings, LoginItemController& loginItem, RecorderStore* store,
@@ -159,6 +163,7 @@ private:
     QPushButton* showRecordings_ = nullptr;
     DesktopWidgetSettingsSection* widget_ = nullptr;
     PermissionSettingsView* permissions_ = nullptr;
+    CloudStorageSettingsSection* cloud_ = nullptr;
     SpotlightSettingsSection* spotlight_ = nullptr;
     QPushButton* welcome_ = nullptr;
     std::vector<QString> titles_;

@@ -22,6 +22,7 @@
 #include "Mirvak/calendar-views/CalendarReviewView.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud-views/CloudUploadConsentView.h"
+#include "Mirvak/cloud-views/CloudUploadStatusView.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
@@ -255,6 +256,13 @@ ReviewView::Slots MainWindowSlots::reviewSections() {
     return sections;
 }
 
+ReviewView::Slots::Factory MainWindowSlots::cloudStatus(RecorderStore& store) {
+    // The meeting's latest uploads, under the facts line.
+    return [&store](ReviewView& review, QWidget* header) {
+        return CloudUploadStatusView::make(review.inputs().entry, &store, header);
+    };
+}
+
 MainWindowSlots MainWindowSlots::completed() const {
     MainWindowSlots screens = *this;
     if (!screens.workspaces) {
@@ -348,6 +356,7 @@ MainWindowSlots MainWindowSlots::completed() const {
                 return speakersSection(store, review, column);
             };
             pieces.sentiment = [](ReviewView& review, QWidget* column) { return sentimentSection(review, column); };
+            pieces.cloudStatus = cloudStatus(store);
             pieces.processingActions = [&store](ReviewView& review, QWidget* slotParent) -> QWidget* {
                 return postRecordingPanel(store, review, slotParent);
             };

@@ -53,6 +53,8 @@ struct MainWindowSlots {
     static QWidget* plainPage(const std::string& title, QWidget* parent);
     // The sections the window places in every review's column.
     static ReviewView::Slots reviewSections();
+    // The review header's upload status lines of the meeting.
+    static ReviewView::Slots::Factory cloudStatus(RecorderStore& store);
 };
 
 } // namespace mirvak

@@ -108,7 +108,10 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
 
     if (!options_.settingsPanes.general) {
         options_.settingsPanes.general = [this](RecorderStore& store, QWidget* parent) -> QWidget* {
-            return new GeneralSettingsView(*settings_, store, theme_, parent);
+            auto* general = new GeneralSettingsView(*settings_, store, theme_, parent);
+            // A finished backup copy, selected in the file manager.
+            general->showFile = [](const std::filesystem::path& file) { FileManagerReveal()({file}); };
+            return general;
         };
     }
     if (!options_.settingsPanes.calendars) {

@@ -115,6 +115,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"macwindow", "video-display"},
     {"accessibility", "preferences-desktop-accessibility"},
     {"exclamationmark.circle", "dialog-warning"},
+    // Cloud backup's menu, consent sheet and status labels.
+    {"icloud.and.arrow.up", "document-send-symbolic"},
+    {"checkmark.icloud", "emblem-ok-symbolic"},
+    {"exclamationmark.icloud", "dialog-warning-symbolic"},
     // The archive's cards and meeting menu.
     {"video", "camera-video-symbolic"},
     {"play.rectangle", "media-playback-start-symbolic"},

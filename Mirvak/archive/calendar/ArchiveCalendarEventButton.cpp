@@ -1,6 +1,9 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarEventButton.h"
 
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
+#include "Mirvak/cloud-views/CloudJobStatusLabel.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QContextMenuEvent>
@@ -24,6 +27,11 @@ ArchiveCalendarEventButton::ArchiveCalendarEventButton(const ArchiveCalendarLayo
     }
     if (shown.provider) {
         provider_ = QString::fromStdString(entry_.providerText());
+    }
+    if (shown.uploadStatus && environment_.store) {
+        // The block's upload lines follow cloud backup.
+        connect(&environment_.store->cloudUploads(), &CloudUploadCoordinator::changed, this,
+                qOverload<>(&QWidget::update));
     }
     setToolTip(QString::fromStdString(ArchiveCalendarRules::tooltip(entry_, calendar)));
     setAccessibleName(QString::fromStdString(ArchiveCalendarRules::blockAccessibleLabel(entry_, calendar)));
@@ -86,6 +94,14 @@ void ArchiveCalendarEventButton::paintEvent(QPaintEvent*) {
     line(timeRow_, look.caption, look.secondary);
     if (!provider_.isEmpty()) {
         line(provider_, look.caption, look.secondary);
+    }
+    if (items().uploadStatus && environment_.store) {
+        const int height = CloudJobStatusLabel::lineHeight(font());
+        for (const CloudUploadJob& job : environment_.store->cloudUploads().jobs(entry_.id())) {
+            CloudJobStatusLabel::paint(painter, QRectF(left, y, width, height).toAlignedRect(), job, palette(), font(),
+                                       devicePixelRatioF());
+            y += height + 3;
+        }
     }
 
     painter.setClipping(false);

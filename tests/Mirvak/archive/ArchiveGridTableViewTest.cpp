@@ -6,7 +6,13 @@
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/archive/ArchiveTimelineCard.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
+#include "Mirvak/cloud-views/CloudJobStatusLabel.h"
+#include "Mirvak/cloud/CloudFolderBookmark.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/FileContents.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -622,6 +628,108 @@ TEST_F(ArchiveGridTableViewTest, TablePicture) {
     table.show();
     QApplication::processEvents();
     picture(table, "archive-table");
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+CloudUploadJob uploadOf(const std::string& id, const ArchiveEntry& entry, CloudStorageDestination destination,
+                        CloudUploadPhase phase) {
+    CloudUploadJob job;
+    job.id = id;
+    job.meetingID = entry.id();
+    job.meetingTitle = entry.displayTitle();
+    job.source = entry.directory;
+    job.destination = destination;
+    job.phase = phase;
+    job.createdAt = Date{1'760'000'000.0};
+    return job;
+}
+
+TEST_F(ArchiveGridTableViewTest, UploadLinesOnCardsAndTitleCells) {
+    const std::vector<ArchiveEntry> rows = {row("Quarterly budget review", 0, provider(MeetingProvider::zoom), 3900),
+                                            row("Design critique", -3600, {}, 540),
+                                            row("Hiring sync", -7200, {}, 45)};
+    CloudUploadJob copied =
+        uploadOf("1F1A0E52-8C1B-4D8E-9C0F-000000000001", rows[0], CloudStorageDestination::iCloudDrive,
+                 CloudUploadPhase::uploaded);
+    CloudUploadJob failed = uploadOf("2F1A0E52-8C1B-4D8E-9C0F-000000000002", rows[0],
+                                     CloudStorageDestination::googleDrive, CloudUploadPhase::failed);
+    failed.problem = "Google Drive refused the upload.";
+    CloudUploadJob cancelled = uploadOf("3F1A0E52-8C1B-4D8E-9C0F-000000000003", rows[1],
+                                        CloudStorageDestination::iCloudDrive, CloudUploadPhase::cancelled);
+
+    // A card grows by one line per job, whatever else it shows.
+    const ArchiveGridCard::Fonts fonts = ArchiveGridCard::Fonts::from(QApplication::font());
+    const double none = ArchiveGridCard::detailsHeight(rows[0], {}, fonts, 0);
+    const double one = ArchiveGridCard::detailsHeight(rows[0], {}, fonts, 1);
+    const double two = ArchiveGridCard::detailsHeight(rows[0], {}, fonts, 2);
+    EXPECT_GE(one - none, CloudJobStatusLabel::lineHeight(QApplication::font()));
+    EXPECT_DOUBLE_EQ(two - one, one - none);
+
+    // A timeline card grows too, and keeps the jobs it was made with
+    const ArchiveTimelineCard::Fonts timelineFonts = ArchiveTimelineCard::Fonts::of(QApplication::font());
+    const ArchiveTimelineCard plain = ArchiveTimelineCard::make(rows[0], std::nullopt, nullptr, 700, timelineFonts);
+    const ArchiveTimelineCard uploaded =
+        ArchiveTimelineCard::make(rows[0], std::nullopt, nullptr, 700, timelineFonts, {copied, failed});
+    // (the poster tile's height may take in part of them).
+    EXPECT_GT(uploaded.height(), plain.height());
+    EXPECT_EQ(uploaded.uploads(), (std::vector<CloudUploadJob>{copied, failed}));
+
+    // Pictures of a card with two lines and of table rows with theirs.
+    auto state = std::make_shared<CloudUploadState>();
+    state->jobs = {copied, failed, cancelled};
+    const CloudUploadJobIndex index(state);
+    for (Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        QApplication::setPalette(Theme{Theme::Selection::defaultTheme, scheme, false}.windowPalette());
+        QWidget style;
+        ArchiveGridCard card;
+        card.entry = &rows[0];
+        card.uploads = index.jobs(rows[0].id());
+        card.thumbnailLoaded = true;
+        const double width = 300;
+        const QRectF rect(10, 10, width, ArchiveGridCard::thumbnailHeight(width) + two);
+        QImage image(QSize(320, static_cast<int>(rect.height()) + 20), QImage::Format_ARGB32_Premultiplied);
+        image.fill(style.palette().color(QPalette::Window));
+        {
+            QPainter painter(&image);
+            card.paint(painter, rect, style, fonts);
+        }
+        const std::string name = std::string("archive-grid-card-uploads-") +
+                                 (scheme == Theme::Scheme::dark ? "dark" : "light") + ".png";
+        ASSERT_TRUE(image.save(QString::fromStdString(test::testArtifact(name).string()), "PNG"));
+    }
+    QApplication::setPalette(Theme{}.windowPalette());
+
+    // The table reads the jobs of a real cloud backup.
+    test::TemporaryFolder folder;
+    const std::filesystem::path library = folder.path() / "Library";
+    const std::filesystem::path file = CloudUploadCoordinator::cloudFolder(library) / "queue.json";
+    std::filesystem::create_directories(file.parent_path());
+    test::writeFile(file, state->encode());
+    CloudUploadCoordinator::Services services;
+    services.keyring = std::make_shared<MemorySecretStore>();
+    auto cloud = CloudUploadCoordinator::make(library, std::move(services));
+    cloud->start();
+    ASSERT_TRUE(test::processEventsUntil([&] { return cloud->phase() == CloudUploadCoordinator::Phase::running; },
+                                         std::chrono::seconds(20)));
+    ArchiveTableView table;
+    table.resize(1300, 260);
+    table.update(context(rows));
+    table.model()->setCloudUploads(cloud.get());
+    table.show();
+    QApplication::processEvents();
+    const ArchiveTableModel& model = *table.model();
+    std::vector<int> lines;
+    for (int index = 0; index < model.rowCount(); ++index) {
+        lines.push_back(model.index(index, 0).data(ArchiveTableModel::uploadsRole).toInt());
+    }
+    EXPECT_EQ(lines, (std::vector<int>{2, 1, 0}));
+    picture(table, "archive-table-uploads");
+    cloud->shutdown().wait();
 }
 
 } // namespace

@@ -274,9 +274,11 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
         }
         return items;
     };
-    // The lone timelines below have no organisation model: no marks.
-    const std::vector<std::string> expected = {"Open Meeting", "—", "Rename Meeting…", "Collections",
-                                               "Move to Trash"};
+    // The lone timelines below have no organisation model: no marks. The
+    // upload submenu comes right after the divider; only a finalized
+    // meeting can be uploaded.
+    const std::vector<std::string> expected = {"Open Meeting", "—", "Upload copy to…", "Rename Meeting…",
+                                               "Collections", "Move to Trash"};
     for (SessionState state :
          {SessionState::recording, SessionState::paused, SessionState::finalized, SessionState::incomplete}) {
         SCOPED_TRACE(static_cast<int>(state));
@@ -289,6 +291,12 @@ TEST_F(ArchiveTimelineViewTest, TheMenuHasTheSameItemsInEveryStateAndTrashesWith
         lone.update(context);
         std::unique_ptr<QMenu> menu(lone.makeContextMenu(0, nullptr));
         EXPECT_EQ(itemsOf(*menu), expected);
+        QAction* upload = menu->findChild<QAction*>("uploadCopy");
+        ASSERT_TRUE(upload);
+        EXPECT_EQ(upload->isEnabled(), state == SessionState::finalized);
+        ASSERT_TRUE(upload->menu());
+        upload->menu()->aboutToShow();
+        EXPECT_EQ(itemsOf(*upload->menu()), (std::vector<std::string>{"Synced Folder", "Google Drive"}));
     }
 
     const ArchiveEntry trashed = *timeline->ordered()[2];

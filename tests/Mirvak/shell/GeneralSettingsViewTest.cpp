@@ -69,7 +69,7 @@ protected:
 TEST_F(GeneralSettingsViewTest, SectionsInOrderAndOnlyTheRecorderFreeOnesWithoutARecorder) {
     auto view = makeView();
     EXPECT_EQ(view->sectionTitles(), (QStringList{"Color theme", "Updates", "Startup", "Menu Bar", "Recordings",
-                                                  "Desktop widget", "Desktop Search", "Recording permissions",
+                                                  "Desktop widget", "Cloud backup", "Desktop Search", "Recording permissions",
                                                   "Welcome"}));
     EXPECT_NE(view->permissions(), nullptr);
 

@@ -2,6 +2,11 @@
 // review screen in the window (over a still playback model): when the group
 // exists, what each control does, and that a playing review never rebuilds
 // it.
+#include "Mirvak/cloud-views/CloudJobStatusLabel.h"
+#include "Mirvak/cloud-views/CloudUploadConsentView.h"
+#include "Mirvak/cloud-views/CloudUploadStatusView.h"
+#include "Mirvak/cloud/CloudFolderBookmark.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/meeting/MeetingRenameButton.h"
 #include "Mirvak/review/ReviewLinkMenu.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
@@ -9,14 +14,19 @@
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MainWindowPresentations.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/review/ReviewToolbarActions.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/app/StillReviewPlayback.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QMenu>
 #include <QToolButton>
 
@@ -56,13 +66,20 @@ protected:
         fs::create_directories(libraryRoot());
         return Archive(libraryRoot()).create(meeting);
     }
-    std::unique_ptr<MainWindow> makeWindow() {
+    // `presented`: with the application's sheets (the consent sheet among
+    // them), as the application completes the window's slots.
+    std::unique_ptr<MainWindow> makeWindow(bool presented = false) {
         MainWindowSlots screens;
         screens.review = [this](RecorderStore& recorder, const ArchiveEntry& entry, QWidget* parent) {
             auto still = std::make_unique<test::StillReviewPlayback>();
             playback = still.get();
-            return ReviewView::forStore(recorder, entry, std::move(still), {}, parent);
+            ReviewView::Slots pieces;
+            pieces.cloudStatus = MainWindowSlots::cloudStatus(recorder);
+            return ReviewView::forStore(recorder, entry, std::move(still), std::move(pieces), parent);
         };
+        if (presented) {
+            screens = screens.completed();
+        }
         auto window = std::make_unique<MainWindow>(*startup, screens, themeFor(Theme::Scheme::light));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->resize(1180, 780);
@@ -202,6 +219,82 @@ TEST_F(ReviewToolbarActionsTest, EachControlHasItsTitleAndHelpAndActsOnItsReview
     ReviewToolbarActions withoutLink(unlinked, store);
     EXPECT_FALSE(withoutLink.linkMenu()->isVisibleTo(&withoutLink));
     EXPECT_TRUE(withoutLink.exportMeetingButton()->isEnabled());
+}
+
+TEST_F(ReviewToolbarActionsTest, UploadCopyIsSecondAndReachesTheConsentSheetAndTheStatusLine) {
+    // A synced folder chosen in an earlier run, never approved.
+    const fs::path synced = libraryRoot().parent_path() / "Synced";
+    fs::create_directories(synced);
+    CloudUploadState seeded;
+    seeded.folderBookmark = CloudFolderBookmark::make(synced);
+    seeded.folderName = "Synced";
+    const fs::path queueFile = CloudUploadCoordinator::cloudFolder(libraryRoot()) / "queue.json";
+    fs::create_directories(queueFile.parent_path());
+    test::writeFile(queueFile, seeded.encode());
+    CloudUploadCoordinator& cloud = store->cloudUploads();
+    cloud.start();
+    ASSERT_TRUE(processEventsUntil([&] { return cloud.phase() == CloudUploadCoordinator::Phase::running; }));
+
+    auto window = makeWindow(true);
+    ReviewToolbarActions* shown = reviewing(*window, planning);
+    ASSERT_TRUE(shown);
+    // The group's order: Rename, Upload copy to…, the link menu, then the rest.
+    std::vector<std::string> order;
+    auto* row = static_cast<QHBoxLayout*>(shown->layout());
+    for (int index = 0; index < row->count(); ++index) {
+        if (QWidget* widget = row->itemAt(index)->widget()) {
+            order.push_back(widget->objectName().toStdString());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"reviewToolbarRename", "meetingCloudUploadButton",
+                                               "reviewToolbarLinkMenu", "reviewToolbarShowInFileManager",
+                                               "reviewToolbarExportMeeting", "reviewToolbarExportClip"}));
+    QToolButton* upload = shown->uploadButton();
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->accessibleName(), "Upload copy to…");
+    EXPECT_EQ(upload->toolTip(), "Upload a copy of media, transcripts, notes, and the manifest. Originals stay here.");
+    EXPECT_TRUE(upload->isEnabled());
+    ASSERT_TRUE(upload->menu());
+
+    // No job yet: the review header shows no status.
+    ReviewView* screen = review(*window);
+    ASSERT_TRUE(screen);
+    auto* status = screen->findChild<CloudUploadStatusView*>();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isVisibleTo(screen));
+
+    upload->menu()->aboutToShow();
+    QAction* folder = upload->menu()->findChild<QAction*>("uploadTo.iCloudDrive");
+    ASSERT_TRUE(folder);
+    folder->trigger();
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sheet = window->presentations()->consentSheet();
+        return sheet && sheet->isVisible();
+    })) << "problem: "
+        << cloud.problem().value_or("none") << ", pending: " << cloud.pendingRequest().has_value();
+    auto* consent = qobject_cast<CloudUploadConsentView*>(sheet);
+    ASSERT_TRUE(consent);
+    EXPECT_EQ(consent->request().entry.directory, planning);
+    EXPECT_EQ(consent->request().destination, CloudStorageDestination::iCloudDrive);
+    consent->uploadButton()->click();
+
+    ASSERT_TRUE(processEventsUntil([&] {
+        return cloud.state().jobs.size() == 1 && cloud.state().jobs.front().phase == CloudUploadPhase::uploaded;
+    }));
+    const CloudUploadJob& job = cloud.state().jobs.front();
+    EXPECT_TRUE(fs::is_regular_file(synced / ("Mirvak-" + job.meetingID + "-" + job.id + ".zip")));
+    ASSERT_TRUE(processEventsUntil([&] { return status->isVisibleTo(screen) && status->labels().size() == 1; }));
+    EXPECT_EQ(status->labels().front()->text(), "Synced Folder: Copied to synced folder");
+    // The menu now carries the job's line.
+    upload->menu()->aboutToShow();
+    QAction* line = upload->menu()->findChild<QAction*>(QString::fromStdString("cloudJob." + job.id));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), "Synced Folder: Copied to synced folder");
+    EXPECT_FALSE(line->isEnabled());
+    QApplication::processEvents();
+    ASSERT_TRUE(window->grab().save(
+        QString::fromStdString(test::testArtifact("review-cloud-status.png").string()), "PNG"));
 }
 
 TEST_F(ReviewToolbarActionsTest, PicturesOfTheReviewToolbar) {
