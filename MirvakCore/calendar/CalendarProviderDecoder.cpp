@@ -2,16 +2,15 @@
 
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
+#include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Url.h"
 
 #include <nlohmann/json.hpp>
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
+#include <string>
 
-#include <memory>
+
 
 namespace mirvak {
 namespace {
@@ -94,21 +93,18 @@ bool endsWithZoneDesignator(std::string_view text) {
 }
 
 // The internet date-time form exactly: date, "T", time, an optional
-// fraction of one to seven digits, then "Z" or an offset. The parser below
-// would also take a lower-case "z", an offset without colon or a leading
-// space, none of which either provider sends.
-struct Shape {
-    bool valid = false;
-    bool fraction = false;
-};
-
-Shape internetDateTimeShape(std::string_view text) {
+// fraction of one to seven digits, then "Z" or an offset. Neither provider
+// sends a lower-case "z", an offset without colon or a leading space, and
+// none of them is taken. The fraction counts to the millisecond, its
+// further digits dropped; the rest is the archive's own strict reader,
+// which also checks the ranges (month 13, 24 o'clock, February 30).
+std::optional<Date> parseInternetDateTime(std::string_view text) {
     constexpr std::size_t stamp = 19; // yyyy-MM-ddTHH:mm:ss
     if (text.size() < stamp || !hasShape(text.substr(0, stamp), "9999-99-99T99:99:99")) {
-        return {};
+        return std::nullopt;
     }
     std::string_view rest = text.substr(stamp);
-    bool fraction = false;
+    double milliseconds = 0;
     if (rest.starts_with('.')) {
         std::size_t digits = 1;
         while (digits < rest.size() && isDigit(rest[digits])) {
@@ -116,53 +112,26 @@ Shape internetDateTimeShape(std::string_view text) {
         }
         const std::size_t count = digits - 1;
         if (count < 1 || count > 7) {
-            return {};
-        }
-        fraction = true;
-        rest = rest.substr(digits);
-    }
-    if (rest == "Z" || isOffset(rest)) {
-        return {true, fraction};
-    }
-    return {};
-}
-
-// A strict ICU reader of one of the two patterns, one per thread (a
-// formatter may not be shared between threads while it parses).
-std::optional<Date> parseWithPattern(std::string_view text, bool fraction) {
-    struct Formats {
-        std::unique_ptr<icu::SimpleDateFormat> whole;
-        std::unique_ptr<icu::SimpleDateFormat> fractional;
-    };
-    thread_local Formats formats;
-    std::unique_ptr<icu::SimpleDateFormat>& format = fraction ? formats.fractional : formats.whole;
-    if (!format) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(
-            icu::UnicodeString(fraction ? u"yyyy-MM-dd'T'HH:mm:ss.SXXX" : u"yyyy-MM-dd'T'HH:mm:ssXXX"),
-            icu::Locale::getRoot(), status);
-        if (U_FAILURE(status)) {
             return std::nullopt;
         }
-        made->setLenient(false);
-        made->setTimeZone(*icu::TimeZone::getGMT());
-        format = std::move(made);
+        int value = 0;
+        for (std::size_t i = 1; i <= 3; ++i) {
+            value = value * 10 + (i < digits ? rest[i] - '0' : 0);
+        }
+        milliseconds = value;
+        rest = rest.substr(digits);
     }
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    icu::ParsePosition position(0);
-    const UDate parsed = format->parse(source, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length()) {
+    if (rest != "Z" && !isOffset(rest)) {
         return std::nullopt;
     }
-    return Date{parsed / 1000.0};
-}
-
-std::optional<Date> parseInternetDateTime(std::string_view text) {
-    const Shape shape = internetDateTimeShape(text);
-    if (!shape.valid) {
+    std::string whole;
+    whole.reserve(stamp + rest.size());
+    whole.append(text.substr(0, stamp)).append(rest);
+    const auto parsed = Date::tryParseISO8601(whole);
+    if (!parsed) {
         return std::nullopt;
     }
-    return parseWithPattern(text, shape.fraction);
+    return Date{parsed->secondsSince1970 + milliseconds / 1000.0};
 }
 
 // The address a link text names, when it parses as an absolute URL.

@@ -423,7 +423,7 @@ void throwNotIntegral(const nlohmann::json& value, std::string_view type) {
 
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
     expectObject(object);
-    const auto found = object.find(std::string(key));
+    const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
 

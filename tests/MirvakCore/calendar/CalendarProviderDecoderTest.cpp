@@ -85,6 +85,9 @@ TEST(CalendarProviderDecoder, DecodesItemsOfBothProviders) {
         {"google lower-case zone letter refused", google, {{"start", {{"dateTime", "2025-03-04T09:00:00z"}}}}, Outcome::invalid},
         {"offset without colon refused", outlook, {{"start", {{"dateTime", "2025-03-04T09:00:00+0100"}}}}, Outcome::invalid},
         {"eight fraction digits refused", google, {{"start", {{"dateTime", "2025-03-04T09:00:00.12345678Z"}}}}, Outcome::invalid},
+        {"a fraction counts to the millisecond", google, {{"end", {{"dateTime", "2025-03-04T10:00:00.1239+01:00"}}}}, Outcome::event, [](CalendarEvent& e) { e.end = Date{at("2025-03-04T09:00:00Z").secondsSince1970 + 123 / 1000.0}; }},
+        {"an hour past 23 refused", google, {{"start", {{"dateTime", "2025-03-04T24:00:00Z"}}}}, Outcome::invalid},
+        {"an empty fraction refused", google, {{"start", {{"dateTime", "2025-03-04T09:00:00.Z"}}}}, Outcome::invalid},
         {"a day that does not exist", google, {{"start", {{"dateTime", "2025-02-30T09:00:00Z"}}}}, Outcome::invalid},
         {"missing dateTime", google, {{"start", {{"dateTime", nullptr}, {"timeZone", "UTC"}}}}, Outcome::invalid},
         // Titles.
