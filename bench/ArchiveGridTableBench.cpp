@@ -3,11 +3,24 @@
 // table's re-sort by each sortable column, its first show and a selection
 // change reaching the footer bar; the grid's arrow moves (with the page
 // growing under them) and its re-layout when the column count changes.
+// The first show and the arrow moves run twice more through a recorder
+// whose cloud backup is real: once with an empty queue, once with upload
+// status lines (a synced-folder job on every second meeting, a Google Drive
+// job on every fifth), which the cards and rows draw under their details.
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/archive/ArchiveGridView.h"
 #include "Mirvak/archive/ArchiveTableModel.h"
 #include "Mirvak/archive/ArchiveTableView.h"
+#include "Mirvak/cloud/CloudUploadCoordinator.h"
+#include "Mirvak/cloud/CloudUploadState.h"
+#include "Mirvak/recorder/RecorderEnvironment.h"
+#include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/archive/library/manifest/MeetingProvider.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/platform/MemorySecretStore.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "bench/support/ScratchFolder.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -15,7 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -74,6 +91,76 @@ ArchivePresentationContext contextFor(ArchivePresentationBindings& bindings) {
     return context;
 }
 
+// A recorder over an empty library whose cloud backup reads a queue file
+// written beforehand: with `withJobs`, a synced-folder job for every second
+// meeting of the library and a Google Drive job for every fifth, of every
+// phase. Made once per kind and kept until the process ends, so its
+// coordinator's thread is never stopped during a measurement.
+RecorderStore& recorderWithUploads(bool withJobs) {
+    struct Recorder {
+        bench::ScratchFolder folder{"archive-uploads-bench"};
+        std::shared_ptr<CloudUploadCoordinator> cloud;
+        std::unique_ptr<RecorderStore> store;
+    };
+    const auto make = [](bool jobs) {
+        auto* made = new Recorder;
+        const std::filesystem::path root = made->folder.path() / "Library";
+        const std::filesystem::path queue = CloudUploadCoordinator::cloudFolder(root) / "queue.json";
+        std::filesystem::create_directories(queue.parent_path());
+        CloudUploadState state;
+        const CloudUploadPhase phases[] = {CloudUploadPhase::uploaded, CloudUploadPhase::failed,
+                                           CloudUploadPhase::pending, CloudUploadPhase::cancelled};
+        for (int index = 0; jobs && index < kMeetings; ++index) {
+            const ArchiveEntry& entry = library()[static_cast<std::size_t>(index)];
+            for (const auto destination : {CloudStorageDestination::iCloudDrive, CloudStorageDestination::googleDrive}) {
+                if ((destination == CloudStorageDestination::iCloudDrive && index % 2 != 0) ||
+                    (destination == CloudStorageDestination::googleDrive && index % 5 != 0)) {
+                    continue;
+                }
+                CloudUploadJob job;
+                job.id = Uuid::random().text();
+                job.meetingID = entry.id();
+                job.meetingTitle = entry.meeting.title();
+                job.source = entry.directory.string();
+                job.destination = destination;
+                job.phase = phases[static_cast<std::size_t>(index / 2) % 4];
+                if (job.phase == CloudUploadPhase::failed) {
+                    job.problem = "Google Drive refused the upload.";
+                }
+                state.jobs.push_back(std::move(job));
+            }
+        }
+        std::ofstream(queue) << state.encode();
+        CloudUploadCoordinator::Services services;
+        services.keyring = std::make_shared<MemorySecretStore>();
+        made->cloud = CloudUploadCoordinator::make(root, std::move(services));
+        made->cloud->start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (made->cloud->phase() != CloudUploadCoordinator::Phase::running &&
+               std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        RecorderEnvironment environment;
+        environment.defaults = std::make_shared<UserDefaults>(made->folder.path() / "defaults.json");
+        environment.applicationSupportRoot = made->folder.path() / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        environment.makeCloudUploads = [cloud = made->cloud](const std::filesystem::path&) { return cloud; };
+        made->store = std::make_unique<RecorderStore>(Archive(root), environment);
+        return made;
+    };
+    static Recorder* empty = make(false);
+    static Recorder* full = make(true);
+    return *(withJobs ? full : empty)->store;
+}
+
+ArchivePresentationContext contextWithUploads(ArchivePresentationBindings& bindings, bool withJobs) {
+    ArchivePresentationContext context = contextFor(bindings);
+    context.store = &recorderWithUploads(withJobs);
+    return context;
+}
+
 // One header click per iteration on a column already first: the rows are
 // re-sorted with their keys made (the first click made them).
 void BM_TableResortByColumn(benchmark::State& state) {
@@ -119,6 +206,26 @@ void BM_TableFirstShow(benchmark::State& state) {
 }
 BENCHMARK(BM_TableFirstShow)->Unit(benchmark::kMillisecond);
 
+// Argument: 0 an empty queue, 1 upload status lines.
+void BM_TableFirstShowThroughARecorder(benchmark::State& state) {
+    application();
+    const bool withJobs = state.range(0) != 0;
+    recorderWithUploads(withJobs);
+    for (auto _ : state) {
+        ArchivePresentationBindings bindings;
+        ArchiveTableView table;
+        table.resize(1400, 800);
+        table.update(contextWithUploads(bindings, withJobs));
+        benchmark::DoNotOptimize(table.grab());
+    }
+    int withLines = 0;
+    for (const ArchiveEntry& entry : library()) {
+        withLines += recorderWithUploads(withJobs).cloudUploads().jobs(entry.id()).empty() ? 0 : 1;
+    }
+    state.counters["meetings_with_uploads"] = withLines;
+}
+BENCHMARK(BM_TableFirstShowThroughARecorder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_TableSelectionUpdatesTheFooter(benchmark::State& state) {
     application();
     ArchivePresentationBindings bindings;
@@ -155,6 +262,30 @@ void BM_GridArrowMove(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridArrowMove)->Unit(benchmark::kMicrosecond);
+
+// Argument: 0 an empty queue, 1 upload status lines.
+void BM_GridArrowMoveThroughARecorder(benchmark::State& state) {
+    application();
+    const bool withJobs = state.range(0) != 0;
+    recorderWithUploads(withJobs);
+    ArchivePresentationBindings bindings;
+    auto grid = std::make_unique<ArchiveGridView>();
+    grid->resize(1200, 800);
+    grid->update(contextWithUploads(bindings, withJobs));
+    int presses = 0;
+    for (auto _ : state) {
+        grid->handleKey(Qt::Key_Down);
+        if (++presses == 2000) {
+            state.PauseTiming();
+            grid = std::make_unique<ArchiveGridView>();
+            grid->resize(1200, 800);
+            grid->update(contextWithUploads(bindings, withJobs));
+            presses = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_GridArrowMoveThroughARecorder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Widths alternating between three and four columns, on a page grown to
 // 3,000 cards: the layout alone.
