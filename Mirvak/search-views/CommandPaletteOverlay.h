@@ -4,6 +4,7 @@
 #include "Mirvak/search-views/PaletteAction.h"
 #include "Mirvak/ui/Theme.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,12 @@ public:
     CommandPaletteView* panel() const { return panel_; }
     // The panel's frame for a content of that size and the panel's height.
     static QRect panelFrame(QSize content, int panelHeight);
+    // The panel's drop shadow for a panel of that size: its rounded shape in
+    // black at 25 %, blurred over `shadowBlur` px, as an image that extends
+    // `shadowBlur` past the panel on every side (drawn `shadowDrop` lower).
+    static QImage shadowImage(QSize panel, qreal devicePixelRatio);
+    static constexpr int shadowBlur = 24;
+    static constexpr int shadowDrop = 12;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +61,7 @@ private:
     std::function<void()> dismiss_;
     CommandPaletteModel* model_ = nullptr;
     CommandPaletteView* panel_ = nullptr;
+    QImage shadow_;
 };
 
 } // namespace mirvak

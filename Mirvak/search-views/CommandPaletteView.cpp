@@ -10,7 +10,6 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -84,11 +83,6 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
     setObjectName("commandPalette");
     setAccessibleName("Command palette");
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 64));
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 12);
-    setGraphicsEffect(shadow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

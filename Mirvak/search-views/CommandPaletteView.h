@@ -19,8 +19,9 @@ class PaletteRowView;
 class PaletteSearchField;
 
 // The palette's panel: the search row, the list of sections, and the footer
-// with its hints; drawn as a rounded, bordered, shadowed card. It binds to
-// the model and forwards the user's keys and clicks to it.
+// with its hints; drawn as a rounded, bordered card, whose shadow the
+// overlay draws under it. It binds to the model and forwards the user's
+// keys and clicks to it.
 //
 // Threading: GUI thread only.
 class CommandPaletteView : public QWidget {
