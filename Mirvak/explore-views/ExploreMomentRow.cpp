@@ -6,6 +6,7 @@
 #include "Mirvak/explore-views/ExploreMomentRules.h"
 #include "Mirvak/explore-views/ExplorePlayButton.h"
 #include "Mirvak/ui/LineLimitedLabel.h"
+#include "Mirvak/ui/SelectOnPress.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include <QContextMenuEvent>
@@ -245,7 +246,7 @@ ExploreMomentRow::ExploreMomentRow(const Theme& theme, RecorderStore& store, Exp
         auto* label = new MomentText<QLabel>(text, this);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        SelectOnPress::install(label);
         // The row's menu, not the label's Copy and Select All.
         label->setContextMenuPolicy(Qt::NoContextMenu);
         label->installEventFilter(this);
