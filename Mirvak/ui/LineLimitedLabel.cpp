@@ -10,14 +10,10 @@
 
 namespace mirvak {
 
-QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, bool breaksWords) {
+namespace {
+
+QStringList linesOf(QTextLayout& layout, const QString& text, const QFont& font, double width, int maxLines) {
     QStringList lines;
-    QTextLayout layout(text, font);
-    if (breaksWords) {
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-    }
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
@@ -39,6 +35,22 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
     return lines;
 }
 
+void breakAnywhere(QTextLayout& layout) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+}
+
+} // namespace
+
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, bool breaksWords) {
+    QTextLayout layout(text, font);
+    if (breaksWords) {
+        breakAnywhere(layout);
+    }
+    return linesOf(layout, text, font, width, maxLines);
+}
+
 LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent) : QWidget(parent), maxLines_(std::max(1, maxLines)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -46,11 +58,14 @@ LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent) : QWidget(pare
     setSizePolicy(policy);
 }
 
+LineLimitedLabel::~LineLimitedLabel() = default;
+
 void LineLimitedLabel::setText(const QString& text) {
     if (text == text_) {
         return;
     }
     text_ = text;
+    layout_.reset();
     updateGeometry();
     update();
 }
@@ -60,10 +75,18 @@ void LineLimitedLabel::setTextRole(QPalette::ColorRole role) {
     update();
 }
 
-QStringList LineLimitedLabel::shownLines() const { return wrappedLines(text_, font(), std::max(1, width()), maxLines_, true); }
+QStringList LineLimitedLabel::linesAt(int width) const {
+    if (!layout_) {
+        layout_ = std::make_unique<QTextLayout>(text_, font());
+        breakAnywhere(*layout_);
+    }
+    return linesOf(*layout_, text_, font(), std::max(1, width), maxLines_);
+}
+
+QStringList LineLimitedLabel::shownLines() const { return linesAt(width()); }
 
 int LineLimitedLabel::heightForWidth(int width) const {
-    const auto lines = wrappedLines(text_, font(), std::max(1, width), maxLines_, true);
+    const auto lines = linesAt(width);
     return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * static_cast<double>(lines.size())));
 }
 
@@ -93,6 +116,7 @@ void LineLimitedLabel::paintEvent(QPaintEvent*) {
 void LineLimitedLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        layout_.reset();
         updateGeometry();
     }
 }

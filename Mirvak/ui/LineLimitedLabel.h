@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QFont;
+class QTextLayout;
 
 namespace mirvak {
 
@@ -23,6 +26,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
 class LineLimitedLabel : public QWidget {
 public:
     LineLimitedLabel(int maxLines, QWidget* parent = nullptr);
+    ~LineLimitedLabel() override;
 
     const QString& text() const { return text_; }
     void setText(const QString& text);
@@ -43,8 +47,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The text set out in the widget's font, kept across widths: a layout
+    // shapes its text once and only breaks it into lines again when it is
+    // asked for another width, which a list of rows does many times.
+    QStringList linesAt(int width) const;
+
     int maxLines_;
     QString text_;
+    mutable std::unique_ptr<QTextLayout> layout_;
     QPalette::ColorRole role_ = QPalette::WindowText;
 };
 
