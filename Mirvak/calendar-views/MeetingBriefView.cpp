@@ -16,6 +16,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace mirvak {
@@ -42,6 +45,15 @@ QLabel* textLabel(const std::string& text, TextStyle style, QWidget* parent,
     if (role != ColorRole::primaryText) {
         setTextColor(label, role);
     }
+    return label;
+}
+
+// A text that keeps to one line: no word wrap, so its size needs no
+// height-for-width layout.
+QLabel* lineLabel(const std::string& text, TextStyle style, QWidget* parent,
+                  ColorRole role = ColorRole::primaryText) {
+    QLabel* label = textLabel(text, style, parent, role);
+    label->setWordWrap(false);
     return label;
 }
 
@@ -124,6 +136,28 @@ void MeetingBriefView::build() {
     const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());
     const Date now = now_();
     const bool opens = static_cast<bool>(openMeeting_);
+    // Attendees share their earlier meetings, so each day's text, each met
+    // line and the item symbol are made once per build.
+    std::map<double, std::string> dayTexts;
+    const auto dayText = [&](Date date) -> const std::string& {
+        auto [found, added] = dayTexts.try_emplace(date.secondsSince1970);
+        if (added) {
+            found->second = dates.format(MeetingBriefViewRules::daySkeleton, date);
+        }
+        return found->second;
+    };
+    std::map<std::tuple<std::int64_t, double, bool>, std::string> metLines;
+    const auto metLine = [&](const MeetingBriefAttendee& person) -> const std::string& {
+        const std::optional<Date> last = person.lastMet();
+        auto [found, added] = metLines.try_emplace(std::make_tuple(static_cast<std::int64_t>(person.meetingCount),
+                                                                   last ? last->secondsSince1970 : -1.0,
+                                                                   person.isTentative()));
+        if (added) {
+            found->second = MeetingBriefViewRules::metLine(person, now, calendar);
+        }
+        return found->second;
+    };
+    const QPixmap itemSymbol = SymbolIcon::icon("circle").pixmap(symbolSide / 2, symbolSide / 2);
 
     auto* sheet = new QVBoxLayout(this);
     sheet->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +225,7 @@ void MeetingBriefView::build() {
             nameLine->addWidget(label);
         }
         stack->addLayout(nameLine);
-        stack->addWidget(textLabel(MeetingBriefViewRules::metLine(person, now, calendar), TextStyle::callout, card,
+        stack->addWidget(textLabel(metLine(person), TextStyle::callout, card,
                                    person.meetingCount > 0 ? ColorRole::primaryText : ColorRole::secondaryText));
         std::size_t shown = 0;
         for (const MeetingBriefAppearance& appearance : person.appearances) {
@@ -199,7 +233,7 @@ void MeetingBriefView::build() {
                 break;
             }
             const std::string text =
-                appearance.title + "  " + dates.format(MeetingBriefViewRules::daySkeleton, appearance.startedAt);
+                appearance.title + "  " + dayText(appearance.startedAt);
             if (opens) {
                 auto* button = linkButton(text, TextStyle::caption, card);
                 button->setObjectName("brief-appearance");
@@ -208,7 +242,7 @@ void MeetingBriefView::build() {
                         [this, id] { openMeeting_(id, std::nullopt, std::nullopt); });
                 stack->addWidget(button, 0, Qt::AlignLeft);
             } else {
-                auto* label = textLabel(text, TextStyle::caption, card);
+                auto* label = lineLabel(text, TextStyle::caption, card);
                 label->setObjectName("brief-appearance");
                 stack->addWidget(label);
             }
@@ -218,14 +252,14 @@ void MeetingBriefView::build() {
             itemLine->setContentsMargins(2, 0, 0, 0);
             itemLine->setSpacing(cardSpacing);
             auto* dot = new QLabel(card);
-            dot->setPixmap(SymbolIcon::icon("circle").pixmap(symbolSide / 2, symbolSide / 2));
+            dot->setPixmap(itemSymbol);
             itemLine->addWidget(dot, 0, Qt::AlignTop);
             auto* itemStack = new QVBoxLayout;
             itemStack->setSpacing(1);
             itemStack->addWidget(selectable(textLabel(item.text, TextStyle::callout, card)));
             auto* meta = new QHBoxLayout;
             meta->setSpacing(4);
-            meta->addWidget(textLabel(MeetingBriefViewRules::relationLabel(item) + " \u00b7", TextStyle::caption,
+            meta->addWidget(lineLabel(MeetingBriefViewRules::relationLabel(item) + " \u00b7", TextStyle::caption,
                                       card, ColorRole::secondaryText));
             if (opens) {
                 auto* button = linkButton(item.meetingTitle, TextStyle::caption, card);
@@ -235,11 +269,10 @@ void MeetingBriefView::build() {
                         [this, copy] { openMeeting_(copy.meetingID, copy.sourceID, copy.offset); });
                 meta->addWidget(button);
             } else {
-                meta->addWidget(textLabel(item.meetingTitle, TextStyle::caption, card, ColorRole::secondaryText));
+                meta->addWidget(lineLabel(item.meetingTitle, TextStyle::caption, card, ColorRole::secondaryText));
             }
             if (item.dueDate) {
-                meta->addWidget(textLabel("\u00b7 due " + dates.format(MeetingBriefViewRules::daySkeleton,
-                                                                       *item.dueDate),
+                meta->addWidget(lineLabel("\u00b7 due " + dayText(*item.dueDate),
                                           TextStyle::caption, card, ColorRole::secondaryText));
             }
             meta->addStretch(1);
@@ -248,7 +281,7 @@ void MeetingBriefView::build() {
             stack->addLayout(itemLine);
         }
         if (const auto more = MeetingBriefViewRules::moreItemsLine(person)) {
-            stack->addWidget(textLabel(*more, TextStyle::caption, card, ColorRole::secondaryText));
+            stack->addWidget(lineLabel(*more, TextStyle::caption, card, ColorRole::secondaryText));
         }
         people->addWidget(card);
     }

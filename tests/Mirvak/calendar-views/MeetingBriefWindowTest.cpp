@@ -7,6 +7,7 @@
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "tests/Mirvak/calendar-views/BriefStoreFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QCheckBox>
@@ -183,23 +184,33 @@ TEST_F(MeetingBriefWindowTest, TheNotificationSwitchAndItsButton) {
         ++reads;
         answer(false);
     };
+    ScopedEnvironment environment;
+    {
+        // A test run reads no status, so no button shows.
+        environment.set("MIRVAK_RUNNING_TESTS", "1");
+        MeetingBriefNotificationSettings inTestRun(store->briefs(), notifications);
+        inTestRun.show();
+        EXPECT_EQ(reads, 0);
+        EXPECT_FALSE(inTestRun.status());
+        auto* allow = inTestRun.findChild<QPushButton*>("brief-allow-notifications");
+        ASSERT_NE(allow, nullptr);
+        EXPECT_FALSE(allow->isVisibleTo(&inTestRun));
+    }
+    environment.unset("MIRVAK_RUNNING_TESTS");
     MeetingBriefNotificationSettings settings(store->briefs(), notifications);
-    settings.show();
     auto* toggle = settings.findChild<QCheckBox*>("brief-notify");
     auto* allow = settings.findChild<QPushButton*>("brief-allow-notifications");
     ASSERT_NE(toggle, nullptr);
     ASSERT_NE(allow, nullptr);
     EXPECT_EQ(toggle->text().toStdString(), "Notify 10 minutes before");
     EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(allow->isVisibleTo(&settings)) << "nothing before the status is read";
 
-    // A test run reads no status, so no button shows.
-    if (MeetingBriefWindowRules::isTestRun()) {
-        EXPECT_EQ(reads, 0);
-        EXPECT_FALSE(settings.status());
-    }
-    EXPECT_FALSE(allow->isVisibleTo(&settings));
-
-    settings.setStatus(MeetingBriefWindowRules::Permission::denied);
+    // Shown, it reads the status once: no answer from the notification
+    // service reads as denied.
+    settings.show();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(settings.status(), MeetingBriefWindowRules::Permission::denied);
     EXPECT_TRUE(allow->isVisibleTo(&settings));
     EXPECT_EQ(allow->text().toStdString(), "Allow in Desktop Settings\u2026");
     allow->click();
