@@ -20,7 +20,9 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
@@ -124,14 +126,36 @@ void BM_BuildLargestBrief(benchmark::State& state) {
     static Briefs briefs;
     const MeetingBriefView::OpenMeeting open = [](const std::string&, const std::optional<std::string>&,
                                                   std::optional<double>) {};
+    double built = 0;
+    double laidOut = 0;
+    double shown = 0;
     for (auto _ : state) {
-        MeetingBriefView view(briefs.brief, briefs.model.get(), open, true);
-        view.resize(860, 600);
-        view.adjustSize();
-        view.show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(view.sizeHint());
+        QElapsedTimer clock;
+        clock.start();
+        {
+            // As the window holds it: in a scroll area as wide as its
+            // detail column.
+            QScrollArea scroll;
+            scroll.setWidgetResizable(true);
+            scroll.resize(640, 680);
+            auto* view = new MeetingBriefView(briefs.brief, briefs.model.get(), open, true);
+            built += clock.nsecsElapsed() / 1e6;
+            clock.restart();
+            scroll.setWidget(view);
+            view->resize(620, view->heightForWidth(620));
+            laidOut += clock.nsecsElapsed() / 1e6;
+            clock.restart();
+            scroll.show();
+            QApplication::processEvents();
+            shown += clock.nsecsElapsed() / 1e6;
+            benchmark::DoNotOptimize(view->height());
+            clock.restart();
+        }
+        state.counters["destroyMs"] = clock.nsecsElapsed() / 1e6;
     }
+    state.counters["buildMs"] = built / state.iterations();
+    state.counters["layoutMs"] = laidOut / state.iterations();
+    state.counters["showMs"] = shown / state.iterations();
 }
 BENCHMARK(BM_BuildLargestBrief)->Unit(benchmark::kMillisecond);
 

@@ -179,7 +179,7 @@ void MeetingBriefView::build() {
         when->setWordWrap(false);
         line->addWidget(when);
         line->addWidget(textLabel("\u00b7", TextStyle::callout, header, ColorRole::secondaryText));
-        relative_ = textLabel(MeetingBriefViewRules::relativePast(brief_.start, now, calendar), TextStyle::callout,
+        relative_ = lineLabel(MeetingBriefViewRules::relativePast(brief_.start, now, calendar), TextStyle::callout,
                               header, ColorRole::secondaryText);
         relative_->setWordWrap(false);
         line->addWidget(relative_);

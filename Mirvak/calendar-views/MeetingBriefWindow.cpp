@@ -38,15 +38,14 @@ constexpr int emptySymbolSide = 48;
 constexpr int identityRole = Qt::UserRole;
 
 // One meeting of the list: its title on one line, its start below.
-QWidget* rowWidget(const CalendarEvent& event, const SkeletonDateFormatter& dates) {
+QWidget* rowWidget(const CalendarEvent& event, const QString& start) {
     auto* row = new QWidget;
     auto* stack = new QVBoxLayout(row);
     stack->setContentsMargins(6, 4, 6, 4);
     stack->setSpacing(2);
     auto* title = new QLabel(QString::fromStdString(event.title), row);
     stack->addWidget(title);
-    auto* when = new QLabel(QString::fromStdString(dates.format(MeetingBriefWindowRules::rowSkeleton, event.start)),
-                            row);
+    auto* when = new QLabel(start, row);
     setTextStyle(when, TextStyle::caption);
     setTextColor(when, ColorRole::secondaryText);
     stack->addWidget(when);
@@ -189,7 +188,11 @@ void MeetingBriefWindow::refresh() {
             for (const CalendarEvent& event : upcoming_) {
                 auto* item = new QListWidgetItem;
                 item->setData(identityRole, QString::fromStdString(event.identity()));
-                QWidget* row = rowWidget(event, dates);
+                const QString start =
+                    QString::fromStdString(dates.format(MeetingBriefWindowRules::rowSkeleton, event.start));
+                // The row is drawn by its widget; screen readers read the item.
+                item->setData(Qt::AccessibleTextRole, QString::fromStdString(event.title) + ", " + start);
+                QWidget* row = rowWidget(event, start);
                 item->setSizeHint(row->sizeHint());
                 list_->addItem(item);
                 list_->setItemWidget(item, row);

@@ -208,7 +208,6 @@ TEST_F(MeetingBriefApplicationTest, AMeetingWithSomeoneMetBeforeIsAnnouncedOnceB
         std::chrono::seconds(150)))
         << "no notification";
     const double arrived = Date::now().secondsSince1970 - added;
-    screenshot("desktop-brief-notification.png");
     // Announced by the first check after the event was added: within a
     // minute, 9 minutes ahead; a check the change reached only later, a
     // minute on, 8.
@@ -221,7 +220,9 @@ TEST_F(MeetingBriefApplicationTest, AMeetingWithSomeoneMetBeforeIsAnnouncedOnceB
     } else {
         EXPECT_TRUE(title == "Design review in 9 min" || title == "Design review in 8 min") << title;
     }
-    EXPECT_EQ(calls[0].body.toStdString().rfind("Last met", 0), 0u) << calls[0].body.toStdString();
+    // The brief's line: who is invited, then when the user last met them.
+    EXPECT_EQ(calls[0].body.toStdString().rfind("Ana Lima (Acme) \u00b7 Last met ", 0), 0u)
+        << calls[0].body.toStdString();
     EXPECT_EQ(calls[0].application.toStdString(), "Mirvak");
 
     // The record is written before posting: the next check announces
@@ -240,7 +241,10 @@ TEST_F(MeetingBriefApplicationTest, TheWindowMenuAndTheTrayOpenTheBriefWhoseLine
     test::StatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.serve(connection));
 
+    // The tray host (this process) answers the icon's registration before
+    // anything here blocks its event loop.
     auto application = startApplication();
+    ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
     const std::vector<std::string> main = waitForWindow("Meetings");
     ASSERT_EQ(main.size(), 1u);
     runTool("xdotool", {"windowmove", main[0], "0", "0", "windowsize", main[0], "1200", "800"});
@@ -262,13 +266,12 @@ TEST_F(MeetingBriefApplicationTest, TheWindowMenuAndTheTrayOpenTheBriefWhoseLine
 
     // The appearance line brings the main window forward on that meeting.
     ASSERT_TRUE(click("push button", "Budget planning  " + monthAndDay(earlierStart)));
-    EXPECT_EQ(waitForWindow("Budget planning").size(), 1u);
+    EXPECT_EQ(waitForWindow("Budget planning"), main) << "the main window, now on that meeting";
     ASSERT_TRUE(processEventsUntil([&] { return activeWindowName() == "Budget planning"; }))
         << activeWindowName();
     screenshot("desktop-meeting-brief-opened-meeting.png");
 
     // The tray's "Brief for Standup…" raises the same window.
-    ASSERT_TRUE(processEventsUntil([&] { return !watcher.senders().isEmpty(); }));
     const QString item = watcher.senders().first();
     QDBusMessage get =
         QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
