@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace mirvak {
 
@@ -37,9 +39,46 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A wrapping label that remembers its heights for the widths it was asked
+// about: the nested layouts of a brief ask each label about the same few
+// widths many times, and each answer shapes the text anew. The sheet sets
+// its texts once, when it is built.
+class WrappingLabel : public QLabel {
+public:
+    WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+    int heightForWidth(int width) const override {
+        if (!wordWrap()) {
+            return QLabel::heightForWidth(width);
+        }
+        for (const auto& [known, height] : heights_) {
+            if (known == width) {
+                return height;
+            }
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (heights_.size() == maximumWidths) {
+            heights_.erase(heights_.begin());
+        }
+        heights_.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // Another font or style changes the height at every width.
+        heights_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    static constexpr std::size_t maximumWidths = 4;
+    mutable std::vector<std::pair<int, int>> heights_;
+};
+
 QLabel* textLabel(const std::string& text, TextStyle style, QWidget* parent,
                   ColorRole role = ColorRole::primaryText) {
-    auto* label = new QLabel(qs(text), parent);
+    auto* label = new WrappingLabel(qs(text), parent);
     label->setWordWrap(true);
     setTextStyle(label, style);
     if (role != ColorRole::primaryText) {
@@ -57,8 +96,29 @@ QLabel* lineLabel(const std::string& text, TextStyle style, QWidget* parent,
     return label;
 }
 
+// Makes a label's text selectable when the mouse first presses on it: a
+// selectable label lays its text out as a document, which for the hundreds
+// of lines of a large brief costs most of its layout, so the labels stay
+// plain until the user reaches for one.
+class SelectOnPress : public QObject {
+public:
+    explicit SelectOnPress(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* label = static_cast<QLabel*>(watched);
+            label->removeEventFilter(this);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 QLabel* selectable(QLabel* label) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setCursor(Qt::IBeamCursor);
+    new SelectOnPress(label);
     return label;
 }
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,23 @@ TEST_F(MeetingBriefViewTest, AFullBriefWithItsOpenActions) {
                                          {"m0", "s1", 42.0},
                                          {"m0", std::nullopt, std::nullopt},
                                          {"m0", "s1", 12.0}}));
+
+    // An item's text can be selected from the first press on it on.
+    QLabel* item = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == "Send the budget") {
+            item = label;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    const QPointF inside(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, item->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(item, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, item->mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item, &release);
+    EXPECT_TRUE(item->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
 }
 
 TEST_F(MeetingBriefViewTest, WithoutAnOpenActionOrAHeaderNothingIsClickable) {

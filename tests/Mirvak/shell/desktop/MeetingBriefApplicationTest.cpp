@@ -266,7 +266,11 @@ TEST_F(MeetingBriefApplicationTest, TheWindowMenuAndTheTrayOpenTheBriefWhoseLine
 
     // The appearance line brings the main window forward on that meeting.
     ASSERT_TRUE(click("push button", "Budget planning  " + monthAndDay(earlierStart)));
-    EXPECT_EQ(waitForWindow("Budget planning"), main) << "the main window, now on that meeting";
+    // The main window itself shows the meeting (its player's video surface
+    // gives the window a new X window, so it is known by its title): no
+    // second main window stays behind on the meeting list.
+    EXPECT_EQ(waitForWindow("Budget planning").size(), 1u);
+    EXPECT_TRUE(windowsNamed("Meetings").empty()) << "a second main window";
     ASSERT_TRUE(processEventsUntil([&] { return activeWindowName() == "Budget planning"; }))
         << activeWindowName();
     screenshot("desktop-meeting-brief-opened-meeting.png");
