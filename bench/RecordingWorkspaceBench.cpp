@@ -5,7 +5,14 @@
 // and followed by the workspace (counters "p99Ms" and "maxMs" over the
 // run), one transcript line, one 1-s tick of the live values, and a switch
 // between the wide and the compact layout.
+//
+// Each runs without (brief:0) and with (brief:1) the meeting brief panel in
+// the main column, the recording linked to a calendar event with another
+// attendee so that the panel shows its brief; BM_BuildWorkspace builds the
+// whole workspace and lays it out. Goal: with the panel no slower than
+// without it by more than 5 ms.
 #include "bench/OffscreenApplication.h"
+#include "Mirvak/calendar-views/MeetingBriefPanel.h"
 #include "Mirvak/platform/DesktopAccess.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/HealthView.h"
@@ -37,8 +44,17 @@ namespace fs = std::filesystem;
 
 QApplication& application() { return bench::offscreenApplication(true); }
 
+// An event around the recording, with someone else invited, to which the
+// recording is linked.
+CalendarEvent linkedEvent() {
+    const double now = Date::now().secondsSince1970;
+    return CalendarEvent::make("planning", CalendarProvider::apple, "work", "Weekly planning", Date{now - 600},
+                               Date{now + 3000}, {{"Ana Lima", "ana@example.com", false}, {"Me", "me@example.com", true}},
+                               std::nullopt, std::nullopt, std::nullopt, true, false, false);
+}
+
 struct Workspace {
-    Workspace() {
+    explicit Workspace(bool withBrief) {
         application();
         char pattern[] = "/tmp/mirvak-workspace-bench.XXXXXX";
         folder = ::mkdtemp(pattern);
@@ -54,9 +70,15 @@ struct Workspace {
                          {"application_audio", "Meeting audio", "audio"},
                          {"microphone", "Microphone", "microphone"}},
                         "microphone");
-        RecordingWorkspaceSlots panels;
+        meeting.calendarEvent = linkedEvent();
+        entry = std::make_unique<ArchiveEntry>(folder / "Library" / "m", meeting);
         panels.notes = [](RecorderStore&, const ArchiveEntry&, QWidget* parent) { return new QLineEdit(parent); };
-        view = std::make_unique<RecordingWorkspaceView>(*store, ArchiveEntry{folder / "Library" / "m", meeting}, panels);
+        if (withBrief) {
+            panels.brief = [](RecorderStore& recorder, const ArchiveEntry& row, QWidget* parent) -> QWidget* {
+                return new MeetingBriefPanel(recorder, row, parent);
+            };
+        }
+        view = std::make_unique<RecordingWorkspaceView>(*store, *entry, panels);
         view->resize(1200, 900);
         view->show();
         for (int i = 0; i < 300; ++i) {
@@ -96,14 +118,23 @@ struct Workspace {
 
     fs::path folder;
     std::unique_ptr<RecorderStore> store;
+    std::unique_ptr<ArchiveEntry> entry;
+    RecordingWorkspaceSlots panels;
     std::unique_ptr<RecordingWorkspaceView> view;
     int reports = 0;
     int lines = 0;
 };
 
-Workspace& workspace() {
-    static Workspace instance;
-    return instance;
+// The workspace with or without the brief; only the one measured is shown.
+Workspace& workspace(const benchmark::State& state) {
+    static Workspace plain(false);
+    static Workspace withBrief(true);
+    const bool brief = state.range(0) != 0;
+    (brief ? plain : withBrief).view->hide();
+    Workspace& chosen = brief ? withBrief : plain;
+    chosen.view->show();
+    QApplication::processEvents();
+    return chosen;
 }
 
 void reportPercentiles(benchmark::State& state, std::vector<double>& times) {
@@ -116,7 +147,7 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& times) {
 }
 
 void BM_HealthReportFollowed(benchmark::State& state) {
-    Workspace& w = workspace();
+    Workspace& w = workspace(state);
     std::vector<double> times;
     for (auto _ : state) {
         const std::vector<TrackHealth> tracks = w.report();
@@ -128,10 +159,10 @@ void BM_HealthReportFollowed(benchmark::State& state) {
     }
     reportPercentiles(state, times);
 }
-BENCHMARK(BM_HealthReportFollowed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealthReportFollowed)->ArgName("brief")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptLineWithThreeHundredRows(benchmark::State& state) {
-    Workspace& w = workspace();
+    Workspace& w = workspace(state);
     std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -142,10 +173,10 @@ void BM_TranscriptLineWithThreeHundredRows(benchmark::State& state) {
     }
     reportPercentiles(state, times);
 }
-BENCHMARK(BM_TranscriptLineWithThreeHundredRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscriptLineWithThreeHundredRows)->ArgName("brief")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_OneSecondTick(benchmark::State& state) {
-    Workspace& w = workspace();
+    Workspace& w = workspace(state);
     auto* header = w.view->findChild<RecordingSessionHeader*>();
     auto* details = w.view->findChild<RecordingSessionDetails*>();
     auto* panel = w.view->findChild<RecordingControlPanel*>();
@@ -158,10 +189,10 @@ void BM_OneSecondTick(benchmark::State& state) {
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_OneSecondTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSecondTick)->ArgName("brief")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchWideAndCompact(benchmark::State& state) {
-    Workspace& w = workspace();
+    Workspace& w = workspace(state);
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
@@ -170,7 +201,26 @@ void BM_SwitchWideAndCompact(benchmark::State& state) {
     }
     w.view->resize(1200, 900);
 }
-BENCHMARK(BM_SwitchWideAndCompact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchWideAndCompact)->ArgName("brief")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BuildWorkspace(benchmark::State& state) {
+    Workspace& w = workspace(state);
+    w.view->hide();
+    for (auto _ : state) {
+        RecordingWorkspaceView view(*w.store, *w.entry, w.panels);
+        view.resize(1200, 900);
+        view.show();
+        QApplication::processEvents();
+        if (state.range(0) != 0) {
+            auto* panel = view.findChild<MeetingBriefPanel*>();
+            if (!panel || !panel->event()) {
+                state.SkipWithError("the brief panel shows no event");
+                break;
+            }
+        }
+    }
+}
+BENCHMARK(BM_BuildWorkspace)->ArgName("brief")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mirvak

@@ -51,6 +51,9 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecorderStore& store, ArchiveEntr
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
     column->addWidget(new RecordingControlPanel(store_, entry_, mainColumn_));
+    if (panels.brief) {
+        column->addWidget(panels.brief(store_, entry_, mainColumn_));
+    }
     column->addWidget(new RecordingTranscriptStatusView(store_, mainColumn_));
     if (panels.liveInsights) {
         column->addWidget(panels.liveInsights(store_, mainColumn_));

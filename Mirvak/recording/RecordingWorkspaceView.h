@@ -15,11 +15,12 @@ namespace mirvak {
 
 class RecorderStore;
 
-// What the workspace takes from outside: the live insights panel (the
-// shell's; left out when empty) and, for tests, a pane in place of the
-// recording notes panel.
+// What the workspace takes from outside: the live insights panel and the
+// brief of the meeting's calendar event (the shell's; left out when empty)
+// and, for tests, a pane in place of the recording notes panel.
 struct RecordingWorkspaceSlots {
     std::function<QWidget*(RecorderStore&, QWidget* parent)> liveInsights;
+    std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> brief;
     std::function<QWidget*(RecorderStore&, const ArchiveEntry&, QWidget* parent)> notes;
 };
 

@@ -249,8 +249,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         return;
     }
     case ConfigureStep::meetingBriefs:
-        // The brief window sets the notifier's openWindow when it is made;
-        // until then a click only selects the event's brief.
+        // The application gives the notifier its openWindow, which opens
+        // the brief window on a click.
         if (MeetingBriefNotifier* notifier = delegate.briefNotifier()) {
             notifier->attach(&store);
             notifier->start();

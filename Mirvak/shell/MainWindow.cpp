@@ -3,6 +3,7 @@
 #include "Mirvak/settings-views/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/OnboardingCommands.h"
+#include "Mirvak/ui/MenuEntry.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QUndoStack>
 
@@ -62,6 +64,14 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     };
     commands_ = new ApplicationCommands(*menuBar(), *edit, linkSection, startup_, *focusedValues_, std::move(hooks),
                                         this);
+    // The application's other windows; Help stays last.
+    QMenu* windows = menuBar()->addMenu("&Window");
+    windows->setObjectName("windowMenu");
+    syncMenu(*windows, {MenuEntry::item("meetingBrief", "Meeting Brief", true, [this] {
+        if (meetingBriefRequested) {
+            meetingBriefRequested();
+        }
+    })});
     new OnboardingCommands(*menuBar(), startup_, this);
 
     if (startup_.store()) {

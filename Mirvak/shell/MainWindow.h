@@ -42,6 +42,8 @@ public:
     std::function<void()> quitRequested;
     // Ctrl+, and Mirvak → Settings….
     std::function<void()> settingsRequested;
+    // The "Meeting Brief" window, from the Window menu.
+    std::function<void()> meetingBriefRequested;
     // Ctrl+K and File → Quick Open…, with what this window's focused
     // review offers the palette.
     std::function<void(PaletteReviewContext)> quickOpenRequested;

@@ -19,6 +19,7 @@
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/calendar-views/MeetingBriefPanel.h"
 #include "Mirvak/calendar-views/CalendarReviewView.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud-views/CloudUploadConsentView.h"
@@ -374,6 +375,9 @@ MainWindowSlots MainWindowSlots::completed() const {
             RecordingWorkspaceSlots panels;
             panels.liveInsights = [](RecorderStore& recorder, QWidget* parentWidget) -> QWidget* {
                 return new LiveInsightsPanel(recorder.liveInsights(), true, parentWidget);
+            };
+            panels.brief = [](RecorderStore& recorder, const ArchiveEntry& entry, QWidget* parentWidget) -> QWidget* {
+                return new MeetingBriefPanel(recorder, entry, parentWidget);
             };
             return new RecordingView(store, panels, parent);
         };

@@ -4,6 +4,12 @@
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar-views/CalendarSettingsView.h"
+#include "Mirvak/calendar-views/MeetingBriefWindow.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/calendar/MeetingBriefModel.h"
+#include "Mirvak/shell/MeetingBriefNotifier.h"
+#include "Mirvak/shell/NotificationCenter.h"
+#include "MirvakCore/calendar/MeetingBriefSchedule.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/meeting/MomentShortcutSettingsView.h"
@@ -54,6 +60,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QApplication>
+#include <QScreen>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -93,6 +100,10 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     options_.delegate.arguments = options_.arguments;
     options_.delegate.runningTests = options_.runningTests;
     delegate_ = std::make_unique<AppDelegate>(options_.delegate);
+    // A clicked brief notification selects its event, then shows it here.
+    if (MeetingBriefNotifier* notifier = delegate_->briefNotifier()) {
+        notifier->openWindow = [this] { openMeetingBriefWindow(); };
+    }
     startup_ = std::make_unique<RecordingLibraryStartup>(options_.preparation, options_.makeStore);
     settings_ = new ApplicationSettings(options_.defaults, this);
     wallpaper_ = new WallpaperSetting(options_.defaults, this);
@@ -293,6 +304,7 @@ MainWindow* MirvakApp::openMainWindow() {
     auto* window = new MainWindow(*startup_, options_.screens, theme_, &delegate_->deepLinks());
     window->quitRequested = [this] { delegate_->requestQuit(); };
     window->settingsRequested = [this] { openSettingsWindow(); };
+    window->meetingBriefRequested = [this] { openMeetingBriefWindow(); };
     window->quickOpenRequested = [this](PaletteReviewContext review) { quickOpen(std::move(review)); };
     window->readyContentAppeared = [this, window] {
         if (RecorderStore* store = startup_->store()) {
@@ -356,6 +368,49 @@ SettingsWindow* MirvakApp::openSettingsWindow() {
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
     return settingsWindow_;
+}
+
+MeetingBriefWindow* MirvakApp::openMeetingBriefWindow() {
+    RecorderStore* store = startup_->store();
+    if (!store) {
+        return nullptr;
+    }
+    if (!briefWindow_) {
+        MeetingBriefWindow::Services services;
+        QPointer<MirvakApp> self(this);
+        if (NotificationCenter* center = delegate_->notificationCenter()) {
+            QPointer<NotificationCenter> notifications(center);
+            services.notifications.readAuthorization = [notifications](std::function<void(bool)> answer) {
+                if (notifications) {
+                    notifications->readAuthorization(std::move(answer));
+                }
+            };
+        }
+        services.notifications.openNotificationSettings = [] { NotificationCenter::openNotificationSettings(); };
+        services.bringMainWindowToFront = [self] {
+            if (self) {
+                self->delegate_->activateMainWindow();
+            }
+        };
+        briefWindow_ = new MeetingBriefWindow(*store, std::move(services));
+        briefWindow_->setObjectName("meeting-brief");
+        briefWindow_->setWindowFlag(Qt::Window);
+        briefWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // On the screen the user works on: the one of the main window.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<MainWindow*>(widget) && widget->isVisible() && widget->screen()) {
+                const QRect area = widget->screen()->availableGeometry();
+                QRect frame = briefWindow_->geometry();
+                frame.moveCenter(area.center());
+                briefWindow_->setGeometry(frame);
+                break;
+            }
+        }
+    }
+    briefWindow_->show();
+    briefWindow_->raise();
+    briefWindow_->activateWindow();
+    return briefWindow_;
 }
 
 void MirvakApp::updateTray() {
@@ -452,6 +507,15 @@ MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
     };
     services.showLiveInsights = [](RecorderStore& recorder) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
+    };
+    services.upcomingEvents = [&store](Date now, double horizon) {
+        return MeetingBriefSchedule::upcoming(store.calendars().events(), now, horizon);
+    };
+    services.openBrief = [self, &store](const CalendarEvent& event) {
+        if (self) {
+            store.briefs().setSelectedEventIdentity(event.identity());
+            self->openMeetingBriefWindow();
+        }
     };
     return services;
 }

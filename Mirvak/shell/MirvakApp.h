@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/search-views/PaletteReviewContext.h"
+#include "Mirvak/calendar-views/MeetingBriefWindow.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindowSlots.h"
 #include "Mirvak/shell/MenuBarMenu.h"
@@ -90,6 +91,10 @@ public:
     // The one settings window, opened or brought forward.
     SettingsWindow* openSettingsWindow();
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
+    // The one "Meeting Brief" window, opened or brought forward; none
+    // while the library is not ready.
+    MeetingBriefWindow* openMeetingBriefWindow();
+    MeetingBriefWindow* meetingBriefWindow() const { return briefWindow_; }
     // Quick Open…: opens the command palette in a main window (opening one
     // when none can show it), or closes it.
     void quickOpen(PaletteReviewContext review);
@@ -125,6 +130,7 @@ private:
     const RecorderStore* trayCallsStore_ = nullptr;
     PossibleCallSource* trayCalls_ = nullptr;
     QPointer<SettingsWindow> settingsWindow_;
+    QPointer<MeetingBriefWindow> briefWindow_;
     CommandPalettePresenter* palette_ = nullptr;
 };
 

@@ -189,6 +189,9 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"sun.max.fill", "weather-clear-symbolic"},
     // The People page's sort menu.
     {"arrow.up.arrow.down", "view-sort-ascending-symbolic"},
+    // The meeting brief: its panel and window, and the overview points.
+    {"person.text.rectangle", "x-office-address-book"},
+    {"text.alignleft", "format-justify-left"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -305,6 +306,30 @@ TEST_F(RecordingWorkspaceTest, BelowEightHundredTwentyItIsOneColumnAndThePanelsM
     EXPECT_FALSE(workspace.compact());
     EXPECT_EQ(workspace.mainColumn(), column);
     EXPECT_TRUE(column->isVisible());
+}
+
+TEST_F(RecordingWorkspaceTest, TheBriefIsTheSecondRowInBothLayouts) {
+    RecordingWorkspaceSlots panels;
+    panels.brief = [](RecorderStore&, const ArchiveEntry& row, QWidget* parent) -> QWidget* {
+        auto* brief = new QLabel(QString::fromStdString("Brief: " + row.meeting.title()), parent);
+        brief->setObjectName("brief-slot");
+        return brief;
+    };
+    RecordingWorkspaceView workspace(store(), entry(), panels);
+    workspace.resize(1000, 700);
+    workspace.show();
+    QApplication::processEvents();
+    const auto secondRow = [&] {
+        QLayout* column = workspace.mainColumn()->layout();
+        return column->count() > 1 ? column->itemAt(1)->widget() : nullptr;
+    };
+    ASSERT_NE(secondRow(), nullptr);
+    EXPECT_EQ(secondRow()->objectName().toStdString(), "brief-slot");
+    workspace.resize(700, 700);
+    QApplication::processEvents();
+    ASSERT_TRUE(workspace.compact());
+    ASSERT_NE(secondRow(), nullptr);
+    EXPECT_EQ(secondRow()->objectName().toStdString(), "brief-slot");
 }
 
 TEST_F(RecordingWorkspaceTest, TheDiagnosticsStartCollapsed) {

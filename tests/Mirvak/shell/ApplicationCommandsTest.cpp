@@ -334,7 +334,7 @@ TEST_F(MainWindowMenusTest, MenuOrderAndTheSearchFieldLeavesLater) {
         titles.push_back(menu->text().toStdString());
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Mirvak", "&File", "&Edit", "&View", "&Go", "&Meeting", "&Playback",
-                                                "&Help"}));
+                                                "&Window", "&Help"}));
 
     QPointer<QWidget> popup = window.toolbar()->searchField()->suggestionsPopup();
     const QWidgetList topLevels = QApplication::topLevelWidgets();

@@ -192,6 +192,7 @@ TEST_F(MenuBarStoreTest, BriefsPossibleCallsAndOpenMirvakFromARealRecorder) {
         return nullptr;
     };
     ASSERT_TRUE(find("brief"));
+    EXPECT_EQ(find("brief")->title, "Brief for Design review\u2026");
     find("brief")->action();
     EXPECT_EQ(briefs, std::vector<std::string>{"Design review"});
     ASSERT_TRUE(find("possibleCall"));

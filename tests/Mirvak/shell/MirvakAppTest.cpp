@@ -2,6 +2,7 @@
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/settings/ApplicationSettings.h"
+#include "Mirvak/calendar-views/MeetingBriefWindow.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,64 @@ namespace {
 
 // The tray's idle menu carries detection's status line and follows the
 // coordinator's changes.
+// The Window menu of a main window, before Help, opens the one "Meeting
+// Brief" window, and brings the open one forward.
+class MirvakAppWindowMenuTest : public test::ShellFixture {
+protected:
+    ~MirvakAppWindowMenuTest() override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            delete qobject_cast<MainWindow*>(widget);
+        }
+    }
+};
+
+TEST_F(MirvakAppWindowMenuTest, TheMeetingBriefItemOpensThenRaisesTheWindow) {
+    auto preparation = std::make_shared<test::GatedPreparation>(libraryRoot());
+    MirvakApp::Options options;
+    options.arguments = {"Mirvak"};
+    options.defaults = defaults;
+    options.preparation = preparation;
+    options.makeStore = [this](const std::filesystem::path& root) { return makeStore(root); };
+    options.trayAvailable = false;
+    options.scheme = Theme::Scheme::light;
+    options.increasedContrast = false;
+    MirvakApp app(options);
+    app.launch();
+    preparation->release();
+    ASSERT_TRUE(processEventsUntil([&] { return app.delegate().store() != nullptr; }));
+    ASSERT_FALSE(app.mainWindows().empty());
+    MainWindow* window = app.mainWindows().front();
+
+    std::vector<std::string> menus;
+    QAction* item = nullptr;
+    for (QAction* action : window->menuBar()->actions()) {
+        if (QMenu* menu = action->menu()) {
+            menus.push_back(menu->objectName().toStdString());
+            for (QAction* entry : menu->actions()) {
+                if (entry->text() == "Meeting Brief") {
+                    item = entry;
+                }
+            }
+        }
+    }
+    ASSERT_GE(menus.size(), 2u);
+    EXPECT_EQ(menus[menus.size() - 2], "windowMenu");
+    EXPECT_EQ(menus.back(), "helpMenu");
+    ASSERT_NE(item, nullptr);
+
+    EXPECT_EQ(app.meetingBriefWindow(), nullptr);
+    item->trigger();
+    MeetingBriefWindow* brief = app.meetingBriefWindow();
+    ASSERT_NE(brief, nullptr);
+    EXPECT_TRUE(brief->isVisible());
+    EXPECT_EQ(brief->windowTitle().toStdString(), "Meeting Brief");
+    brief->hide();
+    item->trigger();
+    EXPECT_EQ(app.meetingBriefWindow(), brief) << "one window, brought forward";
+    EXPECT_TRUE(brief->isVisible());
+    brief->close();
+}
+
 class MirvakAppTrayTest : public test::ShellFixture {};
 
 TEST_F(MirvakAppTrayTest, TheStatusLineFollowsTheDetectionMode) {

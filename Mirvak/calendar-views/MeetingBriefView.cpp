@@ -1,0 +1,440 @@
+#include "Mirvak/calendar-views/MeetingBriefView.h"
+
+#include "Mirvak/calendar-views/MeetingBriefEnhancementSection.h"
+#include "Mirvak/calendar-views/MeetingBriefViewRules.h"
+#include "Mirvak/ui/SkeletonDateFormatter.h"
+#include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/TextStyle.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace mirvak {
+
+namespace {
+
+constexpr int sectionSpacing = 18;
+constexpr int listSpacing = 10;
+constexpr int cardSpacing = 6;
+constexpr int cardPadding = 10;
+constexpr qreal cardRadius = 8;
+constexpr int symbolSide = 16;
+constexpr int minuteMilliseconds = 60'000;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A wrapping label that remembers its heights for the widths it was asked
+// about: the nested layouts of a brief ask each label about the same few
+// widths many times, and each answer shapes the text anew. The sheet sets
+// its texts once, when it is built.
+class WrappingLabel : public QLabel {
+public:
+    WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+    int heightForWidth(int width) const override {
+        if (!wordWrap()) {
+            return QLabel::heightForWidth(width);
+        }
+        for (const auto& [known, height] : heights_) {
+            if (known == width) {
+                return height;
+            }
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (heights_.size() == maximumWidths) {
+            heights_.erase(heights_.begin());
+        }
+        heights_.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // Another font or style changes the height at every width.
+        heights_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    static constexpr std::size_t maximumWidths = 4;
+    mutable std::vector<std::pair<int, int>> heights_;
+};
+
+QLabel* textLabel(const std::string& text, TextStyle style, QWidget* parent,
+                  ColorRole role = ColorRole::primaryText) {
+    auto* label = new WrappingLabel(qs(text), parent);
+    label->setWordWrap(true);
+    setTextStyle(label, style);
+    if (role != ColorRole::primaryText) {
+        setTextColor(label, role);
+    }
+    return label;
+}
+
+// A text that keeps to one line: no word wrap, so its size needs no
+// height-for-width layout.
+QLabel* lineLabel(const std::string& text, TextStyle style, QWidget* parent,
+                  ColorRole role = ColorRole::primaryText) {
+    QLabel* label = textLabel(text, style, parent, role);
+    label->setWordWrap(false);
+    return label;
+}
+
+// Makes a label's text selectable when the mouse first presses on it: a
+// selectable label lays its text out as a document, which for the hundreds
+// of lines of a large brief costs most of its layout, so the labels stay
+// plain until the user reaches for one.
+class SelectOnPress : public QObject {
+public:
+    explicit SelectOnPress(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* label = static_cast<QLabel*>(watched);
+            label->removeEventFilter(this);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+QLabel* selectable(QLabel* label) {
+    label->setCursor(Qt::IBeamCursor);
+    new SelectOnPress(label);
+    return label;
+}
+
+// A flat button in the accent colour that reads like a link.
+QPushButton* linkButton(const std::string& text, TextStyle style, QWidget* parent) {
+    auto* button = new QPushButton(qs(text), parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    setTextStyle(button, style);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, roleColor(palette, ColorRole::accent));
+    button->setPalette(palette);
+    return button;
+}
+
+QWidget* sectionLabel(const char* title, std::string_view symbol, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(SymbolIcon::icon(symbol).pixmap(symbolSide, symbolSide));
+    layout->addWidget(icon);
+    layout->addWidget(textLabel(title, TextStyle::headline, row));
+    layout->addStretch(1);
+    return row;
+}
+
+// An attendee's card: a rounded rectangle in the secondary background.
+class AttendeeCard : public QWidget {
+public:
+    explicit AttendeeCard(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::AlternateBase));
+        painter.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+    }
+};
+
+} // namespace
+
+MeetingBriefView::MeetingBriefView(MeetingBrief brief, MeetingBriefModel* model, OpenMeeting openMeeting,
+                                   bool showsHeader, QWidget* parent)
+    : QWidget(parent), brief_(std::move(brief)), model_(model), openMeeting_(std::move(openMeeting)),
+      showsHeader_(showsHeader), now_([] { return Date::now(); }) {
+    build();
+    auto* timer = new QTimer(this);
+    timer->setInterval(minuteMilliseconds);
+    connect(timer, &QTimer::timeout, this, &MeetingBriefView::updateRelative);
+    timer->start();
+}
+
+void MeetingBriefView::setClock(std::function<Date()> now) {
+    now_ = std::move(now);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
+    delete layout();
+    relative_ = nullptr;
+    build();
+}
+
+void MeetingBriefView::updateRelative() {
+    if (relative_) {
+        relative_->setText(qs(MeetingBriefViewRules::relativePast(brief_.start, now_(), ZonedCalendar::current())));
+    }
+}
+
+void MeetingBriefView::build() {
+    const ZonedCalendar calendar = ZonedCalendar::current();
+    const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());
+    const Date now = now_();
+    const bool opens = static_cast<bool>(openMeeting_);
+    // Attendees share their earlier meetings, so each day's text, each met
+    // line and the item symbol are made once per build.
+    std::map<double, std::string> dayTexts;
+    const auto dayText = [&](Date date) -> const std::string& {
+        auto [found, added] = dayTexts.try_emplace(date.secondsSince1970);
+        if (added) {
+            found->second = dates.format(MeetingBriefViewRules::daySkeleton, date);
+        }
+        return found->second;
+    };
+    std::map<std::tuple<std::int64_t, double, bool>, std::string> metLines;
+    const auto metLine = [&](const MeetingBriefAttendee& person) -> const std::string& {
+        const std::optional<Date> last = person.lastMet();
+        auto [found, added] = metLines.try_emplace(std::make_tuple(static_cast<std::int64_t>(person.meetingCount),
+                                                                   last ? last->secondsSince1970 : -1.0,
+                                                                   person.isTentative()));
+        if (added) {
+            found->second = MeetingBriefViewRules::metLine(person, now, calendar);
+        }
+        return found->second;
+    };
+    const QPixmap itemSymbol = SymbolIcon::icon("circle").pixmap(symbolSide / 2, symbolSide / 2);
+
+    auto* sheet = new QVBoxLayout(this);
+    sheet->setContentsMargins(0, 0, 0, 0);
+    sheet->setSpacing(sectionSpacing);
+
+    if (showsHeader_) {
+        auto* header = new QWidget(this);
+        header->setObjectName("brief-header");
+        auto* stack = new QVBoxLayout(header);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        auto* title = selectable(textLabel(brief_.title, TextStyle::title2, header));
+        setTextStyle(title, TextStyle::title2, QFont::DemiBold);
+        stack->addWidget(title);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto* when = textLabel(dates.format(MeetingBriefViewRules::headerSkeleton, brief_.start), TextStyle::callout,
+                               header, ColorRole::secondaryText);
+        when->setWordWrap(false);
+        line->addWidget(when);
+        line->addWidget(textLabel("\u00b7", TextStyle::callout, header, ColorRole::secondaryText));
+        relative_ = lineLabel(MeetingBriefViewRules::relativePast(brief_.start, now, calendar), TextStyle::callout,
+                              header, ColorRole::secondaryText);
+        relative_->setWordWrap(false);
+        line->addWidget(relative_);
+        line->addStretch(1);
+        if (brief_.joinURL) {
+            line->addSpacing(12);
+            auto* join = linkButton(MeetingBriefViewRules::joinTitle, TextStyle::callout, header);
+            join->setObjectName("brief-join");
+            const QUrl url(qs(*brief_.joinURL));
+            connect(join, &QPushButton::clicked, join, [url] { QDesktopServices::openUrl(url); });
+            line->addWidget(join);
+        }
+        stack->addLayout(line);
+        sheet->addWidget(header);
+    }
+
+    // Who is on the call.
+    auto* people = new QVBoxLayout;
+    people->setSpacing(listSpacing);
+    people->addWidget(sectionLabel(MeetingBriefViewRules::attendeesTitle, "person.2", this));
+    for (const MeetingBriefAttendee& person : brief_.attendees) {
+        auto* card = new AttendeeCard(this);
+        card->setObjectName("brief-attendee");
+        auto* stack = new QVBoxLayout(card);
+        stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+        stack->setSpacing(cardSpacing);
+        auto* nameLine = new QHBoxLayout;
+        nameLine->setSpacing(cardSpacing);
+        auto* name = selectable(textLabel(person.name, TextStyle::body, card));
+        setTextStyle(name, TextStyle::body, QFont::Medium);
+        name->setWordWrap(false);
+        nameLine->addWidget(name);
+        if (person.isOrganizer) {
+            auto* badge = textLabel(MeetingBriefViewRules::organizerBadge, TextStyle::caption2, card);
+            badge->setWordWrap(false);
+            badge->setObjectName("brief-organizer");
+            nameLine->addWidget(badge);
+        }
+        nameLine->addStretch(1);
+        if (const std::string caption = MeetingBriefViewRules::caption(person); !caption.empty()) {
+            auto* label = textLabel(caption, TextStyle::caption, card, ColorRole::secondaryText);
+            label->setWordWrap(false);
+            nameLine->addWidget(label);
+        }
+        stack->addLayout(nameLine);
+        stack->addWidget(textLabel(metLine(person), TextStyle::callout, card,
+                                   person.meetingCount > 0 ? ColorRole::primaryText : ColorRole::secondaryText));
+        std::size_t shown = 0;
+        for (const MeetingBriefAppearance& appearance : person.appearances) {
+            if (shown++ == MeetingBriefViewRules::shownAppearances) {
+                break;
+            }
+            const std::string text =
+                appearance.title + "  " + dayText(appearance.startedAt);
+            if (opens) {
+                auto* button = linkButton(text, TextStyle::caption, card);
+                button->setObjectName("brief-appearance");
+                const std::string id = appearance.meetingID;
+                connect(button, &QPushButton::clicked, this,
+                        [this, id] { openMeeting_(id, std::nullopt, std::nullopt); });
+                stack->addWidget(button, 0, Qt::AlignLeft);
+            } else {
+                auto* label = lineLabel(text, TextStyle::caption, card);
+                label->setObjectName("brief-appearance");
+                stack->addWidget(label);
+            }
+        }
+        for (const MeetingBriefItem& item : person.openItems) {
+            auto* itemLine = new QHBoxLayout;
+            itemLine->setContentsMargins(2, 0, 0, 0);
+            itemLine->setSpacing(cardSpacing);
+            auto* dot = new QLabel(card);
+            dot->setPixmap(itemSymbol);
+            itemLine->addWidget(dot, 0, Qt::AlignTop);
+            auto* itemStack = new QVBoxLayout;
+            itemStack->setSpacing(1);
+            itemStack->addWidget(selectable(textLabel(item.text, TextStyle::callout, card)));
+            auto* meta = new QHBoxLayout;
+            meta->setSpacing(4);
+            meta->addWidget(lineLabel(MeetingBriefViewRules::relationLabel(item) + " \u00b7", TextStyle::caption,
+                                      card, ColorRole::secondaryText));
+            if (opens) {
+                auto* button = linkButton(item.meetingTitle, TextStyle::caption, card);
+                button->setObjectName("brief-item-meeting");
+                const MeetingBriefItem copy = item;
+                connect(button, &QPushButton::clicked, this,
+                        [this, copy] { openMeeting_(copy.meetingID, copy.sourceID, copy.offset); });
+                meta->addWidget(button);
+            } else {
+                meta->addWidget(lineLabel(item.meetingTitle, TextStyle::caption, card, ColorRole::secondaryText));
+            }
+            if (item.dueDate) {
+                meta->addWidget(lineLabel("\u00b7 due " + dayText(*item.dueDate),
+                                          TextStyle::caption, card, ColorRole::secondaryText));
+            }
+            meta->addStretch(1);
+            itemStack->addLayout(meta);
+            itemLine->addLayout(itemStack, 1);
+            stack->addLayout(itemLine);
+        }
+        if (const auto more = MeetingBriefViewRules::moreItemsLine(person)) {
+            stack->addWidget(lineLabel(*more, TextStyle::caption, card, ColorRole::secondaryText));
+        }
+        people->addWidget(card);
+    }
+    sheet->addLayout(people);
+
+    // Earlier meetings.
+    if (!brief_.recentMeetings.empty()) {
+        auto* meetings = new QVBoxLayout;
+        meetings->setSpacing(listSpacing);
+        meetings->addWidget(sectionLabel(MeetingBriefViewRules::meetingsTitle, "clock.arrow.circlepath", this));
+        for (const MeetingBriefMeeting& meeting : brief_.recentMeetings) {
+            auto* row = new QVBoxLayout;
+            row->setSpacing(4);
+            auto* titleLine = new QHBoxLayout;
+            if (opens) {
+                auto* button = linkButton(meeting.title, TextStyle::body, this);
+                button->setObjectName("brief-meeting-title");
+                const std::string id = meeting.meetingID;
+                connect(button, &QPushButton::clicked, this,
+                        [this, id] { openMeeting_(id, std::nullopt, std::nullopt); });
+                titleLine->addWidget(button);
+            } else {
+                auto* title = textLabel(meeting.title, TextStyle::body, this);
+                setTextStyle(title, TextStyle::body, QFont::Medium);
+                title->setObjectName("brief-meeting-title");
+                titleLine->addWidget(title);
+            }
+            titleLine->addStretch(1);
+            titleLine->addWidget(textLabel(dates.format(MeetingBriefViewRules::meetingDateSkeleton, meeting.startedAt),
+                                           TextStyle::caption, this, ColorRole::secondaryText));
+            row->addLayout(titleLine);
+            auto* detail = textLabel(MeetingBriefViewRules::detailLine(MeetingBriefViewRules::names(brief_, meeting),
+                                                                       meeting.sameSeries, calendar),
+                                     TextStyle::caption, this, ColorRole::secondaryText);
+            detail->setObjectName("brief-meeting-detail");
+            row->addWidget(detail);
+            if (meeting.points.empty()) {
+                row->addWidget(
+                    textLabel(MeetingBriefViewRules::noPointsLine(meeting), TextStyle::caption, this,
+                              ColorRole::tertiaryText));
+            }
+            for (const MeetingBriefPoint& point : meeting.points) {
+                auto* pointLine = new QHBoxLayout;
+                pointLine->setSpacing(cardSpacing);
+                auto* symbol = new QLabel(this);
+                symbol->setFixedWidth(14);
+                symbol->setPixmap(SymbolIcon::icon(MeetingBriefViewRules::pointSymbol(point.kind)).pixmap(12, 12));
+                symbol->setAccessibleName(qs(std::string(MeetingBriefViewRules::pointLabel(point.kind))));
+                pointLine->addWidget(symbol, 0, Qt::AlignTop);
+                if (MeetingBriefViewRules::pointOpens(point, opens)) {
+                    auto* button = new QPushButton(qs(point.text), this);
+                    button->setObjectName("brief-point");
+                    button->setFlat(true);
+                    button->setStyleSheet("text-align: left");
+                    setTextStyle(button, TextStyle::callout);
+                    const std::string id = meeting.meetingID;
+                    const MeetingBriefPoint copy = point;
+                    connect(button, &QPushButton::clicked, this,
+                            [this, id, copy] { openMeeting_(id, copy.sourceID, copy.offset); });
+                    pointLine->addWidget(button, 1);
+                } else {
+                    auto* text = selectable(textLabel(point.text, TextStyle::callout, this));
+                    text->setObjectName("brief-point");
+                    pointLine->addWidget(text, 1);
+                }
+                row->addLayout(pointLine);
+            }
+            meetings->addLayout(row);
+        }
+        if (const auto older = MeetingBriefViewRules::olderMeetingsLine(brief_)) {
+            meetings->addWidget(textLabel(*older, TextStyle::caption, this, ColorRole::secondaryText));
+        }
+        sheet->addLayout(meetings);
+    }
+
+    auto* section = new MeetingBriefEnhancementSection(brief_, model_, this);
+    section->setObjectName("brief-ai");
+    sheet->addWidget(section);
+
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(4);
+    auto* provenance =
+        textLabel(MeetingBriefViewRules::footerLine(brief_), TextStyle::caption, this, ColorRole::secondaryText);
+    provenance->setObjectName("brief-footer");
+    footer->addWidget(provenance);
+    if (const auto problems = MeetingBriefViewRules::problemsLine(brief_)) {
+        auto* line = textLabel(*problems, TextStyle::caption, this, ColorRole::secondaryText);
+        line->setObjectName("brief-problems");
+        line->setToolTip(qs(MeetingBriefViewRules::problemsTooltip(brief_)));
+        footer->addWidget(line);
+    }
+    sheet->addLayout(footer);
+    sheet->addStretch(1);
+}
+
+} // namespace mirvak
