@@ -1,13 +1,14 @@
 #pragma once
 
-#include "MirvakCore/explore/ExploreRhythm.h"
-#include "MirvakCore/platform/Date.h"
-
+// The standard headers come first: the meta-object compiler of the views
+// that include this cannot read <compare> when it is the first one seen.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "MirvakCore/explore/ExploreRhythm.h"
+#include "MirvakCore/platform/Date.h"
 
 namespace mirvak {
 
