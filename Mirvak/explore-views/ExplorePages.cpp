@@ -1,6 +1,7 @@
 #include "Mirvak/explore-views/ExplorePages.h"
 
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
+#include "Mirvak/explore-views/ExploreRhythmView.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/PlainPage.h"
@@ -35,7 +36,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::quotes:
         break;
     case ExploreFeature::rhythm:
-        break;
+        return new ExploreRhythmView(theme, store, std::move(snapshot), parent);
     }
     return makePlainPage(std::string(exploreFeatureTitle(feature)), parent);
 }
@@ -44,6 +45,10 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
     if (feature == ExploreFeature::glossary) {
         auto* glossary = qobject_cast<ExploreGlossaryView*>(page);
         return glossary && glossary->setSnapshot(std::move(snapshot));
+    }
+    if (feature == ExploreFeature::rhythm) {
+        auto* rhythm = qobject_cast<ExploreRhythmView*>(page);
+        return rhythm && rhythm->setSnapshot(std::move(snapshot));
     }
     return false;
 }

@@ -279,6 +279,7 @@ void ExploreRhythmView::render() {
     heatCard_ = nullptr;
     heatMap_ = nullptr;
     tiles_.clear();
+    tileLayout_ = nullptr;
     if (!rhythm_) {
         auto* bar = new QProgressBar(body_);
         bar->setObjectName("rhythmProgress");
@@ -357,6 +358,8 @@ QWidget* ExploreRhythmView::dayGridCard(const ExploreRhythm& rhythm) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet("QScrollArea { background: transparent; }");
     grid_ = new ExploreRhythmDayGrid(
         theme_, rhythm.year, store_.explore().calendar(), selected_,
         [this](Date day) { selectDay(day); }, area);
@@ -410,22 +413,49 @@ QWidget* ExploreRhythmView::dayDetail(const ExploreRhythm::Day& day) {
 
 QWidget* ExploreRhythmView::tileGrid(const ExploreRhythm& rhythm) {
     auto* holder = new QWidget(body_);
-    auto* grid = new QGridLayout(holder);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(tileSpacing);
-    const int available = std::min(widest, scroll_->viewport()->width() - 2 * pagePadding);
-    const int columns = std::clamp((available + tileSpacing) / (tileWidth + tileSpacing), 1, 8);
-    int at = 0;
+    tileLayout_ = new QGridLayout(holder);
+    tileLayout_->setContentsMargins(0, 0, 0, 0);
+    tileLayout_->setSpacing(tileSpacing);
     for (const ExploreRhythmRules::Tile& tile :
          ExploreRhythmRules::tiles(rhythm, store_.explore().now(), store_.explore().calendar())) {
         auto* widget = new ExploreStatTile(tile.title, tile.value, tile.detail, tile.symbol,
                                            exploreRhythmColor(theme_, tile.tint), holder);
         widget->setMinimumWidth(tileWidth);
         tiles_.push_back(widget);
-        grid->addWidget(widget, at / columns, at % columns);
-        ++at;
     }
+    tileColumns_ = 0;
+    placeTiles();
     return holder;
+}
+
+void ExploreRhythmView::placeTiles() {
+    if (!tileLayout_) {
+        return;
+    }
+    const int available = std::min(widest, width() - 2 * pagePadding - 20);
+    const int columns = std::clamp((available + tileSpacing) / (tileWidth + tileSpacing), 1, 8);
+    if (columns == tileColumns_) {
+        return;
+    }
+    tileColumns_ = columns;
+    for (ExploreStatTile* tile : tiles_) {
+        tileLayout_->removeWidget(tile);
+    }
+    for (int column = 0; column < tileLayout_->columnCount(); ++column) {
+        tileLayout_->setColumnStretch(column, 0);
+    }
+    for (std::size_t at = 0; at < tiles_.size(); ++at) {
+        const int index = static_cast<int>(at);
+        tileLayout_->addWidget(tiles_[at], index / columns, index % columns);
+    }
+    for (int column = 0; column < columns; ++column) {
+        tileLayout_->setColumnStretch(column, 1);
+    }
+}
+
+void ExploreRhythmView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeTiles();
 }
 
 QWidget* ExploreRhythmView::heatMapCard(const ExploreRhythm& rhythm) {

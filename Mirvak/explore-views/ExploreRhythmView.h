@@ -13,6 +13,8 @@
 
 class QAbstractButton;
 class QFrame;
+class QGridLayout;
+class QResizeEvent;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -85,6 +87,9 @@ public:
     ExploreRhythmHeatMap* heatMap() const { return heatMap_; }
     const std::vector<ExploreStatTile*>& tiles() const { return tiles_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     // A report was applied (also an absent one).
     void reportApplied();
@@ -93,6 +98,8 @@ private:
     void rebuild();
     void render();
     void refreshHours();
+    // Places the tiles in as many columns of at least 170 as the width holds.
+    void placeTiles();
     QWidget* averageBlock(const ExploreRhythm& rhythm);
     QWidget* dayGridCard(const ExploreRhythm& rhythm);
     QWidget* dayDetail(const ExploreRhythm::Day& day);
@@ -125,6 +132,8 @@ private:
     ExploreCard* heatCard_ = nullptr;
     ExploreRhythmHeatMap* heatMap_ = nullptr;
     std::vector<ExploreStatTile*> tiles_;
+    QGridLayout* tileLayout_ = nullptr;
+    int tileColumns_ = 0;
     bool settingSteppers_ = false;
 };
 
