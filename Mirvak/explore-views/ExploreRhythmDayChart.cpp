@@ -1,5 +1,6 @@
 #include "Mirvak/explore-views/ExploreRhythmDayChart.h"
 
+#include "Mirvak/explore-views/ExploreRhythmChartAccessible.h"
 #include "Mirvak/explore-views/ExploreRhythmRules.h"
 #include "Mirvak/explore-views/ExploreRhythmTint.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -19,6 +20,7 @@ ExploreRhythmDayChart::ExploreRhythmDayChart(const Theme& theme, const ExploreRh
                                              std::optional<Date> selected, std::function<void(Date)> pick,
                                              QWidget* parent)
     : QChartView(parent), days_(rhythm.days), pick_(std::move(pick)) {
+    ExploreRhythmChartAccessible::install();
     setObjectName("rhythmDayChart");
     setFixedHeight(height);
     setRenderHint(QPainter::Antialiasing);

@@ -17,6 +17,7 @@
 #include "tests/Mirvak/explore-views/ExploreViewsFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -116,7 +117,18 @@ TEST_F(ExploreRhythmViewTest, FirstLaunchShowsWeekDefaultHoursAndProgressUntilAR
     EXPECT_EQ(view->progress(), nullptr);
     ASSERT_NE(view->dayChart(), nullptr);
     EXPECT_EQ(view->dayChart()->labels().size(), 7U);
-    EXPECT_EQ(view->dayChart()->tableRows().size(), 7U);
+    // Assistive technology reads the chart as a table of days and minutes.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view->dayChart());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), "Meeting time per day");
+    EXPECT_EQ(table->text(QAccessible::Description), "0 to 75 minutes");
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->tableInterface()->rowCount(), 7);
+    EXPECT_EQ(table->tableInterface()->columnDescription(1), "Minutes in meetings");
+    ASSERT_NE(table->tableInterface()->cellAt(1, 0), nullptr);
+    EXPECT_EQ(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), "Mar 4, 2025");
+    EXPECT_EQ(table->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), "75 minutes");
     EXPECT_EQ(view->comparisonLabel()->text().toStdString(), "+15 min vs last week");
     ASSERT_EQ(view->tiles().size(), 8U);
     EXPECT_EQ(view->tiles()[2]->titleLabel()->text(), "Outside working hours");
