@@ -80,6 +80,7 @@ ExploreRhythmDayChart::ExploreRhythmDayChart(const Theme& theme, const ExploreRh
     auto* xAxis = new QBarCategoryAxis;
     xAxis->append(categories);
     xAxis->setGridLineVisible(false);
+    xAxis->setTruncateLabels(false);
     xAxis->setLabelsColor(secondary);
     xAxis->setLinePenColor(roleColor(theme, ColorRole::secondaryText, 0.3));
     chart->addAxis(xAxis, Qt::AlignBottom);
