@@ -24,7 +24,8 @@ public:
         return type == QAccessible::Name || type == QAccessible::Value ? table_->cellText(row_, column_) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return table_->rect(); }
+    // A day's cells lie over its bar, where a pointer picks the day.
+    QRect rect() const override { return table_->rowRect(row_); }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override { return {}; }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -137,6 +138,14 @@ QString ExploreRhythmChartAccessible::columnDescription(int column) const {
 }
 
 QString ExploreRhythmChartAccessible::rowDescription(int row) const { return cellText(row, 0); }
+
+QRect ExploreRhythmChartAccessible::rowRect(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return {};
+    }
+    const QRect column = chart()->dayColumn(static_cast<std::size_t>(row));
+    return QRect(chart()->mapToGlobal(column.topLeft()), column.size());
+}
 
 QString ExploreRhythmChartAccessible::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column > 1) {

@@ -48,6 +48,8 @@ public:
 
     // The text of a cell; empty outside the table.
     QString cellText(int row, int column) const;
+    // The screen rectangle of a row's day in the chart.
+    QRect rowRect(int row) const;
 
 private:
     ExploreRhythmDayChart* chart() const;

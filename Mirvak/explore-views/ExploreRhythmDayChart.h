@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Mirvak/ui/DailyBarChart.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/explore/ExploreRhythm.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
-
-#include <QtCharts/QChartView>
 
 #include <functional>
 #include <optional>
@@ -17,22 +16,23 @@ namespace mirvak {
 // minutes per day (weekends in the secondary colour, the selected weekday
 // at full accent, the others at 0.75), a dashed average rule labelled
 // "avg", the minutes axis on the trailing side. A click on a bar picks its
-// day. Assistive technology reads it as a table of days and minutes.
-class ExploreRhythmDayChart : public QChartView {
+// day. Assistive technology reads it as a table of days and minutes, which
+// replaces the shared chart's elements per bar.
+class ExploreRhythmDayChart : public DailyBarChart {
     Q_OBJECT
 
 public:
-    static constexpr int height = 200;
+    static constexpr int chartHeight = 200;
 
     ExploreRhythmDayChart(const Theme& theme, const ExploreRhythm& rhythm, ZonedCalendar calendar,
                           std::optional<Date> selected, std::function<void(Date)> pick, QWidget* parent = nullptr);
 
     // Minutes of each day, in order, and their axis labels.
-    const std::vector<double>& minutes() const { return minutes_; }
+    const std::vector<double>& minutes() const { return content().values; }
     const std::vector<std::string>& labels() const { return labels_; }
     // The colour each bar is drawn in.
-    const std::vector<QColor>& barColors() const { return colors_; }
-    bool hasAverageRule() const { return hasAverage_; }
+    const std::vector<QColor>& barColors() const { return content().colors; }
+    bool hasAverageRule() const { return averageLine() != nullptr; }
     // Picks the day of bar `index`, as a click on it does.
     void pickBar(int index);
 
@@ -43,12 +43,9 @@ public:
 private:
     std::vector<ExploreRhythm::Day> days_;
     std::function<void(Date)> pick_;
-    std::vector<double> minutes_;
     std::vector<std::string> labels_;
-    std::vector<QColor> colors_;
     std::vector<std::pair<std::string, std::string>> rows_;
     std::string description_;
-    bool hasAverage_ = false;
 };
 
 } // namespace mirvak

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,44 @@ TEST_F(ExploreRhythmViewTest, FirstLaunchShowsWeekDefaultHoursAndProgressUntilAR
     EXPECT_EQ(view->tiles()[2]->titleLabel()->text(), "Outside working hours");
     EXPECT_EQ(view->heatMap()->accessibleName().toStdString(), "Busiest: Tuesday around 10:00\xe2\x80\xaf"
                                                                "AM");
+}
+
+// The shared chart's press handling picks the day under the pointer, also
+// one without meetings; each table row lies over its day's bar, where a
+// screen reader's pointer would click it.
+TEST_F(ExploreRhythmViewTest, APressOnABarPicksItsDayAndTableRowsLieOverTheBars) {
+    auto view = page();
+    view->show();
+    view->applyReport(view->rebuildKey(), report(Scope::week));
+    QApplication::processEvents();
+    ExploreRhythmDayChart* chart = view->dayChart();
+    ASSERT_NE(chart, nullptr);
+    // Saturday (no meetings) and Tuesday (two).
+    for (const int bar : {5, 1}) {
+        SCOPED_TRACE(bar);
+        // A pick draws the chart again: the new one is laid out first.
+        QApplication::processEvents();
+        chart = view->dayChart();
+        const QRect column = chart->dayColumn(static_cast<std::size_t>(bar));
+        ASSERT_FALSE(column.isEmpty());
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, column.center());
+        ASSERT_TRUE(view->selectedDay().has_value());
+        EXPECT_EQ(view->selectedDay()->secondsSince1970, monday + bar * day);
+        ASSERT_NE(view->dayCard(), nullptr);
+    }
+    QApplication::processEvents();
+    chart = view->dayChart();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_NE(table, nullptr);
+    const QRect first = table->tableInterface()->cellAt(0, 0)->rect();
+    const QRect last = table->tableInterface()->cellAt(6, 1)->rect();
+    EXPECT_EQ(first.topLeft(), chart->mapToGlobal(chart->dayColumn(0).topLeft()));
+    EXPECT_GT(last.left(), first.right());
+    EXPECT_TRUE(table->rect().contains(last.center()));
+    // No pick outside the plot, under the day labels.
+    const std::optional<Date> picked = view->selectedDay();
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, QPoint(chart->dayColumn(3).center().x(), chart->viewport()->height() - 2));
+    EXPECT_EQ(view->selectedDay(), picked);
 }
 
 TEST_F(ExploreRhythmViewTest, ScopeSwitchStoresMonthAndClearsTheSelectedDay) {
