@@ -228,6 +228,9 @@ void ExploreRhythmView::showHours() {
     popup_->adjustSize();
     popup_->move(hoursButton_->mapToGlobal(QPoint(hoursButton_->width() - popup_->width(), hoursButton_->height())));
     popup_->show();
+    // The keyboard starts in the first stepper, as a menu starts in its
+    // first entry; Tab moves to the second.
+    start_->setFocus(Qt::PopupFocusReason);
 }
 
 void ExploreRhythmView::rebuild() {

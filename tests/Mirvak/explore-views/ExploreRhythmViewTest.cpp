@@ -232,6 +232,24 @@ TEST_F(ExploreRhythmViewTest, SteppersAreBoundedAndEveryStepIsSaved) {
     EXPECT_NE(view->rebuildKey().find(":18:24"), std::string::npos);
 }
 
+// The popup opens under its button with the keyboard in Start: arrows step
+// it, Tab moves on to End.
+TEST_F(ExploreRhythmViewTest, TheHoursPopupOpensWithTheKeyboardInStart) {
+    auto view = page();
+    view->show();
+    QApplication::processEvents();
+    view->hoursButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->hoursPopup()->isVisible());
+    EXPECT_EQ(view->hoursPopup()->width(), 280);
+    EXPECT_TRUE(view->startStepper()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(view->endStepper()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(store->explore().user().state().workEnd, 19);
+    view->hoursPopup()->hide();
+}
+
 TEST_F(ExploreRhythmViewTest, StoredHoursOutOfOrderAreRepairedButNotWrittenBeforeAStep) {
     ExploreUserState state = store->explore().user().state();
     state.workStart = 20;
