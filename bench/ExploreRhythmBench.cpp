@@ -4,7 +4,8 @@
 // - RhythmRebuildRoundOnTheGuiThread: the GUI thread's processor time of
 //   one rebuild round, the request and applying the report, with the build
 //   itself in the Explore service (goal: under 5 ms); a scope switch
-//   between week and month asks each round.
+//   between week and month asks each round. The layout and paint of the
+//   new report that follow, on the same thread, are the counter "paintMs".
 // - RhythmFirstPaint/month and /year: from making the page in that scope
 //   to its first picture with the report on show, the service's build
 //   included (goal: under 100 ms each; the year with its 366-cell grid).
@@ -92,12 +93,24 @@ void BM_RhythmRebuildRoundOnTheGuiThread(benchmark::State& state) {
     serveUntil([&] { return !view->isBuilding(); });
     const Scope scopes[] = {Scope::month, Scope::week};
     std::size_t next = 0;
+    double painting = 0;
+    // Lays out and paints what is pending; answers the processor seconds.
+    const auto settle = [&] {
+        const double start = threadSeconds();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view->grab());
+        return threadSeconds() - start;
+    };
+    settle();
     for (auto _ : state) {
         const double start = threadSeconds();
         view->setScope(scopes[next++ % 2]);
         serveUntil([&] { return !view->isBuilding(); });
         state.SetIterationTime(threadSeconds() - start);
+        painting += settle();
     }
+    state.counters["paintMs"] = 1000 * painting / static_cast<double>(state.iterations());
     state.counters["days"] = static_cast<double>(view->rhythm() ? view->rhythm()->days.size() : 0);
 }
 BENCHMARK(BM_RhythmRebuildRoundOnTheGuiThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
