@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
+#include "Mirvak/explore-views/ExploreRhythmView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -62,7 +63,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::quotes:
         break;
     case ExploreFeature::rhythm:
-        break;
+        return new ExploreRhythmView(theme, store, std::move(snapshot), parent);
     }
     return makePlainPage(std::string(exploreFeatureTitle(feature)), parent);
 }
@@ -79,6 +80,10 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreQuestionsView>(page, std::move(snapshot));
     case ExploreFeature::decisions:
         return handOver<ExploreDecisionsView>(page, std::move(snapshot));
+    case ExploreFeature::rhythm: {
+        auto* rhythm = qobject_cast<ExploreRhythmView*>(page);
+        return rhythm && rhythm->setSnapshot(std::move(snapshot));
+    }
     default:
         return false;
     }

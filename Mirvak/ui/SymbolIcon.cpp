@@ -192,7 +192,67 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     // The meeting brief: its panel and window, and the overview points.
     {"person.text.rectangle", "x-office-address-book"},
     {"text.alignleft", "format-justify-left"},
+    // The Rhythm page's figure tiles.
+    {"moon", "weather-clear-night"},
+    {"sun.max", "weather-clear-symbolic"},
 };
+
+// The Rhythm page's figures that no icon theme has a picture for: back to
+// back meetings (an arrow up against a line), free stretches (a head), the
+// largest free block (a dashed box) and an unchanged average (an equals
+// sign). Empty for any other symbol.
+QPainterPath rhythmFigure(std::string_view symbol) {
+    QPainterPath path;
+    if (symbol == "arrow.right.to.line") {
+        path.moveTo(3, 12);
+        path.lineTo(16, 12);
+        path.moveTo(11, 7);
+        path.lineTo(16, 12);
+        path.lineTo(11, 17);
+        path.moveTo(20, 5);
+        path.lineTo(20, 19);
+    } else if (symbol == "brain.head.profile") {
+        path.moveTo(9, 21);
+        path.lineTo(9, 17.5);
+        path.cubicTo(5.5, 16, 4, 13, 4, 10);
+        path.cubicTo(4, 5.5, 7.5, 3, 11.5, 3);
+        path.cubicTo(15.5, 3, 18.5, 5.5, 18.5, 9.5);
+        path.lineTo(20, 13);
+        path.lineTo(18.5, 13.5);
+        path.lineTo(18.5, 16);
+        path.cubicTo(18.5, 17.5, 17.5, 18, 16, 18);
+        path.lineTo(14.5, 18);
+        path.lineTo(14.5, 21);
+        path.moveTo(9, 8.5);
+        path.cubicTo(9, 7, 11, 6.5, 12, 7.5);
+        path.cubicTo(13, 6.5, 15, 7, 15, 8.5);
+        path.cubicTo(16, 9.5, 15.5, 11.5, 14, 11.5);
+        path.cubicTo(13.5, 12.5, 11, 12.5, 10.5, 11.5);
+        path.cubicTo(9, 11.5, 8.5, 9.5, 9, 8.5);
+    } else if (symbol == "rectangle.dashed") {
+        // Dashes along each side of the box from (3, 6) to (21, 18); the
+        // corner dashes of two sides meet.
+        using Dash = std::pair<qreal, qreal>;
+        for (const auto& [from, to] : {Dash{3, 6}, Dash{9, 15}, Dash{18, 21}}) {
+            for (const qreal y : {qreal(6), qreal(18)}) {
+                path.moveTo(from, y);
+                path.lineTo(to, y);
+            }
+        }
+        for (const auto& [from, to] : {Dash{6, 8.5}, Dash{10.5, 13.5}, Dash{15.5, 18}}) {
+            for (const qreal x : {qreal(3), qreal(21)}) {
+                path.moveTo(x, from);
+                path.lineTo(x, to);
+            }
+        }
+    } else if (symbol == "equal") {
+        path.moveTo(5, 9);
+        path.lineTo(19, 9);
+        path.moveTo(5, 15);
+        path.lineTo(19, 15);
+    }
+    return path;
+}
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
 // application's palette (a tint recolours it like a theme's symbol).
@@ -389,6 +449,9 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
     }
     if (symbol == "waveform.path.ecg") {
         return QIcon(new DrawnSymbol(heartbeat(), 2.0));
+    }
+    if (QPainterPath figure = rhythmFigure(symbol); !figure.isEmpty()) {
+        return QIcon(new DrawnSymbol(std::move(figure), 2.0));
     }
     const std::string_view name = freedesktopName(symbol);
     if (name.empty()) {

@@ -9,20 +9,30 @@
 // appeared within the time (10 seconds by default). Role names are those of
 // AT-SPI ("push button", "check box", "text", …). A name ending in "*"
 // matches every name that begins with the rest (a row whose label ends in
-// text the test does not know in full).
+// text the test does not know in full); the role "*" matches every role.
+//
+//   atspi-locator --table <application> <accessible name> [seconds]
+//
+// finds a showing table of that name instead and prints one line per row:
+// the screen rectangle of its first cell, then each cell's text, separated
+// by tabs ("x y width height\tMon 5 Jan\t12 minutes").
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 struct Found {
     bool found = false;
     AtspiRect rect{};
+    // The table's rows, with --table.
+    std::vector<std::string> rows;
 };
 
 std::string take(gchar* text) {
@@ -49,12 +59,55 @@ bool named(const std::string& actual, const std::string& wanted) {
     return actual == wanted;
 }
 
-void search(AtspiAccessible* node, const std::string& role, const std::string& name, int depth, Found& found) {
+// The rows of a table: its first cell's rectangle and every cell's name.
+bool readTable(AtspiAccessible* node, Found& found) {
+    AtspiTable* table = atspi_accessible_get_table_iface(node);
+    if (!table) {
+        return false;
+    }
+    const gint rows = atspi_table_get_n_rows(table, nullptr);
+    const gint columns = atspi_table_get_n_columns(table, nullptr);
+    for (gint row = 0; row < rows; ++row) {
+        std::string line;
+        for (gint column = 0; column < columns; ++column) {
+            AtspiAccessible* cell = atspi_table_get_accessible_at(table, row, column, nullptr);
+            if (!cell) {
+                line += '\t';
+                continue;
+            }
+            if (column == 0) {
+                AtspiRect box{};
+                if (AtspiComponent* component = atspi_accessible_get_component_iface(cell)) {
+                    if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                        box = *rect;
+                        g_free(rect);
+                    }
+                    g_object_unref(component);
+                }
+                line += std::to_string(box.x) + " " + std::to_string(box.y) + " " + std::to_string(box.width) + " " +
+                        std::to_string(box.height);
+            }
+            line += '\t' + take(atspi_accessible_get_name(cell, nullptr));
+            g_object_unref(cell);
+        }
+        found.rows.push_back(line);
+    }
+    g_object_unref(table);
+    return true;
+}
+
+void search(AtspiAccessible* node, const std::string& role, const std::string& name, bool table, int depth,
+            Found& found) {
     if (found.found || depth > 64) {
         return;
     }
-    if (take(atspi_accessible_get_role_name(node, nullptr)) == role &&
-        named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node)) {
+    if (table) {
+        if (named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node) && readTable(node, found)) {
+            found.found = true;
+            return;
+        }
+    } else if ((role == "*" || take(atspi_accessible_get_role_name(node, nullptr)) == role) &&
+               named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node)) {
         if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
             if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
                 found.found = rect->width > 0 && rect->height > 0;
@@ -70,13 +123,13 @@ void search(AtspiAccessible* node, const std::string& role, const std::string& n
     const gint count = atspi_accessible_get_child_count(node, nullptr);
     for (gint index = 0; index < count && !found.found; ++index) {
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr)) {
-            search(child, role, name, depth + 1, found);
+            search(child, role, name, table, depth + 1, found);
             g_object_unref(child);
         }
     }
 }
 
-Found locate(const std::string& application, const std::string& role, const std::string& name) {
+Found locate(const std::string& application, const std::string& role, const std::string& name, bool table) {
     Found found;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     const gint count = atspi_accessible_get_child_count(desktop, nullptr);
@@ -86,7 +139,7 @@ Found locate(const std::string& application, const std::string& role, const std:
             continue;
         }
         if (take(atspi_accessible_get_name(app, nullptr)) == application) {
-            search(app, role, name, 0, found);
+            search(app, role, name, table, 0, found);
         }
         g_object_unref(app);
     }
@@ -97,11 +150,18 @@ Found locate(const std::string& application, const std::string& role, const std:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: atspi-locator <application> <role> <name> [seconds]\n");
+    const bool table = argc > 1 && std::string(argv[1]) == "--table";
+    std::vector<std::string> arguments(argv + (table ? 2 : 1), argv + argc);
+    if (table) {
+        // The table's role stands in the place of the control's.
+        arguments.insert(arguments.begin() + std::min<std::size_t>(1, arguments.size()), "table");
+    }
+    if (arguments.size() < 3 || arguments.size() > 4) {
+        std::fprintf(stderr, "usage: atspi-locator <application> <role> <name> [seconds]\n"
+                             "       atspi-locator --table <application> <name> [seconds]\n");
         return 2;
     }
-    const double seconds = argc == 5 ? std::atof(argv[4]) : 10;
+    const double seconds = arguments.size() == 4 ? std::atof(arguments[3].c_str()) : 10;
     if (atspi_init() < 0) {
         std::fprintf(stderr, "atspi-locator: the accessibility bus is not reachable\n");
         return 1;
@@ -110,13 +170,20 @@ int main(int argc, char** argv) {
     while (true) {
         // The tree has no event for "this control now exists" that a fresh
         // client could wait on reliably, so it is read again until found.
-        const Found found = locate(argv[1], argv[2], argv[3]);
+        const Found found = locate(arguments[0], arguments[1], arguments[2], table);
         if (found.found) {
-            std::printf("%d %d %d %d\n", found.rect.x, found.rect.y, found.rect.width, found.rect.height);
+            if (table) {
+                for (const std::string& row : found.rows) {
+                    std::printf("%s\n", row.c_str());
+                }
+            } else {
+                std::printf("%d %d %d %d\n", found.rect.x, found.rect.y, found.rect.width, found.rect.height);
+            }
             return 0;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "atspi-locator: no showing %s named \"%s\" in %s\n", argv[2], argv[3], argv[1]);
+            std::fprintf(stderr, "atspi-locator: no showing %s named \"%s\" in %s\n", arguments[1].c_str(),
+                         arguments[2].c_str(), arguments[0].c_str());
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
