@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
+#include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -46,7 +47,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::people:
         return new ExplorePeopleView(theme, store, std::move(snapshot), nullptr, parent);
     case ExploreFeature::topics:
-        break;
+        return new ExploreTopicsView(theme, store, std::move(snapshot), nullptr, parent);
     case ExploreFeature::series:
         break;
     case ExploreFeature::rediscover:
@@ -79,6 +80,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreQuestionsView>(page, std::move(snapshot));
     case ExploreFeature::decisions:
         return handOver<ExploreDecisionsView>(page, std::move(snapshot));
+    case ExploreFeature::topics:
+        return handOver<ExploreTopicsView>(page, std::move(snapshot));
     default:
         return false;
     }

@@ -189,6 +189,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"sun.max.fill", "weather-clear-symbolic"},
     // The People page's sort menu.
     {"arrow.up.arrow.down", "view-sort-ascending-symbolic"},
+    // The Topics page's pin mark and menu.
+    {"pin", "view-pin-symbolic"},
+    {"pin.fill", "view-pin-symbolic"},
+    {"pin.slash", "view-pin-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
