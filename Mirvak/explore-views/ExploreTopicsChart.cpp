@@ -61,6 +61,9 @@ ExploreTopicsChart::ExploreTopicsChart(const Theme& theme, const ExploreTopic& t
     weeks_->setLineVisible(false);
     weeks_->setLabelsColor(secondary);
     weeks_->setLabelsFont(caption);
+    // "This wk" is wider than a bar of a narrow chart; it may reach into
+    // the next slot rather than be cut.
+    weeks_->setTruncateLabels(false);
     chart()->addAxis(weeks_, Qt::AlignBottom);
     series->attachAxis(weeks_);
 

@@ -394,6 +394,13 @@ TEST_F(ExploreTopicsViewTest, PicturesInLightAndDark) {
             view.setShowsHidden(true);
             view.setSelection("budget");
             savePicture(view, "explore-topics-" + suffix);
+            // The list alone, where the hidden roadmap row is at half
+            // opacity beside the pinned pricing row.
+            savePicture(*view.list(), "explore-topics-hidden-row-" + suffix);
+            view.setFilter(Filter::pinned);
+            view.setSearch("no such topic");
+            savePicture(view, "explore-topics-no-results-" + suffix);
+            view.setFilter(Filter::all);
         }
         ExploreTopicsView empty(shown, *store, std::make_shared<ExploreSnapshot>());
         empty.resize(900, 560);
