@@ -1,7 +1,7 @@
-// The Topics page in the real window: three transcribed meetings that keep
-// coming back to pricing. The sidebar's Explore → Topics row is clicked,
-// "pricing" typed into the search and its row clicked, and the detail's
-// Actions menu → "Track as Keyword" chosen: the settings file then holds a
+// The Topics page in the real window: three transcribed and summarised
+// meetings that keep coming back to pricing. The sidebar's Explore → Topics row is clicked,
+// "pricing" typed into the search and its row clicked, and the row's menu
+// → "Track as Keyword" chosen: the settings file then holds a
 // tracker named "Pricing" that does not notify, and Ctrl+Z ("Undo Track
 // Keyword") takes it away again. A screenshot of each state is kept.
 #include "Mirvak/archive/ArchiveSidebarView.h"
@@ -18,6 +18,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
@@ -88,6 +89,18 @@ protected:
         TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
         document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
         TranscriptArtifacts::save(document, created);
+
+        // The word tagger reads "pricing" as a verb form only, so the
+        // transcripts alone never make it a topic; each meeting's summary
+        // lists it among its topics, as a summary of these calls would.
+        SummaryDocument summary;
+        summary.id = "S-" + saved.id();
+        summary.meetingID = saved.id();
+        summary.createdAt = Date{std::floor(Date::now().secondsSince1970)};
+        summary.title = title;
+        summary.overview.text = said.front();
+        summary.topics = {SummaryClaim{"Pricing", {}, std::nullopt, std::nullopt}};
+        SummaryArtifacts::save(summary, created);
     }
 
     // Clicks the sidebar's row of `section`.
@@ -155,13 +168,20 @@ TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
     ASSERT_TRUE(serveUntil([&] { return page->selection() == std::optional<std::string>(term); }));
     screenshot("real-explore-topics-pricing.png");
 
-    // Actions → "Track as Keyword".
-    ASSERT_NE(page->actionsButton(), nullptr);
-    ASSERT_TRUE(clickOn(page->actionsButton()));
+    // The row's menu → "Track as Keyword". (A right click: the row's menu
+    // pops up without a nested event loop, where the Actions button's
+    // would hold this test's loop until it closes.)
+    const QPoint rowCentre = list->viewport()->mapToGlobal(list->visualRect(index).center());
+    ASSERT_TRUE(runXdotool(
+        {"mousemove", "--sync", std::to_string(rowCentre.x()), std::to_string(rowCentre.y()), "click", "3"}));
     QMenu* menu = nullptr;
     ASSERT_TRUE(serveUntil([&] {
-        menu = page->actionsButton()->menu();
-        return menu && menu->isVisible();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "exploreTopicMenu" && widget->isVisible()) {
+                menu = qobject_cast<QMenu*>(widget);
+            }
+        }
+        return menu != nullptr;
     }));
     QAction* track = nullptr;
     for (QAction* action : menu->actions()) {
@@ -171,6 +191,7 @@ TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
     }
     ASSERT_NE(track, nullptr);
     ASSERT_TRUE(track->isEnabled());
+    QApplication::processEvents();
     screenshot("real-explore-topics-menu.png");
     ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(track).center())));
 
