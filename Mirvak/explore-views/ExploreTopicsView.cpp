@@ -379,8 +379,15 @@ void ExploreTopicsView::build() {
     });
     noResults_ = new ArchiveEmptyStateView;
     noResults_->setObjectName("exploreTopicsNoResults");
-    noResults_->description()->setWordWrap(true);
-    noResults_->description()->setAlignment(Qt::AlignCenter);
+    // The list column is narrow: the texts wrap inside it rather than
+    // widen the view past its edges.
+    for (QLabel* label : {noResults_->title(), noResults_->description()}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     listStack_ = new QStackedWidget;
     listStack_->addWidget(list_);
     listStack_->addWidget(noResults_);
