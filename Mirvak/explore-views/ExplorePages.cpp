@@ -5,6 +5,7 @@
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
 #include "Mirvak/explore-views/ExploreRhythmView.h"
+#include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -47,7 +48,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::people:
         return new ExplorePeopleView(theme, store, std::move(snapshot), nullptr, parent);
     case ExploreFeature::topics:
-        break;
+        return new ExploreTopicsView(theme, store, std::move(snapshot), nullptr, parent);
     case ExploreFeature::series:
         break;
     case ExploreFeature::rediscover:
@@ -84,6 +85,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         auto* rhythm = qobject_cast<ExploreRhythmView*>(page);
         return rhythm && rhythm->setSnapshot(std::move(snapshot));
     }
+    case ExploreFeature::topics:
+        return handOver<ExploreTopicsView>(page, std::move(snapshot));
     default:
         return false;
     }

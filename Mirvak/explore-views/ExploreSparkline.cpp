@@ -56,18 +56,23 @@ QSize ExploreSparkline::sizeHint() const {
     return QSize(static_cast<int>(std::max<std::size_t>(values_.size(), 1) * 6), height());
 }
 
-void ExploreSparkline::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const std::vector<QRectF> shown = bars(values_, QSizeF(size()));
-    QColor older = tint_;
-    older.setAlphaF(static_cast<float>(tint_.alphaF() * olderOpacity));
+void ExploreSparkline::paint(QPainter& painter, const QRectF& bounds, const std::vector<std::int64_t>& values,
+                             const QColor& tint) {
+    const std::vector<QRectF> shown = bars(values, bounds.size());
+    QColor older = tint;
+    older.setAlphaF(static_cast<float>(tint.alphaF() * olderOpacity));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (shown[i].height() <= 0) {
             continue;
         }
-        painter.fillRect(shown[i], i + 1 == shown.size() ? tint_ : older);
+        painter.fillRect(shown[i].translated(bounds.topLeft()), i + 1 == shown.size() ? tint : older);
     }
+}
+
+void ExploreSparkline::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QRectF(QPointF(0, 0), QSizeF(size())), values_, tint_);
 }
 
 } // namespace mirvak

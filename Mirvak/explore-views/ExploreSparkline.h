@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 namespace mirvak {
 
 // A week-by-week bar line in a list row: one bar per count, oldest first,
@@ -38,6 +40,10 @@ public:
     // centred in it, rising from the bottom in proportion to the largest
     // count (none rises for counts of 0 or below).
     static std::vector<QRectF> bars(const std::vector<std::int64_t>& values, QSizeF size);
+    // The bars of `values` drawn into `bounds`, where a list row paints the
+    // line itself rather than holding the widget.
+    static void paint(QPainter& painter, const QRectF& bounds, const std::vector<std::int64_t>& values,
+                      const QColor& tint);
 
     QSize sizeHint() const override;
 

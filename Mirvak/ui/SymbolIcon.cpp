@@ -195,6 +195,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     // The Rhythm page's figure tiles.
     {"moon", "weather-clear-night"},
     {"sun.max", "weather-clear-symbolic"},
+    // The Topics page's pin mark and menu.
+    {"pin", "view-pin-symbolic"},
+    {"pin.fill", "view-pin-symbolic"},
+    {"pin.slash", "view-pin-symbolic"},
 };
 
 // The Rhythm page's figures that no icon theme has a picture for: back to

@@ -1,16 +1,38 @@
 #include "MirvakCore/explore/ExploreUserState.h"
 
+#include "MirvakCore/explore/ExploreTopic.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SystemLog.h"
 
 #include <cmath>
 #include <fmt/format.h>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace mirvak {
 namespace {
 
 // A review interval longer than this is no schedule any board makes.
 constexpr double longestReviewIntervalDays = 180;
+
+// `text` with the first letter of each word upper case and the rest lower
+// case. Words are found by ICU's word breaks in the root locale, so a name
+// reads the same whatever the user's language; without a break iterator
+// ICU falls back to its own default word breaks.
+std::string capitalizedWords(const std::string& text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    // toTitle only borrows the iterator; it stays ours to free.
+    unicode.toTitle(U_SUCCESS(status) ? words.get() : nullptr, icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
 
 void logSkipped(std::string_view member, std::string_view where, const std::exception& error) {
     SystemLog("Explore").error(fmt::format("Explore state: {} {} unreadable, skipped: {}", member, where, error.what()));
@@ -195,6 +217,16 @@ nlohmann::json ExploreUserState::toJSON() const {
     result["workStart"] = workStart;
     result["workEnd"] = workEnd;
     return result;
+}
+
+void ExploreUserState::trackTopic(const ExploreTopic& topic, std::string id, Date now) {
+    ExploreTracker tracker;
+    tracker.id = std::move(id);
+    tracker.name = capitalizedWords(topic.title);
+    tracker.terms = KeywordTrackers::normalized({topic.title});
+    tracker.colorIndex = static_cast<std::int64_t>(trackers.size());
+    tracker.created = now;
+    trackers.push_back(std::move(tracker));
 }
 
 } // namespace mirvak

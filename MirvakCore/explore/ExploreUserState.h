@@ -3,6 +3,7 @@
 #include "MirvakCore/explore/ExploreEntityKind.h"
 #include "MirvakCore/explore/ExploreReviewState.h"
 #include "MirvakCore/explore/ExploreTracker.h"
+#include "MirvakCore/platform/Date.h"
 
 #include <cstdint>
 #include <map>
@@ -15,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 namespace mirvak {
+
+struct ExploreTopic;
 
 // Everything the user decides on top of the computed Explore boards (hide,
 // pin, star, rename, resolve, give a status, define a term, correct a kind,
@@ -70,6 +73,15 @@ struct ExploreUserState {
     // All eighteen members; dates as seconds since 2001-01-01. Throws
     // json::EncodingError for a date or interval that is not finite.
     nlohmann::json toJSON() const;
+
+    // Appends a keyword tracker made from `topic`: `id` (the caller passes
+    // `Uuid::random().text()`), the title capitalised word by word as its
+    // name, the normalised title as its one term, the number of trackers
+    // before it as its colour index, created at `now`, never viewed and not
+    // notifying (so the notifier leaves it alone until the user asks).
+    // Checks neither the tracker limit nor duplicates: the callers offer it
+    // only where the topic may be tracked.
+    void trackTopic(const ExploreTopic& topic, std::string id, Date now);
 
     // Sets and maps compare by content (so member order never matters), the
     // trackers as an ordered list.

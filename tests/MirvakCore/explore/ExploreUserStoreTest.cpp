@@ -1,3 +1,4 @@
+#include "MirvakCore/explore/ExploreTopic.h"
 #include "MirvakCore/explore/ExploreUndo.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/platform/Json.h"
@@ -43,6 +44,53 @@ TEST(ExploreUserState, ReadsEachMemberOnItsOwnAndWritesAllEighteen) {
     EXPECT_FALSE(written["trackers"][0].contains("lastViewed")) << "absent dates are left out";
     EXPECT_EQ(ExploreUserState::fromJSON(written), state);
     EXPECT_THROW(ExploreUserState::fromJSON(nlohmann::json::array()), json::DecodingError);
+}
+
+TEST(ExploreUserState, TrackingATopicAppendsANamedTrackerThatDoesNotNotify) {
+    // title | the tracker's name | its terms
+    struct Case {
+        const char* label;
+        std::string title;
+        std::string name;
+        std::vector<std::string> terms;
+    };
+    const std::string longTitle(61, 'x');
+    const std::vector<Case> cases{
+        {"one lower-case word", "budget", "Budget", {"budget"}},
+        {"each word of a phrase", "pricing page", "Pricing Page", {"pricing page"}},
+        {"the rest lower case", "API ROLLOUT", "Api Rollout", {"API ROLLOUT"}},
+        {"accented letters", "\u00E9lan vital", "\u00C9lan Vital", {"\u00E9lan vital"}},
+        {"an apostrophe inside a word", "o'neill deal", "O'neill Deal", {"o'neill deal"}},
+        {"a hyphen between words", "go-live", "Go-Live", {"go-live"}},
+        {"white space trimmed from the term", " budget\n", " Budget\n", {"budget"}},
+        {"a term too long to keep", longTitle, "X" + std::string(60, 'x'), {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        ExploreUserState state;
+        state.trackers.emplace_back("EARLIER-1", "One", std::vector<std::string>{"one"}, 5, Date{1}, std::nullopt,
+                                    Date{2});
+        state.trackers.emplace_back("EARLIER-2", "Two", std::vector<std::string>{"two"}, 0, Date{1}, std::nullopt,
+                                    std::nullopt);
+        ExploreTopic topic;
+        topic.term = "key";
+        topic.title = row.title;
+        state.trackTopic(topic, "6F9619FF-8B86-D011-B42D-00C04FC964FF", Date{1'800'000'000});
+
+        ASSERT_EQ(state.trackers.size(), 3u);
+        const ExploreTracker& made = state.trackers.back();
+        EXPECT_EQ(made.id, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+        EXPECT_EQ(made.name, row.name);
+        EXPECT_EQ(made.terms, row.terms);
+        // The number of trackers before it, not the highest colour in use.
+        EXPECT_EQ(made.colorIndex, 2);
+        EXPECT_EQ(made.created, Date{1'800'000'000});
+        EXPECT_EQ(made.lastViewed, std::nullopt);
+        EXPECT_EQ(made.notifySince, std::nullopt);
+        EXPECT_FALSE(made.toJSON().contains("notifySince"));
+        EXPECT_EQ(state.trackers[0].id, "EARLIER-1");
+        EXPECT_EQ(state.trackers[1].id, "EARLIER-2");
+    }
 }
 
 TEST(ExploreUserState, EqualityIgnoresSetOrderButNotTrackerOrder) {

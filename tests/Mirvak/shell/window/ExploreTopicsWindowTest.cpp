@@ -1,0 +1,237 @@
+// The Topics page in the real window: three transcribed and summarised
+// meetings that keep coming back to pricing. The sidebar's Explore → Topics row is clicked,
+// "pricing" typed into the search and its row clicked, and the row's menu
+// → "Track as Keyword" chosen: the settings file then holds a
+// tracker named "Pricing" that does not notify, and Ctrl+Z ("Undo Track
+// Keyword") takes it away again. A screenshot of each state is kept.
+#include "Mirvak/archive/ArchiveSidebarView.h"
+#include "Mirvak/explore-views/ExploreListColumn.h"
+#include "Mirvak/explore-views/ExploreSearchField.h"
+#include "Mirvak/explore-views/ExploreTopicsView.h"
+#include "Mirvak/explore-views/ExploreView.h"
+#include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/settings/LoginItemController.h"
+#include "Mirvak/shell/MainWindow.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/TestArtifacts.h"
+
+#include <QListView>
+#include <QMenu>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+
+namespace mirvak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The trackers of the Explore state as the settings file holds them.
+nlohmann::json storedTrackers(const fs::path& file) {
+    std::ifstream stream(file);
+    const nlohmann::json settings = nlohmann::json::parse(stream, nullptr, false);
+    if (!settings.is_object() || !settings.contains("explore.userState")) {
+        return nlohmann::json::array();
+    }
+    return settings["explore.userState"].value("trackers", nlohmann::json::array());
+}
+
+class ExploreTopicsWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(library);
+        const std::vector<std::vector<std::string>> meetings{
+            {"The pricing for the new plan is too high.", "Pricing should follow what the customers use.",
+             "Let us look at pricing again next week."},
+            {"We changed the pricing page yesterday.", "The pricing tiers confuse people.",
+             "Pricing is the first question in every call."},
+            {"Sales asked about pricing for schools.", "A discount changes the pricing for a year.",
+             "We agreed on the pricing of the starter plan."},
+        };
+        for (std::size_t index = 0; index < meetings.size(); ++index) {
+            addMeeting("Customer call " + std::to_string(index + 1), -86400.0 * static_cast<double>(index),
+                       meetings[index]);
+        }
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+        app = std::make_unique<MirvakApp>(std::move(options));
+        window = launchOnScreen(*app);
+        ASSERT_TRUE(window);
+        store = app->startup().store();
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+    }
+
+    void addMeeting(const std::string& title, double offset, const std::vector<std::string>& said) {
+        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.startedAt = Date{std::floor(Date::now().secondsSince1970) - 3600 + offset};
+        meeting.state = SessionState::finalized;
+        const fs::path created = Archive(library).create(meeting);
+        const Meeting saved = Archive::read(created);
+        std::vector<TranscriptUtterance> utterances;
+        for (std::size_t i = 0; i < said.size(); ++i) {
+            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4, said[i],
+                                  std::nullopt, std::nullopt});
+        }
+        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
+        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
+        TranscriptArtifacts::save(document, created);
+
+        // The word tagger reads "pricing" as a verb form only, so the
+        // transcripts alone never make it a topic; each meeting's summary
+        // lists it among its topics, as a summary of these calls would.
+        SummaryDocument summary;
+        summary.id = "S-" + saved.id();
+        summary.meetingID = saved.id();
+        summary.createdAt = Date{std::floor(Date::now().secondsSince1970)};
+        summary.title = title;
+        summary.overview.text = said.front();
+        summary.topics = {SummaryClaim{"Pricing", {}, std::nullopt, std::nullopt}};
+        SummaryArtifacts::save(summary, created);
+    }
+
+    // Clicks the sidebar's row of `section`.
+    bool clickSidebar(const ArchiveSection& section) {
+        auto* sidebar = window->findChild<ArchiveSidebarView*>();
+        if (!sidebar) {
+            return false;
+        }
+        const int row = sidebar->rowOf(section);
+        QListView* list = sidebar->list();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QApplication::processEvents();
+        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
+    }
+
+    TemporaryFolder folder;
+    fs::path library = folder.path() / "Library";
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    std::shared_ptr<LoginItemController> loginItem = [this] {
+        const fs::path executable = folder.path() / "bin" / "Mirvak";
+        fs::create_directories(executable.parent_path());
+        std::ofstream(executable) << "#!/bin/sh\n";
+        fs::permissions(executable, fs::perms::owner_all);
+        return std::make_shared<LoginItemController>(
+            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
+    }();
+    std::unique_ptr<MirvakApp> app;
+    RecorderStore* store = nullptr;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
+    window->resize(1400, 900);
+    store->showArchive();
+    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::topics)));
+    ExploreTopicsView* page = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        page = window->findChild<ExploreTopicsView*>();
+        return page && page->isVisible() && page->split() && page->selection().has_value();
+    })) << "the topics of the three meetings";
+    EXPECT_NE(window->windowTitle().toStdString().find("Topics"), std::string::npos)
+        << window->windowTitle().toStdString();
+    screenshot("real-explore-topics.png");
+
+    // Type "pricing" and click its row.
+    ASSERT_TRUE(clickOn(page->listColumn()->searchField()));
+    ASSERT_TRUE(runXdotool({"type", "--delay", "20", "pricing"}));
+    ASSERT_TRUE(serveUntil([&] { return page->search() == "pricing"; }));
+    const auto visible = page->visibleTopics();
+    ASSERT_FALSE(visible.empty());
+    const ExploreTopic* pricing = nullptr;
+    int row = 0;
+    for (std::size_t index = 0; index < visible.size(); ++index) {
+        if (visible[index]->title == "pricing") {
+            pricing = visible[index];
+            row = static_cast<int>(index);
+        }
+    }
+    ASSERT_NE(pricing, nullptr) << visible.front()->title;
+    const std::string term = pricing->term;
+    QListView* list = page->list();
+    const QModelIndex index = list->model()->index(row, 0);
+    ASSERT_TRUE(clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center())));
+    ASSERT_TRUE(serveUntil([&] { return page->selection() == std::optional<std::string>(term); }));
+    screenshot("real-explore-topics-pricing.png");
+
+    // The row's menu → "Track as Keyword". (A right click: the row's menu
+    // pops up without a nested event loop, where the Actions button's
+    // would hold this test's loop until it closes.)
+    const QPoint rowCentre = list->viewport()->mapToGlobal(list->visualRect(index).center());
+    ASSERT_TRUE(runXdotool(
+        {"mousemove", "--sync", std::to_string(rowCentre.x()), std::to_string(rowCentre.y()), "click", "3"}));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "exploreTopicMenu" && widget->isVisible()) {
+                menu = qobject_cast<QMenu*>(widget);
+            }
+        }
+        return menu != nullptr;
+    }));
+    QAction* track = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Track as Keyword") {
+            track = action;
+        }
+    }
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(track->isEnabled());
+    QApplication::processEvents();
+    screenshot("real-explore-topics-menu.png");
+    ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(track).center())));
+
+    const ExploreUserStore& user = store->explore().user();
+    ASSERT_TRUE(serveUntil([&] { return user.state().trackers.size() == 1; }));
+    const fs::path settings = folder.path() / "defaults.json";
+    {
+        const nlohmann::json trackers = storedTrackers(settings);
+        ASSERT_EQ(trackers.size(), 1u) << trackers.dump();
+        EXPECT_EQ(trackers[0]["name"], "Pricing");
+        EXPECT_EQ(trackers[0]["terms"], nlohmann::json::array({"pricing"}));
+        EXPECT_EQ(trackers[0]["colorIndex"], 0);
+        EXPECT_FALSE(trackers[0].contains("notifySince"));
+    }
+    // The user stays on the page, and the item is now disabled there.
+    EXPECT_EQ(page->selection(), std::optional<std::string>(term));
+    EXPECT_TRUE(page->isVisible());
+    QMenu check;
+    page->fillTopicMenu(check, term);
+    for (QAction* action : check.actions()) {
+        if (action->text() == "Track as Keyword") {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    screenshot("real-explore-topics-tracked.png");
+
+    // Edit → Undo reads "Undo Track Keyword"; Ctrl+Z takes the tracker
+    // away, Ctrl+Shift+Z puts it back.
+    auto* history = window->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->undoText(), "Track Keyword");
+    list->setFocus();
+    ASSERT_TRUE(pressKeys("ctrl+z"));
+    ASSERT_TRUE(serveUntil([&] { return user.state().trackers.empty(); }));
+    EXPECT_TRUE(storedTrackers(settings).empty());
+    ASSERT_TRUE(pressKeys("ctrl+shift+z"));
+    ASSERT_TRUE(serveUntil([&] { return user.state().trackers.size() == 1; }));
+    EXPECT_EQ(storedTrackers(settings)[0]["name"], "Pricing");
+    screenshot("real-explore-topics-redone.png");
+}
+
+} // namespace
+} // namespace mirvak::test
