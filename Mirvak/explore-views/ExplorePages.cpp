@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
+#include "Mirvak/explore-views/ExploreRediscoverView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -50,7 +51,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::series:
         break;
     case ExploreFeature::rediscover:
-        break;
+        return new ExploreRediscoverView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::questions:
         return followingUserState(store, new ExploreQuestionsView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::decisions:
@@ -79,6 +80,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreQuestionsView>(page, std::move(snapshot));
     case ExploreFeature::decisions:
         return handOver<ExploreDecisionsView>(page, std::move(snapshot));
+    case ExploreFeature::rediscover:
+        return handOver<ExploreRediscoverView>(page, std::move(snapshot));
     default:
         return false;
     }
