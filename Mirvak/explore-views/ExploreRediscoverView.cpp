@@ -96,8 +96,8 @@ QWidget* group(const std::string& title, bool open, QToolButton*& toggle, QWidge
     layout->setSpacing(6);
     toggle = new QToolButton(made);
     toggle->setText(QString::fromStdString(title));
-    toggle->setCheckable(true);
-    toggle->setChecked(open);
+    // Not a checkable button: a flat arrow and its label, which a checked
+    // tool button would draw pressed.
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
@@ -108,7 +108,8 @@ QWidget* group(const std::string& title, bool open, QToolButton*& toggle, QWidge
     layout->addWidget(content);
     QToolButton* button = toggle;
     QWidget* shown = content;
-    QObject::connect(toggle, &QToolButton::toggled, made, [button, shown, changed = std::move(changed)](bool now) {
+    QObject::connect(toggle, &QToolButton::clicked, made, [button, shown, changed = std::move(changed)] {
+        const bool now = button->arrowType() != Qt::DownArrow;
         button->setArrowType(now ? Qt::DownArrow : Qt::RightArrow);
         shown->setVisible(now);
         changed(now);

@@ -409,15 +409,17 @@ TEST_F(ExploreRediscoverViewTest, PicturesOfEveryCardTheDoneCardAndAnEmptyDay) {
             }
             savePicture(window.top, "explore-rediscover-caught-up" + suffix);
         }
+        // The next board starts with nothing answered.
+        store->explore().user().update([](ExploreUserState& state) { state.reviewState.clear(); });
         {
             Window window(shown, *store, snapshotOf(6, 6, true));
             for (int answered = 0; answered < 10; ++answered) {
                 window.page->review(*window.page->currentCard(), Rediscover::Outcome::stillRelevant);
             }
             QTest::mouseClick(window.page->upcomingToggle(), Qt::LeftButton);
+            EXPECT_EQ(window.page->doneView()->description()->text(), "You reviewed 10 items. 2 more are waiting.");
             savePicture(window.top, "explore-rediscover-done" + suffix);
         }
-        // Leave the stored answers for the next scheme.
         store->explore().user().update([](ExploreUserState& state) { state.reviewState.clear(); });
     }
     QApplication::setPalette(theme.windowPalette());
