@@ -1,7 +1,7 @@
 // The Rediscover page over the generated library (MIRVAK_EXPLORE_MEETINGS
 // meetings, 10,000 unless set) with its questions and decisions as the
-// Explore service builds them and about 20,000 stored review states, in a
-// 1280 × 900 window offscreen. Goal: the board's build (session limit 30)
+// Explore service builds them and a stored review state for every card
+// the board may show (up to 20,000), in a 1280 × 900 window offscreen. Goal: the board's build (session limit 30)
 // under 30 ms, as it runs on the GUI thread at every answer.
 //
 // - BM_RediscoverBuildInOneCall: the board straight from the snapshot's
@@ -14,7 +14,8 @@
 // - BM_RediscoverPageRebuild: the page's whole rebuild, the build and the
 //   sections laid out and painted;
 // - BM_RediscoverPageAnswer: one answer from the key press to the next
-//   card painted, with the 20,000 states saved to the settings file.
+//   card painted, with the states saved to the settings file;
+// - BM_RediscoverSaveOfTheUserState: that save alone.
 // Keep the library between runs with MIRVAK_BENCH_FOLDER.
 #include "Mirvak/explore-views/ExploreRediscoverRules.h"
 #include "Mirvak/explore-views/ExploreRediscoverView.h"
@@ -65,9 +66,8 @@ const std::shared_ptr<const ExploreSnapshot>& snapshot() {
     return built;
 }
 
-// About 20,000 review states over the marked moments, the action items, two
-// questions a meeting and the decisions: every fifth one retired, the
-// others due over the past and the coming 60 days.
+// A review state for each card the board may show, up to 20,000: every
+// fifth one retired, the others due over the past and the coming 60 days.
 const std::map<std::string, ExploreReviewState>& reviewStates() {
     static const std::map<std::string, ExploreReviewState> built = [] {
         const Rediscover::Prepared inputs =
@@ -210,5 +210,16 @@ void BM_RediscoverPageAnswer(benchmark::State& state) {
     MotionPreference::setReduceMotion(false);
 }
 BENCHMARK(BM_RediscoverPageAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+void BM_RediscoverSaveOfTheUserState(benchmark::State& state) {
+    application();
+    reviewStates();
+    PageHost host;
+    for (auto _ : state) {
+        host.store->explore().user().save();
+    }
+    state.counters["states"] = static_cast<double>(reviewStates().size());
+}
+BENCHMARK(BM_RediscoverSaveOfTheUserState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -335,8 +335,18 @@ void ExploreRediscoverView::present(bool animated) {
     const ExploreRediscoverRules::Session session = this->session();
     presentHeader(session);
     presentCard(session, animated);
-    presentSpotlight();
-    presentOnThisDay();
+    // The memories are made again only when they change: an answer moves
+    // cards, never the memories, and a library of years has hundreds of
+    // meetings on one day of the month. Today's placeholder and the due
+    // dates in words follow the clock, so they are always made anew.
+    if (!shownSpotlight_ || *shownSpotlight_ != rediscovery_->spotlight) {
+        presentSpotlight();
+        shownSpotlight_ = rediscovery_->spotlight;
+    }
+    if (!shownOnThisDay_ || *shownOnThisDay_ != rediscovery_->onThisDay || rediscovery_->onThisDay.empty()) {
+        presentOnThisDay();
+        shownOnThisDay_ = rediscovery_->onThisDay;
+    }
     presentUpcoming();
     for (QShortcut* shortcut : shortcuts_) {
         shortcut->setEnabled(session.showsCard);

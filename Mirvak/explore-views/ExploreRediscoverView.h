@@ -147,6 +147,9 @@ private:
     // What the card place shows: the card's key, or empty for the done
     // card; none before the first presentation.
     std::optional<std::string> shownKey_;
+    // What the sections below the session show; none before the first.
+    std::optional<std::optional<ExploreRediscovery::Memory>> shownSpotlight_;
+    std::optional<std::vector<ExploreRediscovery::Memory>> shownOnThisDay_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;
