@@ -190,6 +190,7 @@ void BM_RediscoverPageAnswer(benchmark::State& state) {
     PageHost host;
     auto page = host.page();
     std::vector<double> times;
+    double answering = 0;
     for (auto _ : state) {
         if (!page->currentCard()) {
             state.PauseTiming();
@@ -199,6 +200,7 @@ void BM_RediscoverPageAnswer(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         page->review(*page->currentCard(), Rediscover::Outcome::notNow);
+        answering += static_cast<double>(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(page->grab());
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
@@ -206,6 +208,9 @@ void BM_RediscoverPageAnswer(benchmark::State& state) {
     if (!times.empty()) {
         state.counters["median_ms"] = times[times.size() / 2];
         state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+        // The answer itself (save, build, the new card made), before the
+        // paint.
+        state.counters["answer_ms"] = answering / static_cast<double>(times.size());
     }
     MotionPreference::setReduceMotion(false);
 }
