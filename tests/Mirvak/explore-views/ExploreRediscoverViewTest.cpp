@@ -133,9 +133,11 @@ protected:
             layout->addWidget(page);
             top.resize(960, 900);
             top.show();
+            EXPECT_TRUE(serveUntil([&] { return page->rediscovery().has_value(); }));
+            // Active once the board is on it: the shortcut map serves only
+            // the active window.
             top.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
-            EXPECT_TRUE(serveUntil([&] { return page->rediscovery().has_value(); }));
         }
 
         void press(Qt::Key key) {
@@ -390,6 +392,22 @@ TEST_F(ExploreRediscoverViewTest, TheExploreScreenShowsThePageAndHandsItNewerSna
     EXPECT_TRUE(updateExplorePage(ExploreFeature::rediscover, page, newer));
     ASSERT_TRUE(serveUntil([&] { return rediscover->rediscovery()->session.size() == 1; }));
     EXPECT_EQ(rediscover->reviewedThisVisit(), 1);
+}
+
+TEST_F(ExploreRediscoverViewTest, OnlyTheNewestSnapshotsInputsAreApplied) {
+    const auto older = snapshotOf(1, 0);
+    auto newer = std::make_shared<ExploreSnapshot>(*snapshotOf(3, 3));
+    newer->builtAt = Date{now + 60};
+    ExploreRediscoverView page(theme, *store, older);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(900, 700);
+    page.show();
+    // The newer build arrives while the first one's inputs are prepared.
+    page.setSnapshot(newer);
+    ASSERT_TRUE(serveUntil([&] { return page.rediscovery().has_value(); }));
+    EXPECT_EQ(page.rediscovery()->session.size(), 6u);
+    QApplication::processEvents();
+    EXPECT_EQ(page.rediscovery()->session.size(), 6u);
 }
 
 TEST_F(ExploreRediscoverViewTest, PicturesOfEveryCardTheDoneCardAndAnEmptyDay) {
