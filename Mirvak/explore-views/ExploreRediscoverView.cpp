@@ -482,11 +482,14 @@ QWidget* ExploreRediscoverView::makeDoneCard(const ExploreRediscoverRules::Sessi
     const std::int64_t waiting = static_cast<std::int64_t>(rediscovery_->session.size());
     done_ = new ArchiveEmptyStateView;
     done_->setObjectName("rediscoverDone");
+    // In its card before it is shown: shown without a parent it would be a
+    // window of its own.
+    auto* card = new ExploreCard(std::nullopt, std::nullopt, done_);
     const std::optional<std::string> action = ExploreRediscoverRules::doneAction(session);
     done_->show("checkmark.circle", ExploreRediscoverRules::doneTitle(session),
                 ExploreRediscoverRules::doneDescription(session, reviewedThisVisit_, waiting), action.value_or(""), "",
                 true, [this] { keepGoing(); });
-    return new ExploreCard(std::nullopt, std::nullopt, done_);
+    return card;
 }
 
 void ExploreRediscoverView::presentSpotlight() {

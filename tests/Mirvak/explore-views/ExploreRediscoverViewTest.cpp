@@ -133,11 +133,9 @@ protected:
             layout->addWidget(page);
             top.resize(960, 900);
             top.show();
-            EXPECT_TRUE(serveUntil([&] { return page->rediscovery().has_value(); }));
-            // Active once the board is on it: the shortcut map serves only
-            // the active window.
             top.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
+            EXPECT_TRUE(serveUntil([&] { return page->rediscovery().has_value(); }));
         }
 
         void press(Qt::Key key) {
@@ -218,8 +216,27 @@ TEST_F(ExploreRediscoverViewTest, TenAnswersWithNothingLeftStillOfferKeepGoingAn
     EXPECT_EQ(window.counter(), "10 of 10");
 }
 
+// The classes of the widgets shown as windows of their own.
+class WindowsShown : public QObject {
+public:
+    WindowsShown() { qApp->installEventFilter(this); }
+    std::vector<std::string> classes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+            classes.emplace_back(widget->metaObject()->className());
+        }
+        return false;
+    }
+};
+
 TEST_F(ExploreRediscoverViewTest, NothingDueShowsAllCaughtUpWithoutCounter) {
+    WindowsShown shown;
     Window window(theme, *store, snapshotOf(0, 0));
+    // The done card was shown inside the page, never as a window.
+    EXPECT_EQ(shown.classes, std::vector<std::string>{"QWidget"});
     ExploreRediscoverView& page = *window.page;
     EXPECT_EQ(window.counter(), "");
     EXPECT_FALSE(page.progressBar()->isVisibleTo(&page));
