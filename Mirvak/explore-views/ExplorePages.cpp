@@ -6,6 +6,7 @@
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
 #include "Mirvak/explore-views/ExploreRhythmView.h"
 #include "Mirvak/explore-views/ExploreTopicsView.h"
+#include "Mirvak/explore-views/ExploreRediscoverView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -52,7 +53,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::series:
         break;
     case ExploreFeature::rediscover:
-        break;
+        return new ExploreRediscoverView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::questions:
         return followingUserState(store, new ExploreQuestionsView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::decisions:
@@ -87,6 +88,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
     }
     case ExploreFeature::topics:
         return handOver<ExploreTopicsView>(page, std::move(snapshot));
+    case ExploreFeature::rediscover:
+        return handOver<ExploreRediscoverView>(page, std::move(snapshot));
     default:
         return false;
     }

@@ -113,6 +113,13 @@ void ExploreModel::finish(const std::shared_ptr<Inflight>& build, std::shared_pt
     inflight_.reset();
     if (!failure) {
         snapshot_ = std::move(snapshot);
+        if (rediscoverInputs_) {
+            // They share the replaced corpus's meetings: let them go off
+            // the GUI thread.
+            (void)waiter_.submit([inputs = std::move(rediscoverInputs_)]() mutable { inputs.reset(); });
+            rediscoverInputs_.reset();
+            rediscoverSnapshot_.reset();
+        }
         loadedKey_ = build->key;
         problem_.reset();
         emit changed();
@@ -146,6 +153,31 @@ void ExploreModel::rhythm(ExploreRhythm::Scope scope, std::function<void(std::op
                          MeetingRhythm::WorkingHours::of(state.workStart, state.workEnd)),
         [done = std::move(done)](ExploreRhythm&& result, std::exception_ptr failure) {
             done(failure ? std::nullopt : std::optional<ExploreRhythm>(std::move(result)));
+        });
+}
+
+void ExploreModel::rediscoverInputs(const std::shared_ptr<const ExploreSnapshot>& snapshot,
+                                    std::function<void(std::shared_ptr<const Rediscover::Prepared>)> done) {
+    if (!snapshot) {
+        done(nullptr);
+        return;
+    }
+    if (rediscoverInputs_ && rediscoverSnapshot_.lock() == snapshot) {
+        done(rediscoverInputs_);
+        return;
+    }
+    std::weak_ptr<const ExploreSnapshot> made = snapshot;
+    whenReady<std::shared_ptr<const Rediscover::Prepared>>(
+        service_->rediscoverInputs(snapshot),
+        [this, made, done = std::move(done)](std::shared_ptr<const Rediscover::Prepared>&& inputs,
+                                             std::exception_ptr failure) {
+            if (failure) {
+                done(nullptr);
+                return;
+            }
+            rediscoverSnapshot_ = made;
+            rediscoverInputs_ = inputs;
+            done(std::move(inputs));
         });
 }
 

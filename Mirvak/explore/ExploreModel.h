@@ -66,6 +66,13 @@ public:
     // working hours, delivered on the GUI thread; none without a snapshot.
     void rhythm(ExploreRhythm::Scope scope, std::function<void(std::optional<ExploreRhythm>)> done);
 
+    // The Rediscover board's inputs prepared from `snapshot` (none when it
+    // is null or the preparation fails), delivered on the GUI thread:
+    // prepared on the build service the first time, then kept for that
+    // snapshot and handed out at once.
+    void rediscoverInputs(const std::shared_ptr<const ExploreSnapshot>& snapshot,
+                          std::function<void(std::shared_ptr<const Rediscover::Prepared>)> done);
+
     // The load key: archive revision, moments revision, number of entries
     // and the start of the day of `now` (seconds since 2001-01-01), joined
     // with ":".
@@ -100,6 +107,9 @@ private:
     bool isLoading_ = false;
     std::optional<std::string> problem_;
     std::optional<std::string> loadedKey_;
+    // The last Rediscover inputs and the snapshot they were prepared from.
+    std::weak_ptr<const ExploreSnapshot> rediscoverSnapshot_;
+    std::shared_ptr<const Rediscover::Prepared> rediscoverInputs_;
     std::shared_ptr<Inflight> inflight_;
     // Last: joined first on destruction.
     SerialExecutor waiter_;

@@ -94,6 +94,14 @@ std::future<ExploreRhythm> ExploreService::rhythm(std::shared_ptr<const ExploreS
     });
 }
 
+std::future<std::shared_ptr<const Rediscover::Prepared>>
+ExploreService::rediscoverInputs(std::shared_ptr<const ExploreSnapshot> snapshot) {
+    return executor_.submit([snapshot = std::move(snapshot)] {
+        return std::make_shared<const Rediscover::Prepared>(
+            Rediscover::prepare(snapshot->corpus, snapshot->questions, snapshot->decisions));
+    });
+}
+
 std::future<std::vector<ExploreTrackerReport::TermCount>>
 ExploreService::suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot,
                             std::vector<std::string> excluding) {

@@ -6,6 +6,7 @@
 #include "MirvakCore/explore/ExploreTracker.h"
 #include "MirvakCore/explore/ExploreTrackerReport.h"
 #include "MirvakCore/explore/MeetingRhythm.h"
+#include "MirvakCore/explore/Rediscover.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -51,6 +52,11 @@ public:
                                                                    std::stop_token stop);
     std::future<ExploreRhythm> rhythm(std::shared_ptr<const ExploreSnapshot> snapshot, ExploreRhythm::Scope scope,
                                       Date now, ZonedCalendar calendar, MeetingRhythm::WorkingHours workingHours);
+    // What the Rediscover board reads of the snapshot's corpus, questions
+    // and decisions, worked out once, so that each build of the board at
+    // the GUI thread touches only the cards.
+    std::future<std::shared_ptr<const Rediscover::Prepared>>
+    rediscoverInputs(std::shared_ptr<const ExploreSnapshot> snapshot);
     // At most six suggested terms for a tracker named `name`.
     std::future<std::vector<ExploreTrackerReport::TermCount>>
     suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot, std::vector<std::string> excluding);

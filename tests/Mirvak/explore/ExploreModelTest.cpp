@@ -171,6 +171,57 @@ TEST_F(ExploreModelLoads, ReportsAndRhythmComeBackOnTheGuiThreadOverTheSnapshot)
     EXPECT_EQ((*rhythm)->scope, ExploreRhythm::Scope::month);
 }
 
+TEST_F(ExploreModelLoads, RediscoverInputsArePreparedOncePerSnapshotAndLetGoWithIt) {
+    ExploreMeeting meeting;
+    meeting.id = "M1";
+    meeting.title = "Weekly sync";
+    meeting.startedAt = Date{1779000000};
+    meeting.utterances = {{"u1", "microphone", 60, 64, "We ship on Friday.", "Ana", false}};
+    meeting.moments = {MomentMarker{"mark-1", 60, "Ship date", ""}};
+    auto snapshot = std::make_shared<ExploreSnapshot>();
+    snapshot->corpus = ExploreCorpus::of({ExploreMeeting::make(meeting)}, {});
+    const std::shared_ptr<const ExploreSnapshot> shared = snapshot;
+
+    std::shared_ptr<const Rediscover::Prepared> first;
+    bool answered = false;
+    model.rediscoverInputs(shared, [&](std::shared_ptr<const Rediscover::Prepared> inputs) {
+        first = std::move(inputs);
+        answered = true;
+    });
+    EXPECT_FALSE(answered) << "prepared on the build service, answered on the GUI thread";
+    ASSERT_TRUE(settle([&] { return answered; }));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->candidates.size(), 1u);
+    EXPECT_EQ(first->candidates.front().key, "moment:M1/mark-1");
+
+    // The same snapshot again: the kept inputs, at once.
+    std::shared_ptr<const Rediscover::Prepared> again;
+    model.rediscoverInputs(shared, [&](std::shared_ptr<const Rediscover::Prepared> inputs) { again = inputs; });
+    EXPECT_EQ(again, first);
+
+    // Another snapshot is prepared anew; none for no snapshot.
+    auto other = std::make_shared<ExploreSnapshot>(*snapshot);
+    std::shared_ptr<const Rediscover::Prepared> third;
+    answered = false;
+    model.rediscoverInputs(other, [&](std::shared_ptr<const Rediscover::Prepared> inputs) {
+        third = std::move(inputs);
+        answered = true;
+    });
+    ASSERT_TRUE(settle([&] { return answered; }));
+    EXPECT_NE(third, first);
+    bool none = false;
+    model.rediscoverInputs(nullptr, [&](std::shared_ptr<const Rediscover::Prepared> inputs) { none = !inputs; });
+    EXPECT_TRUE(none);
+
+    // A new snapshot of the model lets the kept inputs go.
+    const std::weak_ptr<const Rediscover::Prepared> kept = third;
+    third.reset();
+    model.load({}, "A");
+    service->succeed(0);
+    ASSERT_TRUE(settle([&] { return !model.isLoading(); }));
+    ASSERT_TRUE(settle([&] { return kept.expired(); }));
+}
+
 TEST(ExploreModelKey, MidnightChangesTheKey) {
     const ZonedCalendar calendar = ZonedCalendar::current();
     const Date evening = Date{calendar.startOfDay(Date{1780000000}).value().secondsSince1970 + 86400 - 60};
