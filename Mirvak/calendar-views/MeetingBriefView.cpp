@@ -2,6 +2,7 @@
 
 #include "Mirvak/calendar-views/MeetingBriefEnhancementSection.h"
 #include "Mirvak/calendar-views/MeetingBriefViewRules.h"
+#include "Mirvak/ui/SelectOnPress.h"
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -96,29 +97,10 @@ QLabel* lineLabel(const std::string& text, TextStyle style, QWidget* parent,
     return label;
 }
 
-// Makes a label's text selectable when the mouse first presses on it: a
-// selectable label lays its text out as a document, which for the hundreds
-// of lines of a large brief costs most of its layout, so the labels stay
-// plain until the user reaches for one.
-class SelectOnPress : public QObject {
-public:
-    explicit SelectOnPress(QLabel* label) : QObject(label) { label->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* label = static_cast<QLabel*>(watched);
-            label->removeEventFilter(this);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            deleteLater();
-        }
-        return false;
-    }
-};
-
+// The labels stay plain until the user reaches for one: a large brief has
+// hundreds of lines.
 QLabel* selectable(QLabel* label) {
-    label->setCursor(Qt::IBeamCursor);
-    new SelectOnPress(label);
+    SelectOnPress::install(label);
     return label;
 }
 
