@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
+#include "Mirvak/explore-views/ExploreSeriesView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -48,7 +49,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::topics:
         break;
     case ExploreFeature::series:
-        break;
+        return followingUserState(store, new ExploreSeriesView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::rediscover:
         break;
     case ExploreFeature::questions:
@@ -79,6 +80,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreQuestionsView>(page, std::move(snapshot));
     case ExploreFeature::decisions:
         return handOver<ExploreDecisionsView>(page, std::move(snapshot));
+    case ExploreFeature::series:
+        return handOver<ExploreSeriesView>(page, std::move(snapshot));
     default:
         return false;
     }
