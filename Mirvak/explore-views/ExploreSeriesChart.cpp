@@ -51,7 +51,8 @@ ExploreSeriesChart::ExploreSeriesChart(const Theme& theme, const ExploreSeries& 
     chart()->legend()->hide();
     chart()->setBackgroundVisible(false);
     chart()->setBackgroundRoundness(0);
-    chart()->setMargins(QMargins(0, 0, 0, 0));
+    // Room on the right for the last date label.
+    chart()->setMargins(QMargins(0, 0, 14, 0));
     chart()->layout()->setContentsMargins(0, 0, 0, 0);
 
     // Each of the two bar sets is one area over a line that rises and falls
