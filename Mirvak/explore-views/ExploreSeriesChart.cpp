@@ -74,10 +74,8 @@ ExploreSeriesChart::ExploreSeriesChart(const Theme& theme, const ExploreSeries& 
     double last = day;
     double longest = series.typicalDuration / 60;
     if (!occurrences_.empty()) {
-        first = calendar_.startOfDay(occurrences_.front().startedAt).value_or(occurrences_.front().startedAt)
-                    .secondsSince1970;
-        last = calendar_.startOfDay(occurrences_.back().startedAt).value_or(occurrences_.back().startedAt)
-                   .secondsSince1970 +
+        first = calendar_.startOfDay(occurrences_.front().startedAt).value_or(occurrences_.front().startedAt).secondsSince1970;
+        last = calendar_.startOfDay(occurrences_.back().startedAt).value_or(occurrences_.back().startedAt).secondsSince1970 +
                day;
         for (const auto& occurrence : occurrences_) {
             longest = std::max(longest, occurrence.duration / 60);

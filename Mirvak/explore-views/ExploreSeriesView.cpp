@@ -230,8 +230,7 @@ public:
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
-        if (event && index.isValid() && capsuleRect(option.rect, option.font, view_.model_->at(index))
-                                            .contains(QPointF(event->pos()))) {
+        if (event && index.isValid() && capsuleRect(option.rect, option.font, view_.model_->at(index)).contains(QPointF(event->pos()))) {
             QToolTip::showText(event->globalPos(), "Items to carry over", view);
             return true;
         }
