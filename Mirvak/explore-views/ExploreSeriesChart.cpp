@@ -114,7 +114,12 @@ ExploreSeriesChart::ExploreSeriesChart(const Theme& theme, const ExploreSeries& 
     minutes_->setTitleText("min");
     minutes_->setTitleFont(caption);
     minutes_->setTitleBrush(secondary);
-    minutes_->setRange(0, std::max(1.0, std::ceil(longest * 1.15)));
+    // Three marks at 0, top / 2 and top: an even top keeps them whole.
+    double top = std::max(2.0, std::ceil(longest * 1.15));
+    if (std::fmod(top, 2) != 0) {
+        top += 1;
+    }
+    minutes_->setRange(0, top);
     minutes_->setTickCount(3);
     minutes_->setLabelFormat("%d");
     minutes_->setLineVisible(false);
