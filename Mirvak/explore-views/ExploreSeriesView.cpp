@@ -364,6 +364,11 @@ void ExploreSeriesView::build() {
     split_ = new ExploreSplit(column_, detailHolder_, this);
     layout()->addWidget(split_);
     recompute();
+    // The split coming on screen in place of the empty state is the list
+    // appearing: it takes its first row when nothing is selected.
+    if (isVisible() && !selection_ && !visible_.empty()) {
+        select(visible_.front()->key);
+    }
 }
 
 void ExploreSeriesView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot) {

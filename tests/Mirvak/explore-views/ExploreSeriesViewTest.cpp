@@ -188,6 +188,12 @@ TEST_F(ExploreSeriesViewTest, WithoutSeriesThePageIsOnlyItsEmptyStateWithNoSearc
     EXPECT_EQ(page.emptyState(), nullptr);
     ASSERT_NE(page.split(), nullptr);
     EXPECT_EQ(page.visibleSeries().size(), 3u);
+
+    // On screen, the list coming in selects its first series.
+    Window window(theme, *store, std::make_shared<ExploreSnapshot>());
+    EXPECT_FALSE(window.page->selection().has_value());
+    window.page->setSnapshot(sample());
+    EXPECT_EQ(window.page->selection(), std::optional<std::string>("weekly sync"));
 }
 
 TEST_F(ExploreSeriesViewTest, TheFirstSeriesIsSelectedAndItsDetailHoldsTheCardsInOrder) {
