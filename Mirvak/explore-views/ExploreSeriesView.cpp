@@ -12,6 +12,7 @@
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExploreSeriesChart.h"
+#include "Mirvak/explore-views/ExploreSeriesMeetings.h"
 #include "Mirvak/explore-views/ExploreSeriesRenameDialog.h"
 #include "Mirvak/explore-views/ExploreSeriesRules.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
@@ -22,7 +23,6 @@
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
-#include "Mirvak/ui/LineLimitedLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
@@ -310,6 +310,7 @@ void ExploreSeriesView::build() {
     chart_ = nullptr;
     chartLinkHolder_ = nullptr;
     chartLink_ = nullptr;
+    meetings_ = nullptr;
     if (wholePageEmpty) {
         visible_.clear();
         empty_ = new ExploreEmptyState("No Recurring Meetings Yet", "repeat",
@@ -633,6 +634,7 @@ void ExploreSeriesView::rebuildDetail() {
     chart_ = nullptr;
     chartLinkHolder_ = nullptr;
     chartLink_ = nullptr;
+    meetings_ = nullptr;
     const ExploreSeries* series = selectedSeries();
     std::vector<QWidget*> parts;
     if (series) {
@@ -804,33 +806,12 @@ void ExploreSeriesView::rebuildDetail() {
         }
 
         // Meetings, newest first.
-        std::vector<QWidget*> meetings;
-        for (auto each = series->occurrences.rbegin(); each != series->occurrences.rend(); ++each) {
-            const ExploreSeries::Occurrence occurrence = *each;
-            std::vector<QWidget*> stack;
-            stack.push_back(new ExploreMeetingLink(occurrence.title, occurrence.startedAt,
-                                                   exploreDurationText(occurrence.duration),
-                                                   [this, occurrence, key] {
-                                                       if (const ExploreSeries* current =
-                                                               ExploreSeriesRules::find(snapshot_->series, key)) {
-                                                           open(occurrence, *current);
-                                                       }
-                                                   }));
-            if (occurrence.overview && !occurrence.overview->empty()) {
-                auto* overview = new LineLimitedLabel(2);
-                overview->setText(qt(*occurrence.overview));
-                setTextStyle(overview, TextStyle::caption);
-                overview->setTextRole(QPalette::PlaceholderText);
-                // Indented under the link's title.
-                auto* indented = new QWidget;
-                auto* indent = new QHBoxLayout(indented);
-                indent->setContentsMargins(24, 0, 0, 0);
-                indent->addWidget(overview);
-                stack.push_back(indented);
+        meetings_ = new ExploreSeriesMeetings(*series, [this, key](const ExploreSeries::Occurrence& occurrence) {
+            if (const ExploreSeries* current = ExploreSeriesRules::find(snapshot_->series, key)) {
+                open(occurrence, *current);
             }
-            meetings.push_back(stacked(stack, 2));
-        }
-        auto* meetingsCard = new ExploreCard(std::string("Meetings"), std::nullopt, stacked(meetings, 6));
+        });
+        auto* meetingsCard = new ExploreCard(std::string("Meetings"), std::nullopt, meetings_);
         meetingsCard->setObjectName("exploreSeriesMeetings");
         parts.push_back(meetingsCard);
     }

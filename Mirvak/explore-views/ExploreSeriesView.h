@@ -26,6 +26,7 @@ class ExploreEmptyState;
 class ExploreListColumn;
 class ExploreMeetingLink;
 class ExploreSeriesChart;
+class ExploreSeriesMeetings;
 class ExploreSeriesRenameDialog;
 class ExploreSplit;
 class RecorderStore;
@@ -97,6 +98,8 @@ public:
     // The link under the chart to the meeting nearest the picked date.
     ExploreMeetingLink* chartLink() const { return chartLink_; }
     ExploreSeriesRenameDialog* renameDialog() const { return dialog_; }
+    // The "Meetings" card's rows.
+    ExploreSeriesMeetings* meetings() const { return meetings_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -142,6 +145,7 @@ private:
     QWidget* chartLinkHolder_ = nullptr;
     ExploreMeetingLink* chartLink_ = nullptr;
     ExploreSeriesRenameDialog* dialog_ = nullptr;
+    ExploreSeriesMeetings* meetings_ = nullptr;
 };
 
 } // namespace mirvak

@@ -11,6 +11,7 @@
 #include "Mirvak/explore-views/ExploreListColumn.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreSeriesChart.h"
+#include "Mirvak/explore-views/ExploreSeriesMeetings.h"
 #include "Mirvak/explore-views/ExploreSeriesRenameDialog.h"
 #include "Mirvak/explore-views/ExploreSeriesView.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
@@ -207,10 +208,25 @@ TEST_F(ExploreSeriesViewTest, TheFirstSeriesIsSelectedAndItsDetailHoldsTheCardsI
                                                   "Meetings"}));
     ASSERT_NE(page.checklistButton(), nullptr);
     EXPECT_EQ(page.checklistButton()->text(), "Copy as Checklist");
-    // The Meetings card lists the newest first.
-    const auto links = page.detail()->findChildren<ExploreMeetingLink*>();
-    ASSERT_EQ(links.size(), 6);
-    EXPECT_EQ(links.front()->dateLabel()->text().toStdString(), "Apr 1, 2025");
+    // The Meetings card lists the newest first, each with its overview
+    // when it has one; a click opens the review over the whole series,
+    // oldest first (the meetings the library has).
+    ExploreSeriesMeetings* meetings = page.meetings();
+    ASSERT_NE(meetings, nullptr);
+    ASSERT_EQ(meetings->rows().size(), 6u);
+    EXPECT_EQ(meetings->rows().front().meetingID, "W6");
+    EXPECT_EQ(meetings->rows().back().meetingID, planningID);
+    QApplication::processEvents();
+    EXPECT_EQ(meetings->overviewLinesOf(0).join(" ").toStdString(),
+              "The team reviewed the launch plan and the open hiring questions.");
+    EXPECT_TRUE(meetings->overviewLinesOf(1).isEmpty());
+    EXPECT_GT(meetings->rowRect(0).height(), meetings->rowRect(1).height());
+    QTest::mouseClick(meetings, Qt::LeftButton, {}, meetings->rowRect(4).center());
+    EXPECT_EQ(store->selection(), std::optional<std::string>(weeklyID));
+    ASSERT_TRUE(store->reviewSequence().has_value());
+    ASSERT_EQ(store->reviewSequence()->meetings.size(), 2u);
+    EXPECT_EQ(store->reviewSequence()->meetings[0].id, planningID);
+    EXPECT_EQ(store->reviewSequence()->meetings[1].id, weeklyID);
 
     // The search changes the rows, never the selection.
     page.setSearch("plan");
