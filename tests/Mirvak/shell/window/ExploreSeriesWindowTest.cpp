@@ -3,7 +3,7 @@
 // sidebar's Explore → Series row is clicked and the series reads "Weekly ·
 // 4 meetings"; "Rename…" opens the dialog, "Team sync" is typed and Return
 // pressed, the name lands in the settings and the list, and Ctrl+Z brings
-// "Weekly sync" back; "Copy as Checklist" is clicked and xclip reads the
+// "Weekly sync" back; "Hide Series" is undone from Edit; "Copy as Checklist" is clicked and xclip reads the
 // two lines. A screenshot of each state is kept.
 #include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreSeriesRenameDialog.h"
@@ -26,6 +26,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -160,6 +161,9 @@ TEST_F(ExploreSeriesWindowTest, RenameWithReturnUndoWithCtrlZAndCopyTheChecklist
     ASSERT_TRUE(pressKeys("Return"));
     ASSERT_TRUE(serveUntil([&] { return !page->renaming().has_value() && firstRow(*page) == "Team sync"; }));
     EXPECT_EQ(storedNames().at(series.key), "Team sync");
+    auto* undo = window->findChild<QAction*>("undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "Undo Rename Series");
     screenshot("real-explore-series-renamed.png");
 
     // Ctrl+Z brings the series' own name back.
@@ -168,6 +172,14 @@ TEST_F(ExploreSeriesWindowTest, RenameWithReturnUndoWithCtrlZAndCopyTheChecklist
     ASSERT_TRUE(serveUntil([&] { return firstRow(*page) == "Weekly sync"; }));
     EXPECT_FALSE(storedNames().contains(series.key));
     EXPECT_FALSE(store->explore().user().state().seriesNames.contains(series.key));
+
+    // Hide Series leaves the list empty; Edit → Undo names the step.
+    page->hideSeries(*page->visibleSeries().front());
+    ASSERT_TRUE(serveUntil([&] { return page->visibleSeries().empty(); }));
+    EXPECT_EQ(undo->text(), "Undo Hide Series");
+    screenshot("real-explore-series-hidden.png");
+    undo->trigger();
+    ASSERT_TRUE(serveUntil([&] { return page->visibleSeries().size() == 1; }));
 
     // Copy as Checklist: the latest meeting's two open questions.
     ASSERT_NE(page->checklistButton(), nullptr);
