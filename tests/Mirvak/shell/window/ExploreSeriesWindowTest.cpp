@@ -3,8 +3,9 @@
 // sidebar's Explore → Series row is clicked and the series reads "Weekly ·
 // 4 meetings"; "Rename…" opens the dialog, "Team sync" is typed and Return
 // pressed, the name lands in the settings and the list, and Ctrl+Z brings
-// "Weekly sync" back; "Hide Series" is undone from Edit; "Copy as Checklist" is clicked and xclip reads the
-// two lines. A screenshot of each state is kept.
+// "Weekly sync" back; "Hide Series" is undone from Edit; "Copy as
+// Checklist" is clicked and xclip reads the two lines. A screenshot of each
+// state is kept.
 #include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreSeriesRenameDialog.h"
 #include "Mirvak/explore-views/ExploreSeriesView.h"
