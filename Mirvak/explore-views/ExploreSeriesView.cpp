@@ -354,6 +354,9 @@ void ExploreSeriesView::build() {
     listStack_->addWidget(list_);
     noResults_ = new ArchiveEmptyStateView(listStack_);
     noResults_->setObjectName("exploreSeriesNoResults");
+    // The list column is narrower than a whole page: the sentence wraps
+    // within the narrowest column rather than being cut.
+    noResults_->description()->setFixedWidth(ExploreSplit::listLeast - 40);
     listStack_->addWidget(noResults_);
 
     column_ = new ExploreListColumn(

@@ -261,6 +261,7 @@ TEST_F(ExploreSeriesViewTest, EverySeriesHiddenLeavesNoResultsWhileTheDetailOffe
     EXPECT_EQ(page.list()->model()->rowCount(), 0);
     EXPECT_TRUE(page.noResults()->isVisible());
     EXPECT_EQ(page.noResults()->title()->text(), "No Results");
+    savePicture(window.top, "explore-series-all-hidden.png");
     EXPECT_EQ(window.undo->undoText(), "Hide Series");
     // No row to open a context menu on; a key the snapshot lacks gives an
     // empty menu.
