@@ -167,7 +167,11 @@ TEST_F(ExploreSeriesWindowTest, RenameWithReturnUndoWithCtrlZAndCopyTheChecklist
     EXPECT_EQ(undo->text(), "Undo Rename Series");
     screenshot("real-explore-series-renamed.png");
 
-    // Ctrl+Z brings the series' own name back.
+    // Ctrl+Z brings the series' own name back. The keys go to the main
+    // window again once the dialog is gone (with no window manager to hand
+    // the focus back, the window takes it itself).
+    window->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return QApplication::activeWindow() == window; }));
     page->list()->setFocus();
     ASSERT_TRUE(pressKeys("ctrl+z"));
     ASSERT_TRUE(serveUntil([&] { return firstRow(*page) == "Weekly sync"; }));
