@@ -7,6 +7,7 @@
 #include "Mirvak/explore-views/ExploreRhythmView.h"
 #include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore-views/ExploreRediscoverView.h"
+#include "Mirvak/explore-views/ExploreSeriesView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -51,7 +52,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::topics:
         return new ExploreTopicsView(theme, store, std::move(snapshot), nullptr, parent);
     case ExploreFeature::series:
-        break;
+        return followingUserState(store, new ExploreSeriesView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::rediscover:
         return new ExploreRediscoverView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::questions:
@@ -90,6 +91,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreTopicsView>(page, std::move(snapshot));
     case ExploreFeature::rediscover:
         return handOver<ExploreRediscoverView>(page, std::move(snapshot));
+    case ExploreFeature::series:
+        return handOver<ExploreSeriesView>(page, std::move(snapshot));
     default:
         return false;
     }
