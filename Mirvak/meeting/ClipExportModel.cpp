@@ -174,6 +174,13 @@ std::optional<double> ClipExportModel::length() const {
     if (!range || validationMessage()) {
         return std::nullopt;
     }
+    // The planner trims the clip to where media lies: a range that starts
+    // or ends in a pause comes out shorter, and the sheet says so.
+    const std::optional<std::string> microphone =
+        microphoneID_.empty() ? std::nullopt : std::optional<std::string>(microphoneID_);
+    if (const auto covered = ClipPlanner::coveredRange(entry_.meeting, *range, format_, microphone)) {
+        return covered->duration();
+    }
     return std::min(range->end, entry_.meeting.duration()) - std::max(range->start, 0.0);
 }
 

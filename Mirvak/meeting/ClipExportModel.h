@@ -121,8 +121,9 @@ public:
     std::optional<ClipTimeRange> selectedRange() const;
     // Why the input cannot be exported; none when it can.
     std::optional<std::string> validationMessage() const;
-    // The length the clip would have, counted up to the recording's end;
-    // none while the input does not validate.
+    // The length the clip will have: the range as the planner trims it to
+    // where media lies (its end at most the recording's end); none while
+    // the input does not validate.
     std::optional<double> length() const;
 
     // Starts an export (see above); false when it does not start. `done`

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSocketNotifier>
@@ -66,6 +67,12 @@ QRectF fromPixels(const FrameRect& frame) {
     return {frame.x / ratio, frame.y / ratio, frame.width / ratio, frame.height / ratio};
 }
 
+// The window manager may nudge a frame by a pixel.
+bool near(const QPoint& a, const QPoint& b) {
+    const QPoint delta = a - b;
+    return std::abs(delta.x()) <= 2 && std::abs(delta.y()) <= 2;
+}
+
 } // namespace
 
 FloatingGuidePanel::FloatingGuidePanel(std::function<RecorderStore*()> store, Theme theme,
@@ -77,6 +84,9 @@ FloatingGuidePanel::FloatingGuidePanel(std::function<RecorderStore*()> store, Th
     timer_ = new QTimer(this);
     timer_->setInterval(trackingMilliseconds);
     connect(timer_, &QTimer::timeout, this, &FloatingGuidePanel::tick);
+    settle_ = new QTimer(this);
+    settle_->setInterval(settleMilliseconds);
+    connect(settle_, &QTimer::timeout, this, &FloatingGuidePanel::checkPlacement);
     auto watchScreen = [this](QScreen* screen) {
         connect(screen, &QScreen::availableGeometryChanged, this, &FloatingGuidePanel::displaysChanged);
         connect(screen, &QScreen::geometryChanged, this, &FloatingGuidePanel::displaysChanged);
@@ -102,7 +112,12 @@ void FloatingGuidePanel::ensureWindow() {
         return;
     }
     window_ = new GuidePanelWindow(*this);
-    move_ = new QPropertyAnimation(window_, "pos", window_);
+    move_ = new QVariantAnimation(window_);
+    connect(move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (window_ && move_->state() == QAbstractAnimation::Running) {
+            placeFrame(value.toPoint());
+        }
+    });
     move_->setDuration(moveMilliseconds);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.2, 0.8), QPointF(0.2, 1.0), QPointF(1, 1));
@@ -222,11 +237,13 @@ void FloatingGuidePanel::show(Content content, std::optional<std::string> compan
 void FloatingGuidePanel::hide() {
     active_ = false;
     timer_->stop();
+    settle_->stop();
     if (watcherNotifier_) {
         watcherNotifier_->setEnabled(false);
     }
     ++animationGeneration_;
     positioning_ = false;
+    awaitingPlacement_ = false;
     if (!window_) {
         return;
     }
@@ -288,6 +305,9 @@ void FloatingGuidePanel::tick() {
         return;
     }
     const AnswerRound round(answering_, frontmostAnswer_, companionAnswer_);
+    if (awaitingPlacement_) {
+        checkPlacement();
+    }
     if (desktop_ && companion_ && !userPositioned_ && !positioning_) {
         const auto front = frontmost();
         if (front && ApplicationIdentity::bundleIDForWindowClass(front->windowClass) == *companion_) {
@@ -418,7 +438,7 @@ void FloatingGuidePanel::setFrame(const QRect& frame, bool animated) {
     if (!window_) {
         return;
     }
-    const QRect current = window_->frameGeometry();
+    const QRect current = placedFrame();
     if (current == frame && target_ == frame) {
         return;
     }
@@ -432,33 +452,122 @@ void FloatingGuidePanel::setFrame(const QRect& frame, bool animated) {
     window_->resize(frame.width() - decoration.left() - decoration.right(),
                     frame.height() - decoration.top() - decoration.bottom());
     move_->stop();
-    disconnect(move_, &QPropertyAnimation::finished, this, nullptr);
+    disconnect(move_, &QVariantAnimation::finished, this, nullptr);
+    placementAttempts_ = 0;
     if (animated && !MotionPreference::reduceMotion() && window_->isVisible()) {
-        move_->setStartValue(window_->pos());
+        move_->setStartValue(current.topLeft());
         move_->setEndValue(frame.topLeft());
-        connect(move_, &QPropertyAnimation::finished, this, [this, generation] {
+        connect(move_, &QVariantAnimation::finished, this, [this, generation, frame] {
             if (animationGeneration_ == generation) {
+                placeFrame(frame.topLeft());
                 positioning_ = false;
             }
         });
         move_->start();
         return;
     }
-    window_->move(frame.topLeft());
+    placeFrame(frame.topLeft());
     positioning_ = false;
+}
+
+std::optional<QRect> FloatingGuidePanel::serverFrame() {
+    if (!desktop_ || !window_ || !window_->isVisible() || !window_->testAttribute(Qt::WA_WState_Created)) {
+        return std::nullopt;
+    }
+    const std::optional<FrameRect> frame = desktop_->mappedFrame(static_cast<std::uint32_t>(window_->winId()));
+    if (!frame) {
+        return std::nullopt;
+    }
+    return fromPixels(*frame).toRect();
+}
+
+QRect FloatingGuidePanel::placedFrame() {
+    if (const std::optional<QRect> frame = serverFrame()) {
+        return *frame;
+    }
+    return window_->frameGeometry();
+}
+
+void FloatingGuidePanel::placeFrame(const QPoint& topLeft) {
+    // QWidget::move() places the frame by the decoration Qt last knew,
+    // which is stale or none around a mapping: the panel then stands a
+    // title bar's height off. So the frame the X server has is checked
+    // until it lands where the panel was put, and the move made again once
+    // the window is framed; until then the moves heard are the window
+    // manager's answers, not the user's.
+    const std::optional<QRect> frame = serverFrame();
+    awaitingPlacement_ = !frame || !near(frame->topLeft(), topLeft);
+    if (!awaitingPlacement_) {
+        return;
+    }
+    unframedChecks_ = 0;
+    settle_->start();
+    window_->move(topLeft);
 }
 
 void FloatingGuidePanel::windowMoved() {
     if (!active_ || positioning_ || !window_ || !window_->isVisible() || !target_) {
         return;
     }
-    // The window manager reports our own moves later, and may nudge the
-    // frame by a pixel: only a move away from where we put the panel is
-    // the user's.
-    const QPoint delta = window_->pos() - target_->topLeft();
-    if (std::abs(delta.x()) > 2 || std::abs(delta.y()) > 2) {
-        userPositioned_ = true;
+    // The window manager reports our own placements later, with moves of
+    // its own on the way (where it maps the window, where it puts it
+    // before it knows the decoration). They end once the frame lands where
+    // the panel was put; only a move after that, away from there, is the
+    // user's.
+    const QPoint at = placedFrame().topLeft();
+    if (near(at, target_->topLeft())) {
+        awaitingPlacement_ = false;
+        placementAttempts_ = 0;
+        return;
     }
+    if (awaitingPlacement_) {
+        settle_->start();
+        return;
+    }
+    // The user's place is kept from now on, also when the panel is shown
+    // again after hiding.
+    userPositioned_ = true;
+    target_ = QRect(at, target_->size());
+}
+
+void FloatingGuidePanel::checkPlacement() {
+    // A placement the manager answered elsewhere (made before the window
+    // was framed, or a mapping that put the frame where the window
+    // belonged) is made again, a few times; where the manager keeps the
+    // frame after that is where the panel stands. Before the window is
+    // framed there is nothing to answer yet: the next check looks again.
+    if (!active_ || !awaitingPlacement_ || !window_ || !target_) {
+        settle_->stop();
+        return;
+    }
+    if (positioning_) {
+        return;
+    }
+    const std::optional<QRect> frame = serverFrame();
+    if (!frame) {
+        // Never framed (no window manager, or the server does not say):
+        // the moves heard from now on are taken as they come.
+        if (++unframedChecks_ >= maximumUnframedChecks) {
+            awaitingPlacement_ = false;
+            settle_->stop();
+        }
+        return;
+    }
+    if (near(frame->topLeft(), target_->topLeft())) {
+        awaitingPlacement_ = false;
+        placementAttempts_ = 0;
+        settle_->stop();
+        return;
+    }
+    if (placementAttempts_ >= maximumPlacementAttempts) {
+        awaitingPlacement_ = false;
+        placementAttempts_ = 0;
+        target_ = *frame;
+        settle_->stop();
+        return;
+    }
+    ++placementAttempts_;
+    placeFrame(target_->topLeft());
 }
 
 void FloatingGuidePanel::windowClosed() {
@@ -473,8 +582,20 @@ void FloatingGuidePanel::showWindow() {
         return;
     }
     placeOnAllDesktops(*window_);
+    // Qt maps the window where it last had it, by its own account of the
+    // decoration: that account is brought to the panel's place first.
+    if (target_ && !window_->isVisible()) {
+        window_->move(target_->topLeft());
+    }
     window_->show();
     placeOnAllDesktops(*window_);
+    // Mapped where Qt last had it: the frame goes where it belongs once
+    // the manager has framed it (for a panel the user placed: where the
+    // user left it).
+    if (target_ && !positioning_) {
+        placementAttempts_ = 0;
+        placeFrame(target_->topLeft());
+    }
 }
 
 void FloatingGuidePanel::updateVisibility() {

@@ -16,6 +16,7 @@
 #include <string>
 
 class QPropertyAnimation;
+class QVariantAnimation;
 class QSocketNotifier;
 class QTimer;
 class QWidget;
@@ -81,6 +82,13 @@ private:
     void installContent(Content content);
     void reposition(bool animated);
     void setFrame(const QRect& frame, bool animated);
+    // Puts the panel's outer frame at `topLeft` (see the .cpp).
+    void placeFrame(const QPoint& topLeft);
+    void checkPlacement();
+    // The outer frame as the X server has it once the window is mapped.
+    std::optional<QRect> serverFrame();
+    // That, else the frame Qt knows.
+    QRect placedFrame();
     void updateVisibility();
     void activated();
     void displaysChanged();
@@ -104,7 +112,10 @@ private:
     std::unique_ptr<ActiveWindowWatcher> watcher_;
     QSocketNotifier* watcherNotifier_ = nullptr;
     QTimer* timer_ = nullptr;
-    QPropertyAnimation* move_ = nullptr;
+    // Looks at a pending placement until the manager's answer lands.
+    QTimer* settle_ = nullptr;
+    static constexpr int settleMilliseconds = 100;
+    QVariantAnimation* move_ = nullptr;
     QPropertyAnimation* fade_ = nullptr;
 
     std::optional<std::string> companion_;
@@ -113,6 +124,13 @@ private:
     bool userPositioned_ = false;
     bool positioning_ = false;
     bool handoff_ = false;
+    // A placement whose answer from the window manager has not landed yet,
+    // and how often it was made again.
+    bool awaitingPlacement_ = false;
+    int placementAttempts_ = 0;
+    static constexpr int maximumPlacementAttempts = 10;
+    int unframedChecks_ = 0;
+    static constexpr int maximumUnframedChecks = 30;
     std::int64_t animationGeneration_ = 0;
     std::optional<QRect> target_;
     // What the X server answered during the current tick or activation:

@@ -173,6 +173,17 @@ std::optional<FrameRect> DesktopWindowStack::companionFrame(const std::string& i
     return companionFrame(fromTop, identity);
 }
 
+std::optional<FrameRect> DesktopWindowStack::mappedFrame(std::uint32_t window) {
+    if (!connection_ || xcb_connection_has_error(connection_) != 0) {
+        return std::nullopt;
+    }
+    const std::optional<Client> client = describe(window);
+    if (!client || !client->mapped) {
+        return std::nullopt;
+    }
+    return client->frame;
+}
+
 std::optional<DesktopWindowStack::Client> DesktopWindowStack::describe(std::uint32_t window) {
     const auto attributesCookie = xcb_get_window_attributes(connection_, window);
     const auto typeCookie = xcb_get_property(connection_, 0, window, typeAtom_, XCB_ATOM_ATOM, 0, 1);

@@ -59,6 +59,9 @@ public:
     // A compositing manager runs (_NET_WM_CM_Sn has an owner), so that a
     // window's opacity shows.
     bool compositing();
+    // The outer frame of one of our own client windows, read from the
+    // server; none while it is not mapped (nor yet framed) or is gone.
+    std::optional<FrameRect> mappedFrame(std::uint32_t window);
 
     // The companion rule over a stack listed from the top.
     static std::optional<FrameRect> companionFrame(const std::vector<Client>& fromTop, const std::string& identity);

@@ -67,7 +67,9 @@ bool isUsable(const Segment& segment) {
            segment.duration > 0;
 }
 
-std::vector<ClipPiece> piecesOf(const Meeting& meeting, const std::filesystem::path& directory,
+// Without `directory` the files are not checked and each piece names its
+// segment's file as the manifest gives it.
+std::vector<ClipPiece> piecesOf(const Meeting& meeting, const std::filesystem::path* directory,
                                 const Candidate& candidate, double s, double e) {
     std::vector<const Segment*> segments;
     for (const Segment& segment : meeting.segments) {
@@ -100,11 +102,15 @@ std::vector<ClipPiece> piecesOf(const Meeting& meeting, const std::filesystem::p
         if (d <= tolerance) {
             continue;
         }
-        const auto file = Archive::safeMediaURL(segment.file, directory);
-        if (!file) {
-            throw ClipPlanError::unsafeMediaFile(segment.file);
+        std::filesystem::path file = segment.file;
+        if (directory) {
+            const auto safe = Archive::safeMediaURL(segment.file, *directory);
+            if (!safe) {
+                throw ClipPlanError::unsafeMediaFile(segment.file);
+            }
+            file = *safe;
         }
-        pieces.push_back(ClipPiece{segment.id, *file, p - segment.start, d, p - s});
+        pieces.push_back(ClipPiece{segment.id, std::move(file), p - segment.start, d, p - s});
     }
     return pieces;
 }
@@ -153,10 +159,8 @@ std::u32string trimmedBy(std::u32string value, bool (*blank)(char32_t)) {
 
 bool isBlankOrLineBreak(char32_t c) { return isBlank(c) || text::isLineBreak(c); }
 
-} // namespace
-
-ClipPlan ClipPlanner::plan(const Meeting& meeting, const std::filesystem::path& directory, ClipTimeRange range,
-                           ClipFormat format, const std::optional<std::string>& microphoneID) {
+ClipPlan planned(const Meeting& meeting, const std::filesystem::path* directory, ClipTimeRange range,
+                 ClipFormat format, const std::optional<std::string>& microphoneID) {
     if (!std::isfinite(range.start) || !std::isfinite(range.end) || !(range.start < range.end)) {
         throw ClipPlanError::of(ClipPlanError::Kind::invalidRange);
     }
@@ -167,11 +171,11 @@ ClipPlan ClipPlanner::plan(const Meeting& meeting, const std::filesystem::path& 
     const double s = std::max(range.start, 0.0);
     const double e = std::min(range.end, recording);
     const double length = e - s;
-    if (length + tolerance < minimumDuration) {
-        throw ClipPlanError::tooShort(minimumDuration);
+    if (length + tolerance < ClipPlanner::minimumDuration) {
+        throw ClipPlanError::tooShort(ClipPlanner::minimumDuration);
     }
-    if (length > maximumDuration + tolerance) {
-        throw ClipPlanError::tooLong(maximumDuration);
+    if (length > ClipPlanner::maximumDuration + tolerance) {
+        throw ClipPlanError::tooLong(ClipPlanner::maximumDuration);
     }
     ClipPlan plan;
     plan.meetingID = meeting.id();
@@ -187,6 +191,23 @@ ClipPlan ClipPlanner::plan(const Meeting& meeting, const std::filesystem::path& 
         throw ClipPlanError::of(ClipPlanError::Kind::noMediaInRange);
     }
     return trimmed(std::move(plan), s, e);
+}
+
+} // namespace
+
+ClipPlan ClipPlanner::plan(const Meeting& meeting, const std::filesystem::path& directory, ClipTimeRange range,
+                           ClipFormat format, const std::optional<std::string>& microphoneID) {
+    return planned(meeting, &directory, range, format, microphoneID);
+}
+
+std::optional<ClipTimeRange> ClipPlanner::coveredRange(const Meeting& meeting, ClipTimeRange range,
+                                                       ClipFormat format,
+                                                       const std::optional<std::string>& microphoneID) {
+    try {
+        return planned(meeting, nullptr, range, format, microphoneID).range;
+    } catch (const ClipPlanError&) {
+        return std::nullopt;
+    }
 }
 
 ClipTimeRange ClipPlanner::suggestedRange(double start, double end, double meetingDuration) {

@@ -42,6 +42,14 @@ struct ClipPlanner {
     static ClipPlan plan(const Meeting& meeting, const std::filesystem::path& directory, ClipTimeRange range,
                          ClipFormat format, const std::optional<std::string>& microphoneID);
 
+    // The stretch the plan of `range` covers (clamped to the recording and
+    // trimmed to where media lies, so a range that starts or ends in a
+    // pause is shorter), worked out from the manifest alone: the files are
+    // not checked. None where `plan` refuses the range for any other
+    // reason.
+    static std::optional<ClipTimeRange> coveredRange(const Meeting& meeting, ClipTimeRange range, ClipFormat format,
+                                                     const std::optional<std::string>& microphoneID);
+
     // A range around a point or passage: at least 1 s, at most 30 min,
     // inside the recording (the whole recording when it is shorter).
     static ClipTimeRange suggestedRange(double start, double end, double meetingDuration);

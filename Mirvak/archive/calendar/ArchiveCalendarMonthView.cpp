@@ -138,7 +138,11 @@ void ArchiveCalendarMonthView::place() {
 void ArchiveCalendarMonthView::revealFocusedWeek() {
     // Where the rows are too tall for the area the grid scrolls, and a
     // month opened at its top would hide a later week, today's among them.
-    if (!revealPending_ || scroll_->viewport()->height() <= 0 || groups_.empty()) {
+    // Until the area is on screen its height is not the one laid out (a
+    // few pixels before the first layout, when a week would seem not to
+    // fit at all): the reveal waits for the area to be shown.
+    if (!revealPending_ || !scroll_->viewport()->isVisible() || scroll_->viewport()->height() <= 0 ||
+        groups_.empty()) {
         return;
     }
     const Date today = inputs_.now ? inputs_.now() : Date::now();
@@ -174,6 +178,8 @@ bool ArchiveCalendarMonthView::eventFilter(QObject* watched, QEvent* event) {
         } else {
             place();
         }
+    } else if (watched == scroll_->viewport() && event->type() == QEvent::Show) {
+        revealFocusedWeek();
     }
     return QWidget::eventFilter(watched, event);
 }

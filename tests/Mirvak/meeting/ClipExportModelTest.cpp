@@ -134,6 +134,46 @@ TEST(ClipExportRequestModelTest, ChecksWhatTheUserTyped) {
     EXPECT_EQ(model->validationMessage(), std::nullopt);
 }
 
+// The length shown is the length the export will have: the planner trims a
+// range to where media lies, so a range that starts or ends in a pause is
+// shorter than typed, while a pause inside it stays.
+TEST(ClipExportRequestModelTest, TheLengthIsTheStretchTheClipWillCover) {
+    // The application track recorded 0–30 s and, after a pause, 33.8–90 s;
+    // the microphone also through the pause, 0–90 s.
+    Meeting meeting("Weekly sync", 0, {{"application_audio", "App", "audio"}, {"mic-1", "Mic", "microphone"}},
+                    std::string("mic-1"));
+    meeting.state = SessionState::finalized;
+    const std::string hash(64, '0');
+    meeting.segments = {Segment{"a1", "application_audio", "a1.mov", 0, 30, 0, hash},
+                        Segment{"a2", "application_audio", "a2.mov", 33.8, 56.2, 0, hash},
+                        Segment{"m1", "mic-1", "m1.mov", 0, 90, 0, hash}};
+    const ArchiveEntry entry("/library/meeting", meeting);
+    // Columns: start and end texts, the microphone mixed in, the length.
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string end;
+        std::string microphone;
+        double length;
+    };
+    const std::vector<Case> cases = {
+        {"starting in the pause", "0:30", "1:30", "", 56.2},
+        {"ending in the pause", "0:02", "0:33", "", 28},
+        {"across the pause", "0:20", "1:20", "", 60},
+        {"past the recording's end", "1:00", "2:00", "", 30},
+        {"in the pause with the microphone", "0:30", "1:30", "mic-1", 60},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto model = modelOf(entry, ClipExportRequest::aroundPlayhead(0, 90), row.microphone);
+        model->setStartText(row.start);
+        model->setEndText(row.end);
+        ASSERT_EQ(model->validationMessage(), std::nullopt);
+        ASSERT_TRUE(model->length());
+        EXPECT_NEAR(*model->length(), row.length, 1e-6);
+    }
+}
+
 TEST(ClipExportRequestModelTest, KeepsThePreferredMicrophoneOnlyWhenTheMeetingHasIt) {
     const ClipExportRequest request = ClipExportRequest::aroundPlayhead(0, 60);
     EXPECT_EQ(modelOf(lasting(60), request, "mic-1")->microphoneID(), "mic-1");

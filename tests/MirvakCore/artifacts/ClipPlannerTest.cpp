@@ -231,9 +231,14 @@ TEST(ClipPlannerTest, PlansOrRefusesTheRange) {
             } catch (const ClipPlanError& error) {
                 EXPECT_EQ(error, *item.error) << error.description();
             }
+            // The stretch the clip sheet shows reads the manifest alone: only
+            // a file that is not safe to read still gives one.
+            const auto covered = ClipPlanner::coveredRange(meeting, item.range, item.format, item.microphone);
+            EXPECT_EQ(covered.has_value(), item.error->kind() == ClipPlanError::Kind::unsafeMediaFile);
             continue;
         }
         const ClipPlan plan = ClipPlanner::plan(meeting, folder.path(), item.range, item.format, item.microphone);
+        EXPECT_EQ(ClipPlanner::coveredRange(meeting, item.range, item.format, item.microphone), plan.range);
         EXPECT_EQ(plan.meetingID, meeting.id());
         EXPECT_EQ(plan.format, item.format);
         EXPECT_DOUBLE_EQ(plan.range.start, item.planned.start);

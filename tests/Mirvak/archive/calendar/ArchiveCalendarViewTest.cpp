@@ -218,10 +218,8 @@ TEST_F(ArchiveCalendarViewTest, NewRowsForTheSameDayDoNotScrollAgain) {
 }
 
 // A month whose rows do not fit the area scrolls; it opens with today's
-// week in view, also when today lies in its last week. Disabled: the
-// reveal does not yet bring a last week into view at this height (today
-// stays below the viewport), so the month still opens at its top there.
-TEST_F(ArchiveCalendarViewTest, DISABLED_AMonthTooTallForItsAreaShowsTodaysWeek) {
+// week in view, also when today lies in its last week.
+TEST_F(ArchiveCalendarViewTest, AMonthTooTallForItsAreaShowsTodaysWeek) {
     now = wallTime(calendar, 2026, 6, 29, 9);
     bindings.selectedDate = now;
     auto view = makeView(910, 520);

@@ -97,10 +97,11 @@ public:
     }
     // xwininfo's absolute position of the client, less the decoration the
     // window manager reports around it.
-    QRect outerFrame() const {
+    QRect outerFrame() const { return frameOf(id_); }
+    static QRect frameOf(std::uint32_t id) {
         ChildProcess::Options info;
         info.executable = "xwininfo";
-        info.arguments = {"-id", std::to_string(id_)};
+        info.arguments = {"-id", std::to_string(id)};
         std::istringstream lines(ChildProcess::run(info).standardOutput);
         int x = 0, y = 0, width = 0, height = 0;
         for (std::string line; std::getline(lines, line);) {
@@ -116,7 +117,7 @@ public:
         }
         ChildProcess::Options options;
         options.executable = "xprop";
-        options.arguments = {"-id", std::to_string(id_), "_NET_FRAME_EXTENTS"};
+        options.arguments = {"-id", std::to_string(id), "_NET_FRAME_EXTENTS"};
         const std::string extents = ChildProcess::run(options).standardOutput;
         int left = 0, right = 0, top = 0, bottom = 0;
         const auto equals = extents.find('=');
@@ -366,6 +367,69 @@ TEST_F(FloatingGuidePanelTest, ItFollowsTheSettingsWindowUntilTheUserMovesItAndH
     ASSERT_TRUE(shown(*panel, false));
     dialog.reject();
     ASSERT_TRUE(shown(*panel, true));
+    panel->hide();
+}
+
+// Placement after placement the panel's outer frame stands where it was
+// put: 12 px right of the settings window with the tops level, never
+// drifting by the height of its title bar, and the window manager's answer
+// to a placement is not taken for the user moving it, so the panel keeps
+// following each move of the settings window.
+TEST_F(FloatingGuidePanelTest, EachPlacementPutsTheFrameBesideTheSettingsWindow) {
+    makeStore(detectionSetup());
+    verifyAccess();
+    onboarding().showPermissionGuide(SetupPermission::accessibility);
+    QWidget mirvak;
+    mirvak.setWindowTitle("Mirvak main");
+    mirvak.resize(400, 300);
+    mirvak.show();
+    CompanionWindow settings("Gnome-control-center", "Settings");
+    settings.move(100, 120);
+    settings.activate();
+
+    auto panel = makePanel();
+    panel->show(PermissionGuidePanel::Content::permissionCompanion, "Gnome-control-center", false,
+                "Mirvak permission guide", false);
+    ASSERT_TRUE(shown(*panel, true));
+    // Where the X server has the panel's frame (its decoration included),
+    // against where it belongs beside the settings window.
+    const auto offset = [&] {
+        const QRect outer = settings.outerFrame();
+        const QRect frame = CompanionWindow::frameOf(idOf(*panel->window()));
+        return QPoint(frame.left() - (outer.right() + 1 + 12), frame.top() - outer.top());
+    };
+    const auto besideSettings = [&] {
+        const QPoint off = offset();
+        return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2 && !panel->positioning();
+    };
+    // Between placements the panel hides behind another application and
+    // comes back, and switches to the frameless hand-off card and back.
+    CompanionWindow unrelated("Unrelated-editor", "Notes", "500x400");
+    unrelated.move(900, 500);
+    const std::pair<int, int> places[] = {{300, 200}, {120, 260}, {240, 90}, {60, 180}};
+    for (const auto& [x, y] : places) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        unrelated.activate();
+        ASSERT_TRUE(shown(*panel, false));
+        settings.move(x, y);
+        settings.activate();
+        ASSERT_TRUE(shown(*panel, true));
+        EXPECT_TRUE(processEventsUntil(besideSettings))
+            << "frame off by " << offset().x() << "," << offset().y();
+        // A few more ticks: placed again and again, it stays put.
+        pause(2200);
+        EXPECT_TRUE(besideSettings()) << "frame off by " << offset().x() << "," << offset().y();
+        EXPECT_FALSE(panel->userPositioned()) << "the window manager's placement is no move of the user";
+        panel->show(PermissionGuidePanel::Content::permissionCompanion, "Gnome-control-center", false,
+                    "Mirvak permission guide", true);
+        pause(600);
+        panel->show(PermissionGuidePanel::Content::permissionCompanion, "Gnome-control-center", false,
+                    "Mirvak permission guide", false);
+        EXPECT_TRUE(processEventsUntil(besideSettings))
+            << "back from the card, frame off by " << offset().x() << "," << offset().y();
+        EXPECT_FALSE(panel->userPositioned());
+    }
+    screenshot("guide-placed-again-and-again.png");
     panel->hide();
 }
 
