@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/onboarding-views/SpringEasing.h"
+#include "Mirvak/ui/SpringEasing.h"
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/ui/Theme.h"
 

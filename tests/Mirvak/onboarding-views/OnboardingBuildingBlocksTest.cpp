@@ -4,7 +4,7 @@
 #include "Mirvak/onboarding-views/OnboardingSection.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
-#include "Mirvak/onboarding-views/SpringEasing.h"
+#include "Mirvak/ui/SpringEasing.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>

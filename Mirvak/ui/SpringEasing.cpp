@@ -1,4 +1,4 @@
-#include "Mirvak/onboarding-views/SpringEasing.h"
+#include "Mirvak/ui/SpringEasing.h"
 
 #include <algorithm>
 #include <cmath>
