@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
+#include "Mirvak/explore-views/ExploreQuotesView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -60,7 +61,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::glossary:
         return new ExploreGlossaryView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::quotes:
-        break;
+        return followingUserState(store, new ExploreQuotesView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::rhythm:
         break;
     }
@@ -79,6 +80,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreQuestionsView>(page, std::move(snapshot));
     case ExploreFeature::decisions:
         return handOver<ExploreDecisionsView>(page, std::move(snapshot));
+    case ExploreFeature::quotes:
+        return handOver<ExploreQuotesView>(page, std::move(snapshot));
     default:
         return false;
     }

@@ -189,6 +189,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"sun.max.fill", "weather-clear-symbolic"},
     // The People page's sort menu.
     {"arrow.up.arrow.down", "view-sort-ascending-symbolic"},
+    // The Quotes page's "Copy as Image".
+    {"photo", "image-x-generic-symbolic"},
 };
 
 // A line figure on the 24-unit grid, stroked in the text colour of the
