@@ -177,18 +177,25 @@ void ExploreQuotesView::build() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    canvas_ = new QWidget;
+    // The masonry fills its whole rectangle: the padding is a frame around it.
+    auto* padded = new QWidget;
+    auto* frame = new QVBoxLayout(padded);
+    frame->setContentsMargins(boardPadding, boardPadding, boardPadding, boardPadding);
+    frame->setSpacing(0);
+    canvas_ = new QWidget(padded);
     canvas_->setObjectName("exploreQuotesCanvas");
     masonry_ = new ExploreMasonryLayout(minimumColumnWidth, cardSpacing, canvas_);
-    masonry_->setContentsMargins(boardPadding, boardPadding, boardPadding, boardPadding);
-    scroll_->setWidget(canvas_);
+    frame->addWidget(canvas_);
+    frame->addStretch(1);
+    scroll_->setWidget(padded);
     boardStack_->addWidget(scroll_);
     const ExploreQuotesRules::Empty none = ExploreQuotesRules::emptyBoard(filter_);
     placeholder_ = new ExploreEmptyState(none.title, none.symbol, none.message, boardStack_);
     boardStack_->addWidget(placeholder_);
     column->addWidget(boardStack_, 1);
+    // Always there, so that a move never shows a widget on the board (which
+    // would lay the board out again under the moving card).
     ticker_ = new Ticker(*this, canvas_);
-    ticker_->hide();
     layout()->addWidget(content_);
     recompute();
 }
@@ -389,11 +396,9 @@ void ExploreQuotesView::startMove(const std::string& id, const QRect& from) {
         return;
     }
     move_ = Move{id, from, to, AnimationTimeline::now()};
+    animation_ = new AnimationTimeline(ticker_, true);
     moved->raise();
     moved->setGeometry(from);
-    ticker_->show();
-    ticker_->raise();
-    animation_ = new AnimationTimeline(ticker_, true);
 }
 
 void ExploreQuotesView::frame() {
@@ -421,9 +426,6 @@ void ExploreQuotesView::finishMove() {
     if (animation_) {
         animation_->deleteLater();
         animation_ = nullptr;
-    }
-    if (ticker_) {
-        ticker_->hide();
     }
 }
 
