@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +35,21 @@ int styleSide(const QFont& base, TextStyle style) {
     return QFontMetrics(textFont(base, style)).height();
 }
 
+// A board holds up to a few hundred cards that draw the same few symbols in
+// the same colours: each tint is drawn from the icon theme once.
+QPixmap cachedTint(const std::string& symbol, int side, qreal ratio, const QColor& color) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = QString::fromStdString(symbol) + '/' + QString::number(side) + '/' +
+                        QString::number(ratio) + '/' + QString::number(color.rgba(), 16);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd()) {
+        return *found;
+    }
+    QPixmap made = SymbolIcon::tinted(symbol, side, ratio, color);
+    cache.insert(key, made);
+    return made;
+}
+
 } // namespace
 
 ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, ExploreQuote quote, Actions actions,
@@ -43,18 +59,22 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     setAccessibleName(QString::fromStdString(ExploreQuotesRules::accessibleLabel(quote_)));
     setFrameShape(QFrame::NoFrame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    auto* stack = new QVBoxLayout(this);
+    // The rows sit in a body of their own that the card places itself, so
+    // that the board's passes ask the card (and its remembered height)
+    // rather than lay the rows' text out again.
+    body_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(rowSpacing);
     const QColor accent = Theme::toQColor(theme_.accent());
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    auto* mark = new QLabel(this);
+    auto* mark = new QLabel(body_);
     const int markSide = styleSide(font(), TextStyle::title2);
     QColor faded = accent;
     faded.setAlphaF(static_cast<float>(markOpacity));
-    const QPixmap markPixmap = SymbolIcon::tinted("quote.opening", markSide, devicePixelRatioF(), faded);
+    const QPixmap markPixmap = cachedTint("quote.opening", markSide, devicePixelRatioF(), faded);
     if (markPixmap.isNull()) {
         mark->setText(QString::fromUtf8("\xE2\x80\x9C"));
         setTextStyle(mark, TextStyle::title2);
@@ -65,9 +85,9 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     top->addWidget(mark, 0, Qt::AlignVCenter);
     top->addStretch(1);
     if (quote_.origin == ExploreQuote::Origin::moment) {
-        top->addWidget(new ExploreBadge("Marked", accent, this), 0, Qt::AlignVCenter);
+        top->addWidget(new ExploreBadge("Marked", accent, body_), 0, Qt::AlignVCenter);
     }
-    star_ = new QToolButton(this);
+    star_ = new QToolButton(body_);
     star_->setObjectName("exploreQuoteStar");
     star_->setAutoRaise(true);
     star_->setFocusPolicy(Qt::TabFocus);
@@ -79,7 +99,7 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     top->addWidget(star_, 0, Qt::AlignVCenter);
     stack->addLayout(top);
 
-    text_ = new QLabel(QString::fromStdString(quote_.moment.text), this);
+    text_ = new QLabel(QString::fromStdString(quote_.moment.text), body_);
     text_->setObjectName("exploreQuoteText");
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
@@ -93,7 +113,7 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     stack->addWidget(text_);
 
     if (quote_.note) {
-        note_ = new QLabel(QString::fromStdString(*quote_.note), this);
+        note_ = new QLabel(QString::fromStdString(*quote_.note), body_);
         note_->setObjectName("exploreQuoteNote");
         note_->setTextFormat(Qt::PlainText);
         note_->setWordWrap(true);
@@ -108,21 +128,21 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     auto* attribution = new QVBoxLayout;
     attribution->setContentsMargins(0, 0, 0, 0);
     attribution->setSpacing(1);
-    auto* speaker = new QLabel(QString::fromStdString(quote_.moment.speaker.value_or(std::string())), this);
+    auto* speaker = new QLabel(QString::fromStdString(quote_.moment.speaker.value_or(std::string())), body_);
     speaker->setTextFormat(Qt::PlainText);
     setTextStyle(speaker, TextStyle::callout, QFont::DemiBold);
     speaker->setMinimumHeight(QFontMetrics(speaker->font()).height());
     attribution->addWidget(speaker);
-    caption_ = new ElidedLabel(QString::fromStdString(ExploreQuotesRules::captionLine(quote_)), this);
+    caption_ = new ElidedLabel(QString::fromStdString(ExploreQuotesRules::captionLine(quote_)), body_);
     caption_->setObjectName("exploreQuoteCaption");
     setTextStyle(caption_, TextStyle::caption);
     setTextColor(caption_, ColorRole::secondaryText);
     attribution->addWidget(caption_);
     bottom->addLayout(attribution, 1);
-    play_ = new ExplorePlayButton(store, quote_.moment, false, this);
+    play_ = new ExplorePlayButton(store, quote_.moment, false, body_);
     bottom->addWidget(play_, 0, Qt::AlignVCenter);
 
-    share_ = new QToolButton(this);
+    share_ = new QToolButton(body_);
     share_->setObjectName("exploreQuoteShare");
     share_->setAutoRaise(true);
     share_->setToolTip("Share and more");
@@ -171,7 +191,7 @@ void ExploreQuoteCard::setCopied(bool copied) {
 void ExploreQuoteCard::refreshStar() {
     const QColor color = starred_ ? yellow(theme_) : roleColor(theme_, ColorRole::secondaryText);
     const int side = styleSide(font(), TextStyle::body);
-    const QPixmap pixmap = SymbolIcon::tinted(ExploreQuotesRules::starSymbol(starred_), side, devicePixelRatioF(), color);
+    const QPixmap pixmap = cachedTint(ExploreQuotesRules::starSymbol(starred_), side, devicePixelRatioF(), color);
     if (pixmap.isNull()) {
         star_->setIcon(QIcon());
         star_->setText(starred_ ? QString::fromUtf8("\xE2\x98\x85") : QString::fromUtf8("\xE2\x98\x86"));
@@ -212,7 +232,39 @@ double ExploreQuoteCard::outlineWidth(bool starred) {
 }
 
 int ExploreQuoteCard::heightForWidth(int width) const {
-    return layout() ? layout()->totalHeightForWidth(width) : QFrame::heightForWidth(width);
+    // The text never changes, so a height holds until the fonts or the
+    // style do; the board asks for it at every pass.
+    if (width != measuredWidth_) {
+        measuredHeight_ = body_->layout()->totalHeightForWidth(width);
+        measuredWidth_ = width;
+    }
+    return measuredHeight_;
+}
+
+QSize ExploreQuoteCard::sizeHint() const {
+    return body_->sizeHint();
+}
+
+QSize ExploreQuoteCard::minimumSizeHint() const {
+    return body_->minimumSizeHint();
+}
+
+void ExploreQuoteCard::resizeEvent(QResizeEvent* event) {
+    body_->setGeometry(rect());
+    QFrame::resizeEvent(event);
+}
+
+void ExploreQuoteCard::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        measuredWidth_ = -1;
+        break;
+    default:
+        break;
+    }
+    QFrame::changeEvent(event);
 }
 
 void ExploreQuoteCard::paintEvent(QPaintEvent*) {

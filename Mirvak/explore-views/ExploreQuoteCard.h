@@ -70,8 +70,12 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,7 +94,10 @@ private:
     bool starred_ = false;
     bool copied_ = false;
     std::optional<QPoint> pressedAt_;
+    mutable int measuredWidth_ = -1;
+    mutable int measuredHeight_ = 0;
 
+    QWidget* body_ = nullptr;
     QToolButton* star_ = nullptr;
     QToolButton* share_ = nullptr;
     QMenu* shareMenu_ = nullptr;

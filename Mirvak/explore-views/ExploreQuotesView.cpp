@@ -31,6 +31,8 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace mirvak {
 
 namespace {
@@ -273,15 +275,23 @@ void ExploreQuotesView::arrange() {
     if (next == arranged_) {
         return;
     }
+    // Only the cards that leave or join the board are hidden or shown: a
+    // keystroke that keeps most of the board touches few widgets.
+    const std::set<ExploreQuoteCard*> staying(next.begin(), next.end());
+    const std::set<ExploreQuoteCard*> were(arranged_.begin(), arranged_.end());
     while (QLayoutItem* item = masonry_->takeAt(0)) {
         delete item;
     }
     for (ExploreQuoteCard* card : arranged_) {
-        card->hide();
+        if (staying.count(card) == 0) {
+            card->hide();
+        }
     }
     for (ExploreQuoteCard* card : next) {
         masonry_->addWidget(card);
-        card->show();
+        if (were.count(card) == 0) {
+            card->show();
+        }
     }
     arranged_ = std::move(next);
     masonry_->invalidate();
