@@ -76,14 +76,24 @@ void BM_QuotesBoardFirstPaint(benchmark::State& state) {
     application();
     const auto snapshot = quotesSnapshot();
     QuotesStore quotes;
+    double building = 0;
+    double painting = 0;
     for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
         auto view = shownPage(*quotes.store, snapshot);
+        building += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         benchmark::DoNotOptimize(view->grab());
+        painting += static_cast<double>(phase.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         view.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["build_and_layout_ms"] = building / runs;
+    state.counters["paint_ms"] = painting / runs;
     state.counters["cards"] = static_cast<double>(snapshot->quotes.size());
 }
 BENCHMARK(BM_QuotesBoardFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -98,13 +108,27 @@ void BM_QuotesSearchKeystroke(benchmark::State& state) {
     const std::vector<std::string> typed = {"t", "th", "the", "the ", "the c", "th", ""};
     std::size_t step = 0;
     std::size_t shown = 0;
+    double filtering = 0;
+    double laying = 0;
+    double painting = 0;
     for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
         view->setSearch(typed[step++ % typed.size()]);
+        filtering += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         view->boardLayout()->activate();
         QCoreApplication::processEvents();
+        laying += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         benchmark::DoNotOptimize(view->grab());
+        painting += static_cast<double>(phase.nsecsElapsed()) / 1e6;
         shown = view->visibleQuotes().size();
     }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["filter_ms"] = filtering / runs;
+    state.counters["layout_ms"] = laying / runs;
+    state.counters["paint_ms"] = painting / runs;
     state.counters["cards"] = static_cast<double>(snapshot->quotes.size());
     state.counters["shown_last"] = static_cast<double>(shown);
 }
@@ -119,12 +143,24 @@ void BM_QuotesStarWithRelayout(benchmark::State& state) {
     const auto snapshot = quotesSnapshot();
     QuotesStore quotes;
     auto view = shownPage(*quotes.store, snapshot);
+    double starring = 0;
+    double laying = 0;
     for (auto _ : state) {
         const ExploreQuote last = *view->visibleQuotes().back();
+        QElapsedTimer phase;
+        phase.start();
         view->toggleStar(last);
+        starring += static_cast<double>(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         view->boardLayout()->activate();
         QCoreApplication::processEvents();
+        laying += static_cast<double>(phase.nsecsElapsed()) / 1e6;
     }
+    const auto runs = static_cast<double>(state.iterations());
+    // The star's own step: the state saved to the settings file (written
+    // and synced) and the board's order.
+    state.counters["star_and_save_ms"] = starring / runs;
+    state.counters["layout_ms"] = laying / runs;
     MotionPreference::setReduceMotion(false);
     state.counters["cards"] = static_cast<double>(snapshot->quotes.size());
 }

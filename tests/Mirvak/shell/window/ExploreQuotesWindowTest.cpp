@@ -1,7 +1,7 @@
 // The Quotes page in the real window: a library of three transcribed
 // meetings, 8 and 30 days old and one started on today's day of the month a
-// month ago; the 8-day-old one has a marked moment with a note on Ana's
-// line and a question nobody answers. Sidebar → Explore → Quotes is
+// month ago; the 8-day-old one has a marked moment with a note on one of
+// the user's lines and a question nobody answers. Sidebar → Explore → Quotes is
 // clicked, the marked line's card is starred with its star button, "Copy
 // as Image" is chosen from its share menu and the clipboard read by xclip
 // as another program does, and the card is dragged with the mouse into
@@ -213,7 +213,8 @@ TEST_F(ExploreQuotesWindowTest, StarCopyAsImageAndDragIntoAnotherProgram) {
     ASSERT_TRUE(pasted.save(QString::fromStdString(testArtifact("real-explore-quotes-pasted.png").string()), "PNG"));
     EXPECT_EQ(clipboardAs("UTF8_STRING").toStdString(), marked.citation());
     EXPECT_EQ(marked.citation(), "\xE2\x80\x9CHonestly, the team did the best work of the year on this launch."
-                                 "\xE2\x80\x9D \xE2\x80\x94 Ana, Launch review (1:00)");
+                                 "\xE2\x80\x9D \xE2\x80\x94 You, Launch review (1:00)")
+        << "the microphone's lines are the user's own";
 
     // Dragged into another program's line edit, the card gives its citation.
     dropTarget.start(MIRVAK_DROP_TARGET, {});
