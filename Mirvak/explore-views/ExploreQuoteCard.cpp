@@ -50,6 +50,34 @@ QPixmap cachedTint(const std::string& symbol, int side, qreal ratio, const QColo
     return made;
 }
 
+// A wrapped label whose text never changes: it remembers its height at the
+// last width, so that laying a card out again (a button of the card asking
+// for room after a change of state) lays out no text.
+class MeasuredLabel : public QLabel {
+public:
+    MeasuredLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+    int heightForWidth(int width) const override {
+        if (width != measuredWidth_) {
+            measuredHeight_ = QLabel::heightForWidth(width);
+            measuredWidth_ = width;
+        }
+        return measuredHeight_;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            measuredWidth_ = -1;
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable int measuredWidth_ = -1;
+    mutable int measuredHeight_ = 0;
+};
+
 } // namespace
 
 ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, ExploreQuote quote, Actions actions,
@@ -99,7 +127,7 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     top->addWidget(star_, 0, Qt::AlignVCenter);
     stack->addLayout(top);
 
-    text_ = new QLabel(QString::fromStdString(quote_.moment.text), body_);
+    text_ = new MeasuredLabel(QString::fromStdString(quote_.moment.text), body_);
     text_->setObjectName("exploreQuoteText");
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
@@ -113,7 +141,7 @@ ExploreQuoteCard::ExploreQuoteCard(const Theme& theme, RecorderStore& store, Exp
     stack->addWidget(text_);
 
     if (quote_.note) {
-        note_ = new QLabel(QString::fromStdString(*quote_.note), body_);
+        note_ = new MeasuredLabel(QString::fromStdString(*quote_.note), body_);
         note_->setObjectName("exploreQuoteNote");
         note_->setTextFormat(Qt::PlainText);
         note_->setWordWrap(true);
