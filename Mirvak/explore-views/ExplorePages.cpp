@@ -8,6 +8,7 @@
 #include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore-views/ExploreRediscoverView.h"
 #include "Mirvak/explore-views/ExploreSeriesView.h"
+#include "Mirvak/explore-views/ExploreQuotesView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -64,7 +65,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::glossary:
         return new ExploreGlossaryView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::quotes:
-        break;
+        return followingUserState(store, new ExploreQuotesView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::rhythm:
         return new ExploreRhythmView(theme, store, std::move(snapshot), parent);
     }
@@ -93,6 +94,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreRediscoverView>(page, std::move(snapshot));
     case ExploreFeature::series:
         return handOver<ExploreSeriesView>(page, std::move(snapshot));
+    case ExploreFeature::quotes:
+        return handOver<ExploreQuotesView>(page, std::move(snapshot));
     default:
         return false;
     }

@@ -199,6 +199,8 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"pin", "view-pin-symbolic"},
     {"pin.fill", "view-pin-symbolic"},
     {"pin.slash", "view-pin-symbolic"},
+    // The Quotes page's "Copy as Image".
+    {"photo", "image-x-generic-symbolic"},
 };
 
 // The Rhythm page's figures that no icon theme has a picture for: back to
