@@ -58,8 +58,16 @@ void ExplorePlayButton::refresh() {
     }
     state_ = ExploreMomentActions::state(store_, moment_);
     setEnabled(ExploreMomentRules::canPlay(moment_, store_.isRecording()));
-    setToolTip(QString::fromStdString(ExploreMomentRules::playToolTip(state_, moment_)));
-    setAccessibleName(QString::fromStdString(ExploreMomentRules::playAccessibleLabel(state_, moment_)));
+    // Only what changed is set: a page holds many buttons, and each one
+    // refreshes on every change of the recorder.
+    const QString tip = QString::fromStdString(ExploreMomentRules::playToolTip(state_, moment_));
+    if (toolTip() != tip) {
+        setToolTip(tip);
+    }
+    const QString name = QString::fromStdString(ExploreMomentRules::playAccessibleLabel(state_, moment_));
+    if (accessibleName() != name) {
+        setAccessibleName(name);
+    }
     const bool loading = state_ == ExploreClipPlayer::State::loading;
     // The spinner only once a clip of this moment is prepared: a list holds
     // many buttons.
@@ -71,15 +79,25 @@ void ExplorePlayButton::refresh() {
         spinner_->setVisible(loading);
     }
     if (loading) {
-        setIcon(QIcon());
+        if (shownIcon_) {
+            setIcon(QIcon());
+            shownIcon_.reset();
+        }
         return;
     }
     // The symbol as large as the text's capitals and a little more, never
     // beyond its frame.
     const int side = std::min(frameSide, QFontMetrics(font()).height());
-    setIconSize(QSize(side, side));
+    if (iconSize() != QSize(side, side)) {
+        setIconSize(QSize(side, side));
+    }
     const QColor tint = roleColor(palette(), isEnabled() ? ColorRole::accent : ColorRole::tertiaryText);
-    setIcon(symbolIcon(ExploreMomentRules::playSymbol(state_), side, devicePixelRatioF(), tint));
+    const std::string symbol = ExploreMomentRules::playSymbol(state_);
+    auto shown = std::make_tuple(symbol, side, devicePixelRatioF(), tint.rgba());
+    if (shownIcon_ != shown) {
+        setIcon(symbolIcon(symbol, side, devicePixelRatioF(), tint));
+        shownIcon_ = std::move(shown);
+    }
 }
 
 void ExplorePlayButton::placeSpinner() {

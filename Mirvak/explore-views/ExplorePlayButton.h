@@ -3,7 +3,12 @@
 #include "Mirvak/explore/ExploreClipPlayer.h"
 #include "MirvakCore/explore/ExploreMoment.h"
 
+#include <QColor>
 #include <QToolButton>
+
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace mirvak {
 
@@ -42,6 +47,10 @@ private:
     ExploreClipPlayer::State state_ = ExploreClipPlayer::State::idle;
     LoadingSpinner* spinner_ = nullptr;
     bool made_ = false;
+    // What the icon shows now (symbol, side, pixel ratio, tint): a button
+    // refreshes on every change of the recorder, and setting an icon again
+    // makes its layout measure it again, so an unchanged one is kept.
+    std::optional<std::tuple<std::string, int, qreal, QRgb>> shownIcon_;
 };
 
 } // namespace mirvak
