@@ -93,7 +93,6 @@ bool containsWholeWord(std::string_view text, std::string_view term) {
 
 namespace {
 
-constexpr std::size_t maximumTerms = 12;
 constexpr std::int64_t maximumTermCharacters = 60;
 constexpr std::size_t relatedTermLimit = 8;
 
@@ -280,7 +279,7 @@ std::vector<std::string> normalized(const std::vector<std::string>& terms) {
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     for (const std::string& term : terms) {
-        if (result.size() == maximumTerms) {
+        if (result.size() == static_cast<std::size_t>(maximumTerms)) {
             break;
         }
         std::string trimmed = text::trimmed(term);

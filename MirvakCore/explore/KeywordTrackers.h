@@ -21,6 +21,10 @@ class ZonedCalendar;
 // functions; any thread may call them.
 namespace KeywordTrackers {
 
+// The most trackers a user keeps, and the most words of one tracker.
+inline constexpr std::int64_t maximumTrackers = 24;
+inline constexpr std::int64_t maximumTerms = 12;
+
 // `text` compared without case, diacritics or character width: Café, CAFE
 // and ｃａｆｅ fold to the same text.
 std::string fold(std::string_view text);
