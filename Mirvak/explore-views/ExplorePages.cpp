@@ -1,6 +1,7 @@
 #include "Mirvak/explore-views/ExplorePages.h"
 
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
+#include "Mirvak/explore-views/ExploreTrackersView.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/PlainPage.h"
@@ -29,7 +30,7 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::decisions:
         break;
     case ExploreFeature::trackers:
-        break;
+        return new ExploreTrackersView(theme, store, std::move(snapshot), {}, parent);
     case ExploreFeature::glossary:
         return new ExploreGlossaryView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::quotes:
@@ -44,6 +45,13 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
     if (feature == ExploreFeature::glossary) {
         auto* glossary = qobject_cast<ExploreGlossaryView*>(page);
         return glossary && glossary->setSnapshot(std::move(snapshot));
+    }
+    if (feature == ExploreFeature::trackers) {
+        auto* trackers = qobject_cast<ExploreTrackersView*>(page);
+        if (trackers) {
+            trackers->setSnapshot(std::move(snapshot));
+        }
+        return trackers != nullptr;
     }
     return false;
 }
