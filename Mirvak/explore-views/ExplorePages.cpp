@@ -30,7 +30,8 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::decisions:
         break;
     case ExploreFeature::trackers:
-        return new ExploreTrackersView(theme, store, std::move(snapshot), {}, parent);
+        return new ExploreTrackersView(theme, store, std::move(snapshot),
+                                       {store.readNotificationAuthorization, store.openNotificationSettings}, parent);
     case ExploreFeature::glossary:
         return new ExploreGlossaryView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::quotes:

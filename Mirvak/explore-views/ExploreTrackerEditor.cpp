@@ -227,16 +227,31 @@ void ExploreTrackerEditor::setNotifies(bool on) {
         updateControls();
         return;
     }
-    // The desktop answers at once: there is no "not decided yet" state to
-    // ask about, so no request dialog.
-    notify_->setEnabled(false);
-    const bool allowed = notifications_.readAuthorization && notifications_.readAuthorization();
-    notify_->setEnabled(true);
-    denied_ = !allowed;
-    if (allowed) {
-        tracker_.notifySince = store_.explore().now();
+    if (requesting_) {
+        return;
     }
+    // The desktop has no "not decided yet" state: its answer decides, and
+    // there is no request dialog. The switch stays off and disabled until
+    // the answer comes.
+    requesting_ = true;
     updateControls();
+    QPointer<ExploreTrackerEditor> self(this);
+    const auto answer = [self](bool allowed) {
+        if (!self) {
+            return;
+        }
+        self->requesting_ = false;
+        self->denied_ = !allowed;
+        if (allowed) {
+            self->tracker_.notifySince = self->store_.explore().now();
+        }
+        self->updateControls();
+    };
+    if (notifications_.readAuthorization) {
+        notifications_.readAuthorization(answer);
+    } else {
+        answer(false);
+    }
 }
 
 void ExploreTrackerEditor::confirm() {
@@ -359,6 +374,7 @@ void ExploreTrackerEditor::updateControls() {
         swatches_[static_cast<std::size_t>(i)]->update();
     }
     notify_->setChecked(tracker_.notifies());
+    notify_->setEnabled(!requesting_);
     deniedRow_->setVisible(denied_);
     confirm_->setEnabled(ExploreTrackerEditorRules::canConfirm(tracker_, draft_));
 }

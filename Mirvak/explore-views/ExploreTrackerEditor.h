@@ -32,11 +32,12 @@ class ExploreTrackerEditor : public QDialog {
 
 public:
     // Filled by the application shell from its notification centre:
-    // whether the desktop lets Mirvak post notifications, and opening the
-    // desktop's notification settings. Empty ones read as "not allowed"
-    // and do nothing.
+    // asking whether the desktop lets Mirvak post notifications (the
+    // answer may come later, on the GUI thread), and opening the desktop's
+    // notification settings. An empty one reads as "not allowed" and does
+    // nothing.
     struct Notifications {
-        std::function<bool()> readAuthorization;
+        std::function<void(std::function<void(bool allowed)> answer)> readAuthorization;
         std::function<void()> openSettings;
     };
     using Save = std::function<void(const ExploreTracker&)>;
@@ -52,6 +53,7 @@ public:
     const std::string& draft() const { return draft_; }
     const std::vector<ExploreTrackerEditorRules::Suggestion>& suggestions() const { return suggestions_; }
     bool notificationsDenied() const { return denied_; }
+    bool requestingPermission() const { return requesting_; }
 
     // Return in the word field.
     void submitDraft();
@@ -96,6 +98,7 @@ private:
     // Stopped runs, joined when the sheet goes (each ends after its word).
     std::vector<std::jthread> retiredWorkers_;
     bool denied_ = false;
+    bool requesting_ = false;
 
     QLineEdit* name_ = nullptr;
     QLineEdit* word_ = nullptr;

@@ -337,7 +337,7 @@ QWidget* ExploreTrackersView::makeOverview() {
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setMargins(QMargins(0, 0, 24, 0));
     auto* xAxis = new QCategoryAxis;
     xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     xAxis->setRange(0, static_cast<double>(std::max<std::int64_t>(weeks - 1, 1)));
@@ -348,6 +348,8 @@ QWidget* ExploreTrackersView::makeOverview() {
                       static_cast<double>(i));
     }
     xAxis->setLabelsColor(palette().color(QPalette::WindowText));
+    xAxis->setLabelsFont(textFont(font(), TextStyle::caption));
+    xAxis->setTruncateLabels(false);
     auto* yAxis = new QValueAxis;
     yAxis->setLabelFormat("%d");
     yAxis->setLabelsColor(palette().color(QPalette::WindowText));
@@ -367,7 +369,13 @@ QWidget* ExploreTrackersView::makeOverview() {
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
     }
+    // Whole counts: a tick every step, about four steps high.
+    const std::int64_t step = std::max<std::int64_t>(1, (highest + 3) / 4);
+    highest = (highest + step - 1) / step * step;
     yAxis->setRange(0, static_cast<double>(highest));
+    yAxis->setTickType(QValueAxis::TicksDynamic);
+    yAxis->setTickAnchor(0);
+    yAxis->setTickInterval(static_cast<double>(step));
     if (selectedWeek_) {
         auto* rule = new QLineSeries;
         QColor secondary = palette().color(QPalette::PlaceholderText);

@@ -52,7 +52,11 @@ public:
         for (const ExploreTracker& tracker : trackers) {
             ExploreTrackerReport report;
             report.tracker = tracker;
-            report.weekly = {0, 1, 0, 2, 3, 1, 0, 4, 2, 1, 5, 3};
+            // Each tracker its own curve, so pictures tell the lines apart.
+            const auto shift = static_cast<std::int64_t>(result.size());
+            for (std::int64_t week = 0; week < 12; ++week) {
+                report.weekly.push_back((week * (shift + 2) + shift * 3) % 7);
+            }
             report.meetings = hits[tracker.id];
             for (const std::string& term : tracker.terms) {
                 report.byTerm.push_back({term, 0});
@@ -307,9 +311,18 @@ TEST_F(ExploreTrackersViewTest, NotifyMeFollowsTheDesktopsAnswer) {
     // allowed | notifySince afterwards | denied row shown
     for (const bool allowed : {true, false}) {
         SCOPED_TRACE(allowed);
-        ExploreTrackerEditor::Notifications notifications{[allowed] { return allowed; }, [&] { ++opened; }};
+        std::function<void(bool)> pending;
+        ExploreTrackerEditor::Notifications notifications{
+            [&](std::function<void(bool)> answer) { pending = std::move(answer); }, [&] { ++opened; }};
         ExploreTrackerEditor editor(theme, *store, trackerOf("A", "Alpha"), false, {}, notifications);
         editor.notifySwitch()->click();
+        // Until the desktop answers the switch shows off and takes no click.
+        ASSERT_TRUE(pending);
+        EXPECT_FALSE(editor.notifySwitch()->isChecked());
+        EXPECT_FALSE(editor.notifySwitch()->isEnabled());
+        EXPECT_TRUE(editor.requestingPermission());
+        pending(allowed);
+        EXPECT_TRUE(editor.notifySwitch()->isEnabled());
         EXPECT_EQ(editor.tracker().notifySince.has_value(), allowed);
         if (allowed) {
             EXPECT_EQ(editor.tracker().notifySince, clock);
