@@ -105,11 +105,13 @@ ExploreTrackerEditor::ExploreTrackerEditor(const Theme& theme, RecorderStore& st
     word_ = new QLineEdit(this);
     word_->setPlaceholderText("Add a word or phrase");
     word_->setAccessibleName("Add a word or phrase");
-    connect(word_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(word_, &QLineEdit::textChanged, this, [this](const QString& text) {
         draft_ = text.toStdString();
         updateControls();
     });
-    connect(word_, &QLineEdit::returnPressed, this, &ExploreTrackerEditor::submitDraft);
+    // Return in the word field adds the words; it must not reach the
+    // dialog, whose default button would confirm the sheet.
+    word_->installEventFilter(this);
     words->addWidget(word_);
     auto* note = new QLabel(
         "Matches whole words, ignoring case and accents. Add plurals and translations, like price, prices, preço.",
@@ -181,6 +183,17 @@ ExploreTrackerEditor::ExploreTrackerEditor(const Theme& theme, RecorderStore& st
 }
 
 ExploreTrackerEditor::~ExploreTrackerEditor() = default;
+
+bool ExploreTrackerEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == word_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            submitDraft();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void ExploreTrackerEditor::setDraft(const std::string& draft) {
     draft_ = draft;

@@ -76,6 +76,9 @@ public:
     std::vector<QAbstractButton*> suggestionButtons() const;
     std::vector<QAbstractButton*> chipButtons() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildChips();
     void rebuildSuggestions();

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -290,8 +291,10 @@ TEST_F(ExploreTrackersViewTest, EditorCancelSavesNothingAndCreateHandsTheTracker
     editor.submitDraft();
     EXPECT_EQ(editor.wordField()->text(), "   ");
     EXPECT_FALSE(editor.confirmButton()->isEnabled());
-    editor.setDraft("price, Prices");
-    editor.submitDraft();
+    // Return in the word field adds the words and does not confirm.
+    editor.wordField()->setText("price, Prices");
+    QTest::keyClick(editor.wordField(), Qt::Key_Return);
+    EXPECT_EQ(saves, 0);
     EXPECT_EQ(editor.nameField()->text(), "Price, Prices");
     EXPECT_EQ(editor.wordField()->text(), "");
     ASSERT_EQ(editor.chipButtons().size(), 2U);
