@@ -297,8 +297,14 @@ std::vector<QAbstractButton*> ExploreTrackerEditor::chipButtons() const {
 
 void ExploreTrackerEditor::rebuildChips() {
     QLayout* layout = chips_->layout();
+    // A chip's or a proposal's own button may be the one being clicked:
+    // its widget goes once the click is done.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     for (const std::string& term : tracker_.terms) {
@@ -323,8 +329,14 @@ void ExploreTrackerEditor::rebuildChips() {
 
 void ExploreTrackerEditor::rebuildSuggestions() {
     QLayout* layout = suggestionHost_->layout();
+    // A chip's or a proposal's own button may be the one being clicked:
+    // its widget goes once the click is done.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     for (const auto& suggestion : suggestions_) {

@@ -245,8 +245,14 @@ void ExploreTrackersView::rebuildSidebar() {
 }
 
 void ExploreTrackersView::rebuildDetail() {
+    // The old detail may hold the control being used (the topic menu):
+    // it goes once the event is done.
     while (QLayoutItem* item = detailLayout_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     empty_ = nullptr;

@@ -44,6 +44,22 @@ class ScriptedReports : public ExploreService {
 public:
     std::map<std::string, std::vector<ExploreTrackerReport::MeetingHits>> hits;
     int requests = 0;
+    // The corpus every build gives, when set; else the real build.
+    std::optional<ExploreCorpus> corpus;
+
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names selfNames, Date now,
+                                                              ZonedCalendar calendar, std::stop_token stop) override {
+        if (!corpus) {
+            return ExploreService::build(std::move(sessions), std::move(selfNames), now, std::move(calendar),
+                                         std::move(stop));
+        }
+        auto snapshot = std::make_shared<ExploreSnapshot>();
+        snapshot->corpus = *corpus;
+        snapshot->builtAt = now;
+        std::promise<std::shared_ptr<const ExploreSnapshot>> promise;
+        promise.set_value(std::move(snapshot));
+        return promise.get_future();
+    }
 
     std::future<std::vector<ExploreTrackerReport>> reports(std::vector<ExploreTracker> trackers,
                                                            std::shared_ptr<const ExploreSnapshot>, Date,
@@ -307,6 +323,30 @@ TEST_F(ExploreTrackersViewTest, EditorCancelSavesNothingAndCreateHandsTheTracker
     EXPECT_EQ(saved.terms, std::vector<std::string>{"price"});
     EXPECT_EQ(saved.colorIndex, 4);
     EXPECT_EQ(saved.name, "Price, Prices");
+}
+
+TEST_F(ExploreTrackersViewTest, AlsoHeardComesFromTheLibraryAndDropsWhatWasAdded) {
+    ExploreMeeting meeting;
+    meeting.id = "m1";
+    meeting.title = "Pricing review";
+    meeting.startedAt = Date{2000};
+    meeting.duration = 60;
+    meeting.utterances.push_back({"u1", "mic", 0, 5, "Pricing first, then the prices", "Ann", false});
+    meeting.utterances.push_back({"u2", "mic", 5, 9, "pricing again", "Bo", false});
+    service->corpus = ExploreCorpus::of({ExploreMeeting::make(std::move(meeting))}, {});
+    loadSnapshot();
+
+    ExploreTrackerEditor editor(theme, *store, ExploreTrackersRules::newTracker("N", 0, clock), true, {}, {});
+    EXPECT_TRUE(editor.suggestionRow()->isHidden());
+    editor.wordField()->setText("price");
+    QTest::keyClick(editor.wordField(), Qt::Key_Return);
+    ASSERT_TRUE(serveUntil([&] { return editor.suggestionButtons().size() == 2; }));
+    EXPECT_EQ(editor.suggestionButtons()[0]->text(), "pricing (2)");
+    EXPECT_EQ(editor.suggestionButtons()[1]->text(), "prices (1)");
+    editor.suggestionButtons()[0]->click();
+    EXPECT_EQ(editor.tracker().terms, (std::vector<std::string>{"price", "pricing"}));
+    ASSERT_TRUE(serveUntil([&] { return editor.suggestionButtons().size() == 1; }));
+    EXPECT_EQ(editor.suggestionButtons()[0]->text(), "prices (1)");
 }
 
 TEST_F(ExploreTrackersViewTest, NotifyMeFollowsTheDesktopsAnswer) {
