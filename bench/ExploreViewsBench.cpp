@@ -54,6 +54,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "bench/OffscreenApplication.h"
+#include "bench/support/BenchLibrary.h"
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
 #include "MirvakCore/explore/DecisionLedger.h"
@@ -66,6 +67,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -548,6 +550,54 @@ void BM_SwitchBetweenTwoLoadedExplorePages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchBetweenTwoLoadedExplorePages)->Unit(benchmark::kMillisecond);
+
+// The Explore screen over a generated library of 2,000 meetings while its
+// first build runs: the longest turn of the event loop from the screen's
+// first show until the build has landed, as a timer of 1 ms sees it (the
+// build itself runs in the Explore service; the GUI thread only paints and
+// takes the result). Counters "longestStallMs", reported, split into
+// "whileBuildingMs" and "landingMs" (from the turn that takes the result).
+void BM_LongestStallDuringAColdBuildOf2000Meetings(benchmark::State& state) {
+    application();
+    constexpr std::size_t meetings = 2000;
+    bench::BenchLibrary& library = bench::exploreLibrary(static_cast<int>(meetings));
+    for (auto _ : state) {
+        RecorderStore store(Archive(library.root()), library.environment());
+        while (!store.archiveLoaded() || store.entries().size() < meetings) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        store.setArchiveSection(ArchiveSection::explore(ExploreFeature::glossary));
+        ExploreView view(store, [] { return Theme{}; });
+        view.resize(1100, 760);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        // Turns that end before the build has landed, and the turns from the
+        // one that takes its result on.
+        double whileBuilding = 0;
+        double landing = 0;
+        QElapsedTimer turn;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const double length = static_cast<double>(turn.nsecsElapsed()) / 1e6;
+            double& longest = store.explore().snapshot() ? landing : whileBuilding;
+            longest = std::max(longest, length);
+            turn.restart();
+        });
+        turn.start();
+        beat.start();
+        view.show();
+        serveUntilDone([&] { return store.explore().snapshot() != nullptr && !store.explore().isLoading(); });
+        // A little longer, so that the beat after the landing turn is seen.
+        QElapsedTimer after;
+        after.start();
+        serveUntilDone([&] { return after.elapsed() > 100; });
+        beat.stop();
+        state.counters["longestStallMs"] = std::max(whileBuilding, landing);
+        state.counters["whileBuildingMs"] = whileBuilding;
+        state.counters["landingMs"] = landing;
+    }
+}
+BENCHMARK(BM_LongestStallDuringAColdBuildOf2000Meetings)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void ffmpeg(std::vector<std::string> arguments) {
     ChildProcess::Options options;

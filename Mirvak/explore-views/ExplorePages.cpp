@@ -1,7 +1,11 @@
 #include "Mirvak/explore-views/ExplorePages.h"
 
+#include "Mirvak/explore-views/ExploreDecisionsView.h"
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
+#include "Mirvak/explore-views/ExplorePeopleView.h"
+#include "Mirvak/explore-views/ExploreQuestionsView.h"
 #include "Mirvak/explore-views/ExploreTrackersView.h"
+#include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/PlainPage.h"
@@ -13,12 +17,35 @@
 
 namespace mirvak {
 
+namespace {
+
+// A page redraws when the user's Explore state changes, whoever changed it
+// (this page, another page, or an undo step of the window).
+template <class Page>
+QWidget* followingUserState(RecorderStore& store, Page* page) {
+    QObject::connect(&store.explore(), &ExploreModel::userStateChanged, page, [page] { page->refresh(); });
+    return page;
+}
+
+// Hands a newer snapshot to the page shown, when it is of type `Page`.
+template <class Page>
+bool handOver(QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot) {
+    auto* typed = qobject_cast<Page*>(page);
+    if (!typed) {
+        return false;
+    }
+    typed->setSnapshot(std::move(snapshot));
+    return true;
+}
+
+} // namespace
+
 QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shared_ptr<const ExploreSnapshot> snapshot,
                          const Theme& theme, QWidget* parent) {
     // A page not built yet breaks out to its plain page.
     switch (feature) {
     case ExploreFeature::people:
-        break;
+        return new ExplorePeopleView(theme, store, std::move(snapshot), nullptr, parent);
     case ExploreFeature::topics:
         break;
     case ExploreFeature::series:
@@ -26,9 +53,9 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::rediscover:
         break;
     case ExploreFeature::questions:
-        break;
+        return followingUserState(store, new ExploreQuestionsView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::decisions:
-        break;
+        return followingUserState(store, new ExploreDecisionsView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::trackers:
         return new ExploreTrackersView(theme, store, std::move(snapshot),
                                        {store.readNotificationAuthorization, store.openNotificationSettings}, parent);
@@ -43,18 +70,22 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
 }
 
 bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot) {
-    if (feature == ExploreFeature::glossary) {
+    switch (feature) {
+    case ExploreFeature::glossary: {
         auto* glossary = qobject_cast<ExploreGlossaryView*>(page);
         return glossary && glossary->setSnapshot(std::move(snapshot));
     }
-    if (feature == ExploreFeature::trackers) {
-        auto* trackers = qobject_cast<ExploreTrackersView*>(page);
-        if (trackers) {
-            trackers->setSnapshot(std::move(snapshot));
-        }
-        return trackers != nullptr;
+    case ExploreFeature::people:
+        return handOver<ExplorePeopleView>(page, std::move(snapshot));
+    case ExploreFeature::questions:
+        return handOver<ExploreQuestionsView>(page, std::move(snapshot));
+    case ExploreFeature::decisions:
+        return handOver<ExploreDecisionsView>(page, std::move(snapshot));
+    case ExploreFeature::trackers:
+        return handOver<ExploreTrackersView>(page, std::move(snapshot));
+    default:
+        return false;
     }
-    return false;
 }
 
 } // namespace mirvak

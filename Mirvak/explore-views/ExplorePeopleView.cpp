@@ -315,22 +315,6 @@ private:
     Date now_;
 };
 
-// Chained into the user store's one change callback: runs what was there
-// before, then redraws the page while it exists.
-struct ExplorePeopleView::Refresher {
-    std::function<void()> previous;
-    QPointer<ExplorePeopleView> page;
-
-    void operator()() const {
-        if (previous) {
-            previous();
-        }
-        if (page) {
-            page->refresh();
-        }
-    }
-};
-
 ExplorePeopleView::ExplorePeopleView(const Theme& theme, RecorderStore& store,
                                      std::shared_ptr<const ExploreSnapshot> snapshot, QUndoStack* undoStack,
                                      QWidget* parent)
@@ -344,20 +328,15 @@ ExplorePeopleView::ExplorePeopleView(const Theme& theme, RecorderStore& store,
     if (snapshot_) {
         fields_ = ExplorePeopleRules::searchFields(snapshot_->people);
     }
-    ExploreUserStore& user = store_.explore().user();
-    user.changed = Refresher{user.changed, this};
+    // Hidden people change here, on another window's page or by an undo
+    // step: the page follows the user's state whoever changed it.
+    connect(&store_.explore(), &ExploreModel::userStateChanged, this, &ExplorePeopleView::refresh);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     build();
 }
 
-ExplorePeopleView::~ExplorePeopleView() {
-    ExploreUserStore& user = store_.explore().user();
-    if (const auto* mine = user.changed.target<Refresher>(); mine && mine->page == this) {
-        std::function<void()> previous = mine->previous;
-        user.changed = std::move(previous);
-    }
-}
+ExplorePeopleView::~ExplorePeopleView() = default;
 
 void ExplorePeopleView::build() {
     if (empty_) {
@@ -609,7 +588,17 @@ QMenu* ExplorePeopleView::personMenu(const std::string& key, QWidget* parent) {
 void ExplorePeopleView::toggleHidden(const std::string& key) {
     ExploreUserStore& user = store_.explore().user();
     const bool hidden = user.state().hiddenPeople.count(key) > 0;
-    user.update(ExplorePeopleRules::menuItem(hidden).title, undo_.get(), [&](ExploreUserState& state) {
+    // The window's history when none was given: the page is made before it
+    // is placed in its window.
+    std::unique_ptr<ExploreUndoStack> windowUndo;
+    if (!undo_) {
+        QWidget* top = window();
+        if (auto* stack = top ? top->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+            windowUndo = std::make_unique<ExploreUndoStack>(stack);
+        }
+    }
+    ExploreUndoStack* undo = undo_ ? undo_.get() : windowUndo.get();
+    user.update(ExplorePeopleRules::menuItem(hidden).title, undo, [&](ExploreUserState& state) {
         ExploreUserStore::toggle(state, key, &ExploreUserState::hiddenPeople);
     });
 }

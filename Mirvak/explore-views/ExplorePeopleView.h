@@ -125,7 +125,6 @@ protected:
 
 private:
     friend class ExplorePeopleListModel;
-    struct Refresher;
 
     void build();
     void fillList();

@@ -9,6 +9,7 @@
 #include "MirvakCore/explore/QuoteBoard.h"
 #include "MirvakCore/explore/TopicTrends.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SerialExecutor.h"
 
 namespace mirvak {
 namespace {
@@ -17,6 +18,23 @@ void throwIfStopped(const std::stop_token& stop) {
     if (stop.stop_requested()) {
         throw CancellationError();
     }
+}
+
+// A snapshot holds every board of the library: freeing the one a newer
+// build replaces takes hundreds of milliseconds for a large library, long
+// enough to freeze the window when its last holder (the model or a page)
+// lets go of it on the GUI thread. Whoever drops it last, its memory is
+// given back on a thread of its own.
+SerialExecutor& releaser() {
+    // Never destroyed: a snapshot may still be let go while the program exits.
+    static SerialExecutor* executor = new SerialExecutor;
+    return *executor;
+}
+
+std::shared_ptr<ExploreSnapshot> makeSnapshot() {
+    return std::shared_ptr<ExploreSnapshot>(new ExploreSnapshot, [](ExploreSnapshot* snapshot) {
+        (void)releaser().submit([snapshot] { delete snapshot; });
+    });
 }
 
 } // namespace
@@ -31,7 +49,7 @@ std::future<std::shared_ptr<const ExploreSnapshot>> ExploreService::build(Sessio
     return executor_.submit([this, sessions = std::move(sessions), selfNames = std::move(selfNames), now,
                              calendar = std::move(calendar),
                              stop = std::move(stop)]() -> std::shared_ptr<const ExploreSnapshot> {
-        auto snapshot = std::make_shared<ExploreSnapshot>();
+        auto snapshot = makeSnapshot();
         snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, true, stop, readThreads_);
         throwIfStopped(stop);
         const ExploreCorpus& corpus = snapshot->corpus;

@@ -26,6 +26,13 @@ gboolean repeatTask(gpointer data) {
 
 void deleteTask(gpointer data) { delete static_cast<Task*>(data); }
 
+gboolean quitLoop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+void unrefLoop(gpointer loop) { g_main_loop_unref(static_cast<GMainLoop*>(loop)); }
+
 std::mutex sharedMutex;
 std::weak_ptr<AccessibilityThread> sharedThread;
 
@@ -72,6 +79,15 @@ void AccessibilityThread::run(GMainContext* context, GMainLoop* loop, Accessibil
 }
 
 AccessibilityThread::~AccessibilityThread() {
+    // The thread tells the constructor it is ready just before it enters
+    // its loop, and entering a loop marks it running again: a quit asked
+    // for in between would be lost and the join below would wait for ever.
+    // So the quit also waits in the context, run as soon as the loop turns.
+    GSource* quit = g_idle_source_new();
+    g_source_set_priority(quit, G_PRIORITY_HIGH);
+    g_source_set_callback(quit, quitLoop, g_main_loop_ref(loop_), unrefLoop);
+    g_source_attach(quit, context_);
+    g_source_unref(quit);
     g_main_loop_quit(loop_);
     if (thread_.get_id() == std::this_thread::get_id()) {
         thread_.detach();

@@ -52,8 +52,9 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
     TestWindow meetingWindow(windowOptions);
 
     MirvakApp app(recordingApplicationOptions(folder, library, defaults));
-    app.launch();
-    ASSERT_TRUE(serveUntil([&] { return app.startup().store() && !app.mainWindows().empty(); }));
+    // A fresh home presents setup alone; the main window comes once it is
+    // put off.
+    ASSERT_NE(launchOnScreen(app), nullptr);
     RecorderStore& store = *app.startup().store();
     chooseWindow(store, meetingWindow);
 

@@ -141,9 +141,16 @@ TEST_F(SpeakersWindowTest, TheSecondSpeakerIsNamedAnaWithTheStarAvatar) {
         const QRect button(speakers->editButton()->mapTo(viewport, QPoint(0, 0)), speakers->editButton()->size());
         return viewport->rect().contains(button);
     }));
-    ASSERT_TRUE(clickOn(speakers->editButton()));
-    const bool opened = serveUntil([&] { return speakers->editor() && speakers->editor()->isVisible(); },
-                                   std::chrono::seconds(10));
+    // The review's later sections (the event link, the upload lines) can
+    // still be laying out the column when the first click comes, and a
+    // press and release split across that is no click: the button is
+    // clicked again where it then stands, at most three times.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(clickOn(speakers->editButton()));
+        opened = serveUntil([&] { return speakers->editor() && speakers->editor()->isVisible(); },
+                            std::chrono::seconds(5));
+    }
     screenshot("speakers-window-edit-click.png");
     ASSERT_TRUE(opened) << "editor " << (speakers->editor() ? "exists" : "none");
     SpeakerAppearanceEditor* editor = speakers->editor();

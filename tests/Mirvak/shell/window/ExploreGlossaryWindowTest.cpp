@@ -5,8 +5,11 @@
 // copied to the clipboard, and Explore → People keeps the same screen with
 // no new build. A screenshot of each state is kept.
 #include "Mirvak/archive/ArchiveSidebarView.h"
+#include "Mirvak/explore-views/ExploreDecisionsView.h"
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExploreListColumn.h"
+#include "Mirvak/explore-views/ExplorePeopleView.h"
+#include "Mirvak/explore-views/ExploreQuestionsView.h"
 #include "Mirvak/explore-views/ExploreSearchField.h"
 #include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -48,9 +51,13 @@ protected:
     void SetUp() override {
         fs::create_directories(library);
         for (int index = 0; index < 6; ++index) {
-            addMeeting("Acme sync " + std::to_string(index), -86400.0 * index,
-                       {"We met the Acme team about the launch.", "KPI stands for key performance indicator.",
-                        "The KPI for Acme is churn this quarter."});
+            std::vector<std::string> said = {"We met the Acme team about the launch.",
+                                             "KPI stands for key performance indicator.",
+                                             "The KPI for Acme is churn this quarter."};
+            if (index == 0) {
+                said.push_back("Can we move the launch review to next week?");
+            }
+            addMeeting("Acme sync " + std::to_string(index), -86400.0 * index, said);
         }
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         app = std::make_unique<MirvakApp>(std::move(options));
@@ -167,7 +174,26 @@ TEST_F(ExploreGlossaryWindowTest, SearchReclassifyUndoCopyAndSwitchPages) {
     ASSERT_TRUE(serveUntil([&] { return screen->feature() == ExploreFeature::people; }));
     EXPECT_EQ(window->findChild<ExploreView*>(), screen);
     EXPECT_FALSE(store->explore().isLoading());
+    ASSERT_TRUE(serveUntil([&] {
+        auto* people = screen->findChild<ExplorePeopleView*>();
+        return people && people->isVisible();
+    }));
     screenshot("real-explore-people.png");
+
+    // Questions and Decisions open as their pages on the same screen.
+    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::questions)));
+    ASSERT_TRUE(serveUntil([&] {
+        auto* questions = screen->findChild<ExploreQuestionsView*>();
+        return questions && questions->isVisible() && !questions->visible().empty();
+    }));
+    screenshot("real-explore-questions.png");
+    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::decisions)));
+    ASSERT_TRUE(serveUntil([&] {
+        auto* decisions = screen->findChild<ExploreDecisionsView*>();
+        return decisions && decisions->isVisible();
+    }));
+    EXPECT_EQ(window->findChild<ExploreView*>(), screen);
+    screenshot("real-explore-decisions.png");
 }
 
 } // namespace
