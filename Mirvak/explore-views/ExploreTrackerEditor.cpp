@@ -325,6 +325,7 @@ void ExploreTrackerEditor::rebuildChips() {
         layout->addWidget(chip);
     }
     chips_->setVisible(!tracker_.terms.empty());
+    fitHeight();
 }
 
 void ExploreTrackerEditor::rebuildSuggestions() {
@@ -347,6 +348,22 @@ void ExploreTrackerEditor::rebuildSuggestions() {
         layout->addWidget(button);
     }
     suggestionRow_->setVisible(!suggestions_.empty());
+    fitHeight();
+}
+
+void ExploreTrackerEditor::fitHeight() {
+    // A shown window keeps its height when its content grows, so chips,
+    // proposals or the notifications notice would be squeezed into it.
+    QLayout* column = layout();
+    if (!column) {
+        return;
+    }
+    column->activate();
+    const int wanted =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+    if (wanted > 0 && wanted != height()) {
+        resize(width(), wanted);
+    }
 }
 
 void ExploreTrackerEditor::computeSuggestions() {
@@ -400,8 +417,12 @@ void ExploreTrackerEditor::updateControls() {
     }
     notify_->setChecked(tracker_.notifies());
     notify_->setEnabled(!requesting_);
+    const bool noticeChanged = deniedRow_->isHidden() == denied_;
     deniedRow_->setVisible(denied_);
     confirm_->setEnabled(ExploreTrackerEditorRules::canConfirm(tracker_, draft_));
+    if (noticeChanged) {
+        fitHeight();
+    }
 }
 
 } // namespace mirvak

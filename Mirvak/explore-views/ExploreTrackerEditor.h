@@ -84,6 +84,8 @@ private:
     void rebuildSuggestions();
     void computeSuggestions();
     void updateControls();
+    // The sheet's height for its content at its fixed width.
+    void fitHeight();
 
     Theme theme_;
     RecorderStore& store_;

@@ -72,7 +72,9 @@ private:
 
 // One tracker's sidebar row: dot, name over its mentions, a bell when it
 // notifies, the "new" capsule and the weekly sparkline.
-QWidget* trackerRow(const Theme& theme, const ExploreTrackerReport& report, QWidget* parent) {
+// The row of one tracker; on the selected row the texts take the
+// selection's text colour, so that they stay readable on its highlight.
+QWidget* trackerRow(const Theme& theme, const ExploreTrackerReport& report, bool selected, QWidget* parent) {
     const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme));
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -82,10 +84,13 @@ QWidget* trackerRow(const Theme& theme, const ExploreTrackerReport& report, QWid
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* name = new QLabel(qt(report.tracker.name), row);
+    if (selected) {
+        name->setForegroundRole(QPalette::HighlightedText);
+    }
     texts->addWidget(name);
     auto* mentions = new QLabel(qt(ExploreTrackersRules::mentionsText(report.mentionCount())), row);
     mentions->setFont(textFont(row->font(), TextStyle::caption));
-    mentions->setForegroundRole(QPalette::PlaceholderText);
+    mentions->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
     texts->addWidget(mentions);
     layout->addLayout(texts);
     layout->addStretch(1);
@@ -231,7 +236,7 @@ void ExploreTrackersView::rebuildSidebar() {
         auto* item = new QListWidgetItem(sidebar_);
         item->setData(valueRole, qt(report.tracker.id));
         item->setData(Qt::AccessibleTextRole, qt(report.tracker.name));
-        QWidget* row = trackerRow(theme_, report, sidebar_);
+        QWidget* row = trackerRow(theme_, report, selection_ == report.tracker.id, sidebar_);
         item->setSizeHint(row->sizeHint());
         sidebar_->setItemWidget(item, row);
     }
