@@ -364,6 +364,14 @@ QWidget* ExploreTrackersView::makeOverview() {
     auto* yAxis = new QValueAxis;
     yAxis->setLabelFormat("%d");
     yAxis->setLabelsColor(palette().color(QPalette::WindowText));
+    // The chart's own grid is white on a dark scheme; a faint line of the
+    // text colour suits both schemes.
+    QColor rule = palette().color(QPalette::WindowText);
+    rule.setAlpha(40);
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(xAxis), static_cast<QAbstractAxis*>(yAxis)}) {
+        axis->setGridLineColor(rule);
+        axis->setLinePenColor(rule);
+    }
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     std::int64_t highest = 1;

@@ -389,9 +389,14 @@ TEST_F(ExploreTrackersViewTest, DetailOfATrackerWithoutMentions) {
     report.byTerm = {{"price", 0}, {"prices", 0}};
     ExploreTrackerDetail detail(theme, *store, report, clock, {});
     ASSERT_EQ(detail.tiles().size(), 4U);
-    EXPECT_EQ(ExploreTrackerDetail::lastMentionedText(report.lastMentioned(), clock), "Never");
+    const char* spoken[] = {"Mentions, 0", "Meetings, 0", "Last mentioned, Never", "New since last visit, 0"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(detail.tiles()[i]->accessibleName(), spoken[i]);
+    }
     ASSERT_EQ(detail.wordRows().size(), 2U);
-    EXPECT_EQ(detail.wordRows()[0].second, "0 lines");
+    for (const auto& [word, lines] : detail.wordRows()) {
+        EXPECT_EQ(lines, "0 lines") << word.toStdString();
+    }
     EXPECT_FALSE(detail.showsMentions());
     EXPECT_EQ(detail.speakerRows(), 0);
     EXPECT_TRUE(detail.links().empty());
@@ -423,9 +428,9 @@ TEST_F(ExploreTrackersViewTest, Pictures) {
     service->hits["A"] = {hitsOf("m1", 4'999'000, 2), hitsOf("m2", 900)};
     service->hits["B"] = {hitsOf("m1", 4'999'000)};
     for (const Theme& shown :
-         {Theme{}, Theme{Theme::Selection::ocean, Theme::Scheme::dark, false},
+         {Theme{}, Theme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false},
           Theme{Theme::Selection::sunset, Theme::Scheme::light, false},
-          Theme{Theme::Selection::forest, Theme::Scheme::dark, false}}) {
+          Theme{Theme::Selection::sunset, Theme::Scheme::dark, false}}) {
         const std::string suffix = std::string(Theme::rawValue(shown.selection)) +
                                    (shown.scheme == Theme::Scheme::dark ? "-dark" : "-light");
         QWidget frame;
@@ -449,6 +454,13 @@ TEST_F(ExploreTrackersViewTest, Pictures) {
         ExploreTrackerEditor edited(shown, *store, stored()[1], false, {}, {});
         edited.setPalette(shown.windowPalette());
         savePicture(edited, "ExploreTrackerEditorEdit-" + suffix + ".png");
+        const ExploreTrackerEditor::Notifications refused{[](std::function<void(bool)> answer) { answer(false); },
+                                                          [] {}};
+        ExploreTrackerEditor off(shown, *store, stored()[0], false, {}, refused);
+        off.setPalette(shown.windowPalette());
+        off.notifySwitch()->click();
+        ASSERT_TRUE(off.notificationsDenied());
+        savePicture(off, "ExploreTrackerEditorNotificationsOff-" + suffix + ".png");
     }
 }
 
