@@ -7,9 +7,10 @@
 //   worked out once beforehand by the real Explore service (that cost is
 //   the Explore model's benchmark) and handed back at once here.
 // - One "Also heard" run for 12 words: the run through the Explore service,
-//   off the GUI thread (goal: under 1 s), and through the sheet, with the
-//   GUI thread's share (starting the run, and the longest event-loop turn
-//   until its proposals are shown; goal: under 5 ms).
+//   off the GUI thread (goal: under 1 s), the first over a snapshot (which
+//   gathers the library's words) and a later one, and through the sheet,
+//   with the GUI thread's share (starting the run, and the longest
+//   event-loop turn until its proposals are shown; goal: under 5 ms).
 // - Opening a tracker's detail with 500 mentioning meetings, 25 of them
 //   shown (goal: under 50 ms).
 #include "Mirvak/explore-views/ExploreTrackerDetail.h"
@@ -35,7 +36,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,29 +65,34 @@ const std::shared_ptr<const ExploreSnapshot>& librarySnapshot() {
     return built;
 }
 
-// Words the library's transcripts say, in both languages.
-const std::vector<std::string>& vocabulary() {
-    static const std::vector<std::string> words = {
-        "billing", "launch", "budget", "pricing", "customers", "review", "security", "onboarding",
-        "dashboard", "revenue", "sprint", "email", "churn", "marketing", "platform", "proposal",
-        "backlog", "region", "lisbon", "rollout", "march", "team", "api", "quarterly",
-        "clientes", "revisão", "preços", "equipe", "painel", "receita", "orçamento", "lançamento",
-        "segurança", "cadastro", "atendimento", "plataforma"};
+// Every meeting of the generated library repeats the same lines, so a
+// word of them is said some twenty times in each meeting. A third of the
+// trackers hold one such word beside words the library never says, the
+// rest only the latter, as a user's trackers of rare names would.
+const std::vector<std::string>& saidWords() {
+    static const std::vector<std::string> words = {"budget", "launch", "pricing", "orçamento", "lançamento", "preços"};
+    return words;
+}
+const std::vector<std::string>& rareWords() {
+    static const std::vector<std::string> words = {"hiring", "roadmap", "release", "design", "contract", "invoice",
+                                                   "vendor", "audit", "legal", "hardware", "travel", "offsite",
+                                                   "payroll", "tender", "warranty"};
     return words;
 }
 
 // 24 trackers of 3 to 12 words each.
 std::vector<ExploreTracker> trackers() {
     std::vector<ExploreTracker> result;
-    const auto& words = vocabulary();
     for (int i = 0; i < 24; ++i) {
         std::vector<std::string> terms;
         const int count = 3 + i % 10;
-        for (int k = 0; k < count; ++k) {
-            terms.push_back(words[static_cast<std::size_t>(i * 5 + k * 7) % words.size()]);
+        if (i % 3 == 0) {
+            terms.push_back(saidWords()[static_cast<std::size_t>(i / 3) % saidWords().size()]);
         }
-        std::sort(terms.begin(), terms.end());
-        terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+        for (int k = 0; static_cast<int>(terms.size()) < count; ++k) {
+            terms.push_back(rareWords()[static_cast<std::size_t>(i + k) % rareWords().size()] +
+                            (k >= static_cast<int>(rareWords().size()) ? std::to_string(k) : std::string()));
+        }
         result.emplace_back("tracker-" + std::to_string(i), "Tracker " + std::to_string(i), terms, i,
                             Date{benchNow().secondsSince1970 - 90 * 86'400}, std::nullopt, std::nullopt);
     }
@@ -113,14 +121,15 @@ public:
     std::future<std::vector<ExploreTrackerReport>> reports(std::vector<ExploreTracker> asked,
                                                            std::shared_ptr<const ExploreSnapshot>, Date, ZonedCalendar,
                                                            std::stop_token) override {
-        std::vector<ExploreTrackerReport> result = computedReports();
-        for (std::size_t i = 0; i < result.size() && i < asked.size(); ++i) {
-            result[i].tracker = asked[i];
-        }
-        result.resize(std::min(result.size(), asked.size()));
-        std::promise<std::vector<ExploreTrackerReport>> promise;
-        promise.set_value(std::move(result));
-        return promise.get_future();
+        // Copied off the GUI thread, where the real service works them out.
+        return std::async(std::launch::async, [asked = std::move(asked)] {
+            std::vector<ExploreTrackerReport> result = computedReports();
+            for (std::size_t i = 0; i < result.size() && i < asked.size(); ++i) {
+                result[i].tracker = asked[i];
+            }
+            result.resize(std::min(result.size(), asked.size()));
+            return result;
+        });
     }
 };
 
@@ -157,6 +166,17 @@ void medians(benchmark::State& state, std::vector<double> times, const char* nam
     state.counters[std::string(name) + "_max_ms"] = times.back();
 }
 
+// The CPU time of the calling thread.
+double guiThreadMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Per iteration: the change of the trackers (the page redraws with the
+// reports it has and asks for new ones), the landing of the new reports
+// (applied, the sidebar and the overview rebuilt) and the repaint, each as
+// the GUI thread's CPU time.
 void BM_TrackersApply24ReportsAndRepaint(benchmark::State& state) {
     application();
     computedReports();
@@ -169,13 +189,27 @@ void BM_TrackersApply24ReportsAndRepaint(benchmark::State& state) {
     view.show();
     bench::serveUntil([&] { return view.reports().size() == 24; });
     std::int64_t colour = 0;
+    std::vector<double> changes;
+    std::vector<double> landings;
+    std::vector<double> paints;
     for (auto _ : state) {
         // A change of one tracker's colour computes the reports again.
         colour = colour == 0 ? 1 : 0;
+        double start = guiThreadMs();
         host.store->explore().user().update([&](ExploreUserState& user) { user.trackers[0].colorIndex = colour; });
+        changes.push_back(guiThreadMs() - start);
+        // The event loop sleeps while the reports are copied elsewhere: the
+        // GUI thread's own time is its CPU time.
+        start = guiThreadMs();
         bench::serveUntil([&] { return view.reports().size() == 24 && view.reports()[0].tracker.colorIndex == colour; });
+        landings.push_back(guiThreadMs() - start);
+        start = guiThreadMs();
         benchmark::DoNotOptimize(view.grab());
+        paints.push_back(guiThreadMs() - start);
     }
+    medians(state, changes, "change");
+    medians(state, landings, "apply");
+    medians(state, paints, "paint");
     std::int64_t mentions = 0;
     for (const auto& report : view.reports()) {
         mentions += report.mentionCount();
@@ -190,21 +224,37 @@ std::vector<std::string> twelveWords() {
             "cliente", "preço", "revisão", "plan", "security", "region"};
 }
 
+// Argument 1: the first run over a snapshot, which gathers the library's
+// words first; 0: a later run, over the words kept.
 void BM_TrackerSuggestionRunOf12WordsOffTheGuiThread(benchmark::State& state) {
     application();
-    ExploreService service;
+    const bool first = state.range(0) == 1;
+    auto service = std::make_unique<ExploreService>();
     const auto snapshot = librarySnapshot();
+    if (!first) {
+        service->suggestions("warm", snapshot, {}).get();
+    }
     std::size_t found = 0;
     for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            service = std::make_unique<ExploreService>();
+            state.ResumeTiming();
+        }
         const auto proposals = ExploreTrackerEditorRules::suggestions(
             twelveWords(), [&](const std::string& word, const std::vector<std::string>& excluding) {
-                return service.suggestions(word, snapshot, excluding).get();
+                return service->suggestions(word, snapshot, excluding).get();
             });
         found = proposals ? proposals->size() : 0;
     }
     state.counters["proposals"] = static_cast<double>(found);
 }
-BENCHMARK(BM_TrackerSuggestionRunOf12WordsOffTheGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TrackerSuggestionRunOf12WordsOffTheGuiThread)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // The same run started from the sheet: the time until its proposals are
 // shown, and the GUI thread's share of it.

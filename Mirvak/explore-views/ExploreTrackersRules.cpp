@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -88,20 +90,38 @@ std::vector<const ExploreTopic*> ExploreTrackersRules::topicChoices(const std::v
 
 std::vector<ExploreTrackersRules::Pair>
 ExploreTrackersRules::togetherPairs(const std::vector<ExploreTrackerReport>& reports) {
-    std::vector<std::set<std::string>> ids;
+    // Meeting ids become small numbers, each report's a sorted list of
+    // distinct ones, so that a pair is counted by one merge: a common word
+    // puts thousands of meetings in several reports at once.
+    std::unordered_map<std::string_view, std::int64_t> numbers;
+    std::vector<std::vector<std::int64_t>> ids;
     ids.reserve(reports.size());
     for (const ExploreTrackerReport& report : reports) {
-        std::set<std::string>& meetings = ids.emplace_back();
+        std::vector<std::int64_t>& meetings = ids.emplace_back();
+        meetings.reserve(report.meetings.size());
         for (const auto& hits : report.meetings) {
-            meetings.insert(hits.meetingID);
+            const auto [at, added] = numbers.try_emplace(hits.meetingID, static_cast<std::int64_t>(numbers.size()));
+            meetings.push_back(at->second);
         }
+        std::sort(meetings.begin(), meetings.end());
+        meetings.erase(std::unique(meetings.begin(), meetings.end()), meetings.end());
     }
     std::vector<Pair> pairs;
     for (std::size_t a = 0; a < reports.size(); ++a) {
         for (std::size_t b = a + 1; b < reports.size(); ++b) {
             std::int64_t shared = 0;
-            for (const std::string& id : ids[a]) {
-                shared += ids[b].count(id) > 0 ? 1 : 0;
+            auto left = ids[a].begin();
+            auto right = ids[b].begin();
+            while (left != ids[a].end() && right != ids[b].end()) {
+                if (*left < *right) {
+                    ++left;
+                } else if (*right < *left) {
+                    ++right;
+                } else {
+                    ++shared;
+                    ++left;
+                    ++right;
+                }
             }
             if (shared > 0) {
                 pairs.push_back({reports[a].tracker.name + " + " + reports[b].tracker.name, shared});

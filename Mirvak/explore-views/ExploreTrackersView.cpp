@@ -16,6 +16,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <QtCharts/QCategoryAxis>
@@ -38,6 +39,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include <algorithm>
 
@@ -72,6 +75,15 @@ private:
 
 // One tracker's sidebar row: dot, name over its mentions, a bell when it
 // notifies, the "new" capsule and the weekly sparkline.
+// The reports of a large library hold hundreds of thousands of mentions:
+// those a newer computation replaces are freed on a thread of their own,
+// so that the window does not stall while they go.
+void releaseLater(std::vector<ExploreTrackerReport> replaced) {
+    // Never destroyed: reports may still be let go while the program exits.
+    static SerialExecutor* releaser = new SerialExecutor;
+    (void)releaser->submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
+}
+
 // The row of one tracker; on the selected row the texts take the
 // selection's text colour, so that they stay readable on its highlight.
 QWidget* trackerRow(const Theme& theme, const ExploreTrackerReport& report, bool selected, QWidget* parent) {
@@ -209,7 +221,7 @@ void ExploreTrackersView::compute() {
         if (!self || self->generation_ != generation) {
             return;
         }
-        self->reports_ = std::move(reports);
+        releaseLater(std::exchange(self->reports_, std::move(reports)));
         self->rebuildSidebar();
         self->rebuildDetail();
     });

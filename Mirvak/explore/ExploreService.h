@@ -5,6 +5,7 @@
 #include "MirvakCore/explore/ExploreRhythm.h"
 #include "MirvakCore/explore/ExploreTracker.h"
 #include "MirvakCore/explore/ExploreTrackerReport.h"
+#include "MirvakCore/explore/KeywordVocabulary.h"
 #include "MirvakCore/explore/MeetingRhythm.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
@@ -51,7 +52,9 @@ public:
                                                                    std::stop_token stop);
     std::future<ExploreRhythm> rhythm(std::shared_ptr<const ExploreSnapshot> snapshot, ExploreRhythm::Scope scope,
                                       Date now, ZonedCalendar calendar, MeetingRhythm::WorkingHours workingHours);
-    // At most six suggested terms for a tracker named `name`.
+    // At most six suggested terms for a tracker named `name`. The words of
+    // the snapshot's corpus are gathered on the first call for a snapshot
+    // and kept for the next, as an editor asks once for each of its words.
     std::future<std::vector<ExploreTrackerReport::TermCount>>
     suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot, std::vector<std::string> excluding);
 
@@ -61,6 +64,10 @@ public:
 private:
     unsigned readThreads_;
     ExploreCorpusLoader::Cache cache_;
+    // The vocabulary of the snapshot last asked for suggestions; touched
+    // only on the executor.
+    std::weak_ptr<const ExploreSnapshot> vocabularyOf_;
+    KeywordVocabulary vocabulary_;
     // Last: joined first on destruction, while the cache still exists.
     SerialExecutor executor_;
 };
