@@ -9,6 +9,7 @@
 #include "Mirvak/explore-views/ExploreRediscoverView.h"
 #include "Mirvak/explore-views/ExploreSeriesView.h"
 #include "Mirvak/explore-views/ExploreQuotesView.h"
+#include "Mirvak/explore-views/ExploreTrackersView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -61,7 +62,8 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
     case ExploreFeature::decisions:
         return followingUserState(store, new ExploreDecisionsView(theme, store, std::move(snapshot), parent));
     case ExploreFeature::trackers:
-        break;
+        return new ExploreTrackersView(theme, store, std::move(snapshot),
+                                       {store.readNotificationAuthorization, store.openNotificationSettings}, parent);
     case ExploreFeature::glossary:
         return new ExploreGlossaryView(theme, store, std::move(snapshot), parent);
     case ExploreFeature::quotes:
@@ -96,6 +98,8 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreSeriesView>(page, std::move(snapshot));
     case ExploreFeature::quotes:
         return handOver<ExploreQuotesView>(page, std::move(snapshot));
+    case ExploreFeature::trackers:
+        return handOver<ExploreTrackersView>(page, std::move(snapshot));
     default:
         return false;
     }

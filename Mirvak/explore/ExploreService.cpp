@@ -106,8 +106,12 @@ std::future<std::vector<ExploreTrackerReport::TermCount>>
 ExploreService::suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot,
                             std::vector<std::string> excluding) {
     return executor_.submit(
-        [name = std::move(name), snapshot = std::move(snapshot), excluding = std::move(excluding)] {
-            return KeywordTrackers::suggestions(name, snapshot->corpus, excluding, 6);
+        [this, name = std::move(name), snapshot = std::move(snapshot), excluding = std::move(excluding)] {
+            if (vocabularyOf_.lock() != snapshot) {
+                vocabulary_ = KeywordVocabulary(snapshot->corpus);
+                vocabularyOf_ = snapshot;
+            }
+            return KeywordTrackers::suggestions(name, vocabulary_, excluding, 6);
         });
 }
 

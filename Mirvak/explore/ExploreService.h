@@ -5,6 +5,7 @@
 #include "MirvakCore/explore/ExploreRhythm.h"
 #include "MirvakCore/explore/ExploreTracker.h"
 #include "MirvakCore/explore/ExploreTrackerReport.h"
+#include "MirvakCore/explore/KeywordVocabulary.h"
 #include "MirvakCore/explore/MeetingRhythm.h"
 #include "MirvakCore/explore/Rediscover.h"
 #include "MirvakCore/platform/SerialExecutor.h"
@@ -57,7 +58,9 @@ public:
     // the GUI thread touches only the cards.
     std::future<std::shared_ptr<const Rediscover::Prepared>>
     rediscoverInputs(std::shared_ptr<const ExploreSnapshot> snapshot);
-    // At most six suggested terms for a tracker named `name`.
+    // At most six suggested terms for a tracker named `name`. The words of
+    // the snapshot's corpus are gathered on the first call for a snapshot
+    // and kept for the next, as an editor asks once for each of its words.
     std::future<std::vector<ExploreTrackerReport::TermCount>>
     suggestions(std::string name, std::shared_ptr<const ExploreSnapshot> snapshot, std::vector<std::string> excluding);
 
@@ -67,6 +70,10 @@ public:
 private:
     unsigned readThreads_;
     ExploreCorpusLoader::Cache cache_;
+    // The vocabulary of the snapshot last asked for suggestions; touched
+    // only on the executor.
+    std::weak_ptr<const ExploreSnapshot> vocabularyOf_;
+    KeywordVocabulary vocabulary_;
     // Last: joined first on destruction, while the cache still exists.
     SerialExecutor executor_;
 };

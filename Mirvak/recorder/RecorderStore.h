@@ -253,6 +253,11 @@ public:
     void presentRecordingSetup();
     // Opens the settings window at the named tab; installed by the shell.
     std::function<void(const std::string& tab)> openSettings;
+    // Whether the desktop lets Mirvak post notifications (answered on the
+    // GUI thread, perhaps later), and opening the desktop's notification
+    // settings; installed by the shell from its notification centre.
+    std::function<void(std::function<void(bool allowed)> answer)> readNotificationAuthorization;
+    std::function<void()> openNotificationSettings;
     // Returns the main window to the new-recording screen (no meeting
     // selected, the archive not in front) and dismisses the setup window.
     void showNewRecording();

@@ -33,6 +33,7 @@
 #include "Mirvak/settings/ApplicationSettings.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/shell/NotificationCenter.h"
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "Mirvak/settings/AppearanceSettingsView.h"
 #include "Mirvak/ui/WallpaperSetting.h"
@@ -231,6 +232,20 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
                     self->openSettingsWindow()->showTab(tab);
                 }
             };
+        }
+        // The trackers' "Notify me" asks the one notification centre, looked
+        // up on each call as it is made during launch.
+        if (store && !store->readNotificationAuthorization) {
+            QPointer<MirvakApp> self(this);
+            store->readNotificationAuthorization = [self](std::function<void(bool)> answer) {
+                NotificationCenter* centre = self ? self->delegate_->notificationCenter() : nullptr;
+                if (!centre) {
+                    answer(false);
+                    return;
+                }
+                centre->readAuthorization(std::move(answer));
+            };
+            store->openNotificationSettings = &NotificationCenter::openNotificationSettings;
         }
     };
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, installOpenSettings);

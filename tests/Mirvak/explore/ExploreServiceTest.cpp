@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace mirvak {
@@ -102,6 +103,31 @@ TEST_F(ExploreServiceTest, AStoppedBuildFailsAndStoppedReportsAreEmpty) {
     const auto reports = service.reports(trackers, snapshot, now, ZonedCalendar::current(), {}).get();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_TRUE(service.reports(trackers, snapshot, now, ZonedCalendar::current(), stopped.get_token()).get().empty());
+}
+
+TEST_F(ExploreServiceTest, SuggestionsFollowTheSnapshotAskedAbout) {
+    // The words of a snapshot are kept between calls; a newer snapshot's
+    // words replace them, and an older one asked again is read afresh.
+    const auto first = build({meeting("Pricing", now.secondsSince1970 - 86400, "pricing and prices")});
+    const auto second = build({meeting("Prizes", now.secondsSince1970 - 86400, "the prizes and pricey")});
+    using Counts = std::vector<ExploreTrackerReport::TermCount>;
+    const struct {
+        const char* name;
+        std::shared_ptr<const ExploreSnapshot> snapshot;
+        std::vector<std::string> excluding;
+        Counts expected;
+    } cases[] = {
+        {"first snapshot", first, {}, Counts{{"prices", 1}, {"pricing", 1}}},
+        {"first again, excluding", first, {"Pricing"}, Counts{{"prices", 1}}},
+        {"newer snapshot", second, {}, Counts{{"pricey", 1}}},
+        {"first once more", first, {}, Counts{{"prices", 1}, {"pricing", 1}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Counts found = service.suggestions("price", row.snapshot, row.excluding).get();
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.term < b.term; });
+        EXPECT_EQ(found, row.expected);
+    }
 }
 
 } // namespace

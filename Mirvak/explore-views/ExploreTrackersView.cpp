@@ -1,0 +1,606 @@
+#include "Mirvak/explore-views/ExploreTrackersView.h"
+
+#include "Mirvak/explore-views/ExploreBadge.h"
+#include "Mirvak/explore-views/ExploreCard.h"
+#include "Mirvak/explore-views/ExploreDetail.h"
+#include "Mirvak/explore-views/ExploreEmptyState.h"
+#include "Mirvak/explore-views/ExploreSparkline.h"
+#include "Mirvak/explore-views/ExploreSplit.h"
+#include "Mirvak/explore-views/ExploreTrackerDetail.h"
+#include "Mirvak/explore-views/ExploreTrackerEditorRules.h"
+#include "Mirvak/explore-views/ExploreTrackersRules.h"
+#include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/explore/ExploreSnapshot.h"
+#include "Mirvak/explore/ExploreUndoStack.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/TextStyle.h"
+#include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/Uuid.h"
+
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include <algorithm>
+
+namespace mirvak {
+
+namespace {
+
+constexpr int valueRole = Qt::UserRole + 1;
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class Dot : public QWidget {
+public:
+    Dot(QColor color, int size, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+};
+
+// One tracker's sidebar row: dot, name over its mentions, a bell when it
+// notifies, the "new" capsule and the weekly sparkline.
+// The reports of a large library hold hundreds of thousands of mentions:
+// those a newer computation replaces are freed on a thread of their own,
+// so that the window does not stall while they go.
+void releaseLater(std::vector<ExploreTrackerReport> replaced) {
+    // Never destroyed: reports may still be let go while the program exits.
+    static SerialExecutor* releaser = new SerialExecutor;
+    (void)releaser->submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
+}
+
+// The row of one tracker; on the selected row the texts take the
+// selection's text colour, so that they stay readable on its highlight.
+QWidget* trackerRow(const Theme& theme, const ExploreTrackerReport& report, bool selected, QWidget* parent) {
+    const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme));
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(8);
+    layout->addWidget(new Dot(tint, 9, row), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* name = new QLabel(qt(report.tracker.name), row);
+    if (selected) {
+        name->setForegroundRole(QPalette::HighlightedText);
+    }
+    texts->addWidget(name);
+    auto* mentions = new QLabel(qt(ExploreTrackersRules::mentionsText(report.mentionCount())), row);
+    mentions->setFont(textFont(row->font(), TextStyle::caption));
+    mentions->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+    texts->addWidget(mentions);
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    if (report.tracker.notifies()) {
+        auto* bell = new QLabel(row);
+        bell->setPixmap(SymbolIcon::icon("bell.fill").pixmap(12, 12));
+        bell->setToolTip("Notifies about new meetings");
+        bell->setAccessibleName("Notifications on");
+        layout->addWidget(bell);
+    }
+    const std::int64_t fresh = report.newMeetings(ExploreTrackersRules::lastVisit(report.tracker));
+    if (fresh >= 1) {
+        layout->addWidget(new ExploreBadge(qt(ExploreTrackersRules::newBadgeText(fresh)), tint, row));
+    }
+    auto* spark = new ExploreSparkline(theme, report.weekly, 16, tint, row);
+    spark->setFixedWidth(44);
+    layout->addWidget(spark);
+    return row;
+}
+
+} // namespace
+
+ExploreTrackersView::ExploreTrackersView(const Theme& theme, RecorderStore& store,
+                                         std::shared_ptr<const ExploreSnapshot> snapshot,
+                                         ExploreTrackerEditor::Notifications notifications, QWidget* parent)
+    : QWidget(parent), theme_(theme), store_(store), snapshot_(std::move(snapshot)),
+      notifications_(std::move(notifications)), selection_(std::string(ExploreTrackersRules::overview)) {
+    schedule_ = [this](std::function<void()> mark) { QTimer::singleShot(2000, this, std::move(mark)); };
+
+    auto* list = new QWidget(this);
+    list->setAutoFillBackground(true);
+    list->setBackgroundRole(QPalette::Base);
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    sidebar_ = new QListWidget(list);
+    sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sidebar_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!rebuilding_) {
+            if (auto value = rowValue(row)) {
+                select(value);
+            }
+        }
+    });
+    connect(sidebar_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = sidebar_->itemAt(at);
+        if (QMenu* menu = rowMenu(item ? rowValue(sidebar_->row(item)) : std::nullopt, this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(sidebar_->viewport()->mapToGlobal(at));
+        }
+    });
+    listLayout->addWidget(sidebar_, 1);
+    auto* divider = new QFrame(list);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setForegroundRole(QPalette::Mid);
+    listLayout->addWidget(divider);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(10, 10, 10, 10);
+    newButton_ = new QToolButton(list);
+    newButton_->setAutoRaise(true);
+    newButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    newButton_->setIcon(SymbolIcon::icon("plus"));
+    newButton_->setText("New Tracker");
+    connect(newButton_, &QToolButton::clicked, this, [this] { newTracker(); });
+    bar->addWidget(newButton_);
+    bar->addStretch(1);
+    listLayout->addLayout(bar);
+
+    detailHost_ = new QWidget(this);
+    detailLayout_ = new QVBoxLayout(detailHost_);
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    split_ = new ExploreSplit(list, detailHost_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split_);
+
+    connect(&store_.explore(), &ExploreModel::userStateChanged, this, &ExploreTrackersView::refresh);
+    rebuildSidebar();
+    rebuildDetail();
+    compute();
+}
+
+ExploreTrackersView::~ExploreTrackersView() = default;
+
+ExploreUserStore& ExploreTrackersView::user() const {
+    return store_.explore().user();
+}
+
+const std::vector<ExploreTracker>& ExploreTrackersView::stored() const {
+    return user().state().trackers;
+}
+
+void ExploreTrackersView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot) {
+    snapshot_ = std::move(snapshot);
+    compute();
+    rebuildDetail();
+}
+
+void ExploreTrackersView::refresh() {
+    compute();
+    rebuildSidebar();
+    rebuildDetail();
+}
+
+void ExploreTrackersView::compute() {
+    const std::string key = ExploreTrackersRules::computationKey(snapshot_ ? snapshot_->builtAt : Date{}, stored());
+    if (key == computedKey_) {
+        return;
+    }
+    computedKey_ = key;
+    const std::uint64_t generation = ++generation_;
+    QPointer<ExploreTrackersView> self(this);
+    store_.explore().reports(stored(), [self, generation](std::vector<ExploreTrackerReport> reports) {
+        // Only the computation for the current inputs lands.
+        if (!self || self->generation_ != generation) {
+            return;
+        }
+        releaseLater(std::exchange(self->reports_, std::move(reports)));
+        self->rebuildSidebar();
+        self->rebuildDetail();
+    });
+}
+
+std::optional<std::string> ExploreTrackersView::rowValue(int row) const {
+    const QListWidgetItem* item = sidebar_->item(row);
+    if (!item || !item->data(valueRole).isValid()) {
+        return std::nullopt;
+    }
+    return item->data(valueRole).toString().toStdString();
+}
+
+void ExploreTrackersView::rebuildSidebar() {
+    rebuilding_ = true;
+    sidebar_->clear();
+    auto* overview = new QListWidgetItem(SymbolIcon::icon("chart.xyaxis.line"), "Overview", sidebar_);
+    overview->setData(valueRole, qt(std::string(ExploreTrackersRules::overview)));
+    auto* header = new QListWidgetItem("Trackers", sidebar_);
+    header->setFlags(Qt::ItemIsEnabled);
+    header->setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
+    header->setForeground(palette().color(QPalette::PlaceholderText));
+    for (const ExploreTrackerReport& report : reports_) {
+        auto* item = new QListWidgetItem(sidebar_);
+        item->setData(valueRole, qt(report.tracker.id));
+        item->setData(Qt::AccessibleTextRole, qt(report.tracker.name));
+        QWidget* row = trackerRow(theme_, report, selection_ == report.tracker.id, sidebar_);
+        item->setSizeHint(row->sizeHint());
+        sidebar_->setItemWidget(item, row);
+    }
+    for (int row = 0; row < sidebar_->count(); ++row) {
+        if (selection_ && rowValue(row) == selection_) {
+            sidebar_->setCurrentRow(row);
+        }
+    }
+    newButton_->setEnabled(ExploreTrackersRules::canAddTracker(stored().size()));
+    rebuilding_ = false;
+}
+
+void ExploreTrackersView::rebuildDetail() {
+    // The old detail may hold the control being used (the topic menu):
+    // it goes once the event is done.
+    while (QLayoutItem* item = detailLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    empty_ = nullptr;
+    topicButton_ = nullptr;
+    progress_ = nullptr;
+    overview_ = nullptr;
+    chart_ = nullptr;
+    legend_ = nullptr;
+    together_ = nullptr;
+    detail_ = nullptr;
+    const ExploreTrackerReport* report = nullptr;
+    switch (ExploreTrackersRules::detail(stored(), selection_, reports_, &report)) {
+    case ExploreTrackersRules::Detail::emptyState:
+        detailLayout_->addWidget(makeEmptyState());
+        return;
+    case ExploreTrackersRules::Detail::overview:
+        overview_ = new ExploreDetail(false, "Select an item", "sidebar.left", {makeOverview()}, detailHost_);
+        detailLayout_->addWidget(overview_);
+        return;
+    case ExploreTrackersRules::Detail::tracker: {
+        const ExploreTracker copy = report->tracker;
+        detail_ = new ExploreTrackerDetail(theme_, store_, *report, store_.explore().now(),
+                                           [this, copy] { edit(copy); });
+        detailLayout_->addWidget(new ExploreDetail(false, "Select an item", "sidebar.left", {detail_}, detailHost_));
+        return;
+    }
+    case ExploreTrackersRules::Detail::progress: {
+        auto* bar = new QProgressBar(detailHost_);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setMaximumWidth(200);
+        progress_ = new QWidget(detailHost_);
+        auto* centre = new QHBoxLayout(progress_);
+        centre->addWidget(bar, 0, Qt::AlignCenter);
+        detailLayout_->addWidget(progress_);
+        return;
+    }
+    }
+}
+
+QWidget* ExploreTrackersView::makeEmptyState() {
+    empty_ = new QWidget(detailHost_);
+    auto* column = new QVBoxLayout(empty_);
+    column->addStretch(1);
+    auto* state = new ExploreEmptyState("No Trackers Yet", "scope",
+                                        "A tracker follows a subject across every meeting: a product, a competitor, "
+                                        "a customer. Give it several words, like price, pricing and preço.",
+                                        empty_);
+    column->addWidget(state);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* create = new QToolButton(empty_);
+    create->setText("New Tracker");
+    create->setObjectName("emptyNewTracker");
+    connect(create, &QToolButton::clicked, this, [this] { newTracker(0); });
+    actions->addWidget(create);
+    const std::vector<ExploreTopic> noTopics;
+    const auto topics = ExploreTrackersRules::topicChoices(snapshot_ ? snapshot_->topics : noTopics);
+    if (!topics.empty()) {
+        topicButton_ = new QToolButton(empty_);
+        topicButton_->setText("Start from a Topic");
+        topicButton_->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(topicButton_);
+        for (const ExploreTopic* topic : topics) {
+            const ExploreTopic copy = *topic;
+            connect(menu->addAction(qt(topic->title)), &QAction::triggered, this,
+                    [this, copy] { startFromTopic(copy); });
+        }
+        topicButton_->setMenu(menu);
+        actions->addWidget(topicButton_);
+    }
+    actions->addStretch(1);
+    column->addLayout(actions);
+    column->addStretch(1);
+    return empty_;
+}
+
+QWidget* ExploreTrackersView::makeOverview() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    const std::int64_t weeks = ExploreTrackersRules::weeks(reports_);
+
+    auto* chartBox = new QWidget(content);
+    auto* chartLayout = new QVBoxLayout(chartBox);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 24, 0));
+    auto* xAxis = new QCategoryAxis;
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    xAxis->setRange(0, static_cast<double>(std::max<std::int64_t>(weeks - 1, 1)));
+    for (std::int64_t i = 0; i < weeks; ++i) {
+        const std::string label = ExploreTrackersRules::axisLabel(i, weeks);
+        // Category labels must differ: unlabelled marks get distinct blanks.
+        xAxis->append(label.empty() ? QString(static_cast<int>(i) + 1, QChar(' ')) : qt(label),
+                      static_cast<double>(i));
+    }
+    xAxis->setLabelsColor(palette().color(QPalette::WindowText));
+    xAxis->setLabelsFont(textFont(font(), TextStyle::caption));
+    xAxis->setTruncateLabels(false);
+    auto* yAxis = new QValueAxis;
+    yAxis->setLabelFormat("%d");
+    yAxis->setLabelsColor(palette().color(QPalette::WindowText));
+    // The chart's own grid is white on a dark scheme; a faint line of the
+    // text colour suits both schemes.
+    QColor rule = palette().color(QPalette::WindowText);
+    rule.setAlpha(40);
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(xAxis), static_cast<QAbstractAxis*>(yAxis)}) {
+        axis->setGridLineColor(rule);
+        axis->setLinePenColor(rule);
+    }
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    std::int64_t highest = 1;
+    for (const ExploreTrackerReport& report : reports_) {
+        auto* series = new QLineSeries;
+        series->setName(qt(report.tracker.name));
+        series->setColor(Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme_)));
+        series->setPointsVisible(true);
+        for (std::size_t i = 0; i < report.weekly.size(); ++i) {
+            series->append(static_cast<double>(i), static_cast<double>(report.weekly[i]));
+            highest = std::max(highest, report.weekly[i]);
+        }
+        chart->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    // Whole counts: a tick every step, about four steps high.
+    const std::int64_t step = std::max<std::int64_t>(1, (highest + 3) / 4);
+    highest = (highest + step - 1) / step * step;
+    yAxis->setRange(0, static_cast<double>(highest));
+    yAxis->setTickType(QValueAxis::TicksDynamic);
+    yAxis->setTickAnchor(0);
+    yAxis->setTickInterval(static_cast<double>(step));
+    if (selectedWeek_) {
+        auto* rule = new QLineSeries;
+        QColor secondary = palette().color(QPalette::PlaceholderText);
+        secondary.setAlphaF(0.5);
+        rule->setColor(secondary);
+        rule->append(static_cast<double>(*selectedWeek_), 0);
+        rule->append(static_cast<double>(*selectedWeek_), static_cast<double>(highest));
+        chart->addSeries(rule);
+        rule->attachAxis(xAxis);
+        rule->attachAxis(yAxis);
+    }
+    chart_ = new QChartView(chart, chartBox);
+    chart_->setRenderHint(QPainter::Antialiasing);
+    chart_->setFixedHeight(220);
+    chart_->setStyleSheet("background: transparent");
+    chart_->setMouseTracking(true);
+    chart_->viewport()->setMouseTracking(true);
+    chart_->viewport()->installEventFilter(this);
+    chartLayout->addWidget(chart_);
+    legend_ = new QLabel(chartBox);
+    legend_->setTextFormat(Qt::RichText);
+    chartLayout->addWidget(legend_);
+    updateLegend();
+    column->addWidget(new ExploreCard("Mentions per week",
+                                      "All trackers over the last " + std::to_string(weeks) + " weeks", chartBox,
+                                      content));
+
+    auto* pairsBox = new QWidget(content);
+    auto* pairsLayout = new QVBoxLayout(pairsBox);
+    pairsLayout->setContentsMargins(0, 0, 0, 0);
+    const auto pairs = ExploreTrackersRules::togetherPairs(reports_);
+    if (pairs.empty()) {
+        auto* none = new QLabel("No two trackers share a meeting yet.", pairsBox);
+        none->setForegroundRole(QPalette::PlaceholderText);
+        pairsLayout->addWidget(none);
+    }
+    for (std::size_t i = 0; i < pairs.size() && i < ExploreTrackersRules::pairLimit; ++i) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(qt(pairs[i].label), pairsBox));
+        row->addStretch(1);
+        auto* count = new QLabel(qt(ExploreTrackersRules::meetingsText(pairs[i].shared)), pairsBox);
+        count->setForegroundRole(QPalette::PlaceholderText);
+        row->addWidget(count);
+        pairsLayout->addLayout(row);
+    }
+    together_ = new ExploreCard("Together", "Meetings where two trackers both came up", pairsBox, content);
+    column->addWidget(together_);
+    return content;
+}
+
+void ExploreTrackersView::updateLegend() {
+    if (!legend_) {
+        return;
+    }
+    if (!selectedWeek_) {
+        legend_->hide();
+        legend_->clear();
+        return;
+    }
+    const std::int64_t weeks = ExploreTrackersRules::weeks(reports_);
+    QString html = "<span style=\"font-weight:500\">" +
+                   qt(ExploreTrackersRules::weekName(*selectedWeek_, weeks)).toHtmlEscaped() + "</span>";
+    for (const ExploreTrackerReport& report : reports_) {
+        const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme_));
+        html += QString("&nbsp;&nbsp;&nbsp;&nbsp;<span style=\"color:%1\">\u25CF %2 %3</span>")
+                    .arg(tint.name(), qt(report.tracker.name).toHtmlEscaped())
+                    .arg(ExploreTrackersRules::weekCount(report, *selectedWeek_));
+    }
+    legend_->setText(html);
+    legend_->show();
+}
+
+void ExploreTrackersView::setSelectedWeek(std::optional<std::int64_t> week) {
+    if (week == selectedWeek_) {
+        return;
+    }
+    selectedWeek_ = week;
+    if (overview_) {
+        rebuildDetail();
+    }
+}
+
+bool ExploreTrackersView::eventFilter(QObject* watched, QEvent* event) {
+    if (chart_ && watched == chart_->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            const QRectF plot = chart_->chart()->plotArea();
+            const QPointF inScene = chart_->mapToScene(move->position().toPoint());
+            const QPointF inChart = chart_->chart()->mapFromScene(inScene);
+            const auto week = ExploreTrackersRules::weekAt(inChart.x(), plot.left(), plot.right(),
+                                                           ExploreTrackersRules::weeks(reports_));
+            // Rebuilding the chart under the pointer would end this event's
+            // widget; apply once the event is done.
+            QTimer::singleShot(0, this, [this, week] { setSelectedWeek(week); });
+        } else if (event->type() == QEvent::Leave) {
+            QTimer::singleShot(0, this, [this] { setSelectedWeek(std::nullopt); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExploreTrackersView::select(const std::optional<std::string>& selection) {
+    if (selection == selection_) {
+        return;
+    }
+    selection_ = selection;
+    if (selection_ && *selection_ != ExploreTrackersRules::overview) {
+        const std::string id = *selection_;
+        const Date now = store_.explore().now();
+        QPointer<ExploreTrackersView> self(this);
+        schedule_([self, id, now] {
+            if (!self || self->selection_ != id) {
+                return;
+            }
+            // A visit is bookkeeping: saved, but no undo step.
+            self->user().update([&](ExploreUserState& state) { ExploreTrackersRules::markViewed(state, id, now); });
+        });
+    }
+    rebuildSidebar();
+    rebuildDetail();
+}
+
+void ExploreTrackersView::change(const std::string& actionName,
+                                 const std::function<void(ExploreUserState&)>& apply) {
+    QWidget* top = window();
+    QUndoStack* stack = top ? top->findChild<QUndoStack*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (stack) {
+        ExploreUndoStack undo(stack);
+        user().update(actionName, &undo, apply);
+    } else {
+        user().update(actionName, nullptr, apply);
+    }
+}
+
+void ExploreTrackersView::newTracker() {
+    newTracker(static_cast<std::int64_t>(stored().size()));
+}
+
+void ExploreTrackersView::newTracker(std::int64_t colorIndex) {
+    edit(ExploreTrackersRules::newTracker(Uuid::random().text(), colorIndex, store_.explore().now()));
+}
+
+void ExploreTrackersView::edit(const ExploreTracker& tracker) {
+    if (editor_) {
+        return;
+    }
+    const bool isNew = ExploreTrackersRules::menuTarget(stored(), tracker.id) == nullptr;
+    QPointer<ExploreTrackersView> self(this);
+    editor_ = new ExploreTrackerEditor(
+        theme_, store_, tracker, isNew,
+        [self](const ExploreTracker& result) {
+            if (self) {
+                self->save(result);
+            }
+        },
+        notifications_, window());
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor_, &QDialog::finished, this, [this] { editor_ = nullptr; });
+    editor_->open();
+}
+
+void ExploreTrackersView::save(const ExploreTracker& tracker) {
+    const std::string action(ExploreTrackersRules::saveActionName(stored(), tracker));
+    change(action, [&](ExploreUserState& state) { ExploreTrackersRules::save(state, tracker); });
+    select(tracker.id);
+}
+
+void ExploreTrackersView::remove(const ExploreTracker& tracker) {
+    const std::string id = tracker.id;
+    change("Delete Tracker", [&](ExploreUserState& state) { ExploreTrackersRules::remove(state, id); });
+    if (selection_ == id) {
+        select(std::string(ExploreTrackersRules::overview));
+    }
+}
+
+void ExploreTrackersView::startFromTopic(const ExploreTopic& topic) {
+    const std::string id = Uuid::random().text();
+    const Date now = store_.explore().now();
+    change("New Tracker",
+           [&](ExploreUserState& state) { state.trackTopic(topic, id, now); });
+}
+
+QMenu* ExploreTrackersView::rowMenu(const std::optional<std::string>& rowValue, QWidget* parent) {
+    const ExploreTracker* found = ExploreTrackersRules::menuTarget(stored(), rowValue);
+    if (!found) {
+        return nullptr;
+    }
+    const ExploreTracker copy = *found;
+    auto* menu = new QMenu(parent);
+    connect(menu->addAction(SymbolIcon::icon("pencil"), "Edit\u2026"), &QAction::triggered, this,
+            [this, copy] { edit(copy); });
+    connect(menu->addAction(SymbolIcon::icon("trash"), "Delete"), &QAction::triggered, this,
+            [this, copy] { remove(copy); });
+    return menu;
+}
+
+} // namespace mirvak

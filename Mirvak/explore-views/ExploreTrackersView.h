@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Mirvak/explore-views/ExploreTrackerEditor.h"
+#include "Mirvak/ui/Theme.h"
+#include "MirvakCore/explore/ExploreTrackerReport.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QChartView;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace mirvak {
+
+class ExploreDetail;
+class ExploreSplit;
+class ExploreTrackerDetail;
+class ExploreUserStore;
+class RecorderStore;
+struct ExploreSnapshot;
+struct ExploreTopic;
+struct ExploreUserState;
+
+// The Trackers page of the Explore screen: the user's keyword trackers in a
+// sidebar (an "Overview" row and one row per computed report), the overview
+// of all trackers (mentions per week, trackers that come up together) or
+// the selected tracker's detail, and new / edit / delete, each one named
+// step of the window's undo history. The trackers live in the user state
+// only; the page keeps the reports of the last computation, recomputed
+// when the snapshot or a tracker's name, words, colour or notification
+// changes (a visit alone does not). Selecting a tracker marks it viewed
+// after two seconds when it is still selected, without an undo step. GUI
+// thread only.
+class ExploreTrackersView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Runs `mark` later (two seconds by default); tests script it.
+    using Schedule = std::function<void(std::function<void()> mark)>;
+
+    ExploreTrackersView(const Theme& theme, RecorderStore& store, std::shared_ptr<const ExploreSnapshot> snapshot,
+                        ExploreTrackerEditor::Notifications notifications = {}, QWidget* parent = nullptr);
+    ~ExploreTrackersView() override;
+
+    void setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
+    // After a change of the user state: recomputes when the computation's
+    // inputs changed, and redraws.
+    void refresh();
+    void setSchedule(Schedule schedule) { schedule_ = std::move(schedule); }
+
+    const std::vector<ExploreTrackerReport>& reports() const { return reports_; }
+    const std::optional<std::string>& selection() const { return selection_; }
+    void select(const std::optional<std::string>& selection);
+    const std::optional<std::int64_t>& selectedWeek() const { return selectedWeek_; }
+    void setSelectedWeek(std::optional<std::int64_t> week);
+
+    void newTracker(std::int64_t colorIndex);
+    void newTracker();
+    void edit(const ExploreTracker& tracker);
+    void remove(const ExploreTracker& tracker);
+    void save(const ExploreTracker& tracker);
+    void startFromTopic(const ExploreTopic& topic);
+    // The context menu of the row with `rowValue`; null where there is none.
+    QMenu* rowMenu(const std::optional<std::string>& rowValue, QWidget* parent);
+
+    // The open editor; null while none is shown.
+    ExploreTrackerEditor* editor() const { return editor_; }
+    QListWidget* sidebar() const { return sidebar_; }
+    QToolButton* newButton() const { return newButton_; }
+    QWidget* emptyState() const { return empty_; }
+    QToolButton* topicMenuButton() const { return topicButton_; }
+    QWidget* progress() const { return progress_; }
+    ExploreDetail* overview() const { return overview_; }
+    QChartView* chart() const { return chart_; }
+    QLabel* weekLegend() const { return legend_; }
+    QWidget* togetherCard() const { return together_; }
+    ExploreTrackerDetail* trackerDetail() const { return detail_; }
+    // The row value of sidebar row `row` ("overview", a tracker id, or none
+    // for the section header).
+    std::optional<std::string> rowValue(int row) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ExploreUserStore& user() const;
+    const std::vector<ExploreTracker>& stored() const;
+    void change(const std::string& actionName, const std::function<void(ExploreUserState&)>& apply);
+    void compute();
+    void rebuildSidebar();
+    void rebuildDetail();
+    QWidget* makeOverview();
+    QWidget* makeEmptyState();
+    void updateLegend();
+
+    Theme theme_;
+    RecorderStore& store_;
+    std::shared_ptr<const ExploreSnapshot> snapshot_;
+    ExploreTrackerEditor::Notifications notifications_;
+    Schedule schedule_;
+    std::vector<ExploreTrackerReport> reports_;
+    std::optional<std::string> selection_;
+    std::optional<std::int64_t> selectedWeek_;
+    std::string computedKey_;
+    std::uint64_t generation_ = 0;
+    bool rebuilding_ = false;
+
+    ExploreSplit* split_ = nullptr;
+    QListWidget* sidebar_ = nullptr;
+    QToolButton* newButton_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* detailHost_ = nullptr;
+    QVBoxLayout* detailLayout_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QToolButton* topicButton_ = nullptr;
+    QWidget* progress_ = nullptr;
+    ExploreDetail* overview_ = nullptr;
+    QChartView* chart_ = nullptr;
+    QLabel* legend_ = nullptr;
+    QWidget* together_ = nullptr;
+    ExploreTrackerDetail* detail_ = nullptr;
+    ExploreTrackerEditor* editor_ = nullptr;
+};
+
+} // namespace mirvak
