@@ -35,6 +35,8 @@
 
 #include <unicode/locid.h>
 
+#include <QTime>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -95,7 +97,9 @@ protected:
     }
 
     // A finished meeting that started `daysAgo` days back (an hour before
-    // this time of day) with one segment per source: the microphone and,
+    // this time of day, or half of today's time so far in the day's first
+    // two hours, so that a meeting of today never falls on yesterday) with
+    // one segment per source: the microphone and,
     // with video, the window's picture and the application's audio; with
     // `extra`, a segment of a source the meeting does not list; `transcribed`,
     // 12 s of the user on the microphone and, with video, 12 s of others on
@@ -108,7 +112,8 @@ protected:
             sources.push_back({"audio", "Application audio", "audio"});
         }
         Meeting meeting(title, 10, sources, "microphone");
-        meeting.startedAt = Date{Date::now().secondsSince1970 - daysAgo * 86400 - 3600};
+        const double sinceMidnight = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+        meeting.startedAt = Date{Date::now().secondsSince1970 - daysAgo * 86400 - std::min(3600.0, sinceMidnight / 2)};
         meeting.state = SessionState::finalized;
         std::int64_t bytes = 4'000'000;
         for (const Source& source : sources) {
