@@ -244,6 +244,13 @@ void ExploreTrackersView::rebuildSidebar() {
     header->setFlags(Qt::ItemIsEnabled);
     header->setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
     header->setForeground(palette().color(QPalette::PlaceholderText));
+    // Rows of their own height, like the tracker rows under them: the
+    // default is the text's height alone, which packs "Overview" and the
+    // header against each other.
+    const int line = fontMetrics().height();
+    overview->setSizeHint(QSize(1, line + 14));
+    header->setSizeHint(QSize(1, line + 16));
+    header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
     for (const ExploreTrackerReport& report : reports_) {
         auto* item = new QListWidgetItem(sidebar_);
         item->setData(valueRole, qt(report.tracker.id));
