@@ -150,6 +150,66 @@ private:
 
 namespace {
 
+// A card's poster frame to assistive technologies: a picture named by what
+// it shows ("Recording preview: …", or the placeholder's "Audio
+// recording: …" while there is no frame).
+class ArchiveGridPreviewAccessible : public QAccessibleInterface {
+public:
+    ArchiveGridPreviewAccessible(ArchiveGridView* grid, std::string meetingID, QAccessibleInterface* card)
+        : grid_(grid), meetingID_(std::move(meetingID)), card_(card) {}
+
+    bool isValid() const override { return entry() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return card_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        const ArchiveEntry* shown = entry();
+        if (!shown || kind != QAccessible::Name) {
+            return {};
+        }
+        return QString::fromStdString(ArchiveThumbnailView::accessibleLabel(
+            *shown, grid_->showsFrame(meetingID_), grid_->previewLoaded(meetingID_)));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const QRect card = card_ ? card_->rect() : QRect();
+        return card.isEmpty()
+                   ? QRect()
+                   : QRect(card.topLeft(), QSize(card.width(), static_cast<int>(std::round(
+                                                                   ArchiveGridCard::thumbnailHeight(card.width())))));
+    }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = entry() == nullptr;
+        state.offscreen = card_ ? card_->state().offscreen : true;
+        return state;
+    }
+
+private:
+    const ArchiveEntry* entry() const {
+        if (!grid_) {
+            return nullptr;
+        }
+        const auto& rows = grid_->sortedEntries();
+        for (std::size_t position = 0; position < grid_->shownCount(); ++position) {
+            if (rows[position]->id() == meetingID_) {
+                return rows[position].get();
+            }
+        }
+        return nullptr;
+    }
+
+    QPointer<ArchiveGridView> grid_;
+    std::string meetingID_;
+    QAccessibleInterface* card_;
+};
+
 // One card to assistive technologies: a button named by its title, the
 // start, duration and provider, whose value is the status label and whose
 // description is the open hint; selected when it is the grid's selection.
@@ -157,6 +217,11 @@ class ArchiveGridCardAccessible : public QAccessibleInterface {
 public:
     ArchiveGridCardAccessible(ArchiveGridView* grid, std::string meetingID)
         : grid_(grid), meetingID_(std::move(meetingID)) {}
+    ~ArchiveGridCardAccessible() override {
+        if (preview_) {
+            QAccessible::deleteAccessibleInterface(preview_);
+        }
+    }
 
     bool isValid() const override { return index().has_value(); }
     QObject* object() const override { return nullptr; }
@@ -166,9 +231,21 @@ public:
     QAccessibleInterface* parent() const override {
         return grid_ ? QAccessible::queryAccessibleInterface(grid_->scrollArea()) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    // The card's one child: its poster frame.
+    QAccessibleInterface* child(int position) const override {
+        if (position != 0 || !isValid()) {
+            return nullptr;
+        }
+        if (!preview_) {
+            preview_ = QAccessible::registerAccessibleInterface(new ArchiveGridPreviewAccessible(
+                grid_, meetingID_, const_cast<ArchiveGridCardAccessible*>(this)));
+        }
+        return QAccessible::accessibleInterface(preview_);
+    }
+    int childCount() const override { return isValid() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* wanted) const override {
+        return preview_ && wanted == QAccessible::accessibleInterface(preview_) ? 0 : -1;
+    }
     QString text(QAccessible::Text kind) const override {
         const std::optional<std::size_t> found = index();
         if (!found) {
@@ -227,18 +304,24 @@ private:
 
     QPointer<ArchiveGridView> grid_;
     std::string meetingID_;
+    mutable QAccessible::Id preview_ = 0;
 };
 
 // The grid to assistive technologies: a list of the shown cards, newest
-// first.
+// first, then the footer with "Load More Recordings" and its count.
 class ArchiveGridAccessible : public QAccessibleWidget {
 public:
     ArchiveGridAccessible(QWidget* area, ArchiveGridView* grid)
         : QAccessibleWidget(area, QAccessible::List), grid_(grid) {}
-    int childCount() const override { return grid_ ? static_cast<int>(grid_->shownCount()) : 0; }
+    int childCount() const override {
+        return grid_ ? static_cast<int>(grid_->shownCount()) + (grid_->footer()->isVisibleTo(grid_) ? 1 : 0) : 0;
+    }
     QAccessibleInterface* child(int index) const override {
         if (!grid_ || index < 0 || index >= childCount()) {
             return nullptr;
+        }
+        if (static_cast<std::size_t>(index) == grid_->shownCount()) {
+            return QAccessible::queryAccessibleInterface(grid_->footer());
         }
         return grid_->accessibleCard(static_cast<std::size_t>(index));
     }
@@ -625,6 +708,11 @@ void ArchiveGridView::releaseThumbnails(const std::set<std::string>& visible) {
         }
         found = thumbnails_.erase(found);
     }
+}
+
+bool ArchiveGridView::previewLoaded(const std::string& meetingID) const {
+    const auto found = thumbnails_.find(meetingID);
+    return found != thumbnails_.end() && found->second.loaded;
 }
 
 bool ArchiveGridView::showsFrame(const std::string& meetingID) const {

@@ -71,6 +71,8 @@ public:
     QAccessibleInterface* accessibleCard(std::size_t index) const;
     // Whether the card of this meeting holds its poster frame now.
     bool showsFrame(const std::string& meetingID) const;
+    // Whether the load of its frame has ended, with or without a frame.
+    bool previewLoaded(const std::string& meetingID) const;
     // How often the cards were measured (for the benchmark).
     int layoutPasses() const { return layoutPasses_; }
 

@@ -5,6 +5,7 @@
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/archive/ArchiveTimelineRules.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
@@ -150,6 +151,25 @@ ArchiveTimelineView::ArchiveTimelineView(QWidget* parent, ArchivePreviewLoader* 
     delegate_ = new ArchiveTimelineDelegate(this);
     list_->setItemDelegate(delegate_);
     list_->setModel(model_);
+    // Each card's drawn poster frame, and the footer set on the last row,
+    // reachable by assistive technologies.
+    ItemViewAccessible::install(list_, [this](const QModelIndex& index) {
+        const int row = index.row();
+        if (row < 0 || row >= shownRows()) {
+            return std::vector<ItemViewAccessible::Part>{};
+        }
+        const ArchiveEntry& entry = entryAt(row);
+        const QRect card = cardRect(row);
+        const QRect frame(card.left() + ArchiveTimelineCard::padding, card.top() + ArchiveTimelineCard::padding,
+                          ArchiveTimelineCard::thumbnailWidth, ArchiveTimelineCard::thumbnailHeight);
+        return std::vector<ItemViewAccessible::Part>{
+            {QAccessible::Graphic,
+             QString::fromStdString(ArchiveThumbnailView::accessibleLabel(entry, holdsThumbnail(entry.id()),
+                                                                          thumbnailLoaded(entry.id()))),
+             frame,
+             true,
+             {}}};
+    });
     column->addWidget(list_);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "Mirvak/archive/ArchiveTrashListModel.h"
 #include "Mirvak/archive/ArchiveTrashRules.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/ui/ListBodyPages.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -212,6 +213,16 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     model_ = new ArchiveTrashListModel(this);
     list_->setModel(model_);
     list_->setItemDelegate(new TrashRowDelegate(this, &spinnerPhase_));
+    // The drawn "Restore" of each row, as a button a screen reader can press.
+    ItemViewAccessible::install(list_, [this](const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        option.rect = list_->visualRect(index);
+        option.font = list_->font();
+        const int row = index.row();
+        return std::vector<ItemViewAccessible::Part>{
+            {QAccessible::Button, "Restore", TrashRowDelegate::restoreRect(option),
+             index.data(ArchiveTrashListModel::restoreEnabledRole).toBool(), [this, row] { restore(row); }}};
+    });
     list_->installEventFilter(this);
     WallpaperBackground::applyToScrollArea(list_);
     listColumn->addWidget(list_, 1);

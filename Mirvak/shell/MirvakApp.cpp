@@ -18,6 +18,7 @@
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ApplicationAccessible.h"
 #include "Mirvak/ui/FocusedValues.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/settings/AISettingsModel.h"
@@ -600,6 +601,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     // the signals arrive only through the signalfd.
     TerminationSignals::blockInThisThread();
     QApplication application(argc, argv);
+    ApplicationAccessible::install();
     QApplication::setApplicationName("Mirvak");
     QApplication::setDesktopFileName("local.mirvak.Recorder");
     QApplication::setQuitOnLastWindowClosed(false);

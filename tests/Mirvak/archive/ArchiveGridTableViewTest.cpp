@@ -503,7 +503,9 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid.scrollArea());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->text(QAccessible::Name), "Recordings grid, newest first");
-    EXPECT_EQ(list->childCount(), 30);
+    // Thirty cards, then the footer.
+    EXPECT_EQ(list->childCount(), 31);
+    EXPECT_EQ(list->child(30), QAccessible::queryAccessibleInterface(grid.footer()));
     QAccessibleInterface* first = list->child(0);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->text(QAccessible::Name).startsWith("Meeting 0, "));
@@ -514,10 +516,17 @@ TEST_F(ArchiveGridTableViewTest, GridPagesKeysAndPictures) {
     EXPECT_FALSE(list->child(1)->state().selected);
     EXPECT_EQ(list->indexOfChild(list->child(2)), 2);
     EXPECT_EQ(first->parent(), list);
+    // Inside the card its frame, named by what it shows.
+    ASSERT_EQ(first->childCount(), 1);
+    QAccessibleInterface* preview = first->child(0);
+    EXPECT_EQ(preview->role(), QAccessible::Graphic);
+    EXPECT_TRUE(preview->text(QAccessible::Name).endsWith(": Meeting 0")) << preview->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(preview->parent(), first);
+    EXPECT_TRUE(first->rect().contains(preview->rect()));
 
     grid.loadMoreButton()->click();
     EXPECT_EQ(grid.shownCount(), 31u);
-    EXPECT_EQ(list->childCount(), 31);
+    EXPECT_EQ(list->childCount(), 32);
     EXPECT_FALSE(grid.loadMoreButton()->isVisibleTo(&grid));
     EXPECT_EQ(grid.footerText()->text(), "31 recordings · You’re all caught up");
 

@@ -6,11 +6,14 @@
 #include "Mirvak/archive/ArchiveTrashRules.h"
 #include "Mirvak/archive/ArchiveTrashView.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
+#include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/archive/ArchiveFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -220,6 +223,63 @@ TEST_F(ArchiveTrashViewTest, ARestoreShowsItsProgressAndHoldsEveryRestore) {
     QTest::keyClick(view.list(), Qt::Key_Return);
     EXPECT_TRUE(store->restoringMeetingID());
     ASSERT_TRUE(processEventsUntil([&] { return store->organization().trash.empty() && !store->restoringMeetingID(); }));
+}
+
+// A screen reader finds each row by its title with its drawn "Restore" as
+// a button inside it, and pressing that button restores the meeting; while
+// a restore runs the buttons say they are disabled and do nothing.
+TEST_F(ArchiveTrashViewTest, EachRowsRestoreIsAButtonForAssistiveTechnologies) {
+    addMeeting("Design critique", 0);
+    addMeeting("Hiring sync", -60);
+    auto store = makeStoreWithTrash({"Design critique", "Hiring sync"});
+    loadOrganization(*store);
+    ArchiveTrashView view(*store);
+    view.resize(720, 420);
+    view.show();
+    QApplication::processEvents();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_NE(dynamic_cast<ItemViewAccessible*>(list), nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), "Trash");
+    ASSERT_EQ(list->childCount(), 2);
+    const int row = shownTitles(view)[0] == "Hiring sync" ? 0 : 1;
+    QAccessibleInterface* item = list->child(row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), "Hiring sync");
+    EXPECT_EQ(list->indexOfChild(item), row);
+    EXPECT_EQ(item->parent(), list);
+    ASSERT_EQ(item->childCount(), 1);
+    QAccessibleInterface* restore = item->child(0);
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->role(), QAccessible::Button);
+    EXPECT_EQ(restore->text(QAccessible::Name), "Restore");
+    EXPECT_EQ(restore->parent(), item);
+    EXPECT_FALSE(restore->state().disabled);
+    // Its rectangle is where the button is drawn: a click there restores.
+    const QRect onScreen = restore->rect();
+    EXPECT_TRUE(item->rect().contains(onScreen));
+    EXPECT_EQ(list->childAt(onScreen.center().x(), onScreen.center().y()), item);
+    EXPECT_EQ(item->childAt(onScreen.center().x(), onScreen.center().y()), restore);
+
+    QAccessibleActionInterface* actions = restore->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(store->restoringMeetingID(), view.model()->entry(row).directory.string());
+    QAccessibleInterface* other = list->child(1 - row)->child(0);
+    EXPECT_TRUE(other->state().disabled);
+    other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(store->restoringMeetingID(), view.model()->entry(row).directory.string());
+
+    heldCatalog->release.set_value();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->restoringMeetingID(); }));
+    // The rows changed: the list describes the one that is left.
+    ASSERT_EQ(list->childCount(), 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Design critique");
+    EXPECT_EQ(list->child(1), nullptr);
 }
 
 TEST(ArchiveTrashRulesTest, RestoreIsOfferedOnlyWhenNothingElseRuns) {
