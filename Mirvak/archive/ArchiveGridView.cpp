@@ -186,7 +186,7 @@ public:
     QAccessible::Role role() const override { return QAccessible::Graphic; }
     QAccessible::State state() const override {
         QAccessible::State state;
-        state.invisible = entry() == nullptr;
+        state.invisible = entry() == nullptr || !grid_->isVisible();
         state.offscreen = card_ ? card_->state().offscreen : true;
         return state;
     }
@@ -282,7 +282,7 @@ public:
         state.selectable = true;
         state.selected = grid_ && grid_->selection() == meetingID_;
         const std::optional<std::size_t> found = index();
-        state.invisible = !found;
+        state.invisible = !found || !grid_->isVisible();
         state.offscreen =
             !found || !grid_->scrollArea()->viewport()->rect().intersects(grid_->cardRect(*found).toAlignedRect());
         return state;

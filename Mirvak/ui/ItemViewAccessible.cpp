@@ -70,7 +70,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state;
         const auto part = found();
-        state.invisible = !part;
+        state.invisible = !part || !view_->isVisible();
         state.disabled = part && !part->enabled;
         state.offscreen = !part || !view_->viewport()->rect().intersects(part->rect);
         return state;
@@ -186,7 +186,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state;
         const QModelIndex at = index();
-        state.invisible = !at.isValid();
+        state.invisible = !at.isValid() || !view_->isVisible();
         if (!at.isValid()) {
             return state;
         }

@@ -61,12 +61,25 @@ TEST_F(ArchiveTrashWindowTest, AMeetingMovedToTrashIsFoundThereAndRestored) {
     ASSERT_TRUE(located("list item", "Design critique", 10));
     screenshot("desktop-trash-list.png");
 
-    ASSERT_TRUE(click("list item", "Design critique", 40)); // its "Restore"
+    // The row's drawn "Restore" is a button inside the row.
+    ASSERT_TRUE(click("push button", "Restore"));
     EXPECT_TRUE(located("list item", "Trash, 0", 30));
     EXPECT_FALSE(located("list item", "Design critique", 2)) << "the row leaves";
     EXPECT_TRUE(fs::exists(designFolder / "manifest.json")) << "the folder is back from the Trash";
     EXPECT_TRUE(located("list item", "Browse Meetings, 3", 10));
     screenshot("desktop-trash-restored.png");
+
+    // Back in the timeline: each card's drawn frame and the footer under the
+    // cards are found; so are the controls of the filters' popover while it
+    // is open.
+    ASSERT_TRUE(click("list item", "Browse Meetings, 3"));
+    EXPECT_TRUE(located("image", "Audio recording: Design critique", 20));
+    EXPECT_TRUE(located("label", "3 recordings*", 10));
+    ASSERT_TRUE(click("push button", "Filters"));
+    EXPECT_TRUE(located("*", "Filter recordings", 10));
+    screenshot("desktop-archive-filters.png");
+    runTool("xdotool", {"key", "Escape"});
+    EXPECT_FALSE(located("*", "Filter recordings", 2)) << "the closed popover leaves the tree";
     endWith(*application, SIGTERM);
 }
 
