@@ -30,6 +30,7 @@
 #include "tests/support/app/FakeFileManager.h"
 #include "tests/support/app/MemoryCloudBackup.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -89,6 +90,24 @@ private:
 std::string readFile(const fs::path& file) {
     std::ifstream stream(file);
     return std::string((std::istreambuf_iterator<char>(stream)), {});
+}
+
+// The first control of this role (any with NoRole) and name under `node`, walking the tree
+// as assistive technologies do (bounded: a broken tree may repeat itself).
+QAccessibleInterface* findAccessible(QAccessibleInterface* node, QAccessible::Role role, const QString& name,
+                                     int depth = 0) {
+    if (!node || depth > 40) {
+        return nullptr;
+    }
+    if ((role == QAccessible::NoRole || node->role() == role) && node->text(QAccessible::Name) == name) {
+        return node;
+    }
+    for (int index = 0; index < node->childCount(); ++index) {
+        if (QAccessibleInterface* found = findAccessible(node->child(index), role, name, depth + 1)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 // What the X clipboard holds, asked as another program would.
@@ -248,6 +267,20 @@ TEST_F(ReviewToolbarFlowsTest, TheToolbarRaisesTheReviewsSheetsAndHandsTheFolder
     // request.
     ASSERT_TRUE(serveUntil([&] { return screen->clipSheet() && screen->clipSheet()->isVisible(); }));
     screenshot("review-toolbar-clip-sheet.png");
+    // The format's two segments are reached from the application down, as
+    // toggles of which the chosen one is checked.
+    {
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        QAccessibleInterface* audio = findAccessible(application, QAccessible::NoRole, "Audio");
+        QAccessibleInterface* video = findAccessible(application, QAccessible::NoRole, "Video");
+        ASSERT_NE(audio, nullptr);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(audio->role(), QAccessible::CheckBox); // how Qt offers a checkable button
+        EXPECT_EQ(audio->text(QAccessible::Description), "Format");
+        EXPECT_TRUE(audio->state().checkable);
+        EXPECT_TRUE(video->state().checkable);
+        EXPECT_NE(audio->state().checked, video->state().checked);
+    }
     screen->clipSheet()->reject();
     ASSERT_TRUE(serveUntil([&] { return !screen->clipRequest() && !screen->clipSheet(); }));
 
