@@ -53,16 +53,7 @@ class GoogleDriveConsoleProcessesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(keyring.started());
-        // The desktop's handler of https addresses is the fake browser,
-        // registered as a user's browser is: a desktop entry and the
-        // user's default for the scheme.
-        const fs::path data = keyring.home() / "data";
-        const fs::path config = keyring.home() / "config";
-        writeFile(data / "applications" / "mirvak-fake-browser.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + (helpers / "fake-browser").string() +
-                      " --log " + browserLog().string() + " %u\nMimeType=x-scheme-handler/https;\n");
-        writeFile(config / "mimeapps.list",
-                  "[Default Applications]\nx-scheme-handler/https=mirvak-fake-browser.desktop\n");
+        registerBrowser("");
 
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
@@ -83,6 +74,27 @@ protected:
     }
 
     fs::path browserLog() const { return keyring.home() / "browser.log"; }
+
+    // The desktop's handler of https addresses is the fake browser,
+    // registered as a user's browser is: a desktop entry and the user's
+    // default for the scheme.
+    void registerBrowser(const std::string& flags) {
+        writeFile(keyring.home() / "data" / "applications" / "mirvak-fake-browser.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + (helpers / "fake-browser").string() +
+                      " --log " + browserLog().string() + flags + " %u\nMimeType=x-scheme-handler/https;\n");
+        writeFile(keyring.home() / "config" / "mimeapps.list",
+                  "[Default Applications]\nx-scheme-handler/https=mirvak-fake-browser.desktop\n");
+    }
+
+    void importClient() {
+        const fs::path clientFile = keyring.home() / "client_secret.json";
+        writeFile(clientFile, nlohmann::json{{"installed",
+                                              {{"client_id", "1234-abc.apps.googleusercontent.com"},
+                                               {"client_secret", clientSecret},
+                                               {"redirect_uris", {"http://localhost"}}}}}
+                                  .dump());
+        outputOf({"import-client", clientFile.string()});
+    }
 
     ChildProcess start(std::vector<std::string> command) {
         std::vector<std::string> arguments{"--trust", test::TestAuthority::shared().certificate().string()};
@@ -122,13 +134,7 @@ protected:
 
 TEST_F(GoogleDriveConsoleProcessesTest, ASignedInQueueKilledAfterThreeChunksFinishesTheSameDriveSession) {
     test::TemporaryFolder folder;
-    const fs::path clientFile = folder.path() / "client_secret.json";
-    writeFile(clientFile, nlohmann::json{{"installed",
-                                          {{"client_id", "1234-abc.apps.googleusercontent.com"},
-                                           {"client_secret", clientSecret},
-                                           {"redirect_uris", {"http://localhost"}}}}}
-                              .dump());
-    outputOf({"import-client", clientFile.string()});
+    importClient();
 
     std::string connection = outputOf({"sign-in"});
     ASSERT_FALSE(connection.empty());
@@ -217,6 +223,24 @@ TEST_F(GoogleDriveConsoleProcessesTest, ASignedInQueueKilledAfterThreeChunksFini
     }
     // The queue file holds no token, code or secret either.
     expectNoSecrets(readFile(queueFile));
+}
+
+TEST_F(GoogleDriveConsoleProcessesTest, SigningInNeedsAClientAndADeclineInTheBrowserConnectsNothing) {
+    ChildProcess early = start({"sign-in"});
+    EXPECT_EQ(early.readAll(), "");
+    EXPECT_EQ(early.readAllStandardError(), "Import a Google Desktop OAuth client in Settings before connecting.\n");
+    EXPECT_EQ(early.wait().code, 1);
+    EXPECT_FALSE(fs::exists(browserLog())) << "no browser opened";
+
+    importClient();
+    registerBrowser(" --decline");
+    ChildProcess declined = start({"sign-in"});
+    EXPECT_EQ(declined.readAll(), "");
+    EXPECT_EQ(declined.readAllStandardError(), "Google sign-in was declined. Your recordings are unchanged.\n");
+    EXPECT_EQ(declined.wait().code, 1);
+    EXPECT_EQ(readFile(browserLog()),
+              "HTTP/1.1 200 OK\tYou can return to Mirvak. No recording has been uploaded yet.\n");
+    EXPECT_TRUE(drive.requests(FakeDrive::Kind::token).empty());
 }
 
 } // namespace
