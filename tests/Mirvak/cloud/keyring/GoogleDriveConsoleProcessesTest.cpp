@@ -61,11 +61,13 @@ protected:
             environment[text.substr(0, equals)] = text.substr(equals + 1);
         }
         // A desktop of no known kind, so that the generic handler lookup
-        // decides; it consults the scheme handlers only where a graphical
-        // session is named, and nothing here connects to that display.
+        // decides. It consults the scheme handlers only where a display is
+        // named; the test's own, or a name no server answers to, which
+        // only makes the desktop detection find no desktop of a known kind.
         for (const char* name :
-             {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-              "GNOME_DESKTOP_SESSION_ID", "BROWSER", "WAYLAND_DISPLAY"}) {
+             {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "DESKTOP", "KDE_FULL_SESSION",
+              "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "BROWSER",
+              "WAYLAND_DISPLAY"}) {
             environment.erase(name);
         }
         if (environment["DISPLAY"].empty()) {
