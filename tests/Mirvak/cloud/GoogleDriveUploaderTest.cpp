@@ -176,7 +176,10 @@ TEST_F(GoogleDriveUploaderTest, AfterADroppedConnectionTheSessionIsAskedAndAnEmp
     EXPECT_EQ(ranges().back(), "bytes 4194304-4999999/5000000");
 }
 
-TEST_F(GoogleDriveUploaderTest, AnExpiredSessionIsOpenedAgainForTheSameFileInTheSameCall) {
+// Drive forgets a session with 404 or 410 alike.
+class GoogleDriveExpiredSessionTest : public GoogleDriveUploaderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GoogleDriveExpiredSessionTest, IsOpenedAgainForTheSameFileInTheSameCall) {
     const CloudPreparedPackage prepared = package(10'000'000);
     int chunks = 0;
     std::stop_source stop;
@@ -188,7 +191,7 @@ TEST_F(GoogleDriveUploaderTest, AnExpiredSessionIsOpenedAgainForTheSameFileInThe
                   });
               }),
               "cancelled");
-    drive.inject(FakeDrive::Kind::sessionStatus, FakeDrive::Fault::answering(404));
+    drive.inject(FakeDrive::Kind::sessionStatus, FakeDrive::Fault::answering(GetParam()));
     reports.clear();
     EXPECT_EQ(attempt(prepared).fileID, "drive-file-1");
     EXPECT_EQ(drive.requests(FakeDrive::Kind::generateIds).size(), 1u);
@@ -197,6 +200,9 @@ TEST_F(GoogleDriveUploaderTest, AnExpiredSessionIsOpenedAgainForTheSameFileInThe
     EXPECT_EQ(ranges()[1], "bytes 0-4194303/10000000");
     EXPECT_EQ(sessionItem(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Statuses, GoogleDriveExpiredSessionTest, ::testing::Values(404, 410),
+                         [](const ::testing::TestParamInfo<int>& info) { return "HTTP" + std::to_string(info.param); });
 
 TEST_F(GoogleDriveUploaderTest, ACancelBetweenChunksThenAResumeSendsEveryByteOnce) {
     const CloudPreparedPackage prepared = package(10'000'000);

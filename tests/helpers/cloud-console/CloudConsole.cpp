@@ -10,6 +10,8 @@
 //       chooses the synced folder
 //   cloud-console --library <library> enqueue <meeting folder> synced [--approve]
 //       queues the meeting for the synced folder and prints the job's id
+//   cloud-console --library <library> enqueue <meeting folder> googleDrive <connection> [--approve]
+//       queues the meeting for Google Drive under the connection
 //   cloud-console --library <library> run
 //       runs the queue until no job is active, printing "progress <bytes>"
 //       for each progress report once the queue holds it, then the status;
@@ -17,14 +19,37 @@
 //   cloud-console --library <library> status
 //       prints "<job id> <destination> <phase> <uploaded bytes> <status>"
 //       for every job of the queue file
+//   cloud-console --library <library> receipt <job id>
+//       prints the job's Drive file id, or nothing
+// Google Drive, with the system keyring as the application uses it:
+//   cloud-console import-client <client file>
+//       stores the desktop client of a client file
+//   cloud-console sign-in
+//       opens the desktop's web browser at Google's authorization page,
+//       waits for the redirect, exchanges the code and prints the new
+//       connection's id
+// Before any command, `--trust <authority file>` and `--connect-to <entry>`
+// (repeatable) send Google's hosts to a test server; tokens, codes and the
+// client secret stay in the keyring and are never printed.
 // A failure prints its text on standard error and exits with 1.
 #include "Mirvak/cloud/CloudFolderBookmark.h"
+#include "Mirvak/cloud/CloudKeychainStore.h"
+#include "Mirvak/cloud/CloudOAuthCallback.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
+#include "Mirvak/cloud/CloudURLSessionTransport.h"
+#include "Mirvak/cloud/CloudUploadClock.h"
 #include "Mirvak/cloud/CloudUploadQueue.h"
+#include "Mirvak/cloud/GoogleDriveAccount.h"
+#include "Mirvak/cloud/GoogleDriveUploader.h"
 #include "Mirvak/cloud/ICloudFolderUploader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/SecretStore.h"
 #include "MirvakCore/platform/Text.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -37,6 +62,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,10 +116,25 @@ int copyPackage(const fs::path& packageFile, const fs::path& folder, const std::
     return 0;
 }
 
-// The synced-folder uploader, telling of each report the queue accepted.
+// Google Drive as the application reaches it: the account and the
+// uploader over the system keyring, the transport sent to a test server
+// when the command line says so.
+struct GoogleDrive {
+    explicit GoogleDrive(const CloudURLSessionTransport::Options& transport)
+        : secrets(std::make_shared<CloudKeychainStore>(SecretStore::system(), CloudKeychainStore::defaultService)),
+          account(std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudURLSessionTransport>(transport),
+                                                       CloudUploadClock::system())) {}
+
+    std::shared_ptr<CloudKeychainStore> secrets;
+    std::shared_ptr<GoogleDriveAccount> account;
+};
+
+CloudURLSessionTransport::Options transportOptions;
+
+// An uploader telling of each report the queue accepted.
 class ReportingUploader final : public CloudUploading {
 public:
-    explicit ReportingUploader(const fs::path& library) : inner_(std::make_shared<ICloudFolderUploader>(library)) {}
+    explicit ReportingUploader(std::shared_ptr<CloudUploading> inner) : inner_(std::move(inner)) {}
 
     CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
                               const Progress& progress, std::stop_token stop) override {
@@ -109,33 +150,42 @@ public:
     void discardPartial(const CloudUploadJob& job) noexcept override { inner_->discardPartial(job); }
 
 private:
-    std::shared_ptr<ICloudFolderUploader> inner_;
+    std::shared_ptr<CloudUploading> inner_;
 };
 
 // The queue of `library` where the application keeps it, with the
-// synced-folder uploader as its only destination.
+// synced-folder and the Google Drive uploaders.
 struct LibraryQueue {
     explicit LibraryQueue(const fs::path& library)
         : cloudFolder(Archive::supportRoot(library) / "CloudUploads"),
+          drive(transportOptions),
           queue(cloudFolder / "queue.json",
                 std::make_shared<CloudPackageBuilder>(library, cloudFolder / "Packages"),
                 CloudUploadQueue::Providers{
-                    {CloudStorageDestination::iCloudDrive, std::make_shared<ReportingUploader>(library)}}) {}
+                    {CloudStorageDestination::iCloudDrive,
+                     std::make_shared<ReportingUploader>(std::make_shared<ICloudFolderUploader>(library))},
+                    {CloudStorageDestination::googleDrive,
+                     std::make_shared<ReportingUploader>(
+                         std::make_shared<GoogleDriveUploader>(drive.account, drive.secrets))}}) {}
 
     fs::path cloudFolder;
+    GoogleDrive drive;
     CloudUploadQueue queue;
 };
 
-int printStatus(const fs::path& library) {
+CloudUploadState readQueue(const fs::path& library) {
     const fs::path file = Archive::supportRoot(library) / "CloudUploads" / "queue.json";
     std::ifstream input(file, std::ios::binary);
     if (!input) {
-        std::fprintf(stderr, "The queue file cannot be read.\n");
-        return 1;
+        throw std::runtime_error("The queue file cannot be read.");
     }
     std::ostringstream text;
     text << input.rdbuf();
-    const CloudUploadState state = CloudUploadState::decode(text.str());
+    return CloudUploadState::decode(text.str());
+}
+
+int printStatus(const fs::path& library) {
+    const CloudUploadState state = readQueue(library);
     for (const CloudUploadJob& job : state.jobs) {
         std::printf("%s %s %s %lld %s\n", job.id.c_str(), toString(job.destination).c_str(),
                     toString(job.phase).c_str(), static_cast<long long>(job.checkpoint.uploadedBytes),
@@ -152,22 +202,29 @@ int setFolder(const fs::path& library, const fs::path& folder) {
     return 0;
 }
 
-int enqueue(const fs::path& library, const fs::path& meetingFolder, bool approve) {
+int printReceipt(const fs::path& library, const std::string& jobID) {
+    for (const CloudUploadJob& job : readQueue(library).jobs) {
+        if (job.id == jobID) {
+            std::printf("%s\n", job.receipt && job.receipt->fileID ? job.receipt->fileID->c_str() : "");
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "No such job.\n");
+    return 1;
+}
+
+int enqueue(const fs::path& library, const fs::path& meetingFolder, CloudStorageDestination destination,
+            std::optional<std::string> connection, bool approve) {
     const Meeting meeting = Archive::read(meetingFolder);
     std::string title = text::trimmed(meeting.title());
     if (title.empty()) {
         title = "Untitled meeting";
     }
     LibraryQueue queue(library);
-    queue.queue.enqueue(meetingFolder, meeting.id(), title, CloudStorageDestination::iCloudDrive, std::nullopt,
-                        approve)
-        .get();
+    queue.queue.enqueue(meetingFolder, meeting.id(), title, destination, std::move(connection), approve).get();
     // The job waits for `run`: the drain the request started stops here.
     queue.queue.shutdown().get();
-    std::ifstream input(queue.cloudFolder / "queue.json", std::ios::binary);
-    std::ostringstream text;
-    text << input.rdbuf();
-    const CloudUploadState state = CloudUploadState::decode(text.str());
+    const CloudUploadState state = readQueue(library);
     std::printf("%s\n", state.jobs.empty() ? "" : state.jobs.back().id.c_str());
     return 0;
 }
@@ -209,11 +266,78 @@ int run(const fs::path& library) {
     return printStatus(library);
 }
 
+int importClient(const fs::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input) {
+        std::fprintf(stderr, "The client file cannot be read.\n");
+        return 1;
+    }
+    // The settings window reads at most this much of a client file.
+    constexpr std::size_t limit = 64 * 1024;
+    std::string text(limit + 1, '\0');
+    input.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(input.gcount()));
+    if (text.size() > limit) {
+        std::fprintf(stderr, "The client file is too large.\n");
+        return 1;
+    }
+    GoogleDrive(transportOptions).account->importClient(text);
+    return 0;
+}
+
+// The application's sign-in without its windows: the same receiver and
+// account. The browser is opened the way Qt's desktop services open it on
+// a desktop without a session of a known kind, through `xdg-open`, so the
+// desktop's https handler is what shows the page; this console has no
+// display connection of its own to hand the address to.
+int signIn(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    GoogleDrive drive(transportOptions);
+    const GoogleDesktopConfiguration configuration = drive.account->configuration();
+    LoopbackRedirectReceiver::Options options;
+    options.opener = [](const QUrl& url) {
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    };
+    CloudOAuthCallback callback(std::move(options));
+    const std::string state = GoogleDriveAccount::randomToken();
+    const std::string verifier = GoogleDriveAccount::randomToken();
+    std::optional<CloudOAuthCallback::Outcome> outcome;
+    callback.authorize(configuration, state, verifier, [&](CloudOAuthCallback::Outcome ending) {
+        outcome = std::move(ending);
+        QCoreApplication::quit();
+    });
+    if (!outcome) {
+        QCoreApplication::exec();
+    }
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    const std::string connection = drive.account->completeSignIn(outcome->authorization->code, verifier,
+                                                                 outcome->authorization->redirectURI);
+    std::printf("%s\n", connection.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
+        // Test servers in place of Google's hosts.
+        while (arguments.size() >= 2 && (arguments[0] == "--trust" || arguments[0] == "--connect-to")) {
+            if (arguments[0] == "--trust") {
+                transportOptions.certificateAuthorities = arguments[1];
+            } else {
+                transportOptions.connectTo.push_back(arguments[1]);
+            }
+            arguments.erase(arguments.begin(), arguments.begin() + 2);
+        }
+        if (arguments.size() == 2 && arguments[0] == "import-client") {
+            return importClient(arguments[1]);
+        }
+        if (arguments.size() == 1 && arguments[0] == "sign-in") {
+            return signIn(argc, argv);
+        }
         if (arguments.size() >= 3 && arguments[0] == "--library") {
             const fs::path library = arguments[1];
             const std::vector<std::string> command(arguments.begin() + 2, arguments.end());
@@ -222,7 +346,16 @@ int main(int argc, char** argv) {
             }
             if ((command.size() == 3 || (command.size() == 4 && command[3] == "--approve")) &&
                 command[0] == "enqueue" && command[2] == "synced") {
-                return enqueue(library, command[1], command.size() == 4);
+                return enqueue(library, command[1], CloudStorageDestination::iCloudDrive, std::nullopt,
+                               command.size() == 4);
+            }
+            if ((command.size() == 4 || (command.size() == 5 && command[4] == "--approve")) &&
+                command[0] == "enqueue" && command[2] == "googleDrive") {
+                return enqueue(library, command[1], CloudStorageDestination::googleDrive, command[3],
+                               command.size() == 5);
+            }
+            if (command.size() == 2 && command[0] == "receipt") {
+                return printReceipt(library, command[1]);
             }
             if (command.size() == 1 && command[0] == "run") {
                 return run(library);
@@ -241,7 +374,11 @@ int main(int argc, char** argv) {
                              "       cloud-console copy <package> <folder> <job id>\n"
                              "       cloud-console --library <library> set-folder <folder>\n"
                              "       cloud-console --library <library> enqueue <meeting folder> synced [--approve]\n"
-                             "       cloud-console --library <library> run | status\n");
+                             "       cloud-console --library <library> enqueue <meeting folder> googleDrive "
+                             "<connection> [--approve]\n"
+                             "       cloud-console --library <library> run | status | receipt <job id>\n"
+                             "       cloud-console import-client <client file> | sign-in\n"
+                             "Options before the command: --trust <authority file> --connect-to <entry>…\n");
         return 2;
     } catch (const mirvak::Error& error) {
         std::fprintf(stderr, "%s\n", error.description().c_str());

@@ -208,6 +208,44 @@ TEST_F(CloudOAuthCallbackTest, AHeadInPiecesIsAssembledAndAnEndlessOneIsDroppedU
     EXPECT_EQ(outcome->authorization->code, "split");
 }
 
+// The head's bound at its edge: what the receiver does with a redirect
+// head (complete or not yet) of exactly this many bytes.
+TEST(CloudOAuthCallbackRulesTest, AHeadOf8192BytesOrMoreIsDroppedAndOneByteLessIsRead) {
+    using Kind = LoopbackRedirectReceiver::Reply::Kind;
+    const std::string state = "s";
+    // A redirect head of `size` bytes, padded in a header line.
+    auto head = [&](std::size_t size, bool complete) {
+        const std::string start = "GET /oauth/callback?state=s&code=c HTTP/1.1\r\nX-Pad: ";
+        const std::string end = complete ? "\r\n\r\n" : "\r\n";
+        return start + std::string(size - start.size() - end.size(), 'p') + end;
+    };
+    struct Case {
+        std::size_t size;
+        bool complete;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {8191, true, Kind::answer},
+        {8191, false, Kind::wait},
+        {8192, true, Kind::drop},
+        {8192, false, Kind::drop},
+        {8193, true, Kind::drop},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.size) + (row.complete ? " complete" : " open"));
+        const std::string bytes = head(row.size, row.complete);
+        ASSERT_EQ(bytes.size(), row.size);
+        const CloudOAuthCallback::Judgement judgement = CloudOAuthCallback::judge(bytes, false, state);
+        EXPECT_EQ(judgement.reply.kind, row.kind);
+        EXPECT_EQ(judgement.ending.has_value(), row.kind == Kind::answer);
+        if (row.kind == Kind::answer) {
+            EXPECT_EQ(judgement.reply.bytes, okPage);
+            ASSERT_TRUE(judgement.ending->authorization);
+            EXPECT_EQ(judgement.ending->authorization->code, "c");
+        }
+    }
+}
+
 TEST_F(CloudOAuthCallbackTest, AnotherConnectionOpenAtSuccessIsClosedWithoutAnAnswer) {
     start();
     Browser waiting(port);
