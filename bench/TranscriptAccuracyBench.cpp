@@ -14,7 +14,9 @@
 // Counters of each variant (one benchmark each; a fresh process per variant
 // keeps them independent, so several can run side by side):
 //   wer_whole           word error rate of one decoding of the whole
-//                       original file, the engine's own ceiling
+//                       original file (from pause to pause, as the
+//                       recogniser decodes any audio), the engine's own
+//                       ceiling
 //   wer_original        the job's way (30-s segments, each with its
 //                       neighbours' edges as context) on the original
 //   wer_capture         the job's way on the capture chain's audio

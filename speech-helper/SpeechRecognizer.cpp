@@ -106,17 +106,67 @@ std::string SpeechRecognizer::plainWord(std::string_view hypothesis) {
     return std::string(hypothesis);
 }
 
+std::int16_t SpeechRecognizer::pcm(float sample) {
+    return static_cast<std::int16_t>(std::lrint(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+}
+
+std::vector<std::size_t> SpeechRecognizer::pauses(const std::vector<float>& samples) {
+    std::vector<std::size_t> cuts;
+    if (samples.size() < pauseWindow) {
+        return cuts;
+    }
+    // energy[i]: the sum of squares of the first i samples; exact in 64 bits
+    // for far longer audio than any segment.
+    std::vector<std::int64_t> energy(samples.size() + 1, 0);
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        const std::int64_t value = pcm(samples[index]);
+        energy[index + 1] = energy[index] + value * value;
+    }
+    // Window k covers samples [k, k + pauseWindow); it is quiet when its sum
+    // stays below the level's. A run of quiet windows [first, last] covers
+    // the samples [first, last + pauseWindow).
+    constexpr std::int64_t quietSum = pauseLevel * static_cast<std::int64_t>(pauseWindow);
+    const std::size_t windows = samples.size() - pauseWindow + 1;
+    std::size_t runStart = 0;
+    bool inRun = false;
+    for (std::size_t window = 0; window <= windows; ++window) {
+        const bool quiet = window < windows && energy[window + pauseWindow] - energy[window] < quietSum;
+        if (quiet && !inRun) {
+            runStart = window;
+            inRun = true;
+        } else if (!quiet && inRun) {
+            inRun = false;
+            const std::size_t runEnd = window - 1 + pauseWindow; // one past the run's last sample
+            const bool reachesAnEnd = runStart == 0 || window == windows;
+            if (!reachesAnEnd && runEnd - runStart >= shortestPause) {
+                cuts.push_back(runStart + (runEnd - runStart) / 2);
+            }
+        }
+    }
+    return cuts;
+}
+
 std::vector<TranscriptSentences::Word> SpeechRecognizer::recognize(const std::vector<float>& samples) {
     std::lock_guard lock(mutex_);
     std::vector<TranscriptSentences::Word> words;
     std::size_t from = 0;
-    while (samples.size() - from > longestPiece) {
-        const std::size_t cut = quietestCut(samples.data(), samples.size(), from);
-        decodePiece(samples.data() + from, cut - from, static_cast<double>(from) / 16000, words);
+    for (const std::size_t cut : pauses(samples)) {
+        decodeUtterance(samples.data() + from, cut - from, static_cast<double>(from) / 16000, words);
         from = cut;
     }
-    decodePiece(samples.data() + from, samples.size() - from, static_cast<double>(from) / 16000, words);
+    decodeUtterance(samples.data() + from, samples.size() - from, static_cast<double>(from) / 16000, words);
     return words;
+}
+
+void SpeechRecognizer::decodeUtterance(const float* samples, std::size_t count, double offset,
+                                       std::vector<TranscriptSentences::Word>& words) {
+    std::size_t from = 0;
+    while (count - from > longestPiece) {
+        const std::size_t cut = quietestCut(samples, count, from);
+        decodePiece(samples + from, cut - from, offset + static_cast<double>(from) / 16000, words);
+        from = cut;
+    }
+    decodePiece(samples + from, count - from, offset + static_cast<double>(from) / 16000, words);
 }
 
 void SpeechRecognizer::decodePiece(const float* samples, std::size_t count, double offset,
@@ -124,15 +174,17 @@ void SpeechRecognizer::decodePiece(const float* samples, std::size_t count, doub
     if (count < frameSamples) {
         return;
     }
-    std::vector<std::int16_t> pcm(count);
+    std::vector<std::int16_t> raw(count);
     for (std::size_t index = 0; index < count; ++index) {
-        const float scaled = std::clamp(samples[index], -1.0f, 1.0f) * 32767.0f;
-        pcm[index] = static_cast<std::int16_t>(std::lrint(scaled));
+        raw[index] = pcm(samples[index]);
     }
-    if (ps_start_utt(decoder_) < 0) {
+    // A new stream for every utterance: the front end's noise estimate
+    // would otherwise carry over from whatever was decoded before, and the
+    // same audio would not always give the same words.
+    if (ps_start_stream(decoder_) < 0 || ps_start_utt(decoder_) < 0) {
         throw Error("The speech decoder could not start.");
     }
-    if (ps_process_raw(decoder_, pcm.data(), pcm.size(), FALSE, TRUE) < 0) {
+    if (ps_process_raw(decoder_, raw.data(), raw.size(), FALSE, TRUE) < 0) {
         ps_end_utt(decoder_);
         throw Error("The speech decoder failed on the audio.");
     }

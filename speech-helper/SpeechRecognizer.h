@@ -3,6 +3,7 @@
 #include "MirvakCore/processing/TranscriptSentences.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -19,11 +20,19 @@ namespace mirvak {
 //
 // `recognize` takes 16 kHz mono float samples and returns the recognised
 // words with their times (seconds from the first sample, from the
-// decoder's 10 ms frames). Audio longer than 30 s is decoded in pieces cut
-// at its quietest moments, which bounds the decoder's memory and keeps
+// decoder's 10 ms frames). The audio is decoded one utterance at a time,
+// from pause to pause (`pauses`); a stretch longer than 30 s without one is
+// cut at its quietest moments, which bounds the decoder's memory and keeps
 // every timing exact. Silence, sentence markers and fillers (<s>, </s>,
 // <sil>, [NOISE], ++UM++) are left out, and alternative pronunciations
 // ("for(3)") give their plain word. No punctuation comes back.
+//
+// An utterance's words depend on nothing but its own samples (the model's
+// cepstral mean is taken over the utterance, and each utterance starts the
+// decoder afresh), and the pauses on nothing but the samples around them.
+// So a stretch that starts and ends at pauses decodes to exactly the words
+// the whole audio gives there: segments decoded with their neighbours up to
+// a pause agree with the recording decoded in one go.
 //
 // One decoder serves one call at a time; calls from several threads are
 // serialised.
@@ -45,11 +54,28 @@ public:
     // The longest piece decoded as one utterance, in samples (30 s).
     static constexpr std::size_t longestPiece = 30 * 16000;
 
+    // Where `samples` are cut into utterances, in ascending order: the
+    // middle of every pause, a run of at least `shortestPause` samples each
+    // of whose surrounding 10 ms (`pauseWindow`) has a mean square below
+    // `pauseLevel` in 16-bit units. A run that reaches either end of the
+    // audio is no cut, since its length is unknown there. Counted in whole
+    // numbers on the 16-bit samples the decoder reads, so that the same
+    // audio gives the same cuts inside any longer audio that holds it.
+    static std::vector<std::size_t> pauses(const std::vector<float>& samples);
+    static constexpr std::size_t shortestPause = 4800;
+    static constexpr std::size_t pauseWindow = 160;
+    static constexpr std::int64_t pauseLevel = 100 * 100; // about -50 dBFS
+
+    // A sample as the decoder reads it.
+    static std::int16_t pcm(float sample);
+
     // The word a decoder hypothesis stands for, or an empty text for
     // silence and fillers.
     static std::string plainWord(std::string_view hypothesis);
 
 private:
+    void decodeUtterance(const float* samples, std::size_t count, double offset,
+                         std::vector<TranscriptSentences::Word>& words);
     void decodePiece(const float* samples, std::size_t count, double offset,
                      std::vector<TranscriptSentences::Word>& words);
 

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -183,35 +185,61 @@ std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<floa
     if (!audible) {
         return {};
     }
-    // The context starts and ends in the quietest moment near its far end,
-    // so that the decoder begins and finishes its utterance in a pause, as
-    // it would inside longer audio.
+    std::vector<float> joined;
+    joined.reserve(before.size() + samples.size() + after.size());
+    joined.insert(joined.end(), before.begin(), before.end());
+    joined.insert(joined.end(), samples.begin(), samples.end());
+    joined.insert(joined.end(), after.begin(), after.end());
+    const std::size_t first = before.size();
+    const std::size_t last = first + samples.size();
+
+    // The context reaches back to the last pause before the segment and on
+    // to the first pause after it, where the recogniser would cut its
+    // utterances in the whole recording: the utterances across the cuts are
+    // then decoded exactly as in one go. Without a pause near enough, it
+    // ends in the quietest moment near its far end instead, so that the
+    // decoder at least begins and finishes in a quiet moment.
     constexpr auto context = static_cast<std::size_t>(contextLength * 16000);
     constexpr auto nearest = static_cast<std::size_t>(shortestContext * 16000);
-    std::size_t lead = before.size();
-    if (before.size() > nearest) {
-        const std::size_t from = before.size() - std::min(context, before.size());
-        lead = before.size() - quietestPoint(before, from, before.size() - nearest);
-    }
-    std::size_t trail = after.size();
-    if (after.size() > nearest) {
-        trail = quietestPoint(after, nearest, std::min(context, after.size()));
-    }
-    std::vector<float> joined;
-    joined.reserve(lead + samples.size() + trail);
-    joined.insert(joined.end(), before.end() - static_cast<std::ptrdiff_t>(lead), before.end());
-    joined.insert(joined.end(), samples.begin(), samples.end());
-    joined.insert(joined.end(), after.begin(), after.begin() + static_cast<std::ptrdiff_t>(trail));
-
-    const double offset = static_cast<double>(lead) / 16000;
-    const double duration = static_cast<double>(samples.size()) / 16000;
-    std::vector<TranscriptSentences::Word> kept;
-    for (auto& word : words_(joined)) {
-        word.start -= offset;
-        word.end -= offset;
-        if (word.start >= 0 && word.start < duration) {
-            kept.push_back(std::move(word));
+    const std::vector<std::size_t> cuts = SpeechRecognizer::pauses(joined);
+    std::size_t from = first;
+    if (!before.empty()) {
+        const auto next = std::upper_bound(cuts.begin(), cuts.end(), first);
+        if (next != cuts.begin() && first - *std::prev(next) <= context) {
+            from = *std::prev(next);
+        } else if (before.size() > nearest) {
+            from = quietestPoint(before, before.size() - std::min(context, before.size()), before.size() - nearest);
+        } else {
+            from = 0;
         }
+    }
+    std::size_t to = last;
+    if (!after.empty()) {
+        const auto next = std::lower_bound(cuts.begin(), cuts.end(), last);
+        if (next != cuts.end() && *next - last <= context) {
+            to = *next;
+        } else if (after.size() > nearest) {
+            to = last + quietestPoint(after, nearest, std::min(context, after.size()));
+        } else {
+            to = joined.size();
+        }
+    }
+    const std::vector<float> window(joined.begin() + static_cast<std::ptrdiff_t>(from),
+                                    joined.begin() + static_cast<std::ptrdiff_t>(to));
+
+    // Each word belongs to the one piece of audio it starts in, decided on
+    // whole samples so that two neighbours never both keep, or both drop, a
+    // word at their cut.
+    const double offset = static_cast<double>(first - from) / 16000;
+    std::vector<TranscriptSentences::Word> kept;
+    for (auto& word : words_(window)) {
+        const auto start = static_cast<std::int64_t>(std::llround(word.start * 16000));
+        if (start < static_cast<std::int64_t>(first - from) || start >= static_cast<std::int64_t>(last - from)) {
+            continue;
+        }
+        word.start = std::max(0.0, word.start - offset);
+        word.end -= offset;
+        kept.push_back(std::move(word));
     }
     return kept;
 }

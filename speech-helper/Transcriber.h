@@ -72,12 +72,15 @@ public:
     // none without reaching the recogniser.
     //
     // `before` and `after` are the audio that adjoins `samples` without a
-    // gap (the neighbouring segments of one source). Their nearest
-    // `shortestContext` to `contextLength` seconds, up to their quietest
-    // moment in that range, are decoded together with `samples`, so that a
-    // word or sentence across a cut is recognised whole, and only the words
-    // that start inside `samples` are kept: each word belongs to the one
-    // piece of audio it starts in.
+    // gap (the neighbouring segments of one source). They are decoded
+    // together with `samples` back to the last pause before it and on to
+    // the first pause after it (`SpeechRecognizer::pauses`), when that lies
+    // within `contextLength` seconds, so that a sentence across a cut is
+    // recognised whole and exactly as in the recording decoded in one go;
+    // otherwise their nearest `shortestContext` to `contextLength` seconds,
+    // up to their quietest moment in that range. Only the words that start
+    // inside `samples` are kept: each word belongs to the one piece of audio
+    // it starts in.
     std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples,
                                                          const std::vector<float>& before = {},
                                                          const std::vector<float>& after = {});

@@ -39,12 +39,13 @@ const std::vector<std::pair<std::string, std::string>>& OnDeviceSpeechModel::dec
     // (no flat-lexicon pass, the costliest of the three) and the best path
     // through the word lattice, at most 10000 active models and 10 words
     // per frame: on a five-minute three-voice meeting through the capture
-    // chain about 14.9 % of words wrong, as with the library's defaults
-    // (15.0 %), at 5.5 to 6.8 times real time per core on a busy machine
-    // against 4.3, each segment's context included; more active models
-    // gave no fewer errors (bench/TranscriptAccuracyBench). Batch jobs and
-    // the live transcript use the same settings; the live windows need
-    // about 2.5 times real time per source.
+    // chain the same share of words wrong as the library's defaults (about
+    // 15 to 16 %, decoded from pause to pause), at 5.5 to 6.8 times real
+    // time per core on a busy machine against 4.3, each segment's context
+    // included; more active models gave no fewer errors
+    // (bench/TranscriptAccuracyBench). Batch jobs and the live transcript
+    // use the same settings; the live windows need about 2.5 times real
+    // time per source.
     static const std::vector<std::pair<std::string, std::string>> settings = {
         {"-remove_silence", "no"},
         {"-fwdflat", "no"},

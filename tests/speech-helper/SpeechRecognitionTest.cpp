@@ -131,6 +131,126 @@ TEST(SpeechRecognitionTest, LongAudioIsCutAtPausesWithExactTimes) {
     EXPECT_NEAR(late.front().start, 25.0, 0.6);
 }
 
+TEST(SpeechRecognitionTest, PausesAreCutInTheirMiddleWhereverTheAudioStarts) {
+    // Speech stands in as a loud tone; between its bursts, stretches of
+    // quiet noise. Columns: name, quiet length and level (16-bit units, a
+    // square wave of that amplitude), whether it is a cut.
+    struct Case {
+        const char* name;
+        std::size_t length;
+        float level;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"digitalSilence", 8000, 0.0f, true},
+        {"shortestPause", SpeechRecognizer::shortestPause, 0.0f, true},
+        {"tooShort", SpeechRecognizer::shortestPause - SpeechRecognizer::pauseWindow, 0.0f, false},
+        {"quietRoom", 8000, 90.0f, true},
+        {"loudRoom", 8000, 110.0f, false},
+    };
+    const auto burst = [](std::vector<float>& audio, std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            audio.push_back(0.3f * static_cast<float>(std::sin(static_cast<double>(index) * 0.1)));
+        }
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<float> audio(6000, 0.0f); // silence at the start is no cut
+        burst(audio, 16000);
+        const std::size_t quietStart = audio.size();
+        for (std::size_t index = 0; index < row.length; ++index) {
+            audio.push_back((index % 2 == 0 ? row.level : -row.level) / 32767.0f);
+        }
+        burst(audio, 16000);
+        audio.resize(audio.size() + 9000, 0.0f); // nor at the end
+
+        const auto cuts = SpeechRecognizer::pauses(audio);
+        if (!row.cut) {
+            EXPECT_TRUE(cuts.empty());
+            continue;
+        }
+        ASSERT_EQ(cuts.size(), 1u);
+        EXPECT_NEAR(static_cast<double>(cuts.front()), static_cast<double>(quietStart + row.length / 2), 2.0);
+        // The same audio inside longer audio, at any offset, is cut at the
+        // same sample: no frame grid is involved.
+        for (const std::size_t lead : {std::size_t{1}, std::size_t{79}, std::size_t{12345}}) {
+            std::vector<float> longer;
+            burst(longer, lead);
+            longer.insert(longer.end(), audio.begin() + 3000, audio.end() - 6000);
+            burst(longer, 500);
+            const auto shifted = SpeechRecognizer::pauses(longer);
+            std::vector<std::size_t> expected;
+            for (const std::size_t cut : cuts) {
+                expected.push_back(cut - 3000 + lead);
+            }
+            EXPECT_EQ(shifted, expected) << lead;
+        }
+    }
+    EXPECT_TRUE(SpeechRecognizer::pauses({}).empty());
+    EXPECT_TRUE(SpeechRecognizer::pauses(std::vector<float>(100000, 0.0f)).empty());
+}
+
+TEST(TranscriberTest, SegmentsWithTheirNeighboursGiveTheWordsOfTheWholeRecording) {
+    // Two sentences with half a second between them, cut as the recorder
+    // cuts segments while someone speaks: inside a word, twice in one
+    // sentence, in the pause, right after it, near the end. Each segment
+    // decoded with its neighbours gives exactly the words, and times, of
+    // one decoding of the whole, each word once, as long as a pause lies
+    // within the context on each side (the utterance across the cut is
+    // then decoded whole) or the neighbour is short enough to be taken
+    // whole.
+    TemporaryFolder folder;
+    speak(budgetMeeting, "slt", folder.path() / "first.wav");
+    speak(travelPlans, "awb", folder.path() / "second.wav");
+    std::vector<float> whole = AudioConverter::read(folder.path() / "first.wav");
+    whole.resize(whole.size() + 8000, 0.0f);
+    const std::size_t secondStart = whole.size();
+    const auto second = AudioConverter::read(folder.path() / "second.wav");
+    whole.insert(whole.end(), second.begin(), second.end());
+    const auto reference = recognizer().recognize(whole);
+    ASSERT_GT(keyWordsInOrder(joined(reference), travelPlans.keyWords) * 2, travelPlans.keyWords.size());
+
+    Transcriber transcriber([](const std::vector<float>& samples) { return recognizer().recognize(samples); });
+    // Columns: name, cuts (samples; segments between them).
+    const std::vector<std::pair<std::string, std::vector<std::size_t>>> cases = {
+        {"inTheFirstSentence", {24000}},
+        {"twoCutsInOneSentence", {20000, 40160}},
+        {"inThePause", {secondStart - 4000}},
+        {"justAfterThePause", {secondStart + 1601}},
+        {"nearTheEnd", {200000}},
+    };
+    for (const auto& [name, cuts] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<std::vector<float>> segments;
+        std::size_t from = 0;
+        for (const std::size_t cut : cuts) {
+            ASSERT_LT(cut, whole.size());
+            segments.emplace_back(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                                  whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            from = cut;
+        }
+        segments.emplace_back(whole.begin() + static_cast<std::ptrdiff_t>(from), whole.end());
+        std::vector<TranscriptSentences::Word> found;
+        double start = 0;
+        const std::vector<float> none;
+        for (std::size_t index = 0; index < segments.size(); ++index) {
+            const auto words = transcriber.words(segments[index], index > 0 ? segments[index - 1] : none,
+                                                 index + 1 < segments.size() ? segments[index + 1] : none);
+            for (auto word : words) {
+                word.start += start;
+                word.end += start;
+                found.push_back(word);
+            }
+            start += static_cast<double>(segments[index].size()) / 16000;
+        }
+        ASSERT_EQ(joined(found), joined(reference));
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            EXPECT_NEAR(found[index].start, reference[index].start, 1e-6) << found[index].text;
+            EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
+        }
+    }
+}
+
 TEST(SpeechRecognitionTest, DecoderWordsBecomePlainWords) {
     // Columns: decoder hypothesis, word kept ("" = left out).
     const std::vector<std::pair<std::string, std::string>> cases = {
