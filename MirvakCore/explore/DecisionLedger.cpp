@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -67,13 +68,29 @@ bool hasSubjectBefore(std::size_t cueStart, std::string_view t) {
     return false;
 }
 
-// A decision with the words its thread is linked by.
+// A decision with the words its thread is linked by. The words stay where
+// they are (the meeting's prepared sentences, or `Found::owned` of the
+// build) and are never copied.
 struct Found {
     ExploreDecision decision;
-    WordSet words;
+    const WordSet* words = nullptr;
 };
 
-void addSummaryDecisions(const ExploreMeeting& meeting, std::vector<Found>& found) {
+// What one build collects: the decisions, and the word sets it worked out
+// itself. A deque never moves what it holds, so the pointers stay valid.
+struct Collected {
+    std::vector<Found> found;
+    std::deque<WordSet> owned;
+
+    const WordSet* own(WordSet words) { return &owned.emplace_back(std::move(words)); }
+};
+
+// The title every board shows for a meeting, worked out once per meeting.
+std::string titleOf(const ExploreMeeting& meeting) {
+    return meeting.prepared.boards.made ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
+}
+
+void addSummaryDecisions(const ExploreMeeting& meeting, const std::string& title, Collected& collected) {
     for (const SummaryClaim& claim : meeting.summary->decisions) {
         std::string sourceID;
         double offset = 0;
@@ -84,11 +101,14 @@ void addSummaryDecisions(const ExploreMeeting& meeting, std::vector<Found>& foun
             offset = first.start;
             end = first.end;
         }
-        ExploreDecision decision{ExploreMoment::make(meeting, std::move(sourceID), offset, claim.text, claim.owner, end),
-                                 ExploreDecision::Origin::summary, claim.owner, ExploreDecision::Confidence::summary,
-                                 std::string()};
+        if (end && *end < offset) {
+            end = offset;
+        }
+        ExploreDecision decision{
+            ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end},
+            ExploreDecision::Origin::summary, claim.owner, ExploreDecision::Confidence::summary, std::string()};
         decision.threadID = decision.moment.id();
-        found.push_back({std::move(decision), ExploreLanguage::contentWords(claim.text)});
+        collected.found.push_back({std::move(decision), collected.own(ExploreLanguage::contentWords(claim.text))});
     }
 }
 
@@ -104,29 +124,30 @@ std::set<std::string, std::less<>> citedUtterances(const ExploreMeeting& meeting
     return result;
 }
 
-void addTranscriptDecisions(const ExploreMeeting& meeting, std::vector<Found>& found) {
+void addTranscriptDecisions(const ExploreMeeting& meeting, const std::string& title, Collected& collected) {
     const auto cited = citedUtterances(meeting);
-    const auto add = [&](const ExploreMeeting::PreparedText::DecisionSentence& sentence) {
+    const auto add = [&](const ExploreMeeting::PreparedText::DecisionSentence& sentence, const WordSet* words) {
         const ExploreUtterance& utterance = meeting.utterances[sentence.utterance];
-        if (cited.contains(utterance.id)) {
+        if (!cited.empty() && cited.contains(utterance.id)) {
             return;
         }
-        ExploreDecision decision{ExploreMoment::of(meeting, utterance, sentence.sentence),
+        ExploreDecision decision{ExploreMoment::of(meeting, title, utterance, sentence.sentence),
                                  ExploreDecision::Origin::transcript, std::nullopt, sentence.confidence,
                                  std::string()};
         decision.threadID = decision.moment.id();
-        found.push_back({std::move(decision), sentence.words});
+        collected.found.push_back({std::move(decision), words});
     };
     if (meeting.isPrepared() && meeting.prepared.sentences.size() == meeting.utterances.size()) {
         for (const auto& sentence : meeting.prepared.decisions) {
             if (sentence.utterance < meeting.utterances.size()) {
-                add(sentence);
+                add(sentence, &sentence.words);
             }
         }
         return;
     }
-    for (const auto& sentence : decisionSentences(meeting)) {
-        add(sentence);
+    for (auto& sentence : decisionSentences(meeting)) {
+        const WordSet* words = collected.own(std::move(sentence.words));
+        add(sentence, words);
     }
 }
 
@@ -139,12 +160,12 @@ struct IndexedWords {
     std::vector<std::vector<std::size_t>> postings;
 };
 
-IndexedWords indexWords(const std::vector<WordSet>& words) {
+IndexedWords indexWords(const std::vector<const WordSet*>& words) {
     IndexedWords result;
     std::unordered_map<std::string_view, std::uint32_t> ids;
     result.ids.resize(words.size());
     for (std::size_t position = 0; position < words.size(); ++position) {
-        for (const std::string& word : words[position]) {
+        for (const std::string& word : *words[position]) {
             const auto [slot, added] = ids.try_emplace(word, static_cast<std::uint32_t>(result.postings.size()));
             if (added) {
                 result.postings.emplace_back();
@@ -169,6 +190,8 @@ IndexedWords indexWords(const std::vector<WordSet>& words) {
     }
     return result;
 }
+
+void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words);
 
 constexpr std::size_t minimumLinkedWords = 3;
 constexpr double linkedOverlap = 0.5;
@@ -291,28 +314,40 @@ std::vector<ExploreMeeting::PreparedText::DecisionSentence> decisionSentences(co
 }
 
 std::vector<ExploreDecision> build(const ExploreCorpus& corpus) {
-    std::vector<Found> found;
+    Collected collected;
+    std::size_t expected = 0;
     for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
-        if (meeting->summary) {
-            addSummaryDecisions(*meeting, found);
-        }
-        addTranscriptDecisions(*meeting, found);
+        expected += meeting->prepared.decisions.size() + (meeting->summary ? meeting->summary->decisions.size() : 0);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        if (a.decision.moment.meetingStartedAt != b.decision.moment.meetingStartedAt) {
-            return b.decision.moment.meetingStartedAt < a.decision.moment.meetingStartedAt;
+    collected.found.reserve(expected);
+    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+        const std::string title = titleOf(*meeting);
+        if (meeting->summary) {
+            addSummaryDecisions(*meeting, title, collected);
         }
-        return a.decision.moment.offset < b.decision.moment.offset;
+        addTranscriptDecisions(*meeting, title, collected);
+    }
+    // Sorting positions instead of the decisions moves each decision once.
+    std::vector<Found>& found = collected.found;
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&found](std::size_t left, std::size_t right) {
+        const ExploreMoment& a = found[left].decision.moment;
+        const ExploreMoment& b = found[right].decision.moment;
+        if (a.meetingStartedAt != b.meetingStartedAt) {
+            return b.meetingStartedAt < a.meetingStartedAt;
+        }
+        return a.offset < b.offset;
     });
     std::vector<ExploreDecision> decisions;
-    std::vector<WordSet> words;
+    std::vector<const WordSet*> words;
     decisions.reserve(found.size());
     words.reserve(found.size());
-    for (Found& item : found) {
-        decisions.push_back(std::move(item.decision));
-        words.push_back(std::move(item.words));
+    for (std::size_t position : order) {
+        decisions.push_back(std::move(found[position].decision));
+        words.push_back(found[position].words);
     }
-    linkThreads(decisions, words);
+    linkIndexed(decisions, words);
     return decisions;
 }
 
@@ -330,6 +365,17 @@ void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<Word
         linkThreads(decisions);
         return;
     }
+    std::vector<const WordSet*> pointers;
+    pointers.reserve(words.size());
+    for (const WordSet& set : words) {
+        pointers.push_back(&set);
+    }
+    linkIndexed(decisions, pointers);
+}
+
+namespace {
+
+void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words) {
     const IndexedWords indexed = indexWords(words);
     // Per prefix word, how far down its posting list the walk has come.
     std::vector<std::size_t> heads;
@@ -378,6 +424,8 @@ void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<Word
         }
     }
 }
+
+} // namespace
 
 void linkThreadsByScan(std::vector<ExploreDecision>& decisions) {
     std::vector<WordSet> words;

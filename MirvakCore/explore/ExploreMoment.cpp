@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace mirvak {
 
@@ -19,12 +20,21 @@ ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, std::string sou
 }
 
 ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance) {
-    return ExploreMoment{meeting.id,          meeting.displayTitle(), meeting.startedAt,
-                         utterance.sourceID,  utterance.start,        utterance.text,
-                         utterance.speaker,   std::max(utterance.end, utterance.start)};
+    return of(meeting, meeting.displayTitle(), utterance);
 }
 
 ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance,
+                                std::string_view sentence) {
+    return of(meeting, meeting.displayTitle(), utterance, sentence);
+}
+
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance) {
+    return ExploreMoment{meeting.id, std::move(title), meeting.startedAt,
+                         utterance.sourceID, utterance.start, utterance.text,
+                         utterance.speaker, std::max(utterance.end, utterance.start)};
+}
+
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance,
                                 std::string_view sentence) {
     const double start = utterance.start;
     const double finish = utterance.end;
@@ -40,7 +50,7 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtte
         offset = start + (finish - start) * before / characters;
         end = start + (finish - start) * through / characters;
     }
-    return ExploreMoment{meeting.id, meeting.displayTitle(), meeting.startedAt, utterance.sourceID,
+    return ExploreMoment{meeting.id, std::move(title), meeting.startedAt, utterance.sourceID,
                          offset, std::string(sentence), utterance.speaker, std::max(end, offset)};
 }
 
