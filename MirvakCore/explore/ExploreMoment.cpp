@@ -45,8 +45,12 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title
     if (found != std::string::npos && start < finish && !whole.empty()) {
         const auto characters = static_cast<double>(text::characterCount(whole));
         const auto before = static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found)));
+        // A sentence that ends the utterance (most often the whole of it)
+        // spans up to all of its characters, counted once.
         const auto through =
-            static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found + sentence.size())));
+            found + sentence.size() == whole.size()
+                ? characters
+                : static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found + sentence.size())));
         offset = start + (finish - start) * before / characters;
         end = start + (finish - start) * through / characters;
     }
