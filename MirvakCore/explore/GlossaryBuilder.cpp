@@ -56,6 +56,35 @@ struct Sighting {
     ExploreMoment moment() const { return ExploreMoment::of(*meeting, meeting->utterances[utterance]); }
 };
 
+// Newest meeting first, within a meeting latest first; equal places keep
+// their order. The index lists occurrences newest meeting first already,
+// so mostly only the runs of one start are sorted.
+void sortNewestFirst(std::vector<Sighting>& sightings) {
+    const auto laterStart = [](const Sighting& a, const Sighting& b) {
+        return b.meeting->startedAt < a.meeting->startedAt;
+    };
+    const auto later = [&laterStart](const Sighting& a, const Sighting& b) {
+        if (a.meeting->startedAt != b.meeting->startedAt) {
+            return laterStart(a, b);
+        }
+        return b.offset() < a.offset();
+    };
+    if (!std::is_sorted(sightings.begin(), sightings.end(), laterStart)) {
+        std::stable_sort(sightings.begin(), sightings.end(), later);
+        return;
+    }
+    for (auto run = sightings.begin(); run != sightings.end();) {
+        auto next = run + 1;
+        while (next != sightings.end() && next->meeting->startedAt == run->meeting->startedAt) {
+            ++next;
+        }
+        if (next - run > 1) {
+            std::stable_sort(run, next, later);
+        }
+        run = next;
+    }
+}
+
 bool isInCorpus(const ExploreEntityIndex::Occurrence& occurrence, const ExploreCorpus& corpus) {
     return occurrence.meeting >= 0 && static_cast<std::size_t>(occurrence.meeting) < corpus.meetings().size();
 }
@@ -122,17 +151,16 @@ std::optional<ExploreGlossaryTerm> term(const ExploreEntityIndex::Entry& entry, 
         return std::nullopt;
     }
     ExploreMoment firstSeen = sightings.front().moment();
-    std::stable_sort(sightings.begin(), sightings.end(), [](const Sighting& a, const Sighting& b) {
-        if (a.meeting->startedAt != b.meeting->startedAt) {
-            return b.meeting->startedAt < a.meeting->startedAt;
-        }
-        return b.offset() < a.offset();
-    });
+    sortNewestFirst(sightings);
     std::vector<std::string> meetingIDs;
+    const ExploreMeeting* previous = nullptr;
     for (const Sighting& sighting : sightings) {
-        if (meetingIDs.empty() || meetingIDs.back() != sighting.meeting->id) {
+        // One meeting is one object of the corpus; only another object can
+        // carry another id.
+        if (sighting.meeting != previous && (meetingIDs.empty() || meetingIDs.back() != sighting.meeting->id)) {
             meetingIDs.push_back(sighting.meeting->id);
         }
+        previous = sighting.meeting;
     }
     const Date lastSeen = *std::max_element(dates.begin(), dates.end());
     std::vector<ExploreMoment> moments;
